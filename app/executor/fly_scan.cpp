@@ -581,10 +581,15 @@ int CFlyScan::CutFlyUnit(CThreadRunner* runner) {
         offY -= m21 * dx + m22 * dy;
     }
     scanner->SetOffset(offX, offY, 1);
+    const int mode = d.AxisCtrlMode;
+    const bool roll = mode == 2 || mode == 3;
+    // Roll lines cut by sections (or on two heads) take the mark location's alignment.
+    if (roll && ((s.GlobalPara.Info.UseAutoProcess && s.CoilAutoProc.Info.ManySectionCut) ||
+                 s.CoilAutoProc.Info.WorkMode == 2))
+        m_cutter.SendFieldCorrection(*m_unit.drills.front().block, 0);
 
     TScanMarkPara mark{};
     int markSpeed = e.MarkSpeed;
-    const int mode = d.AxisCtrlMode;
     if ((mode == 2 || mode == 3) && s.GlobalPara.Info.UseAutoProcess && !s.CoilAutoProc.Info.UseLayerPara)
         markSpeed = s.CoilAutoProc.Info.MarkSpeed;
     if (fly.DynamicCutMode) markSpeed = fly.MarkSpeed;
@@ -602,7 +607,31 @@ int CFlyScan::CutFlyUnit(CThreadRunner* runner) {
     const int passes = PassCount();
     const int turns = fly.UseTurnCnt ? passes : 1;
     const int repeats = fly.UseTurnCnt ? 1 : passes;
-    const bool roll = mode == 2 || mode == 3;
+    // Dynamic cutting runs its passes in groups, each with its own pulse timing and
+    // powers: group g takes the passes up to ends[g]; extra passes stay in the last.
+    const bool dynamic = roll && m_cutter.IsDynamicModeActive();
+    std::vector<int> groupEnds;
+    if (dynamic) {
+        TDynamicCutPara record;
+        if (s.DynamicCutParaList.GetCurrent(record)) {
+            int end = 0;
+            for (size_t g = 0; g < 6 && (g < 2 || record.Count[g] >= 1); ++g) groupEnds.push_back(end += record.Count[g]);
+            groupEnds.back() += fly.CutCountCompensate;
+        }
+    }
+    const auto groupOf = [&groupEnds](int pass) {
+        int g = 0;
+        while (g + 1 < static_cast<int>(groupEnds.size()) && pass >= groupEnds[static_cast<size_t>(g)]) ++g;
+        return g;
+    };
+    int group = -1;
+    const auto switchGroup = [&](int pass, int subtractOffset) {
+        if (groupEnds.empty()) return;
+        const int g = groupOf(pass);
+        if (g == group) return;
+        group = g;
+        m_cutter.SendLayerLaserTiming(g, subtractOffset);
+    };
 
     int wraps = 0;
     bool firstPassSent = false;
@@ -615,7 +644,9 @@ int CFlyScan::CutFlyUnit(CThreadRunner* runner) {
         if (w.drills.empty()) continue;
         scanner->SendLine(IsAlongX(m_unit.direction) ? FormatC("G80X%.4f", w.startX) : FormatC("G80Y%.4f", w.startY));
         scanner->SetMarkPara(mark);
+        group = -1;
         for (int turn = 0; turn < turns; ++turn) {
+            if (fly.UseTurnCnt) switchGroup(turn, 0);
             for (TFlyDrill& fd : w.drills) {
                 if (!stageStarted && scanner->GetLineCount() > kStreamThreshold &&
                     !startStage(FormatC("BufferStart:%d", kStreamThreshold).c_str()))
@@ -623,14 +654,19 @@ int CFlyScan::CutFlyUnit(CThreadRunner* runner) {
                 DVDrill& drill = *fd.drill;
                 int n = repeats;
                 int kind = 0;
-                if (roll && !fly.UseTurnCnt && m_cutter.IsSmallDrill(drill, &kind)) {
-                    const int r = kind ? s.CoilAutoProc.Info.SmallRectDrillRepeatCountPlus
-                                       : s.CoilAutoProc.Info.SmallDrillRepeatCountPlus;
+                const bool small = roll && !fly.UseTurnCnt && m_cutter.IsSmallDrill(drill, &kind);
+                if (small) {
+                    int r = kind ? s.CoilAutoProc.Info.SmallRectDrillRepeatCountPlus
+                                 : s.CoilAutoProc.Info.SmallDrillRepeatCountPlus;
+                    // Dynamic cutting gives small features more passes, not fewer.
+                    if (dynamic) r = -r;
                     if (r < n) n -= r;
                 }
+                if (!fly.UseTurnCnt) group = -1;
                 const DVVertexList& list = CutList(drill);
                 const bool open = list.Length() >= 2 && Distance(list.First().pt, list.Last().pt) > 1e-6;
                 for (int k = 0; k < n; ++k) {
+                    if (!fly.UseTurnCnt) switchGroup(k, small ? 1 : 0);
                     const int first = (k == 0 || list.Length() < 2 || open) ? 1 : 0;
                     if (!m_cutter.SendDrill(*fd.block, drill, runner, wraps, first)) {
                         if (stopped()) {
@@ -775,7 +811,9 @@ bool CFlyScan::MoveToFlyStart(CThreadRunner* runner, double x, double y) {
                     continue;
                 }
                 const std::string text = FormatC("%s轴极限受到干扰触发，请处理干扰后重新加工", axis);
-                CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
+                // The Y axis's log line is written in its established form, with a blank.
+                const std::string logged = bad == 1 || two ? text : "Y 轴极限受到干扰触发，请处理干扰后重新加工";
+                CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", logged.c_str());
                 return fail(FormatC("%s轴极限受到干扰触发", axis), text);
             }
         }

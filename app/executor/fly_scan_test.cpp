@@ -331,6 +331,86 @@ TEST_F(FlyScan, OverflowTextFollowsTheScannerTransform) {
     EXPECT_EQ(cutter->FlyScan().DescribeGalvoOverflow(1), "振镜X负方向溢出,振镜缓冲区出现数据饥饿状态I8085=3");
 }
 
+// Roll machines cut dynamically in pass groups: each group's pulse timing goes to the
+// board before its first pass, the compensation passes stay in the last group, and a
+// small feature gets the extra passes (not fewer) with its powers less the offset.
+TEST_F(FlyScan, DynamicPassGroupsSwitchTheirTimingAsTheirCountsRunOut) {
+    Dev().AxisCtrlMode = 2;
+    store->FlyCutPara.Info.DynamicCutMode = 1;
+    store->FlyCutPara.Info.CutCountCompensate = 1;
+    store->CoilAutoProc.Info.SmallRectLength = 2;  // closed contours up to 2 mm around
+    store->CoilAutoProc.Info.SmallRectDrillRepeatCountPlus = 1;
+    TDynamicCutPara record;
+    record.Name = "two groups";
+    record.Count = {2, 1, 0, 1, 1, 1};  // the third group is empty: two groups
+    record.Freq[0] = 1000;               // 100 µs on, 900 off
+    record.Freq[1] = 2000;               // 10 %: 50 on, 450 off
+    record.Duty[1] = 10;
+    std::string bytes("1\0\0", 3);
+    record.Write(bytes);
+    ASSERT_EQ(store->DynamicCutParaList.LoadFromBytes(bytes), 1);
+    auto row = Row(1);
+    AddSquare(*row[0], 2, 0, 2);    // four passes: 2 + (1 + 1 compensation)
+    AddSquare(*row[0], 6, 0, 0.3);  // small: one pass more
+    ASSERT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 1, 1), 1);
+
+    // Per timing line, the marks that follow it (four per pass of a square).
+    std::vector<std::pair<std::string, int>> groups;
+    for (const std::string& c : board->calls) {
+        if (c.rfind("SendLine(G12X", 0) == 0) groups.push_back({c, 0});
+        if (c.rfind("MarkTo", 0) == 0 && !groups.empty()) ++groups.back().second;
+    }
+    // A single block is travelled along -X: the small one comes first.
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"SendLine(G12X100Y900)", 8}, {"SendLine(G12X50Y450)", 12},  // the small one: 5 passes
+        {"SendLine(G12X100Y900)", 8}, {"SendLine(G12X50Y450)", 8},   // the square
+    };
+    EXPECT_EQ(groups, expected);
+}
+
+// On a roll line cutting on two heads the unit's list takes the mark location's
+// alignment (the identity while nothing is located) after the scanner offset.
+TEST_F(FlyScan, RollLinesOnTwoHeadsLoadTheAlignmentIntoTheUnitsList) {
+    Dev().AxisCtrlMode = 2;
+    store->CoilAutoProc.Info.WorkMode = 2;
+    auto row = Row(1);
+    AddSquare(*row[0], 2, 0);
+    ASSERT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 1, 1), 1);
+    const auto at = [this](const std::string& prefix) {
+        const std::vector<std::string> commands = mcc->Commands();
+        for (size_t k = 0; k < commands.size(); ++k)
+            if (commands[k].rfind(prefix, 0) == 0) return static_cast<int>(k);
+        return -1;
+    };
+    ASSERT_GE(at("CSOL 1,MAT,1.0000000000000000,"), 0) << "head 1's alignment";
+    EXPECT_GT(at("CSOL 2,MAT,1.0000000000000000,"), at("CSOL 1,MAT")) << "then head 2's";
+    EXPECT_GT(at("CSOL 1,MAT"), at("RE")) << "inside the unit's list";
+
+    // Elsewhere (machine type 0) the unit sends none.
+    mcc->ClearCommands();
+    Dev().AxisCtrlMode = 0;
+    ASSERT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 1, 1), 1);
+    EXPECT_EQ(at("CSOL"), -1);
+}
+
+// A limit signal disturbed twice on the way to the fly start stops the unit: the first
+// time the move is commanded again, the second ends it with the axis's alarm.
+TEST_F(FlyScan, AStartMoveDisturbedTwiceByALimitSignalEndsWithTheAxisAlarm) {
+    CLogCapture log;
+    mcc->Reply("VER", {"MCC:20220315"});
+    mcc->Reply("#2V", {"1:100,USR:500"});  // Y's position and its user counter disagree
+    mcc->places = {{0, 0}};
+    mcc->stayAtLast = true;
+    auto row = Row(2);
+    AddSquare(*row[0], 2, 0);
+    EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 2, 1), 0);
+    EXPECT_TRUE(log.Contains("Y轴极限信号受到干扰触发，导致平台1停止，需要重新移动到目标位置"));
+    EXPECT_TRUE(log.Contains("Y 轴极限受到干扰触发，请处理干扰后重新加工"));
+    ASSERT_EQ(host.alarms.size(), 1u);
+    EXPECT_EQ(host.alarms[0].first, "Y轴极限受到干扰触发");
+    EXPECT_EQ(host.alarms[0].second, "Y轴极限受到干扰触发，请处理干扰后重新加工");
+}
+
 TEST_F(FlyScan, StartMoveThatTimesOutStopsTheUnitWithTheAxisReport) {
     auto row = Row(2);
     AddSquare(*row[0], 2, 0);

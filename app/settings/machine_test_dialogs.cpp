@@ -12,6 +12,7 @@
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace settings {
@@ -65,6 +66,12 @@ QPushButton* AddButton(QWidget* parent, QGridLayout* grid, int row, int column, 
   return b;
 }
 
+// A caption in the window's language, in the argument order simplified Chinese,
+// English, traditional Chinese.
+const char* Pick(int language, const char* simplified, const char* english, const char* traditional) {
+  return res::SelectLangText(language, simplified, english, traditional);
+}
+
 double Number(QWidget* w) {
   double v = 0;
   platform::ParseReal(static_cast<QLineEdit*>(w)->text().trimmed().toStdString(), v);
@@ -80,26 +87,30 @@ CTestDialog::CTestDialog(const settings::TSettingsServices& services,
     : QDialog(parent), m_services(services), m_stage(std::move(stage)) {
   m_test = std::make_unique<settings::CMoveTest>(*services.params, *m_stage);
   setObjectName("231");
-  setWindowTitle(QString::fromUtf8("移动测试"));
+  const int lang = services.params->Settings.Info.Language;
+  setWindowTitle(QString::fromUtf8(Pick(lang, "移动测试", "Move Test", "移動測試")));
   auto* grid = new QGridLayout(this);
   const QString zero = "0.000";
+  const char* current = Pick(lang, "当前位置", "Cur pos", "當前位置");
   AddField(this, grid, 0, 0, 1528, "X1:", zero), AddField(this, grid, 0, 1, 1529, "Y1:", zero);
-  AddField(this, grid, 0, 2, 1213, "Z1:", zero), AddButton(this, grid, 0, 6, 1134, "当前位置");
+  AddField(this, grid, 0, 2, 1213, "Z1:", zero), AddButton(this, grid, 0, 6, 1134, current);
   AddField(this, grid, 1, 0, 1530, "X2:", zero), AddField(this, grid, 1, 1, 1531, "Y2:", zero);
-  AddField(this, grid, 1, 2, 1042, "Z2:", zero), AddButton(this, grid, 1, 6, 1137, "当前位置");
-  AddField(this, grid, 2, 0, 1233, "移动次数：", "30"), AddField(this, grid, 2, 1, 1235, "延时：", "50");
+  AddField(this, grid, 1, 2, 1042, "Z2:", zero), AddButton(this, grid, 1, 6, 1137, current);
+  AddField(this, grid, 2, 0, 1233, Pick(lang, "移动次数：", "Count:", "移動次數："), "30");
+  AddField(this, grid, 2, 1, 1235, Pick(lang, "延时：", "Delay:", "延時："), "50");
   for (int i = 0; i < 3; ++i) {
-    QLineEdit* alarm = AddField(this, grid, 3, i, 1590 + i, i == 0 ? "Alarm X:" : i == 1 ? "Y:" : "Z:", "0");
+    const char* label = i == 0 ? Pick(lang, "报警 X:", "Alarm X:", "報警 X:") : i == 1 ? "Y:" : "Z:";
+    QLineEdit* alarm = AddField(this, grid, 3, i, 1590 + i, label, "0");
     alarm->setReadOnly(true);
   }
   auto* status = new QLabel("1/20", this);
   status->setObjectName("1532");
   grid->addWidget(status, 4, 0, 1, 4);
-  AddButton(this, grid, 5, 0, 1001, "Run");
-  AddButton(this, grid, 5, 1, 1009, "Stop");
-  AddButton(this, grid, 5, 2, 1381, "移动切割");
-  AddButton(this, grid, 5, 3, 1593, "清除报警次数");
-  AddButton(this, grid, 5, 5, 2, "Exit");
+  AddButton(this, grid, 5, 0, 1001, Pick(lang, "运行", "Run", "運行"));
+  AddButton(this, grid, 5, 1, 1009, Pick(lang, "停止", "Stop", "停止"));
+  AddButton(this, grid, 5, 2, 1381, Pick(lang, "移动切割", "Move cut", "移動切割"));
+  AddButton(this, grid, 5, 3, 1593, Pick(lang, "清除报警次数", "Clear alarm", "清除報警次數"));
+  AddButton(this, grid, 5, 5, 2, Pick(lang, "退出", "Exit", "退出"));
   m_test->status = [this, status](const std::string& text) {
     QMetaObject::invokeMethod(this, [status, text] { status->setText(QString::fromStdString(text)); },
                               Qt::QueuedConnection);
@@ -225,14 +236,13 @@ CCutTestDlg::CCutTestDlg(const settings::TSettingsServices& services, std::uniqu
     : QDialog(parent), m_services(services), m_panel(std::move(panel)) {
   m_test = std::make_unique<settings::CCutTest>(*services.params, *m_panel);
   const int lang = services.params->Settings.Info.Language;
-  const bool chinese = lang == 1 || lang == 2;
   setObjectName("260");
-  setWindowTitle(QString::fromUtf8(lang == 1 ? "循环切割" : lang == 2 ? "迴圈切割" : "Cut Test"));
+  setWindowTitle(QString::fromUtf8(Pick(lang, "循环切割", "Cut Test", "迴圈切割")));
   auto* grid = new QGridLayout(this);
-  auto* count = AddField(this, grid, 0, 0, 1759, chinese ? "切割次数：" : "Count:", "10000");
-  AddField(this, grid, 1, 0, 1760, chinese ? "间隔时间：" : "Spacing interval:", "1000");
-  auto* start = AddButton(this, grid, 2, 0, 1001, chinese ? "开始" : "Start");
-  auto* stop = AddButton(this, grid, 2, 1, 1009, chinese ? "停止" : "Stop");
+  auto* count = AddField(this, grid, 0, 0, 1759, Pick(lang, "切割次数：", "Count:", "切割次數："), "10000");
+  AddField(this, grid, 1, 0, 1760, Pick(lang, "间隔时间：", "Spacing interval:", "間隔時間："), "1000");
+  auto* start = AddButton(this, grid, 2, 0, 1001, Pick(lang, "开始", "Start", "開始"));
+  auto* stop = AddButton(this, grid, 2, 1, 1009, Pick(lang, "停止", "Stop", "停止"));
   // The worker's progress is shown in the count field, on the window's thread.
   m_test->progress = [this, count](const std::string& text) {
     QMetaObject::invokeMethod(this, [count, text] { count->setText(QString::fromStdString(text)); },

@@ -18,6 +18,7 @@
 #include "app/motion/io_device.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 
@@ -88,6 +89,12 @@ std::unique_ptr<IMotionWindowMachine> MakeCutterMotionWindowMachine(CParaStore& 
 
 namespace {
 
+// A caption in the interface language, in the argument order simplified Chinese,
+// English, traditional Chinese.
+QString Caption(const char* simplified, const char* english, const char* traditional) {
+  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional));
+}
+
 QPushButton* MakeButton(QWidget* parent, int id, const QString& text) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QString::number(id));
@@ -108,7 +115,7 @@ CMotorControlDialog::CMotorControlDialog(const settings::TSettingsServices& serv
                                          std::unique_ptr<settings::IMotionWindowMachine> machine, QWidget* parent)
     : QDialog(parent), m_services(services), m_machine(std::move(machine)), m_rules(*services.params, *m_machine) {
   setObjectName("189");
-  setWindowTitle(QString::fromUtf8("运动控制"));
+  setWindowTitle(Caption("运动控制", "Motion Control", "運動控制"));
   auto* grid = new QGridLayout(this);
   const struct {
     const char* label;
@@ -121,20 +128,20 @@ CMotorControlDialog::CMotorControlDialog(const settings::TSettingsServices& serv
     auto* edit = new QLineEdit(QString::fromStdString(platform::FormatC("%.3f", a.value)), this);
     edit->setObjectName(QString::number(a.field));
     grid->addWidget(edit, row, 1);
-    grid->addWidget(MakeButton(this, a.move, QString::fromUtf8("移动")), row, 2);
-    grid->addWidget(MakeButton(this, a.stop, QString::fromUtf8("停止")), row, 3);
+    grid->addWidget(MakeButton(this, a.move, Caption("移动", "Go", "移動")), row, 2);
+    grid->addWidget(MakeButton(this, a.stop, Caption("停止", "Stop", "停止")), row, 3);
     ++row;
   }
-  grid->addWidget(MakeButton(this, 1479, QString::fromUtf8("急停")), row, 0);
-  grid->addWidget(MakeButton(this, 1234, QString::fromUtf8("关闭电机使能")), row, 1);
-  grid->addWidget(MakeButton(this, 1236, QString::fromUtf8("打开伺服电源")), row, 2);
-  grid->addWidget(MakeButton(this, 1237, QString::fromUtf8("关闭伺服电源")), row, 3);
+  grid->addWidget(MakeButton(this, 1479, Caption("急停", "Abort", "急停")), row, 0);
+  grid->addWidget(MakeButton(this, 1234, Caption("关闭电机使能", "Kill all", "關閉電機使能")), row, 1);
+  grid->addWidget(MakeButton(this, 1236, Caption("打开伺服电源", "Servo on", "開啟伺服電源")), row, 2);
+  grid->addWidget(MakeButton(this, 1237, Caption("关闭伺服电源", "Servo off", "關閉伺服電源")), row, 3);
   ++row;
-  grid->addWidget(new QLabel(QString::fromUtf8("提示："), this), row, 0);
+  grid->addWidget(new QLabel(Caption("提示：", "Tip:", "提示："), this), row, 0);
   auto* tip = new QLabel(this);
   tip->setObjectName("1598");
   grid->addWidget(tip, row, 1, 1, 2);
-  grid->addWidget(MakeButton(this, 1, QString::fromUtf8("保存")), row, 3);
+  grid->addWidget(MakeButton(this, 1, Caption("保存", "Save", "儲存")), row, 3);
 
   m_rules.status = [tip](const std::string& text) {
     tip->setText(QString::fromStdString(text));
@@ -180,7 +187,8 @@ CIOStatusDialog::CIOStatusDialog(int templateId, const settings::TSettingsServic
                                  QWidget* parent)
     : QDialog(parent), m_services(services), m_machine(std::move(machine)), m_extended(extended) {
   setObjectName(QString::number(templateId));
-  setWindowTitle(extended ? QString::fromUtf8("扩展IO") : QString::fromUtf8("IO状态"));
+  // The extended window's caption is Chinese in every language.
+  setWindowTitle(extended ? QString::fromUtf8("扩展IO") : Caption("IO状态", "IO Status", "IO狀態"));
   if (extended) m_exIo = std::make_unique<settings::CExIoStatus>(*m_machine);
   else m_io = std::make_unique<settings::CIoStatus>(*services.params, *m_machine);
   auto* top = new QVBoxLayout(this);
@@ -223,9 +231,10 @@ CIOStatusDialog::CIOStatusDialog(int templateId, const settings::TSettingsServic
     }
   }
   if (!extended) {
-    auto* motors = new QGroupBox(QString::fromUtf8("电机状态"), this);
+    auto* motors = new QGroupBox(Caption("电机状态", "Moto Status", "電機狀態"), this);
     auto* g = new QGridLayout(motors);
-    const char* columns[] = {"Pos limit", "Neg limit", "Zero", "Alarm"};
+    const QString columns[] = {Caption("正极限", "Pos limit", "正極限"), Caption("负极限", "Neg limit", "負極限"),
+                               Caption("原点", "Zero", "原點"), Caption("报警", "Alarm", "報警")};
     for (int c = 0; c < 4; ++c) g->addWidget(new QLabel(columns[c], motors), 0, c + 1);
     const char* names[] = {"X", "Y", "Z"};
     for (int n = 0; n < 3; ++n) {
@@ -280,16 +289,16 @@ void CIOStatusDialog::closeEvent(QCloseEvent* event) {
 CCommandDialog::CCommandDialog(std::function<std::string(const std::string&, int)> query, QWidget* parent)
     : QDialog(parent), m_console(std::move(query)) {
   setObjectName("275");
-  setWindowTitle(QString::fromUtf8("运动控制指令"));
+  setWindowTitle(Caption("运动控制指令", "Motion Command", "運動控制指令"));
   auto* top = new QVBoxLayout(this);
-  auto* box = new QGroupBox(QString::fromUtf8("命令窗口"), this);
+  auto* box = new QGroupBox(Caption("命令窗口", "Command", "命令視窗"), this);
   auto* g = new QGridLayout(box);
   m_command = new QLineEdit(box);
   m_command->setObjectName("1200");
   m_command->setMaxLength(static_cast<int>(settings::CControllerConsole::kMaxCommand));
   m_command->installEventFilter(this);
   g->addWidget(m_command, 0, 0);
-  auto* send = MakeButton(box, 1138, QString::fromUtf8("发送"));
+  auto* send = MakeButton(box, 1138, Caption("发送", "Execut", "发送"));
   send->setAutoDefault(false);
   g->addWidget(send, 0, 1);
   m_reply = new QTextEdit(box);

@@ -481,6 +481,90 @@ TEST_F(ProcessEndToEnd, FlyJobCutsEveryContourWhileTheStageTravelsItsRows) {
   EXPECT_NE(std::find(log.begin(), log.end(), "G95"), log.end()) << "the stage ran fly programmes";
 }
 
+// A roll machine flies the board with dynamic cutting: every contour is cut once with
+// each pass group, and the machine marks each group's passes with that group's pulse
+// timing.
+TEST_F(ProcessEndToEnd, RollFlyCutsEveryContourOncePerDynamicPassGroupAtItsTiming) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  CParaStore& params = app.Params();
+  params.DevicePara.Info.SupportFlyCut = 1;
+  params.DevicePara.Info.FlyCutType = 0;
+  params.DevicePara.Info.MoveToSxySyncTimeout = 30000;
+  TFlyCutParaInfo& fly = params.FlyCutPara.Info;
+  fly.UseOnTheFly = 1;
+  fly.BlockMoveOrderXOrYPrior = 1;
+  fly.FlyDist = params.DevicePara.Info.MaxBlockWidth;
+  fly.FlyJumpVelX = 100;
+  fly.FlyProcVelMaxY = 100;
+  fly.DynamicCutMode = 1;
+  fly.CutCountCompensate = 0;
+  fly.MarkSpeed = kLayer1Speed;
+  // Two groups of one pass: 1 kHz, then 2 kHz, both at 10 % duty.
+  TDynamicCutPara record;
+  record.Name = "two groups";
+  record.Count = {1, 1, 0, 0, 0, 0};
+  record.Freq[0] = 1000;
+  record.Freq[1] = 2000;
+  record.Duty[1] = 10;
+  std::string bytes("1\0\0", 3);
+  record.Write(bytes);
+  ASSERT_EQ(params.DynamicCutParaList.LoadFromBytes(bytes), 1);
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = kLayer1Speed;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  DVJobData& job = program->Doc().m_jobData;
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  std::vector<Handle(DVDrill)> all;
+  double total = 0;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& d) {
+    if (d->m_nLayerId != 8 || !IsDrillUsable(*d)) return;
+    all.push_back(d);
+    total += ContourLength(CutList(*d));
+  });
+  ASSERT_FALSE(all.empty());
+  // The roll machine's type: dynamic cutting belongs to it.
+  params.DevicePara.Info.AxisCtrlMode = 2;
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  const size_t before = Machine::Instance().Marked().size();
+  Click(PanelButton(kStart));
+  WaitForJobEnd();
+  const std::vector<MarkedVector> marked = MarkedSince(before);
+  ASSERT_FALSE(marked.empty()) << "the fly job marked nothing; the boxes shown: " << PromptTexts();
+  std::map<int, double> lengthByFrequency;
+  for (const MarkedVector& v : marked) {
+    double best = 1e300;
+    for (const Handle(DVDrill)& d : all)
+      best = std::min(best, std::max(PointToContour(v.x0, v.y0, CutList(*d), ox, oy),
+                                     PointToContour(v.x1, v.y1, CutList(*d), ox, oy)));
+    ASSERT_LE(best, 5 * kMicron) << "marked " << v.x0 << "," << v.y0 << " -> " << v.x1 << "," << v.y1;
+    EXPECT_NEAR(v.laser.dutyPercent, 10, 1e-6);
+    lengthByFrequency[static_cast<int>(std::lround(v.laser.frequencyHz))] += std::hypot(v.x1 - v.x0, v.y1 - v.y0);
+  }
+  const double tolerance = 0.002 * static_cast<double>(all.size()) + 1e-4 * total;
+  EXPECT_EQ(lengthByFrequency.size(), 2u) << "the two groups' timings and no other";
+  EXPECT_NEAR(lengthByFrequency[1000], total, tolerance) << "every contour once in the first group";
+  EXPECT_NEAR(lengthByFrequency[2000], total, tolerance) << "and once in the second";
+}
+
 // Records every change of a widget's enabled state.
 class CEnabledWatch : public QObject {
  public:

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QThread>
 
@@ -11,6 +12,7 @@
 #include "app/cam/drill.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/code_marks.h"
 #include "app/factory/core/cap_log_writer.h"
 #include "app/process/process_control.h"
 #include "app/process/process_host.h"
@@ -21,6 +23,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/frame_event_hub.h"
+#include "app/shell/geometry_tools.h"
 #include "app/vision/locator.h"
 #include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
@@ -216,6 +219,28 @@ bool CProgramExecutorHost::DocumentHasModuleDrills() {
 int CProgramExecutorHost::CurrentRollSection() {
   CFrameEventHub* hub = m_frame.Hub();
   return hub && hub->Hooks().reelSection ? hub->Hooks().reelSection() : 0;
+}
+
+std::vector<DVDrill*> CProgramExecutorHost::CodeMarkContours(bool texts) {
+  // The job thread asks right after its synchronous make message: the frame made these
+  // contours and waits on nothing else meanwhile.
+  std::vector<DVDrill*> contours;
+  TCodeMarkLinks* links = ProgramCodeMarkLinks();
+  if (!links) return contours;
+  for (const Handle(DVDrill)& drill : texts ? links->textMarks : links->codeMarks)
+    if (!drill.IsNull()) contours.push_back(drill.get());
+  return contours;
+}
+
+void CProgramExecutorHost::ClearCodeStatus() {
+  // Asked from the job thread: the window is touched on its own thread.
+  QMetaObject::invokeMethod(
+      &m_frame,
+      [this] {
+        QWidget* code = m_view.Dialogs().Find("CCodeParaDlg");
+        if (auto* text = code ? code->findChild<QLineEdit*>("1722") : nullptr) text->clear();
+      },
+      Qt::QueuedConnection);
 }
 
 std::vector<TSmoothPathVertex> CProgramExecutorHost::SmoothCornerPath(const TSmoothPathVertex& a1,

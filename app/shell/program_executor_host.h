@@ -55,6 +55,10 @@ class CProgramExecutorHost : public IExecutorHost {
   bool DocumentHasModuleDrills() override;
   /// The reel line's current section (0 for the first, and without a reel line).
   int CurrentRollSection() override;
+  /// The code (or text) contours the main frame made last for WM_MAKE_CODE_MARKS.
+  std::vector<DVDrill*> CodeMarkContours(bool texts) override;
+  /// Empties the code window's code text (1722) once the codes are marked.
+  void ClearCodeStatus() override;
   /// The engine's smooth connection of two pieces, from the incoming piece's end on.
   std::vector<TSmoothPathVertex> SmoothCornerPath(const TSmoothPathVertex& a1, const TSmoothPathVertex& a2,
                                                   const TSmoothPathVertex& b1, const TSmoothPathVertex& b2,

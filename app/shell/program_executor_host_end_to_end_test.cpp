@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -24,20 +27,27 @@
 #include "app/cam/block.h"
 #include "app/cam/drill.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/code_marks.h"
 #include "app/executor/cutter.h"
+#include "app/executor/dialogs/power_map_dialog.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/res/view_commands.h"
+#include "app/settings/device_sheet.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/shell/frame_panes.h"
 #include "app/shell/frame_ribbon.h"
+#include "app/shell/geometry_tools.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/locator.h"
 #include "platform/core/clock.h"
+#include "platform/core/profile.h"
 #include "platform/machine/machine.h"
 #include "platform/serial/scripted_peer.h"
 #include "platform/varnel/sim_controller.h"
@@ -220,6 +230,18 @@ class CSimModbusLaser {
   void Forget() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_written.clear();
+    m_writes.clear();
+  }
+  // Every register write since the last Forget, in order, with the number of vectors
+  // the machine had marked when it arrived.
+  struct TWrite {
+    uint16_t reg;
+    uint16_t value;
+    size_t marked;
+  };
+  std::vector<TWrite> Writes() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_writes;
   }
 
  private:
@@ -241,6 +263,7 @@ class CSimModbusLaser {
       if (byte(1) == 0x06) {
         m_registers[reg] = value;
         m_written[reg] = value;
+        m_writes.push_back({reg, value, Machine::Instance().Marked().size()});
         reply += frame;
       } else if (byte(1) == 0x03) {
         std::string r;
@@ -261,6 +284,7 @@ class CSimModbusLaser {
   std::mutex m_mutex;
   std::string m_pending;
   std::map<uint16_t, uint16_t> m_registers, m_written;
+  std::vector<TWrite> m_writes;
   platform::serial::ScriptedPeer m_peer;
 };
 
@@ -297,6 +321,17 @@ class FlyLaserEndToEnd : public HostEndToEnd, public ::testing::WithParamInterfa
       EXPECT_EQ(reg(0x46), frequency >> 16);
       EXPECT_EQ(reg(0x41), power * 5) << "power register";
     }
+  }
+
+  // The laser's frequency and power registers (the first frequency word on 36).
+  uint16_t FrequencyRegister() const { return GetParam() == 26 ? 9 : 0x45; }
+  uint16_t PowerRegister() const { return GetParam() == 26 ? 16 : 0x41; }
+  // Where in the write log the last write of a register is; -1 when it was not written.
+  int LastWrite(uint16_t reg) {
+    const std::vector<CSimModbusLaser::TWrite> writes = laser->Writes();
+    for (size_t k = writes.size(); k-- > 0;)
+      if (writes[k].reg == reg) return static_cast<int>(k);
+    return -1;
   }
 
   std::unique_ptr<CSimModbusLaser> laser;
@@ -369,6 +404,130 @@ TEST_P(FlyLaserEndToEnd, AOneDimensionalFlySetsTheLayersFrequencyAndPowerOnTheLa
   ASSERT_NO_FATAL_FAILURE(CutAll());
   EXPECT_GT(Machine::Instance().Marked().size(), before) << "the fly marked the board";
   ExpectLayerValuesOnTheLaser(60000, 55);
+}
+
+// A job with code marking at its end: after the board's blocks the lasers get the code's
+// frequency and power, and the code is marked with them at the code position.
+TEST_P(FlyLaserEndToEnd, TheCodesAtTheJobsEndAreMarkedWithTheCodesFrequencyAndPower) {
+  // A machine with code marking: the ribbon has its code window.
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  CCorvaneApp& app = program->App();
+  ASSERT_NE(app.Cutter().InnguLaser(), nullptr);
+  TCodeMarkLinks* links = ProgramCodeMarkLinks();
+  ASSERT_NE(links, nullptr);
+  links->codeText = "CVN-" + std::to_string(GetParam());
+  // The code window (ribbon "Code") shows the code text; the marking empties it.
+  QToolButton* codeButton = program->Frame().Ribbon()->Button(ID_QRCODE);
+  ASSERT_NE(codeButton, nullptr);
+  QTest::mouseClick(codeButton, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QWidget* codeWindow = program->View().Dialogs().Find("CCodeParaDlg");
+  ASSERT_NE(codeWindow, nullptr);
+  auto* codeText = codeWindow->findChild<QLineEdit*>("1722");
+  ASSERT_NE(codeText, nullptr);
+  codeText->setText(QString::fromStdString(links->codeText));
+  codeWindow->hide();
+  CParaStore& params = app.Params();
+  params.DevicePara.Info.HaveQRCode = 1;
+  params.GlobalPara.Info.UseQrcodeMode = 1;
+  TQRCodeParaInfo& code = params.QRCodePara.Info;
+  code.MarkMode = 0;
+  code.MarkCodePosType = 1;  // at the job's end, moved to the code position first
+  code.MarkCodePosX = 120;
+  code.MarkCodePosY = 90;
+  code.Freq = 70000;
+  code.Power = 25;
+  code.RepeatCnt = 1;
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 45;
+  layer.Freq = 50000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  laser->Forget();
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+
+  // The code's vectors lie within the code's size of its position (the stage stood there).
+  const std::vector<platform::machine::MarkedVector> marked = Machine::Instance().Marked();
+  const double reach = code.QRCodeSize.Get();
+  const auto near = [&](double x, double y) {
+    return std::fabs(x - code.MarkCodePosX.Get()) <= reach && std::fabs(y - code.MarkCodePosY.Get()) <= reach;
+  };
+  size_t first = marked.size(), count = 0;
+  for (size_t k = 0; k < marked.size(); ++k) {
+    if (!near(marked[k].x0, marked[k].y0) || !near(marked[k].x1, marked[k].y1)) continue;
+    first = std::min(first, k);
+    ++count;
+  }
+  ASSERT_GT(count, 20u) << "the code was marked at its position";
+  EXPECT_TRUE(WaitUntil([codeText] { return codeText->text().isEmpty(); }, 5000)) << "the code text is emptied";
+  ExpectLayerValuesOnTheLaser(70000, 25);
+  const std::vector<CSimModbusLaser::TWrite> writes = laser->Writes();
+  const int frequency = LastWrite(FrequencyRegister()), power = LastWrite(PowerRegister());
+  ASSERT_GE(frequency, 0);
+  ASSERT_GE(power, 0);
+  EXPECT_LE(writes[static_cast<size_t>(frequency)].marked, first) << "the code's frequency reached the laser first";
+  EXPECT_LE(writes[static_cast<size_t>(power)].marked, first) << "the code's power reached the laser first";
+  EXPECT_GT(writes[static_cast<size_t>(frequency)].marked, 0u) << "after the board's blocks were cut";
+}
+
+// The laser page's power map: One key moves to the detector, sets the lasers to the
+// chosen frequency and then the duty as power, fires at the analog output's voltage and
+// stores the fitted voltage.
+TEST_P(FlyLaserEndToEnd, ThePowerMapsAcquisitionSetsFrequencyThenPowerOnTheLaser) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "PowerCaliFactor", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  CCorvaneApp& app = program->App();
+  ASSERT_NE(app.Cutter().InnguLaser(), nullptr);
+  auto* factory = program->Frame().findChild<CFactoryServices*>();
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  QToolButton* laserButton = program->Frame().Ribbon()->Button(1783);
+  ASSERT_NE(laserButton, nullptr);
+  QTest::mouseClick(laserButton, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program->View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  auto* open = page->findChild<QAbstractButton*>("1075");
+  ASSERT_NE(open, nullptr) << "the laser page's power map button";
+  open->click();
+  auto* map = page->findChild<CPowerMapDialog*>("634");
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(map->isVisible());
+  std::vector<std::string> messages;
+  map->SetMessageSink([&messages](const std::string& text, bool, int) { messages.push_back(text); });
+
+  // Step mode, one step of the whole analog range, 500 kHz at 30 % duty.
+  const double maxVolts = app.Params().DevicePara.Info.MaxAnalogVolt.Get();
+  Machine::Instance().SetRatedWatts(20.0);
+  const auto type = [map](int id, const QString& text) {
+    auto* edit = map->findChild<QLineEdit*>(QString::number(id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setText(text);
+  };
+  map->findChild<QComboBox*>(QString::number(power_map_ids::kFrequency))->setCurrentIndex(0);
+  map->Rules().testMode = 1;
+  map->ShowMembers();
+  type(power_map_ids::kStep, QString::number(maxVolts));
+  type(power_map_ids::kDuty, "30");
+  type(power_map_ids::kStabilisation, "10");
+  type(power_map_ids::kCooling, "10");
+  laser->Forget();
+  QTest::mouseClick(map->findChild<QPushButton*>(QString::number(power_map_ids::kAcquire)), Qt::LeftButton);
+  ASSERT_TRUE(map->WaitForAcquisition(60000)) << "the acquisition did not end";
+
+  ExpectLayerValuesOnTheLaser(500000, 30);
+  const int frequency = LastWrite(FrequencyRegister()), power = LastWrite(PowerRegister());
+  ASSERT_GE(frequency, 0) << "the laser got the frequency";
+  EXPECT_GT(power, frequency) << "and then the power";
+  const std::vector<std::pair<double, double>> measured = map->Rules().Measurements();
+  ASSERT_EQ(measured.size(), 1u);
+  EXPECT_DOUBLE_EQ(measured[0].second, maxVolts);
+  EXPECT_GT(measured[0].first, 0) << "the meter saw the laser at the detector";
+  app.Params().PowerMapTables.Load();
+  EXPECT_DOUBLE_EQ(app.Params().PowerMapTables.Analog[0].Get(), maxVolts) << "the fitted voltage was saved";
+  map->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(BinaryFrameLasers, FlyLaserEndToEnd, ::testing::Values(26, 36));

@@ -183,6 +183,24 @@ TEST_F(SimControllerTest, BoardTimingAndArcs) {
     EXPECT_NEAR(marked.back().x1, -1.0, 1e-9);
 }
 
+// Pulse timing lines inside a list take effect where the list reaches them: the vectors
+// before and after carry each their own frequency and duty.
+TEST_F(SimControllerTest, TimingLinesInAListTakeEffectWhereTheListReachesThem) {
+    Ask("&2");
+    Ask("#9->1000X");
+    Ask("open gmbuf");
+    Ask("SPWM OPEN");
+    Ask("R");
+    for (const char* line : {"G12X100Y900", "G01X0Y0", "M1D10", "G01X1Y0", "G12X50Y450", "G01X2Y0", "M2D10"})
+        ASSERT_EQ(mcc_send_line(1, line), 0) << line;
+    const auto marked = Machine::Instance().Marked();
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_DOUBLE_EQ(marked[0].laser.frequencyHz, 1000);
+    EXPECT_DOUBLE_EQ(marked[0].laser.dutyPercent, 10);
+    EXPECT_DOUBLE_EQ(marked[1].laser.frequencyHz, 2000);
+    EXPECT_DOUBLE_EQ(marked[1].laser.dutyPercent, 10);
+}
+
 TEST_F(SimControllerTest, LibraryLoadsByName) {
     void* lib = OpenLibrary("Varnel.dll");
     ASSERT_NE(lib, nullptr);

@@ -225,6 +225,25 @@ void SimScanBoard::Execute(const std::string& line) {
         ApplyLasers();
     } else if (line.rfind("G80X", 0) == 0 || line.rfind("G80Y", 0) == 0) {
         flying_ = true;
+    } else if (line.rfind("G12X", 0) == 0 || line.rfind("G13X", 0) == 0) {
+        // The pulse timing (on and off, µs) of the first (G12) or second (G13) laser,
+        // taken when the list reaches it: passes of one list can differ.
+        double on = 0, off = 0;
+        Field(line, 'X', on);
+        Field(line, 'Y', off);
+        const double period = on + off;
+        const bool second = line[2] == '3';
+        if (period > 0) {
+            const double f = 1e6 / period, duty = on * 100.0 / period;
+            if (head_ != 1) {
+                if (second) machine_.SetHeadTiming(head_, f, duty);
+            } else if (!second) {
+                machine_.SetHeadTiming(1, f, duty);
+                if (mirror_ && !secondLaserUsed_) machine_.SetHeadTiming(2, f, duty);
+            } else if (mirror_) {
+                machine_.SetHeadTiming(2, f, duty);
+            }
+        }
     } else if (line.rfind("G06", 0) == 0) {
         if (Field(line, 'D', v)) speed_ = v;
     } else if (line.rfind("G01", 0) == 0 || line.rfind("G00", 0) == 0) {
