@@ -15,9 +15,11 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
 #include <charconv>
+#include <ctime>
 
 #include "app/executor/cutter.h"
 #include "app/executor/fly_scan_2d.h"
@@ -151,6 +153,11 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
     BuildConveyorButtons(buttons);
   }
   top->addLayout(buttons);
+  m_status = new QStatusBar(this);
+  m_status->setObjectName("status");
+  m_status->setSizeGripEnabled(false);
+  m_status->showMessage(QString::fromStdString(ptx::Text(ptx::kReady)));
+  top->addWidget(m_status);
   connect(save, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(plan, &QPushButton::clicked, this, [this] { OnBtnPlanData(); });
   connect(mes, &QPushButton::clicked, this, [this] {
@@ -291,14 +298,20 @@ void CAutoStandardCutDlg::OnBtnStart() {
   m_step = kLineRequestLoad;
   for (int bit : {ls::kLoadRequest, ls::kUnloadRequest, ls::kPanelHeld}) cutter.SetOutputBit(bit, false);
   cutter.SetOutputBit(ls::kLineRuns, true);
+  CProcessControl& panel = *m_s.run.panel;
+  panel.ResetCycles();
+  // While the line runs the panel offers pause and stop only.
+  panel.SetRunButtons(false, true, true, false);
   if (!m_runner.Start()) {
     m_runner.stopFlag = 1;
     platform::SleepMs(500);
     if (!m_runner.Start()) {
+      panel.SetRunButtons(true, false, false, false);
       ptx::ShowBox(m_s.run.prompts, ptx::Text(33142), IPromptService::IconWarning);
       return;
     }
   }
+  panel.SetLineRunState(true);
   m_grid->setEnabled(false);
 }
 
@@ -320,6 +333,7 @@ void CAutoStandardCutDlg::OnBtnPause() {
   if (!m_runner.IsRunning()) return;
   m_recogEvent->Reset();
   (m_s.run.pauseGate ? *m_s.run.pauseGate : *m_namedGate).Reset();
+  if (m_s.run.panel) m_s.run.panel->SetRunButtons(false, true, false, true);
 }
 
 void CAutoStandardCutDlg::OnBtnContinue() {
@@ -329,7 +343,16 @@ void CAutoStandardCutDlg::OnBtnContinue() {
   m_bSkipBlock = answer == IPromptService::kYes ? 0 : 1;
   m_recogEvent->Set();
   (m_s.run.pauseGate ? *m_s.run.pauseGate : *m_namedGate).Set();
+  if (m_s.run.panel) m_s.run.panel->SetRunButtons(false, true, true, false);
 }
+
+void CAutoStandardCutDlg::StatusText(const std::string& text) {
+  QMetaObject::invokeMethod(m_status, [status = QPointer<QStatusBar>(m_status), text] {
+    if (status) status->showMessage(QString::fromStdString(text));
+  });
+}
+
+QString CAutoStandardCutDlg::Status() const { return m_status->currentMessage(); }
 
 void CAutoStandardCutDlg::OnUi(const std::function<void()>& f) {
   if (!f) return;
@@ -380,7 +403,11 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
     ZToSafe(runner);
   }
   MoveTo(loadX, loadY, runner);
+  // The status monitor shows the line's run time from here.
+  cutter.Progress().startTime = static_cast<int64_t>(std::time(nullptr));
+  cutter.Progress().startTick = platform::TickMs();
   cutter.Progress().running = 1;
+  m_s.run.panel->ResetCycles();
   m_panels = 0;
   TLineActions a;
   a.openNextJob = [this] {
@@ -426,11 +453,16 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
     platform::SleepMs(100);
   }
   cutter.Progress().running = 0;
+  cutter.Progress().endTime = static_cast<int64_t>(std::time(nullptr));
+  CProcessControl& panel = *m_s.run.panel;
+  panel.SetRunButtons(true, false, false, false);
+  panel.SetLineRunState(false);
   if (m_s.curtainBypass) m_s.curtainBypass(false);
   m_grid->Grid().ResetColours();
-  QMetaObject::invokeMethod(m_grid, [grid = QPointer<CBlockSelectCtrl>(m_grid)] {
+  // The conveyor line leaves its grid locked; the standard line frees it.
+  QMetaObject::invokeMethod(m_grid, [grid = QPointer<CBlockSelectCtrl>(m_grid), free = !Conveyor()] {
     if (grid) {
-      grid->setEnabled(true);
+      if (free) grid->setEnabled(true);
       grid->update();
     }
   });
@@ -478,6 +510,8 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
     panel.m_bCutRunning = 1;
     panel.m_bCutOk = 1;
     panel.OnBtnRepeat();
+    StatusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX, m_params.numberY,
+                                 e.column + 1, e.row + 1));
     while (!panel.RepeatRunner().WaitFinished(100)) {
     }
     if (!panel.m_bCutOk) {
@@ -497,6 +531,7 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
       FlyScanElement(fly, runner);
     }
   }
+  if (!Conveyor()) StatusText("阵列加工结束");
   setOrigin(ox, oy);
   // The next panel cuts the same contours again.
   OnUi(m_s.remarkDrills);

@@ -19,6 +19,7 @@ class CProductionModes;
 class QBoxLayout;
 class QKeyEvent;
 class QPushButton;
+class QStatusBar;
 
 struct TAutoLineServices {
   TArrayRunServices run;  ///< params, cutter, panel, prompts, pause gate
@@ -76,6 +77,8 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   bool WaitFinished(uint32_t ms) { return m_runner.WaitFinished(ms); }
   CBlockSelectCtrl& GridCtrl() { return *m_grid; }
   int LineStep() const { return m_step; }
+  /// The text of the window's status bar.
+  QString Status() const;
   int PanelsCut() const { return m_panels; }
 
  protected:
@@ -93,6 +96,8 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   void MoveTo(double absX, double absY, CThreadRunner* runner);
   void ZToSafe(CThreadRunner* runner);
   void OnUi(const std::function<void()>& f);
+  /// Shows a text in the window's status bar (any thread).
+  void StatusText(const std::string& text);
   void ShowValues();
 
   bool Conveyor() const { return m_template == kConveyorLine; }
@@ -102,6 +107,7 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   int m_template;
   CBlockSelectCtrl* m_grid = nullptr;
   QPushButton* m_sampling = nullptr;
+  QStatusBar* m_status = nullptr;
   TArrayParams m_params;
   int m_clampCheck = 0;
   int m_checkLoadUnload = 1;
