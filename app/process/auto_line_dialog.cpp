@@ -163,6 +163,9 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
   connect(mes, &QPushButton::clicked, this, [this] {
     if (m_s.showMes) m_s.showMes(this);
   });
+  // Local-block locating is the window's own choice, not a setting.
+  connect(findChild<QCheckBox*>(QString::number(kLocal)), &QCheckBox::toggled, this,
+          [this](bool on) { m_params.localLocate = on ? 1 : 0; });
   connect(fileSwitch, &QCheckBox::toggled, this, [this](bool on) {
     m_useFileSwitching = on ? 1 : 0;
     if (!m_s.run.params) return;
@@ -235,6 +238,7 @@ void CAutoStandardCutDlg::ShowValues() {
   findChild<QCheckBox*>(QString::number(kFileSwitch))->setChecked(m_useFileSwitching != 0);
   findChild<QCheckBox*>(QString::number(kFileSwitch))->blockSignals(false);
   findChild<QCheckBox*>(QString::number(kClamp))->setChecked(m_clampCheck != 0);
+  findChild<QCheckBox*>(QString::number(kLocal))->setChecked(m_params.localLocate != 0);
   set(2143, QString::fromStdString(platform::FormatC("%.3f", m_boardWidth)));
   set(2144, QString::fromStdString(platform::FormatC("%.3f", m_boardBaseWidth)));
   findChild<QComboBox*>("1820")->setCurrentIndex(m_direction);
@@ -344,6 +348,15 @@ void CAutoStandardCutDlg::OnBtnContinue() {
   m_recogEvent->Set();
   (m_s.run.pauseGate ? *m_s.run.pauseGate : *m_namedGate).Set();
   if (m_s.run.panel) m_s.run.panel->SetRunButtons(false, true, true, false);
+}
+
+void CAutoStandardCutDlg::RunPanelCycle() {
+  CProcessControl& panel = *m_s.run.panel;
+  panel.m_bCutRunning = 1;
+  panel.m_bCutOk = 1;
+  panel.OnBtnRepeat();
+  while (!panel.RepeatRunner().WaitFinished(100)) {
+  }
 }
 
 void CAutoStandardCutDlg::StatusText(const std::string& text) {
@@ -494,6 +507,9 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
   TArrayParams plan = m_params;
   plan.useSecondOffset = 0;
   int done = 0;
+  bool moduleMode = false;
+  if (m_params.localLocate && m_s.moduleLocateMode) OnUi([&] { moduleMode = m_s.moduleLocateMode(); });
+  if (moduleMode) panel.Locator().PrepareModuleTables(0);
   for (const TArrayElement& e : PlanArrayElements(plan, m_grid->Grid(), ox, oy)) {
     if (!PassGate(runner)) {
       ptx::ShowBox(m_s.run.prompts, ptx::Text(kArrayAborted), IPromptService::IconInformation);
@@ -507,12 +523,28 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
     }
     // The contours the previous element cut are to be cut again here.
     if (done++ > 0) OnUi(m_s.remarkDrills);
-    panel.m_bCutRunning = 1;
-    panel.m_bCutOk = 1;
-    panel.OnBtnRepeat();
+    bool stopped = false;
+    if (moduleMode) {
+      // Each locate module of the element by its own marks: its drills alone are cut.
+      int modules = 1;
+      if (m_s.moduleCount) OnUi([&] { modules = std::max(1, m_s.moduleCount()); });
+      for (int k = 0; k < modules && !stopped; ++k) {
+        OnUi(m_s.clearCutMarks);
+        OnUi(m_s.resetMarkList);
+        panel.Locator().AddModuleMarks(k + 2);
+        if (m_s.selectModuleDrills) OnUi([&] { m_s.selectModuleDrills(k + 2); });
+        RunPanelCycle();
+        stopped = runner->IsStopRequested();
+      }
+    } else {
+      RunPanelCycle();
+    }
     StatusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX, m_params.numberY,
                                  e.column + 1, e.row + 1));
-    while (!panel.RepeatRunner().WaitFinished(100)) {
+    if (stopped) {
+      ptx::ShowBox(m_s.run.prompts, ptx::Text(ptx::kArrayStopped), IPromptService::IconWarning, 1000,
+                   ptx::Text(ptx::kPromptCaption));
+      break;
     }
     if (!panel.m_bCutOk) {
       if (!panel.m_bStoppedByUser)

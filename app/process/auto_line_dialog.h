@@ -49,6 +49,14 @@ struct TAutoLineServices {
   /// The light-curtain bypass: set while the line runs and loads or unloads a platform,
   /// so the button watch ignores the curtain then.
   std::function<void(bool)> curtainBypass;
+  /// Local-block locating (2507): the panel's module-locate mode, every contour off the
+  /// cut, the main frame's mark-list reset, a module's drills selected and the job's
+  /// locate-module count. Called on the window's thread.
+  std::function<bool()> moduleLocateMode;
+  std::function<void()> clearCutMarks;
+  std::function<void()> resetMarkList;
+  std::function<void(int)> selectModuleDrills;
+  std::function<int()> moduleCount;
 };
 
 class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
@@ -92,6 +100,8 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   void PaintConveyorButton(int buttonId, bool red);
   int Run(CThreadRunner* runner) override;
   void RunArray(CThreadRunner* runner);
+  /// One panel cycle, waited for.
+  void RunPanelCycle();
   bool PassGate(CThreadRunner* runner);
   void MoveTo(double absX, double absY, CThreadRunner* runner);
   void ZToSafe(CThreadRunner* runner);

@@ -193,6 +193,8 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       if (open) open(path.string());
     };
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
+    // Local-block locating runs each locate module of an element with its own marks.
+    InstallModuleLocating(s, c);
     s.showMes = [](QWidget* owner) {
       if (QWidget* mes = CDialogRegistry::Instance().Create(630, owner)) {
         mes->setWindowFlag(Qt::Window);
