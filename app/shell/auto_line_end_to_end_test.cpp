@@ -417,7 +417,9 @@ TEST_F(AutoLineEndToEnd, TheMixedCutFliesOverEachCutElementAndEndsAfterOnePanelW
   ASSERT_TRUE(WaitUntil([&] { return !line->IsRunning(); }, kJobTimeoutMs)) << "one panel, then the line ends";
   EXPECT_EQ(line->PanelsCut(), 1);
   EXPECT_EQ(peers.Loads(), 0) << "no load request in the mixed line";
-  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000))
+      << "start " << PanelButton(kStart)->isEnabled() << ", run state " << static_cast<int>(app.GetRunState().Get())
+      << ", cycle " << program->Frame().Control()->IsCycleRunning();
   const std::vector<MarkedVector> marked = Machine::Instance().Marked();
   ASSERT_GT(marked.size(), single.size()) << "the fly scan marked after the scanner cut";
   for (size_t i = 0; i < single.size(); ++i) {
