@@ -15,9 +15,11 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
 #include <charconv>
+#include <ctime>
 
 #include "app/executor/cutter.h"
 #include "app/executor/fly_scan_2d.h"
@@ -151,11 +153,19 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
     BuildConveyorButtons(buttons);
   }
   top->addLayout(buttons);
+  m_status = new QStatusBar(this);
+  m_status->setObjectName("status");
+  m_status->setSizeGripEnabled(false);
+  m_status->showMessage(QString::fromStdString(ptx::Text(ptx::kReady)));
+  top->addWidget(m_status);
   connect(save, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(plan, &QPushButton::clicked, this, [this] { OnBtnPlanData(); });
   connect(mes, &QPushButton::clicked, this, [this] {
     if (m_s.showMes) m_s.showMes(this);
   });
+  // Local-block locating is the window's own choice, not a setting.
+  connect(findChild<QCheckBox*>(QString::number(kLocal)), &QCheckBox::toggled, this,
+          [this](bool on) { m_params.localLocate = on ? 1 : 0; });
   connect(fileSwitch, &QCheckBox::toggled, this, [this](bool on) {
     m_useFileSwitching = on ? 1 : 0;
     if (!m_s.run.params) return;
@@ -228,6 +238,7 @@ void CAutoStandardCutDlg::ShowValues() {
   findChild<QCheckBox*>(QString::number(kFileSwitch))->setChecked(m_useFileSwitching != 0);
   findChild<QCheckBox*>(QString::number(kFileSwitch))->blockSignals(false);
   findChild<QCheckBox*>(QString::number(kClamp))->setChecked(m_clampCheck != 0);
+  findChild<QCheckBox*>(QString::number(kLocal))->setChecked(m_params.localLocate != 0);
   set(2143, QString::fromStdString(platform::FormatC("%.3f", m_boardWidth)));
   set(2144, QString::fromStdString(platform::FormatC("%.3f", m_boardBaseWidth)));
   findChild<QComboBox*>("1820")->setCurrentIndex(m_direction);
@@ -291,14 +302,20 @@ void CAutoStandardCutDlg::OnBtnStart() {
   m_step = kLineRequestLoad;
   for (int bit : {ls::kLoadRequest, ls::kUnloadRequest, ls::kPanelHeld}) cutter.SetOutputBit(bit, false);
   cutter.SetOutputBit(ls::kLineRuns, true);
+  CProcessControl& panel = *m_s.run.panel;
+  panel.ResetCycles();
+  // While the line runs the panel offers pause and stop only.
+  panel.SetRunButtons(false, true, true, false);
   if (!m_runner.Start()) {
     m_runner.stopFlag = 1;
     platform::SleepMs(500);
     if (!m_runner.Start()) {
+      panel.SetRunButtons(true, false, false, false);
       ptx::ShowBox(m_s.run.prompts, ptx::Text(33142), IPromptService::IconWarning);
       return;
     }
   }
+  panel.SetLineRunState(true);
   m_grid->setEnabled(false);
 }
 
@@ -320,6 +337,7 @@ void CAutoStandardCutDlg::OnBtnPause() {
   if (!m_runner.IsRunning()) return;
   m_recogEvent->Reset();
   (m_s.run.pauseGate ? *m_s.run.pauseGate : *m_namedGate).Reset();
+  if (m_s.run.panel) m_s.run.panel->SetRunButtons(false, true, false, true);
 }
 
 void CAutoStandardCutDlg::OnBtnContinue() {
@@ -329,7 +347,25 @@ void CAutoStandardCutDlg::OnBtnContinue() {
   m_bSkipBlock = answer == IPromptService::kYes ? 0 : 1;
   m_recogEvent->Set();
   (m_s.run.pauseGate ? *m_s.run.pauseGate : *m_namedGate).Set();
+  if (m_s.run.panel) m_s.run.panel->SetRunButtons(false, true, true, false);
 }
+
+void CAutoStandardCutDlg::RunPanelCycle() {
+  CProcessControl& panel = *m_s.run.panel;
+  panel.m_bCutRunning = 1;
+  panel.m_bCutOk = 1;
+  panel.OnBtnRepeat();
+  while (!panel.RepeatRunner().WaitFinished(100)) {
+  }
+}
+
+void CAutoStandardCutDlg::StatusText(const std::string& text) {
+  QMetaObject::invokeMethod(m_status, [status = QPointer<QStatusBar>(m_status), text] {
+    if (status) status->showMessage(QString::fromStdString(text));
+  });
+}
+
+QString CAutoStandardCutDlg::Status() const { return m_status->currentMessage(); }
 
 void CAutoStandardCutDlg::OnUi(const std::function<void()>& f) {
   if (!f) return;
@@ -380,7 +416,11 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
     ZToSafe(runner);
   }
   MoveTo(loadX, loadY, runner);
+  // The status monitor shows the line's run time from here.
+  cutter.Progress().startTime = static_cast<int64_t>(std::time(nullptr));
+  cutter.Progress().startTick = platform::TickMs();
   cutter.Progress().running = 1;
+  m_s.run.panel->ResetCycles();
   m_panels = 0;
   TLineActions a;
   a.openNextJob = [this] {
@@ -426,11 +466,16 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
     platform::SleepMs(100);
   }
   cutter.Progress().running = 0;
+  cutter.Progress().endTime = static_cast<int64_t>(std::time(nullptr));
+  CProcessControl& panel = *m_s.run.panel;
+  panel.SetRunButtons(true, false, false, false);
+  panel.SetLineRunState(false);
   if (m_s.curtainBypass) m_s.curtainBypass(false);
   m_grid->Grid().ResetColours();
-  QMetaObject::invokeMethod(m_grid, [grid = QPointer<CBlockSelectCtrl>(m_grid)] {
+  // The conveyor line leaves its grid locked; the standard line frees it.
+  QMetaObject::invokeMethod(m_grid, [grid = QPointer<CBlockSelectCtrl>(m_grid), free = !Conveyor()] {
     if (grid) {
-      grid->setEnabled(true);
+      if (free) grid->setEnabled(true);
       grid->update();
     }
   });
@@ -462,6 +507,9 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
   TArrayParams plan = m_params;
   plan.useSecondOffset = 0;
   int done = 0;
+  bool moduleMode = false;
+  if (m_params.localLocate && m_s.moduleLocateMode) OnUi([&] { moduleMode = m_s.moduleLocateMode(); });
+  if (moduleMode) panel.Locator().PrepareModuleTables(0);
   for (const TArrayElement& e : PlanArrayElements(plan, m_grid->Grid(), ox, oy)) {
     if (!PassGate(runner)) {
       ptx::ShowBox(m_s.run.prompts, ptx::Text(kArrayAborted), IPromptService::IconInformation);
@@ -475,10 +523,28 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
     }
     // The contours the previous element cut are to be cut again here.
     if (done++ > 0) OnUi(m_s.remarkDrills);
-    panel.m_bCutRunning = 1;
-    panel.m_bCutOk = 1;
-    panel.OnBtnRepeat();
-    while (!panel.RepeatRunner().WaitFinished(100)) {
+    bool stopped = false;
+    if (moduleMode) {
+      // Each locate module of the element by its own marks: its drills alone are cut.
+      int modules = 1;
+      if (m_s.moduleCount) OnUi([&] { modules = std::max(1, m_s.moduleCount()); });
+      for (int k = 0; k < modules && !stopped; ++k) {
+        OnUi(m_s.clearCutMarks);
+        OnUi(m_s.resetMarkList);
+        panel.Locator().AddModuleMarks(k + 2);
+        if (m_s.selectModuleDrills) OnUi([&] { m_s.selectModuleDrills(k + 2); });
+        RunPanelCycle();
+        stopped = runner->IsStopRequested();
+      }
+    } else {
+      RunPanelCycle();
+    }
+    StatusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX, m_params.numberY,
+                                 e.column + 1, e.row + 1));
+    if (stopped) {
+      ptx::ShowBox(m_s.run.prompts, ptx::Text(ptx::kArrayStopped), IPromptService::IconWarning, 1000,
+                   ptx::Text(ptx::kPromptCaption));
+      break;
     }
     if (!panel.m_bCutOk) {
       if (!panel.m_bStoppedByUser)
@@ -497,6 +563,7 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
       FlyScanElement(fly, runner);
     }
   }
+  if (!Conveyor()) StatusText("阵列加工结束");
   setOrigin(ox, oy);
   // The next panel cuts the same contours again.
   OnUi(m_s.remarkDrills);

@@ -19,6 +19,7 @@ class CProductionModes;
 class QBoxLayout;
 class QKeyEvent;
 class QPushButton;
+class QStatusBar;
 
 struct TAutoLineServices {
   TArrayRunServices run;  ///< params, cutter, panel, prompts, pause gate
@@ -48,6 +49,14 @@ struct TAutoLineServices {
   /// The light-curtain bypass: set while the line runs and loads or unloads a platform,
   /// so the button watch ignores the curtain then.
   std::function<void(bool)> curtainBypass;
+  /// Local-block locating (2507): the panel's module-locate mode, every contour off the
+  /// cut, the main frame's mark-list reset, a module's drills selected and the job's
+  /// locate-module count. Called on the window's thread.
+  std::function<bool()> moduleLocateMode;
+  std::function<void()> clearCutMarks;
+  std::function<void()> resetMarkList;
+  std::function<void(int)> selectModuleDrills;
+  std::function<int()> moduleCount;
 };
 
 class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
@@ -76,6 +85,8 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   bool WaitFinished(uint32_t ms) { return m_runner.WaitFinished(ms); }
   CBlockSelectCtrl& GridCtrl() { return *m_grid; }
   int LineStep() const { return m_step; }
+  /// The text of the window's status bar.
+  QString Status() const;
   int PanelsCut() const { return m_panels; }
 
  protected:
@@ -89,10 +100,14 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   void PaintConveyorButton(int buttonId, bool red);
   int Run(CThreadRunner* runner) override;
   void RunArray(CThreadRunner* runner);
+  /// One panel cycle, waited for.
+  void RunPanelCycle();
   bool PassGate(CThreadRunner* runner);
   void MoveTo(double absX, double absY, CThreadRunner* runner);
   void ZToSafe(CThreadRunner* runner);
   void OnUi(const std::function<void()>& f);
+  /// Shows a text in the window's status bar (any thread).
+  void StatusText(const std::string& text);
   void ShowValues();
 
   bool Conveyor() const { return m_template == kConveyorLine; }
@@ -102,6 +117,7 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   int m_template;
   CBlockSelectCtrl* m_grid = nullptr;
   QPushButton* m_sampling = nullptr;
+  QStatusBar* m_status = nullptr;
   TArrayParams m_params;
   int m_clampCheck = 0;
   int m_checkLoadUnload = 1;

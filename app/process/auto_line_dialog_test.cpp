@@ -89,6 +89,46 @@ TEST_F(LineDialog, APanelIsLoadedCutFromTheExchangeFilesJobAndUnloaded) {
   EXPECT_FALSE((Machine::Instance().Outputs(platform::machine::kBankGeneral) >> 5) & 1u) << "line output off";
 }
 
+// Local-block locating with the panel in module-locate mode cuts each element once per
+// locate module: the cut marks cleared, the mark list reset and the module's drills
+// selected before the module's cycle. Without the box each element is one cycle.
+TEST_F(LineDialog, LocalBlockLocatingCutsEachElementOncePerLocateModule) {
+  for (const bool local : {false, true}) {
+    std::vector<std::string> events;
+    TAutoLineServices s;
+    s.run.params = store.get();
+    s.run.cutter = cutter.get();
+    s.run.panel = control.get();
+    s.run.prompts = &prompts;
+    s.modes = &modes;
+    s.exchangeFile = home / "ProcessFile.txt";
+    s.jobFolder = home / "jobs";
+    s.moduleLocateMode = [] { return true; };
+    s.moduleCount = [] { return 2; };
+    s.clearCutMarks = [&events] { events.push_back("none"); };
+    s.resetMarkList = [&events] { events.push_back("reset"); };
+    s.selectModuleDrills = [&events](int module) { events.push_back("select " + std::to_string(module)); };
+    auto dialog = std::make_unique<CAutoStandardCutDlg>(s);
+    dialog->findChild<QCheckBox*>("2507")->setChecked(local);
+    control->ResetCycles();
+    dialog->OnBtnStart();
+    ASSERT_TRUE(Pump([&] { return dialog->LineStep() == kLineWaitLoad; })) << "load requested";
+    Input(4, true);
+    ASSERT_TRUE(Pump([&] { return dialog->LineStep() == kLineWaitUnload; })) << "cut, waiting for the unload";
+    Input(4, false);
+    EXPECT_EQ(control->Cycles(), local ? 4 : 2) << "two elements, " << (local ? "two modules each" : "one cycle each");
+    const std::vector<std::string> perElement = {"none", "reset", "select 2", "none", "reset", "select 3"};
+    std::vector<std::string> expected;
+    if (local) {
+      expected = perElement;
+      expected.insert(expected.end(), perElement.begin(), perElement.end());
+    }
+    EXPECT_EQ(events, expected);
+    dialog->OnBtnStop();
+    ASSERT_TRUE(Pump([&] { return !dialog->IsRunning(); }));
+  }
+}
+
 TEST_F(LineDialog, AnEmptyExchangeFileStopsTheLine) {
   auto dialog = Make();
   dialog->findChild<QCheckBox*>("1937")->setChecked(true);

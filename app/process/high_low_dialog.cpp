@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
@@ -65,6 +66,12 @@ CHighAndLowMirrorDlg::CHighAndLowMirrorDlg(const THighLowRunServices& services, 
   run.runStateChanged = [grid](bool running) {
     QMetaObject::invokeMethod(grid, [grid, running] {
       if (grid) grid->setEnabled(!running);
+    });
+  };
+  QPointer<QStatusBar> status(m_status);
+  run.statusText = [status](const std::string& text) {
+    QMetaObject::invokeMethod(status, [status, text] {
+      if (status) status->showMessage(QString::fromStdString(text));
     });
   };
   m_run = std::make_unique<CHighLowRun>(run, m_grid->Grid());
@@ -166,6 +173,11 @@ void CHighAndLowMirrorDlg::BuildControls() {
            {kMoveToCamera, "移到相机"}})
     buttons->addWidget(button(id, text));
   top->addLayout(buttons);
+  m_status = new QStatusBar(this);
+  m_status->setObjectName("status");
+  m_status->setSizeGripEnabled(false);
+  m_status->showMessage(QString::fromStdString(ptx::Text(ptx::kReady)));
+  top->addWidget(m_status);
   connect(findChild<QPushButton*>(QString::number(kRefresh)), &QPushButton::clicked, this, [this] { RefreshTemplates(); });
   connect(findChild<QPushButton*>(QString::number(kSave)), &QPushButton::clicked, this, [this] { OnBtnSave(); });
   auto position = [this](bool withCamera) {
@@ -209,6 +221,8 @@ void CHighAndLowMirrorDlg::BuildControls() {
     }
   });
 }
+
+QString CHighAndLowMirrorDlg::Status() const { return m_status->currentMessage(); }
 
 void CHighAndLowMirrorDlg::ShowValues() {
   auto set = [this](int id, const QString& text) { findChild<QLineEdit*>(QString::number(id))->setText(text); };

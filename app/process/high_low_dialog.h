@@ -12,6 +12,7 @@
 
 class CBlockSelectCtrl;
 class CProductionModes;
+class QStatusBar;
 
 class CHighAndLowMirrorDlg : public QDialog {
  public:
@@ -20,6 +21,8 @@ class CHighAndLowMirrorDlg : public QDialog {
 
   CHighLowRun& Run() { return *m_run; }
   CBlockSelectCtrl& GridCtrl() { return *m_grid; }
+  /// The text of the window's status bar.
+  QString Status() const;
   /// Save (1612): a count outside 1..10 is refused and nothing is saved.
   bool OnBtnSave();
   /// Refills the five template lists from the VisionData folder (2103).
@@ -32,5 +35,6 @@ class CHighAndLowMirrorDlg : public QDialog {
   THighLowRunServices m_s;
   CProductionModes* m_modes;
   CBlockSelectCtrl* m_grid = nullptr;
+  QStatusBar* m_status = nullptr;
   std::unique_ptr<CHighLowRun> m_run;  // last: stopped before the widgets go
 };

@@ -1,6 +1,7 @@
 #include "app/process/high_low_run.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include "app/executor/cutter.h"
@@ -69,14 +70,20 @@ void CHighLowRun::SelectCamera(int camera) {
 
 bool CHighLowRun::StartRun() {
   if (!m_s.panel || !m_s.cutter || !m_s.params || m_runner.IsRunning()) return false;
+  CProcessControl& panel = *m_s.panel;
+  panel.ResetCycles();
+  // While the run goes on the panel offers pause and stop only.
+  panel.SetRunButtons(false, true, true, false);
   if (!m_runner.Start()) {
     m_runner.stopFlag = 1;
     platform::SleepMs(500);
     if (!m_runner.Start()) {
+      panel.SetRunButtons(true, false, false, false);
       ptx::ShowBox(m_s.prompts, ptx::Text(33142), IPromptService::IconWarning);
       return false;
     }
   }
+  panel.SetLineRunState(true);
   if (m_s.runStateChanged) m_s.runStateChanged(true);
   return true;
 }
@@ -98,12 +105,14 @@ void CHighLowRun::PauseRun() {
   if (!m_runner.IsRunning()) return;
   m_recogEvent->Reset();
   Gate().Reset();
+  m_s.panel->SetRunButtons(false, true, false, true);
 }
 
 void CHighLowRun::ContinueRun() {
   if (!m_runner.IsRunning()) return;
   m_recogEvent->Set();
   Gate().Set();
+  m_s.panel->SetRunButtons(false, true, true, false);
 }
 
 bool CHighLowRun::PassGate(CThreadRunner* runner) {
@@ -116,6 +125,7 @@ int CHighLowRun::Run(CThreadRunner* runner) {
   CParaStore& p = *m_s.params;
   TDeviceParaInfo& d = p.DevicePara.Info;
   DVCutter& cutter = *m_s.cutter;
+  cutter.Progress().startTime = static_cast<int64_t>(std::time(nullptr));
   cutter.Progress().startTick = platform::TickMs();
   cutter.Progress().running = 1;
   m_locatingStarts = 0;
@@ -134,6 +144,9 @@ int CHighLowRun::Run(CThreadRunner* runner) {
     platform::SleepMs(120);
   }
   cutter.Progress().running = 0;
+  cutter.Progress().endTime = static_cast<int64_t>(std::time(nullptr));
+  m_s.panel->SetRunButtons(true, false, false, false);
+  m_s.panel->SetLineRunState(false);
   m_grid.ResetColours();
   if (m_s.gridChanged) m_s.gridChanged();
   if (m_s.runStateChanged) m_s.runStateChanged(false);
@@ -246,6 +259,9 @@ void CHighLowRun::RunBlockArray(CThreadRunner* runner) {
     panel.m_bCutRunning = 1;
     panel.m_bCutOk = 1;
     panel.OnBtnRepeat();
+    if (m_s.statusText)
+      m_s.statusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), countX, countY, block.column + 1,
+                                       block.row + 1));
     while (!panel.RepeatRunner().WaitFinished(100)) {
     }
     ++m_blocksRun;

@@ -39,6 +39,8 @@ struct THighLowRunServices {
   /// Called (from the worker) when the grid's colours changed and when the run ends.
   std::function<void()> gridChanged;
   std::function<void(bool running)> runStateChanged;
+  /// Shows a text in the window's status bar (from the worker).
+  std::function<void(const std::string&)> statusText;
 };
 
 class CHighLowRun : public IThreadCallback {

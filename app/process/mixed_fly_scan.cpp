@@ -50,6 +50,9 @@ int FlyScanElement(const TMixedFlyServices& s, CThreadRunner* runner) {
   if (!s.pauseGate) named = platform::NamedEvent("ProgramPauseEvent", true, true);
   platform::Event& gate = s.pauseGate ? *s.pauseGate : *named;
 
+  // Start-up opens the fly device only on fly machines (FlyCutType 1); a mixed-cut line
+  // cuts with the scanner and flies only here, so it opens the device itself.
+  if (!mgr.Adapter().IsOpened()) cutter.OpenFly2D();
   mgr.Scanner().EnableUserCoordTrans(true);
   double ox = 0, oy = 0;
   if (XIMCC* serving = cutter.ServingMcc()) {

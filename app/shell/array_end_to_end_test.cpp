@@ -683,6 +683,96 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
   }
 }
 
+// A 2 x 2 grid with one block clicked out: the run goes row by row, each chosen block
+// the plain cut moved by its place; meanwhile the panel offers only pause and stop, and
+// the window's status bar names the block being cut.
+TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheChosenBlocksRowByRowWhileThePanelOffersPauseAndStop) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  ASSERT_TRUE(LogInAsAdministrator(frame));
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = 250;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
+  const std::vector<MarkedVector> single = Machine::Instance().Marked();
+  ASSERT_FALSE(single.empty());
+  Machine::Instance().ClearMarked();
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.HighAndLowPowerMirror = 1;
+  d.LocatorMode = 0;
+  d.CameraRecogniseDirection = 0;
+  QAbstractButton* unlock = PanelButton(1377);
+  ASSERT_NE(unlock, nullptr);
+  unlock->setEnabled(true);
+  Click(unlock);
+  QCoreApplication::processEvents();
+  CHighAndLowMirrorDlg* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
+  ASSERT_NE(dialog, nullptr);
+  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+  const double pitchX = 22.5, pitchY = 18.0;
+  edit(1448)->setText("22.5");
+  edit(1451)->setText("18");
+  edit(1454)->setText("2");
+  edit(1456)->setText("2");
+  QTest::mouseClick(dialog->findChild<QAbstractButton*>("1612"), Qt::LeftButton);
+  ASSERT_EQ(dialog->Run().countY, 2);
+  CBlockSelectCtrl& grid = dialog->GridCtrl();
+  QTest::mouseClick(&grid, Qt::LeftButton, Qt::NoModifier, grid.CellRect(1, 0).center());
+  ASSERT_EQ(grid.Grid().GetCellColour(1, 0), 0x00FF00u) << "block (2,1) out of the run";
+
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the high/low run";
+  EXPECT_TRUE(WaitUntil([&] { return PanelButton(1941)->isEnabled() && !PanelButton(kStart)->isEnabled(); }, 10000))
+      << "stop, not start, while the run goes on";
+  EXPECT_TRUE(PanelButton(1943)->isEnabled()) << "pause";
+  EXPECT_FALSE(grid.isEnabled()) << "the grid is locked during the run";
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs));
+  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000)) << "start is offered again";
+  EXPECT_FALSE(PanelButton(1941)->isEnabled());
+  EXPECT_EQ(dialog->Run().BlocksRun(), 3);
+  EXPECT_TRUE(WaitUntil([&] { return dialog->Status().contains("(2,2)"); }, 10000))
+      << "the last block shown: " << dialog->Status().toStdString();
+
+  const std::vector<std::pair<int, int>> blocks = {{0, 0}, {0, 1}, {1, 1}};
+  const std::vector<MarkedVector> marked = Machine::Instance().Marked();
+  ASSERT_EQ(marked.size(), single.size() * blocks.size());
+  for (size_t k = 0; k < blocks.size(); ++k)
+    for (size_t i = 0; i < single.size(); ++i) {
+      const MarkedVector& got = marked[k * single.size() + i];
+      ASSERT_NEAR(got.x0, single[i].x0 + blocks[k].first * pitchX, kMicron) << "block " << k << " vector " << i;
+      ASSERT_NEAR(got.y0, single[i].y0 + blocks[k].second * pitchY, kMicron) << "block " << k << " vector " << i;
+      ASSERT_NEAR(got.x1, single[i].x1 + blocks[k].first * pitchX, kMicron) << "block " << k << " vector " << i;
+      ASSERT_NEAR(got.y1, single[i].y1 + blocks[k].second * pitchY, kMicron) << "block " << k << " vector " << i;
+    }
+  double x = 0, y = 0;
+  app.Cutter().Mcc()->GetOrigin1(&x, &y);
+  EXPECT_NEAR(x, ox, 1e-9) << "origin restored";
+  EXPECT_NEAR(y, oy, 1e-9);
+  EXPECT_EQ(grid.Grid().GetCellColour(1, 0), 0x00FF00u) << "the block left out stays out";
+}
+
 // The high/low run with locating (mode 2) hands the board to the locator's repeat
 // worker before it cuts: the worker, without the outside vision program, warns and
 // locates through the panel; the block is then cut where the board lies, without a

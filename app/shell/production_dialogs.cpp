@@ -187,12 +187,16 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.jobFolder = platform::MapPath("D:\\cvn文件");
     CCorvaneDoc* doc = c.doc;
     s.openJob = [doc, open = c.openDocument](const std::filesystem::path& path) {
-      // Opening is not refused while the line runs, and the line's job is not asked
-      // about unsaved changes.
+      // Opening is not refused while the line runs (the open refuses a busy program only
+      // while the layer file of the last job is pending), and the line's job is not
+      // asked about unsaved changes.
       doc->m_bJobLoaded = 0;
+      doc->m_bLayerFilePending = 0;
       if (open) open(path.string());
     };
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
+    // Local-block locating runs each locate module of an element with its own marks.
+    InstallModuleLocating(s, c);
     // The MES settings window is the run dialog's own, made hidden with it below; its
     // button shows and activates that one window, with whatever was typed into it.
     s.showMes = [](QWidget* owner) {

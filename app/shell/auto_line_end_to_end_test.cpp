@@ -1,0 +1,452 @@
+// The automated cutting lines as the operator runs them: Corvane on a copy of the
+// simulated machine's data root, machine type 0 with the automated standard cut (505)
+// or machine type 5 with its conveyor (567). A loader and an unloader stand beside the
+// machine as the line sees them: single bits of the controller's words M69 and M39.
+// The panel's Start runs the line, which asks for a panel, cuts every element of the
+// array on it and has it taken away, panel after panel, until Stop.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of the CAM headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "app/executor/cutter.h"
+#include "app/executor/fly_scan_2d.h"
+#include "app/motion/mcc.h"
+#include "app/params/para_store.h"
+#include "app/process/auto_line_dialog.h"
+#include "app/process/block_select_ctrl.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/shell/core/layer_para_table.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/run_state.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_status_bar.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "platform/core/clock.h"
+#include "platform/core/profile.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+using platform::machine::kBankGeneral;
+using platform::machine::Machine;
+using platform::machine::MarkedVector;
+using shell::test::WaitUntil;
+
+constexpr int kStart = 1940;
+constexpr int kStop = 1941;
+constexpr int kPause = 1943;
+constexpr int kContinue = 1942;
+constexpr int kAutomation = 1937;
+constexpr int kSelectAllButton = 1795;
+constexpr double kMicron = 0.001;
+constexpr int kJobTimeoutMs = 240000;
+
+bool Output(int bit) { return (Machine::Instance().Outputs(kBankGeneral) >> bit) & 1u; }
+
+// The loader and the unloader of the line: a panel comes when the line asks for one
+// (output 0) and is reported by input 4; it is taken away when the line asks (output 1)
+// and reported by input 9. Each signal drops when its request does.
+class LinePeers {
+ public:
+  LinePeers() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(5);
+  }
+  int Loads() const { return m_loads; }
+  int Unloads() const { return m_unloads; }
+  /// Outputs 5 and 14 as seen while a panel was being cut.
+  bool RunOutputsSeenWhileCutting() const { return m_runOutputsSeen; }
+  /// Runs as the n-th load request is seen, before the panel is reported loaded.
+  std::function<void(int n)> onLoad;
+
+ private:
+  void Poll() {
+    Machine& m = Machine::Instance();
+    const bool load = Output(0), unload = Output(1);
+    if (load && !m_loading) {
+      ++m_loads;
+      if (onLoad) onLoad(m_loads);
+    }
+    if (unload && !m_unloading) ++m_unloads;
+    m_loading = load;
+    m_unloading = unload;
+    m.SetInputBit(kBankGeneral, 4, load);
+    m.SetInputBit(kBankGeneral, 9, unload);
+    if (Output(8) && Output(5) && Output(14)) m_runOutputsSeen = true;
+  }
+  QTimer m_timer;
+  bool m_loading = false, m_unloading = false;
+  int m_loads = 0, m_unloads = 0;
+  bool m_runOutputsSeen = false;
+};
+
+class AutoLineEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
+                           "CheckProcessFinishHome=0\r\nUseAutoStardardCut=1\r\nUseAutoProcess=0\r\n");
+    // The loading and the unloading side lie apart, so a move to the wrong one shows.
+    for (const auto& [key, value] : {std::pair{"LoadPosAbsX", "15"}, std::pair{"LoadPosAbsY", "10"},
+                                     std::pair{"FetchPosAbsX", "140"}, std::pair{"FetchPosAbsY", "12"}})
+      ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", key, value));
+    Machine::Instance().ClearMarked();
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ProgramTest::TearDown();
+  }
+  QAbstractButton* PanelButton(int id) {
+    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
+  }
+  void Click(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  bool PanelAtRest() {
+    return PanelButton(kStart)->isEnabled() && program->App().GetRunState().IsIdle() &&
+           !program->Frame().Control()->IsCycleRunning();
+  }
+  /// The program started on the job, the operator logged in as administrator.
+  void StartOnJob(const std::string& job) {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    CMainFrame& frame = program->Frame();
+    auto* factory = frame.findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->Records().Rights.SetLevel(USER_ADMIN);
+    EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+    TLayerCutPara& layer = program->App().LayerParaTable().m_layers[1];
+    layer.Power = 35;
+    layer.Freq = 40000;
+    layer.MarkSpeed = 250;
+    layer.JumpSpeed = 2000;
+    layer.RepeatCnt = 1;
+    layer.TurnCnt = 1;
+    ASSERT_EQ(program->OpenDocumentFile(job), 1);
+    frame.resize(1400, 900);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  }
+  /// One plain cut of every contour (automation still off): where the panel lands.
+  void PlainCut(std::vector<MarkedVector>* single) {
+    Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+    QCoreApplication::processEvents();
+    Click(PanelButton(kStart));
+    ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
+    *single = Machine::Instance().Marked();
+    ASSERT_FALSE(single->empty());
+    Machine::Instance().ClearMarked();
+  }
+  /// The panel's automation box, clicked until it is on.
+  void AutomationOn() {
+    QAbstractButton* automation = PanelButton(kAutomation);
+    ASSERT_NE(automation, nullptr);
+    ASSERT_TRUE(automation->isVisible()) << "the automated standard cut shows the automation box";
+    for (int i = 0; i < 2 && program->App().Params().GlobalPara.Info.UseAutoProcess.Get() == 0; ++i)
+      automation->click();
+    ASSERT_NE(program->App().Params().GlobalPara.Info.UseAutoProcess.Get(), 0);
+  }
+  /// 1950 opens the line's window; the array is set and saved there.
+  CAutoStandardCutDlg* OpenLine(const char* name, const char* pitchX, const char* columns) {
+    CMainFrame& frame = program->Frame();
+    QToolButton* cap = frame.Ribbon()->Button(1950);
+    if (cap && cap->isVisible() && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
+    else program->View().Dispatch(1950);
+    QCoreApplication::processEvents();
+    auto* line = dynamic_cast<CAutoStandardCutDlg*>(program->View().Dialogs().Find(name));
+    if (!line || !QTest::qWaitForWindowExposed(line)) return nullptr;
+    auto edit = [&](int id) { return line->findChild<QLineEdit*>(QString::number(id)); };
+    edit(1448)->setText(pitchX);
+    edit(1451)->setText("0");
+    edit(1454)->setText(columns);
+    edit(1456)->setText("1");
+    QTest::mouseClick(line->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+    return line;
+  }
+  void ExpectPanelsCut(const std::vector<MarkedVector>& marked, const std::vector<MarkedVector>& single, int panels,
+                       int elements, double pitchX) {
+    ASSERT_EQ(marked.size(), single.size() * static_cast<size_t>(panels * elements));
+    for (int p = 0; p < panels; ++p)
+      for (int e = 0; e < elements; ++e)
+        for (size_t i = 0; i < single.size(); ++i) {
+          const MarkedVector& got = marked[(static_cast<size_t>(p * elements + e)) * single.size() + i];
+          ASSERT_EQ(got.platform, 1);
+          ASSERT_NEAR(got.x0, single[i].x0 + e * pitchX, kMicron) << "panel " << p << " element " << e << " vector " << i;
+          ASSERT_NEAR(got.y0, single[i].y0, kMicron) << "panel " << p << " element " << e << " vector " << i;
+          ASSERT_NEAR(got.x1, single[i].x1 + e * pitchX, kMicron) << "panel " << p << " element " << e << " vector " << i;
+          ASSERT_NEAR(got.y1, single[i].y1, kMicron) << "panel " << p << " element " << e << " vector " << i;
+        }
+  }
+
+  /// The texts of the boxes shown so far, for failure messages.
+  std::string Boxes() const {
+    std::string texts = "boxes:";
+    for (const IPromptService::TPrompt& p : prompts.Prompts()) texts += " [" + p.text + "]";
+    return texts;
+  }
+
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
+const std::string kJob =
+    (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+
+TEST_F(AutoLineEndToEnd, PanelStartLoadsCutsEveryElementAndUnloadsPanelAfterPanelUntilStop) {
+  ASSERT_NO_FATAL_FAILURE(StartOnJob(kJob));
+  CCorvaneApp& app = program->App();
+  std::vector<MarkedVector> single;
+  ASSERT_NO_FATAL_FAILURE(PlainCut(&single));
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  ASSERT_NO_FATAL_FAILURE(AutomationOn());
+  const double pitchX = 22.5;
+  CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg", "22.5", "2");
+  ASSERT_NE(line, nullptr) << "1950 opens 505";
+  ASSERT_EQ(app.Params().ControlPara.Info.NumberX.Get(), 2);
+  ASSERT_EQ(line->GridCtrl().Grid().Columns(), 2);
+
+  LinePeers peers;
+  std::string statusAtLoad;
+  peers.onLoad = [&](int n) {
+    if (n == 3) statusAtLoad = app.Cutter().MachineStatus();
+  };
+  Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return line->IsRunning(); }, 10000)) << "Start runs the line";
+  // The panel offers stop and pause, not start, while the line runs.
+  EXPECT_TRUE(WaitUntil([&] { return PanelButton(kStop)->isEnabled() && !PanelButton(kStart)->isEnabled(); }, 10000));
+  EXPECT_TRUE(PanelButton(kPause)->isEnabled());
+  EXPECT_FALSE(PanelButton(kContinue)->isEnabled());
+  EXPECT_FALSE(line->GridCtrl().isEnabled()) << "the grid is locked while the line runs";
+  // Two panels through, and the line asks for the third.
+  ASSERT_TRUE(WaitUntil([&] { return peers.Unloads() >= 2 && peers.Loads() >= 3; }, kJobTimeoutMs))
+      << "loads " << peers.Loads() << ", unloads " << peers.Unloads();
+  EXPECT_EQ(line->PanelsCut(), 2);
+  EXPECT_TRUE(peers.RunOutputsSeenWhileCutting()) << "outputs 5, 8 and 14 while a panel is cut";
+  EXPECT_EQ(statusAtLoad, "Wait load") << "the state text while the line asks for a panel";
+  Click(PanelButton(kStop));
+  ASSERT_TRUE(WaitUntil([&] { return !line->IsRunning(); }, kJobTimeoutMs)) << "Stop ends the line";
+  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000)) << "the panel is back at rest";
+  EXPECT_FALSE(PanelButton(kStop)->isEnabled());
+  for (int bit : {5, 14, 15}) EXPECT_FALSE(Output(bit)) << "output " << bit << " off after the line";
+  EXPECT_TRUE(line->GridCtrl().isEnabled());
+  EXPECT_TRUE(WaitUntil([&] { return line->Status() == QString::fromUtf8("阵列加工结束"); }, 10000))
+      << line->Status().toStdString();
+
+  // Every panel: each element the plain cut moved by its pitch, on platform 1.
+  ExpectPanelsCut(Machine::Instance().Marked(), single, 2, 2, pitchX);
+  double x = 0, y = 0;
+  app.Cutter().Mcc()->GetOrigin1(&x, &y);
+  EXPECT_NEAR(x, ox, 1e-9) << "origin restored";
+  EXPECT_NEAR(y, oy, 1e-9);
+  // After each unload the stage waits at the load position.
+  const TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  double px = 0, py = 0, pz = 0, pw = 0;
+  app.Cutter().Mcc()->GetPosition1(&px, &py, &pz, &pw);
+  EXPECT_NEAR(px, d.LoadPosAbsX - ox, 0.02);
+  EXPECT_NEAR(py, d.LoadPosAbsY - oy, 0.02);
+}
+
+// Each panel may name its own job: the line reads the data-exchange file, deletes it
+// and opens the job it names from the job folder; without a file the loaded job stays,
+// and a file naming no job stops the line.
+TEST_F(AutoLineEndToEnd, TheExchangeFileNamesEachPanelsJobAndAMissingJobStopsTheLine) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "UseArrayCut", "1"));
+  // "全部加工": every cycle cuts every contour of whatever job the line opened.
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NoAllProcess", "1"));
+  const std::filesystem::path jobs = home / "drives" / "D" / "cvn文件";
+  const std::filesystem::path exchange = home / "drives" / "D" / "DataExchange" / "ProcessFile.txt";
+  std::filesystem::create_directories(jobs);
+  std::filesystem::create_directories(exchange.parent_path());
+  const std::filesystem::path second = std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "altium_style_top.gbr";
+  std::filesystem::copy_file(second, jobs / "A1.gbr");
+  ASSERT_NO_FATAL_FAILURE(StartOnJob(second.string()));
+  std::vector<MarkedVector> single;
+  ASSERT_NO_FATAL_FAILURE(PlainCut(&single));
+  ASSERT_EQ(program->OpenDocumentFile(kJob), 1);
+  ASSERT_NO_FATAL_FAILURE(AutomationOn());
+  CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg", "30", "1");
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(program->App().Params().ControlPara.Info.UseArrayCut.Get(), 0);
+  shell::test::WriteFile(exchange, "\r\nA1.gbr\r\n");
+
+  LinePeers peers;
+  size_t before = 0;
+  // The third panel's file names a job that is not there.
+  peers.onLoad = [&](int n) {
+    if (n != 3) return;
+    before = prompts.Prompts().size();
+    shell::test::WriteFile(exchange, "B7.gbr");
+  };
+  Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return line->IsRunning(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return peers.Unloads() >= 1; }, kJobTimeoutMs)) << Boxes();
+  EXPECT_FALSE(std::filesystem::exists(exchange)) << "the line deletes the file it read";
+  EXPECT_EQ(std::filesystem::path(program->Doc().m_strPathName).filename(), "A1.gbr") << "the named job is open";
+  // The next panel has no file: the job stays.
+  ASSERT_TRUE(WaitUntil([&] { return !line->IsRunning(); }, kJobTimeoutMs)) << "a missing job stops the line";
+  bool told = false;
+  for (size_t i = before; i < prompts.Prompts().size(); ++i) told |= prompts.Prompts()[i].text == "找不到对应加工文件";
+  EXPECT_TRUE(told);
+  EXPECT_FALSE(std::filesystem::exists(exchange));
+  EXPECT_EQ(line->PanelsCut(), 2) << "the third panel is not cut";
+  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000));
+  // Both panels were the named job, cut where its plain cut lay.
+  ExpectPanelsCut(Machine::Instance().Marked(), single, 2, 1, 0);
+}
+
+// The conveyor line of machine type 5, run right in and left out: its width axis
+// (motor 4) goes to the base width less the board's width, the panels come on at the
+// unload position and leave at the load position, output 5 is on while it runs, and its
+// grid stays locked after Stop.
+TEST_F(AutoLineEndToEnd, TheConveyorLineSetsItsWidthAndRunsRightInLeftOutUntilStop) {
+  std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
+  dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=5");
+  shell::test::WriteFile(home / "PrefDev.ini", dev);
+  for (const auto& [key, value] : {std::pair{"BoardWidth", "120"}, std::pair{"BoardBaseWidth", "150"},
+                                   std::pair{"StandardAutoWorkMode", "1"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", key, value));
+  ASSERT_NO_FATAL_FAILURE(StartOnJob(kJob));
+  CCorvaneApp& app = program->App();
+  ASSERT_EQ(app.Params().DevicePara.Info.AxisCtrlMode.Get(), 5);
+  std::vector<MarkedVector> single;
+  ASSERT_NO_FATAL_FAILURE(PlainCut(&single));
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  ASSERT_NO_FATAL_FAILURE(AutomationOn());
+  CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg2", "22.5", "2");
+  ASSERT_NE(line, nullptr) << "1950 opens 567 on machine type 5";
+  EXPECT_EQ(line->objectName(), "567");
+  ASSERT_EQ(line->findChild<QComboBox*>("1820")->currentIndex(), 1) << "右进左出";
+
+  LinePeers peers;
+  std::string statusAtLoad;
+  peers.onLoad = [&](int n) {
+    if (n == 3) statusAtLoad = app.Cutter().MachineStatus();
+  };
+  Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return line->IsRunning(); }, 10000)) << "Start runs the conveyor line";
+  EXPECT_TRUE(WaitUntil([&] { return PanelButton(kStop)->isEnabled() && !PanelButton(kStart)->isEnabled(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return peers.Unloads() >= 2 && peers.Loads() >= 3; }, kJobTimeoutMs))
+      << "loads " << peers.Loads() << ", unloads " << peers.Unloads();
+  EXPECT_TRUE(peers.RunOutputsSeenWhileCutting()) << "output 5 is on for right in, left out";
+  double width = 0;
+  ASSERT_TRUE(app.Cutter().Mcc()->GetAxisPosition(4, &width));
+  EXPECT_NEAR(width, 30.0, 0.2) << "the width axis at the base width less the board's";
+  EXPECT_EQ(statusAtLoad, "等待上料");
+  Click(PanelButton(kStop));
+  ASSERT_TRUE(WaitUntil([&] { return !line->IsRunning(); }, kJobTimeoutMs)) << "Stop ends the line";
+  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000));
+  for (int bit : {0, 1, 5, 14, 15}) EXPECT_FALSE(Output(bit)) << "output " << bit << " off after the line";
+  EXPECT_FALSE(line->GridCtrl().isEnabled()) << "the conveyor's grid stays locked";
+  ExpectPanelsCut(Machine::Instance().Marked(), single, 2, 2, 22.5);
+  // Right in: the panels come on at the unload position, where the stage waits.
+  const TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  double px = 0, py = 0, pz = 0, pw = 0;
+  app.Cutter().Mcc()->GetPosition1(&px, &py, &pz, &pw);
+  EXPECT_NEAR(px, d.FetchPosAbsX - ox, 0.02);
+  EXPECT_NEAR(py, d.FetchPosAbsY - oy, 0.02);
+}
+
+// The mixed cut: the job's fly-scan data planned with "数据规划", then one panel without
+// load and unload signals: the element is cut by the scanner and then flown over by the
+// two-dimensional fly scan, and the line ends by itself.
+TEST_F(AutoLineEndToEnd, TheMixedCutFliesOverEachCutElementAndEndsAfterOnePanelWithoutSignals) {
+  for (const auto& [key, value] : {std::pair{"EnableMixCut", "1"}, std::pair{"MixProcess", "1"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "CoilAutoProc.ini", "COILAUTOPROC", key, value));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "CheckLoadUnloadMatrial", "0"));
+  ASSERT_NO_FATAL_FAILURE(StartOnJob(kJob));
+  CCorvaneApp& app = program->App();
+  TFlyCutParaInfo& fly = app.Params().FlyCutPara.Info;
+  fly.ScannerSizeX = app.Params().DevicePara.Info.MaxBlockWidth;
+  fly.ScannerSizeY = app.Params().DevicePara.Info.MaxBlockHeight;
+  // The fly scan moves the stage from home.
+  Click(PanelButton(1038));
+  ASSERT_TRUE(WaitUntil([&] { return app.GetRunState().IsIdle() && !program->Frame().Control()->Buttons().homing; },
+                        120000));
+  std::vector<MarkedVector> single;
+  ASSERT_NO_FATAL_FAILURE(PlainCut(&single));
+  ASSERT_NO_FATAL_FAILURE(AutomationOn());
+  CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg", "30", "1");
+  ASSERT_NE(line, nullptr);
+  auto* mixed = line->findChild<QAbstractButton*>("2506");
+  ASSERT_TRUE(mixed && mixed->isVisible()) << "EnableMixCut shows the mixed-cut box";
+  EXPECT_TRUE(mixed->isChecked());
+  EXPECT_FALSE(line->findChild<QAbstractButton*>("2111")->isChecked()) << "no load and unload signals";
+  Click(line->findChild<QAbstractButton*>("2158"));
+  ASSERT_FALSE(app.Cutter().FlyScan2D().Drills().empty()) << "数据规划 hands the job's contours to the fly scan";
+
+  LinePeers peers;
+  Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return line->IsRunning() || line->PanelsCut() > 0; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !line->IsRunning(); }, kJobTimeoutMs)) << "one panel, then the line ends";
+  EXPECT_EQ(line->PanelsCut(), 1);
+  EXPECT_EQ(peers.Loads(), 0) << "no load request in the mixed line";
+  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000))
+      << "start " << PanelButton(kStart)->isEnabled() << ", run state " << static_cast<int>(app.GetRunState().Get())
+      << ", cycle " << program->Frame().Control()->IsCycleRunning();
+  const std::vector<MarkedVector> marked = Machine::Instance().Marked();
+  ASSERT_GT(marked.size(), single.size()) << "the fly scan marked after the scanner cut";
+  for (size_t i = 0; i < single.size(); ++i) {
+    ASSERT_NEAR(marked[i].x0, single[i].x0, kMicron) << "the scanner cut, vector " << i;
+    ASSERT_NEAR(marked[i].y0, single[i].y0, kMicron) << "the scanner cut, vector " << i;
+  }
+  // The fly scan goes over the same contours: as long, within the same box.
+  auto measure = [](const MarkedVector* begin, const MarkedVector* end, double box[4]) {
+    double length = 0;
+    box[0] = box[1] = 1e300;
+    box[2] = box[3] = -1e300;
+    for (const MarkedVector* v = begin; v != end; ++v) {
+      length += std::hypot(v->x1 - v->x0, v->y1 - v->y0);
+      for (const auto& [x, y] : {std::pair{v->x0, v->y0}, std::pair{v->x1, v->y1}}) {
+        box[0] = std::min(box[0], x);
+        box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x);
+        box[3] = std::max(box[3], y);
+      }
+    }
+    return length;
+  };
+  double cutBox[4], flyBox[4];
+  const double cut = measure(marked.data(), marked.data() + single.size(), cutBox);
+  const double flown = measure(marked.data() + single.size(), marked.data() + marked.size(), flyBox);
+  EXPECT_NEAR(flown, cut, 0.01 * cut) << "every contour flown once";
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(flyBox[k], cutBox[k], 0.01) << "box side " << k;
+}
+
+}  // namespace
