@@ -5,6 +5,7 @@
 
 #include "engine/commands/command_labels.h"
 #include "engine/commands/command_menu.h"
+#include "engine/commands/direction.h"
 #include "engine/commands/temp_entity.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -27,11 +28,6 @@ std::map<const GxWindow*, AddedEnd>& AddedEnds() {
 
 GxPolygonDialog g_polygonDialog = nullptr;
 
-double DirectionOf(const CGePoint& from, const CGePoint& to) {
-  double a = std::atan2(to.y - from.y, to.x - from.x);
-  if (a < 0) a += 2 * M_PI;
-  return a;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "engine/commands/command_labels.h"
 #include "engine/commands/command_menu.h"
+#include "engine/commands/direction.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -17,11 +18,6 @@ namespace {
 
 GxImgPosDialog g_imgPosDialog = nullptr;
 
-double DirectionOf(const CGePoint& from, const CGePoint& to) {
-  double a = std::atan2(to.y - from.y, to.x - from.x);
-  if (a < 0) a += 2 * M_PI;
-  return a;
-}
 
 // The counter-clockwise angle at the vertex from the first point to the second, in [0, 2pi).
 double AngleAtVertexOf(const CGePoint& from, const CGePoint& vertex, const CGePoint& to) {

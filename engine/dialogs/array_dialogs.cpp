@@ -17,6 +17,7 @@
 #include "engine/database/drawing.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/widget_texts.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
@@ -29,12 +30,7 @@ constexpr std::size_t kCountLimit = 5;
 constexpr std::size_t kNumberLimit = 12;
 constexpr std::size_t kAngleLimit = 10;
 
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
-QWidget* Named(QWidget* w, int id) {
-  w->setObjectName(QString::number(id));
-  return w;
-}
 
 double Number(std::u16string_view text, std::size_t limit) {
   double v = 0;

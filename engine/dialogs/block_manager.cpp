@@ -22,6 +22,7 @@
 #include "engine/dialogs/ask_yes_no_all.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/widget_texts.h"
 #include "engine/dialogs/file_dialogs.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/preview_frame.h"
@@ -40,7 +41,6 @@ constexpr std::size_t kCommentRead = 500;
 
 bool Deleted(const GxDbTableRecord& r) { return (r.flags & gx::kRecDeleted) != 0; }
 
-QString Q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "engine/database/drawing.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/widget_texts.h"
 #include "engine/entities/rplan.h"
 #include "engine/geometry/rplan_rec.h"
 #include "engine/view/widget_application.h"
@@ -28,7 +29,6 @@ constexpr std::size_t kCoordFieldLimit = 12;
 constexpr std::size_t kPositionLimit = 13;
 constexpr std::size_t kCurveLimit = 11;
 
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 double Field(std::u16string_view text, std::size_t limit) {
   double v = 0;
@@ -36,10 +36,6 @@ double Field(std::u16string_view text, std::size_t limit) {
   return v;
 }
 
-QWidget* Named(QWidget* w, int id) {
-  w->setObjectName(QString::number(id));
-  return w;
-}
 
 }  // namespace
 

@@ -26,6 +26,13 @@ std::u16string AngleText(const GxDrawing& drawing, double angle);
 /// A typed angle back to an absolute angle in radians.
 double AngleFromText(const GxDrawing& drawing, std::u16string_view text, std::size_t limit = 62);
 
+/// An ASCII text as the engine's UTF-16 text, byte for byte.
+inline std::u16string Ascii(const char* text) {
+  std::u16string out;
+  for (const char* p = text; *p; ++p) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+  return out;
+}
+
 /// "%lf" of a field cut to `limit` characters; false (and 0) when it does not scan.
 bool ReadDouble(std::u16string_view text, double& out, std::size_t limit = 63);
 /// "%d" of a field; false (and 0) when it does not scan.

@@ -15,6 +15,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/widget_texts.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
@@ -27,7 +28,6 @@ constexpr std::size_t kGridBoldLimit = 5;
 constexpr std::size_t kMoveFieldLimit = 15;
 constexpr double kMaxStepAngle = 0.7853981633974483;
 
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 QColor FromRgb(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 std::int32_t ToRgb(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }

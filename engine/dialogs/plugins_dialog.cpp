@@ -16,6 +16,7 @@
 #include "engine/api/plugin_host.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/widget_texts.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
@@ -30,13 +31,7 @@ constexpr char16_t kLibraryExt[] = u"so";
 
 int g_rememberedRow = -1;
 
-std::u16string Ascii(const char* text) {
-  std::u16string out;
-  for (const char* p = text; *p; ++p) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
-  return out;
-}
 
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 GxPlugin* RecordWithKey(std::int64_t key) {
   for (const auto& r : PluginHost().Records())

@@ -23,6 +23,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/widget_texts.h"
 #include "engine/dialogs/file_dialogs.h"
 #include "engine/view/message_box.h"
 #include "engine/view/widget_application.h"
@@ -39,11 +40,6 @@ constexpr std::size_t kThumbnailCapacity = 512000;
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr std::uint64_t kFileTimeEpoch = 11644473600ULL;
 
-std::u16string Ascii(const char* text) {
-  std::u16string out;
-  for (const char* p = text; *p; ++p) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
-  return out;
-}
 
 std::u16string LocalDate(std::time_t seconds) {
   std::tm t{};

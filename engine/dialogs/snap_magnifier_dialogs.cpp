@@ -19,6 +19,7 @@
 #include "engine/database/view_settings.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/widget_texts.h"
 #include "engine/view/qt_paint_device.h"
 #include "engine/view/snap_marks.h"
 #include "engine/view/widget_application.h"
@@ -38,10 +39,6 @@ void Swatch(QLabel* label, std::int32_t color) {
   label->setPalette(p);
 }
 
-QWidget* Named(QWidget* w, int id) {
-  w->setObjectName(QString::number(id));
-  return w;
-}
 
 // An owner-painted control: the view's own marker drawing on a small widget.
 class MarkPicture : public QWidget {
