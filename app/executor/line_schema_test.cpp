@@ -14,6 +14,8 @@
 
 namespace {
 
+using executor_test::StoreFixture;
+
 std::string ShippedLineTables() {
     const std::filesystem::path script =
         std::filesystem::path(CV_TESTDATA).parent_path() / "app" / "executor" / "sql" / "line_tables.sql";
