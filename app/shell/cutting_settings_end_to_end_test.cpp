@@ -333,9 +333,15 @@ TEST_F(CuttingSettingsEndToEnd, PlatformPageMoveToAPositionTheStageRefusesIsNotC
   ASSERT_NO_FATAL_FAILURE(Click(page, 1376));
   for (size_t i = before; i < prompts.Prompts().size(); ++i)
     EXPECT_NE(prompts.Prompts()[i].text, "Please enter a number");
+  // The refused move's limit report can come in after this click: look among the new
+  // prompts, not at the last one.
   Find<QLineEdit>(page, 1329)->setText("abc");
+  const size_t beforeText = prompts.Prompts().size();
   ASSERT_NO_FATAL_FAILURE(Click(page, 1376));
-  EXPECT_EQ(LastPrompt(), "Please enter a number") << "a text that is no number is still refused";
+  bool refused = false;
+  for (size_t i = beforeText; i < prompts.Prompts().size(); ++i)
+    refused = refused || prompts.Prompts()[i].text == "Please enter a number";
+  EXPECT_TRUE(refused) << "a text that is no number is still refused";
 }
 
 }  // namespace
