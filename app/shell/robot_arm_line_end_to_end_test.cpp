@@ -190,8 +190,8 @@ class RobotArmLineEndToEnd : public shell::test::ProgramTest {
   int Passes(int platform) {
     return dialog->findChild<QLineEdit*>(platform == 1 ? "2119" : "2120")->text().toInt();
   }
-  /// The arm's travel targets in mm in the order sent, repeats folded; the line's own
-  /// moves of motor 5 (platform 2's X on this machine) are left out.
+  /// The arm's travel targets in mm in the order sent, repeats folded; only the arm's
+  /// configured places count.
   std::vector<double> ArmTravel() {
     std::vector<double> targets;
     const double known[] = {kUpPos, kPlatPos1, kPlatUpPos1, kPlatPos2, kPlatUpPos2, kDownPos, kNormalPos};
@@ -390,13 +390,13 @@ TEST_F(RobotArmLineEndToEnd, WhilePlatform1IsBusyTheArmReplacesPlatform2sRejecte
     return n;
   };
   ASSERT_TRUE(WaitUntil([&] {
-    return (line.Worker(1).State() == kReturning && line.Worker(2).State() == kReturning) || !arm->Runner().IsRunning();
+    return (line.Worker(1).State() == kReturning && line.Worker(2).State() == kReturning && arm->m_nStep == 4) ||
+           !arm->Runner().IsRunning();
   }, kRunTimeoutMs)) << PromptTexts();
   ASSERT_TRUE(arm->Runner().IsRunning()) << PromptTexts();
   const int perBoard = cutOn(1);
   ASSERT_GT(perBoard, 0);
   ASSERT_EQ(cutOn(2), perBoard);
-  EXPECT_EQ(arm->m_nStep.load(), 4) << "the arm waits over platform 1";
   // Platform 2's panel is rejected; its platform comes back to loading.
   program->App().Locator().Panel().clearRobotArmState(2);
   machine.ClearObstacle(4);
@@ -425,15 +425,19 @@ TEST_F(RobotArmLineEndToEnd, WhilePlatform1IsBusyTheArmReplacesPlatform2sRejecte
                                kPlatPos2, kPlatUpPos1, kDownPos}))
       << "stack, platform 1, stack, platform 2, over platform 1; platform 2's reject to the reject place, a new "
          "panel from the stack onto platform 2; back over platform 1, whose panel goes to the unload stack";
-  // The arm's second axis went back to UpPos2 after the reject was dropped.
+  // The arm's second axis went back to UpPos2 after the reject was dropped, before the
+  // arm went for the new panel.
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
-  const std::string reject = platform::FormatC("#5j=%.4f", kNormalPos * program->App().Cutter().GetAxisScale(5));
-  const std::string park = platform::FormatC("#6j=%.4f", 5 * scale6);
-  const auto dropped = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(reject) != std::string::npos; });
+  const double scale5 = program->App().Cutter().GetAxisScale(5);
+  auto sent = [&](std::vector<std::string>::const_iterator from, const std::string& command) {
+    return std::find_if(from, log.end(), [&](const std::string& l) { return l.find(command) != std::string::npos; });
+  };
+  const auto dropped = sent(log.begin(), platform::FormatC("#5j=%.4f", kNormalPos * scale5));
   ASSERT_NE(dropped, log.end());
-  EXPECT_NE(std::find_if(dropped, log.end(), [&](const std::string& l) { return l.find(park) != std::string::npos; }),
-            log.end())
-      << park;
+  const auto toStack = sent(dropped, platform::FormatC("#5j=%.4f", kUpPos * scale5));
+  ASSERT_NE(toStack, log.end());
+  const auto parked = sent(dropped, platform::FormatC("#6j=%.4f", 5 * scale6));
+  EXPECT_TRUE(parked < toStack) << "motor 6 to UpPos2 between the reject's drop and the next pick";
   // What was cut where: platform 1's board, then platform 2's two boards (the line may
   // have gone on with a new panel on platform 1 before Stop).
   const std::vector<int> runs = CutPlatforms(machine.Marked());
