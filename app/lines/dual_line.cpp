@@ -330,6 +330,8 @@ bool CDualLine::StartCycle() {
   }
   m_view.EnablePlatformRadios(false);
   SetButtons(false, false, false, false);
+  // The pass time shows from the start of the cycle; each pass starts it again.
+  m_view.PassTimer(true);
   return true;
 }
 
@@ -450,6 +452,7 @@ int CDualLine::Run(CThreadRunner* runner) {
                                      "等待平臺1或平臺2上料完成訊號"));
       idleTold = true;
     }
+    ReleaseArmHolds();
     if (p.DpaPara.Info.UseMachanicalAram && !(m_s.arm.running && m_s.arm.running())) {
       Log("Exit");
       break;
@@ -541,6 +544,17 @@ bool CDualLine::AlternatingPass(int platform) {
   }
   Log(T(one ? dl::kTextPlat1Done : dl::kTextPlat2Done));
   return true;
+}
+
+void CDualLine::ReleaseArmHolds() {
+  const TDualArm& arm = m_s.arm;
+  if (!arm.cleanRequested || !arm.clearCleanRequest) return;
+  for (int platform : {1, 2}) {
+    if (Ready(platform) || !arm.cleanRequested(platform)) continue;
+    if (arm.busyOn && arm.busyOn(platform)) continue;
+    if (QueryInt(platform == 1 ? "M205" : "M405") != 1) continue;
+    arm.clearCleanRequest(platform);
+  }
 }
 
 void CDualLine::EndCycle(int savedAutoPullout) {

@@ -259,6 +259,10 @@ class CDualLine : public IThreadCallback {
   void SetReady(int platform, bool ready);
   platform::Event& Gate();
   void EndCycle(int savedAutoPullout);
+  /// The alternating loop has no platform workers to clean a platform: one the arm has
+  /// emptied is ready for the next board as soon as it stands at loading, and the arm's
+  /// hold on it is released there.
+  void ReleaseArmHolds();
   /// One platform pass of the alternating loop; false when a stop ended the cycle.
   bool AlternatingPass(int platform);
   bool StopRequested() const { return m_runner.IsStopRequested(); }

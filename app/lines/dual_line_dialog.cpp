@@ -364,6 +364,8 @@ void CDpaParaDlg::BuildControls() {
   m_status->setFixedHeight(20);
   top->addWidget(m_status);
   m_timer = new QTimer(this);
+  // Named by its number, as the line's timer 101.
+  m_timer->setObjectName("101");
   m_timer->setInterval(500);
   connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }

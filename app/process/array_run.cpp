@@ -410,7 +410,10 @@ void CArrayRun::CloseRun(double ox, double oy, int savedShowMsg) {
   m_view.GridChanged();
   const std::string done = ptx::Text(ptx::kArrayDone);
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", done.c_str());
-  if (p.Settings.Info.OperationMode != 3) m_s.panel->EnableJogControls(true);
+  if (p.Settings.Info.OperationMode != 3) {
+    m_s.panel->EnableJogControls(true);
+    m_s.panel->EnableZeroButtons();
+  }
   cutter.ApplyAxisSpeeds(3);
   m_view.RunStateChanged(false);
   XIMCC* mcc = cutter.Mcc();

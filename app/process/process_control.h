@@ -188,6 +188,7 @@ class CProcessControl {
   void SetLineRunState(bool running) { EnterRunState(running); }
   /// The panel's jog controls, as the production runs switch them off and on.
   void EnableJogControls(bool enable) { m_host.EnableJogControls(enable); }
+  void EnableZeroButtons() { m_host.EnableZeroButtons(); }
   unsigned ProcessCount() const { return m_nProcessCount; }
   int Cycles() const { return m_nCycles; }
   /// The finished-cycle count back to 0 (the cut test counts its own cycles).

@@ -181,7 +181,9 @@ int CProcessControl::CCycleWorker::RecoverFailedLocate(CThreadRunner* runner) {
         double y = platform == 2 ? d.FetchPosAbsY2 : d.FetchPosAbsY;
         if (panel.Automation())
           y = platform == 2 ? p.DpaPara.Info.Platform2UnloadPosAbsY : p.DpaPara.Info.Platform1UnloadPosAbsY;
-        panel.m_s.cutter->MoveAxisTo(platform == 2 ? 6 : 2, y - oy);
+        // An axis, not a motor: on this machine platform 2's Y axis (6) is a motor of
+        // the controller's choosing, and motor 6 may be the robot arm's.
+        if (XIMCC* mcc = panel.m_s.cutter->ServingMcc()) mcc->MoveAxis(platform == 2 ? 6 : 2, y - oy);
       }
     }
     panel.m_host.SendVisionCommand(1007);

@@ -2,9 +2,12 @@
 // the job's completion (count, status, outputs), a failed recognition that the
 // operator stops, and the refusals of the start command.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "app/executor/executor_utils.h"
 #include "app/process/process_test_support.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -124,6 +127,49 @@ TEST_F(CycleOnSimulatedMachine, AFailedRecognitionShowsItsAlarmAndStopEndsTheCyc
   EXPECT_EQ(runState.Get(), RunState::kIdle);
   EXPECT_TRUE(control->Buttons().start);
   EXPECT_TRUE(panel.Of(WM_JOB_DONE).empty());
+}
+
+// The dual-platform machine (type 1): platform 2's X and Y are axes 5 and 6, which its
+// controller drives with motors 1 and 4; motors 5, 6 and 7 are the robot arm's.
+class CycleOnDualPlatformMachine : public SimulatedPanel {
+ protected:
+  void EditMachineFiles() override {
+    const std::filesystem::path dev = home / "PrefDev.ini";
+    std::ifstream in(dev, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find("AxisCtrlMode=0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, "AxisCtrlMode=1");
+    std::ofstream(dev, std::ios::binary) << text;
+  }
+};
+
+// A panel that platform 2's camera cannot locate is pulled out on platform 2's own Y
+// axis (motor 4 here) to its fetch position; the arm's motor 6 does not move.
+TEST_F(CycleOnDualPlatformMachine, AFailedRecognitionOnPlatform2PullsThePanelOutOnPlatform2sYAxis) {
+  ASSERT_EQ(store->DevicePara.Info.AxisCtrlMode.Get(), 1);
+  store->GlobalPara.Info.RecogniseFailPullOut = 1;
+  store->DevicePara.Info.FetchPosAbsY2 = 25;
+  MakeControl(true);
+  cutter->SelectPlatform(2);
+  locator.recognise = false;
+  std::atomic<bool> alarmShown{false};
+  prompts.onPrompt = [&](const IPromptService::TPrompt& p) {
+    if (p.text == pt::Text(pt::kRecognitionFailed)) alarmShown = true;
+  };
+  SimController::Get(1).ClearLog();
+  control->OnBtnStart();
+  ASSERT_TRUE(panel.PumpUntil([&] { return alarmShown && runState.Get() == RunState::kPaused; }, 60));
+  const double scale4 = platform::machine::Machine::Instance().Motor(4).scale;
+  ASSERT_GT(scale4, 0);
+  // The move takes the platform's origin off and the controller puts it back on.
+  const std::string pullOut = platform::FormatC("#4j=%d", static_cast<int>(scale4 * 25));
+  const std::vector<std::string> log = ControllerLog();
+  EXPECT_TRUE(Contains(log, pullOut)) << "platform 2's Y goes to FetchPosAbsY2: " << pullOut;
+  for (const std::string& line : log) EXPECT_NE(line.rfind("#6j", 0), 0u) << "the arm's motor 6 moved: " << line;
+  control->OnBtnStop();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60));
 }
 
 TEST_F(CycleOnSimulatedMachine, ARecognisedPanelIsCutAfterItsRecognitionSteps) {

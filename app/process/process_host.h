@@ -44,6 +44,8 @@ class IProcessHost {
   virtual void SetRunState(bool /*running*/) {}
   /// Enables or disables the jog, locate and thickness controls.
   virtual void EnableJogControls(bool /*enable*/) {}
+  /// The zero buttons (move to zero 1025, set zero 1043) on.
+  virtual void EnableZeroButtons() {}
   /// The processed-panel counter (static 1849).
   virtual void ShowProcessCount(unsigned /*count*/) {}
   /// One axis lamp red or green (axis 0 X, 1 Y, 2 Z).

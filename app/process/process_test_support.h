@@ -210,6 +210,7 @@ class SimulatedPanel : public ::testing::Test {
   void SetUp() override {
     for (const auto& file : std::filesystem::directory_iterator(std::string(CV_TESTDATA) + "/simulated-machine"))
       std::filesystem::copy_file(file.path(), home / file.path().filename().string());
+    EditMachineFiles();
     ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
     platform::varnel::SimController::ResetAll();
     ResetDeviceFactory();
@@ -268,6 +269,8 @@ class SimulatedPanel : public ::testing::Test {
     platform::varnel::SimController::ResetAll();
     ::unsetenv("CORVANE_HOME");
   }
+  /// Changes the copied machine files before they are loaded (another machine type).
+  virtual void EditMachineFiles() {}
   /// Builds the controller with the services of the fixture.
   void MakeControl(bool withLocator = false) { MakeControl(withLocator ? &locator : nullptr); }
   /// The same with a locator of the test's own (a real one on the simulated camera), and

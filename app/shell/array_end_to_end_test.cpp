@@ -234,6 +234,10 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
   ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
   ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
   EXPECT_EQ(dialog->Run().ProcessedCount(), 5);
+  // The run's end gives the operator the jog and the zero buttons (move to zero, set
+  // zero) back.
+  for (int id : {1025, 1043, 1079})
+    EXPECT_TRUE(WaitUntil([&] { return PanelButton(id)->isEnabled(); }, 10000)) << id;
 
   double x = 0, y = 0;
   app.Cutter().Mcc()->GetOrigin1(&x, &y);

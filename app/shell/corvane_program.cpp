@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMetaObject>
 #include <QPointer>
@@ -464,6 +465,11 @@ CCorvaneProgram::~CCorvaneProgram() {
     CTimer::SetSource(nullptr);
     SetMessagePump(nullptr);
   }
+  // The production lines' threads and the robot arm read the panel, which goes with
+  // the frame: the view's windows go first (a line window stops its line and waits for
+  // its threads), then the arm is stopped and waited for.
+  if (m_view) m_view->Dialogs().DeleteAll();
+  StopRobotArm();
   if (m_frame) m_frame->SetViewHost(nullptr);
   CDialogRegistry::Instance().Unregister(615);
   m_frame.reset();
@@ -475,6 +481,18 @@ CCorvaneProgram::~CCorvaneProgram() {
   m_app.reset();
   m_lock.reset();
   m_timerSource.reset();
+}
+
+void CCorvaneProgram::StopRobotArm() {
+  auto* modes = static_cast<CProductionModes*>(m_productionModes.get());
+  CMachanicalArm* arm = modes ? modes->Arm() : nullptr;
+  if (!arm || !arm->Runner().IsRunning()) return;
+  arm->Runner().stopFlag = 1;
+  // Its boxes are shown by the window thread: events run while it ends.
+  QElapsedTimer waited;
+  waited.start();
+  while (!arm->Runner().WaitFinished(10) && waited.elapsed() < CThreadRunner::kDefaultStopWaitMs)
+    QCoreApplication::processEvents();
 }
 
 bool CCorvaneProgram::Start() {

@@ -67,6 +67,8 @@ class CCorvaneProgram {
   /// before a document is opened and before the frame goes.
   void StartStatusMonitor();
   void StopStatusMonitor();
+  /// Stops the robot-arm loader and waits for its thread (closing).
+  void StopRobotArm();
 
   TStartOptions m_options;
   IPromptService* m_prompts;

@@ -27,7 +27,9 @@ QWidget* CDialogRegistry::Create(int templateId, QWidget* parent) {
 
 COwnedDialogs::COwnedDialogs(QWidget* owner, CDialogRegistry& registry) : m_owner(owner), m_registry(registry) {}
 
-COwnedDialogs::~COwnedDialogs() {
+COwnedDialogs::~COwnedDialogs() { DeleteAll(); }
+
+void COwnedDialogs::DeleteAll() {
   auto drop = [](QPointer<QWidget>& dialog) { delete dialog.data(); };
   if (!m_first.empty()) {
     const auto it = m_dialogs.find(m_first);
@@ -36,7 +38,10 @@ COwnedDialogs::~COwnedDialogs() {
       m_dialogs.erase(it);
     }
   }
-  for (auto& [name, dialog] : m_dialogs) drop(dialog);
+  // Taken out first: a dialog's destructor may run events that ask for dialogs.
+  std::map<std::string, QPointer<QWidget>> dialogs;
+  dialogs.swap(m_dialogs);
+  for (auto& [name, dialog] : dialogs) drop(dialog);
 }
 
 QWidget* COwnedDialogs::Find(const std::string& name) const {

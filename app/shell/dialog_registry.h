@@ -80,6 +80,9 @@ class COwnedDialogs {
   QWidget* Find(const std::string& name) const;
   /// Names deleted first at destruction (the output dialog).
   void SetFirstToDelete(std::string name) { m_first = std::move(name); }
+  /// Deletes every dialog now, in the destructor's order (a closing program, whose
+  /// line windows stop their lines while the panel they drive still exists).
+  void DeleteAll();
 
  private:
   QWidget* m_owner;

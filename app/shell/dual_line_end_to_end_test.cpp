@@ -103,6 +103,49 @@ class DualLineEndToEnd : public shell::test::ProgramTest {
     QTest::mouseClick(button, Qt::LeftButton);
   }
 
+  /// The program on the board job with automation on, every contour to cut and the
+  /// line window made; testMode: the window unlocked and its test-mode box ticked.
+  CDpaParaDlg* StartWithAutomation(bool testMode) {
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
+                           "CheckProcessFinishHome=0\r\nUseAutoProcess=1\r\n");
+    program = std::make_unique<CCorvaneProgram>(options);
+    if (!program->Start()) return nullptr;
+    CMainFrame& frame = program->Frame();
+    frame.findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    TLayerCutPara& layer = program->App().LayerParaTable().m_layers[1];
+    layer.Power = 35;
+    layer.Freq = 40000;
+    layer.MarkSpeed = 250;
+    layer.JumpSpeed = 2000;
+    layer.RepeatCnt = 1;
+    layer.TurnCnt = 1;
+    const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
+    if (program->OpenDocumentFile(gerber) != 1) return nullptr;
+    frame.resize(1400, 900);
+    frame.show();
+    if (!QTest::qWaitForWindowExposed(&frame)) return nullptr;
+    auto* dialog = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
+    if (!dialog) return nullptr;
+    if (testMode) {
+      dialog->show();
+      const std::string password = LoadSettingsPassword(home.Path());
+      QTimer::singleShot(0, dialog, [password] {
+        if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+          box->setTextValue(QString::fromStdString(password));
+          box->accept();
+        }
+      });
+      QTest::mouseClick(dialog->findChild<QAbstractButton*>("1379"), Qt::LeftButton);
+      auto* box = dialog->findChild<QCheckBox*>("1953");
+      if (!box->isEnabled()) return nullptr;
+      box->click();
+    }
+    QTest::mouseClick(frame.Ribbon()->Button(kSelectAllButton), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return dialog;
+  }
+
   platform::VirtualClock clock{1000};
   platform::ScopedClock installedClock{clock};
   std::unique_ptr<CCorvaneProgram> program;
@@ -398,6 +441,43 @@ TEST_F(DualLineEndToEnd, TheArmLinesIoWindowShowsAndSwitchesTheIoDevicesWordInIt
   EXPECT_EQ(machine.Outputs(platform::machine::kBankEx, 1), 0x8002u);
   EXPECT_TRUE(WaitUntil([&] { return dialog->Lit(1445) && !dialog->Lit(1444); }, 10000)) << "the row follows";
   dialog->close();
+}
+
+// The line window's pass time (timer 101) runs from the line's start: Start on a line
+// whose platforms wait for their boards already runs it, and the ending steps stop it.
+TEST_F(DualLineEndToEnd, StartRunsThePassTimeBeforeTheFirstBoardComes) {
+  CDpaParaDlg* dialog = StartWithAutomation(false);
+  ASSERT_NE(dialog, nullptr);
+  auto* timer = dialog->findChild<QTimer*>("101");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive()) << "idle";
+  CDualLine& line = dialog->Line();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return line.IsRunning() && PanelButton(kStop)->isEnabled(); }, 10000))
+      << "the line waits for its boards";
+  EXPECT_TRUE(timer->isActive()) << "timer 101 runs from the start";
+  EXPECT_EQ(line.Count(1) + line.Count(2), 0) << "no board came";
+  Click(PanelButton(kStop));
+  ASSERT_TRUE(WaitUntil([&] { return !line.IsRunning(); }, kRunTimeoutMs));
+  EXPECT_TRUE(WaitUntil([&] { return !timer->isActive(); }, 10000)) << "the ending steps stop it";
+}
+
+// Closing the program while the line runs: the line ends through its ending steps,
+// and its threads are gone, before the panel they drive goes with the frame.
+TEST_F(DualLineEndToEnd, ClosingTheProgramWhileTheLineRunsEndsTheLineBeforeThePanelGoes) {
+  CDpaParaDlg* dialog = StartWithAutomation(true);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->Line().testMode.load(), 1);
+  CDualLine& line = dialog->Line();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return line.IsRunning() && line.Count(1) >= 1 && line.LaserBusy(); }, kRunTimeoutMs))
+      << "a pass done and the next one running";
+  platform::varnel::SimController::Get(1).ClearLog();
+  program->Frame().m_bExitWithoutAsking = 1;
+  program.reset();
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "M44=0"), log.end()) << "the line's ending steps ran";
+  EXPECT_NE(std::find(log.begin(), log.end(), "M43=1"), log.end()) << "the line's ending steps ran";
 }
 
 }  // namespace

@@ -164,6 +164,10 @@ void CFrameProcessHost::EnableJogControls(bool enable) {
   OnUiThread([this, enable] { m_dialog.EnableJogControls(enable); });
 }
 
+void CFrameProcessHost::EnableZeroButtons() {
+  OnUiThread([this] { m_dialog.EnableZeroButtons(); });
+}
+
 void CFrameProcessHost::ShowProcessCount(unsigned count) {
   OnUiThread([this, count] { m_dialog.ShowProcessCount(count); });
 }

@@ -40,6 +40,7 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   void PanelChanged() override;
   void SetRunState(bool running) override;
   void EnableJogControls(bool enable) override;
+  void EnableZeroButtons() override;
   void ShowProcessCount(unsigned count) override;
   void ShowAxisLamp(int axis, EAxisLamp lamp, bool red) override;
   void SetVacuumColour(int rgb) override;

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -263,9 +264,12 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       return dialog;
     });
   }
+  // The dual-platform line of the line window, while the window exists: a panel the
+  // locator rejects clears its platform's pass flag there (the arm's hook below).
+  auto dualLine = std::make_shared<std::atomic<CDualLine*>>(nullptr);
   // The dual-platform line's window (machine type 1): the view makes it hidden at start
   // and 1950 shows it; while it exists the panel's run commands reach its cycle.
-  registry.Register(CDpaParaDlg::kTemplate, [c](QWidget* parent) -> QWidget* {
+  registry.Register(CDpaParaDlg::kTemplate, [c, dualLine](QWidget* parent) -> QWidget* {
     CCorvaneApp& app = *c.app;
     CMainFrame* frame = c.frame;
     TDpaDialogServices s;
@@ -349,6 +353,8 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     };
     auto* dialog = new CDpaParaDlg(s, parent);
     dialog->setWindowFlag(Qt::Window);
+    *dualLine = &dialog->Line();
+    QObject::connect(dialog, &QObject::destroyed, [dualLine] { *dualLine = nullptr; });
     return dialog;
   });
   // The robot-arm loader of the dual-platform line: one per program, started and stopped
@@ -384,8 +390,11 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     };
     auto made = std::make_shared<CMachanicalArm>(s);
     c.modes->SetArm(made);
-    // A panel the locator could not locate goes to the reject position.
-    c.app->Locator().Panel().clearRobotArmState = [modes = c.modes](int platform) {
+    // A panel the locator could not locate goes to the reject position, and the line
+    // takes it for a failed board: its platform is not cleaned after it (one flag for
+    // both, the platform's pass flag).
+    c.app->Locator().Panel().clearRobotArmState = [modes = c.modes, dualLine](int platform) {
+      if (CDualLine* line = dualLine->load()) line->passFlag[platform == 2 ? 2 : 1] = 0;
       CMachanicalArm* arm = modes->Arm();
       if (!arm) return;
       TArmLineState& line = arm->Line();

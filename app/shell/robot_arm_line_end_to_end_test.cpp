@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -39,6 +40,7 @@
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/locator.h"
 #include "platform/core/clock.h"
+#include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
@@ -114,7 +116,12 @@ class RobotArmLineEndToEnd : public shell::test::ProgramTest {
     std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
     machine = std::regex_replace(machine, std::regex("\\[Motor4\\]\r?\nNegativeLimit=-80000\r?\nPositiveLimit=80000"),
                                  "[Motor4]\nNegativeLimit=-640000\nPositiveLimit=640000");
+    // Platform 2's table on its own Y motor (4), right of machine X 200 mm under the
+    // same X gantry, its work origin 300 mm right of platform 1's: the machine records
+    // each vector on the platform it was cut on.
+    machine += "\n[Platform2]\nYMotor=4\nBeginX=200\n";
     shell::test::WriteFile(home / "SimMachine.ini", machine);
+    platform::varnel::SimController::Get(1).SetVariable('P', 120, 300);
     Machine::Instance().ClearMarked();
   }
   void TearDown() override {
@@ -183,8 +190,8 @@ class RobotArmLineEndToEnd : public shell::test::ProgramTest {
   int Passes(int platform) {
     return dialog->findChild<QLineEdit*>(platform == 1 ? "2119" : "2120")->text().toInt();
   }
-  /// The arm's travel targets in mm in the order sent, repeats folded; the line's own
-  /// moves of motor 5 (platform 2's X on this machine) are left out.
+  /// The arm's travel targets in mm in the order sent, repeats folded; only the arm's
+  /// configured places count.
   std::vector<double> ArmTravel() {
     std::vector<double> targets;
     const double known[] = {kUpPos, kPlatPos1, kPlatUpPos1, kPlatPos2, kPlatUpPos2, kDownPos, kNormalPos};
@@ -205,6 +212,13 @@ class RobotArmLineEndToEnd : public shell::test::ProgramTest {
     for (double v : all)
       if (k < wanted.size() && std::abs(v - wanted[k]) < 1e-6) ++k;
     return k == wanted.size();
+  }
+  /// The platforms of the marked vectors, one entry per run of vectors on one platform.
+  static std::vector<int> CutPlatforms(const std::vector<platform::machine::MarkedVector>& marked) {
+    std::vector<int> runs;
+    for (const auto& v : marked)
+      if (runs.empty() || runs.back() != v.platform) runs.push_back(v.platform);
+    return runs;
   }
   std::string PromptTexts() {
     std::string all;
@@ -297,6 +311,138 @@ TEST_F(RobotArmLineEndToEnd, InFreeModeTheArmLoadsWithoutMaterialOrStackSensors)
   ASSERT_GE(travel.size(), 4u);
   EXPECT_EQ(std::vector<double>(travel.begin(), travel.begin() + 4),
             (std::vector<double>{kUpPos, kPlatPos1, kUpPos, kPlatPos2}));
+}
+
+// Every panel good and the stack full, on the alternating line: once the line has cut
+// platform 1's panel the arm takes it to the unload stack and puts the next panel on
+// platform 1, which the line cuts in its turn. This line has no platform workers to
+// clean a platform, so the arm's hold on the platform it emptied ends as soon as the
+// platform stands at loading.
+TEST_F(RobotArmLineEndToEnd, OnTheAlternatingLineTheArmRefillsThePlatformItEmptied) {
+  WriteArmSettings(false);
+  TeldaArmSensors sensors;
+  ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+  CDualLine& line = dialog->Line();
+  QTest::mouseClick(PanelButton(kStart), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return line.IsRunning(); }, 10000)) << "Start runs the line" << PromptTexts();
+  ASSERT_TRUE(WaitUntil([&] { return Passes(1) >= 2 || !arm->Runner().IsRunning(); }, kRunTimeoutMs))
+      << "the arm keeps platform 1 " << (arm->m_bPlat1Hold ? "held" : "free") << " in state " << arm->m_nStep.load()
+      << PromptTexts();
+  EXPECT_GE(Passes(1), 2) << "platform 1 cut its second panel: " << PromptTexts();
+  EXPECT_GE(Passes(2), 1);
+  QAbstractButton* stop = PanelButton(kStop);
+  ASSERT_TRUE(WaitUntil([&] { return stop->isEnabled(); }, 10000));
+  QTest::mouseClick(stop, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !line.IsRunning() && !arm->Runner().IsRunning(); }, kRunTimeoutMs));
+
+  // Where the panels went: platform 1's first panel to the unload stack, then a new
+  // panel from the stack onto platform 1; nothing to the reject place.
+  const std::vector<double> travel = ArmTravel();
+  EXPECT_TRUE(InOrder(travel, {kUpPos, kPlatPos1, kUpPos, kPlatPos2, kPlatUpPos1, kDownPos, kUpPos, kPlatPos1}))
+      << "stack, platform 1, stack, platform 2, platform 1's panel off to the unload stack, stack, platform 1";
+  EXPECT_EQ(std::count(travel.begin(), travel.end(), kNormalPos), 0) << "no panel was rejected";
+  // What was cut where: platform 1's panel, platform 2's, then platform 1's second.
+  const std::vector<int> runs = CutPlatforms(Machine::Instance().Marked());
+  ASSERT_GE(runs.size(), 3u);
+  EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 3), (std::vector<int>{1, 2, 1}));
+}
+
+// The camera-axis line with the arm: each platform's worker cuts its board and brings
+// the platform back to loading. Platform 1's way back is blocked (an obstacle on its Y
+// motor), so platform 1 stays busy; meanwhile platform 2's board, once cut, is judged
+// bad (the locator's reject signal). With platform 1 still busy the arm services
+// platform 2 from its place over platform 1: the rejected panel to the reject place,
+// the arm's second axis back to UpPos2, a new panel from the stack onto platform 2,
+// which the line cuts. Only then does platform 1 come back, and the arm takes its good
+// panel to the unload stack.
+TEST_F(RobotArmLineEndToEnd, WhilePlatform1IsBusyTheArmReplacesPlatform2sRejectedPanel) {
+  WriteArmSettings(false);
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "HaveCCDAxis", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "NumberX", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "NumberY", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDpa.ini", "MACHANICALARM", "CleanCount", "0"));
+  // Both boards lie 60 mm up their platforms' Y from the loading place (Y 0).
+  constexpr double kBoardY = 60, kObstacleY = 30;
+  platform::varnel::SimController::Get(1).SetVariable('P', 210, kBoardY);
+  platform::varnel::SimController::Get(1).SetVariable('P', 220, kBoardY);
+  TeldaArmSensors sensors;
+  ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+  ASSERT_EQ(program->App().Params().GlobalPara.Info.HaveCCDAxis.Get(), 1);
+  Machine& machine = Machine::Instance();
+  const double scale2 = machine.Motor(2).scale, scale4 = machine.Motor(4).scale, scale6 = machine.Motor(6).scale;
+  ASSERT_GT(scale2, 0);
+  ASSERT_GT(scale4, 0);
+  // Between each board and the loading place: held on the way back down only.
+  machine.PlaceObstacle(2, kObstacleY * scale2, -1);
+  machine.PlaceObstacle(4, kObstacleY * scale4, -1);
+  CDualLine& line = dialog->Line();
+  QTest::mouseClick(PanelButton(kStart), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return line.IsRunning(); }, 10000)) << "Start runs the line" << PromptTexts();
+  ASSERT_TRUE(WaitUntil([&] { return line.Worker(1).Runner().IsRunning() && line.Worker(2).Runner().IsRunning(); },
+                        10000))
+      << "the camera-axis line runs a worker per platform";
+
+  // Both boards cut, both platforms held on their way back.
+  constexpr int kReturning = 2;
+  auto cutOn = [&](int platform) {
+    int n = 0;
+    for (const auto& v : machine.Marked()) n += v.platform == platform ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    return (line.Worker(1).State() == kReturning && line.Worker(2).State() == kReturning && arm->m_nStep == 4) ||
+           !arm->Runner().IsRunning();
+  }, kRunTimeoutMs)) << PromptTexts();
+  ASSERT_TRUE(arm->Runner().IsRunning()) << PromptTexts();
+  const int perBoard = cutOn(1);
+  ASSERT_GT(perBoard, 0);
+  ASSERT_EQ(cutOn(2), perBoard);
+  // Platform 2's panel is rejected; its platform comes back to loading.
+  program->App().Locator().Panel().clearRobotArmState(2);
+  machine.ClearObstacle(4);
+
+  // The arm replaces it while platform 1 stays busy; the line cuts the new panel.
+  ASSERT_TRUE(WaitUntil([&] { return cutOn(2) == 2 * perBoard || !arm->Runner().IsRunning(); }, kRunTimeoutMs))
+      << PromptTexts();
+  EXPECT_EQ(line.Worker(1).State(), kReturning) << "platform 1 was busy all along";
+  EXPECT_EQ(cutOn(1), perBoard);
+  EXPECT_EQ(arm->m_nStep.load(), 4) << "the arm went on waiting over platform 1";
+  EXPECT_EQ(arm->Line().plat2BoardOk.load(), 1) << "the reject flag is reset once the panel is off";
+
+  // Platform 1 comes back: the arm takes its good panel to the unload stack.
+  machine.ClearObstacle(2);
+  ASSERT_TRUE(WaitUntil([&] { return InOrder(ArmTravel(), {kNormalPos, kPlatPos2, kPlatUpPos1, kDownPos}); },
+                        kRunTimeoutMs))
+      << PromptTexts();
+  QAbstractButton* stop = PanelButton(kStop);
+  ASSERT_TRUE(WaitUntil([&] { return stop->isEnabled(); }, 10000));
+  QTest::mouseClick(stop, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !line.IsRunning() && !arm->Runner().IsRunning(); }, kRunTimeoutMs));
+
+  // Where the panels went.
+  const std::vector<double> travel = ArmTravel();
+  EXPECT_TRUE(InOrder(travel, {kUpPos, kPlatPos1, kUpPos, kPlatPos2, kPlatUpPos1, kPlatUpPos2, kNormalPos, kUpPos,
+                               kPlatPos2, kPlatUpPos1, kDownPos}))
+      << "stack, platform 1, stack, platform 2, over platform 1; platform 2's reject to the reject place, a new "
+         "panel from the stack onto platform 2; back over platform 1, whose panel goes to the unload stack";
+  // The arm's second axis went back to UpPos2 after the reject was dropped, before the
+  // arm went for the new panel.
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  const double scale5 = program->App().Cutter().GetAxisScale(5);
+  auto sent = [&](std::vector<std::string>::const_iterator from, const std::string& command) {
+    return std::find_if(from, log.end(), [&](const std::string& l) { return l.find(command) != std::string::npos; });
+  };
+  const auto dropped = sent(log.begin(), platform::FormatC("#5j=%.4f", kNormalPos * scale5));
+  ASSERT_NE(dropped, log.end());
+  const auto toStack = sent(dropped, platform::FormatC("#5j=%.4f", kUpPos * scale5));
+  ASSERT_NE(toStack, log.end());
+  const auto parked = sent(dropped, platform::FormatC("#6j=%.4f", 5 * scale6));
+  EXPECT_TRUE(parked < toStack) << "motor 6 to UpPos2 between the reject's drop and the next pick";
+  // What was cut where: platform 1's board, then platform 2's two boards (the line may
+  // have gone on with a new panel on platform 1 before Stop).
+  const std::vector<int> runs = CutPlatforms(machine.Marked());
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 2), (std::vector<int>{1, 2}));
 }
 
 }  // namespace

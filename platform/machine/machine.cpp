@@ -74,6 +74,22 @@ void Machine::AdvanceMotor(MotorSlot& m, uint64_t now) {
         pos = m.mechanics.negativeLimitSwitch;
         done = true;
     }
+    // An obstacle on the way stops the motor at it, still moving: the rest of the move
+    // starts from there once the way is cleared.
+    const double from = m.startPosition;
+    const int direction = span < 0 ? -1 : 1;
+    const bool holds = m.obstacle && (m.obstacleDirection == 0 || m.obstacleDirection == direction);
+    if (holds && ((from < m.obstacleAt && pos >= m.obstacleAt) || (from > m.obstacleAt && pos <= m.obstacleAt))) {
+        m.state.position = m.obstacleAt;
+        m.startPosition = m.obstacleAt;
+        m.startTick = now;
+        m.obstacleSide = direction;
+        return;
+    }
+    if (holds && from == m.obstacleAt && span != 0.0 && direction == m.obstacleSide) {
+        m.startTick = now;
+        return;
+    }
     m.state.position = pos;
     if (done) {
         m.state.moving = false;
@@ -185,6 +201,27 @@ void Machine::Hold(int motor) {
         m->endless = false;
         m->state.target = m->state.position;
         if (!m->state.driverAlarm) m->state.enabled = true;
+    }
+}
+
+void Machine::PlaceObstacle(int motor, double counts, int direction) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    if (auto* m = MotorAt(motor)) {
+        m->obstacle = true;
+        m->obstacleAt = counts;
+        m->obstacleDirection = direction < 0 ? -1 : direction > 0 ? 1 : 0;
+        m->obstacleSide = 0;
+    }
+}
+
+void Machine::ClearObstacle(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    if (auto* m = MotorAt(motor)) {
+        m->obstacle = false;
+        m->startPosition = m->state.position;
+        m->startTick = platform::TickMs();
     }
 }
 

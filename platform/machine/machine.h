@@ -162,6 +162,12 @@ public:
     bool Jog(int motor, int direction);
     /// Ends a jog or move and holds the present position.
     void Hold(int motor);
+    /// Something in the way of a motor at this position (counts): a move across it stops
+    /// there and keeps pushing, reported moving and never in position, until the way is
+    /// cleared (ClearObstacle), when it goes on to its target. direction +1 or -1: only
+    /// moves that cross it that way are held (a door that opens the other way); 0: both.
+    void PlaceObstacle(int motor, double counts, int direction = 0);
+    void ClearObstacle(int motor);
     /// Kills the motor: motion stops, drive disabled until the next move command enables it.
     void Kill(int motor);
     /// Enables the drive of a motor without moving it (a motor in a driver alarm stays off).
@@ -274,6 +280,10 @@ private:
         uint64_t startTick = 0;
         bool endless = false;
         bool homing = false;
+        bool obstacle = false;
+        double obstacleAt = 0.0;
+        int obstacleDirection = 0;  ///< the crossing direction it holds, 0 both
+        int obstacleSide = 0;  ///< the direction in which the motor pushes against it
     };
 
     MotorSlot* MotorAt(int motor);

@@ -59,6 +59,47 @@ TEST_F(MachineTest, JogRunsToTheSwitchAndHoldStopsIt) {
     EXPECT_FALSE(machine.Motor(1).moving);
 }
 
+TEST_F(MachineTest, AnObstacleHoldsAMoveAcrossItUntilTheWayIsCleared) {
+    machine.PlaceObstacle(1, 3000);
+    ASSERT_TRUE(machine.MoveTo(1, 10000));
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 3000) << "stopped at the obstacle";
+    EXPECT_TRUE(machine.Motor(1).moving);
+    EXPECT_EQ(machine.MotorStatus(1) & kStatusInPosition, 0u) << "never in position while it pushes";
+    ASSERT_TRUE(machine.MoveTo(1, 9000));
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 3000) << "a new move the same way is held too";
+    // Away from it the motor goes freely, and back it stops at it again.
+    ASSERT_TRUE(machine.MoveTo(1, 1000));
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 1000);
+    EXPECT_NE(machine.MotorStatus(1) & kStatusInPosition, 0u);
+    ASSERT_TRUE(machine.MoveTo(1, 8000));
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 3000);
+    machine.ClearObstacle(1);
+    EXPECT_TRUE(machine.Motor(1).moving);
+    clock.Advance(30);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 6000) << "it goes on from the obstacle";
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 8000);
+    EXPECT_NE(machine.MotorStatus(1) & kStatusInPosition, 0u);
+}
+
+TEST_F(MachineTest, AnObstacleOfOneDirectionLetsMovesTheOtherWayPass) {
+    machine.PlaceObstacle(1, 3000, -1);
+    ASSERT_TRUE(machine.MoveTo(1, 6000));
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 6000) << "upward it passes";
+    ASSERT_TRUE(machine.MoveTo(1, 0));
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 3000) << "downward it is held";
+    EXPECT_TRUE(machine.Motor(1).moving);
+    machine.ClearObstacle(1);
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 0);
+}
+
 TEST_F(MachineTest, KilledOrAlarmedMotor) {
     EXPECT_EQ(machine.MotorStatus(1) & (kStatusEnabled | kStatusClosedLoop), kStatusEnabled | kStatusClosedLoop);
     machine.Kill(1);
