@@ -612,8 +612,12 @@ TEST_F(ReelEndToEnd, TheMachineButtonsSwitchOutputsJogThePullAxesAndTestTheKnife
   // Pressing pull 1 lets go of that cup and moves axis 3 by the panel's jog step.
   double before = 0, after = 0;
   ASSERT_TRUE(cutter.GetAxisPosition(3, &before));
+  // The panel's step combo: 5 mm.
+  auto* steps = program->Frame().Panel()->findChild<QComboBox*>("2049");
+  ASSERT_NE(steps, nullptr);
+  steps->setCurrentIndex(steps->findText("5"));
   const double step = program->Frame().Panel()->JogStepMm();
-  ASSERT_GT(step, 0);
+  ASSERT_DOUBLE_EQ(step, 5);
   auto* pull = dialog->findChild<QAbstractButton*>("2103");
   QTest::mousePress(pull, Qt::LeftButton);
   QTest::mouseRelease(pull, Qt::LeftButton);
