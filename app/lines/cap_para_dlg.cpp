@@ -697,6 +697,7 @@ void CCapParaDlg::QueueGeneratedJob(const std::string& path) {
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "新添加文件数%d", 1);
   RefreshQueueTable();
   if (!(m_s.manager && m_s.manager->IsRunning())) m_list->selectRow(0);
+  if (m_s.selectNone) m_s.selectNone();
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "添加资料完成");
 }
 

@@ -103,6 +103,8 @@ struct TCapParaServices {
   /// Empties the document's job data after job or Gerber files were opened to be
   /// measured (markers, blocks, history, drawing).
   std::function<void()> clearDocument;
+  /// The process panel's select-none command.
+  std::function<void()> selectNone;
   /// The process panel's jog step (mm, combo 2049) and its continuous-move box 1841.
   std::function<double()> jogStep;
   std::function<bool()> continuousJog;

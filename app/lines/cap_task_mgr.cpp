@@ -265,6 +265,7 @@ bool CCapTaskMgr::RunStartChecks() {
       return false;
     }
   }
+  if (m_s.params->FlyCutPara.m_bEnhancedFly) ReelLog(CLogger::INFO, "使用增强版本飞行功能");
   if (m_s.params->GlobalPara.Info.UseDetector && c.CapPowerCheck) {
     if (!CheckPower() && !CompensatePower()) {
       Alarm(Text(reel_text::kPowerOutOfRange));

@@ -319,6 +319,7 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       ProgramJobTools(app, *doc, *view, *prompts).newJob();
       UnselectAndRedraw(app.LayerTable().Window(), app.LayerTable().ModelSpace(), 1);
     };
+    d.selectNone = [frame] { frame->PanelCommand(1054); };
     d.jogStep = [frame] { return frame->Panel() ? frame->Panel()->JogStepMm() : 1.0; };
     d.continuousJog = [frame] { return frame->Panel() && frame->Panel()->ContinuousJog(); };
     d.makeEnergyCheck = [](QWidget* parent) { return CDialogRegistry::Instance().Create(626, parent); };
