@@ -394,6 +394,8 @@ public:
         m_scannerOffsetY = y;
     }
     int LastLayerCode() const { return m_lastLayerCode; }
+    /// A line that gave the laser a layer's parameters itself says which (code 8..19).
+    void SetLastLayerCode(int code) { m_lastLayerCode = code; }
     /// The first layer's texts of the job: mark speed, power, frequency, pulse width.
     std::array<std::string, 4> FirstLayerTexts() const;
 

@@ -143,7 +143,7 @@ void KnifeCycle(CCapTaskMgr& m, int head, CThreadRunner* runner) {
   platform::SleepMs(c.KinfeDownDelay);
 
   if (c.CheckKnifeDownUpInplace && !cutter.ReadIOBit(downSensor, true))
-    m.Alarm(head == 1 ? "裁刀1下降不到位" : "裁刀2下降不到位");
+    m.Alarm(head == 1 ? "裁刀1下降不到位" : "裁刀2下降不到位", 0, lv::Assign(lv::kKnife2, 0));
   m.Send(lv::Assign(knife, 0));
   platform::SleepMs(c.KnifeUpDelay);
   m.Send(lv::Assign(knife, 0));
@@ -154,7 +154,7 @@ void KnifeCycle(CCapTaskMgr& m, int head, CThreadRunner* runner) {
     platform::SleepMs(c.CylinderOffDelay);
   }
   if (c.CheckKnifeDownUpInplace && cutter.ReadIOBit(downSensor, true))
-    m.Alarm(head == 1 ? "裁刀1抬起不到位" : "裁刀2抬起不到位");
+    m.Alarm(head == 1 ? "裁刀1抬起不到位" : "裁刀2抬起不到位", 0, lv::Assign(lv::kKnife2, 0));
   if (c.DetectKnife) {
     const int sensor = head == 1 ? lv::kMaterialAtKnife1 : lv::kMaterialAtKnife2;
     int polls = 0;
@@ -163,13 +163,29 @@ void KnifeCycle(CCapTaskMgr& m, int head, CThreadRunner* runner) {
       if (m.QueryNumber(lv::Name(sensor)) == 0) break;
       ++polls;
       if (polls == 241 || (polls > 241 && (polls - 241) % 61 == 0))
-        m.Alarm(FormatC(Text(reel_text::kMaterialStillThere).c_str(), head));
+        m.Alarm(FormatC(Text(reel_text::kMaterialStillThere).c_str(), head), 0, lv::Assign(lv::kKnife2, 0));
       platform::SleepMs(50);
     }
   }
   if (head == 1 && modeThree) m.Send(lv::Assign(lv::kKnife2, 0));
   int expected = 0;
   if (m.m_knifeDonePending.compare_exchange_strong(expected, 1)) PostToWindow(MessageWindow::MainFrame, WM_KNIFE_DONE, 0, 0);
+}
+
+// Waits at a cut point until the head's cut-material sensor sees the material (only
+// with DetectKnife; on a take-up reel nothing is cut); every failed read pauses the
+// line with an alarm and reads again after Continue. False when the line stopped.
+bool WaitCutSignal(CCapTaskMgr& m, int head, CThreadRunner* runner) {
+  const TCoilAutoProcInfo& c = m.Params().CoilAutoProc.Info;
+  const int sensor = head == 1 ? reel_bits::kInCutSensor1 : reel_bits::kInCutSensor2;
+  for (;;) {
+    if (!m.PassGate(runner)) return false;
+    if (c.CoilToCoil || !c.DetectKnife || m.Cutter().ReadIOBit(sensor, true)) return true;
+    CutterLog(CLogger::INFO, FormatC(Text(reel_text::kNoCutSignal).c_str(), head));
+    platform::SleepMs(100);
+    m.Pause();
+    m.Alarm(FormatC(Text(reel_text::kNoCutSignal).c_str(), head));
+  }
 }
 
 }  // namespace
@@ -236,6 +252,10 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
               if (sum > knifeDistance + 0.1) break;
               if (!pull(entry)) break;
               ++l.knifeIndex;
+              if (!WaitCutSignal(m, m_head, runner)) break;
+              if (m.MarksExist() && sections == 0) {
+                if (const double offset = markOffset(); offset != 0) pull(offset);
+              }
               knife();
             }
             m.m_tailValid = 0;
@@ -332,18 +352,7 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
           if (!pull(target)) break;
           m.PassGate(runner);
           ++l.knifeIndex;
-          bool stopped = false;
-          while (!sensorSet()) {
-            if (!m.PassGate(runner)) {
-              stopped = true;
-              break;
-            }
-            CutterLog(CLogger::INFO, FormatC(Text(reel_text::kNoCutSignal).c_str(), m_head));
-            platform::SleepMs(100);
-            m.Pause();
-            m.Alarm(FormatC(Text(reel_text::kNoCutSignal).c_str(), m_head));
-          }
-          if (stopped) break;
+          if (!WaitCutSignal(m, m_head, runner)) break;
           remainingPull -= target;
           platform::SleepMs(20);
         }
@@ -375,6 +384,7 @@ void CLaserCutPullMatrialCallback::CutTail(CThreadRunner* runner) {
     sum += len;
     if (sum > knifeDistance + 0.1) break;
     if (!(m_head == 1 ? m.PullMaterialHead1(len, runner) : m.PullMaterialHead2(len, runner))) break;
+    if (!WaitCutSignal(m, m_head, runner)) break;
     m_head == 1 ? m.CutKnife1(runner) : m.CutKnife2(runner);
     if (runner->IsStopRequested()) break;
   }

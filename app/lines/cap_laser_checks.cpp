@@ -13,6 +13,9 @@
 #include "app/motion/vision_device.h"
 #include "app/shell/prompt_service.h"
 #include "app/devices/laser.h"
+#include "app/devices/laser_inngu.h"
+#include "app/devices/power_check.h"
+#include "app/motion/device_factory.h"
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/clock.h"
@@ -55,12 +58,42 @@ double CCapTaskMgr::Layer1Power() const {
 
 int CCapTaskMgr::Layer1Frequency() const { return m_s.cutter->CutParameters()[1].Freq; }
 
-void CCapTaskMgr::SetLaser(double power, int frequency) {
-  if (XILaser* laser = m_s.cutter->Laser()) {
+namespace {
+
+// Hardware 26 and 36 drive their laser through the binary-frame interface.
+XILaserInngu* BinaryFrameLaser(DVCutter& cutter) {
+  const int number = cutter.Factory() ? cutter.Factory()->HardwareNumber() : 0;
+  if (number != 26 && number != 36) return nullptr;
+  return dynamic_cast<XILaserInngu*>(cutter.InnguLaser());
+}
+
+bool UsesBinaryFrameLaser(DVCutter& cutter) {
+  const int number = cutter.Factory() ? cutter.Factory()->HardwareNumber() : 0;
+  return number == 26 || number == 36;
+}
+
+}  // namespace
+
+void CCapTaskMgr::SetLaserFrequency(int frequency) {
+  if (UsesBinaryFrameLaser(*m_s.cutter)) {
+    if (XILaserInngu* laser = BinaryFrameLaser(*m_s.cutter)) laser->SetFrequency(frequency);
+  } else if (XILaser* laser = m_s.cutter->Laser()) {
     laser->SetFrequency(frequency);
+  }
+}
+
+void CCapTaskMgr::SetLaserPower(double power) {
+  if (UsesBinaryFrameLaser(*m_s.cutter)) {
+    if (XILaserInngu* laser = BinaryFrameLaser(*m_s.cutter)) laser->SetPower(power);
+  } else if (XILaser* laser = m_s.cutter->Laser()) {
     laser->SetPower(power);
   }
   m_s.cutter->SetAnalogPower(power);
+}
+
+void CCapTaskMgr::SetLaser(double power, int frequency) {
+  SetLaserFrequency(frequency);
+  SetLaserPower(power);
 }
 
 void CCapTaskMgr::PrepareLaser(int force, int apply) {
@@ -73,18 +106,18 @@ void CCapTaskMgr::PrepareLaser(int force, int apply) {
       m_laserPower = p;
       m_laserFrequency = f;
     } else {
-      XILaser* laser = m_s.cutter->Laser();
       // Small changes are not worth a laser command between sheets.
       if (std::abs(f - m_laserFrequency) > 10) {
-        if (laser) laser->SetFrequency(f);
+        SetLaserFrequency(f);
         m_laserFrequency = f;
       }
       if (std::fabs(p - m_laserPower) > 0.5) {
-        if (laser) laser->SetPower(p);
-        m_s.cutter->SetAnalogPower(p);
+        SetLaserPower(p);
         m_laserPower = p;
       }
     }
+    // Process layer 1's parameters are on the laser: the job need not send them again.
+    m_s.cutter->SetLastLayerCode(8);
   }
   int ready = 0;
   for (int i = 0; i < 5 && !ready; ++i) ready = CheckLaserStatus();
@@ -124,9 +157,10 @@ int CCapTaskMgr::CheckLaserStatus() {
   return 1;
 }
 
-double CCapTaskMgr::MeasureAtDetector(int meter, double x, double y) {
+double CCapTaskMgr::MeasureAtDetector(int meter, double x, double y, uint32_t settleMs) {
   const TDeviceParaInfo& d = m_s.params->DevicePara.Info;
   m_s.cutter->MovePlatformAndWait(&m_runner, x, y, 0.02, 20000);
+  if (settleMs) platform::SleepMs(settleMs);
   XIScanner* scanner = m_s.cutter->Scanner();
   if (scanner) scanner->LaserOn();
   platform::SleepMs(d.LaserStabyTime);
@@ -162,6 +196,9 @@ bool CCapTaskMgr::CheckPowerTwoHeads() {
   const TDeviceParaInfo& d = m_s.params->DevicePara.Info;
   double ox = 0, oy = 0;
   if (XIMCC* mcc = m_s.cutter->Mcc()) mcc->GetOrigin1(&ox, &oy);
+  // This meter takes the calibration factor as its correction before it measures.
+  if (m_s.params->GlobalPara.Info.NewPowerCheckMode == 2)
+    if (CPowerCheckBase* meter = m_s.cutter->PowerMeter(1)) meter->SetCalibrationA(d.PowerCaliFactor);
   m_s.cutter->SetAnalogPower(Layer1Power());
   const uint32_t head1 = 1u << reel_bits::kExtHead1, head2 = 1u << reel_bits::kExtHead2;
   m_s.cutter->SetOutputBit(reel_bits::kOutDetector, true);
@@ -178,8 +215,8 @@ bool CCapTaskMgr::CheckPowerTwoHeads() {
   m_s.cutter->ChangeOutputBits(head2, head1);
   if (m_workMode == 1 || m_workMode == 2) {
     m_s.cutter->SetOutputBit(reel_bits::kOutDetector, true);
-    platform::SleepMs(2000);
-    judge(2, MeasureAtDetector(d.DoublePowerCheckSerial ? 2 : 1, d.Platform2DetectorX - ox, d.Platform2DetectorY - oy));
+    judge(2, MeasureAtDetector(d.DoublePowerCheckSerial ? 2 : 1, d.Platform2DetectorX - ox, d.Platform2DetectorY - oy,
+                               2000));
   }
   m_s.cutter->SetOutputBit(reel_bits::kOutDetector, false);
   if (m_workMode == 0) m_s.cutter->ChangeOutputBits(head1, head2);
@@ -205,8 +242,7 @@ bool CCapTaskMgr::CompensatePower() {
   while (step > 0) {
     const double g = base + n * step;
     if (g > 100 || g < 0) break;
-    if (XILaser* laser = m_s.cutter->Laser()) laser->SetPower(g);
-    m_s.cutter->SetAnalogPower(g);
+    SetLaserPower(g);
     m_laserPower = g;
     LaserLog(CLogger::INFO, FormatC("功率补偿PowerPercent %d  Num =%d", static_cast<int>(g), n));
     if (m_runner.IsStopRequested()) break;

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -14,6 +15,7 @@
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
@@ -112,6 +114,13 @@ const TCapField kCapFields[] = {
     CAP_CHECK(2501, "网络交互模式", NetCommunication),
     CAP_INTV(2122, "机器编号", MachineNumber),
 };
+
+// What the password unlocks; the margins and width (while no run is on) and the
+// lengthwise box (axis mode 3 only) follow their own rules.
+const int kPasswordControls[] = {1504, 1506, 1508, 1507, 1937, 2019, 1938, 1953, 2044, 1944, 2058, 2067,
+                                 2069, 2305, 2068, 2070, 2306, 1945, 1510, 1511, 1509, 1216, 1218, 2071,
+                                 1217, 2072, 2121, 2130, 2142, 2045, 2131, 2164, 2165, 2166, 2177, 2195,
+                                 2506, 2132, 2518, 2529, 2531, 1234, 2572, 2199, 1733, 2616, 2573};
 
 // Controls that stay hidden (2123 is the current section, not a key).
 const int kHiddenControls[] = {1505, 1509, 1511, 2071, 1217, 2531, 2501, 2122, 2123, 2563};
@@ -302,8 +311,18 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   for (int id : {reel_buttons::kPull1, reel_buttons::kPull2}) {
     auto* button = new QPushButton(id == reel_buttons::kPull1 ? "拉料1" : "拉料2", this);
     button->setObjectName(QString::number(id));
+    // Nothing while the line runs, and without a message: the line moves these axes.
     connect(button, &QPushButton::pressed, this, [this, id] {
-      if (!Busy()) m_buttons->PullPressed(id, false, 1.0);
+      if (m_s.manager && m_s.manager->IsRunning()) return;
+      const bool continuous = m_s.continuousJog && m_s.continuousJog();
+      m_buttons->PullPressed(id, continuous, m_s.jogStep ? m_s.jogStep() : 1.0);
+      // The jog let go of that cup's suction.
+      if (QWidget* cup = Control(id == reel_buttons::kPull1 ? 2114 : 2115))
+        cup->setStyleSheet("background-color: rgb(0,200,0)");
+    });
+    connect(button, &QPushButton::released, this, [this, id] {
+      if (m_s.manager && m_s.manager->IsRunning()) return;
+      m_buttons->PullReleased(id, m_s.continuousJog && m_s.continuousJog());
     });
     m_controls[id] = button;
     buttons->addWidget(button, b / 6, b % 6);
@@ -470,6 +489,19 @@ void CCapParaDlg::RefreshOutputButtons() {
   }, false);
 }
 
+void CCapParaDlg::PlatformChanged() {
+  OnUi([this] {
+    if (m_s.platformChanged) m_s.platformChanged();
+  }, false);
+}
+
+void CCapParaDlg::EnableQueueEdits(bool enable) {
+  OnUi([this, enable] {
+    for (int id : {1697, 1701})
+      if (QWidget* w = Control(id)) w->setEnabled(enable);
+  }, false);
+}
+
 void CCapParaDlg::ClearSheetPause() {
   m_sheetPause = 0;
   OnUi([this] {
@@ -501,15 +533,13 @@ void CCapParaDlg::RefreshQueueTable() {
 
 void CCapParaDlg::EnableParameters(bool enable) {
   const bool running = m_s.manager && m_s.manager->IsRunning();
-  for (int id : m_parameterIds) {
-    if ((id == 1695 || id == 1696 || id == 1927) && running) continue;
-    // Speed and passes follow box 1945, not the password.
-    if (id == 1219 || id == 1214 || id == 1210) continue;
-    if (id == 1954 && m_s.params->DevicePara.Info.AxisCtrlMode != 3) continue;
+  for (int id : kPasswordControls)
     if (QWidget* w = Control(id)) w->setEnabled(enable);
-  }
-  for (int id : {2199, 1733, 2177, 2529, 2067, 2072, 2195, 2518})
-    if (QWidget* w = Control(id)) w->setEnabled(enable);
+  if (!running)
+    for (int id : {1695, 1696, 1927})
+      if (QWidget* w = Control(id)) w->setEnabled(enable);
+  if (m_s.params->DevicePara.Info.AxisCtrlMode == 3)
+    if (QWidget* w = Control(1954)) w->setEnabled(enable);
 }
 
 void CCapParaDlg::OnBtnPassword() {
@@ -667,6 +697,7 @@ void CCapParaDlg::QueueGeneratedJob(const std::string& path) {
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "新添加文件数%d", 1);
   RefreshQueueTable();
   if (!(m_s.manager && m_s.manager->IsRunning())) m_list->selectRow(0);
+  if (m_s.selectNone) m_s.selectNone();
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "添加资料完成");
 }
 
@@ -687,13 +718,23 @@ void CCapParaDlg::OnBtnAddFiles() {
     }
     m->m_queueChanged = 1;
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "添加新文件，加工文件参数被改");
+    // A Gerber file would replace the job the laser is cutting: nothing is added.
+    for (const std::string& path : paths) {
+      if (CReelQueue::Kind(path) != EReelFileKind::Gerber) continue;
+      CLogger::GetInstance()->WriteLine(CLogger::INFO, "自动化正在进行，存在gbr文件，不能添加新文件");
+      m->m_queueIdle = 1;
+      return;
+    }
   }
   // No automatic block split while the files are opened for measuring.
   TGlobalParaInfo& g = m_s.params->GlobalPara.Info;
   g.AutoSplitBlock = 0;
   m_switches.autoSplitBlock = 0;
   int added = 0;
-  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  bool openedAsDocument = false;
+  EReelFileKind lastKind = EReelFileKind::Dxf;
+  TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "开始统计文件尺寸");
   for (const std::string& path : paths) {
     std::string why;
     if (!CReelQueue::IsStorablePath(path, &why)) {
@@ -701,12 +742,12 @@ void CCapParaDlg::OnBtnAddFiles() {
       Message(path + "\n" + why, 0);
       continue;
     }
-    if (running && CReelQueue::Kind(path) == EReelFileKind::Gerber) {
-      CLogger::GetInstance()->WriteLine(CLogger::INFO, "自动化正在进行，存在gbr文件，不能添加新文件");
-      continue;
-    }
     double dx = 0, dy = 0;
-    if (CReelQueue::Kind(path) != EReelFileKind::Dxf && m_s.markPendingRotation) m_s.markPendingRotation();
+    lastKind = CReelQueue::Kind(path);
+    if (lastKind != EReelFileKind::Dxf) {
+      openedAsDocument = true;
+      if (m_s.markPendingRotation) m_s.markPendingRotation();
+    }
     if (!MeasurePiece(path, &dx, &dy)) continue;
     std::string size;
     double along = 0;
@@ -716,14 +757,21 @@ void CCapParaDlg::OnBtnAddFiles() {
     m_queue.Append(path, size, CReelQueue::PieceArea(along, c.FrontMargin, c.BackMargin, c.CoilWidth));
     ++added;
   }
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "完成统计文件尺寸");
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "新添加文件数%d", added);
   RefreshQueueTable();
+  if (!running) m_list->selectRow(0);
   g.AutoSplitBlock = m_s.params->DevicePara.Info.FlyCutType == 1 ? 0 : 1;
   m_switches.autoSplitBlock = g.AutoSplitBlock;
   if (!m_s.params->GlobalPara.Save())
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "GlobalPara.ini could not be saved");
+  // The files opened to be measured are not the operator's document.
+  if (openedAsDocument && m_s.clearDocument) m_s.clearDocument();
   if (m) m->m_queueIdle = 1;
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "添加资料完成");
+  // A job file brings its own sections; any other file has none.
+  if (lastKind != EReelFileKind::Job) c.ManySectionCut = 0;
+  ShowMembers();
 }
 
 void CCapParaDlg::OnBtnDeleteFiles() {
@@ -737,6 +785,11 @@ void CCapParaDlg::OnBtnDeleteFiles() {
   const bool running = m && m->IsRunning();
   if (m) m->m_queueIdle = 0;
   if (running) {
+    // Rows are removed behind the knife only while it is cutting.
+    if (!(m_s.isProcessing && m_s.isProcessing())) {
+      m->m_queueIdle = 1;
+      return;
+    }
     std::set<int> behind;
     for (int r : rows)
       if (r > m->m_currentRow) behind.insert(r);
@@ -747,20 +800,35 @@ void CCapParaDlg::OnBtnDeleteFiles() {
     std::lock_guard<std::mutex> lock(m_queueLock);
     m_queue.Erase(rows);
   }
+  if (Rows().empty()) {
+    m_s.params->CoilAutoProc.Info.ManySectionCut = 0;
+    ShowMembers();
+  }
   RefreshQueueTable();
   if (m) m->m_queueIdle = 1;
 }
 
 void CCapParaDlg::OnBtnDeleteFinished() {
+  if (CapBox(m_s.prompts, "点'是(Y)'则删除加工完的文件，点‘否(N)’取消操作", IPromptService::IconWarning, 0,
+             IPromptService::ButtonsYesNo) != IPromptService::kYes)
+    return;
   if (Busy()) return;
   {
     std::lock_guard<std::mutex> lock(m_queueLock);
     m_queue.EraseFinished();
   }
+  if (Rows().empty()) {
+    m_s.params->CoilAutoProc.Info.ManySectionCut = 0;
+    ShowMembers();
+  }
   RefreshQueueTable();
+  m_list->selectRow(0);
 }
 
 void CCapParaDlg::OnBtnReset() {
+  if (CapBox(m_s.prompts, "点'是(Y)'则重置，点‘否(N)’取消操作", IPromptService::IconWarning, 0,
+             IPromptService::ButtonsYesNo) != IPromptService::kYes)
+    return;
   if (Busy()) return;
   {
     std::lock_guard<std::mutex> lock(m_queueLock);
@@ -836,9 +904,20 @@ void CCapParaDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   QWidget* first = Control(1504);
   if (first && first->isEnabled()) {
-    EnableParameters(false);
-    RefreshOutputButtons();
+    // Unlocked parameters lock again shortly after every show.
+    QTimer::singleShot(300, this, [this] {
+      EnableParameters(false);
+      RefreshOutputButtons();
+    });
   }
+}
+
+void CCapParaDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && !(m_s.manager && m_s.manager->IsRunning())) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CCapParaDlg::OnBtnEnergyCheck() {

@@ -98,6 +98,16 @@ struct TCapParaServices {
   /// Opens a previewed queue file as the main document; the view turns it as the
   /// reel runs it.
   std::function<void(const std::string& path)> openPreviewed;
+  /// WM_PLATFORM_CHANGED: scanner head 1, and platform 1 on the process panel.
+  std::function<void()> platformChanged;
+  /// Empties the document's job data after job or Gerber files were opened to be
+  /// measured (markers, blocks, history, drawing).
+  std::function<void()> clearDocument;
+  /// The process panel's select-none command.
+  std::function<void()> selectNone;
+  /// The process panel's jog step (mm, combo 2049) and its continuous-move box 1841.
+  std::function<double()> jogStep;
+  std::function<bool()> continuousJog;
 };
 
 /// The window's copies of three switches of GlobalPara.ini that the process panel
@@ -126,7 +136,8 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   void RefreshOutputButtons() override;
   bool SheetPause() override { return m_sheetPause.load() != 0; }
   void ClearSheetPause() override;
-  void PlatformChanged() override {}
+  void PlatformChanged() override;
+  void EnableQueueEdits(bool enable) override;
 
   // ---- commands (user-interface thread) ----
   bool SaveParameters(bool showMessage);
@@ -204,6 +215,8 @@ class CCapParaDlg : public QDialog, public IReelWindow {
  protected:
   /// Every show locks the parameters again until the password is given.
   void showEvent(QShowEvent* event) override;
+  /// Esc does not close the window while the line is idle (the pull jogs live here).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool Busy();

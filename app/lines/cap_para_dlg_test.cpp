@@ -141,10 +141,10 @@ TEST_F(ReelWindows, ReelWindowShowsTheQueueAndKeepsItsRules) {
   QTest::mouseClick(Find<QAbstractButton>(dialog, 1692), Qt::LeftButton);
   EXPECT_EQ(store->CoilAutoProc.Info.KinfeDownDelay.Get(), 7) << "nothing taken from the window";
   EXPECT_TRUE(prompts.Shown("请输入一个数字。"));
-  // Every new show locks the parameters again.
+  // Every new show locks the parameters again, shortly after it.
   dialog.hide();
   dialog.show();
-  EXPECT_FALSE(Find<QLineEdit>(dialog, 1506)->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([this, &dialog] { return !Find<QLineEdit>(dialog, 1506)->isEnabled(); }, 5000));
 }
 
 TEST_F(ReelWindows, CheckPowerOpensOneEnergyCheckWindowAfterThePassword) {
@@ -509,6 +509,10 @@ TEST_F(ReelWindows, MarkerSectionsFillTheSectionLengthCombo) {
   dialog.show();
   auto* combo = Find<QComboBox>(dialog, 2628);
   ASSERT_TRUE(combo->isVisible());
+  // One key is behind the password.
+  EXPECT_FALSE(Find<QAbstractButton>(dialog, 2142)->isEnabled());
+  QTest::mouseClick(Find<QAbstractButton>(dialog, 1377), Qt::LeftButton);
+  ASSERT_TRUE(Find<QAbstractButton>(dialog, 2142)->isEnabled());
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.centres.size());
     centres = t.centres;

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/devices/laser.h"
 #include "app/executor/cutter.h"
+#include "app/executor/executor_utils.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/motion/device_factory.h"
 #include "app/factory/core/cap_log_writer.h"
@@ -102,9 +104,10 @@ double CCapTaskMgr::QueryNumber(const std::string& command) {
   return platform::ParseRealPrefix(reply);
 }
 
-void CCapTaskMgr::Alarm(const std::string& text, int timeoutMs) {
+void CCapTaskMgr::Alarm(const std::string& text, int timeoutMs, const std::string& alsoSend) {
   Send(lv::Assign(lv::kAlarm, 1));
   Send(lv::Assign(lv::kAlarmLamp, 1));
+  if (!alsoSend.empty()) Send(alsoSend);
   ReelLog(CLogger::WARNING, text);
   ReelBox(m_s.prompts, text, IPromptService::IconInformation, timeoutMs);
   Send(lv::Assign(lv::kAlarm, 0));
@@ -179,8 +182,14 @@ void CCapTaskMgr::Start() {
   m_state = 2;
   if (m_s.panelButtons) m_s.panelButtons(true, true, false, true);
   m_workMode = c.WorkMode;
+  // This laser takes its power before the run; the others with each sheet's set-up.
+  if (m_s.params->GlobalPara.Info.LaserType == 38)
+    if (XILaser* laser = m_s.cutter->Laser()) laser->SetPower(Layer1Power());
   Send(lv::Assign(lv::kSingleHead, m_workMode != 0 ? 0 : 1));
   platform::SleepMs(100);
+  TJobProgress& progress = m_s.cutter->Progress();
+  progress.startTime = LocalSeconds();
+  progress.running = 1;
   if (!m_runner.Start()) {
     m_runner.stopFlag = 1;
     platform::SleepMs(500);
@@ -256,6 +265,7 @@ bool CCapTaskMgr::RunStartChecks() {
       return false;
     }
   }
+  if (m_s.params->FlyCutPara.m_bEnhancedFly) ReelLog(CLogger::INFO, "使用增强版本飞行功能");
   if (m_s.params->GlobalPara.Info.UseDetector && c.CapPowerCheck) {
     if (!CheckPower() && !CompensatePower()) {
       Alarm(Text(reel_text::kPowerOutOfRange));
@@ -440,7 +450,8 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
         break;
       }
       if (!CheckKnifeConsistency()) {
-        Alarm(Text(reel_text::kDataInconsistent));
+        ReelLog(CLogger::WARNING, Text(reel_text::kDataInconsistent));
+        ReelBox(m_s.prompts, Text(reel_text::kDataInconsistent), IPromptService::IconInformation, 0);
         Stop();
         break;
       }
@@ -458,6 +469,7 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
         m_promptCounter = 0;
         Send(lv::Assign(lv::kAlarmLamp, 1));
         if (c.PLCPullMatrial) m_s.cutter->SetOutputBit(rb::kOutSuction1, true);
+        ReelLog(CLogger::INFO, Text(reel_text::kCountReached));
         ReelBox(m_s.prompts, Text(reel_text::kCountReached), IPromptService::IconInformation, 0);
         Send(lv::Assign(lv::kAlarmLamp, 0));
         if (c.PLCPullMatrial) m_s.cutter->SetOutputBit(rb::kOutSuction1, false);
@@ -503,7 +515,9 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
       ++m_sheetsSincePowerCheck;
       if (m_queueChanged) RebuildForEditedQueue();
       bool counted = false;
-      if (c.ManySectionCut == 0 || (sections > 0 && m_sectionIndex == sections)) {
+      // A negative count (a marker set without markers) has no sections: every sheet
+      // counts, or the row would never finish.
+      if (sections == 0 || m_sectionIndex == sections) {
         m_remaining = m_remaining - 1;
         ++m_checkIndex;
         counted = true;
@@ -608,6 +622,11 @@ void CCapTaskMgr::EndOfRun() {
   } else {
     waitRunner(m_runner1);
   }
+  {
+    TJobProgress& progress = m_s.cutter->Progress();
+    progress.endTime = LocalSeconds();
+    progress.running = 0;
+  }
   if (!m_aborted) {
     Send(lv::Assign(lv::kAlarmLamp, 1));
     ReelLog(CLogger::INFO, Text(reel_text::kProcessFinished));
@@ -694,8 +713,13 @@ void CCapTaskMgr::ProcessSheet() {
       platform::SleepMs(20);
     }
   }
+  // Rows may be added and removed behind the knife while the laser works.
+  if (axisMode == 2 && m_window) m_window->EnableQueueEdits(true);
   if (m_s.processPass) m_s.processPass(runner);
-  if (runner->IsStopRequested()) return;
+  if (runner->IsStopRequested()) {
+    if (axisMode == 2 && m_window) m_window->EnableQueueEdits(false);
+    return;
+  }
   if (c.RecogniseCheckPower && ++m_sheetsSinceVisionCheck == c.PowerCheckFreq) {
     m_sheetsSinceVisionCheck = 0;
     // A failed camera check is reported; the run goes on.
@@ -712,6 +736,7 @@ void CCapTaskMgr::ProcessSheet() {
     m_s.cutter->MovePlatform(0, 0);
   }
   if (axisMode == 2) {
+    if (m_window) m_window->EnableQueueEdits(false);
     Send(lv::Assign(lv::kSuction1, 0));
     Send(lv::Assign(lv::kSuction2, 0));
   } else if (axisMode == 3) {
@@ -748,6 +773,8 @@ void CCapTaskMgr::WriteFileRow() {
   m_s.capLog->Update([&](TCapLogFields& f) {
     f.processCount = FormatC("%d", pieces);
     f.area = FormatC("%.3f", pieces * m_sheetArea);
+    if (m_s.params->GlobalPara.Info.ShowAllDrillsLength && m_s.totalCutLength)
+      f.area += FormatC(":%.2f", pieces * m_s.totalCutLength());
     f.power = FormatC("%.3f", power);
     f.freq = FormatC("%.3f", freq / 1000.0);
     f.speed = FormatC("%d", layer.MarkSpeed);

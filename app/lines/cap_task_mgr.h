@@ -53,6 +53,8 @@ class IReelWindow {
   virtual void ClearSheetPause() {}
   /// WM_PLATFORM_CHANGED: head 1, platform 1.
   virtual void PlatformChanged() {}
+  /// The queue's Add and Delete buttons during a processing pass.
+  virtual void EnableQueueEdits(bool /*enable*/) {}
 };
 
 /// The document as the file load needs it (user-interface thread).
@@ -96,6 +98,8 @@ struct TReelServices {
   std::function<void()> selectAllForCut;
   /// Physical and available memory in MiB; false when unknown. Null: the system's.
   std::function<bool(long long* totalMiB, long long* availableMiB)> memoryStatus;
+  /// The cut length of the loaded job as the view totals it (mm); null: none.
+  std::function<double()> totalCutLength;
 };
 
 class CCapTaskMgr;
@@ -207,7 +211,8 @@ class CCapTaskMgr : public IThreadCallback {
   /// Waits on the pause gate; false when the runner was asked to stop.
   bool PassGate(CThreadRunner* runner);
   /// Alarm outputs around a box the calling thread waits for.
-  void Alarm(const std::string& text, int timeoutMs = 0);
+  /// alsoSend: a controller line sent with the alarm outputs (the knife alarms lift "M31").
+  void Alarm(const std::string& text, int timeoutMs = 0, const std::string& alsoSend = std::string());
   void Prompt(const std::string& text, int timeoutMs = 0);
   int SectionCount() const;
   /// What a pull adds for the located marks: the recognised offset along the material
@@ -232,7 +237,12 @@ class CCapTaskMgr : public IThreadCallback {
   bool RunStartChecks();
   bool WaitFlag(const std::atomic<int>& flag, int pollMs, CThreadRunner* runner);
   void SetLaser(double power, int frequency);
-  double MeasureAtDetector(int meter, double x, double y);
+  /// The laser's frequency or power alone (through the binary-frame interface on
+  /// hardware 26 and 36).
+  void SetLaserFrequency(int frequency);
+  void SetLaserPower(double power);
+  /// settleMs: the wait between arriving at the detector and switching the laser on.
+  double MeasureAtDetector(int meter, double x, double y, uint32_t settleMs = 0);
   double Layer1Power() const;
   bool MemoryStatus(long long* totalMiB, long long* availableMiB) const;
   void LogMemory();

@@ -211,6 +211,16 @@ TEST_F(ReelRun, AFinishedRowIsPassedOverWithoutALogRow) {
   EXPECT_EQ(count, "1");
 }
 
+// A marker section set without markers leaves a negative count: no sections, and
+// every sheet counts, so the row finishes.
+TEST_F(ReelRun, ANegativeSectionCountRunsWithoutSections) {
+  store->CoilAutoProc.Info.ManySectionCut = -1;
+  AddRow("2");
+  ASSERT_TRUE(RunToEnd()) << "the row never finished";
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(window.remainingShown, (std::vector<std::string>{"1", "0"}));
+}
+
 TEST_F(ReelRun, ThePiecesInTransitStartTheNextRun) {
   AddRow("3");
   ASSERT_TRUE(RunToEnd());

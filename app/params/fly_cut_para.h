@@ -75,6 +75,8 @@ public:
     int Save() override;
 
     TFlyCutParaInfo Info;
+    /// Run time, never stored: the enhanced fly the fly-cut parameter window switched on.
+    int m_bEnhancedFly = 0;
 
     /// The key table in read order (tests and tools).
     const std::vector<params::IniKey>& Keys() const { return keys_; }

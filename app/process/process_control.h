@@ -169,6 +169,9 @@ class CProcessControl {
   void OnBtnResetCount();
   /// Radio 1493 gives 1, 1494 gives 2.
   void OnPlatformRadio(int platform);
+  /// The platform radio's member (0 platform 1, 1 platform 2), set without acting.
+  void SetPlatformRadio(int index) { m_nPlatformRadio = index; }
+  int PlatformRadio() const { return m_nPlatformRadio; }
 
   // ---- protected settings and board thickness (1526, 1869, 1937, 1377, 2060-2062) ----
   /// Each answers the state the check box must show.

@@ -25,6 +25,12 @@
 #include <QToolButton>
 
 #include "app/lines/cap_para_dlg.h"
+#include "app/editing/canvas_drills.h"
+#include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
+#include "app/camfiles/job_data.h"
+#include <QFileDialog>
+#include <QRadioButton>
 #include "app/shell/job_selection.h"
 #include "app/shell/job_context.h"
 #include "app/lines/reel_preview_canvas.h"
@@ -137,6 +143,24 @@ class ReelEndToEnd : public shell::test::ProgramTest {
     return dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
   }
 
+  /// The window's password button answered with the settings password.
+  void Unlock(QWidget* window, const char* button = "1377") {
+    const std::string password = LoadSettingsPassword(home.Path());
+    QTimer::singleShot(0, window, [password] {
+      if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+        box->setTextValue(QString::fromStdString(password));
+        box->accept();
+      }
+    });
+    Click(window->findChild<QAbstractButton*>(button));
+  }
+  /// One-key section data, as the operator makes it: password, then the button.
+  void MakeSectionJob(CCapParaDlg* dialog) {
+    ASSERT_NO_FATAL_FAILURE(Unlock(dialog));
+    Click(dialog->findChild<QAbstractButton*>("2142"));
+    QCoreApplication::processEvents();
+  }
+
   std::string PromptTexts() {
     std::string all;
     for (const auto& p : prompts.Prompts()) all += p.text + " | ";
@@ -159,9 +183,9 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   EXPECT_EQ(dialog->objectName(), "418");
   ASSERT_TRUE(dialog->isVisible());
 
-  // One key: sections, locate points, the section job saved and queued.
-  Click(dialog->findChild<QAbstractButton*>("2142"));
-  QCoreApplication::processEvents();
+  // One key (behind the password): sections, locate points, the section job saved and
+  // queued.
+  ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
   ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
   EXPECT_EQ(dialog->Queue().rows[0].path, "D:\\cvn文件\\piece.cvn");
   EXPECT_EQ(program->App().Params().CoilAutoProc.Info.ManySectionCut.Get(), 1) << "150 long in sections of 100";
@@ -312,8 +336,7 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   ASSERT_EQ(program->App().Params().CoilAutoProc.Info.RecogniseCheckPower.Get(), 1);
   CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
-  Click(dialog->findChild<QAbstractButton*>("2142"));
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
   ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
   auto* list = dialog->findChild<QTableWidget*>("1503");
   ASSERT_NE(list, nullptr);
@@ -347,8 +370,7 @@ TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
   CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   // One key saves the section job with its companion data.
-  Click(dialog->findChild<QAbstractButton*>("2142"));
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
   ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
   TCoilAutoProcInfo& coil = program->App().Params().CoilAutoProc.Info;
   const int sections = coil.ManySectionCut.Get();
@@ -459,6 +481,476 @@ TEST_F(ReelEndToEnd, AQueuedGerberPieceOpensTurnedWhenRotateIsSet) {
   ASSERT_TRUE(job.pEditor && job.pEditor->GetSelectionRect(box)) << "the Gerber outline is a contour";
   EXPECT_NEAR(box.fMaxX - box.fMinX, 40, 0.01) << "opened turned as the reel runs it";
   EXPECT_NEAR(box.fMaxY - box.fMinY, 100, 0.01);
+}
+
+
+// ---- the reel line's windows and runs, Part by Part, as the operator reaches them ----
+
+/// A Gerber strip `length` long and 40 wide: read at once, so a queued row of it runs.
+void WriteGerberStrip(const std::filesystem::path& file, int length) {
+  const std::string x = std::to_string(length) + "000000";
+  shell::test::WriteFile(file, "%FSLAX46Y46*%\n%MOMM*%\nG01*\n%ADD10C,0.001*%\nD10*\nX0Y0D02*\n"
+                               "X" + x + "Y0D01*\nX" + x + "Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n");
+}
+
+int CountLines(const std::vector<std::string>& log, const std::string& line) {
+  return static_cast<int>(std::count(log.begin(), log.end(), line));
+}
+
+TEST_F(ReelEndToEnd, TheReelWindowLocksItsParametersUntilThePasswordAndSavesThem) {
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  CCapParaDlg* dialog = OpenReelWindow(program->Frame());
+  ASSERT_NE(dialog, nullptr);
+  auto control = [dialog](const char* id) { return dialog->findChild<QWidget*>(id); };
+  // Locked: the delays, margins and the one-key button; the prompts and the tail
+  // mode are the operator's at any time.
+  for (const char* id : {"1504", "1506", "1695", "2142", "2199", "1944"})
+    EXPECT_FALSE(control(id)->isEnabled()) << id;
+  for (const char* id : {"2111", "2119", "2118", "2120", "1692", "1697"}) EXPECT_TRUE(control(id)->isEnabled()) << id;
+
+  ASSERT_NO_FATAL_FAILURE(Unlock(dialog));
+  for (const char* id : {"1504", "1506", "1695", "2142", "2199", "1944"}) EXPECT_TRUE(control(id)->isEnabled()) << id;
+  EXPECT_FALSE(control("1954")->isEnabled()) << "never lengthwise on the two-axis machine";
+  qobject_cast<QLineEdit*>(control("1506"))->setText("abc");
+  qobject_cast<QLineEdit*>(control("1695"))->setText("7.5");
+  const size_t before = prompts.Prompts().size();
+  Click(dialog->findChild<QAbstractButton*>("1692"));
+  ASSERT_GT(prompts.Prompts().size(), before);
+  EXPECT_EQ(prompts.Prompts().back().text, "保存成功");
+  const std::string ini = cv_testing::ReadFile(home / "CoilAutoProc.ini");
+  EXPECT_NE(ini.find("KinfeDownDelay=0"), std::string::npos) << "a text that is no number saves as 0";
+  EXPECT_NE(ini.find("FrontMargin=7.5"), std::string::npos) << ini;
+  EXPECT_TRUE(std::filesystem::exists(home / "CapAutoProcessFile.dat")) << "saving writes the queue too";
+
+  // Shown again: locked again shortly after.
+  dialog->hide();
+  Click(program->Frame().Ribbon()->Button(1950));
+  EXPECT_TRUE(WaitUntil([&] { return !control("1504")->isEnabled(); }, 5000)) << "relocked after the show";
+  EXPECT_FALSE(control("2142")->isEnabled());
+}
+
+TEST_F(ReelEndToEnd, TheQueueAddsMeasuresReordersAndDeletesItsFiles) {
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  WriteStrip(home / "a.dxf", 120);
+  WriteGerberStrip(home / "b.gbr", 90);
+  CCapParaDlg* dialog = OpenReelWindow(program->Frame());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->Queue().rows.empty());
+  program->App().Params().CoilAutoProc.Info.ManySectionCut = 3;
+
+  // Add: the file dialog takes both files.
+  const std::string dir = home.Path().string();
+  QTimer::singleShot(0, dialog, [dir] {
+    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!files) return;
+    files->setDirectory(QString::fromStdString(dir));
+    files->selectFile("\"a.dxf\" \"b.gbr\"");
+    static_cast<QDialog*>(files)->accept();
+  });
+  Click(dialog->findChild<QAbstractButton*>("1697"));
+  ASSERT_TRUE(WaitUntil([dialog] { return dialog->Queue().rows.size() == 2; }, 20000)) << PromptTexts();
+  EXPECT_EQ(dialog->Queue().rows[0].size, "120.000*40.000");
+  EXPECT_NEAR(std::stod(dialog->Queue().rows[1].size), 90, 0.01);
+  EXPECT_EQ(dialog->Queue().rows[0].total, "0");
+  EXPECT_EQ(program->App().Params().CoilAutoProc.Info.ManySectionCut.Get(), 0) << "files without sections";
+  int contours = 0;
+  ForEachJobDrill(program->Doc().m_jobData, [&contours](const Handle(DVDrill)&) { ++contours; });
+  EXPECT_EQ(contours, 0) << "the Gerber file opened to be measured does not stay the document";
+  EXPECT_EQ(dialog->Services().manager->m_queueIdle.load(), 1);
+
+  // A double click on a size cell moves the row to the top; one on the count cell
+  // opens its count.
+  auto* list = dialog->findChild<QTableWidget*>("1503");
+  ASSERT_NE(list, nullptr);
+  const QPoint size = list->visualItemRect(list->item(1, 4)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, size);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, size);
+  ASSERT_EQ(dialog->Queue().rows[0].path.substr(dialog->Queue().rows[0].path.size() - 5), "b.gbr");
+  const QRect count = list->visualItemRect(list->item(0, 2));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, count.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, count.center());
+  auto* edit = dialog->findChild<QLineEdit*>("1702");
+  ASSERT_TRUE(edit && edit->isVisible());
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, "3");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(dialog->Queue().rows[0].total, "3");
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "3");
+
+  // Delete finished rows asks first; then the row with nothing left goes.
+  prompts.ScriptAnswer(IPromptService::kNo);
+  Click(dialog->findChild<QAbstractButton*>("1376"));
+  EXPECT_EQ(dialog->Queue().rows.size(), 2u) << "No keeps the rows";
+  prompts.ScriptAnswer(IPromptService::kYes);
+  Click(dialog->findChild<QAbstractButton*>("1376"));
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u);
+  Click(dialog->findChild<QAbstractButton*>("1692"));
+  const std::string file = cv_testing::ReadFile(home / "CapAutoProcessFile.dat");
+  EXPECT_NE(file.find("b.gbr,CountAll=3,Pluse=3,WHSize="), std::string::npos) << file;
+  EXPECT_EQ(file.find("a.dxf"), std::string::npos) << file;
+
+  // Reset asks too, and clears the sections.
+  program->App().Params().CoilAutoProc.Info.ManySectionCut = 2;
+  prompts.ScriptAnswer(IPromptService::kYes);
+  Click(dialog->findChild<QAbstractButton*>("1031"));
+  EXPECT_TRUE(dialog->Queue().rows.empty());
+  EXPECT_EQ(program->App().Params().CoilAutoProc.Info.ManySectionCut.Get(), 0);
+}
+
+TEST_F(ReelEndToEnd, TheMachineButtonsSwitchOutputsJogThePullAxesAndTestTheKnifeDistance) {
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  CCapParaDlg* dialog = OpenReelWindow(program->Frame());
+  ASSERT_NE(dialog, nullptr);
+  DVCutter& cutter = program->App().Cutter();
+
+  // Suction cup 1 is output 10 on this machine: red while on, green when off again.
+  QWidget* cup = dialog->findChild<QWidget*>("2114");
+  ASSERT_FALSE(cutter.ReadIOBit(10, false));
+  Click(qobject_cast<QAbstractButton*>(cup));
+  EXPECT_TRUE(cutter.ReadIOBit(10, false));
+  EXPECT_NE(cup->styleSheet().indexOf("255,0,0"), -1) << cup->styleSheet().toStdString();
+  // Pressing pull 1 lets go of that cup and moves axis 3 by the panel's jog step.
+  double before = 0, after = 0;
+  ASSERT_TRUE(cutter.GetAxisPosition(3, &before));
+  // The panel's step combo: 5 mm.
+  auto* steps = program->Frame().Panel()->findChild<QComboBox*>("2049");
+  ASSERT_NE(steps, nullptr);
+  steps->setCurrentIndex(steps->findText("5"));
+  const double step = program->Frame().Panel()->JogStepMm();
+  ASSERT_DOUBLE_EQ(step, 5);
+  auto* pull = dialog->findChild<QAbstractButton*>("2103");
+  QTest::mousePress(pull, Qt::LeftButton);
+  QTest::mouseRelease(pull, Qt::LeftButton);
+  EXPECT_FALSE(cutter.ReadIOBit(10, false));
+  EXPECT_NE(cup->styleSheet().indexOf("0,200,0"), -1);
+  EXPECT_TRUE(WaitUntil([&] { return cutter.GetAxisPosition(3, &after) && std::fabs(after - before - step) < 0.01; },
+                        10000))
+      << "axis 3 at " << after << ", from " << before << " by " << step;
+
+  // The knife-distance test in work mode 1: axis 4 to knife 2's distance, then knife 2.
+  platform::varnel::SimController::Get(1).ClearLog();
+  Click(dialog->findChild<QAbstractButton*>("2106"));
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  // The pull axis may not arrive within the test's 20 s on its hand speed; the knife
+  // cycle runs anyway. Where it was sent is knife 2's distance.
+  std::vector<double> moves4;
+  for (const std::string& l : log)
+    if (l.rfind("#4j=", 0) == 0) moves4.push_back(std::stod(l.substr(4)) / cutter.GetAxisScale(4));
+  ASSERT_EQ(moves4.size(), 1u);
+  EXPECT_NEAR(moves4[0], 300, 1e-3) << "Distance2";
+  for (const std::string& l : log) EXPECT_NE(l.rfind("#3j=", 0), 0u) << "axis 3 stays in work mode 1: " << l;
+  for (const char* line : {"#3hmz", "#4hmz", "M32=1", "M33=1", "M31=1", "M31=0", "M32=0", "M33=0"})
+    EXPECT_EQ(CountLines(log, line), 1) << line;
+  EXPECT_EQ(CountLines(log, "M30=1"), 0) << "knife 1 stays up in work mode 1";
+  EXPECT_FALSE(cutter.ReadIOBit(15, false)) << "the cut output is cleared after the test";
+  EXPECT_TRUE(dialog->findChild<QWidget*>("2106")->isEnabled());
+}
+
+TEST_F(ReelEndToEnd, ThePlatformWindowTakesTheStagePositionAndSavesTheKnifeDistances) {
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  CCapParaDlg* dialog = OpenReelWindow(program->Frame());
+  ASSERT_NE(dialog, nullptr);
+  Click(dialog->findChild<QAbstractButton*>("1939"));
+  QCoreApplication::processEvents();
+  auto* platform = dynamic_cast<QDialog*>(program->View().Dialogs().Find("CPlatformDialog"));
+  ASSERT_NE(platform, nullptr);
+  EXPECT_EQ(platform->objectName(), "425");
+  auto edit = [platform](const char* id) { return platform->findChild<QLineEdit*>(id); };
+  EXPECT_EQ(edit("1933")->text(), "300.000");
+  EXPECT_FALSE(edit("1933")->isEnabled()) << "locked until the password";
+  EXPECT_FALSE(platform->findChild<QWidget*>("1376")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(Unlock(platform));
+  ASSERT_TRUE(edit("1933")->isEnabled());
+
+  // The stage's position becomes the zero point in machine coordinates.
+  XIMCC* mcc = program->App().Cutter().Mcc();
+  ASSERT_NE(mcc, nullptr);
+  double x = 0, y = 0, z = 0, u = 0, ox = 0, oy = 0;
+  mcc->GetPosition1(&x, &y, &z, &u);
+  mcc->GetOrigin1(&ox, &oy);
+  Click(platform->findChild<QAbstractButton*>("1376"));
+  EXPECT_NEAR(edit("1934")->text().toDouble(), x + ox, 1e-3);
+  EXPECT_NEAR(edit("1935")->text().toDouble(), y + oy, 1e-3);
+
+  // Knife distances saved; the run's tails are cleared with them.
+  dialog->Services().manager->m_tailValid = 1;
+  edit("1933")->setText("345.5");
+  edit("1938")->setText("456.25");
+  Click(platform->findChild<QAbstractButton*>("1612"));
+  EXPECT_EQ(prompts.Prompts().back().text, "保存成功");
+  const std::string ini = cv_testing::ReadFile(home / "CoilAutoProc.ini");
+  EXPECT_NE(ini.find("Distance=345.5"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Distance2=456.25"), std::string::npos) << ini;
+  EXPECT_EQ(dialog->Services().manager->m_tailValid.load(), 0);
+  EXPECT_NE(ini.find("WorkMode=1"), std::string::npos) << "the work mode is not this window's";
+
+  // Move: the stage goes to the zero point 5 mm further along X.
+  edit("1934")->setText(QString::number(x + ox + 5, 'f', 3));
+  Click(platform->findChild<QAbstractButton*>("1379"));
+  double nx = 0, ny = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    mcc->GetPosition1(&nx, &ny, &z, &u);
+    return std::fabs(nx - (x + 5)) < 0.01 && std::fabs(ny - y) < 0.01;
+  }, 20000)) << nx << ", " << ny;
+}
+
+TEST_F(ReelEndToEnd, ADoubleHeadMachineOpensTheHeadWindowAndSwitchesHeads) {
+  ReplaceInFile(home / "PrefDev.ini", "AxisCtrlMode=2", "AxisCtrlMode=2\r\nDoubleCutContourNewWindow=1");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  platform::varnel::SimController::Get(1).ClearLog();
+  Click(frame.Ribbon()->Button(1950));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(program->View().Dialogs().Find("CCapParaDlg"), nullptr) << "not the reel window";
+  QWidget* heads = program->View().Dialogs().Find("CDoubleCutParaDlg");
+  ASSERT_NE(heads, nullptr);
+  EXPECT_EQ(heads->objectName(), "650");
+  // The head outputs of the controller's lines (the input word is polled meanwhile).
+  auto heads_lines = [] {
+    std::vector<std::string> lines;
+    for (const std::string& l : platform::varnel::SimController::Get(1).Log())
+      if (l.rfind("M3", 0) == 0 && l.find('=') != std::string::npos) lines.push_back(l);
+    return lines;
+  };
+  std::vector<std::string> log = heads_lines();
+  EXPECT_EQ(CountLines(log, "M35=0"), 1) << "opening sends the saved head choice";
+  EXPECT_EQ(CountLines(log, "M36=1"), 1);
+  EXPECT_TRUE(heads->findChild<QRadioButton*>("1950")->isChecked());
+
+  platform::varnel::SimController::Get(1).ClearLog();
+  Click(heads->findChild<QAbstractButton*>("1951"));
+  log = heads_lines();
+  EXPECT_EQ(log, (std::vector<std::string>{"M35=1", "M36=1", "M34=0"}));
+  EXPECT_EQ(program->App().Params().CoilAutoProc.Info.WorkMode.Get(), 2);
+  EXPECT_NE(cv_testing::ReadFile(home / "CoilAutoProc.ini").find("WorkMode=2"), std::string::npos);
+
+  DVCutter& cutter = program->App().Cutter();
+  auto* cup = heads->findChild<QAbstractButton*>("2115");
+  Click(cup);
+  EXPECT_TRUE(cutter.ReadIOBit(11, false));
+  EXPECT_NE(cup->styleSheet().indexOf("255,0,0"), -1);
+  Click(cup);
+  EXPECT_FALSE(cutter.ReadIOBit(11, false)) << "twice: as it was";
+  EXPECT_NE(cup->styleSheet().indexOf("0,200,0"), -1);
+}
+
+// Knife 1 stands 300 mm from the processing zero; each sheet is 150 + 5 + 5 mm. Five
+// sheets put four piece ends past the knife (at 300, 460, 620 and 780 mm of material)
+// and leave two in transit, which the tail-cut run then cuts off.
+TEST_F(ReelEndToEnd, ALineRunCutsWherePiecesEndAndTheTailRunCutsWhatWasLeft) {
+  ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=0");
+  // The job is split into blocks as it opens, so that the laser cuts every sheet.
+  ReplaceInFile(home / "GlobalPara.ini", "AutoSplitBlock=0", "AutoSplitBlock=1");
+  WriteGerberStrip(home / "strip.gbr", 150);
+  shell::test::WriteFile(home / "CapAutoProcessFile.dat",
+                         "FileName=" + (home / "strip.gbr").string() +
+                             ",CountAll=5,Pluse=5,WHSize=150.000*40.000,Area=0.0320,\n");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  CCapParaDlg* dialog = OpenReelWindow(frame);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u);
+  DVCutter& cutter = program->App().Cutter();
+  const int scale = cutter.GetAxisScale(3);
+  ASSERT_GT(scale, 0);
+  double start = 0;
+  ASSERT_TRUE(cutter.GetAxisPosition(3, &start));
+  const size_t boardLines = platform::varnel::SimController::Get(1).BoardLines().size();
+
+  // Where axis 3 stood at each knife-1 cut, from the controller's own lines.
+  auto cuts = [scale, start] {
+    std::vector<double> at;
+    double target = start;
+    bool down = false;
+    for (const std::string& l : platform::varnel::SimController::Get(1).Log()) {
+      if (l.rfind("#3j=", 0) == 0) target = std::stod(l.substr(4)) / scale;
+      if (l == "M30=1" && !down) {
+        at.push_back(target - start);
+        down = true;
+      }
+      if (l == "M30=0") down = false;
+    }
+    return at;
+  };
+  platform::varnel::SimController::Get(1).ClearLog();
+  Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  IProductionModes& modes = frame.Control()->Modes();
+  ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "0");
+  EXPECT_EQ(ReelLogCounts(home.Path()), (std::vector<std::string>{"5"})) << PromptTexts();
+  EXPECT_GT(platform::varnel::SimController::Get(1).BoardLines().size(), boardLines + 5 * 4)
+      << "each sheet's outline went to the scan board";
+  for (const auto& p : prompts.Prompts()) EXPECT_EQ(p.text.find("不能加工"), std::string::npos) << p.text;
+  std::vector<double> at = cuts();
+  ASSERT_EQ(at.size(), 4u) << PromptTexts();
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], 300 + 160.0 * i, 0.6) << "cut " << i;
+  double end = 0;
+  ASSERT_TRUE(cutter.GetAxisPosition(3, &end));
+  EXPECT_NEAR(end - start, 5 * 160, 0.6) << "every sheet pulled once";
+  CCapTaskMgr* manager = dialog->Services().manager;
+  EXPECT_EQ(manager->m_tailValid.load(), 1) << "the pieces in transit are kept for the next run";
+  ASSERT_EQ(manager->m_head[0].tail.size(), 2u);
+  EXPECT_NEAR(manager->m_head[0].tail[0] + manager->m_head[0].tail[1], 300, 0.01);
+  EXPECT_TRUE(manager->m_head[1].tail.empty()) << "knife 2 did not run";
+
+  // The tail-cut run (the operator confirms it) cuts the two pieces left.
+  program->App().Params().CoilAutoProc.Info.KnifeLastMatrialMode = 1;
+  platform::varnel::SimController::Get(1).ClearLog();
+  auto* startButton = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940));
+  ASSERT_TRUE(WaitUntil([startButton] { return startButton->isEnabled(); }, 10000)) << "Start again after the run";
+  prompts.ScriptAnswer(IPromptService::kYes);
+  Click(startButton);
+  ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << PromptTexts();
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 120000)) << PromptTexts();
+  at = cuts();
+  ASSERT_EQ(at.size(), 2u) << PromptTexts();
+  EXPECT_NEAR(at[0], 800 + 140, 0.6);
+  EXPECT_NEAR(at[1], 800 + 300, 0.6);
+}
+
+// The detector check at the run start finds the laser weak, steps its power up until
+// the meter passes the reference, and the run goes on with that power.
+TEST_F(ReelEndToEnd, ThePowerCheckAtTheRunStartStepsTheLaserPowerUpToTheReference) {
+  ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=0\r\nCapPowerCheck=1");
+  shell::test::WriteFile(home / "GlobalPara.ini",
+                         "[SYSTEM]\r\nAutoSplitBlock=0\r\nUseAutoProcess=1\r\nTimeOutChangeOperater=1000000\r\n"
+                         "CheckProcessFinishHome=0\r\nUseDetector=1\r\nNewPowerCheckMode=1\r\n");
+  ReplaceInFile(home / "GlobalPara.ini", "AutoSplitBlock=0", "AutoSplitBlock=1");
+  ReplaceInFile(home / "PrefDev.ini", "AxisCtrlMode=2",
+                "AxisCtrlMode=2\r\n[MISC]\r\nAxisCtrlAnalogVolt=1\r\nMaxAnalogVolt=10\r\nPowerCaliFactor=1\r\n"
+                "UsePowerAutoOffset=1\r\nPowerAutoOffsetStep=10\r\nLaserStabyTime=100\r\n[MCC]");
+  WriteGerberStrip(home / "strip.gbr", 150);
+  shell::test::WriteFile(home / "CapAutoProcessFile.dat",
+                         "FileName=" + (home / "strip.gbr").string() +
+                             ",CountAll=1,Pluse=1,WHSize=150.000*40.000,Area=0.0320,\n");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  CParaStore& params = program->App().Params();
+  ASSERT_EQ(params.DevicePara.Info.AxisCtrlAnalogVolt.Get(), 1);
+  ASSERT_TRUE(program->App().Cutter().PowerMeter(1) != nullptr);
+  CCapParaDlg* dialog = OpenReelWindow(frame);
+  ASSERT_NE(dialog, nullptr);
+  // The meter reads 20 W at 10 V: 0.2 W per percent. The reference lies 3 W above
+  // what layer 1's power gives, so 10 % steps pass it at the second step.
+  double power = program->App().Cutter().CutParameters()[1].Power;
+  if (params.ControlPara.Info.PowerTurnOver) power = 100 - power;
+  ASSERT_LE(power, 75);
+  params.DevicePara.Info.RefPower = 0.2 * power + 3;
+
+  platform::varnel::SimController::Get(1).ClearLog();
+  Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  IProductionModes& modes = frame.Control()->Modes();
+  ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
+  for (const auto& p : prompts.Prompts()) EXPECT_NE(p.text, "功率超过设定值不能加工");
+  EXPECT_EQ(ReelLogCounts(home.Path()), (std::vector<std::string>{"1"})) << PromptTexts();
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  const std::string first = platform::FormatC("#1D%.4f", (power + 10) / 10);
+  const std::string second = platform::FormatC("#1D%.4f", (power + 20) / 10);
+  EXPECT_EQ(CountLines(log, first), 1) << "one step up: " << first;
+  EXPECT_GE(CountLines(log, second), 1) << "and a second: " << second;
+  EXPECT_EQ(CountLines(log, platform::FormatC("#1D%.4f", (power + 30) / 10)), 0) << "the second passed";
+  // The power that passed is layer 1's from now on: the sheet was cut with it.
+  double now = program->App().Cutter().CutParameters()[1].Power;
+  if (params.ControlPara.Info.PowerTurnOver) now = 100 - now;
+  EXPECT_NEAR(now, power + 20, 1e-6);
+}
+
+// One key with filled locate points: the two points of the section boundary at 100 mm
+// (two points, feed along X, width 200, offsets 5 and 5, spacing 100) and their cross
+// fill on the layer of section 0.
+TEST_F(ReelEndToEnd, OneKeySectionDataPlacesAndFillsTheLocatePoints) {
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  CCapParaDlg* dialog = OpenReelWindow(program->Frame());
+  ASSERT_NE(dialog, nullptr);
+  const TCoilAutoProcInfo& coil = program->App().Params().CoilAutoProc.Info;
+  ASSERT_EQ(coil.MarkUseFill.Get(), 1);
+  ASSERT_EQ(coil.FillTypeLength.Get(), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+  ASSERT_EQ(coil.ManySectionCut.Get(), 1);
+  // The saved section job holds them (its blocks may cut the outline copies).
+  ASSERT_EQ(program->OpenDocumentFile("D:\\cvn文件\\piece.cvn"), 1) << PromptTexts();
+  std::vector<TPoint2d> outlines;
+  int fillLines[2] = {0, 0}, fillArcs[2] = {0, 0};
+  const TPoint2d centres[2] = {{100, 205}, {200, -5}};
+  ForEachJobDrill(program->Doc().m_jobData, [&](const Handle(DVDrill)& d) {
+    const TBoundRect r = d->GetOutsideRect(0);
+    if (r.fMaxX - r.fMinX > 1.01 || r.fMaxY - r.fMinY > 1.01) return;
+    if (d->m_nLayerId == 7) {
+      outlines.push_back({(r.fMinX + r.fMaxX) / 2, (r.fMinY + r.fMaxY) / 2});
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (std::fabs((r.fMinX + r.fMaxX) / 2 - centres[i].x) > 0.5 || std::fabs((r.fMinY + r.fMaxY) / 2 - centres[i].y) > 0.5)
+        continue;
+      ++(d->m_seqVertex.Length() == 2 ? fillLines[i] : fillArcs[i]);
+    }
+  });
+  ASSERT_EQ(outlines.size(), 2u) << "one outline per point on the mark layer";
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(outlines[i].x, centres[i].x, 1e-3);
+    EXPECT_NEAR(outlines[i].y, centres[i].y, 1e-3);
+    EXPECT_GT(fillArcs[i], 0) << "the outline's copy on the fill layer, point " << i;
+    // Lines 0.01 mm apart across a 1 mm circle: about 90 each way; the cross fill
+    // has both.
+    EXPECT_GT(fillLines[i], 150) << "point " << i;
+  }
+}
+
+
+// Both heads cut together: the run starts on scanner head 1 and platform 1 of the
+// panel, each pair of pieces is one sheet, and each knife cuts where its pieces end.
+TEST_F(ReelEndToEnd, BothHeadsCutTogetherFromHeadOneOfThePanel) {
+  ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=2");
+  ReplaceInFile(home / "GlobalPara.ini", "AutoSplitBlock=0", "AutoSplitBlock=1");
+  WriteGerberStrip(home / "strip.gbr", 150);
+  shell::test::WriteFile(home / "CapAutoProcessFile.dat",
+                         "FileName=" + (home / "strip.gbr").string() +
+                             ",CountAll=4,Pluse=4,WHSize=150.000*40.000,Area=0.0320,\n");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  CCapParaDlg* dialog = OpenReelWindow(frame);
+  ASSERT_NE(dialog, nullptr);
+  DVCutter& cutter = program->App().Cutter();
+  cutter.SelectScanHead(2);
+  frame.Control()->SetPlatformRadio(1);
+  double start3 = 0, start4 = 0;
+  ASSERT_TRUE(cutter.GetAxisPosition(3, &start3) && cutter.GetAxisPosition(4, &start4));
+  platform::varnel::SimController::Get(1).ClearLog();
+  Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  IProductionModes& modes = frame.Control()->Modes();
+  ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
+  EXPECT_EQ(cutter.CurrentHead(), 1) << "the run selects head 1";
+  EXPECT_EQ(frame.Control()->PlatformRadio(), 0) << "and platform 1 on the panel";
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "0");
+  EXPECT_EQ(ReelLogCounts(home.Path()), (std::vector<std::string>{"4"})) << PromptTexts();
+  double end3 = 0, end4 = 0;
+  ASSERT_TRUE(cutter.GetAxisPosition(3, &end3) && cutter.GetAxisPosition(4, &end4));
+  EXPECT_NEAR(end3 - start3, 2 * 160, 0.6) << "two cycles of two pieces";
+  EXPECT_NEAR(end4 - start4, 2 * 160, 0.6);
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  EXPECT_EQ(CountLines(log, "M34=0"), 1) << "both heads";
+  EXPECT_EQ(CountLines(log, "M30=0"), 2) << "knife 1 cut once (its piece end at 300)";
+  EXPECT_EQ(CountLines(log, "M31=0"), 2) << "knife 2 cut once";
 }
 
 }  // namespace

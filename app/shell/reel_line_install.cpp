@@ -1,6 +1,7 @@
 #include "app/shell/reel_line_install.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QFileDialog>
 #include <QMetaObject>
 #include <QPointer>
@@ -10,6 +11,8 @@
 
 #include "app/cam/block_data.h"
 #include "app/cam/drill.h"
+#include "app/cam/hatch.h"
+#include "app/cam/layer.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/editing/canvas_drills.h"
@@ -31,6 +34,8 @@
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/shell/frame_process_host.h"
+#include "app/editing/job_tools.h"
+#include "app/shell/geometry_tools.h"
 #include "app/shell/job_reel_prep.h"
 #include "app/shell/job_selection.h"
 #include "app/shell/job_transform.h"
@@ -144,6 +149,7 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
     return reader ? reader->ReadPower() : -1000.0;
   };
   s.locator = &app.Locator();
+  s.totalCutLength = [view] { return view->TotalCutLength(); };
   // What the last recognition found the material moved by.
   s.markOffsets = [&app](double& x, double& y) {
     const CMarkLocator& locator = app.Locator();
@@ -215,16 +221,51 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
     d.prepareSections = [view] { return OrientReelJob(view->JobContext()); };
     d.addLocatePoint = [view, &app](double x, double y, int c) {
       TJobContext& job = view->JobContext();
-      const double r = app.Params().CoilAutoProc.Info.MarkCircleDistance / 2;
+      const TCoilAutoProcInfo& coil = app.Params().CoilAutoProc.Info;
+      const double diameter = coil.MarkCircleDistance;
+      const double r = diameter / 2;
       const int fillLayer = c == 8 ? 19 : c;
-      for (int layer : {7, fillLayer}) {
-        Handle(DVDrill) circle = app.CreateDrill(0, 0);
-        circle->SetLayer(layer);
-        circle->AddLineVertex({x + r, y});
-        circle->AddVertex({x + r, y}, TArcData{SENSE_CW, x, y});
-        AttachDrillToLayer(circle, *job.doc.m_jobData.GetCurrentImage()->GetCurrentLayer());
-        circle->m_nColor = circle->m_bMarked ? 6 : 256;
-        app.LayerTable().DrawDrill(*circle, 0);
+      DVLayer& owner = *job.doc.m_jobData.GetCurrentImage()->GetCurrentLayer();
+      auto show = [&app, &owner](const Handle(DVDrill)& d, int layer) {
+        d->SetLayer(layer);
+        if (!d->m_pLayer) AttachDrillToLayer(d, owner);
+        d->m_nColor = d->m_bMarked ? 6 : 256;
+        app.LayerTable().DrawDrill(*d, 0);
+      };
+      // The outline: a full clockwise circle of the locate point's diameter.
+      auto circle = [&](int layer) {
+        Handle(DVDrill) d = app.CreateDrill(0, 0);
+        d->AddLineVertex({x + r, y});
+        d->AddVertex({x + r, y}, TArcData{SENSE_CW, x, y});
+        show(d, layer);
+        return d;
+      };
+      circle(7);
+      const double spacing = coil.FillDistance;
+      if (!coil.MarkUseFill || !(spacing > 0)) {
+        circle(fillLayer);
+        return;
+      }
+      if (coil.FillTypeLength == 2) {
+        // Rings inward from the outline, one spacing apart.
+        const int rings = static_cast<int>(diameter / (2 * spacing));
+        for (int i = 1; i <= rings; ++i) {
+          Handle(DVDrill) ring = circle(fillLayer);
+          const double distance = i * spacing;
+          ring->OffsetContour(distance, distance / 10, distance / 2, 1);
+        }
+        return;
+      }
+      // Hatch lines at 45 degrees, and for the cross fill at 135 degrees too.
+      Handle(DVDrill) copy = circle(fillLayer);
+      const double angles[] = {M_PI / 4, 3 * M_PI / 4};
+      for (int pass = 0; pass < (coil.FillTypeLength == 0 ? 2 : 1); ++pass) {
+        DVDrillList lines;
+        HatchDrill(lines, *copy, spacing, angles[pass]);
+        for (const Handle(DVDrill)& line : lines) {
+          line->m_bMarked = 0;
+          show(line, fillLayer);
+        }
       }
     };
     d.buildSectionJob = [view] {
@@ -268,6 +309,19 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       // conversion is shown.
       if (doc->m_strPendingDrawing.empty()) TurnPreviewOpenedJob(view->JobContext(), app.Params());
     };
+    d.platformChanged = [frame, &app] {
+      app.Cutter().SelectScanHead(1);
+      if (CProcessControl* panel = frame->Control()) panel->SetPlatformRadio(0);
+      if (CFrameProcessHost* host = frame->ProcessHost()) host->ShowPlatformRadio(0);
+    };
+    d.clearDocument = [doc, view, &app, prompts] {
+      if (!prompts) return;
+      ProgramJobTools(app, *doc, *view, *prompts).newJob();
+      UnselectAndRedraw(app.LayerTable().Window(), app.LayerTable().ModelSpace(), 1);
+    };
+    d.selectNone = [frame] { frame->PanelCommand(1054); };
+    d.jogStep = [frame] { return frame->Panel() ? frame->Panel()->JogStepMm() : 1.0; };
+    d.continuousJog = [frame] { return frame->Panel() && frame->Panel()->ContinuousJog(); };
     d.makeEnergyCheck = [](QWidget* parent) { return CDialogRegistry::Instance().Create(626, parent); };
     d.chooseFiles = [parent]() {
       std::vector<std::string> paths;

@@ -129,15 +129,18 @@ bool CFlyCutRules::ToggleEnhancedFly(bool on, const TUnlockServices& services, s
     if (date <= 20231011) {
         *message = "升级MCC到20231012以上版本";
         page.EnhancedFly = 0;
+        m_settings.FlyCutPara.m_bEnhancedFly = 0;
         return false;
     }
     if (on && !(services.boardCapable && services.boardCapable())) {
         *message = "需要升级FPGA版本，此板卡" + services.boardText;
         page.EnhancedFly = 0;
+        m_settings.FlyCutPara.m_bEnhancedFly = 0;
         return false;
     }
     for (const char* line : {on ? "I10=500" : "I10=100", "save", "reset", "a"}) m_mcc->Send(line);
     page.EnhancedFly = on ? 1 : 0;
+    m_settings.FlyCutPara.m_bEnhancedFly = page.EnhancedFly;
     return true;
 }
 
