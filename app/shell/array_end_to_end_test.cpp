@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 #include <QAbstractButton>
@@ -123,6 +124,86 @@ class ArrayEndToEnd : public shell::test::ProgramTest {
     CMainFrame& frame = program->Frame();
     return PanelButton(kStart)->isEnabled() && program->App().GetRunState().IsIdle() &&
            !frame.Control()->IsCycleRunning();
+  }
+
+  /// What CutTheBoardAndPlaceItsCornerMarks leaves: the board's vectors as drawn and
+  /// the stage origin they were cut about.
+  struct TPlacedBoard {
+    std::vector<MarkedVector> drawn;
+    double ox = 0, oy = 0;
+  };
+  /// Starts the program with the KiCad board open and cuts it once as drawn; the four
+  /// contours nearest its corners become the mark layer, taken with the panel's Reset
+  /// and Add, and the simulated camera sees them where `place` puts the board.
+  void CutTheBoardAndPlaceItsCornerMarks(const std::function<TPoint2d(const TPoint2d&)>& place,
+                                         TPlacedBoard& out) {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    CMainFrame& frame = program->Frame();
+    CCorvaneApp& app = program->App();
+    ASSERT_TRUE(LogInAsAdministrator(frame));
+    EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+    TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+    layer.Power = 35;
+    layer.Freq = 40000;
+    layer.MarkSpeed = 250;
+    layer.JumpSpeed = 2000;
+    layer.RepeatCnt = 1;
+    layer.TurnCnt = 1;
+    const std::string gerber =
+        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+    ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+    frame.resize(1400, 900);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    double& ox = out.ox;
+    double& oy = out.oy;
+    app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+
+    // The board as drawn: a cut without marks.
+    Click(frame.Ribbon()->Button(kSelectAllButton));
+    QCoreApplication::processEvents();
+    Machine& machine = Machine::Instance();
+    machine.ClearMarked();
+    Click(PanelButton(kStart));
+    ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
+    out.drawn = machine.Marked();
+    ASSERT_FALSE(out.drawn.empty());
+
+    // Four contours towards the corners become the fiducials.
+    auto centre = [](const Handle(DVDrill)& d) {
+      const TBoundRect b = d->GetOutsideRect(0);
+      return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
+    };
+    std::vector<Handle(DVDrill)> distinct;
+    for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+      for (const Handle(GxEntity)& e : block->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+        if (d.IsNull() || d->LinkId() == 0) continue;
+        bool seen = false;
+        for (const Handle(DVDrill)& o : distinct)
+          seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
+        if (!seen) distinct.push_back(d);
+      }
+    std::vector<Handle(DVDrill)> corners;
+    for (const auto& [sx, sy] : {std::pair{-1.0, -1.0}, std::pair{1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, 1.0}}) {
+      Handle(DVDrill) best;
+      for (const Handle(DVDrill)& d : distinct) {
+        if (std::find(corners.begin(), corners.end(), d) != corners.end()) continue;
+        if (best.IsNull() || sx * centre(d).x + sy * centre(d).y > sx * centre(best).x + sy * centre(best).y) best = d;
+      }
+      corners.push_back(best);
+    }
+    for (const Handle(DVDrill)& d : corners) d->m_nLayerId = 7;
+    ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+    Click(PanelButton(1031));
+    Click(PanelButton(1002));
+    ASSERT_EQ(app.Locator().MarkCount(), 4);
+    machine.ClearFiducials();
+    for (const Handle(DVDrill)& d : corners) {
+      const TPoint2d p = place(centre(d));
+      machine.AddFiducial({ox + p.x, oy + p.y, "mark"});
+    }
   }
 
   platform::VirtualClock clock{1000};
@@ -273,79 +354,19 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
 // the marks are taken with the panel's Reset and Add, Start locates them with the
 // camera and cuts every contour where the board lies, not where the drawing puts it.
 TEST_F(ArrayEndToEnd, ThePanelsStartLocatesTheDisplacedBoardAndCutsItWhereItLies) {
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
-  CMainFrame& frame = program->Frame();
-  CCorvaneApp& app = program->App();
-  ASSERT_TRUE(LogInAsAdministrator(frame));
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
-  layer.Power = 35;
-  layer.Freq = 40000;
-  layer.MarkSpeed = 250;
-  layer.JumpSpeed = 2000;
-  layer.RepeatCnt = 1;
-  layer.TurnCnt = 1;
-  const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  double ox = 0, oy = 0;
-  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
-
-  // The board as drawn: a cut without marks.
-  Click(frame.Ribbon()->Button(kSelectAllButton));
-  QCoreApplication::processEvents();
-  Machine& machine = Machine::Instance();
-  machine.ClearMarked();
-  Click(PanelButton(kStart));
-  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
-  const std::vector<MarkedVector> drawn = machine.Marked();
-  ASSERT_FALSE(drawn.empty());
-
-  // Four contours towards the corners become the fiducials.
-  auto centre = [](const Handle(DVDrill)& d) {
-    const TBoundRect b = d->GetOutsideRect(0);
-    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
-  };
-  std::vector<Handle(DVDrill)> distinct;
-  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (d.IsNull() || d->LinkId() == 0) continue;
-      bool seen = false;
-      for (const Handle(DVDrill)& o : distinct)
-        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
-      if (!seen) distinct.push_back(d);
-    }
-  std::vector<Handle(DVDrill)> corners;
-  for (const auto& [sx, sy] : {std::pair{-1.0, -1.0}, std::pair{1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, 1.0}}) {
-    Handle(DVDrill) best;
-    for (const Handle(DVDrill)& d : distinct) {
-      if (std::find(corners.begin(), corners.end(), d) != corners.end()) continue;
-      if (best.IsNull() || sx * centre(d).x + sy * centre(d).y > sx * centre(best).x + sy * centre(best).y) best = d;
-    }
-    corners.push_back(best);
-  }
-  for (const Handle(DVDrill)& d : corners) d->m_nLayerId = 7;
-  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
-  Click(PanelButton(1031));
-  Click(PanelButton(1002));
-  CMarkLocator& locator = app.Locator();
-  ASSERT_EQ(locator.MarkCount(), 4);
-
   // The board lies turned 0.05 degrees and shifted (0.30, -0.20) about the design origin.
   const auto place = [](const TPoint2d& p) {
     const double r = 0.05 * 3.14159265358979323846 / 180;
     return TPoint2d{p.x * std::cos(r) - p.y * std::sin(r) + 0.30, p.x * std::sin(r) + p.y * std::cos(r) - 0.20};
   };
-  machine.ClearFiducials();
-  for (const Handle(DVDrill)& d : corners) {
-    const TPoint2d p = place(centre(d));
-    machine.AddFiducial({ox + p.x, oy + p.y, "mark"});
-  }
+  TPlacedBoard board;
+  ASSERT_NO_FATAL_FAILURE(CutTheBoardAndPlaceItsCornerMarks(place, board));
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  Machine& machine = Machine::Instance();
+  CMarkLocator& locator = app.Locator();
+  const std::vector<MarkedVector>& drawn = board.drawn;
+  const double ox = board.ox, oy = board.oy;
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
   machine.ClearMarked();
@@ -782,74 +803,18 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheChosenBlocksRowByRowWhileThePanelOffer
 // locates through the panel; the block is then cut where the board lies, without a
 // second locating (the board is located and NoAutoLocAsRepeatCut is set).
 TEST_F(ArrayEndToEnd, TheHighLowRunsRepeatWorkerLocatesTheBoardBeforeItCuts) {
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
-  CMainFrame& frame = program->Frame();
-  CCorvaneApp& app = program->App();
-  ASSERT_TRUE(LogInAsAdministrator(frame));
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
-  layer.Power = 35;
-  layer.Freq = 40000;
-  layer.MarkSpeed = 250;
-  layer.JumpSpeed = 2000;
-  layer.RepeatCnt = 1;
-  layer.TurnCnt = 1;
-  const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  double ox = 0, oy = 0;
-  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
-  Click(frame.Ribbon()->Button(kSelectAllButton));
-  QCoreApplication::processEvents();
-  Machine& machine = Machine::Instance();
-  machine.ClearMarked();
-  Click(PanelButton(kStart));
-  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
-  const std::vector<MarkedVector> drawn = machine.Marked();
-  ASSERT_FALSE(drawn.empty());
-
-  auto centre = [](const Handle(DVDrill)& d) {
-    const TBoundRect b = d->GetOutsideRect(0);
-    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
-  };
-  std::vector<Handle(DVDrill)> distinct;
-  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (d.IsNull() || d->LinkId() == 0) continue;
-      bool seen = false;
-      for (const Handle(DVDrill)& o : distinct)
-        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
-      if (!seen) distinct.push_back(d);
-    }
-  std::vector<Handle(DVDrill)> corners;
-  for (const auto& [sx, sy] : {std::pair{-1.0, -1.0}, std::pair{1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, 1.0}}) {
-    Handle(DVDrill) best;
-    for (const Handle(DVDrill)& d : distinct) {
-      if (std::find(corners.begin(), corners.end(), d) != corners.end()) continue;
-      if (best.IsNull() || sx * centre(d).x + sy * centre(d).y > sx * centre(best).x + sy * centre(best).y) best = d;
-    }
-    corners.push_back(best);
-  }
-  for (const Handle(DVDrill)& d : corners) d->m_nLayerId = 7;
-  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
-  Click(PanelButton(1031));
-  Click(PanelButton(1002));
-  CMarkLocator& locator = app.Locator();
-  ASSERT_EQ(locator.MarkCount(), 4);
   const auto place = [](const TPoint2d& p) {
     const double r = -0.04 * 3.14159265358979323846 / 180;
     return TPoint2d{p.x * std::cos(r) - p.y * std::sin(r) - 0.25, p.x * std::sin(r) + p.y * std::cos(r) + 0.15};
   };
-  machine.ClearFiducials();
-  for (const Handle(DVDrill)& d : corners) {
-    const TPoint2d p = place(centre(d));
-    machine.AddFiducial({ox + p.x, oy + p.y, "mark"});
-  }
+  TPlacedBoard board;
+  ASSERT_NO_FATAL_FAILURE(CutTheBoardAndPlaceItsCornerMarks(place, board));
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  Machine& machine = Machine::Instance();
+  CMarkLocator& locator = app.Locator();
+  const std::vector<MarkedVector>& drawn = board.drawn;
+  const double ox = board.ox, oy = board.oy;
 
   // A two-camera machine whose second camera sees as the first.
   TDeviceParaInfo& d = app.Params().DevicePara.Info;
