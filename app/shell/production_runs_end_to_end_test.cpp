@@ -81,17 +81,7 @@ class DualStationsEndToEnd : public shell::test::ProgramTest {
     shell::test::WriteFile(home / "GlobalPara.ini",
                            "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
                            "CheckProcessFinishHome=0\r\nUseAutoProcess=0\r\n");
-    std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
-    dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=1");
-    shell::test::WriteFile(home / "PrefDev.ini", dev);
-    // Platform 2's table rides its own Y motor (4), right of machine X 200 mm.
-    std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
-    machine = std::regex_replace(machine, std::regex("\\[Motor4\\]\r?\nNegativeLimit=-80000\r?\nPositiveLimit=80000"),
-                                 "[Motor4]\nNegativeLimit=-640000\nPositiveLimit=640000");
-    ASSERT_NE(machine.find("-640000"), std::string::npos);
-    machine += "\n[Platform2]\nYMotor=4\nBeginX=200\n";
-    shell::test::WriteFile(home / "SimMachine.ini", machine);
-    platform::varnel::SimController::Get(1).SetVariable('P', 120, kOrigin2X);
+    ASSERT_NO_FATAL_FAILURE(shell::test::LayDualPlatformMachine(home.Path(), kOrigin2X));
     Machine::Instance().ClearMarked();
   }
   void TearDown() override {

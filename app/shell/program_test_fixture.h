@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <string>
 
 #include "app/shell/corvane_program.h"
 #include "app/shell/prompt_service.h"
@@ -73,6 +75,23 @@ inline uint32_t TestClockSpeed() {
   const char* text = std::getenv("CV_TEST_CLOCK_SPEED");
   const long speed = text ? std::strtol(text, nullptr, 10) : 1;
   return speed > 1 && speed <= 100 ? static_cast<uint32_t>(speed) : 1;
+}
+
+/// Lays the data root out as a dual-platform line (machine type 1): platform 2's table
+/// rides its own Y motor (4), as far as platform 1's, right of machine X 200 mm under the
+/// same X gantry, and its work origin lies origin2X mm right of platform 1's; the
+/// machine records each vector on the platform it was cut on.
+inline void LayDualPlatformMachine(const std::filesystem::path& home, double origin2X) {
+  std::string dev = ReadFile(home / "PrefDev.ini");
+  dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=1");
+  WriteFile(home / "PrefDev.ini", dev);
+  std::string machine = ReadFile(home / "SimMachine.ini");
+  machine = std::regex_replace(machine, std::regex("\\[Motor4\\]\r?\nNegativeLimit=-80000\r?\nPositiveLimit=80000"),
+                               "[Motor4]\nNegativeLimit=-640000\nPositiveLimit=640000");
+  ASSERT_NE(machine.find("-640000"), std::string::npos) << "motor 4's travel";
+  machine += "\n[Platform2]\nYMotor=4\nBeginX=200\n";
+  WriteFile(home / "SimMachine.ini", machine);
+  platform::varnel::SimController::Get(1).SetVariable('P', 120, origin2X);
 }
 
 class ProgramTest : public ::testing::Test {
