@@ -112,7 +112,7 @@ void CCutterCalibrationMachine::SetAnalogPower(double percent) { m_cutter.SetAna
 
 void CCutterCalibrationMachine::ShowCamera() {
   if (XIIR* vision = m_cutter.Vision()) {
-    vision->Show(1, 0);
+    vision->Show(1, 2);
     vision->StartInspect();
   }
 }

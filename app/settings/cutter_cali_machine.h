@@ -36,7 +36,7 @@ class CCutterCalibrationMachine : public ICalibrationMachine {
   bool AverageResult(double* px, double* py) override;
   void RecognisePicture() override;
   void LoadOwnTable(int head, const std::string& file) override { m_tables.LoadOwnTable(head, file); }
-  void ReopenScanner() override { m_tables.ReopenScanner(); }
+  void ReopenScanner(int pauseMs) override { m_tables.ReopenScanner(pauseMs); }
 
   /// The scanner page's machine (its controller download can be replaced in tests).
   CCutterScannerMachine& Tables() { return m_tables; }

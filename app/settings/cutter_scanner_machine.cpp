@@ -13,6 +13,7 @@
 #include "app/params/para_store.h"
 #include "app/shell/core/correction_upload.h"
 #include "app/shell/core/logger.h"
+#include "platform/core/clock.h"
 
 namespace settings {
 namespace {
@@ -59,11 +60,12 @@ class CCutterCorrectionHost : public ICorrectionUploadHost {
 
 }  // namespace
 
-void CCutterScannerMachine::ReopenScanner() {
+void CCutterScannerMachine::ReopenScanner(int pauseMs) {
   XIScanner* scanner = m_cutter.Scanner();
   if (!scanner) return;
   if (CBaseDeviceFactory* factory = m_cutter.Factory()) factory->ConfigureScanner(scanner);
   scanner->CloseIfOpen();
+  if (pauseMs > 0) platform::SleepMs(static_cast<uint32_t>(pauseMs));
   scanner->InitAndOpen();
 }
 

@@ -16,7 +16,9 @@ namespace settings {
 class CCutterScannerMachine : public IScannerMachine {
  public:
   CCutterScannerMachine(CParaStore& params, DVCutter& cutter) : m_params(params), m_cutter(cutter) {}
-  void ReopenScanner() override;
+  void ReopenScanner() override { ReopenScanner(0); }
+  /// The same, pausing between closing the card and opening it again.
+  void ReopenScanner(int pauseMs);
   void RebuildStdCor(double blockWidth, int factor) override;
   void LoadOwnTable(int head, const std::string& file) override;
   std::string QueryController(const std::string& command) override;

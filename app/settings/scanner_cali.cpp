@@ -23,6 +23,8 @@ namespace {
 
 using platform::FormatC;
 
+constexpr int kCardReopenPauseMs = 500;
+
 // Formats a text of the string table with its printf conversions.
 template <class... A>
 std::string CaliFormat(int id, A... args) {
@@ -663,7 +665,8 @@ bool CScannerCalibration::ChooseFile(int which, const std::string* chosen) {
     if (own) {
       m_machine.LoadOwnTable(which == 1 ? 2 : 1, *chosen);
     } else {
-      m_machine.ReopenScanner();
+      // The second head's and the merged light's cards want a pause before reopening.
+      m_machine.ReopenScanner(which == 0 ? 0 : kCardReopenPauseMs);
     }
     if (refreshScannerPage) refreshScannerPage();
   }
@@ -854,7 +857,7 @@ bool CScannerCalibration::ApplyNewCorrectionFile() {
   if (OwnTablesForHead1(d.ScanCaliType)) {
     m_machine.LoadOwnTable(s.head, m_outputFile);
   } else {
-    m_machine.ReopenScanner();
+    m_machine.ReopenScanner(0);
   }
   m_view.SetApplyEnabled(true);
   if (refreshScannerPage) refreshScannerPage();

@@ -67,7 +67,9 @@ class ICalibrationMachine {
   virtual void RecognisePicture() = 0;
   // Correction tables.
   virtual void LoadOwnTable(int head, const std::string& file) = 0;
-  virtual void ReopenScanner() = 0;
+  /// Closes the card and opens it again with the settings' tables, pausing pauseMs
+  /// between the two.
+  virtual void ReopenScanner(int pauseMs) = 0;
 };
 
 /// The dialog's side: the list, the log and the buttons. Called from the worker's

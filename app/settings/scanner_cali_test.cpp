@@ -428,6 +428,21 @@ TEST_F(CaliRun, TheChooseButtonsActOnlyInTheirHeadSituation) {
   EXPECT_EQ(cali->FileChoiceOf(0).filter, "Correction Files(*.txt;*.TXT)|*.txt;*.TXT");
 }
 
+// Card tables: the first head's card is reopened at once, the second head's card only
+// after a pause between closing and opening.
+TEST_F(CaliRun, ChoosingACardTableReopensTheCardAndPausesForTheSecondHead) {
+  store.store.DevicePara.Info.ScanCaliType = 0;
+  const std::string table = "Other.ctb";
+  machine.head = 1;
+  ASSERT_TRUE(cali->ChooseFile(0, &table));
+  EXPECT_NE(DevFile().find("CorFile=Other.ctb"), std::string::npos);
+  EXPECT_EQ(machine.loaded.back(), "reopen");
+  machine.head = 2;
+  ASSERT_TRUE(cali->ChooseFile(1, &table));
+  EXPECT_NE(DevFile().find("CorFile2=Other.ctb"), std::string::npos);
+  EXPECT_EQ(machine.loaded.back(), "reopen after 500 ms");
+}
+
 TEST(CaliToolFile, AnOldToolFileTakesTheToolsName) {
   cv_testing::TempDir dir;
   std::ofstream(dir / "ZUKA.exe") << "tool";

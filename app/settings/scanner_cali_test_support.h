@@ -127,9 +127,9 @@ class CModelCaliMachine : public settings::ICalibrationMachine {
         file.find('/') == std::string::npos ? dir / file : std::filesystem::path(file);
     if (t.Load(path.string())) table = t;
   }
-  void ReopenScanner() override {
+  void ReopenScanner(int pauseMs) override {
     std::lock_guard<std::mutex> lock(m);
-    loaded.push_back("reopen");
+    loaded.push_back(pauseMs > 0 ? "reopen after " + std::to_string(pauseMs) + " ms" : "reopen");
   }
 
   /// Where the head lands for a commanded point p (scanner mm).
