@@ -1295,6 +1295,16 @@ CDoubleCutParaDlg::CDoubleCutParaDlg(CParaStore& params, DVCutter& cutter, QWidg
     m_params.CoilAutoProc.Save();
   });
   layout->addWidget(rotate);
+  // Hidden on the window, as on the machines that have it; it starts clear whatever is
+  // saved, and a click stores its state.
+  auto* keepSuction = new QCheckBox("切割完成吸附不关闭", this);
+  keepSuction->setObjectName("1953");
+  keepSuction->hide();
+  connect(keepSuction, &QCheckBox::clicked, this, [this](bool on) {
+    m_params.CoilAutoProc.Info.CutFinishAdsorpOpen = on ? 1 : 0;
+    m_params.CoilAutoProc.Save();
+  });
+  layout->addWidget(keepSuction);
   for (int id : {2114, 2115}) {
     auto* button = new QPushButton(id == 2114 ? "吸盘1" : "吸盘2", this);
     button->setObjectName(QString::number(id));

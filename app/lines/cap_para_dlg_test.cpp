@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -89,6 +90,13 @@ TEST_F(ReelWindows, DoubleHeadDialogSelectsHeadsAndSwitchesSuction) {
   QTest::mouseClick(cup, Qt::LeftButton);
   EXPECT_FALSE(cutter->ReadIOBit(10, false));
   EXPECT_TRUE(cup->styleSheet().contains("0,200,0")) << "two clicks: back to green";
+  // The hidden keep-suction box starts clear and stores what it is set to.
+  auto* keep = Find<QCheckBox>(dialog, 1953);
+  EXPECT_FALSE(keep->isVisibleTo(&dialog));
+  EXPECT_FALSE(keep->isChecked());
+  keep->click();
+  EXPECT_EQ(store->CoilAutoProc.Info.CutFinishAdsorpOpen.Get(), 1);
+  EXPECT_NE(cv_testing::ReadFile(store->CoilAutoProc.Path()).find("CutFinishAdsorpOpen=1"), std::string::npos);
 }
 
 }  // namespace
