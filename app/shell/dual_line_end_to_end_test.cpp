@@ -356,6 +356,35 @@ TEST_F(DualLineEndToEnd, OpeningAJobShowsItsArraySettingsInTheLineWindow) {
   }
 }
 
+// With a job file per platform the line opens the next platform's job while it runs:
+// the open the program installed for the line is not refused as busy, although the
+// last job's layer file is still pending.
+TEST_F(DualLineEndToEnd, TheLineOpensAPlatformsJobWhileItRuns) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CCorvaneApp& app = program->App();
+  auto* dialog = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  const std::filesystem::path jobs = home / "jobs";
+  std::filesystem::create_directories(jobs);
+  const std::string job = (jobs / "platform2.cvn").string();
+  ASSERT_EQ(program->Doc().OnSaveDocument(job), 1);
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  ASSERT_TRUE(program->Doc().m_bLayerFilePending) << "the last job's layer file is pending";
+  ASSERT_NE(program->Doc().m_strPathName, job);
+  app.Params().DpaPara.Info.UseDoubleFiles = 1;
+  app.GetRunState().Set(RunState::kRunning);
+  const size_t boxes = prompts.Prompts().size();
+  ASSERT_TRUE(dialog->Services().openJob);
+  dialog->Services().openJob(job);
+  app.GetRunState().Set(RunState::kIdle);
+  EXPECT_EQ(program->Doc().m_strPathName, job) << "the platform's job is open";
+  for (size_t i = boxes; i < prompts.Prompts().size(); ++i)
+    ADD_FAILURE() << "unexpected box: " << prompts.Prompts()[i].text;
+}
+
 TEST_F(DualLineEndToEnd, TheLineWindowsDatabaseButtonOpensTheConnectionWindow) {
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());

@@ -114,6 +114,15 @@ void RemarkExecutorDrills(CCorvaneApp& app) {
   app.DrawingLock().Release();
 }
 
+// A line opens its next job while it runs: the open refuses a busy program only while
+// the layer file of the last job is pending, and the line's job is not asked about
+// unsaved changes, so both flags are cleared first.
+void OpenLineJob(CCorvaneDoc& doc, const std::function<void(const std::string&)>& open, const std::string& path) {
+  doc.m_bJobLoaded = 0;
+  doc.m_bLayerFilePending = 0;
+  if (open) open(path);
+}
+
 }  // namespace
 
 // The module-locating steps the dual line and the array run share: the panel's
@@ -188,12 +197,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.jobFolder = platform::MapPath("D:\\cvn文件");
     CCorvaneDoc* doc = c.doc;
     s.openJob = [doc, open = c.openDocument](const std::filesystem::path& path) {
-      // Opening is not refused while the line runs (the open refuses a busy program only
-      // while the layer file of the last job is pending), and the line's job is not
-      // asked about unsaved changes.
-      doc->m_bJobLoaded = 0;
-      doc->m_bLayerFilePending = 0;
-      if (open) open(path.string());
+      OpenLineJob(*doc, open, path.string());
     };
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
     // Local-block locating runs each locate module of an element with its own marks.
@@ -284,11 +288,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.modes = c.modes;
     s.settingsPassword = c.settingsPassword;
     CCorvaneDoc* doc = c.doc;
-    s.openJob = [doc, open = c.openDocument](const std::string& path) {
-      // The line's job is opened without asking about unsaved changes.
-      doc->m_bJobLoaded = 0;
-      if (open) open(path);
-    };
+    s.openJob = [doc, open = c.openDocument](const std::string& path) { OpenLineJob(*doc, open, path); };
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
     // Local-block locating runs each locate module of a block with its own marks.
     InstallModuleLocating(s, c);
