@@ -28,6 +28,7 @@
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
 #include "platform/core/paths.h"
@@ -227,7 +228,9 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   m_controls[2199] = sections;
   auto* markCount = new QComboBox(this);
   markCount->setObjectName("2177");
-  markCount->addItems({"二个定位点", "三个定位点", "四个定位点"});
+  // English with the English interface (Language 0), Chinese otherwise.
+  if (res::InterfaceLanguage() == 0) markCount->addItems({"two", "three", "four"});
+  else markCount->addItems({"二个定位点", "三个定位点", "四个定位点"});
   markCount->setCurrentIndex(std::max(0, std::min(2, static_cast<int>(c.MarkCountType))));
   m_controls[2177] = markCount;
   auto* fill = new QComboBox(this);

@@ -15,6 +15,7 @@
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/process/process_test_support.h"
+#include "app/res/string_table.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -153,6 +154,25 @@ TEST_F(ReelWindows, ReelWindowShowsTheQueueAndKeepsItsRules) {
   dialog.hide();
   dialog.show();
   EXPECT_TRUE(QTest::qWaitFor([this, &dialog] { return !Find<QLineEdit>(dialog, 1506)->isEnabled(); }, 5000));
+}
+
+// The locate-point count reads in English with the English interface only.
+TEST_F(ReelWindows, TheLocatePointCountFollowsTheInterfaceLanguage) {
+  store->DevicePara.Info.AxisCtrlMode = 2;
+  TCapParaServices s;
+  s.params = store.get();
+  s.cutter = cutter.get();
+  s.prompts = &prompts;
+  s.queueFile = home / "CapAutoProcessFile.dat";
+  const int language = res::InterfaceLanguage();
+  for (const auto& [setting, first] : {std::pair{0, "two"}, std::pair{1, "二个定位点"}, std::pair{2, "二个定位点"}}) {
+    res::SetInterfaceLanguage(setting);
+    CCapParaDlg dialog(s);
+    auto* combo = Find<QComboBox>(dialog, 2177);
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0).toStdString(), first) << "Language " << setting;
+  }
+  res::SetInterfaceLanguage(language);
 }
 
 TEST_F(ReelWindows, CheckPowerOpensOneEnergyCheckWindowAfterThePassword) {
