@@ -469,6 +469,14 @@ void CCapParaDlg::SelectRow(int row) {
   OnUi([this, row] { m_list->selectRow(row); }, false);
 }
 
+void CCapParaDlg::DeselectRow(int row) {
+  OnUi([this, row] {
+    if (row < 0 || row >= m_list->rowCount()) return;
+    m_list->selectionModel()->select(m_list->model()->index(row, 0),
+                                     QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  }, false);
+}
+
 void CCapParaDlg::LockForRun(bool enable) {
   OnUi([this, enable] {
     for (int id : {1695, 1696, 1927, 2130, 2142, 2045, 2131, 2132, 2164, 2165})

@@ -132,6 +132,7 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   void LaserSetup(int force, int apply, bool wait) override;
   void SetRemaining(int row, const std::string& text) override;
   void SelectRow(int row) override;
+  void DeselectRow(int row) override;
   void LockForRun(bool enable) override;
   void RefreshOutputButtons() override;
   bool SheetPause() override { return m_sheetPause.load() != 0; }

@@ -665,6 +665,7 @@ bool CCapTaskMgr::BuildKnifeLists() {
     }
     ReelLog(CLogger::INFO, "FileName:" + DoublePercent(r.path) + "  AllCount:" + r.total + "  MarginCoun:" +
                                r.remaining + "  Size:" + r.size);
+    m_window->DeselectRow(i);
   }
   return true;
 }

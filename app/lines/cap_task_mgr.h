@@ -46,6 +46,8 @@ class IReelWindow {
   /// Column 3 of a row, then the queue file is saved.
   virtual void SetRemaining(int row, const std::string& text) = 0;
   virtual void SelectRow(int /*row*/) {}
+  /// Takes a row out of the queue's selection (its knife lists are built).
+  virtual void DeselectRow(int /*row*/) {}
   virtual void LockForRun(bool /*enable*/) {}
   virtual void RefreshOutputButtons() {}
   /// The pause-after-one-sheet box 2060 and its clearing.

@@ -37,6 +37,7 @@ class FakeReelWindow : public IReelWindow {
     remainingShown.push_back(text);
   }
   void LockForRun(bool enable) override { locks.push_back(enable); }
+  void DeselectRow(int row) override { deselected.push_back(row); }
 
   CCapTaskMgr* mgr = nullptr;
   std::mutex mutex;
@@ -45,6 +46,7 @@ class FakeReelWindow : public IReelWindow {
   std::vector<double> moves;
   std::vector<std::string> remainingShown;
   std::vector<bool> locks;
+  std::vector<int> deselected;
 };
 
 class ReelRun : public SimulatedPanel {
@@ -219,6 +221,7 @@ TEST_F(ReelRun, ANegativeSectionCountRunsWithoutSections) {
   ASSERT_TRUE(RunToEnd()) << "the row never finished";
   EXPECT_EQ(passes, 2);
   EXPECT_EQ(window.remainingShown, (std::vector<std::string>{"1", "0"}));
+  EXPECT_EQ(window.deselected, (std::vector<int>{0})) << "the row whose knife lists were built";
 }
 
 TEST_F(ReelRun, ThePiecesInTransitStartTheNextRun) {
