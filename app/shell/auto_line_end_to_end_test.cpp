@@ -79,6 +79,8 @@ class LinePeers {
   bool RunOutputsSeenWhileCutting() const { return m_runOutputsSeen; }
   /// Runs as the n-th load request is seen, before the panel is reported loaded.
   std::function<void(int n)> onLoad;
+  /// Load requests after this many go unanswered (no panel comes).
+  int panelsAvailable = 1 << 30;
 
  private:
   void Poll() {
@@ -91,7 +93,7 @@ class LinePeers {
     if (unload && !m_unloading) ++m_unloads;
     m_loading = load;
     m_unloading = unload;
-    m.SetInputBit(kBankGeneral, 4, load);
+    m.SetInputBit(kBankGeneral, 4, load && m_loads <= panelsAvailable);
     m.SetInputBit(kBankGeneral, 9, unload);
     if (Output(8) && Output(5) && Output(14)) m_runOutputsSeen = true;
   }
@@ -234,9 +236,16 @@ TEST_F(AutoLineEndToEnd, PanelStartLoadsCutsEveryElementAndUnloadsPanelAfterPane
   ASSERT_EQ(line->GridCtrl().Grid().Columns(), 2);
 
   LinePeers peers;
+  // Two panels come; the line then waits for a third, and Stop ends it there.
+  peers.panelsAvailable = 2;
   std::string statusAtLoad;
+  // Where the stage waits when the line asks for the third panel.
+  double loadX = 0, loadY = 0;
   peers.onLoad = [&](int n) {
-    if (n == 3) statusAtLoad = app.Cutter().MachineStatus();
+    if (n != 3) return;
+    statusAtLoad = app.Cutter().MachineStatus();
+    double z = 0, w = 0;
+    app.Cutter().Mcc()->GetPosition1(&loadX, &loadY, &z, &w);
   };
   Click(program->Frame().Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
@@ -270,10 +279,8 @@ TEST_F(AutoLineEndToEnd, PanelStartLoadsCutsEveryElementAndUnloadsPanelAfterPane
   EXPECT_NEAR(y, oy, 1e-9);
   // After each unload the stage waits at the load position.
   const TDeviceParaInfo& d = app.Params().DevicePara.Info;
-  double px = 0, py = 0, pz = 0, pw = 0;
-  app.Cutter().Mcc()->GetPosition1(&px, &py, &pz, &pw);
-  EXPECT_NEAR(px, d.LoadPosAbsX - ox, 0.02);
-  EXPECT_NEAR(py, d.LoadPosAbsY - oy, 0.02);
+  EXPECT_NEAR(loadX, d.LoadPosAbsX - ox, 0.02);
+  EXPECT_NEAR(loadY, d.LoadPosAbsY - oy, 0.02);
 }
 
 // Each panel may name its own job: the line reads the data-exchange file, deletes it
@@ -351,9 +358,16 @@ TEST_F(AutoLineEndToEnd, TheConveyorLineSetsItsWidthAndRunsRightInLeftOutUntilSt
   ASSERT_EQ(line->findChild<QComboBox*>("1820")->currentIndex(), 1) << "右进左出";
 
   LinePeers peers;
+  // Two panels come; the line then waits for a third, and Stop ends it there.
+  peers.panelsAvailable = 2;
   std::string statusAtLoad;
+  // Where the stage waits when the line asks for the third panel.
+  double loadX = 0, loadY = 0;
   peers.onLoad = [&](int n) {
-    if (n == 3) statusAtLoad = app.Cutter().MachineStatus();
+    if (n != 3) return;
+    statusAtLoad = app.Cutter().MachineStatus();
+    double z = 0, w = 0;
+    app.Cutter().Mcc()->GetPosition1(&loadX, &loadY, &z, &w);
   };
   Click(program->Frame().Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
@@ -375,10 +389,8 @@ TEST_F(AutoLineEndToEnd, TheConveyorLineSetsItsWidthAndRunsRightInLeftOutUntilSt
   ExpectPanelsCut(Machine::Instance().Marked(), single, 2, 2, 22.5);
   // Right in: the panels come on at the unload position, where the stage waits.
   const TDeviceParaInfo& d = app.Params().DevicePara.Info;
-  double px = 0, py = 0, pz = 0, pw = 0;
-  app.Cutter().Mcc()->GetPosition1(&px, &py, &pz, &pw);
-  EXPECT_NEAR(px, d.FetchPosAbsX - ox, 0.02);
-  EXPECT_NEAR(py, d.FetchPosAbsY - oy, 0.02);
+  EXPECT_NEAR(loadX, d.FetchPosAbsX - ox, 0.02);
+  EXPECT_NEAR(loadY, d.FetchPosAbsY - oy, 0.02);
 }
 
 // The mixed cut: the job's fly-scan data planned with "数据规划", then one panel without
