@@ -126,17 +126,9 @@ class ArrayEndToEnd : public shell::test::ProgramTest {
            !frame.Control()->IsCycleRunning();
   }
 
-  /// What CutTheBoardAndPlaceItsCornerMarks leaves: the board's vectors as drawn and
-  /// the stage origin they were cut about.
-  struct TPlacedBoard {
-    std::vector<MarkedVector> drawn;
-    double ox = 0, oy = 0;
-  };
-  /// Starts the program with the KiCad board open and cuts it once as drawn; the four
-  /// contours nearest its corners become the mark layer, taken with the panel's Reset
-  /// and Add, and the simulated camera sees them where `place` puts the board.
-  void CutTheBoardAndPlaceItsCornerMarks(const std::function<TPoint2d(const TPoint2d&)>& place,
-                                         TPlacedBoard& out) {
+  /// Starts the program as administrator in operator mode, layer 1 at modest cutting
+  /// settings, with the KiCad board open and the frame shown.
+  void StartOnTheKicadBoard() {
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
     CMainFrame& frame = program->Frame();
@@ -156,6 +148,21 @@ class ArrayEndToEnd : public shell::test::ProgramTest {
     frame.resize(1400, 900);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  }
+  /// What CutTheBoardAndPlaceItsCornerMarks leaves: the board's vectors as drawn and
+  /// the stage origin they were cut about.
+  struct TPlacedBoard {
+    std::vector<MarkedVector> drawn;
+    double ox = 0, oy = 0;
+  };
+  /// Starts the program with the KiCad board open and cuts it once as drawn; the four
+  /// contours nearest its corners become the mark layer, taken with the panel's Reset
+  /// and Add, and the simulated camera sees them where `place` puts the board.
+  void CutTheBoardAndPlaceItsCornerMarks(const std::function<TPoint2d(const TPoint2d&)>& place,
+                                         TPlacedBoard& out) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
+    CMainFrame& frame = program->Frame();
+    CCorvaneApp& app = program->App();
     double& ox = out.ox;
     double& oy = out.oy;
     app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
@@ -402,25 +409,9 @@ TEST_F(ArrayEndToEnd, ThePanelsStartLocatesTheDisplacedBoardAndCutsItWhereItLies
 }
 
 TEST_F(ArrayEndToEnd, TheArrayRunLocatesEveryCopyByItsOwnFiducials) {
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
   CMainFrame& frame = program->Frame();
   CCorvaneApp& app = program->App();
-  ASSERT_TRUE(LogInAsAdministrator(frame));
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
-  layer.Power = 35;
-  layer.Freq = 40000;
-  layer.MarkSpeed = 250;
-  layer.JumpSpeed = 2000;
-  layer.RepeatCnt = 1;
-  layer.TurnCnt = 1;
-  const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
 
   // Four contours with distinct centres, spread over the board, become its fiducials.
   std::vector<Handle(DVDrill)> drills;
@@ -644,25 +635,9 @@ TEST_F(ArrayEndToEnd, TheDualPlatformLineWindowsAndTheArmAreThereForTheLine) {
 }
 
 TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
   CMainFrame& frame = program->Frame();
   CCorvaneApp& app = program->App();
-  ASSERT_TRUE(LogInAsAdministrator(frame));
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
-  layer.Power = 35;
-  layer.Freq = 40000;
-  layer.MarkSpeed = 250;
-  layer.JumpSpeed = 2000;
-  layer.RepeatCnt = 1;
-  layer.TurnCnt = 1;
-  const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
   Click(PanelButton(kStart));
@@ -712,25 +687,9 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
 // the plain cut moved by its place; meanwhile the panel offers only pause and stop, and
 // the window's status bar names the block being cut.
 TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheChosenBlocksRowByRowWhileThePanelOffersPauseAndStop) {
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
   CMainFrame& frame = program->Frame();
   CCorvaneApp& app = program->App();
-  ASSERT_TRUE(LogInAsAdministrator(frame));
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
-  layer.Power = 35;
-  layer.Freq = 40000;
-  layer.MarkSpeed = 250;
-  layer.JumpSpeed = 2000;
-  layer.RepeatCnt = 1;
-  layer.TurnCnt = 1;
-  const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
   Click(PanelButton(kStart));
