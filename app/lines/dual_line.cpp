@@ -25,7 +25,6 @@ namespace {
 constexpr uint32_t kInPlaceTimeoutMs = 60000;
 constexpr double kInPlaceToleranceMm = 0.5;
 constexpr uint32_t kWorkerPollMs = 120;
-constexpr uint32_t kRunWaitSliceMs = 100;
 // A wait without time-out says what it waits for once it has lasted this long.
 constexpr uint64_t kWaitToldAfterMs = 10000;
 
@@ -651,11 +650,7 @@ void CDualLine::ApplyButtons() {
 // One run of the loaded job through the panel; false when it failed or was stopped.
 bool CDualLine::RunBlock(int /*platform*/) {
   CProcessControl& panel = *m_s.panel;
-  panel.m_bCutRunning = 1;
-  panel.m_bCutOk = 1;
-  panel.OnBtnRepeat();
-  while (!panel.RepeatRunner().WaitFinished(kRunWaitSliceMs)) {
-  }
+  panel.RunCycleFor(m_runner);
   if (m_runner.IsRunning()) {
     panel.SetLineRunState(true);
     ApplyButtons();

@@ -23,7 +23,6 @@ namespace ptx = production_text;
 namespace {
 
 constexpr uint32_t kGateSliceMs = 50;
-constexpr uint32_t kCycleWaitSliceMs = 100;
 
 }  // namespace
 
@@ -282,14 +281,7 @@ void CArrayRun::PlatformOutputsOn() {
 
 // One ordinary cycle of the panel; false when it did not start.
 bool CArrayRun::RunPanelCycle(CThreadRunner* runner) {
-  CProcessControl& panel = *m_s.panel;
-  panel.m_bCutRunning = 1;
-  panel.m_bCutOk = 1;
-  panel.OnBtnRepeat();
-  while (!panel.RepeatRunner().WaitFinished(kCycleWaitSliceMs)) {
-  }
-  (void)runner;
-  return true;
+  return m_s.panel->RunCycleFor(*runner);
 }
 
 int CArrayRun::Run(CThreadRunner* runner) {
@@ -352,7 +344,8 @@ int CArrayRun::Run(CThreadRunner* runner) {
         stopped = runner->IsStopRequested();
       }
     } else {
-      RunPanelCycle(runner);
+      // A Stop while the element was being prepared kept its cycle from starting.
+      stopped = !RunPanelCycle(runner);
     }
     m_view.StatusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX, m_params.numberY,
                               element.column + 1, element.row + 1));

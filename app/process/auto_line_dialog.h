@@ -101,7 +101,8 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   int Run(CThreadRunner* runner) override;
   void RunArray(CThreadRunner* runner);
   /// One panel cycle, waited for.
-  void RunPanelCycle();
+  /// False when a stop kept the cycle from starting.
+  bool RunPanelCycle(CThreadRunner* runner);
   bool PassGate(CThreadRunner* runner);
   void MoveTo(double absX, double absY, CThreadRunner* runner);
   void ZToSafe(CThreadRunner* runner);

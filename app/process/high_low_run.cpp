@@ -256,13 +256,13 @@ void CHighLowRun::RunBlockArray(CThreadRunner* runner) {
       Box(ptx::Text(ptx::kArrayStopped), 1000);
       break;
     }
-    panel.m_bCutRunning = 1;
-    panel.m_bCutOk = 1;
-    panel.OnBtnRepeat();
     if (m_s.statusText)
       m_s.statusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), countX, countY, block.column + 1,
                                        block.row + 1));
-    while (!panel.RepeatRunner().WaitFinished(100)) {
+    if (!panel.RunCycleFor(*runner)) {
+      // A Stop while the block was being prepared kept its cycle from starting.
+      Box(ptx::Text(ptx::kArrayStopped), 1000);
+      break;
     }
     ++m_blocksRun;
     if (!panel.m_bCutOk) {

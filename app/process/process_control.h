@@ -91,6 +91,11 @@ class CProcessControl {
 
   // ---- the semi-automatic cycle (1033 repeat, 1001 cut selected) ----
   void OnBtnRepeat();
+  /// One cycle for a production run's worker, which waits here until it has ended. A stop
+  /// the worker was asked for before the cycle starts keeps it from starting (the panel's
+  /// stop found no cycle to stop then), and one asked for while it runs stops it. False,
+  /// with `m_bCutOk` 0, when it did not start for that reason.
+  bool RunCycleFor(CThreadRunner& worker);
   /// Checks, builds the executor's blocks and starts the job thread.
   void OnBtnCutSelected();
   /// Fills the executor's block list from the document; true when count > 0.

@@ -389,6 +389,20 @@ void CProcessControl::CCycleWorker::EndOfCycle(int result) {
 
 // ---- the panel's side ----
 
+bool CProcessControl::RunCycleFor(CThreadRunner& worker) {
+  m_bCutRunning = 1;
+  m_bCutOk = 1;
+  if (worker.IsStopRequested()) {
+    m_bCutRunning = 0;
+    m_bCutOk = 0;
+    return false;
+  }
+  OnBtnRepeat();
+  while (!m_repeatRunner.WaitFinished(kCyclePollMs))
+    if (worker.IsStopRequested()) m_repeatRunner.stopFlag = 1;
+  return true;
+}
+
 void CProcessControl::OnBtnRepeat() {
   CParaStore& p = *m_s.params;
   const TGlobalParaInfo& g = p.GlobalPara.Info;
@@ -480,6 +494,12 @@ int64_t CProcessControl::OnCyclePrepare() {
 }
 
 int64_t CProcessControl::OnCycleCut() {
+  // A Stop this window handled after the cycle's last stop check wins: no job starts.
+  if (m_repeatRunner.IsStopRequested()) {
+    m_bCutOk = 0;
+    m_bCutRunning = 0;
+    return 0;
+  }
   OnBtnCutSelected();
   return 0;
 }

@@ -129,6 +129,24 @@ TEST_F(CycleOnSimulatedMachine, AFailedRecognitionShowsItsAlarmAndStopEndsTheCyc
   EXPECT_TRUE(panel.Of(WM_JOB_DONE).empty());
 }
 
+// Stop handled by the window while the cycle hands it the cut (the cycle's own stop
+// check already passed): the job does not start.
+TEST_F(CycleOnSimulatedMachine, AStopTheWindowHandlesBeforeTheCutMessageStartsNoJob) {
+  MakeControl();
+  panel.beforeHandling = [&](const TWindowMessage& m) {
+    if (m.id == WM_CYCLE_CUT) control->OnBtnStop();
+  };
+  control->OnBtnStart();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60));
+  panel.beforeHandling = nullptr;
+  EXPECT_EQ(panel.Of(WM_CYCLE_CUT).size(), 1u);
+  EXPECT_NE(panel.Of(WM_CYCLE_END)[0].lParam, 0) << "not a finished cycle";
+  EXPECT_TRUE(panel.Of(WM_JOB_DONE).empty());
+  EXPECT_EQ(cutter->BlockCount(), 0u) << "no job was built";
+  EXPECT_TRUE(platform::machine::Machine::Instance().Marked().empty());
+  EXPECT_EQ(runState.Get(), RunState::kIdle);
+}
+
 // The dual-platform machine (type 1): platform 2's X and Y are axes 5 and 6, which its
 // controller drives with motors 1 and 4; motors 5, 6 and 7 are the robot arm's.
 class CycleOnDualPlatformMachine : public SimulatedPanel {

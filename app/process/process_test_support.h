@@ -97,6 +97,7 @@ class PanelPort {
             std::lock_guard<std::mutex> lock(mutex);
             messages.push_back(m);
           }
+          if (beforeHandling) beforeHandling(m);
           return control ? control->HandleMessage(m) : 0;
         })) {}
   std::vector<uint32_t> Ids() {
@@ -125,6 +126,8 @@ class PanelPort {
 
   std::shared_ptr<CQueuedMessagePort> port;
   CProcessControl* control = nullptr;
+  /// Runs on the pumping thread before the controller handles a message.
+  std::function<void(const TWindowMessage&)> beforeHandling;
   std::mutex mutex;
   std::vector<TWindowMessage> messages;
 };

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 
 #include "app/executor/cutter.h"
@@ -40,6 +42,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/frame_status_bar.h"
+#include "app/shell/job_test_support.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
@@ -281,6 +284,58 @@ TEST_F(AutoLineEndToEnd, PanelStartLoadsCutsEveryElementAndUnloadsPanelAfterPane
   const TDeviceParaInfo& d = app.Params().DevicePara.Info;
   EXPECT_NEAR(loadX, d.LoadPosAbsX - ox, 0.02);
   EXPECT_NEAR(loadY, d.LoadPosAbsY - oy, 0.02);
+}
+
+// Stop pressed while the line prepares the panel's next element (the contours the last
+// element cut are marked again for it on the window thread): no cycle runs then for the
+// panel's stop to stop, and the element must not be cut after it.
+TEST_F(AutoLineEndToEnd, AStopWhileTheNextElementIsPreparedKeepsItFromBeingCut) {
+  ASSERT_NO_FATAL_FAILURE(StartOnJob(kJob));
+  std::vector<MarkedVector> single;
+  ASSERT_NO_FATAL_FAILURE(PlainCut(&single));
+  ASSERT_NO_FATAL_FAILURE(AutomationOn());
+  CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg", "22.5", "2");
+  ASSERT_NE(line, nullptr);
+
+  // The line's worker hands the preparation to the window thread through the line's
+  // window; Stop comes there, once the first element is cut and its cycle has ended.
+  class StopWhilePreparing : public QObject {
+   public:
+    explicit StopWhilePreparing(std::function<bool()> stop) : m_stop(std::move(stop)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::MetaCall && !pressed) pressed = m_stop();
+      return QObject::eventFilter(watched, event);
+    }
+    bool pressed = false;
+
+   private:
+    std::function<bool()> m_stop;
+  };
+  std::optional<shell::test::CLogLines> afterStop;
+  StopWhilePreparing filter([&] {
+    if (Machine::Instance().Marked().size() < single.size() || program->Frame().Control()->IsCycleRunning())
+      return false;
+    afterStop.emplace();
+    QTest::mouseClick(PanelButton(kStop), Qt::LeftButton);
+    return true;
+  });
+  line->installEventFilter(&filter);
+  LinePeers peers;
+  Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return line->IsRunning(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return filter.pressed && !line->IsRunning(); }, kJobTimeoutMs))
+      << "Stop while the second element is prepared ends the line";
+  line->removeEventFilter(&filter);
+  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000));
+  EXPECT_EQ(line->PanelsCut(), 1);
+  ASSERT_TRUE(afterStop.has_value());
+  EXPECT_TRUE(afterStop->Has("停   止"));
+  EXPECT_FALSE(afterStop->Has("开始切割")) << "no cycle starts after Stop";
+  afterStop.reset();
+  // The first element only.
+  ExpectPanelsCut(Machine::Instance().Marked(), single, 1, 1, 22.5);
 }
 
 // Each panel may name its own job: the line reads the data-exchange file, deletes it
