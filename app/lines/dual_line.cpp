@@ -319,16 +319,19 @@ bool CDualLine::StartCycle() {
     Box(T(dl::kTextTooManyLocatedBlocks), IPromptService::IconWarning);
     return false;
   }
+  // The buttons go off before the cycle starts: its thread enables stop and pause as
+  // soon as the platforms are ready, which must not be undone here afterwards.
+  SetButtons(false, false, false, false);
   if (!m_runner.Start()) {
     m_runner.stopFlag = 1;
     platform::SleepMs(500);
     if (!m_runner.Start()) {
+      SetButtons(true, false, false, false);
       Box(T(dl::kTextThreadFailed), IPromptService::IconWarning);
       return false;
     }
   }
   m_view.EnablePlatformRadios(false);
-  SetButtons(false, false, false, false);
   // The pass time shows from the start of the cycle; each pass starts it again.
   m_view.PassTimer(true);
   return true;
