@@ -9,8 +9,9 @@
 # <target>.dir/Unity/unity_bN_cxx.cxx). The sanitizers make every inline function a
 # translation unit uses expensive to compile, and a batch compiles each of them once
 # instead of once per file. Batches are by size, not by count, so that touching one
-# file recompiles only a few seconds' worth of neighbours. bench/BUILD.md has the
-# figures and how to measure them (scripts/buildcost).
+# file recompiles only a few seconds' worth of neighbours; the optimised tree, which
+# is built whole and not edited in, takes bigger batches (the top-level CMakeLists.txt).
+# bench/BUILD.md has the figures and how to measure them (scripts/buildcost).
 #
 # What that asks of a .cpp file:
 # - File-local names (static functions, `namespace { ... }`, file-level `using`,
@@ -125,8 +126,9 @@ function(cv_test)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;NO_UNITY" ${ARGN})
   _cv_folder_label(label)
   add_executable(${A_NAME} ${A_SOURCES})
-  # Test batches are twice the size of library batches: an edit of the code under
-  # test recompiles none of them, and each batch parses GoogleTest once more.
+  # In the sanitizer tree test batches are twice the size of library batches: an edit
+  # of the code under test recompiles none of them, and each batch parses GoogleTest
+  # once more.
   _cv_speed_up(${A_NAME} KB ${CV_UNITY_TEST_KB} NO_UNITY ${A_NO_UNITY})
   # Not position-independent: a PIE test program spends a third of its start
   # relocating the sanitizers' tables.

@@ -22,7 +22,7 @@ namespace {
 
 enum EPlcState { kPlcWaitLoaded = 0, kPlcWaitLaser = 1, kPlcWaitUnloaded = 2 };
 // A wait without time-out says what it waits for once it has lasted this long.
-constexpr uint64_t kWaitToldAfterMs = 10000;
+constexpr uint64_t kWorkerWaitToldAfterMs = 10000;
 enum ECameraState { kCamReturning = 2, kCamCutting = 1, kCamWaiting = 3, kCamCleaning = 5, kCamRejected = 6,
                     kCamLocating = 8 };
 
@@ -59,7 +59,7 @@ bool CPlatProcessCallback::WaitInPosition(CThreadRunner* runner, uint32_t pollMs
   bool told = false;
   while (m_line.QueryInt(flag) != 1) {
     if (runner->IsStopRequested()) return false;
-    if (!told && platform::TickMs() - since >= kWaitToldAfterMs) {
+    if (!told && platform::TickMs() - since >= kWorkerWaitToldAfterMs) {
       m_line.ShowWaiting(FormatC(dl::SelectLangText(m_line.Language(), "平台%d等待Y轴到位（%s）",
                                                     "Platform %d waits for its Y axis in position (%s)",
                                                     "平臺%d等待Y軸到位（%s）")

@@ -47,7 +47,7 @@ namespace {
 constexpr int kPitchX = 1448, kPitchY = 1451, kNumberX = 1454, kNumberY = 1456, kGridId = 1444, kSave = 1;
 constexpr int kCheckLoad = 2111, kMixCut = 2506, kPlanData = 2158, kLocal = 2507, kFileSwitch = 1937;
 constexpr int kClamp = 1953, kSampling = 2067, kMes = 2103;
-constexpr uint32_t kGateSliceMs = 50;
+constexpr uint32_t kLineGateSliceMs = 50;
 constexpr int kArrayAborted = 32940;
 
 bool ParseD(const QString& t, double* v) {
@@ -368,7 +368,7 @@ void CAutoStandardCutDlg::OnUi(const std::function<void()>& f) {
 
 bool CAutoStandardCutDlg::PassGate(CThreadRunner* runner) {
   platform::Event& gate = m_s.run.pauseGate ? *m_s.run.pauseGate : *m_namedGate;
-  while (!gate.Wait(kGateSliceMs))
+  while (!gate.Wait(kLineGateSliceMs))
     if (runner->IsStopRequested()) break;
   return !runner->IsStopRequested();
 }

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kX1 = 2568, kY1 = 2569, kX2 = 2574, kY2 = 2573, kBreakDelay = 2614;
 constexpr int kHere1 = 2570, kHere2 = 2575, kMove1 = 2571, kMove2 = 2576, kManual1 = 2572, kManual2 = 2577;
-constexpr int kSave = 2578;
+constexpr int kCoverSave = 2578;
 constexpr int kInputLamps[6] = {2579, 2580, 2581, 2582, 2583, 2584};
 constexpr int kOutputButtons[6] = {2590, 2591, 2592, 2593, 2594, 1398};
 constexpr int kOutputLamps[6] = {2585, 2586, 2587, 2588, 1447, 2589};
@@ -136,7 +136,7 @@ void CPlateContrlDlg::BuildControls() {
     io->addWidget(new QLabel(QString::fromUtf8(kOutputLabels[bit]), this), bit, 4);
   }
   top->addLayout(io);
-  auto* save = button(kSave, "保存");
+  auto* save = button(kCoverSave, "保存");
   top->addWidget(save);
 
   connect(findChild<QPushButton*>(QString::number(kHere1)), &QPushButton::clicked, this, [this] { ShowCurrentPosition(1); });

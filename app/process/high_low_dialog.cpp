@@ -30,12 +30,12 @@ namespace ptx = production_text;
 
 namespace {
 
-constexpr int kPitchX = 1448, kPitchY = 1451, kCountX = 1454, kCountY = 1456, kGrid = 1444;
+constexpr int kHighLowPitchX = 1448, kHighLowPitchY = 1451, kCountX = 1454, kCountY = 1456, kGrid = 1444;
 constexpr int kHigh = 2519, kLow = 2520, kHighLow = 2521, kDirection = 1937, kDirX = 2522, kDirY = 2523;
-constexpr int kRefresh = 2103, kSave = 1612, kHere = 1417, kCameraHere = 1331, kMoveToCamera = 1635;
+constexpr int kRefresh = 2103, kHighLowSave = 1612, kHere = 1417, kCameraHere = 1331, kMoveToCamera = 1635;
 constexpr int kTemplates[5] = {2177, 2178, 2179, 2180, 2181};
 
-bool ParseNumber(const QString& text, double* out) {
+bool ParseHighLowNumber(const QString& text, double* out) {
   const std::string s = text.trimmed().toStdString();
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
   return !s.empty() && ec == std::errc() && end == s.data() + s.size();
@@ -126,8 +126,8 @@ void CHighAndLowMirrorDlg::BuildControls() {
   };
   int row = 0;
   body->addWidget(new QLabel(QString::fromUtf8("距离(mm) X / Y")), row, 1);
-  body->addWidget(edit(kPitchX), row, 2);
-  body->addWidget(edit(kPitchY), row++, 3);
+  body->addWidget(edit(kHighLowPitchX), row, 2);
+  body->addWidget(edit(kHighLowPitchY), row++, 3);
   body->addWidget(new QLabel(QString::fromUtf8("数量 X / Y")), row, 1);
   body->addWidget(edit(kCountX), row, 2);
   body->addWidget(edit(kCountY), row++, 3);
@@ -169,7 +169,7 @@ void CHighAndLowMirrorDlg::BuildControls() {
   top->addLayout(templates);
   auto* buttons = new QHBoxLayout;
   for (const auto& [id, text] : std::initializer_list<std::pair<int, const char*>>{
-           {kRefresh, "刷新模板"}, {kSave, "保存"}, {kHere, "当前位置"}, {kCameraHere, "相机位置"},
+           {kRefresh, "刷新模板"}, {kHighLowSave, "保存"}, {kHere, "当前位置"}, {kCameraHere, "相机位置"},
            {kMoveToCamera, "移到相机"}})
     buttons->addWidget(button(id, text));
   top->addLayout(buttons);
@@ -179,7 +179,7 @@ void CHighAndLowMirrorDlg::BuildControls() {
   m_status->showMessage(QString::fromStdString(ptx::Text(ptx::kReady)));
   top->addWidget(m_status);
   connect(findChild<QPushButton*>(QString::number(kRefresh)), &QPushButton::clicked, this, [this] { RefreshTemplates(); });
-  connect(findChild<QPushButton*>(QString::number(kSave)), &QPushButton::clicked, this, [this] { OnBtnSave(); });
+  connect(findChild<QPushButton*>(QString::number(kHighLowSave)), &QPushButton::clicked, this, [this] { OnBtnSave(); });
   auto position = [this](bool withCamera) {
     if (!m_s.cutter || !m_s.params) return;
     XIMCC* mcc = m_s.cutter->ServingMcc();
@@ -206,8 +206,8 @@ void CHighAndLowMirrorDlg::BuildControls() {
     if (!m_s.cutter || !m_s.params) return;
     XIMCC* mcc = m_s.cutter->ServingMcc();
     double x = 0, y = 0;
-    if (!mcc || !ParseNumber(findChild<QLineEdit*>(QString::number(kDirX))->text(), &x) ||
-        !ParseNumber(findChild<QLineEdit*>(QString::number(kDirY))->text(), &y))
+    if (!mcc || !ParseHighLowNumber(findChild<QLineEdit*>(QString::number(kDirX))->text(), &x) ||
+        !ParseHighLowNumber(findChild<QLineEdit*>(QString::number(kDirY))->text(), &y))
       return;
     const TDeviceParaInfo& d = m_s.params->DevicePara.Info;
     const bool left = d.UsingCCDID == d.LeftCCDID;
@@ -226,8 +226,8 @@ QString CHighAndLowMirrorDlg::Status() const { return m_status->currentMessage()
 
 void CHighAndLowMirrorDlg::ShowValues() {
   auto set = [this](int id, const QString& text) { findChild<QLineEdit*>(QString::number(id))->setText(text); };
-  set(kPitchX, QString::fromStdString(platform::FormatC("%.3f", m_run->pitchX)));
-  set(kPitchY, QString::fromStdString(platform::FormatC("%.3f", m_run->pitchY)));
+  set(kHighLowPitchX, QString::fromStdString(platform::FormatC("%.3f", m_run->pitchX)));
+  set(kHighLowPitchY, QString::fromStdString(platform::FormatC("%.3f", m_run->pitchY)));
   set(kCountX, QString::number(m_run->countX));
   set(kCountY, QString::number(m_run->countY));
   if (!m_s.params) return;
@@ -277,8 +277,8 @@ bool CHighAndLowMirrorDlg::OnBtnSave() {
     ptx::ShowBox(m_s.prompts, "Please enter an integer between 1 and 10.", IPromptService::IconWarning, 2000);
     return false;
   }
-  if (!ParseNumber(text(kPitchX), &pitchX) || !ParseNumber(text(kPitchY), &pitchY) ||
-      !ParseNumber(text(kDirX), &dirX) || !ParseNumber(text(kDirY), &dirY)) {
+  if (!ParseHighLowNumber(text(kHighLowPitchX), &pitchX) || !ParseHighLowNumber(text(kHighLowPitchY), &pitchY) ||
+      !ParseHighLowNumber(text(kDirX), &dirX) || !ParseHighLowNumber(text(kDirY), &dirY)) {
     ptx::ShowBox(m_s.prompts, "Please enter a number.", IPromptService::IconWarning, 2000);
     return false;
   }

@@ -23,10 +23,10 @@ namespace ptx = production_text;
 
 namespace {
 
-constexpr uint32_t kGateSliceMs = 50;
-constexpr int kArrayAborted = 32940;
+constexpr uint32_t kHighLowGateSliceMs = 50;
+constexpr int kHighLowArrayAborted = 32940;
 
-void Log(int level, const std::string& text) { CLogger::GetInstance()->WriteLine(level, "%s", text.c_str()); }
+void HighLowLog(int level, const std::string& text) { CLogger::GetInstance()->WriteLine(level, "%s", text.c_str()); }
 
 bool IsDefaultTemplate(const std::string& name) {
   std::string lower = name;
@@ -116,7 +116,7 @@ void CHighLowRun::ContinueRun() {
 }
 
 bool CHighLowRun::PassGate(CThreadRunner* runner) {
-  while (!Gate().Wait(kGateSliceMs))
+  while (!Gate().Wait(kHighLowGateSliceMs))
     if (runner->IsStopRequested()) break;
   return !runner->IsStopRequested();
 }
@@ -135,7 +135,7 @@ int CHighLowRun::Run(CThreadRunner* runner) {
   if (d.CameraRecogniseDirection || d.LocatorMode != 0) SelectCamera(d.RightCCDID);
   else SelectCamera(d.LeftCCDID);
   static const char* const kModeLog[] = {"High mirror process", "Low mirror process", "High low mirror process"};
-  Log(CLogger::INFO, d.CameraRecogniseDirection ? "High low mirror process"
+  HighLowLog(CLogger::INFO, d.CameraRecogniseDirection ? "High low mirror process"
                                                  : kModeLog[std::clamp<int>(d.LocatorMode, 0, 2)]);
   while (true) {
     if (!PassGate(runner)) break;
@@ -214,7 +214,7 @@ bool CHighLowRun::RecogniseDirection(CThreadRunner* runner) {
     return false;
   }
   vision->LoadParaFile(file.string(), 0, 0);
-  Log(CLogger::INFO, "Direction Model：" + file.string());
+  HighLowLog(CLogger::INFO, "Direction Model：" + file.string());
   platform::SleepMs(static_cast<uint32_t>(std::max(0.0, m_s.params->GlobalPara.Info.RecognizeDelay.Get())));
   vision->ResetResults();
   platform::SleepMs(100);
@@ -248,7 +248,7 @@ void CHighLowRun::RunBlockArray(CThreadRunner* runner) {
   plan.pitchY = pitchY;
   for (const TArrayElement& block : PlanArrayElements(plan, m_grid, ox, oy)) {
     if (!PassGate(runner)) {
-      Box(ptx::Text(kArrayAborted), 0);
+      Box(ptx::Text(kHighLowArrayAborted), 0);
       break;
     }
     setOrigin(block.originX, block.originY);
@@ -266,7 +266,7 @@ void CHighLowRun::RunBlockArray(CThreadRunner* runner) {
     }
     ++m_blocksRun;
     if (!panel.m_bCutOk) {
-      if (!panel.m_bStoppedByUser) Log(CLogger::ERROR, ptx::Text(ptx::kArrayFailed));
+      if (!panel.m_bStoppedByUser) HighLowLog(CLogger::ERROR, ptx::Text(ptx::kArrayFailed));
       cutter.SetOutputBit(15, true);
       break;
     }
@@ -275,5 +275,5 @@ void CHighLowRun::RunBlockArray(CThreadRunner* runner) {
   }
   setOrigin(ox, oy);
   m_grid.ResetColours();
-  Log(CLogger::INFO, ptx::Text(ptx::kArrayDone));
+  HighLowLog(CLogger::INFO, ptx::Text(ptx::kArrayDone));
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kInPositionPollMs = 30;
+constexpr uint32_t kCleanInPositionPollMs = 30;
 
 }  // namespace
 
@@ -41,7 +41,7 @@ bool CPlatCleanRun::WaitInPosition(CThreadRunner* runner, int platform) {
     mcc->Query(reply, sizeof reply, flag);
     reply[sizeof reply - 1] = 0;
     if (platform::ParseInt64Prefix(reply) != 0) return true;
-    platform::SleepMs(kInPositionPollMs);
+    platform::SleepMs(kCleanInPositionPollMs);
   }
   return false;
 }

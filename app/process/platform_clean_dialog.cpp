@@ -24,15 +24,15 @@ constexpr int kCount = 1455, kStart1 = 2587, kEnd1 = 1476, kStart2 = 2591, kEnd2
 constexpr int kSpeed1 = 2614, kSpeed2 = 2615, kAuto = 2616, kComp1 = 2618, kComp2 = 2617;
 constexpr int kHereStart1 = 2588, kHereEnd1 = 1388, kHereStart2 = 2592, kHereEnd2 = 1389;
 constexpr int kToStart1 = 2589, kToEnd1 = 2590, kToStart2 = 2593, kToEnd2 = 2594;
-constexpr int kSave = 1483, kClean1 = 2595, kClean2 = 2597, kEndWorker = 2596;
+constexpr int kCleanSave = 1483, kClean1 = 2595, kClean2 = 2597, kEndWorker = 2596;
 
-bool ParseNumber(const QString& text, double* out) {
+bool ParseCleanNumber(const QString& text, double* out) {
   const std::string s = text.trimmed().toStdString();
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
   return !s.empty() && ec == std::errc() && end == s.data() + s.size();
 }
 
-bool ParseInteger(const QString& text, int* out) {
+bool ParseCleanInteger(const QString& text, int* out) {
   const std::string s = text.trimmed().toStdString();
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
   return !s.empty() && ec == std::errc() && end == s.data() + s.size();
@@ -91,7 +91,7 @@ void CPlatCleanDlg::BuildControls() {
   grid->addWidget(automatic, row++, 0, 1, 2);
   top->addLayout(grid);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(button(kSave, "保存"));
+  buttons->addWidget(button(kCleanSave, "保存"));
   buttons->addWidget(button(kClean1, "平台1清洁"));
   buttons->addWidget(button(kClean2, "平台2清洁"));
   buttons->addWidget(button(kEndWorker, "结束进程"));
@@ -141,7 +141,7 @@ void CPlatCleanDlg::BuildControls() {
     mcc->GetOrigin1(&ox, &oy);
     mcc->MoveXY1(0 - ox, m_s.params->DpaPara.Info.CleanEndPos1 - oy);
   });
-  clicked(kSave, [this] { OnBtnSave(); });
+  clicked(kCleanSave, [this] { OnBtnSave(); });
   clicked(kClean1, [this] { StartCleaning(1); });
   clicked(kClean2, [this] { StartCleaning(2); });
   clicked(kEndWorker, [this] { m_worker->Stop(); });
@@ -181,10 +181,10 @@ bool CPlatCleanDlg::OnBtnSave() {
   // The speeds are sent to the controller as typed: only plain numbers are taken, so
   // no other command can ride along.
   const QString speed1 = text(kSpeed1).trimmed(), speed2 = text(kSpeed2).trimmed();
-  if (!ParseInteger(text(kCount), &count) || count < 0 || !ParseNumber(text(kStart1), &start1) ||
-      !ParseNumber(text(kEnd1), &end1) || !ParseNumber(text(kStart2), &start2) || !ParseNumber(text(kEnd2), &end2) ||
-      !ParseNumber(text(kComp1), &comp1) || !ParseNumber(text(kComp2), &comp2) || !ParseNumber(speed1, &speed) ||
-      !ParseNumber(speed2, &speed)) {
+  if (!ParseCleanInteger(text(kCount), &count) || count < 0 || !ParseCleanNumber(text(kStart1), &start1) ||
+      !ParseCleanNumber(text(kEnd1), &end1) || !ParseCleanNumber(text(kStart2), &start2) || !ParseCleanNumber(text(kEnd2), &end2) ||
+      !ParseCleanNumber(text(kComp1), &comp1) || !ParseCleanNumber(text(kComp2), &comp2) || !ParseCleanNumber(speed1, &speed) ||
+      !ParseCleanNumber(speed2, &speed)) {
     ptx::ShowBox(m_prompts, "Please enter a number.", IPromptService::IconWarning, 2000);
     return false;
   }

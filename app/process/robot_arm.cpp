@@ -25,13 +25,13 @@ constexpr int kTelTravel = 5, kTelArm = 6, kTelStack = 7;
 // Both.
 constexpr int kMaterial = 11, kStackSensor = 15;
 
-constexpr uint32_t kSensorTimeoutMs = 10000;
+constexpr uint32_t kArmSensorTimeoutMs = 10000;
 constexpr uint32_t kTravelTimeoutMs = 20000;
 // The TeldaVerson in-position poll asks without a pause; a few milliseconds keep it
 // off the CPU and the controller's command channel free for the others.
 constexpr uint32_t kTeldaInPositionPollMs = 5;
 
-void Log(int level, const std::string& text) { CLogger::GetInstance()->WriteLine(level, "%s", text.c_str()); }
+void ArmLog(int level, const std::string& text) { CLogger::GetInstance()->WriteLine(level, "%s", text.c_str()); }
 
 }  // namespace
 
@@ -109,7 +109,7 @@ int CMachanicalArm::Box(const std::string& text, int buttons) {
 }
 
 void CMachanicalArm::AlarmQuestion(const std::string& logText, const std::string& question) {
-  Log(CLogger::WARNING, logText);
+  ArmLog(CLogger::WARNING, logText);
   RaiseAlarm();
   if (Box(question, IPromptService::ButtonsYesNo) == IPromptService::kYes) {
     if (m_s.safetyPause) m_s.safetyPause();
@@ -157,7 +157,7 @@ bool CMachanicalArm::MoveArmAxis(int motor, double position) {
   const TDpaParaInfo& a = m_s.params->DpaPara.Info;
   if (!IsTelda()) {
     if (!In(kStdHeadUp)) {
-      Log(CLogger::WARNING, "气缸没有上升到位不能移动机械手");
+      ArmLog(CLogger::WARNING, "气缸没有上升到位不能移动机械手");
       return false;
     }
     Send(platform::FormatC("#%dj=%.4f", motor, m_s.cutter->GetAxisScale(motor) * position));
@@ -191,12 +191,12 @@ int CMachanicalArm::StepFailed() {
 int CMachanicalArm::Run(CThreadRunner*) {
   m_bStockOut = 0;
   m_telda = IsTelda();
-  Log(CLogger::WARNING, "进入机械手自动化");
+  ArmLog(CLogger::WARNING, "进入机械手自动化");
   const int entered = m_telda ? RunTelda() : RunStandard();
   if (!entered) return 0;
   Out(kTelSuctionOut, false);
   m_s.cutter->ChangeOutputBits(0, 1u << 10);
-  Log(CLogger::WARNING, "退出机械手自动化！");
+  ArmLog(CLogger::WARNING, "退出机械手自动化！");
   return 1;
 }
 
@@ -206,21 +206,21 @@ int CMachanicalArm::RunStandard() {
   const TDpaParaInfo& a = m_s.params->DpaPara.Info;
   m_nStep = 0;
   if (!In(kMaterial)) {
-    Log(CLogger::WARNING, "没有检测到料");
+    ArmLog(CLogger::WARNING, "没有检测到料");
     return StepFailed();
   }
   Out(kStdHeadOut, false);
   if (!RaiseHead(false)) {
-    Log(CLogger::WARNING, "检测不到气缸上升到位信号");
+    ArmLog(CLogger::WARNING, "检测不到气缸上升到位信号");
     return StepFailed();
   }
   if (MoveTravelAndWait(a.UpPos) != 0) {
-    Log(CLogger::WARNING, "移动到取料位置失败");
+    ArmLog(CLogger::WARNING, "移动到取料位置失败");
     return StepFailed();
   }
   m_bPlat1Loaded = 0;
   m_bPlat2Loaded = 0;
-  Log(CLogger::WARNING, "进入机械手自动化");
+  ArmLog(CLogger::WARNING, "进入机械手自动化");
   for (;;) {
     if (!StepStandard()) break;
     WaitGate();
@@ -249,12 +249,12 @@ int CMachanicalArm::MoveTravelAndWait(double position, double tolerance) {
     if (platform::TickMs() - start > kTravelTimeoutMs) {
       const std::string state = Query("#7V");
       // The wait ends after 20 s; that is the time printed.
-      Log(CLogger::WARNING, platform::FormatC("【警告】轴[%d]:出问题[%s][ActPos=%g,fPos=%g,fTol=%g,nTimeOutMS=%d]",
+      ArmLog(CLogger::WARNING, platform::FormatC("【警告】轴[%d]:出问题[%s][ActPos=%g,fPos=%g,fTol=%g,nTimeOutMS=%d]",
                                               kStdTravel, state.c_str(), actual, position, tolerance,
                                               static_cast<int>(kTravelTimeoutMs)));
       const long long status = platform::ParseInt64Prefix(Query("#7MS"));
-      if (status & 1) Log(CLogger::WARNING, "【警告】正极限报警！");
-      if (status & 2) Log(CLogger::WARNING, "【警告】负极限报警！");
+      if (status & 1) ArmLog(CLogger::WARNING, "【警告】正极限报警！");
+      if (status & 2) ArmLog(CLogger::WARNING, "【警告】负极限报警！");
       return 1;
     }
     platform::SleepMs(20);
@@ -268,7 +268,7 @@ bool CMachanicalArm::WaitInput(int bit, bool wanted, uint32_t pollMs, const std:
     if (eachPoll) eachPoll();
     if (In(bit) == wanted) return true;
     if (Stopped()) return false;
-    if (platform::TickMs() - start > kSensorTimeoutMs) {
+    if (platform::TickMs() - start > kArmSensorTimeoutMs) {
       AlarmQuestion(logText, question);
       start = platform::TickMs();
     }
@@ -339,7 +339,7 @@ bool CMachanicalArm::ProbeStackHeight() {
       Send("#8j/");
       return !Stopped();
     }
-    if (platform::TickMs() - start > kSensorTimeoutMs) {
+    if (platform::TickMs() - start > kArmSensorTimeoutMs) {
       Send("#8j/");
       Box("检测不到料高信号", IPromptService::ButtonsOk);
       return false;
@@ -355,13 +355,13 @@ int CMachanicalArm::WatchVacuum() {
     if (In(kStdVacuum)) return m_bRetry;
     if (Stopped()) return 0;
     if (platform::TickMs() - start > 4000) {
-      Log(CLogger::WARNING, "没有检测到负压信号，料可能已经落");
+      ArmLog(CLogger::WARNING, "没有检测到负压信号，料可能已经落");
       RaiseAlarm();
       if (Box("没有检测到负压信号，是否重试上一步动作？", IPromptService::ButtonsYesNo) == IPromptService::kYes) {
-        Log(CLogger::WARNING, "继续执行");
+        ArmLog(CLogger::WARNING, "继续执行");
         ResetAlarm();
       } else {
-        Log(CLogger::WARNING, "暂停执行");
+        ArmLog(CLogger::WARNING, "暂停执行");
         if (m_s.pauseLine) m_s.pauseLine();
         platform::SleepMs(1000);
       }
@@ -398,7 +398,7 @@ bool CMachanicalArm::UnloadStandard(int platform) {
   WaitMotorInPosition(one ? 2 : 4);
   Send(one ? "M30=0" : "M31=0");
   if (!LowerHead(true, false) || !WaitVacuum() || !RaiseHead(false) || !CheckVacuumHeld()) return false;
-  Log(CLogger::INFO, one ? "平台1加工的料已经取出" : "平台2加工的料已经取出");
+  ArmLog(CLogger::INFO, one ? "平台1加工的料已经取出" : "平台2加工的料已经取出");
   (one ? m_bPlat1Loaded : m_bPlat2Loaded) = 0;
   std::atomic<int>& unloadOk = one ? m_line.plat1UnloadOk : m_line.plat2UnloadOk;
   if (unloadOk) return MoveTravelAndWait(a.DownPos) == 0;
@@ -410,7 +410,7 @@ int CMachanicalArm::StepStandard() {
   const TDpaParaInfo& a = m_s.params->DpaPara.Info;
   switch (m_nStep) {
     case 0:
-      Log(CLogger::WARNING, "AutoStatus_Get");
+      ArmLog(CLogger::WARNING, "AutoStatus_Get");
       if (In(kMaterial)) {
         m_nRecheckKind = 1;
         if (!PickSequence() || !RecheckPick()) return StepFailed();
@@ -463,12 +463,12 @@ int CMachanicalArm::StepStandard() {
         return 1;
       }
       if (!m_bPlat1Loaded && !m_bPlat2Loaded) {
-        Log(CLogger::ERROR, "无料结束加工！");
+        ArmLog(CLogger::ERROR, "无料结束加工！");
         MoveTravelAndWait(a.DownPos);
         m_nStep = 8;
         return 0;
       }
-      Log(CLogger::ERROR, "平台2上料盘已经没有料是否要结束加工！");
+      ArmLog(CLogger::ERROR, "平台2上料盘已经没有料是否要结束加工！");
       if (m_bPlat1Loaded) {
         if (MoveTravelAndWait(a.PlatPos1) != 0) return StepFailed();
         m_nStep = 4;
@@ -501,10 +501,10 @@ int CMachanicalArm::RunTelda() {
     }
     platform::SleepMs(10);
   }
-  Log(CLogger::WARNING, "探高...");
+  ArmLog(CLogger::WARNING, "探高...");
   const uint64_t probeStart = platform::TickMs();
   if (In(kStackSensor)) {
-    Log(CLogger::WARNING, "检测到料高！");
+    ArmLog(CLogger::WARNING, "检测到料高！");
     Send("I724=" + a.MotorSpeedWork4.Get());
     Send(platform::FormatC("#%dj-", kTelStack));
     // Down until the sensor clears (set in fewer than 6 of 8 reads) or 5 s after the probe began.
@@ -516,7 +516,7 @@ int CMachanicalArm::RunTelda() {
     }
     Send("#7j/");
   }
-  Log(CLogger::WARNING, "探高完成...");
+  ArmLog(CLogger::WARNING, "探高完成...");
   m_nStep = 0;
   // Free mode runs without a material sensor: its input is not asked for here either.
   if (!a.bUseFreeMachanicalAram && !In(kMaterial)) {
@@ -559,7 +559,7 @@ bool CMachanicalArm::MoveArmAxisAndWait(double position, int motor) {
 
 bool CMachanicalArm::CylinderDown(bool suction) {
   Out(kTelCylinderOut, true);
-  Log(CLogger::INFO, "等待气缸下降...");
+  ArmLog(CLogger::INFO, "等待气缸下降...");
   platform::SleepMs(100);
   while (!In(kTelDown)) {
     if (Stopped()) return false;
@@ -572,7 +572,7 @@ bool CMachanicalArm::CylinderDown(bool suction) {
 
 bool CMachanicalArm::CylinderUp() {
   Out(kTelCylinderOut, false);
-  Log(CLogger::INFO, "等待气缸下上升...");
+  ArmLog(CLogger::INFO, "等待气缸下上升...");
   platform::SleepMs(100);
   while (!In(kTelUp)) {
     if (Stopped()) return false;
@@ -644,12 +644,12 @@ bool CMachanicalArm::LowerStackBelowSensor() {
 
 bool CMachanicalArm::Shake() {
   const TDpaParaInfo& a = m_s.params->DpaPara.Info;
-  Log(CLogger::INFO, "机械手抖动");
+  ArmLog(CLogger::INFO, "机械手抖动");
   Out(kTelCylinderOut, false);
   platform::SleepMs(static_cast<uint32_t>(std::max<long long>(0, platform::ParseInt64Prefix(a.fShakeSpeed.Get()))));
   const uint32_t half = static_cast<uint32_t>(std::max(0.0, std::trunc(a.fShakeDistanse.Get())));
   for (int i = 1; i <= a.ShakeCount; ++i) {
-    Log(CLogger::INFO, platform::FormatC("抖动次数：%d", i));
+    ArmLog(CLogger::INFO, platform::FormatC("抖动次数：%d", i));
     Out(kTelCylinderOut, true);
     platform::SleepMs(half);
     Out(kTelCylinderOut, false);
@@ -665,20 +665,20 @@ bool CMachanicalArm::Shake() {
 bool CMachanicalArm::PickAtStack(const TPickTexts& t) {
   const TDpaParaInfo& a = m_s.params->DpaPara.Info;
   if (!MoveArmAxisAndWait(a.UpPos, kTelTravel)) return false;
-  Log(CLogger::INFO, t.arrival);
+  ArmLog(CLogger::INFO, t.arrival);
   if (!LowerStackBelowSensor() || !RaiseStackToSensor() || !CylinderDown(true)) return false;
-  Log(CLogger::INFO, t.taken);
+  ArmLog(CLogger::INFO, t.taken);
   if (!WaitSuction()) return false;
-  if (t.suction) Log(CLogger::INFO, t.suction);
+  if (t.suction) ArmLog(CLogger::INFO, t.suction);
   if (!Shake() || !CylinderUp()) return false;
-  Log(CLogger::INFO, t.raised);
+  ArmLog(CLogger::INFO, t.raised);
   return true;
 }
 
 void CMachanicalArm::MaterialAlarm() {
   RaiseAlarm();
   Box("没有检测到有料信号", IPromptService::ButtonsOk);
-  Log(CLogger::WARNING, "没有检测到有料信号");
+  ArmLog(CLogger::WARNING, "没有检测到有料信号");
   ResetAlarm();
 }
 
@@ -703,21 +703,21 @@ bool CMachanicalArm::UnloadTelda(int platform) {
   if (!MoveArmAxisAndWait(one ? a.PlatUpPos1.Get() : a.PlatUpPos2.Get(), kTelTravel)) return false;
   Out(one ? 8 : 9, false);
   if (!CylinderDown(true) || !WaitSuction()) return false;
-  Log(CLogger::INFO, t[0]);
+  ArmLog(CLogger::INFO, t[0]);
   if (!CylinderUp()) return false;
-  Log(CLogger::INFO, t[1]);
+  ArmLog(CLogger::INFO, t[1]);
   (one ? m_bPlat1Loaded : m_bPlat2Loaded) = 0;
   std::atomic<int>& good = one ? m_line.plat1BoardOk : m_line.plat2BoardOk;
   const int wasGood = good;
   (one ? m_bPlat1Hold : m_bPlat2Hold) = wasGood;
   if (!MoveArmAxisAndWait(wasGood ? a.DownPos.Get() : a.NormalPos.Get(), kTelTravel)) return false;
-  Log(CLogger::INFO, wasGood ? t[2] : t[3]);
+  ArmLog(CLogger::INFO, wasGood ? t[2] : t[3]);
   good = 1;
   if (!CylinderDown(false)) return false;
   if (a.ShakeCount > 0 && !Shake()) return false;
-  Log(CLogger::INFO, t[4]);
+  ArmLog(CLogger::INFO, t[4]);
   if (!CylinderUp()) return false;
-  Log(CLogger::INFO, t[1]);
+  ArmLog(CLogger::INFO, t[1]);
   return true;
 }
 
@@ -738,31 +738,31 @@ int CMachanicalArm::ServiceOtherPlatform(int p) {
   if (!MoveArmAxisAndWait(one ? a.PlatUpPos1.Get() : a.PlatUpPos2.Get(), kTelTravel)) return 0;
   Out(one ? 8 : 9, false);
   if (!CylinderDown(true)) return 0;
-  Log(CLogger::INFO, text("%c、机械手拿起平台%d加工完成的料"));
+  ArmLog(CLogger::INFO, text("%c、机械手拿起平台%d加工完成的料"));
   if (!WaitSuction() || !CylinderUp()) return 0;
-  Log(CLogger::INFO, text("%c、机械手上升到初始位置"));
+  ArmLog(CLogger::INFO, text("%c、机械手上升到初始位置"));
   loaded = 0;
   const int wasGood = good;
   (one ? m_bPlat1Hold : m_bPlat2Hold) = wasGood;
   if (!MoveArmAxisAndWait(wasGood ? a.DownPos.Get() : a.NormalPos.Get(), kTelTravel)) return 0;
-  Log(CLogger::INFO, text(wasGood ? "%c、机械手到下料位置" : "%c、机械手到异常板位置"));
+  ArmLog(CLogger::INFO, text(wasGood ? "%c、机械手到下料位置" : "%c、机械手到异常板位置"));
   good = 1;
   if (!CylinderDown(false)) return 0;
   if (a.ShakeCount > 0 && !Shake()) return 0;
-  Log(CLogger::INFO, text("%c、平台%d加工完成的料已经在下料位置放下"));
+  ArmLog(CLogger::INFO, text("%c、平台%d加工完成的料已经在下料位置放下"));
   if (!CylinderUp()) return 0;
-  Log(CLogger::INFO, text("%c、机械手上升到初始位置"));
+  ArmLog(CLogger::INFO, text("%c、机械手上升到初始位置"));
   if (!one && !MoveArmAxisAndWait(a.UpPos2, kTelArm)) return 0;
   if (!a.bUseFreeMachanicalAram && !In(kMaterial)) return 2;
   const TPickTexts pick1 = {"h、机械手到达取料位置", "h、机械手取到料", "h、接收到负压信号", "h、机械手上升到初始位置"};
   const TPickTexts pick2 = {"i、机械手到达取料位置", "i、机械手取到料", "i、接收到负压信号", "i、机械手上升到初始位置"};
   if (!PickAtStack(one ? pick1 : pick2)) return 0;
   if (!MoveArmAxisAndWait(one ? a.PlatPos1.Get() : a.PlatPos2.Get(), kTelTravel)) return 0;
-  Log(CLogger::INFO, text("%c、机械手移动到平台%d上料位置"));
+  ArmLog(CLogger::INFO, text("%c、机械手移动到平台%d上料位置"));
   if (!CylinderDown(false)) return 0;
   Out(one ? 8 : 9, true);
   platform::SleepMs(500);
-  Log(CLogger::INFO, text("%c、机械手向平台%d放料完成"));
+  ArmLog(CLogger::INFO, text("%c、机械手向平台%d放料完成"));
   if (!CylinderUp()) return 0;
   loaded = 1;
   Loaded(p);
@@ -776,26 +776,26 @@ int CMachanicalArm::StepTelda() {
   switch (m_nStep) {
     case 0: {
       if (!free && !In(kMaterial)) return 1;
-      Log(CLogger::INFO, "AutoStatus_Get");
+      ArmLog(CLogger::INFO, "AutoStatus_Get");
       if (!PickAtStack({"a、机械手到达取料位置", "a、机械手取到料", "a、感应到负压信号", "a、机械手上升到初始位置"}))
         return StepFailed();
       if (!m_bPlat1Loaded) {
         m_nStep = 2;
-        Log(CLogger::INFO, "AutoStatus_Plat1Put1");
+        ArmLog(CLogger::INFO, "AutoStatus_Plat1Put1");
       } else if (!m_bPlat2Loaded) {
         m_nStep = 3;
-        Log(CLogger::INFO, "AutoStatus_Plat2Put2");
+        ArmLog(CLogger::INFO, "AutoStatus_Plat2Put2");
       }
       return 1;
     }
     case 2:
       if (!MoveArmAxisAndWait(a.PlatPos1, kTelTravel)) return StepFailed();
       if (m_bPlat1Hold) return 1;
-      Log(CLogger::INFO, "b、机械手移动到平台1上料位置");
+      ArmLog(CLogger::INFO, "b、机械手移动到平台1上料位置");
       if (!CylinderDown(false)) return StepFailed();
-      Log(CLogger::INFO, "b、机械手向平台1放料完成");
+      ArmLog(CLogger::INFO, "b、机械手向平台1放料完成");
       if (!CylinderUp()) return StepFailed();
-      Log(CLogger::INFO, "b、机械手上升到初始位置");
+      ArmLog(CLogger::INFO, "b、机械手上升到初始位置");
       Out(8, true);
       platform::SleepMs(500);
       m_bPlat1Loaded = 1;
@@ -810,17 +810,17 @@ int CMachanicalArm::StepTelda() {
     case 3:
       if (!MoveArmAxisAndWait(a.PlatPos2, kTelTravel)) return StepFailed();
       if (m_bPlat2Hold) return 1;
-      Log(CLogger::INFO, "c、机械手移动到平台2上料位置");
+      ArmLog(CLogger::INFO, "c、机械手移动到平台2上料位置");
       if (!CylinderDown(false)) return StepFailed();
-      Log(CLogger::INFO, "c、机械手向平台2放料完成");
+      ArmLog(CLogger::INFO, "c、机械手向平台2放料完成");
       if (!CylinderUp()) return StepFailed();
-      Log(CLogger::INFO, "c、机械手上升到初始位置");
+      ArmLog(CLogger::INFO, "c、机械手上升到初始位置");
       Out(9, true);
       platform::SleepMs(500);
       m_bPlat2Loaded = 1;
       Loaded(2);
       if (!MoveArmAxisAndWait(a.PlatUpPos1, kTelTravel)) return StepFailed();
-      Log(CLogger::INFO, "c、机械手移动到平台1上料位置等待加工完成取料");
+      ArmLog(CLogger::INFO, "c、机械手移动到平台1上料位置等待加工完成取料");
       m_bFirstCycle = 0;
       m_nStep = 4;
       return 1;
@@ -845,7 +845,7 @@ int CMachanicalArm::StepTelda() {
         m_nStep = 4;
         if (m_bPlat2Loaded && !PlatformBusy(2)) {
           m_nStep = 5;
-          Log(CLogger::INFO, "平台2完成加工先下料");
+          ArmLog(CLogger::INFO, "平台2完成加工先下料");
         }
         m_bStockOut = 1;
       } else if (m_bPlat2Loaded) {

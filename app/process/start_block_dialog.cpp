@@ -15,7 +15,7 @@ namespace ptx = production_text;
 
 namespace {
 
-bool ParseInteger(const QString& text, int* out) {
+bool ParseStartBlockInteger(const QString& text, int* out) {
   const std::string s = text.trimmed().toStdString();
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
   return !s.empty() && ec == std::errc() && end == s.data() + s.size();
@@ -47,8 +47,8 @@ CDpaHaveCcdAxisStartCutDlg::CDpaHaveCcdAxisStartCutDlg(CDpaPara& dpa, IPromptSer
 
 bool CDpaHaveCcdAxisStartCutDlg::StoreNumbers() {
   int first = 0, second = 0;
-  if (!ParseInteger(findChild<QLineEdit*>(QString::number(kPlatform1Edit))->text(), &first) ||
-      !ParseInteger(findChild<QLineEdit*>(QString::number(kPlatform2Edit))->text(), &second))
+  if (!ParseStartBlockInteger(findChild<QLineEdit*>(QString::number(kPlatform1Edit))->text(), &first) ||
+      !ParseStartBlockInteger(findChild<QLineEdit*>(QString::number(kPlatform2Edit))->text(), &second))
     return false;
   m_dpa.Info.Plat1StartBlock = first;
   m_dpa.Info.Plat2StartBlock = second;

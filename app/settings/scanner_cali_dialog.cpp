@@ -40,7 +40,7 @@ constexpr int kGenerate = 1314, kApply = 1024, kExit = 2;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-double Number(QWidget* w) {
+double CaliNumber(QWidget* w) {
   double v = 0;
   if (auto* edit = qobject_cast<QLineEdit*>(w)) platform::ParseReal(edit->text().trimmed().toStdString(), v);
   return v;
@@ -201,15 +201,15 @@ void CScannerCaliDialog::Build() {
 void CScannerCaliDialog::ReadControls() {
   settings::TCaliValues& v = m_cali->Values();
   v.n = m_grid->currentData().toInt();
-  v.region = Number(Control(ids::kRegion));
-  v.shapeSize = Number(Control(ids::kShapeSize));
+  v.region = CaliNumber(Control(ids::kRegion));
+  v.shapeSize = CaliNumber(Control(ids::kShapeSize));
   v.shape = static_cast<QRadioButton*>(Control(ids::kCross))->isChecked()    ? 1
             : static_cast<QRadioButton*>(Control(ids::kFilled))->isChecked() ? 2
                                                                             : 0;
-  v.limit = Number(Control(ids::kLimit));
-  v.markSpeed = Number(Control(ids::kSpeed));
-  v.freqKHz = static_cast<int>(Number(Control(ids::kFreq)));
-  v.power = Number(Control(ids::kPower));
+  v.limit = CaliNumber(Control(ids::kLimit));
+  v.markSpeed = CaliNumber(Control(ids::kSpeed));
+  v.freqKHz = static_cast<int>(CaliNumber(Control(ids::kFreq)));
+  v.power = CaliNumber(Control(ids::kPower));
   v.automatic = static_cast<QCheckBox*>(Control(ids::kAutomatic))->isChecked();
   v.zeroReference = static_cast<QCheckBox*>(Control(ids::kZeroReference))->isChecked();
   v.skipMarking = static_cast<QCheckBox*>(Control(ids::kSkipMarking))->isChecked();

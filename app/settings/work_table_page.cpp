@@ -22,7 +22,7 @@ namespace wtp = settings::work_table_ids;
 constexpr int kTemplate = 285;
 constexpr int kRunTimerMs = 1000;
 
-QString Id(int id) { return QString::number(id); }
+QString TableFieldId(int id) { return QString::number(id); }
 
 // The controls the password unlocks.
 constexpr int kEditing[] = {wtp::kLocX,        wtp::kLocY,       wtp::kUnloadX,    wtp::kUnloadY,       wtp::kLeft,      wtp::kTop,      wtp::kRight,
@@ -38,7 +38,7 @@ const char* Tr(bool chinese, const char* zh, const char* en) { return chinese ? 
 CWorkTableSettingDiaolg::CWorkTableSettingDiaolg(const settings::TSettingsServices& services,
                                                  std::unique_ptr<settings::IWorkTableMachine> machine, QWidget* parent)
     : QWidget(parent), m_services(services), m_machine(std::move(machine)), m_rules(*services.params, m_machine.get()) {
-  setObjectName(Id(kTemplate));
+  setObjectName(TableFieldId(kTemplate));
   Build();
   LoadFromSettings();
   m_timer = new QTimer(this);
@@ -50,7 +50,7 @@ CWorkTableSettingDiaolg::CWorkTableSettingDiaolg(const settings::TSettingsServic
 
 CWorkTableSettingDiaolg::~CWorkTableSettingDiaolg() = default;
 
-QLineEdit* CWorkTableSettingDiaolg::Box(int id) const { return findChild<QLineEdit*>(Id(id)); }
+QLineEdit* CWorkTableSettingDiaolg::Box(int id) const { return findChild<QLineEdit*>(TableFieldId(id)); }
 
 int CWorkTableSettingDiaolg::Platform() const {
   return m_services.cutter && m_services.cutter->CurrentPlatform() == 2 ? 2 : 1;
@@ -71,14 +71,14 @@ void CWorkTableSettingDiaolg::Build() {
       for (int c = 0; c < 2; ++c) {
         grid->addWidget(new QLabel(QString::fromUtf8(*label++), group), row, c * 2);
         auto* edit = new QLineEdit(group);
-        edit->setObjectName(Id(ids[size_t(c)]));
+        edit->setObjectName(TableFieldId(ids[size_t(c)]));
         grid->addWidget(edit, row, c * 2 + 1);
       }
       const std::array<int, 2> b = *button++;
       auto* ccd = new QPushButton(QString::fromUtf8(Tr(zh, "相机位置", "CCD pos")), group);
-      ccd->setObjectName(Id(b[0]));
+      ccd->setObjectName(TableFieldId(b[0]));
       auto* cur = new QPushButton(QString::fromUtf8(Tr(zh, "当前位置", "Cur pos")), group);
-      cur->setObjectName(Id(b[1]));
+      cur->setObjectName(TableFieldId(b[1]));
       connect(ccd, &QPushButton::clicked, this, [this, ids] { FillFromPosition(ids[0], ids[1], true); });
       connect(cur, &QPushButton::clicked, this, [this, ids] { FillFromPosition(ids[0], ids[1], false); });
       grid->addWidget(ccd, row, 4);
@@ -87,7 +87,7 @@ void CWorkTableSettingDiaolg::Build() {
     }
     if (move) {
       auto* go = new QPushButton(QString::fromUtf8(moveText), group);
-      go->setObjectName(Id(move));
+      go->setObjectName(TableFieldId(move));
       const std::array<int, 2> ids = *rows.begin();
       connect(go, &QPushButton::clicked, this, [this, ids] { Move(ids[0], ids[1]); });
       grid->addWidget(go, row, 5);
@@ -109,25 +109,25 @@ void CWorkTableSettingDiaolg::Build() {
   auto* bottom = new QGridLayout;
   bottom->addWidget(new QLabel(QString::fromUtf8(Tr(zh, "设备名称：", "Device name:")), this), 0, 0);
   auto* name = new QLineEdit(this);
-  name->setObjectName(Id(wtp::kDeviceName));
+  name->setObjectName(TableFieldId(wtp::kDeviceName));
   bottom->addWidget(name, 0, 1);
   bottom->addWidget(new QLabel(QString::fromUtf8(Tr(zh, "软件运行时间：", "Run time：")), this), 1, 0);
   auto* run = new QLineEdit(this);
-  run->setObjectName(Id(wtp::kRunTime));
+  run->setObjectName(TableFieldId(wtp::kRunTime));
   run->setReadOnly(true);
   bottom->addWidget(run, 1, 1);
   auto* reset = new QPushButton(QString::fromUtf8(Tr(zh, "清零", "Reset")), this);
-  reset->setObjectName(Id(wtp::kReset));
+  reset->setObjectName(TableFieldId(wtp::kReset));
   connect(reset, &QPushButton::clicked, this, [this] {
     settings::CWorkTableSettings::ResetRunTime();
     ShowRunTime();
   });
   bottom->addWidget(reset, 1, 2);
   auto* password = new QPushButton(QString::fromUtf8(Tr(zh, "密   码", "Password")), this);
-  password->setObjectName(Id(wtp::kPassword));
+  password->setObjectName(TableFieldId(wtp::kPassword));
   connect(password, &QPushButton::clicked, this, [this] { Unlock(); });
   auto* save = new QPushButton(QString::fromUtf8(Tr(zh, "保    存", "Save")), this);
-  save->setObjectName(Id(wtp::kSave));
+  save->setObjectName(TableFieldId(wtp::kSave));
   save->setDefault(true);
   connect(save, &QPushButton::clicked, this, [this] { Save(); });
   bottom->addWidget(password, 2, 1);
@@ -143,7 +143,7 @@ void CWorkTableSettingDiaolg::LoadFromSettings() {
 
 void CWorkTableSettingDiaolg::EnableEditing(bool on) {
   for (int id : kEditing)
-    if (auto* w = findChild<QWidget*>(Id(id))) w->setEnabled(on);
+    if (auto* w = findChild<QWidget*>(TableFieldId(id))) w->setEnabled(on);
 }
 
 void CWorkTableSettingDiaolg::showEvent(QShowEvent* event) {

@@ -27,7 +27,7 @@ namespace lp = editing::layer_page_ids;
 
 constexpr int kRightEditParameters = 101;
 // The tabs' layer colour swatches.
-constexpr int kSwatchWidth = 16, kSwatchHeight = 13;
+constexpr int kParaSwatchWidth = 16, kParaSwatchHeight = 13;
 
 // Dialog controls.
 constexpr int kTabControl = 1770, kSave = 1772, kImport = 1376, kExport = 1771, kCopyLayer = 1106;
@@ -276,7 +276,7 @@ void CLayerParaDlg::Build() {
   auto* layout = new QHBoxLayout(this);
   m_tabs = new QTabWidget(this);
   m_tabs->setObjectName(Id(kTabControl));
-  m_tabs->setIconSize(QSize(kSwatchWidth, kSwatchHeight));
+  m_tabs->setIconSize(QSize(kParaSwatchWidth, kParaSwatchHeight));
   m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { background: rgb(240,240,240); color: black; }"
                                        "QTabBar::tab:selected { background: rgb(151,151,255); }"));
   layout->addWidget(m_tabs, 1);
@@ -447,7 +447,7 @@ void CLayerParaDlg::RebuildTabs(bool allLayers) {
   const std::string format = res::LoadText(IDS_LAYER_PARA_LAYER_TAB);
   // Each layer tab carries its layer's colour, as the canvas draws the layer.
   const std::vector<QImage> swatches =
-      m_services.layerSwatches ? m_services.layerSwatches(kSwatchWidth, kSwatchHeight) : std::vector<QImage>{};
+      m_services.layerSwatches ? m_services.layerSwatches(kParaSwatchWidth, kParaSwatchHeight) : std::vector<QImage>{};
   for (int i : layers) {
     const int tab = m_tabs->addTab(m_pages[static_cast<size_t>(i)],
                                    QString::fromStdString(platform::FormatC(format.c_str(), i)));

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kSaveButton = 1612, kUse = 1937, kSmoothRadius = 2148, kSmoothAngle = 2149;
+constexpr int kSpiralSaveButton = 1612, kUse = 1937, kSmoothRadius = 2148, kSmoothAngle = 2149;
 constexpr int kModeFirst = 2200, kCardFirst = 2204;
 constexpr int kSpiralTabs = 511;
 constexpr int kTarget = 2181, kDistance = 2180, kInit = 2182, kOut = 2183, kIn = 2184;
@@ -67,7 +67,7 @@ void Tell(const editing::TEditingServices& services, const std::string& text, bo
 
 QPushButton* SaveButton(QWidget* owner, QLayout* layout, int language) {
   auto* save = new QPushButton(QString::fromUtf8(res::SelectLangText(language, "保存", "Save", "儲存")), owner);
-  save->setObjectName(SkyId(kSaveButton));
+  save->setObjectName(SkyId(kSpiralSaveButton));
   layout->addWidget(save);
   return save;
 }
