@@ -70,11 +70,10 @@ namespace {
 using platform::machine::Machine;
 using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
-
-constexpr int kStart = 1940;
-constexpr int kSelectAllButton = 1795;
-constexpr double kMicron = 0.001;
-constexpr int kJobTimeoutMs = 240000;
+using shell::test::kJobTimeoutMs;
+using shell::test::kMicron;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
 
 // Distance of a point to the segment a-b.
 double DistanceToSegment(double px, double py, const TPoint2d& a, const TPoint2d& b) {

@@ -52,15 +52,14 @@ using platform::machine::kBankGeneral;
 using platform::machine::Machine;
 using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
-
-constexpr int kStart = 1940;
-constexpr int kStop = 1941;
-constexpr int kPause = 1943;
-constexpr int kContinue = 1942;
-constexpr int kAutomation = 1937;
-constexpr int kSelectAllButton = 1795;
-constexpr double kMicron = 0.001;
-constexpr int kJobTimeoutMs = 240000;
+using shell::test::kAutomation;
+using shell::test::kContinue;
+using shell::test::kJobTimeoutMs;
+using shell::test::kMicron;
+using shell::test::kPause;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
+using shell::test::kStop;
 
 bool Output(int bit) { return (Machine::Instance().Outputs(kBankGeneral) >> bit) & 1u; }
 

@@ -56,13 +56,13 @@ namespace {
 using platform::machine::Machine;
 using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
+using shell::test::kAutomation;
+using shell::test::kMicron;
+using shell::test::kRunTimeoutMs;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
+using shell::test::kStop;
 
-constexpr int kStart = 1940;
-constexpr int kStop = 1941;
-constexpr int kAutomation = 1937;
-constexpr int kSelectAllButton = 1795;
-constexpr double kMicron = 0.001;
-constexpr int kRunTimeoutMs = 600000;
 constexpr double kOrigin2X = 300;
 
 class DualLineEndToEnd : public shell::test::ProgramTest {

@@ -56,10 +56,10 @@ namespace {
 
 using platform::machine::Machine;
 using shell::test::WaitUntil;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
 
-constexpr int kStartButton = 1940;
 constexpr int kHomeButton = 1038;
-constexpr int kSelectAll = 1795;
 
 class HostEndToEnd : public shell::test::ProgramTest {
  protected:
@@ -103,9 +103,9 @@ class HostEndToEnd : public shell::test::ProgramTest {
   }
   // Select all, Start, and wait (bounded) until the job has ended.
   void CutAll() {
-    QTest::mouseClick(program->Frame().Ribbon()->Button(kSelectAll), Qt::LeftButton);
+    QTest::mouseClick(program->Frame().Ribbon()->Button(kSelectAllButton), Qt::LeftButton);
     QCoreApplication::processEvents();
-    QAbstractButton* start = PanelButton(kStartButton);
+    QAbstractButton* start = PanelButton(kStart);
     ASSERT_TRUE(start->isEnabled());
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !start->isEnabled() || program->App().GetRunState().IsProcessing(); }, 10000));
