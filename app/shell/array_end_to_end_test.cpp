@@ -5,8 +5,6 @@
 // other five copies. Each copy must be the plain cut moved by its element's pitch, and
 // the work origin must be back where it was.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,6 @@
 // The panel's Start runs the line, which asks for a panel, cuts every element of the
 // array on it and has it taken away, panel after panel, until Stop.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

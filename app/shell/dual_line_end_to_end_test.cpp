@@ -6,8 +6,6 @@
 // first block moved by its place in the array. Stop ends the line through its ending
 // steps.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

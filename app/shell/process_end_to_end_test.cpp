@@ -5,8 +5,6 @@
 // machine marked is compared with the board in machine coordinates, and the status bar,
 // the production record and the process counter are checked after each job.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

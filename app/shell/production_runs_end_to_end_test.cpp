@@ -6,8 +6,6 @@
 // begins. And on the single-platform machine a block beyond the travel raises the
 // machine alarm window.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,6 @@
 // of the document, the panel and the reel line the executor asks about, and the
 // binary-frame lasers of machines 26 and 36 set for a two-dimensional fly.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,6 @@
 // the percentage and "PLINE:n/total" follow what the machine has cut during the cut,
 // never run ahead of it or back, and end at the total.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,6 @@
 // the frame, and the line cuts each platform the frame reports loaded. The arm's
 // sensors follow its outputs as the real cylinder and suction would.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
