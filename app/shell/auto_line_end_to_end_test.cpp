@@ -264,7 +264,9 @@ TEST_F(AutoLineEndToEnd, PanelStartLoadsCutsEveryElementAndUnloadsPanelAfterPane
   EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000)) << "the panel is back at rest";
   EXPECT_FALSE(PanelButton(kStop)->isEnabled());
   for (int bit : {5, 14, 15}) EXPECT_FALSE(Output(bit)) << "output " << bit << " off after the line";
-  EXPECT_TRUE(line->GridCtrl().isEnabled());
+  // The line frees its grid through the window's event queue, after it has put the
+  // panel's buttons back.
+  EXPECT_TRUE(WaitUntil([&] { return line->GridCtrl().isEnabled(); }, 10000)) << "the grid is free again";
   EXPECT_TRUE(WaitUntil([&] { return line->Status() == QString::fromUtf8("阵列加工结束"); }, 10000))
       << line->Status().toStdString();
 
