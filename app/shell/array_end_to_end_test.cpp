@@ -5,8 +5,6 @@
 // other five copies. Each copy must be the plain cut moved by its element's pitch, and
 // the work origin must be back where it was.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +68,10 @@ namespace {
 using platform::machine::Machine;
 using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
-
-constexpr int kStart = 1940;
-constexpr int kSelectAllButton = 1795;
-constexpr double kMicron = 0.001;
-constexpr int kJobTimeoutMs = 240000;
+using shell::test::kJobTimeoutMs;
+using shell::test::kMicron;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
 
 // Distance of a point to the segment a-b.
 double DistanceToSegment(double px, double py, const TPoint2d& a, const TPoint2d& b) {

@@ -5,8 +5,6 @@
 // The panel's Start runs the line, which asks for a panel, cuts every element of the
 // array on it and has it taken away, panel after panel, until Stop.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
@@ -55,15 +53,14 @@ using platform::machine::kBankGeneral;
 using platform::machine::Machine;
 using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
-
-constexpr int kStart = 1940;
-constexpr int kStop = 1941;
-constexpr int kPause = 1943;
-constexpr int kContinue = 1942;
-constexpr int kAutomation = 1937;
-constexpr int kSelectAllButton = 1795;
-constexpr double kMicron = 0.001;
-constexpr int kJobTimeoutMs = 240000;
+using shell::test::kAutomation;
+using shell::test::kContinue;
+using shell::test::kJobTimeoutMs;
+using shell::test::kMicron;
+using shell::test::kPause;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
+using shell::test::kStop;
 
 bool Output(int bit) { return (Machine::Instance().Outputs(kBankGeneral) >> bit) & 1u; }
 
@@ -270,7 +267,9 @@ TEST_F(AutoLineEndToEnd, PanelStartLoadsCutsEveryElementAndUnloadsPanelAfterPane
   EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000)) << "the panel is back at rest";
   EXPECT_FALSE(PanelButton(kStop)->isEnabled());
   for (int bit : {5, 14, 15}) EXPECT_FALSE(Output(bit)) << "output " << bit << " off after the line";
-  EXPECT_TRUE(line->GridCtrl().isEnabled());
+  // The line frees its grid through the window's event queue, after it has put the
+  // panel's buttons back.
+  EXPECT_TRUE(WaitUntil([&] { return line->GridCtrl().isEnabled(); }, 10000)) << "the grid is free again";
   EXPECT_TRUE(WaitUntil([&] { return line->Status() == QString::fromUtf8("阵列加工结束"); }, 10000))
       << line->Status().toStdString();
 

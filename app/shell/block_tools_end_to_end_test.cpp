@@ -3,8 +3,6 @@
 // the custom split orders and shows what it computed, and the locate-module deletion
 // list carries its headings.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

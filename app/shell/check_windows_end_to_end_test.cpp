@@ -2,8 +2,6 @@
 // Corvane on the simulated machine's data root, driven from the ribbon as the
 // technician does.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of other headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

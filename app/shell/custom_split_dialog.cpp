@@ -40,7 +40,7 @@ QString Text3(double value) {
   return QString::fromLatin1(text);
 }
 
-QString Lang(const char* simplified, const char* english) {
+QString CustomSplitLang(const char* simplified, const char* english) {
   return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified));
 }
 
@@ -48,7 +48,7 @@ QString Lang(const char* simplified, const char* english) {
 
 CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
   setObjectName(QString::number(kCustomSplitTemplate));
-  setWindowTitle(Lang("自定义分块", "Costom Split Block"));
+  setWindowTitle(CustomSplitLang("自定义分块", "Costom Split Block"));
   auto* top = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   top->addLayout(form);
@@ -56,8 +56,8 @@ CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent
   m_xList->setObjectName("2512");
   m_yList = new QComboBox;
   m_yList->setObjectName("2513");
-  form->addRow(Lang("自定义块边界X:", "Block boundary X:"), m_xList);
-  form->addRow(Lang("自定义块边界Y:", "Block boundary Y:"), m_yList);
+  form->addRow(CustomSplitLang("自定义块边界X:", "Block boundary X:"), m_xList);
+  form->addRow(CustomSplitLang("自定义块边界Y:", "Block boundary Y:"), m_yList);
   auto edit = [form](int id, const QString& label, const QString& value, bool readOnly) {
     auto* e = new QLineEdit(value);
     e->setObjectName(QString::number(id));
@@ -65,9 +65,9 @@ CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent
     form->addRow(label, e);
     return e;
   };
-  m_overlap = edit(32887, Lang("块与块重叠：", "Block over lap："), Text3(context.app.Params().Settings.Info.BlockOverlap.Get()), false);
-  m_lrAllowance = edit(1318, Lang("左右余量：", "Left && right offset:"), Text3(2.48), true);
-  m_tbAllowance = edit(1316, Lang("上下余量：", "Top && bottom offset:"), Text3(2.48), true);
+  m_overlap = edit(32887, CustomSplitLang("块与块重叠：", "Block over lap："), Text3(context.app.Params().Settings.Info.BlockOverlap.Get()), false);
+  m_lrAllowance = edit(1318, CustomSplitLang("左右余量：", "Left && right offset:"), Text3(2.48), true);
+  m_tbAllowance = edit(1316, CustomSplitLang("上下余量：", "Top && bottom offset:"), Text3(2.48), true);
   auto* buttons = new QGridLayout;
   top->addLayout(buttons);
   int at = 0;
@@ -79,14 +79,14 @@ CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent
     ++at;
     connect(b, &QPushButton::clicked, this, slot);
   };
-  button(1032, Lang("重置", "Reset"), [this] { m_xList->clear(); });
-  button(1031, Lang("重置", "Reset"), [this] { m_yList->clear(); });
-  button(2069, Lang("X获取添加", "X Get add"), [this] { OnAddX(); });
-  button(2070, Lang("Y获取添加", "Y Get add"), [this] { OnAddY(); });
-  button(2620, Lang("预分块", "Pre split"), [this] { OnPreSplit(); });
-  button(2067, Lang("获取分块线", "Get split line"), [this] { OnGetSplitLines(); });
-  button(2621, Lang("平移", "Offset"), [this] { OnOffset(); });
-  button(1, Lang("分块", "Split"), [this] { OnSplit(); });
+  button(1032, CustomSplitLang("重置", "Reset"), [this] { m_xList->clear(); });
+  button(1031, CustomSplitLang("重置", "Reset"), [this] { m_yList->clear(); });
+  button(2069, CustomSplitLang("X获取添加", "X Get add"), [this] { OnAddX(); });
+  button(2070, CustomSplitLang("Y获取添加", "Y Get add"), [this] { OnAddY(); });
+  button(2620, CustomSplitLang("预分块", "Pre split"), [this] { OnPreSplit(); });
+  button(2067, CustomSplitLang("获取分块线", "Get split line"), [this] { OnGetSplitLines(); });
+  button(2621, CustomSplitLang("平移", "Offset"), [this] { OnOffset(); });
+  button(1, CustomSplitLang("分块", "Split"), [this] { OnSplit(); });
   // Only the simplified Chinese layout carries the note on the pre-split layer.
   if (res::InterfaceLanguage() == 1) {
     auto* note = new QLabel(QString::fromUtf8("注：第12层为预分块线，切割孔不能有第12层的。"));

@@ -2,8 +2,6 @@
 // window's Global tab with its sky-writing and spiral windows, and the device sheet's
 // platform page, on the simulated machine's data root.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of other headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

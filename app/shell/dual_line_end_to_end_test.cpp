@@ -6,8 +6,6 @@
 // first block moved by its place in the array. Stop ends the line through its ending
 // steps.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +54,13 @@ namespace {
 using platform::machine::Machine;
 using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
+using shell::test::kAutomation;
+using shell::test::kMicron;
+using shell::test::kRunTimeoutMs;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
+using shell::test::kStop;
 
-constexpr int kStart = 1940;
-constexpr int kStop = 1941;
-constexpr int kAutomation = 1937;
-constexpr int kSelectAllButton = 1795;
-constexpr double kMicron = 0.001;
-constexpr int kRunTimeoutMs = 600000;
 constexpr double kOrigin2X = 300;
 
 class DualLineEndToEnd : public shell::test::ProgramTest {

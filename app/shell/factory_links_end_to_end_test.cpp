@@ -3,8 +3,6 @@
 // a loopback MES, the code reader's connection and the AOI station's, each against a
 // real peer on this machine, and the debug-log window's programme-log switch.
 
-// First: the factory's database header declares a member named Handle, which the
-// OpenCASCADE Handle() macro of the program's other headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kFreeSplitTemplate = 245;
 
-QString Lang(const char* simplified, const char* english) {
+QString FreeSplitLang(const char* simplified, const char* english) {
   return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified));
 }
 
@@ -32,9 +32,9 @@ QString Lang(const char* simplified, const char* english) {
 CFreeSplitBlockDialog::CFreeSplitBlockDialog(TJobContext& context, QWidget* parent)
     : QDialog(parent), m_context(context) {
   setObjectName(QString::number(kFreeSplitTemplate));
-  setWindowTitle(Lang("独立分块", "Free Split Block"));
+  setWindowTitle(FreeSplitLang("独立分块", "Free Split Block"));
   auto* top = new QVBoxLayout(this);
-  auto* frame = new QGroupBox(Lang("分块参数", "Split block para"));
+  auto* frame = new QGroupBox(FreeSplitLang("分块参数", "Split block para"));
   top->addWidget(frame);
   auto* form = new QFormLayout(frame);
   auto edit = [form](int id, const QString& label, const QString& value) {
@@ -44,10 +44,10 @@ CFreeSplitBlockDialog::CFreeSplitBlockDialog(TJobContext& context, QWidget* pare
     return e;
   };
   const auto& device = context.app.Params().DevicePara.Info;
-  m_width = edit(1402, Lang("块宽度：", "Block weidth:"), QString::number(device.MaxBlockWidth.Get()));
-  m_height = edit(1411, Lang("块高度：", "Block height:"), QString::number(device.MaxBlockHeight.Get()));
-  m_rows = edit(1403, Lang("行：", "Row:"), "1");
-  m_columns = edit(1412, Lang("列：", "COL:"), "1");
+  m_width = edit(1402, FreeSplitLang("块宽度：", "Block weidth:"), QString::number(device.MaxBlockWidth.Get()));
+  m_height = edit(1411, FreeSplitLang("块高度：", "Block height:"), QString::number(device.MaxBlockHeight.Get()));
+  m_rows = edit(1403, FreeSplitLang("行：", "Row:"), "1");
+  m_columns = edit(1412, FreeSplitLang("列：", "COL:"), "1");
   m_cutOrder = new QComboBox;
   m_cutOrder->setObjectName("2059");
   const char* orders[][2] = {{"左下到右", "Left bottom to right"}, {"左下到上", "Left bottom to up"},
@@ -55,8 +55,8 @@ CFreeSplitBlockDialog::CFreeSplitBlockDialog(TJobContext& context, QWidget* pare
                              {"右下到左", "Right bottom to left"}, {"右下到上", "Right bottom to up"},
                              {"右上到下", "Right up to bottom"},  {"右上到左", "Right up to left"},
                              {"默认", "Default"}};
-  for (const auto& order : orders) m_cutOrder->addItem(Lang(order[0], order[1]));
-  form->addRow(Lang("切割顺序：", "Cut order:"), m_cutOrder);
+  for (const auto& order : orders) m_cutOrder->addItem(FreeSplitLang(order[0], order[1]));
+  form->addRow(FreeSplitLang("切割顺序：", "Cut order:"), m_cutOrder);
   // What the split is for: few contours, many passes, high quality.
   auto* note = new QLabel(QString::fromUtf8("注：适用于孔少，切割次数多，对品质要求高的情况！"));
   note->setObjectName("note");
@@ -64,9 +64,9 @@ CFreeSplitBlockDialog::CFreeSplitBlockDialog(TJobContext& context, QWidget* pare
   top->addWidget(note);
   auto* buttons = new QHBoxLayout;
   top->addLayout(buttons);
-  auto* split = new QPushButton(Lang("分块", "Split"));
+  auto* split = new QPushButton(FreeSplitLang("分块", "Split"));
   split->setObjectName("1");
-  auto* cancel = new QPushButton(Lang("取消", "CANCEL"));
+  auto* cancel = new QPushButton(FreeSplitLang("取消", "CANCEL"));
   cancel->setObjectName("2");
   buttons->addWidget(split);
   buttons->addWidget(cancel);
@@ -88,7 +88,7 @@ void CFreeSplitBlockDialog::OnSplit() {
   ok = ok && each;
   if (!ok) {
     // As the framework's number exchange: the split waits for valid numbers.
-    m_context.prompts.Message(Lang("请输入一个数字。", "Please enter a number.").toStdString(),
+    m_context.prompts.Message(FreeSplitLang("请输入一个数字。", "Please enter a number.").toStdString(),
                               IPromptService::IconWarning);
     return;
   }

@@ -45,7 +45,7 @@ using platform::machine::Machine;
 using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
 
-int ImageContours(DVJobData& job) {
+int CountImageContours(DVJobData& job) {
   int n = 0;
   for (const Handle(DVImage)& image : job.m_seqImages)
     for (const Handle(DVLayer)& layer : image->m_seqLayers) n += layer->m_seqDrill.Length();
@@ -132,7 +132,7 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   Type(draw, 2089, "10");
   Click(draw, 1377);
   DVJobData& job = program.Doc().m_jobData;
-  ASSERT_EQ(ImageContours(job), 1);
+  ASSERT_EQ(CountImageContours(job), 1);
   const Handle(DVDrill) square = Handle(DVDrill)::DownCast(job.GetCurrentImage()->GetCurrentLayer()->m_seqDrill.First());
   ASSERT_NE(square->m_hEntity, nullptr) << "shown on the canvas";
 
@@ -146,14 +146,14 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   Type(fill, 1721, "1");
   Find<QComboBox>(fill, 1727)->setCurrentText("0");
   Click(fill, 1248);
-  const int filled = ImageContours(job);
+  const int filled = CountImageContours(job);
   EXPECT_GT(filled, 5) << "the copy and its hatch lines";
   Picture(app, "canvas_fill.png");
 
   // Undo takes the fill back: the square again, shown.
   ASSERT_TRUE(view.Dispatch(ID_POPUP_UNDO));
   QCoreApplication::processEvents();
-  EXPECT_EQ(ImageContours(job), 1);
+  EXPECT_EQ(CountImageContours(job), 1);
   EXPECT_FALSE(gxPropGetBool(square->m_hEntity, 5031)) << "the square's entity is back";
 
   // The other geometry windows open from their commands.

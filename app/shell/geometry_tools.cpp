@@ -38,7 +38,7 @@ class CProgramCodeParaDlg : public editing::CCodeParaDlg, public ICodePositionVi
 };
 
 constexpr int kDrawTemplate = 494, kFillTemplate = 402, kBreakTemplate = 617, kOffsetTemplate = 259,
-              kReduceTemplate = 485, kCodeTemplate = 602, kManualSplitTemplate = 541, kArrayOffsetTemplate = 515;
+              kReduceTemplate = 485, kCodeTemplate = 602, kManualSplitDlgTemplate = 541, kArrayOffsetTemplate = 515;
 constexpr int kGeometryTemplates[] = {kDrawTemplate, kFillTemplate,   kBreakTemplate,      kOffsetTemplate,
                                       kReduceTemplate, kCodeTemplate, kArrayOffsetTemplate};
 constexpr int kPanelReset = 1031;
@@ -272,7 +272,7 @@ void UninstallGeometryDialogs(CDialogRegistry& registry) {
 
 bool FillAndSplitDrawn(CCorvaneView& view) {
   auto* fill = dynamic_cast<editing::CFillDialog*>(view.Dialogs().Get("CFillDialog", kFillTemplate));
-  auto* split = dynamic_cast<CManualSplitBlockDlg*>(view.Dialogs().Get("CManualSplitBlockDlg", kManualSplitTemplate));
+  auto* split = dynamic_cast<CManualSplitBlockDlg*>(view.Dialogs().Get("CManualSplitBlockDlg", kManualSplitDlgTemplate));
   if (!fill || !split) return false;
   view.SelectAllDrills();
   fill->RunFill(1);

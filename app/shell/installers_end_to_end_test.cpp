@@ -6,8 +6,6 @@
 // platform state, the cleaning line reaches the arm, the automated line bypasses the
 // curtain, the reel pulls by the located marks and the line's PLC tool starts.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,6 @@
 // The job editing and layer windows as the operator reaches them in the running
 // program: from the ribbon's buttons, on the simulated machine's data root.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of other headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,6 @@
 // machine marked is compared with the board in machine coordinates, and the status bar,
 // the production record and the process counter are checked after each job.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
@@ -67,17 +65,16 @@ using platform::machine::Machine;
 using platform::machine::MarkedVector;
 using shell::test::EngineWidget;
 using shell::test::WaitUntil;
+using shell::test::kContinue;
+using shell::test::kJobTimeoutMs;
+using shell::test::kMicron;
+using shell::test::kPause;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
 
-constexpr int kStart = 1940;
-constexpr int kPause = 1943;
-constexpr int kContinue = 1942;
 constexpr int kHome = 1038;
 constexpr int kLayer2Button = 1934;
-constexpr int kSelectAllButton = 1795;
 constexpr int kToLayer2 = 1770;
-constexpr double kMicron = 0.001;
-// A job of the board on the simulated machine ends well inside this.
-constexpr int kJobTimeoutMs = 240000;
 
 // Layer1 and Layer2 cut with settings no default has, so each vector tells its layer.
 constexpr int kLayer1Speed = 250;

@@ -6,8 +6,6 @@
 // begins. And on the single-platform machine a block beyond the travel raises the
 // machine alarm window.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
@@ -62,14 +60,14 @@ using platform::machine::kBankGeneral;
 using platform::machine::Machine;
 using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
+using shell::test::kAutomation;
+using shell::test::kMicron;
+using shell::test::kRunTimeoutMs;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
+using shell::test::kStop;
 
-constexpr int kStart = 1940;
-constexpr int kStop = 1941;
-constexpr int kAutomation = 1937;
-constexpr int kSelectAllButton = 1795;
-constexpr double kMicron = 0.001;
-constexpr int kRunTimeoutMs = 600000;
-constexpr double kOrigin2X = 300;
+constexpr double kRunsOrigin2X = 300;
 // The IO board of the press stations: the controller's extended word 1.
 constexpr int kBoardPort = 1;
 
@@ -81,7 +79,7 @@ class DualStationsEndToEnd : public shell::test::ProgramTest {
     shell::test::WriteFile(home / "GlobalPara.ini",
                            "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
                            "CheckProcessFinishHome=0\r\nUseAutoProcess=0\r\n");
-    ASSERT_NO_FATAL_FAILURE(shell::test::LayDualPlatformMachine(home.Path(), kOrigin2X));
+    ASSERT_NO_FATAL_FAILURE(shell::test::LayDualPlatformMachine(home.Path(), kRunsOrigin2X));
     Machine::Instance().ClearMarked();
   }
   void TearDown() override {

@@ -3,8 +3,6 @@
 // of the document, the panel and the reel line the executor asks about, and the
 // binary-frame lasers of machines 26 and 36 set for a two-dimensional fly.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +54,10 @@ namespace {
 
 using platform::machine::Machine;
 using shell::test::WaitUntil;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
 
-constexpr int kStartButton = 1940;
 constexpr int kHomeButton = 1038;
-constexpr int kSelectAll = 1795;
 
 class HostEndToEnd : public shell::test::ProgramTest {
  protected:
@@ -103,9 +101,9 @@ class HostEndToEnd : public shell::test::ProgramTest {
   }
   // Select all, Start, and wait (bounded) until the job has ended.
   void CutAll() {
-    QTest::mouseClick(program->Frame().Ribbon()->Button(kSelectAll), Qt::LeftButton);
+    QTest::mouseClick(program->Frame().Ribbon()->Button(kSelectAllButton), Qt::LeftButton);
     QCoreApplication::processEvents();
-    QAbstractButton* start = PanelButton(kStartButton);
+    QAbstractButton* start = PanelButton(kStart);
     ASSERT_TRUE(start->isEnabled());
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !start->isEnabled() || program->App().GetRunState().IsProcessing(); }, 10000));

@@ -26,6 +26,21 @@
 
 namespace shell::test {
 
+/// The machine panel's run buttons and the ribbon's select-all, as the program tests press
+/// them.
+constexpr int kStart = 1940;
+constexpr int kStop = 1941;
+constexpr int kContinue = 1942;
+constexpr int kPause = 1943;
+constexpr int kAutomation = 1937;
+constexpr int kSelectAllButton = 1795;
+/// One micrometre in millimetres: how close a marked vector lies to the drawing.
+constexpr double kMicron = 0.001;
+/// A job of a board on the simulated machine ends well inside kJobTimeoutMs; a run of
+/// several panels on a line inside kRunTimeoutMs.
+constexpr int kJobTimeoutMs = 240000;
+constexpr int kRunTimeoutMs = 600000;
+
 /// Waits, handling the window's events, until done answers true; false after timeoutMs.
 /// A modal window that opens while it waits runs a loop of its own, from which the wait
 /// would not come back while it stays open: one still open at the time-out is named as a

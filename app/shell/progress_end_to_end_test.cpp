@@ -2,8 +2,6 @@
 // the percentage and "PLINE:n/total" follow what the machine has cut during the cut,
 // never run ahead of it or back, and end at the total.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +36,8 @@ namespace {
 
 using platform::machine::Machine;
 using shell::test::WaitUntil;
-
-constexpr int kStartButton = 1940;
-constexpr int kSelectAll = 1795;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
 
 // One look at the status bar while the job runs.
 struct TProgressSample {
@@ -125,10 +122,10 @@ TEST_F(ProgressEndToEnd, TheFiguresFollowTheCutAndEndAtTheTotal) {
   frame.resize(1400, 900);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  QTest::mouseClick(frame.Ribbon()->Button(kSelectAll), Qt::LeftButton);
+  QTest::mouseClick(frame.Ribbon()->Button(kSelectAllButton), Qt::LeftButton);
   QCoreApplication::processEvents();
 
-  QAbstractButton* start = PanelButton(kStartButton);
+  QAbstractButton* start = PanelButton(kStart);
   ASSERT_TRUE(start->isEnabled());
   TJobProgress& progress = app.Cutter().Progress();
   QTest::mouseClick(start, Qt::LeftButton);

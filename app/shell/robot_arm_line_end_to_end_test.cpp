@@ -6,8 +6,6 @@
 // the frame, and the line cuts each platform the frame reports loaded. The arm's
 // sensors follow its outputs as the real cylinder and suction would.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
@@ -50,11 +48,10 @@ namespace {
 using platform::machine::Machine;
 using platform::machine::kBankGeneral;
 using shell::test::WaitUntil;
-
-constexpr int kStart = 1940;
-constexpr int kStop = 1941;
-constexpr int kSelectAllButton = 1795;
-constexpr int kRunTimeoutMs = 600000;
+using shell::test::kRunTimeoutMs;
+using shell::test::kSelectAllButton;
+using shell::test::kStart;
+using shell::test::kStop;
 
 // Where the arm's travel (motor 5) goes, in mm.
 constexpr double kUpPos = 10, kPlatPos1 = 100, kPlatUpPos1 = 110, kPlatPos2 = 200, kPlatUpPos2 = 210,

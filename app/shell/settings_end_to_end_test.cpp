@@ -4,8 +4,6 @@
 // a mark delay is typed and saved: the file holds it, the card is opened again on the
 // simulated controller and the page shows the stored value.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of other headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

@@ -32,7 +32,7 @@
 
 namespace {
 
-QString Lang(const char* simplified, const char* english) {
+QString SplitBlockLang(const char* simplified, const char* english) {
   return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified));
 }
 
@@ -43,7 +43,7 @@ QString Number(double value) {
 }
 
 // A plain text-to-number reading: text that is no number reads as 0.
-double Read(const QLineEdit* edit) { return std::strtod(edit->text().toUtf8().constData(), nullptr); }
+double ReadFigure(const QLineEdit* edit) { return std::strtod(edit->text().toUtf8().constData(), nullptr); }
 
 // Messages 33029 (a figure below the minima) and 33030 (above the maxima).
 std::string FigureSizeText(bool tooSmall, double width, double height) {
@@ -79,33 +79,33 @@ QPushButton* AddButton(QBoxLayout* box, int id, const QString& text) {
 CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
     : QDialog(parent), m_context(context), m_view(dynamic_cast<CCorvaneView*>(parent)) {
   setObjectName(QString::number(IDD_SPLIT_BLOCK));
-  setWindowTitle(Lang("振镜分块", "Scanner Split Block"));
+  setWindowTitle(SplitBlockLang("振镜分块", "Scanner Split Block"));
   auto* top = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   top->addLayout(grid);
-  m_width = AddEdit(grid, 0, 32885, Lang("振镜块的宽度：", "Block Width:"));
-  m_height = AddEdit(grid, 1, 32886, Lang("振镜块的高度：", "Block Height:"));
-  m_overlap = AddEdit(grid, 2, 32887, Lang("块与块重叠：", "Overlap:"));
-  m_top = AddEdit(grid, 3, 32888, Lang("顶端空白：", "Top Margin:"));
-  m_bottom = AddEdit(grid, 4, 32889, Lang("底部空白：", "Bottom Margin:"));
-  m_left = AddEdit(grid, 5, 32890, Lang("左边空白：", "Left Margin:"));
-  m_right = AddEdit(grid, 6, 32891, Lang("右边空白：", "Right Margin:"));
-  m_lrAllowance = AddEdit(grid, 7, 1318, Lang("左右余量：", "Left && right offset:"), true);
-  m_tbAllowance = AddEdit(grid, 8, 1316, Lang("上下余量：", "Top && bottom offset:"), true);
-  m_baseWidth = AddEdit(grid, 9, 1276, Lang("宽度", "Width"), true);
-  m_baseHeight = AddEdit(grid, 10, 1278, Lang("高度", "Height"), true);
-  m_groupWidth = AddEdit(grid, 11, 1280, Lang("宽度", "Width"), true);
-  m_groupHeight = AddEdit(grid, 12, 1282, Lang("高度", "Height"), true);
+  m_width = AddEdit(grid, 0, 32885, SplitBlockLang("振镜块的宽度：", "Block Width:"));
+  m_height = AddEdit(grid, 1, 32886, SplitBlockLang("振镜块的高度：", "Block Height:"));
+  m_overlap = AddEdit(grid, 2, 32887, SplitBlockLang("块与块重叠：", "Overlap:"));
+  m_top = AddEdit(grid, 3, 32888, SplitBlockLang("顶端空白：", "Top Margin:"));
+  m_bottom = AddEdit(grid, 4, 32889, SplitBlockLang("底部空白：", "Bottom Margin:"));
+  m_left = AddEdit(grid, 5, 32890, SplitBlockLang("左边空白：", "Left Margin:"));
+  m_right = AddEdit(grid, 6, 32891, SplitBlockLang("右边空白：", "Right Margin:"));
+  m_lrAllowance = AddEdit(grid, 7, 1318, SplitBlockLang("左右余量：", "Left && right offset:"), true);
+  m_tbAllowance = AddEdit(grid, 8, 1316, SplitBlockLang("上下余量：", "Top && bottom offset:"), true);
+  m_baseWidth = AddEdit(grid, 9, 1276, SplitBlockLang("宽度", "Width"), true);
+  m_baseHeight = AddEdit(grid, 10, 1278, SplitBlockLang("高度", "Height"), true);
+  m_groupWidth = AddEdit(grid, 11, 1280, SplitBlockLang("宽度", "Width"), true);
+  m_groupHeight = AddEdit(grid, 12, 1282, SplitBlockLang("高度", "Height"), true);
 
   auto* checks = new QVBoxLayout;
   top->addLayout(checks);
-  m_centre = AddCheck(checks, 1257, Lang("调整总外框使数据居中", "Adjust the data to be center"));
-  m_avoidSplice = AddCheck(checks, 1301, Lang("尽量避免拼接", "Avoid drills splicing"));
-  m_breakDuplicates = AddCheck(checks, 1386, Lang("分块前拆分重线", "Break duplicate segment before split"));
-  m_checkAfter = AddCheck(checks, 1394, Lang("分块后检查错误", "Check error after split"));
-  m_smart = AddCheck(checks, 1892, Lang("智能分块", "Auto Split"));
-  m_pathOpt = AddCheck(checks, 1893, Lang("切割路径优化", "Path Opt"));
-  m_optimiseSize = AddCheck(checks, 1295, Lang("自动优化分块大小", "Optimize size of block"));
+  m_centre = AddCheck(checks, 1257, SplitBlockLang("调整总外框使数据居中", "Adjust the data to be center"));
+  m_avoidSplice = AddCheck(checks, 1301, SplitBlockLang("尽量避免拼接", "Avoid drills splicing"));
+  m_breakDuplicates = AddCheck(checks, 1386, SplitBlockLang("分块前拆分重线", "Break duplicate segment before split"));
+  m_checkAfter = AddCheck(checks, 1394, SplitBlockLang("分块后检查错误", "Check error after split"));
+  m_smart = AddCheck(checks, 1892, SplitBlockLang("智能分块", "Auto Split"));
+  m_pathOpt = AddCheck(checks, 1893, SplitBlockLang("切割路径优化", "Path Opt"));
+  m_optimiseSize = AddCheck(checks, 1295, SplitBlockLang("自动优化分块大小", "Optimize size of block"));
   m_cutOrder = new QComboBox;
   m_cutOrder->setObjectName("2059");
   const char* orders[][2] = {{"左下到右", "Left bottom to right"}, {"左下到上", "Left bottom to up"},
@@ -113,44 +113,44 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
                              {"右下到左", "Right bottom to left"}, {"右下到上", "Right bottom to up"},
                              {"右上到下", "Right up to bottom"},  {"右上到左", "Right up to left"},
                              {"默认", "Default"}};
-  for (const auto& order : orders) m_cutOrder->addItem(Lang(order[0], order[1]));
-  checks->addWidget(new QLabel(Lang("切割顺序：", "Cut order:")));
+  for (const auto& order : orders) m_cutOrder->addItem(SplitBlockLang(order[0], order[1]));
+  checks->addWidget(new QLabel(SplitBlockLang("切割顺序：", "Cut order:")));
   checks->addWidget(m_cutOrder);
 
   // The regular-figure group: its four steps, each with its control.
   auto* regular = new QGroupBox(
-      Lang("规则图形自动计算分块参数", "Automatically  calculate the block parameters to regular figures"));
+      SplitBlockLang("规则图形自动计算分块参数", "Automatically  calculate the block parameters to regular figures"));
   top->addWidget(regular);
   auto* figures = new QVBoxLayout(regular);
-  figures->addWidget(new QLabel(Lang("1、获取分块区域左下角基本规则图形大小:",
+  figures->addWidget(new QLabel(SplitBlockLang("1、获取分块区域左下角基本规则图形大小:",
                                      "1. Get the size of basic regular figure on the lower left corner of the split area:")));
-  connect(AddButton(figures, 1284, Lang("获取大小", "Get size")), &QPushButton::clicked, this,
+  connect(AddButton(figures, 1284, SplitBlockLang("获取大小", "Get size")), &QPushButton::clicked, this,
           [this] { OnGetBaseFigureSize(); });
   figures->addWidget(new QLabel(
-      Lang("2、获取2×2或1×2或2×1块基本规则图形大小:", "2. Get the size of a 2*2 or 1*2 or 2*1 size of basic regular figure:")));
+      SplitBlockLang("2、获取2×2或1×2或2×1块基本规则图形大小:", "2. Get the size of a 2*2 or 1*2 or 2*1 size of basic regular figure:")));
   // The group is measured once the base figure is.
-  m_groupButton = AddButton(figures, 1286, Lang("获取大小", "Get size"));
+  m_groupButton = AddButton(figures, 1286, SplitBlockLang("获取大小", "Get size"));
   m_groupButton->setEnabled(false);
   connect(m_groupButton, &QPushButton::clicked, this, [this] { OnGetGroupFigureSize(); });
   figures->addWidget(
-      new QLabel(Lang("3、选择是否自动优化分块大小:", "3. Whether to automatically optimize the size of block:")));
-  figures->addWidget(new QLabel(Lang("4、选择要分块的图形区域，然后计算分块参数:",
+      new QLabel(SplitBlockLang("3、选择是否自动优化分块大小:", "3. Whether to automatically optimize the size of block:")));
+  figures->addWidget(new QLabel(SplitBlockLang("4、选择要分块的图形区域，然后计算分块参数:",
                                      "4. Please select the area of the figures to split, and then calculate the block parameters:")));
-  connect(AddButton(figures, 1287, Lang("计算分块参数", "Calculate block parameter")), &QPushButton::clicked, this,
+  connect(AddButton(figures, 1287, SplitBlockLang("计算分块参数", "Calculate block parameter")), &QPushButton::clicked, this,
           [this] { OnCalcSplitParams(); });
 
   auto* buttons = new QHBoxLayout;
   top->addLayout(buttons);
-  connect(AddButton(buttons, 1, Lang("分块", "Split")), &QPushButton::clicked, this, [this] { OnSplit(); });
-  connect(AddButton(buttons, 1376, Lang("撤销分块", "Undo split")), &QPushButton::clicked, this,
+  connect(AddButton(buttons, 1, SplitBlockLang("分块", "Split")), &QPushButton::clicked, this, [this] { OnSplit(); });
+  connect(AddButton(buttons, 1376, SplitBlockLang("撤销分块", "Undo split")), &QPushButton::clicked, this,
           [this] { OnUndoSplit(); });
-  connect(AddButton(buttons, 2568, Lang("撤销分块保留数据", "Undo split retain data")), &QPushButton::clicked, this,
+  connect(AddButton(buttons, 2568, SplitBlockLang("撤销分块保留数据", "Undo split retain data")), &QPushButton::clicked, this,
           [this] { OnUndoSplitKeepData(); });
   // The English layout has no overwrite note.
   if (res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2) {
     buttons->addWidget(new QLabel(QString::fromUtf8("注意：此操作会覆盖同等目录下dxf文件")));
   }
-  connect(AddButton(buttons, 2, Lang("退出", "Exit")), &QPushButton::clicked, this, [this] { hide(); });
+  connect(AddButton(buttons, 2, SplitBlockLang("退出", "Exit")), &QPushButton::clicked, this, [this] { hide(); });
 
   // Width, height and overlap change the allowances at once.
   for (QLineEdit* edit : {m_width, m_height, m_overlap}) {
@@ -223,15 +223,15 @@ void CSplitBlockDialog::ShowFields(const TSplitFields& f) {
 
 TSplitFields CSplitBlockDialog::ReadFields() const {
   TSplitFields f;
-  f.fBlockWidth = Read(m_width);
-  f.fBlockHeight = Read(m_height);
-  f.fOverlap = Read(m_overlap);
-  f.fTopMargin = Read(m_top);
-  f.fBottomMargin = Read(m_bottom);
-  f.fLeftMargin = Read(m_left);
-  f.fRightMargin = Read(m_right);
-  f.fLeftRightAllowance = Read(m_lrAllowance);
-  f.fTopBottomAllowance = Read(m_tbAllowance);
+  f.fBlockWidth = ReadFigure(m_width);
+  f.fBlockHeight = ReadFigure(m_height);
+  f.fOverlap = ReadFigure(m_overlap);
+  f.fTopMargin = ReadFigure(m_top);
+  f.fBottomMargin = ReadFigure(m_bottom);
+  f.fLeftMargin = ReadFigure(m_left);
+  f.fRightMargin = ReadFigure(m_right);
+  f.fLeftRightAllowance = ReadFigure(m_lrAllowance);
+  f.fTopBottomAllowance = ReadFigure(m_tbAllowance);
   f.bCenterData = m_centre->isChecked() ? 1 : 0;
   return f;
 }
@@ -372,7 +372,7 @@ void CSplitBlockDialog::OnUndoSplit() {
 void CSplitBlockDialog::OnGetBaseFigureSize() {
   TBoundRect r;
   if (!m_context.pEditor || !m_context.pEditor->GetSelectionRect(r)) {
-    Tell(Lang("未选择操作对象！", "No object selected!").toStdString());
+    Tell(SplitBlockLang("未选择操作对象！", "No object selected!").toStdString());
     return;
   }
   m_figures.fBaseWidth = r.fMaxX - r.fMinX;
@@ -394,7 +394,7 @@ void CSplitBlockDialog::OnGetBaseFigureSize() {
 void CSplitBlockDialog::OnGetGroupFigureSize() {
   TBoundRect r;
   if (!m_context.pEditor || !m_context.pEditor->GetSelectionRect(r)) {
-    Tell(Lang("未选择操作对象！", "No object selected!").toStdString());
+    Tell(SplitBlockLang("未选择操作对象！", "No object selected!").toStdString());
     return;
   }
   m_figures.fGroupWidth = r.fMaxX - r.fMinX;
@@ -409,7 +409,7 @@ void CSplitBlockDialog::OnGetGroupFigureSize() {
 void CSplitBlockDialog::OnCalcSplitParams() {
   TBoundRect r;
   if (!m_context.pEditor || !m_context.pEditor->GetSelectionRect(r)) {
-    Tell(Lang("没有选择要分块的区域，请选择之后重新进行计算。",
+    Tell(SplitBlockLang("没有选择要分块的区域，请选择之后重新进行计算。",
               "No area to split is selected: select it, then calculate again.")
              .toStdString());
     return;

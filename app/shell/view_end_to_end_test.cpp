@@ -3,8 +3,6 @@
 // from the canvas menu, a contour is clicked and moved to Layer2 from the selection
 // menu, and Ctrl+A selects every contour but the block borders.
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

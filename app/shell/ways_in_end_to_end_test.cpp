@@ -4,8 +4,6 @@
 // The figure is printed as "ways in: N of M command ids issued, K dialogs without a
 // factory".
 
-// The factory header first: it declares a member named Handle, which the OpenCASCADE
-// Handle() macro of the CAM headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,6 @@
 // saved. The program asks ODBC for its SQL Server driver by name; this machine's
 // driver configuration gives that name to the PostgreSQL driver.
 
-// First: the factory's database header declares a member named Handle, which the
-// OpenCASCADE Handle() macro of the program's other headers would rewrite.
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
