@@ -1,8 +1,5 @@
 // The cutting status monitor: the status texts of its timer pass, the limit and motor
 // reports of its thread pass, the log-queue drain and a bounded stop.
-// The factory's database header comes before the CAM model's headers (their Handle
-// macro would rewrite its member of that name); this file is kept out of the unity
-// batches for the same reason.
 #include "app/factory/core/factory_records.h"
 #include "app/factory/core/factory_test_util.h"
 
