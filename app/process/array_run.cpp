@@ -279,11 +279,6 @@ void CArrayRun::PlatformOutputsOn() {
   }
 }
 
-// One ordinary cycle of the panel; false when it did not start.
-bool CArrayRun::RunPanelCycle(CThreadRunner* runner) {
-  return m_s.panel->RunCycleFor(*runner);
-}
-
 int CArrayRun::Run(CThreadRunner* runner) {
   CParaStore& p = *m_s.params;
   CProcessControl& panel = *m_s.panel;
@@ -340,12 +335,12 @@ int CArrayRun::Run(CThreadRunner* runner) {
         m_view.ResetMarkList();
         panel.Locator().AddModuleMarks(k + 2);
         m_view.SelectModuleDrills(k + 2);
-        RunPanelCycle(runner);
+        panel.RunCycleFor(*runner);
         stopped = runner->IsStopRequested();
       }
     } else {
       // A Stop while the element was being prepared kept its cycle from starting.
-      stopped = !RunPanelCycle(runner);
+      stopped = !panel.RunCycleFor(*runner);
     }
     m_view.StatusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX, m_params.numberY,
                               element.column + 1, element.row + 1));

@@ -138,7 +138,6 @@ class CArrayRun : public IThreadCallback {
   void SetOrigin(double x, double y) const;
   bool DoorOpen();
   bool PassGate(CThreadRunner* runner);
-  bool RunPanelCycle(CThreadRunner* runner);
   void Notice(const std::string& text, int timeoutMs, bool warning = true);
   void PlatformOutputsOn();
   /// The marks of a row: back at their saved places, shifted on every second row.

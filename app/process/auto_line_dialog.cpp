@@ -350,8 +350,6 @@ void CAutoStandardCutDlg::OnBtnContinue() {
   if (m_s.run.panel) m_s.run.panel->SetRunButtons(false, true, true, false);
 }
 
-bool CAutoStandardCutDlg::RunPanelCycle(CThreadRunner* runner) { return m_s.run.panel->RunCycleFor(*runner); }
-
 void CAutoStandardCutDlg::StatusText(const std::string& text) {
   QMetaObject::invokeMethod(m_status, [status = QPointer<QStatusBar>(m_status), text] {
     if (status) status->showMessage(QString::fromStdString(text));
@@ -526,12 +524,12 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
         OnUi(m_s.resetMarkList);
         panel.Locator().AddModuleMarks(k + 2);
         if (m_s.selectModuleDrills) OnUi([&] { m_s.selectModuleDrills(k + 2); });
-        RunPanelCycle(runner);
+        panel.RunCycleFor(*runner);
         stopped = runner->IsStopRequested();
       }
     } else {
       // A Stop while the element was being prepared kept its cycle from starting.
-      stopped = !RunPanelCycle(runner);
+      stopped = !panel.RunCycleFor(*runner);
     }
     StatusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX, m_params.numberY,
                                  e.column + 1, e.row + 1));

@@ -100,9 +100,6 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   void PaintConveyorButton(int buttonId, bool red);
   int Run(CThreadRunner* runner) override;
   void RunArray(CThreadRunner* runner);
-  /// One panel cycle, waited for.
-  /// False when a stop kept the cycle from starting.
-  bool RunPanelCycle(CThreadRunner* runner);
   bool PassGate(CThreadRunner* runner);
   void MoveTo(double absX, double absY, CThreadRunner* runner);
   void ZToSafe(CThreadRunner* runner);

@@ -57,6 +57,7 @@
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
 #include "engine/api/vextral64.h"
@@ -80,7 +81,7 @@ double DistanceToSegment(double px, double py, const TPoint2d& a, const TPoint2d
   return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
 }
 
-class ArrayEndToEnd : public shell::test::ProgramTest {
+class ArrayEndToEnd : public shell::test::PanelProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -89,19 +90,6 @@ class ArrayEndToEnd : public shell::test::ProgramTest {
                            "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
                            "CheckProcessFinishHome=0\r\n");
     Machine::Instance().ClearMarked();
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
-  }
-  QAbstractButton* PanelButton(int id) {
-    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
-  }
-  void Click(QAbstractButton* button) {
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
   }
   /// The administrator's rights, as after a log-in; false without the factory services.
   static bool LogInAsAdministrator(CMainFrame& frame) {
@@ -117,11 +105,6 @@ class ArrayEndToEnd : public shell::test::ProgramTest {
     else program->View().Dispatch(1950);
     QCoreApplication::processEvents();
   }
-  bool PanelAtRest() {
-    CMainFrame& frame = program->Frame();
-    return PanelButton(kStart)->isEnabled() && program->App().GetRunState().IsIdle() &&
-           !frame.Control()->IsCycleRunning();
-  }
 
   /// Starts the program as administrator in operator mode, layer 1 at modest cutting
   /// settings, with the KiCad board open and the frame shown.
@@ -132,13 +115,7 @@ class ArrayEndToEnd : public shell::test::ProgramTest {
     CCorvaneApp& app = program->App();
     ASSERT_TRUE(LogInAsAdministrator(frame));
     EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-    TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
-    layer.Power = 35;
-    layer.Freq = 40000;
-    layer.MarkSpeed = 250;
-    layer.JumpSpeed = 2000;
-    layer.RepeatCnt = 1;
-    layer.TurnCnt = 1;
+    UseTestLayer();
     const std::string gerber =
         (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
     ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
@@ -210,9 +187,6 @@ class ArrayEndToEnd : public shell::test::ProgramTest {
     }
   }
 
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestoresTheOrigin) {
@@ -224,13 +198,7 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
   EXPECT_NE(program->View().Dialogs().Find("CProgressDialog"), nullptr) << "dialog 441";
   ASSERT_TRUE(LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
-  layer.Power = 35;
-  layer.Freq = 40000;
-  layer.MarkSpeed = 250;
-  layer.JumpSpeed = 2000;
-  layer.RepeatCnt = 1;
-  layer.TurnCnt = 1;
+  UseTestLayer();
   const std::string gerber =
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);

@@ -42,6 +42,7 @@
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/job_test_support.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/core/profile.h"
@@ -103,7 +104,7 @@ class LinePeers {
   bool m_runOutputsSeen = false;
 };
 
-class AutoLineEndToEnd : public shell::test::ProgramTest {
+class AutoLineEndToEnd : public shell::test::PanelProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -117,23 +118,6 @@ class AutoLineEndToEnd : public shell::test::ProgramTest {
       ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", key, value));
     Machine::Instance().ClearMarked();
   }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
-  }
-  QAbstractButton* PanelButton(int id) {
-    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
-  }
-  void Click(QAbstractButton* button) {
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-  bool PanelAtRest() {
-    return PanelButton(kStart)->isEnabled() && program->App().GetRunState().IsIdle() &&
-           !program->Frame().Control()->IsCycleRunning();
-  }
   /// The program started on the job, the operator logged in as administrator.
   void StartOnJob(const std::string& job) {
     program = std::make_unique<CCorvaneProgram>(options);
@@ -143,13 +127,7 @@ class AutoLineEndToEnd : public shell::test::ProgramTest {
     ASSERT_NE(factory, nullptr);
     factory->Records().Rights.SetLevel(USER_ADMIN);
     EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-    TLayerCutPara& layer = program->App().LayerParaTable().m_layers[1];
-    layer.Power = 35;
-    layer.Freq = 40000;
-    layer.MarkSpeed = 250;
-    layer.JumpSpeed = 2000;
-    layer.RepeatCnt = 1;
-    layer.TurnCnt = 1;
+    UseTestLayer();
     ASSERT_EQ(program->OpenDocumentFile(job), 1);
     frame.resize(1400, 900);
     frame.show();
@@ -213,9 +191,6 @@ class AutoLineEndToEnd : public shell::test::ProgramTest {
     return texts;
   }
 
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 const std::string kJob =

@@ -42,6 +42,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/core/profile.h"
@@ -63,7 +64,7 @@ using shell::test::kStop;
 
 constexpr double kOrigin2X = 300;
 
-class DualLineEndToEnd : public shell::test::ProgramTest {
+class DualLineEndToEnd : public shell::test::PanelProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -73,19 +74,6 @@ class DualLineEndToEnd : public shell::test::ProgramTest {
                            "CheckProcessFinishHome=0\r\nUseAutoProcess=0\r\n");
     ASSERT_NO_FATAL_FAILURE(shell::test::LayDualPlatformMachine(home.Path(), kOrigin2X));
     Machine::Instance().ClearMarked();
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
-  }
-  QAbstractButton* PanelButton(int id) {
-    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
-  }
-  void Click(QAbstractButton* button) {
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
   }
 
   /// The program on the board job with automation on, every contour to cut and the
@@ -98,13 +86,7 @@ class DualLineEndToEnd : public shell::test::ProgramTest {
     if (!program->Start()) return nullptr;
     CMainFrame& frame = program->Frame();
     frame.findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
-    TLayerCutPara& layer = program->App().LayerParaTable().m_layers[1];
-    layer.Power = 35;
-    layer.Freq = 40000;
-    layer.MarkSpeed = 250;
-    layer.JumpSpeed = 2000;
-    layer.RepeatCnt = 1;
-    layer.TurnCnt = 1;
+    UseTestLayer();
     const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
     if (program->OpenDocumentFile(gerber) != 1) return nullptr;
     frame.resize(1400, 900);
@@ -131,9 +113,6 @@ class DualLineEndToEnd : public shell::test::ProgramTest {
     return dialog;
   }
 
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilStop) {
@@ -146,13 +125,7 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
   ASSERT_NE(factory, nullptr);
   factory->Records().Rights.SetLevel(USER_ADMIN);
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
-  layer.Power = 35;
-  layer.Freq = 40000;
-  layer.MarkSpeed = 250;
-  layer.JumpSpeed = 2000;
-  layer.RepeatCnt = 1;
-  layer.TurnCnt = 1;
+  UseTestLayer();
   const std::string gerber =
       (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);

@@ -53,6 +53,7 @@
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/gx_props.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/clock.h"
@@ -139,7 +140,7 @@ int StoredProcessCount(const std::filesystem::path& home) {
   return stored.ControlPara.Info.ProcessCount.Get();
 }
 
-class ProcessEndToEnd : public shell::test::ProgramTest {
+class ProcessEndToEnd : public shell::test::PanelProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -155,20 +156,7 @@ class ProcessEndToEnd : public shell::test::ProgramTest {
                            "CheckProcessFinishHome=0\r\n");
     Machine::Instance().ClearMarked();
   }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
-  }
 
-  QAbstractButton* PanelButton(int id) {
-    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
-  }
-  void Click(QAbstractButton* button) {
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
   // Start and wait (bounded) until Start is enabled again: the job has ended.
   void WaitForJobEnd() {
     QAbstractButton* start = PanelButton(kStart);
@@ -187,9 +175,6 @@ class ProcessEndToEnd : public shell::test::ProgramTest {
   }
 
   // The machine's time: homing and moves end as soon as the workers have waited them out.
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {

@@ -47,6 +47,7 @@
 #include "app/shell/frame_process_host.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/core/profile.h"
@@ -71,7 +72,7 @@ constexpr double kRunsOrigin2X = 300;
 // The IO board of the press stations: the controller's extended word 1.
 constexpr int kBoardPort = 1;
 
-class DualStationsEndToEnd : public shell::test::ProgramTest {
+class DualStationsEndToEnd : public shell::test::PanelProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -81,23 +82,6 @@ class DualStationsEndToEnd : public shell::test::ProgramTest {
                            "CheckProcessFinishHome=0\r\nUseAutoProcess=0\r\n");
     ASSERT_NO_FATAL_FAILURE(shell::test::LayDualPlatformMachine(home.Path(), kRunsOrigin2X));
     Machine::Instance().ClearMarked();
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
-  }
-  QAbstractButton* PanelButton(int id) {
-    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
-  }
-  void Click(QAbstractButton* button) {
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-  bool PanelAtRest() {
-    return PanelButton(kStart)->isEnabled() && program->App().GetRunState().IsIdle() &&
-           !program->Frame().Control()->IsCycleRunning();
   }
   /// Started on the board of the dual line, logged in as administrator; the ribbon's
   /// 1950 shows the line's window.
@@ -109,13 +93,7 @@ class DualStationsEndToEnd : public shell::test::ProgramTest {
     if (!factory) return nullptr;
     factory->Records().Rights.SetLevel(USER_ADMIN);
     frame.HandleMessage({WM_OPERATOR_MODE, 0, 0});
-    TLayerCutPara& layer = program->App().LayerParaTable().m_layers[1];
-    layer.Power = 35;
-    layer.Freq = 40000;
-    layer.MarkSpeed = 250;
-    layer.JumpSpeed = 2000;
-    layer.RepeatCnt = 1;
-    layer.TurnCnt = 1;
+    UseTestLayer();
     const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
     if (program->OpenDocumentFile(gerber) != 1) return nullptr;
     frame.resize(1400, 900);
@@ -150,9 +128,6 @@ class DualStationsEndToEnd : public shell::test::ProgramTest {
     return std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end());
   }
 
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 void BoardInput(int bit, bool on) { Machine::Instance().SetInputBit(kBankEx, bit, on, kBoardPort); }
@@ -395,7 +370,7 @@ class CScriptedBoxesWithAlarmWindow : public CScriptedPrompts {
   }
 };
 
-class AlarmWindowEndToEnd : public shell::test::ProgramTest {
+class AlarmWindowEndToEnd : public shell::test::PanelProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -414,15 +389,7 @@ class AlarmWindowEndToEnd : public shell::test::ProgramTest {
     shell::test::WriteFile(home / "SimMachine.ini", machine);
     Machine::Instance().ClearMarked();
   }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
-  }
 
-  QAbstractButton* PanelButton(int id) {
-    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
-  }
 
   std::string Boxes() const {
     std::string texts = "boxes:";
@@ -431,9 +398,6 @@ class AlarmWindowEndToEnd : public shell::test::ProgramTest {
   }
 
   CScriptedBoxesWithAlarmWindow boxes;
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 // X's limit switch lies short of the board: the move to the first block runs onto it, the alarm window names it in red, the job ends uncut, and the

@@ -42,6 +42,7 @@
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/geometry_tools.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/locator.h"
 #include "platform/core/clock.h"
@@ -59,7 +60,7 @@ using shell::test::kStart;
 
 constexpr int kHomeButton = 1038;
 
-class HostEndToEnd : public shell::test::ProgramTest {
+class HostEndToEnd : public shell::test::PanelProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -68,14 +69,6 @@ class HostEndToEnd : public shell::test::ProgramTest {
                            "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
                            "CheckProcessFinishHome=0\r\n");
     Machine::Instance().ClearMarked();
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
-  }
-  QAbstractButton* PanelButton(int id) {
-    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
   }
   // Starts the program as administrator with the board open. The axes are not homed:
   // the settings let a cut start without it, and a cut right after homing may still run
@@ -111,9 +104,6 @@ class HostEndToEnd : public shell::test::ProgramTest {
         << "the job did not end";
   }
 
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 // ---- the executor's questions about the document, the panel and the reel line ----

@@ -35,6 +35,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/locator.h"
 #include "platform/core/clock.h"
@@ -95,7 +96,7 @@ class TeldaArmSensors {
   std::thread m_thread;
 };
 
-class RobotArmLineEndToEnd : public shell::test::ProgramTest {
+class RobotArmLineEndToEnd : public shell::test::PanelProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -120,11 +121,6 @@ class RobotArmLineEndToEnd : public shell::test::ProgramTest {
     shell::test::WriteFile(home / "SimMachine.ini", machine);
     platform::varnel::SimController::Get(1).SetVariable('P', 120, 300);
     Machine::Instance().ClearMarked();
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
   }
   /// The arm's settings as the operator keeps them in PrefDpa.ini.
   void WriteArmSettings(bool freeMode) {
@@ -158,13 +154,7 @@ class RobotArmLineEndToEnd : public shell::test::ProgramTest {
         app.Cutter().Mcc()->Send(platform::FormatC("#%d->1000", motor).c_str());
       Machine::Instance().SetSpeed(motor, 500);
     }
-    TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
-    layer.Power = 35;
-    layer.Freq = 40000;
-    layer.MarkSpeed = 250;
-    layer.JumpSpeed = 2000;
-    layer.RepeatCnt = 1;
-    layer.TurnCnt = 1;
+    UseTestLayer();
     const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
     ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
     frame.resize(1400, 900);
@@ -180,9 +170,6 @@ class RobotArmLineEndToEnd : public shell::test::ProgramTest {
     QCoreApplication::processEvents();
     Machine::Instance().ClearMarked();
     platform::varnel::SimController::Get(1).ClearLog();
-  }
-  QAbstractButton* PanelButton(int id) {
-    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
   }
   int Passes(int platform) {
     return dialog->findChild<QLineEdit*>(platform == 1 ? "2119" : "2120")->text().toInt();
@@ -224,9 +211,6 @@ class RobotArmLineEndToEnd : public shell::test::ProgramTest {
   }
   bool Prompted(const std::string& text) { return PromptTexts().find(text) != std::string::npos; }
 
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
   CDpaParaDlg* dialog = nullptr;
   CMachanicalArm* arm = nullptr;
 };
