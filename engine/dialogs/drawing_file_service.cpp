@@ -31,8 +31,6 @@ QWidget* OwnerWidget(void* parent) {
   return nullptr;
 }
 
-// The box a load or save shows while it runs, opened at once with its title; the
-// reader sets its range and steps through the drawing's progress.
 // Boxes are widgets of the user-interface thread. A load on a worker (the operator
 // program reads jobs on one) shows none; its result and error code tell the caller.
 bool OnInterfaceThread() {
@@ -42,6 +40,8 @@ bool OnInterfaceThread() {
   return false;
 }
 
+// The box a load or save shows while it runs, opened at once with its title; the
+// reader sets its range and steps through the drawing's progress.
 class FileProgressBox final : public GxProgress {
  public:
   FileProgressBox(QWidget* owner, std::u16string_view title) { box_.Create(owner, 390, 100, title); }
