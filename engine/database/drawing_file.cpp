@@ -420,7 +420,12 @@ namespace {
 std::unique_ptr<GxDrawing> ReadFresh(CQvStream& s, std::u16string* message, GxLoadedSections* sections) {
   auto fresh = std::make_unique<GxDrawing>();
   EventsOff quiet;
-  if (!fresh->ReadFrom(s, message, sections)) return nullptr;
+  if (!fresh->ReadFrom(s, message, sections)) {
+    // The place a NaN was read at reports a damaged record; the reason is the number.
+    if (s.HadNonFinite())
+      SetMessage(message, u"Drawing file holds a number that is not finite (NaN or infinity) and is not read");
+    return nullptr;
+  }
   return fresh;
 }
 }  // namespace
