@@ -24,6 +24,8 @@ int ParseNcLine(std::string_view text, std::string_view letters, TJobLine& r) {
   while (pos < text.size()) {
     char c = text[pos++];
     if (letters.find(c) == std::string_view::npos) continue;
+    // Numbers are prefixes: blanks between a letter and its number are passed over.
+    pos = SkipBlanksAt(text, pos);
     if (c == 'I' || c == 'J' || c == 'X' || c == 'Y') {
       double v = 0;
       pos += ReadRealPrefix(text.substr(pos), v);
@@ -36,7 +38,6 @@ int ParseNcLine(std::string_view text, std::string_view letters, TJobLine& r) {
       continue;
     }
     int v = 0;
-    pos = SkipBlanksAt(text, pos);
     pos += ReadIntPrefix(text.substr(pos), v);
     switch (c) {
       case 'B': r.nKind = 4; r.nNumber = v; break;

@@ -443,7 +443,6 @@ bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message, bool
     }
     if (!ok) return false;
     SetFileName(path);
-    NotifyDrwLoaded(this);
     modified_ = false;
     return true;
   }
@@ -464,7 +463,6 @@ bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message, bool
     EventsOff quiet;
     AfterLoad(progress);
   }
-  NotifyDrwLoaded(this);
   modified_ = false;
   return true;
 }
