@@ -114,13 +114,9 @@ class SvgImporter {
     size_t n = 0;
     if (e.name == u"use") {
       n = 1;
-      const CXmlElemAttr* href = e.FindAttr(u"href");
-      if (!href) href = e.FindAttr(u"xlink:href");
-      const auto found = href && href->value.size() >= 2 && href->value[0] == u'#'
-                             ? ids_.find(href->value.substr(1))
-                             : ids_.end();
-      if (found != ids_.end() && !Hidden(*found->second)) {
-        const CXmlElement& target = *found->second;
+      const CXmlElement* referred = UseTarget(e);
+      if (referred && !Hidden(*referred)) {
+        const CXmlElement& target = *referred;
         if (target.name == u"symbol" || target.name == u"svg") {
           const auto inner = childrenCounted_.find(&target);
           const size_t children =
@@ -195,15 +191,21 @@ class SvgImporter {
     if (SvgViewBoxMap(e, width, height, hasWidth, hasHeight, m)) stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6);
   }
 
+  // The element a use refers to by its href ("#id"), or none.
+  const CXmlElement* UseTarget(const CXmlElement& use) const {
+    const CXmlElemAttr* href = use.FindAttr(u"href");
+    if (!href) href = use.FindAttr(u"xlink:href");
+    if (!href || href->value.size() < 2 || href->value[0] != u'#') return nullptr;
+    const auto found = ids_.find(href->value.substr(1));
+    return found == ids_.end() ? nullptr : found->second;
+  }
+
   // A use draws the element it refers to (and all it holds) at its own x, y, under
   // its own transform; a symbol or svg referred to is a viewport of the use's size.
   void Use(const CXmlElement& e) {
-    const CXmlElemAttr* href = e.FindAttr(u"href");
-    if (!href) href = e.FindAttr(u"xlink:href");
-    if (!href || href->value.size() < 2 || href->value[0] != u'#') return;
-    const auto found = ids_.find(href->value.substr(1));
-    if (found == ids_.end()) return;
-    const CXmlElement& target = *found->second;
+    const CXmlElement* referred = UseTarget(e);
+    if (!referred) return;
+    const CXmlElement& target = *referred;
     // A reference to itself or to one of the uses it is drawn by would never end.
     if (std::find(using_.begin(), using_.end(), &e) != using_.end() || using_.size() >= kSvgMaxUseDepth) return;
     if (Hidden(target)) return;
