@@ -509,11 +509,6 @@ void CProcessControl::OnBtnPause() {
   }
 }
 
-void CProcessControl::OnSafetyPause() {
-  // The run holds at its gate; nothing resumes by itself when the input clears.
-  OnBtnPause();
-}
-
 void CProcessControl::OnBtnContinue() {
   LogId(CLogger::INFO, pt::kContinue);
   Send("M44=1");

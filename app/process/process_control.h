@@ -80,9 +80,6 @@ class CProcessControl {
   void OnBtnContinue();
   /// The frame's reaction to the emergency-stop input (pressed or released).
   void OnEmergencyStop(bool pressed);
-  /// A safety input (light curtain, door) interrupted the run: pause it. Clearing the
-  /// input does not resume; only OnBtnContinue does.
-  void OnSafetyPause();
   /// Resets (pause) or sets (resume) the pause gate and the recognition event while the
   /// cycle worker runs; disables pause and enables continue.
   void GatePause(bool pause);

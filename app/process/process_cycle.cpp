@@ -9,6 +9,7 @@
 #include "app/executor/cutter.h"
 #include "app/executor/executor_utils.h"
 #include "app/motion/device_factory.h"
+#include "app/factory/core/cutting_done_tips.h"
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
@@ -761,15 +762,9 @@ int64_t CProcessControl::OnJobDone(int l) {
     if (l == 1 && g.BeepOnCutFinished && !m_bArrayMode) PostToWindow(MessageWindow::ProcessPanel, WM_FINISH_BEEP);
   }
   if (l == 1 && g.ShowMsgOnCutFinished) {
-    std::string name = m_host.DocumentName();
-    const size_t slash = name.find_last_of("\\/");
-    if (slash != std::string::npos) name = name.substr(slash + 1);
     // The factory timing option shows the scaled seconds, cut to a whole number.
-    const std::string time =
-        g.FactoryTimingMode ? FormatC(" %d s", static_cast<int>(static_cast<double>(elapsed) * g.TimeScaleFactor.Get()))
-                            : FormatC("%d:%02d:%02d", static_cast<int>(elapsed / 3600),
-                                      static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
-    m_host.ShowFinishTip(name, time);
+    m_host.ShowFinishTip(CCuttingDoneTips::FileNameOf(m_host.DocumentName()),
+                         CCuttingDoneTips::TimeText(elapsed, g.FactoryTimingMode != 0, g.TimeScaleFactor.Get()));
   }
   return 0;
 }

@@ -210,13 +210,9 @@ TPreviewHooks CCorvaneView::MakePreviewHooks() {
 bool CCorvaneView::Dispatch(int commandId) { return m_dispatch.Dispatch(commandId); }
 
 IPreviewMachine* CCorvaneView::PreviewMachine() {
-  return m_pPreviewMachine ? m_pPreviewMachine : m_cutterMachine.get();
+  return m_cutterMachine.get();
 }
 
-void CCorvaneView::SetPreviewMachine(IPreviewMachine* machine) {
-  m_pPreviewMachine = machine;
-  m_preview.SetMachine(PreviewMachine());
-}
 
 // ---- initial update
 
@@ -652,14 +648,12 @@ void CCorvaneView::OnJobCleared() {
 
 int CCorvaneView::SelectAllDrills() { return ::SelectAllDrills(m_job); }
 
-void CCorvaneView::SelectCurrentLayer(int position) { ::SelectCurrentLayer(m_job, position); }
 
 void CCorvaneView::CurrentLayerChanged(int position) {
   if (const TProcessLayer* layer = m_app.LayerTable().ProcessLayerAt(position)) m_currentLayer = *layer;
   m_job.state.nCurrentLayerPosition = position;
 }
 
-void CCorvaneView::ResetLocateAfterMove() { m_job.ResetLocatedMarks(); }
 
 // ---- counting, work range, marks
 
@@ -1151,4 +1145,3 @@ void CCorvaneView::ShowCompareResultDialog() {
   if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
 }
 
-void CCorvaneView::CreateDpaDialog() { m_dialogs.Get("CDpaParaDlg", 432); }

@@ -136,6 +136,7 @@ class CMainFrame : public QMainWindow {
   void BuildRibbon();
   void BuildDrawingToolBar();
   void ShowAboutBox();
+  void ShowChoiceChecks();
   void BuildAppMenu(const std::filesystem::path& profile);
   void BuildPanel();
   void InstallPorts();

@@ -15,6 +15,7 @@
 #include "app/editing/code_marks.h"
 #include "app/factory/core/cap_log_writer.h"
 #include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
 #include "app/process/process_host.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/core/logger.h"
@@ -29,6 +30,7 @@
 #include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/sync.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -170,6 +172,14 @@ void CProgramExecutorHost::ShowProcessTime(const std::string& text) {
   OnUiThread(m_frame, [frame, text] {
     if (auto* label = frame->findChild<QLabel*>(QString::number(kProcessTimeLabel)))
       label->setText(QString::fromStdString(text));
+  });
+}
+
+void CProgramExecutorHost::ShowLaserTemperature(bool alarm, double value) {
+  const std::string text = value > 0 ? platform::FormatC("%.1f", value) : std::string("N/A");
+  CMainFrame* frame = &m_frame;
+  OnUiThread(m_frame, [frame, text, alarm] {
+    if (CProcessDialog* panel = frame->Panel()) panel->ShowLaserTemperature(text, alarm);
   });
 }
 

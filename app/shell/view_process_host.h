@@ -24,6 +24,9 @@ class CViewProcessHost : public IProcessHost {
   using TProductionRecordStart = std::function<void(const std::string& name, const std::string& count,
                                                     const std::string& size, const std::string& area)>;
   void SetProductionRecordStart(TProductionRecordStart start) { m_startProductionRecord = std::move(start); }
+  /// How the cutting-done notice is shown (null: not shown).
+  using TFinishTip = std::function<void(const std::string& name, const std::string& elapsed)>;
+  void SetFinishTip(TFinishTip show) { m_showFinishTip = std::move(show); }
 
   bool HasJobData() override;
   bool IsBlockMode() override;
@@ -58,6 +61,9 @@ class CViewProcessHost : public IProcessHost {
                              const std::string& area) override {
     if (m_startProductionRecord) m_startProductionRecord(name, count, size, area);
   }
+  void ShowFinishTip(const std::string& name, const std::string& elapsed) override {
+    if (m_showFinishTip) m_showFinishTip(name, elapsed);
+  }
 
  private:
   /// Runs the call on the view's thread and answers its result.
@@ -67,4 +73,5 @@ class CViewProcessHost : public IProcessHost {
   CCorvaneView& m_view;
   std::function<void(const std::string& path)> m_openJob;
   TProductionRecordStart m_startProductionRecord;
+  TFinishTip m_showFinishTip;
 };
