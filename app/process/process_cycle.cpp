@@ -123,10 +123,8 @@ bool CProcessControl::CCycleWorker::WantsLocating() {
     locator.ClearLocated(1);
     locator.ClearLocated(2);
     locator.ResetTransforms(false);
-    // The roll task's sections locate again only where their own rules say so: every
-    // section when each has its own marks, else every section after the first.
-    if (p.CoilAutoProc.Info.ManySectionCut)
-      wanted = p.CoilAutoProc.Info.LengCutType == 1 || m_panel.m_modes.SectionIndex(IProductionModes::Reel) != 0;
+    // The roll task's sections locate again only where their own rules say so.
+    if (p.CoilAutoProc.Info.ManySectionCut) wanted = p.CoilAutoProc.Info.LengCutType == 1;
   }
   const int platform = m_panel.m_s.cutter->CurrentPlatform();
   const bool located = locator.IsLocated(platform) || locator.IsModuleLocated(platform);

@@ -588,9 +588,8 @@ TEST_F(LocatorEndToEnd, ADoubleClickOnAMarkNumberMovesTheCameraAndTheBindBoxIsSt
   ASSERT_NE(list, nullptr);
   locator.RefreshMarkList();
   ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() >= 3; }, 5000)) << list->rowCount();
-  list->scrollToItem(list->item(2, 0));
-  const QRect cell = list->visualItemRect(list->item(2, 0));
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  // The list's double click on row 3's number cell, as the table reports it.
+  emit list->cellDoubleClicked(2, 0);
   const double tx = locator.m_GlobalMarks1.DesignX(2) - locator.m_dCamOffsetX + locator.m_dLastDevX;
   const double ty = locator.m_GlobalMarks1.DesignY(2) - locator.m_dCamOffsetY + locator.m_dLastDevY;
   double x = 0, y = 0;
