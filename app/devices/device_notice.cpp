@@ -7,18 +7,18 @@
 namespace {
 
 std::mutex g_mutex;
-DeviceNoticeHandler g_handler;
+DeviceNoticeIconHandler g_handler;
 
 }  // namespace
 
-void ShowDeviceMessage(const std::string& text, const std::string& caption, int timeoutMs) {
-    DeviceNoticeHandler handler;
+void ShowDeviceMessage(const std::string& text, const std::string& caption, int timeoutMs, EDeviceNoticeIcon icon) {
+    DeviceNoticeIconHandler handler;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         handler = g_handler;
     }
     if (handler) {
-        handler(text, caption, timeoutMs);
+        handler(text, caption, timeoutMs, icon);
         return;
     }
     CLogger* logger = CLogger::GetInstance();
@@ -27,6 +27,17 @@ void ShowDeviceMessage(const std::string& text, const std::string& caption, int 
 }
 
 void SetDeviceNoticeHandler(DeviceNoticeHandler handler) {
+    if (!handler) {
+        SetDeviceNoticeIconHandler(nullptr);
+        return;
+    }
+    SetDeviceNoticeIconHandler([plain = std::move(handler)](const std::string& text, const std::string& caption,
+                                                            int timeoutMs, EDeviceNoticeIcon) {
+        plain(text, caption, timeoutMs);
+    });
+}
+
+void SetDeviceNoticeIconHandler(DeviceNoticeIconHandler handler) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_handler = std::move(handler);
 }

@@ -6,9 +6,17 @@
 #include <functional>
 #include <string>
 
+/// The icon of a device message box.
+enum class EDeviceNoticeIcon { Information, Warning, Error };
+
 using DeviceNoticeHandler = std::function<void(const std::string& text, const std::string& caption, int timeoutMs)>;
+using DeviceNoticeIconHandler = std::function<void(const std::string& text, const std::string& caption, int timeoutMs,
+                                                   EDeviceNoticeIcon icon)>;
 
 /// Shows a device message (timeoutMs 0: the box stays until closed).
-void ShowDeviceMessage(const std::string& text, const std::string& caption = "", int timeoutMs = 0);
-/// Installs a handler; an empty one restores the logger.
+void ShowDeviceMessage(const std::string& text, const std::string& caption = "", int timeoutMs = 0,
+                       EDeviceNoticeIcon icon = EDeviceNoticeIcon::Information);
+/// Installs a handler that does not tell the icons apart; an empty one restores the logger.
 void SetDeviceNoticeHandler(DeviceNoticeHandler handler);
+/// Installs a handler that shows each message with its icon (replaces the one above).
+void SetDeviceNoticeIconHandler(DeviceNoticeIconHandler handler);

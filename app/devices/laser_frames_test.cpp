@@ -190,4 +190,27 @@ TEST(LaserFrames, InnguAnswersAreReadFromBytesThreeAndFour) {
     pico.Close();
 }
 
+// Two picosecond lasers, the second on channel 1 before it opens: each keeps its own
+// port, and the first one's frames still reach the first laser.
+TEST(LaserFrames, ASecondPicosecondLaserOpensBesideTheFirst) {
+    laser_test::SerialBench first(54), second(55);
+    first.WatchSlot(0);
+    second.WatchSlot(1);
+    first.Answer(std::string("\x02\x03\x02\x00\x30\x00\x00", 7));
+    second.Answer(std::string("\x02\x03\x02\x00\x50\x00\x00", 7));
+    LASER_INNGU_PICOSECOND one, two;
+    INNGU_PICOSECONDPara record;
+    record.port = 54;
+    ASSERT_EQ(one.SetPara(&record), 1);
+    record.port = 55;
+    ASSERT_EQ(two.SetPara(&record), 1);
+    two.SetChannel(1);
+    ASSERT_EQ(one.InitAndOpen(), 1);
+    ASSERT_EQ(two.InitAndOpen(), 1);
+    EXPECT_DOUBLE_EQ(one.GetCurrent(), 4.0) << "0x30 from the first laser";
+    EXPECT_DOUBLE_EQ(two.GetCurrent(), 8.0) << "0x50 from the second";
+    two.Close();
+    one.Close();
+}
+
 }  // namespace

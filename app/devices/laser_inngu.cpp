@@ -178,20 +178,23 @@ int LASER_INNGU_GRACE355::SetPara(const TLaserUVPara* para) {
 // ---- Picosecond -------------------------------------------------------------
 
 int LASER_INNGU_PICOSECOND::Init() {
-    SerialOpenPort(m_port, 19200, 8, 0, 0, 0);
+    // The slot is the channel's when the port opens, and stays with the open port: a
+    // second laser opened on slot 0 would take the first one's port away.
+    m_slot = m_channel == 0 ? 0 : 1;
+    SerialOpenPort(m_port, 19200, 8, 0, 0, m_slot);
     return 1;
 }
 
 int LASER_INNGU_PICOSECOND::Close() {
-    SerialSelectPort(0);
+    SerialSelectPort(m_slot);
     SerialClosePort();
     return 1;
 }
 
 std::string LASER_INNGU_PICOSECOND::Transfer(const std::string& frame) {
-    SerialWrite(static_cast<int>(frame.size()), frame.data(), 0);
+    SerialWrite(static_cast<int>(frame.size()), frame.data(), m_slot);
     platform::SleepMs(500);
-    return ReadSlot(0);
+    return ReadSlot(m_slot);
 }
 
 int LASER_INNGU_PICOSECOND::Write(uint16_t reg, uint16_t value) {

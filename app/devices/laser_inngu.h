@@ -97,12 +97,12 @@ private:
     std::string Transfer(const std::string& frame, int& written);
 };
 
-/// The Inngu picosecond laser: slave 2, 19200 baud, always slot 0, 500 ms per frame;
-/// the port is opened by Init.
+/// The Inngu picosecond laser: slave 2, 19200 baud, 500 ms per frame; the port is
+/// opened by Init, in the slot of the channel it has then.
 class LASER_INNGU_PICOSECOND : public XILaserInngu {
 public:
     const char* GetName() override { return "LASER_INNGU_PICOSECOND"; }
-    /// Opens "COM" port at 19200,N,8,1 in slot 0; answers 1 whether or not it opened.
+    /// Opens "COM" port at 19200,N,8,1 in its slot; answers 1 whether or not it opened.
     int Init() override;
     int Open() override { return 1; }
     int Close() override;
@@ -127,4 +127,6 @@ private:
     int Write(uint16_t reg, uint16_t value);
     bool Read(uint16_t reg, uint16_t& value);
     std::string Transfer(const std::string& frame);
+    /// The port slot opened by Init.
+    std::atomic<int> m_slot{0};
 };

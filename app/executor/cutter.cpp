@@ -8,6 +8,8 @@
 
 #include "app/devices/device_notice.h"
 #include "app/devices/laser.h"
+#include "app/devices/laser_inngu.h"
+#include "app/devices/laser_para.h"
 #include "app/devices/light_control.h"
 #include "app/devices/displacement_sensor.h"
 #include "app/devices/power_check.h"
@@ -127,8 +129,8 @@ XIMCC* DVCutter::ServingMcc() const {
     return (mode == 6 || mode == 8) ? m_mcc2.get() : m_mcc.get();
 }
 
-void DVCutter::Notice(int id, int timeoutMs, const char* caption) {
-    ShowDeviceMessage(Text(id), caption ? std::string(caption) : Text(32818), timeoutMs);
+void DVCutter::Notice(int id, int timeoutMs, const char* caption, EDeviceNoticeIcon icon) {
+    ShowDeviceMessage(Text(id), caption ? std::string(caption) : Text(32818), timeoutMs, icon);
 }
 
 void DVCutter::PrepareAutoCorrectionFiles() {
@@ -161,6 +163,32 @@ void DVCutter::CreateAndInitLaser(bool second) {
     }
 }
 
+bool DVCutter::CreateInnguLaser(bool second) {
+    std::unique_ptr<CDevice>& slot = second ? m_innguLaser2 : m_innguLaser;
+    if (!slot) {
+        std::unique_ptr<XILaserInngu> made = m_factory->CreateInnguLaser();
+        if (!made) return false;
+        // The frame lasers time their pulses on the scanner card in external-trigger
+        // mode, on the card channel of their own.
+        made->SetConnectedScanner(m_scanner.get());
+        made->SetChannel(second ? 1 : 0);
+        if (second) {
+            // The second laser sits on its own port. Each driver takes only its own
+            // record kind: the picosecond record first, the Grace record otherwise.
+            INNGU_PICOSECONDPara pico;
+            pico.port = m_settings.DevicePara.Info.LaserPort2;
+            if (!made->SetPara(&pico)) {
+                INNGUGRACE355Para grace;
+                grace.port = pico.port;
+                made->SetPara(&grace);
+            }
+        }
+        slot = std::move(made);
+    }
+    slot->SetEnabled(1);
+    return true;
+}
+
 int DVCutter::Init() {
     m_factory = GetDeviceFactory(m_settings);
     if (!m_factory) return 0;
@@ -190,14 +218,8 @@ int DVCutter::Init() {
         m_scanner->SetEnabled(1);
     }
     if (IsInnguNumber(number)) {
-        if (!m_innguLaser) m_innguLaser = m_factory->CreateInnguLaser();
-        if (!m_innguLaser) return 0;
-        m_innguLaser->SetEnabled(1);
-        if (doubleLaser) {
-            if (!m_innguLaser2) m_innguLaser2 = m_factory->CreateInnguLaser();
-            if (!m_innguLaser2) return 0;
-            m_innguLaser2->SetEnabled(1);
-        }
+        if (!CreateInnguLaser(false)) return 0;
+        if (doubleLaser && !CreateInnguLaser(true)) return 0;
     } else {
         CreateAndInitLaser(false);
         if (!m_laser) return 0;
@@ -220,15 +242,15 @@ int DVCutter::Init() {
 
     bool ok = true;
     if (!m_mcc->InitOnce()) {
-        Notice(33068, 2000);
+        Notice(33068, 2000, nullptr, EDeviceNoticeIcon::Warning);
         ok = false;
     }
     if (m_mcc2 && !m_mcc2->InitOnce()) {
-        ShowDeviceMessage("运动控制器初始化失败！", "提示", 2000);
+        ShowDeviceMessage("运动控制器初始化失败！", "提示", 2000, EDeviceNoticeIcon::Warning);
         ok = false;
     }
     if (!m_scanner->InitOnce()) {
-        Notice(33069, 2000);
+        Notice(33069, 2000, nullptr, EDeviceNoticeIcon::Warning);
         ok = false;
     }
     for (CDevice* laser : {static_cast<CDevice*>(m_laser.get()), static_cast<CDevice*>(m_laser2.get()),
@@ -241,13 +263,13 @@ int DVCutter::Init() {
             initialised = 0;
         }
         if (!initialised) {
-            Notice(33070, 2000);
+            Notice(33070, 2000, nullptr, EDeviceNoticeIcon::Warning);
             ok = false;
         }
     }
     if (mode != 9 && !m_io->InitOnce()) ok = false;
     if (!m_vision->InitOnce()) {
-        Notice(33071, 2000);
+        Notice(33071, 2000, nullptr, EDeviceNoticeIcon::Warning);
         ok = false;
     }
     return ok ? 1 : 0;
@@ -274,6 +296,26 @@ bool DVCutter::OpenLaser(XILaser& laser, bool second, bool firstIsAio) {
             laser.SetPower(c.Power);
         }
         laser.SetControlModes(c.ControlPower, c.ControlPulse, c.ControlFreq, c.ControlOn);
+        return opened != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool DVCutter::OpenInnguLaser(CDevice* device) {
+    auto* laser = dynamic_cast<XILaserInngu*>(device);
+    if (!laser) return false;
+    const TControlParaInfo& c = m_settings.ControlPara.Info;
+    // A driver's exception is a failed laser, never the end of the executor.
+    try {
+        const int opened = laser->InitAndOpen();
+        if (m_settings.DevicePara.Info.InterfaceMode == 0) {
+            laser->SetExternalTrigger(1);
+        } else if (opened) {
+            laser->SetExternalTrigger(0);
+        }
+        laser->SetFrequency(std::max(c.Freq * 1000, 40000));
+        laser->SetPower(c.Power);
         return opened != 0;
     } catch (...) {
         return false;
@@ -319,16 +361,10 @@ int DVCutter::Open() {
     m_host->ShowStartupStage(Text(32977));
     bool laserOpen = false;
     if (IsInnguNumber(number)) {
-        // The binary-frame lasers take their trigger, frequency and power through their
-        // own interface.
-        for (CDevice* laser : {m_innguLaser.get(), m_innguLaser2.get()}) {
-            if (!laser) continue;
-            bool opened = false;
-            try {
-                opened = laser->InitAndOpen() != 0;
-            } catch (...) {
-            }
-            if (laser == m_innguLaser.get()) laserOpen = opened;
+        laserOpen = OpenInnguLaser(m_innguLaser.get());
+        if (d.UseDoubleLaser && m_innguLaser2) {
+            OpenInnguLaser(m_innguLaser2.get());
+            if (auto* second = dynamic_cast<XILaserInngu*>(m_innguLaser2.get())) second->SetChannel(1);
         }
     } else if (m_laser) {
         const bool aio = std::strcmp(m_laser->GetName(), "LASER_AIO_DSH355") == 0;

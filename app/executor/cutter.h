@@ -17,6 +17,7 @@
 #include "app/cam/cam_types.h"
 #include "app/cam/shared_ptr_s.h"
 #include "app/devices/device.h"
+#include "app/devices/device_notice.h"
 #include "app/executor/executor_host.h"
 #include "app/executor/job_progress.h"
 #include "app/executor/layer_cut_para.h"
@@ -455,6 +456,12 @@ private:
     int ControllerFirmwareDate();
 
     void CreateAndInitLaser(bool second);
+    /// The binary-frame laser of machines 26 and 36 (the second with `second`), linked
+    /// to the scanner card on its channel; false when the factory makes none.
+    bool CreateInnguLaser(bool second);
+    /// Opens a binary-frame laser and gives it the trigger mode, frequency and power of
+    /// the control parameters; true when it opened.
+    bool OpenInnguLaser(CDevice* laser);
     bool OpenLaser(XILaser& laser, bool second, bool firstIsAio);
     void PrepareAutoCorrectionFiles();
     void PrepareServos();
@@ -465,7 +472,8 @@ private:
     void CreatePeripherals();
     void OpenPeripherals();
     void ClosePeripherals();
-    void Notice(int id, int timeoutMs, const char* caption = nullptr);
+    void Notice(int id, int timeoutMs, const char* caption = nullptr,
+                EDeviceNoticeIcon icon = EDeviceNoticeIcon::Information);
     std::string QueryText(XIMCC* mcc, const std::string& command, int capacity);
     int QueryInt(XIMCC* mcc, const std::string& command, int capacity);
     int AxisCtrlMode() const;
@@ -580,8 +588,6 @@ private:
     void SetFly2DLaser(const TLayerCutPara& e);
     void StartFly2DStatistics(int drills);
     void StoreFly2DOrigin();
-    /// wParam of the next job-done message (the two-dimensional flow: last fly completed).
-    int m_jobDoneWParam = 1;
     std::once_flag m_fly2DOnce;
     // Last member: goes first, so its fly thread ends before anything it reads.
     std::unique_ptr<CFly2DParts, TFly2DDeleter> m_fly2D;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "app/cam/block.h"
 #include "app/devices/device_notice.h"
@@ -13,6 +14,8 @@
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
 #include "platform/core/clock.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
@@ -151,12 +154,51 @@ void CFlyScan2DMgr::Stop() { m_scanner.Stop(NS_QOR_QFS2::STOP_AFTER_DRILL); }
 
 // ---- the fill pattern ----
 
+namespace {
+
+// The fill pattern's box grows with each figure from the current point.
+struct CFly2DPatternPen {
+    NS_QOR_QFS2::TFillPattern& pattern;
+    double x = 0, y = 0;
+
+    void Include(double px, double py) {
+        const auto fx = static_cast<float>(px), fy = static_cast<float>(py);
+        if (fx < pattern.minX) pattern.minX = fx;
+        else if (fx > pattern.maxX) pattern.maxX = fx;
+        if (fy < pattern.minY) pattern.minY = fy;
+        else if (fy > pattern.maxY) pattern.maxY = fy;
+    }
+    void LineTo(double px, double py) {
+        Include(px, py);
+        x = px;
+        y = py;
+    }
+    // A counter-clockwise arc from the current point: its ends and every quadrant point
+    // its sweep passes.
+    void ArcTo(double ex, double ey, double cx, double cy) {
+        const double r = std::hypot(x - cx, y - cy);
+        double from = std::atan2(y - cy, x - cx), to = std::atan2(ey - cy, ex - cx);
+        if (to <= from + 1e-12) to += 2 * std::numbers::pi;
+        Include(x, y);
+        Include(ex, ey);
+        for (int k = -4; k <= 8; ++k) {
+            const double a = k * std::numbers::pi / 2;
+            if (a > from && a < to) Include(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        x = ex;
+        y = ey;
+    }
+};
+
+}  // namespace
+
 NS_QOR_QFS2::TFillPattern BuildFly2DFillPattern(int type, double length, double jumpSpeed, int jumpDelay, int freq,
                                                double power, double markSpeed, int laserOnDelay, int laserOffDelay,
                                                int markDelay) {
     NS_QOR_QFS2::TFillPattern pattern;
     if (type < 0 || type > 2) return pattern;
-    const float h = static_cast<float>(length / 2);
+    CFly2DPatternPen pen{pattern};
+    const double h = length / 2;
     auto add = [&](int code, std::initializer_list<double> values) {
         NS_QOR_QFS2::TFillCommand c;
         c.code = code;
@@ -164,9 +206,13 @@ NS_QOR_QFS2::TFillPattern BuildFly2DFillPattern(int type, double length, double 
         for (double v : values) c.values[i++] = static_cast<float>(v);
         pattern.commands.push_back(c);
     };
+    auto line = [&](double x, double y) {
+        add(1, {x, y});
+        pen.LineTo(x, y);
+    };
     auto head = [&](double x, double y) {
         add(0, {jumpSpeed});
-        add(1, {x, y});
+        line(x, y);
         add(6, {static_cast<double>(jumpDelay)});
         add(7, {static_cast<double>(freq), power});
         add(0, {markSpeed});
@@ -174,21 +220,21 @@ NS_QOR_QFS2::TFillPattern BuildFly2DFillPattern(int type, double length, double 
     };
     if (type == 0) {
         head(0, -h);
-        add(1, {0, h});
+        line(0, h);
     } else if (type == 1) {
         head(0, -h);
-        add(3, {0, 0, 0, -h});  // about the centre back to the start: a full circle
+        // End, then centre: about the origin back to the start, a full circle.
+        add(3, {0, -h, 0, 0});
+        pen.ArcTo(0, -h, 0, 0);
     } else {
         head(-h, h);
-        add(1, {h, h});
-        add(1, {h, -h});
-        add(1, {-h, -h});
-        add(1, {-h, h});
+        line(h, h);
+        line(h, -h);
+        line(-h, -h);
+        line(-h, h);
     }
     add(9, {static_cast<double>(laserOffDelay)});
     add(6, {static_cast<double>(markDelay)});
-    pattern.minX = pattern.minY = -h;
-    pattern.maxX = pattern.maxY = h;
     return pattern;
 }
 
@@ -475,23 +521,24 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
         m_cut = m_pendingCut;
     }
     mgr.Scanner().EnableUserCoordTrans(true);
+    // The fly flows end with the job-done message alone: the block job's end (time
+    // count, records, lamps, the scanner's way home) belongs to the block flows.
     auto endWithMessage = [&](bool completed) {
         const bool stopped = runner && runner->stopFlag;
-        if (stopped || !completed) {
-            m_progress.running = 0;
-            m_progress.endTime = LocalSeconds();
-        } else {
-            FinishStatistics();
+        m_progress.running = 0;
+        m_progress.endTime = LocalSeconds();
+        if (runner && runner->abortFlag && m_scanner) {
+            // A stopped job leaves the laser off.
+            m_scanner->LaserGateOff(0);
+            m_scanner->LaserOff();
         }
-        m_jobDoneWParam = completed ? 1 : 0;
-        EndJob(runner);
+        PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, completed ? 1 : 0, stopped ? 2 : 1);
     };
 
     if (f.LayerOrderCut) {
         CollectFly2DDrills(0);
         StartFly2DStatistics(static_cast<int>(mgr.Drills().size()));
         StoreFly2DOrigin();
-        bool completed = true;
         for (int k = 1; k <= 12; ++k) {
             const TLayerCutPara& e = m_cut[static_cast<size_t>(k)];
             if (e.NoCutTheLayerDirll) continue;
@@ -501,7 +548,6 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
             if (!AddDrillsToFly2D()) {
                 ShowDeviceMessage("准备加工数据失败", "Corvane", 0);
                 EndEarly(runner);
-                completed = false;
                 break;
             }
             CLogger::GetInstance()->WriteLine(CLogger::INFO, "Set fly para");
@@ -517,7 +563,6 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
             if (!mgr.Prepare()) {
                 // The library keeps no plan after a failed preparation: this layer is
                 // passed over rather than flying older data.
-                completed = false;
                 continue;
             }
             SetFly2DLaser(e);
@@ -526,15 +571,14 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
                 const int r = FlyOnce2D(runner, e, j, false);
                 if (r < 0) {
                     EndEarly(runner);
-                    completed = false;
                     break;
                 }
-                if (r == 0) completed = false;
                 if (runner && runner->stopFlag) break;
             }
             if (runner && runner->stopFlag) break;
         }
-        endWithMessage(completed);
+        // The layer-ordered flow's job-done message never says the last fly completed.
+        endWithMessage(false);
         return 1;
     }
 

@@ -53,6 +53,30 @@ TEST(Fly2DFillPattern, CommandsFollowThePatternType) {
     }
 }
 
+// The circle's arc command holds its end, then its centre; the box is what the figure
+// covers: the line pattern has no width.
+TEST(Fly2DFillPattern, TheCircleEndsWhereItStartsAndTheBoxHoldsTheFigure) {
+    struct Case {
+        int type;
+        float minX, maxX, minY, maxY;
+    };
+    const Case cases[] = {{0, 0, 0, -1, 1}, {1, -1, 1, -1, 1}, {2, -1, 1, -1, 1}};
+    for (const Case& c : cases) {
+        const NS_QOR_QFS2::TFillPattern p = BuildFly2DFillPattern(c.type, 2.0, 3000, 40, 50000, 30, 800, 12, 34, 56);
+        EXPECT_FLOAT_EQ(p.minX, c.minX) << c.type;
+        EXPECT_FLOAT_EQ(p.maxX, c.maxX) << c.type;
+        EXPECT_FLOAT_EQ(p.minY, c.minY) << c.type;
+        EXPECT_FLOAT_EQ(p.maxY, c.maxY) << c.type;
+    }
+    const NS_QOR_QFS2::TFillPattern circle = BuildFly2DFillPattern(1, 2.0, 3000, 40, 50000, 30, 800, 12, 34, 56);
+    const NS_QOR_QFS2::TFillCommand& arc = circle.commands[6];
+    ASSERT_EQ(arc.code, 3);
+    EXPECT_FLOAT_EQ(arc.values[0], 0) << "end x: the start";
+    EXPECT_FLOAT_EQ(arc.values[1], -1) << "end y: the start";
+    EXPECT_FLOAT_EQ(arc.values[2], 0) << "centre x";
+    EXPECT_FLOAT_EQ(arc.values[3], 0) << "centre y";
+}
+
 TEST(Fly2DManager, ADisabledDeviceIsNeitherInitialisedNorOpened) {
     CFlyScan2DMgr mgr;
     mgr.Adapter().SetEnabled(0);

@@ -414,8 +414,7 @@ void DVCutter::EndJob(CThreadRunner* runner) {
         m_scanner->LaserGateOff(0);
         m_scanner->LaserOff();
     }
-    PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, static_cast<uint64_t>(m_jobDoneWParam), aborted ? 2 : 1);
-    m_jobDoneWParam = 1;
+    PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 1, aborted ? 2 : 1);
     m_mcc->CloseBuffer();
     m_countedLines = 0;
 }

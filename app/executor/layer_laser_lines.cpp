@@ -134,6 +134,12 @@ void DVCutter::ReverseDrill(DVDrill& drill) {
         list.SetArc(j, arc);
     }
     drill.m_bRectValid = 0;
+    // The reversed contour is shown on its layer again: in the colour of a contour still
+    // to be cut, or in its layer's colour.
+    constexpr int kColourToCut = 6, kColourByLayer = 256;
+    drill.SetLayer(drill.m_nLayerId);
+    drill.m_nColor = drill.m_bMarked ? kColourToCut : kColourByLayer;
+    drill.ApplyEngineStyle();
 }
 
 bool IsDrillClockwise(const DVDrill& drill) {

@@ -221,9 +221,11 @@ TEST_F(MccTest, ClosedControllerAnswersWithoutTouchingTheLibrary) {
 
 TEST_F(MccTest, MissingLibraryFailsInitWithItsMessage) {
     std::string shown, caption;
-    SetDeviceNoticeHandler([&](const std::string& t, const std::string& c, int) {
+    EDeviceNoticeIcon icon = EDeviceNoticeIcon::Information;
+    SetDeviceNoticeIconHandler([&](const std::string& t, const std::string& c, int, EDeviceNoticeIcon i) {
         shown = t;
         caption = c;
+        icon = i;
     });
     platform::varnel::SimulateMissingLibrary(true);
     {
@@ -236,6 +238,7 @@ TEST_F(MccTest, MissingLibraryFailsInitWithItsMessage) {
     SetDeviceNoticeHandler(nullptr);
     EXPECT_EQ(shown.rfind("Load Varnel.dll failed:ErrCode=[", 0), 0u) << shown;
     EXPECT_EQ(caption, "LOAD DLL ERROR");
+    EXPECT_EQ(icon, EDeviceNoticeIcon::Warning);
 
     platform::varnel::HideEntryPoint("mcc_do_cpwm");
     {

@@ -432,7 +432,11 @@ int MCC_QOR_SCANADG::GateOff() {
 }
 
 int MCC_QOR_SCANADG::LaserOn() {
-    if (SelectedHead() == 2) return 1;
+    if (SelectedHead() == 2) {
+        // Head 2 has its own output; the caller of the head-neutral form gets 1.
+        LaserOn2();
+        return 1;
+    }
     if (!m_para.controller) return 0;
     const int timing = SendTiming(1, false);
     const int gate = GateOn();
@@ -449,7 +453,10 @@ int MCC_QOR_SCANADG::LaserOn2() {
 }
 
 int MCC_QOR_SCANADG::LaserOff() {
-    if (SelectedHead() == 2) return 1;
+    if (SelectedHead() == 2) {
+        LaserOff2();
+        return 1;
+    }
     if (!m_para.controller) return 0;
     const int gate = GateOff();
     const int close = m_para.controller->Send("SPWM CLOSE");

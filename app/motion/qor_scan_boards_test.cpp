@@ -265,7 +265,13 @@ TEST_F(BoardsTest, SelectingAnyHeadButOneSelectsHeadTwo) {
     EXPECT_TRUE(Logged("@G2<PR"));
     EXPECT_TRUE(Logged("close gmbuf2")) << "an idle head 2 is stopped";
     EXPECT_FALSE(Logged("close gmbuf"));
-    EXPECT_EQ(board.LaserOn(), 1) << "LaserOn with head 2 selected does nothing";
+    Sim().ClearLog();
+    EXPECT_EQ(board.LaserOn(), 1) << "LaserOn with head 2 selected answers 1";
+    EXPECT_TRUE(Logged("SPWM2 OPEN")) << "and switches head 2's laser on";
+    EXPECT_FALSE(Logged("SPWM OPEN"));
+    EXPECT_EQ(board.LaserOff(), 1);
+    EXPECT_TRUE(Logged("SPWM2 CLOSE"));
+    EXPECT_FALSE(Logged("SPWM CLOSE"));
 }
 
 TEST_F(BoardsTest, HeadTwoTimingAndDelaysAreItsOwn) {

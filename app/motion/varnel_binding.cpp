@@ -35,7 +35,7 @@ int LoadVarnelDll() {
     if (!g_library) {
         std::string text = platform::FormatC("Load Varnel.dll failed:ErrCode=[%d]!", errno ? errno : 126);
         if (text.size() > 49) text.resize(49);
-        ShowDeviceMessage(text, "LOAD DLL ERROR");
+        ShowDeviceMessage(text, "LOAD DLL ERROR", 0, EDeviceNoticeIcon::Warning);
         return -1;
     }
     VarnelApi api;

@@ -119,7 +119,7 @@ bool CProgramExecutorHost::AskYesNo(const std::string& text, const std::string& 
   IPromptService::TPrompt prompt;
   prompt.text = text;
   prompt.caption = caption;
-  prompt.icon = IPromptService::IconQuestion;
+  prompt.icon = IPromptService::IconWarning;
   prompt.buttons = IPromptService::ButtonsYesNo;
   return m_prompts.Ask(prompt) == IPromptService::kYes;
 }
@@ -137,12 +137,16 @@ void CProgramExecutorHost::ScanHeadSelected(int) {
 
 void CProgramExecutorHost::PlatformSelected(int, double codeX, double codeY) {
   CCorvaneView* view = &m_view;
-  OnUiThread(m_frame, [view, codeX, codeY] {
+  platform::Semaphore* drawLock = &m_drawLock;
+  OnUiThread(m_frame, [view, drawLock, codeX, codeY] {
     view->DevicePages().PlatformSelected();
     // The code dialog on show takes the new platform's code position.
     QWidget* code = view->Dialogs().Find("CCodeParaDlg");
     if (auto* shown = dynamic_cast<ICodePositionView*>(code); shown && code->isVisible())
       shown->ShowCodePosition(codeX, codeY);
+    // The canvas shows the working range of the platform now in use.
+    CDrawLockScope lock(*drawLock);
+    view->ShowWorkRange();
   });
 }
 

@@ -234,7 +234,11 @@ void InstallDeviceNotices(IPromptService* service) {
     SetDeviceNoticeHandler({});
     return;
   }
-  SetDeviceNoticeHandler([service](const std::string& text, const std::string& caption, int timeoutMs) {
-    service->Message(text, IPromptService::IconInformation, timeoutMs, caption.empty() ? "Corvane" : caption);
+  SetDeviceNoticeIconHandler([service](const std::string& text, const std::string& caption, int timeoutMs,
+                                        EDeviceNoticeIcon icon) {
+    const IPromptService::EIcon shown = icon == EDeviceNoticeIcon::Warning ? IPromptService::IconWarning
+                                        : icon == EDeviceNoticeIcon::Error ? IPromptService::IconError
+                                                                           : IPromptService::IconInformation;
+    service->Message(text, shown, timeoutMs, caption.empty() ? "Corvane" : caption);
   });
 }

@@ -74,14 +74,19 @@ TEST(PromptService, DeviceNoticesReachTheServiceAndGoBackToTheLogAfter) {
   InstallDeviceNotices(&prompts);
   ShowDeviceMessage("Laser not ready", "", 2000);
   ShowDeviceMessage("Door open", "Safety", 0);
+  ShowDeviceMessage("Library missing", "LOAD DLL ERROR", 0, EDeviceNoticeIcon::Warning);
+  ShowDeviceMessage("Buffer failed", "", 0, EDeviceNoticeIcon::Error);
   InstallDeviceNotices(nullptr);
   ShowDeviceMessage("only logged");
   const auto shown = prompts.Prompts();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0].text, "Laser not ready");
   EXPECT_EQ(shown[0].caption, "Corvane");
   EXPECT_EQ(shown[0].timeoutMs, 2000);
+  EXPECT_EQ(shown[0].icon, IPromptService::IconInformation);
   EXPECT_EQ(shown[1].caption, "Safety");
+  EXPECT_EQ(shown[2].icon, IPromptService::IconWarning);
+  EXPECT_EQ(shown[3].icon, IPromptService::IconError);
 }
 
 TEST(PromptService, BoxAskedFromAWorkerRunsOnTheUiThreadAndAnswers) {
