@@ -8,6 +8,8 @@
 #include "app/lines/cap_task_mgr.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/lines/reel_texts.h"
+#include "app/process/mixed_fly_scan.h"
+#include "platform/core/text.h"
 #include "app/process/process_test_support.h"
 #include "app/vision/locator_test_support.h"
 
@@ -594,6 +596,42 @@ TEST_F(ReelRun, MixedProcessingPlansOncePerFileAndFliesAfterEverySheet) {
   cutter->SetHost(&executorHost);
 }
 
+// The reel's fly pass is one pass at layer 1's height, even when layer 1 asks the
+// panel's mixed cut for several passes with a platform move between them.
+TEST_F(ReelRun, TheFlyPassFliesOnceWhateverLayerOnesPlatformMove) {
+  DocumentHost document;
+  document.blocks = host.blocks;
+  cutter->SetHost(&document);
+  TDeviceParaInfo& d = store->DevicePara.Info;
+  d.SupportFlyCut = 1;
+  d.FlyCutType = 0;
+  d.HaveAxisZ = 1;
+  d.HeadHeight = 10;
+  d.FocusOffset = 0.5;
+  store->GlobalPara.Info.NoUseAxisZ = 0;
+  store->CoilAutoProc.Info.MixProcess = 1;
+  store->CoilAutoProc.Info.EnableMixCut = 1;
+  store->FlyCutPara.Info.ScannerSizeX = 30;
+  store->FlyCutPara.Info.ScannerSizeY = 30;
+  TLayerCutTable layers = cutter->CutParameters();
+  layers[1].EnablePlatformMove = 1;
+  layers[1].CountForPlatformMove = 1;
+  layers[1].RepeatCnt = 3;
+  layers[1].PatformMoveZDist = 1;
+  cutter->SetCutParameters(layers);
+  ASSERT_EQ(MixedFlyPasses(cutter->CutParameters()[1]), 3) << "the panel's mixed cut would fly three";
+  services.selectAllForCut = [] {};
+  Remake();
+  AddRow("1");
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd()) << ::testing::PrintToString(prompts.Texts());
+  EXPECT_EQ(passes, 1);
+  int zMoves = 0;
+  for (const std::string& line : ControllerLog()) zMoves += line.find("#3j=") != std::string::npos;
+  EXPECT_EQ(zMoves, 1) << "one fly pass for the sheet";
+  cutter->SetHost(&executorHost);
+}
+
 TEST_F(ReelRun, AMissingFileLaterInTheQueueEndsTheRunKeepingThePiecesInTransit) {
   AddRow("2");
   AddRow("1");
@@ -617,6 +655,37 @@ TEST_F(ReelRun, MixedProcessingRefusesLayerOrderCutting) {
   EXPECT_FALSE(mgr->IsRunning());
   EXPECT_TRUE(prompts.Shown("使用了混合加工，二维飞行不能使用按层顺序加工功能"));
   EXPECT_EQ(passes, 0);
+}
+
+// A machine whose HwConf.dat names laser type 38, with a laser that notes the order of
+// what it is given.
+class ReelRunType38 : public ReelRun {
+ protected:
+  class OrderLaser : public LASER_PHONY {
+   public:
+    int SetPower(double percent) override {
+      calls.push_back(platform::FormatC("power %.1f", percent));
+      return 1;
+    }
+    int SetFrequency(int hz) override {
+      calls.push_back(platform::FormatC("frequency %d", hz));
+      return 1;
+    }
+    std::vector<std::string> calls;
+  };
+  void EditMachineFiles() override { std::ofstream(home / "HwConf.dat", std::ios::trunc) << 38; }
+};
+
+TEST_F(ReelRunType38, TheLaserTakesLayerOnesPowerBeforeTheRun) {
+  ASSERT_EQ(cutter->Factory()->HardwareNumber(), 38);
+  auto owned = std::make_unique<OrderLaser>();
+  OrderLaser* laser = owned.get();
+  cutter->SetLaser(std::move(owned));
+  const double power = store->ControlPara.Info.PowerTurnOver ? 60 : 40;
+  AddRow("1");
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_FALSE(laser->calls.empty());
+  EXPECT_EQ(laser->calls.front(), platform::FormatC("power %.1f", power)) << "before any sheet's frequency";
 }
 
 }  // namespace
