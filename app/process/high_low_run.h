@@ -52,6 +52,10 @@ class CHighLowRun : public IThreadCallback {
   double pitchY = 0;
   int countX = 2;
   int countY = 2;
+  /// Where the orientation is recognised (origin plus platform position): the one the
+  /// window holds, which its position buttons set without a save.
+  double dirX = 0;
+  double dirY = 0;
 
   bool StartRun();
   void StopRun();
