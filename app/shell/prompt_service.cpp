@@ -128,6 +128,8 @@ int ShowBoxOnThisThread(const IPromptService::TPrompt& prompt) {
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   if (prompt.buttons == IPromptService::ButtonsOkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
   if (prompt.buttons == IPromptService::ButtonsYesNo) buttons = QMessageBox::Yes | QMessageBox::No;
+  if (prompt.buttons == IPromptService::ButtonsYesNoCancel)
+    buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   if (prompt.buttons == IPromptService::ButtonsRetryCancel) buttons = QMessageBox::Retry | QMessageBox::Cancel;
   if (prompt.buttons == IPromptService::ButtonsAbortRetryIgnore)
     buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
@@ -211,6 +213,7 @@ int CDefaultAnswers::DefaultAnswer(const TPrompt& prompt) {
   if (prompt.timeoutMs > 0) return kTimedOut;
   switch (prompt.buttons) {
     case ButtonsYesNo: return kYes;
+    case ButtonsYesNoCancel: return kNo;
     case ButtonsRetryCancel: return kCancel;
     case ButtonsAbortRetryIgnore: return kAbort;
     default: return kOk;
