@@ -5,6 +5,7 @@
 // work origin block by block. The dialog 624 owns it.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 

@@ -130,6 +130,31 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   }
+  /// The ribbon's array window, unlocked with the settings password, set to one row of
+  /// copies pitchX apart and applied.
+  void OpenArrayRow(const char* pitchX, int columns, CArrayProcess** out) {
+    Click(program->Frame().Ribbon()->Button(ID_BTN_ARRAYPROCESS));
+    QCoreApplication::processEvents();
+    auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+    auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
+    const std::string password = LoadSettingsPassword(home.Path());
+    QTimer::singleShot(0, dialog, [password] {
+      if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+        box->setTextValue(QString::fromStdString(password));
+        box->accept();
+      }
+    });
+    Click(button(1377));
+    edit(1448)->setText(pitchX);
+    edit(1451)->setText("0");
+    edit(1454)->setText(QString::number(columns));
+    edit(1456)->setText("1");
+    Click(button(1));
+    *out = dialog;
+  }
   /// What CutTheBoardAndPlaceItsCornerMarks leaves: the board's vectors as drawn and
   /// the stage origin they were cut about.
   struct TPlacedBoard {
@@ -338,26 +363,9 @@ TEST_F(ArrayEndToEnd, StartCutsWithThePitchTypedInTheWindow) {
   ASSERT_FALSE(single.empty());
   Machine::Instance().ClearMarked();
 
-  Click(frame.Ribbon()->Button(ID_BTN_ARRAYPROCESS));
-  QCoreApplication::processEvents();
-  auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  CArrayProcess* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenArrayRow("22.5", 2, &dialog));
   auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
-  auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
-  const std::string password = LoadSettingsPassword(home.Path());
-  QTimer::singleShot(0, dialog, [password] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      box->setTextValue(QString::fromStdString(password));
-      box->accept();
-    }
-  });
-  Click(button(1377));
-  edit(1448)->setText("22.5");
-  edit(1451)->setText("0");
-  edit(1454)->setText("2");
-  edit(1456)->setText("1");
-  Click(button(1));
   ASSERT_DOUBLE_EQ(dialog->Run().Params().pitchX, 22.5);
   // Typed, not applied.
   edit(1448)->setText("31");
@@ -539,26 +547,8 @@ TEST_F(ArrayEndToEnd, TheArrayRunLocatesEveryCopyByItsOwnFiducials) {
     }
 
   // The array window: two copies side by side.
-  Click(frame.Ribbon()->Button(ID_BTN_ARRAYPROCESS));
-  QCoreApplication::processEvents();
-  auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
-  auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
-  const std::string password = LoadSettingsPassword(home.Path());
-  QTimer::singleShot(0, dialog, [password] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      box->setTextValue(QString::fromStdString(password));
-      box->accept();
-    }
-  });
-  Click(button(1377));
-  edit(1448)->setText("150");
-  edit(1451)->setText("0");
-  edit(1454)->setText("2");
-  edit(1456)->setText("1");
-  Click(button(1));
+  CArrayProcess* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenArrayRow("150", 2, &dialog));
   ASSERT_EQ(dialog->Run().Params().numberX, 2);
   ASSERT_EQ(dialog->Run().Params().numberY, 1);
 
