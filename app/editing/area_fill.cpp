@@ -90,14 +90,15 @@ void CommonFill(const TJobTools& tools, const TFillFields& fields, TFillResult& 
 }
 
 // Arch and external fill hatch the whole selection as one shape, so a contour inside
-// another leaves an island.
+// another leaves an island: every shown selected contour takes part, a fiducial of the
+// Mark layer too, and an open one is closed for it. Only the fillable ones are noted.
 void ShapeFill(const TJobTools& tools, const TFillFields& fields, bool serpentine, TFillResult& result) {
   std::vector<const DVVertexList*> outlines;
   std::vector<Handle(DVDrill)> sources;
   for (const Handle(DVDrill)& source : tools.Selected()) {
-    if (source.IsNull() || !IsFillable(tools, *source)) continue;
-    sources.push_back(source);
+    if (source.IsNull() || !tools.IsUsable(*source)) continue;
     outlines.push_back(&source->m_seqVertex);
+    if (IsFillable(tools, *source)) sources.push_back(source);
   }
   result.removed = sources;
   const int layerId = FillLayer(tools, fields);

@@ -76,6 +76,10 @@ TEST(AreaFill, UndoTakesTheFillBack) {
   EXPECT_TRUE(layer.First() == square);
 }
 
+// The common fill takes only closed contours off the Mark layer. The arch and external
+// fills hatch the shape of the whole selection: the open contour is closed into it, a
+// Mark contour is part of it, and only the hidden one stays out; none of them is noted
+// as filled.
 TEST(AreaFill, MarkLayerOpenAndHiddenContoursAreNotFilled) {
   TToolBench bench;
   Handle(DVDrill) mark = Square(bench, 5, 7);
@@ -88,8 +92,42 @@ TEST(AreaFill, MarkLayerOpenAndHiddenContoursAreNotFilled) {
   for (int type : {FILL_COMMON, FILL_ARCH, FILL_EXTERNAL}) {
     f.type = type;
     const TFillResult r = Fill(bench.tools, f);
-    EXPECT_TRUE(r.added.empty()) << type;
     EXPECT_TRUE(r.removed.empty()) << type;
+    if (type == FILL_COMMON) {
+      EXPECT_TRUE(r.added.empty());
+      continue;
+    }
+    EXPECT_FALSE(r.added.empty()) << type;
+    for (const Handle(DVDrill)& line : r.added) {
+      // Hatch of the square and the closed triangle only: nothing where just the hidden
+      // square lies would put one (y = 3 crosses only the hidden square within x -3..3
+      // and the visible square around it).
+      for (const DVPolyVertex& v : line->m_seqVertex) {
+        EXPECT_LE(std::fabs(v.pt.x), 10 + 1e-9) << type;
+        EXPECT_LE(std::fabs(v.pt.y), 10 + 1e-9) << type;
+      }
+    }
+  }
+}
+
+// A fiducial inside the arch-filled area leaves an island: no hatch line crosses it.
+TEST(AreaFill, ArchFillLeavesAnIslandForASelectedFiducial) {
+  TToolBench bench;
+  Handle(DVDrill) outer = Square(bench, 5);
+  Handle(DVDrill) fiducial = Square(bench, 1, 7);
+  bench.selected = {outer, fiducial};
+  TFillFields f;
+  f.scanDistance = 0.5;
+  f.angleDeg = 0;
+  f.type = FILL_ARCH;
+  const TFillResult r = Fill(bench.tools, f);
+  EXPECT_EQ(r.removed.size(), 1u) << "only the square is a fill source";
+  ASSERT_FALSE(r.added.empty());
+  for (const Handle(DVDrill)& line : r.added) {
+    ASSERT_TRUE(IsHorizontal(line));
+    const double y = line->m_seqVertex.Point(1).y;
+    const double a = line->m_seqVertex.Point(1).x, b = line->m_seqVertex.Point(2).x;
+    if (std::fabs(y) < 1 - 1e-9) EXPECT_FALSE(std::min(a, b) < 0 && std::max(a, b) > 0) << "over the fiducial at y " << y;
   }
 }
 

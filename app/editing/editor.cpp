@@ -494,18 +494,20 @@ bool JoinChains(TJoinChain& a, const TJoinChain& b, double tolerance) {
   const TPoint2d aLast = a.vertices.Last().pt;
   const TPoint2d bFirst = b.vertices.First().pt;
   const TPoint2d bLast = b.vertices.Last().pt;
+  // The ends are tried in this order: start to start, start to end, end to start, end
+  // to end; the first that meets is taken.
   DVVertexList tail;
   bool prepend = false;
-  if (IsSamePoint(aLast, bFirst, tolerance)) {
-    tail = b.vertices;
-  } else if (IsSamePoint(aLast, bLast, tolerance)) {
+  if (IsSamePoint(aFirst, bFirst, tolerance)) {
     tail = ReversedVertices(b.vertices);
+    prepend = true;
   } else if (IsSamePoint(aFirst, bLast, tolerance)) {
     tail = b.vertices;
     prepend = true;
-  } else if (IsSamePoint(aFirst, bFirst, tolerance)) {
+  } else if (IsSamePoint(aLast, bFirst, tolerance)) {
+    tail = b.vertices;
+  } else if (IsSamePoint(aLast, bLast, tolerance)) {
     tail = ReversedVertices(b.vertices);
-    prepend = true;
   } else {
     return false;
   }
@@ -522,25 +524,36 @@ bool JoinChains(TJoinChain& a, const TJoinChain& b, double tolerance) {
 }  // namespace
 
 int DVEditor::JoinContours(std::vector<Handle(DVDrill)>& drills, double tolerance) {
+  // Closed contours take no part. Each open contour in turn takes the later ones whose
+  // ends meet its growing ends, in one pass: a later contour that did not meet is not
+  // tried again against ends that grew after it was passed.
   std::vector<TJoinChain> chains;
+  std::vector<std::size_t> open;
   for (const Handle(DVDrill)& d : drills) {
-    if (!d.IsNull()) chains.push_back({d->m_seqVertex, {d}});
+    if (d.IsNull()) continue;
+    chains.push_back({d->m_seqVertex, {d}});
+    if (IsOpenChain(chains.back())) open.push_back(chains.size() - 1);
   }
   int joins = 0;
-  bool changed = true;
-  while (changed) {
-    changed = false;
-    for (std::size_t i = 0; i < chains.size() && !changed; ++i) {
-      if (!IsOpenChain(chains[i])) continue;
-      for (std::size_t j = 0; j < chains.size() && !changed; ++j) {
-        if (i == j || !IsOpenChain(chains[j])) continue;
-        if (!JoinChains(chains[i], chains[j], tolerance)) continue;
-        chains.erase(chains.begin() + static_cast<std::ptrdiff_t>(j));
+  for (std::size_t j = 0; j + 1 < open.size();) {
+    TJoinChain& chain = chains[open[j]];
+    for (std::size_t l = j + 1; l < open.size();) {
+      if (JoinChains(chain, chains[open[l]], tolerance)) {
+        chains[open[l]].members.clear();
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(l));
         ++joins;
-        changed = true;
+      } else {
+        ++l;
       }
     }
+    if (chain.members.size() > 1) {
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(j));
+    } else {
+      ++j;
+    }
   }
+  chains.erase(std::remove_if(chains.begin(), chains.end(), [](const TJoinChain& c) { return c.members.empty(); }),
+               chains.end());
   if (joins == 0) return 0;
 
   std::vector<Handle(DVDrill)> added;
@@ -583,9 +596,11 @@ int DVEditor::ShowVertexMarks() {
   for (const Handle(DVDrill)& drill : SelectedCanvasDrills(Block())) {
     if (!IsDrillUsable(*drill)) continue;
     const DVVertexList& list = drill->m_seqVertex;
-    const int last = IsListClosed(list) ? list.Length() - 1 : list.Length();
-    for (int i = 1; i <= last; ++i) {
-      Handle(DVMarker) mark = new DVMarker(list.Point(i).x, list.Point(i).y);
+    // The first vertex and the second (the direction) get marks of their own; the last
+    // vertex, the repeat of the first on a closed contour, gets none.
+    for (int i = 1; i < list.Length(); ++i) {
+      const int pointMode = i == 1 ? 96 : i == 2 ? 32 : 64;
+      Handle(DVMarker) mark = new DVMarker(list.Point(i).x, list.Point(i).y, pointMode);
       m_job.AddMarker(mark);
       if (m_drawMarker) m_drawMarker(*mark);
       ++count;

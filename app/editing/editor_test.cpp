@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "app/cam/cam_services.h"
@@ -139,6 +141,37 @@ TEST_F(EditorTest, JoinIsOneReplaceThatUndoPutsBackInPlace) {
   EXPECT_FALSE(editor.CanUndo());
   EXPECT_FALSE(editor.CanRedo()) << "a replace cannot be repeated";
   EXPECT_EQ(editor.Redo(), 0);
+}
+
+// Each starting contour makes one pass: R, tried before Q grew P's end to (2, 0), is
+// not tried again.
+TEST_F(EditorTest, JoinTriesEachLaterContourOncePerStart) {
+  Handle(DVDrill) p = Path({{0, 0}, {1, 0}});
+  Handle(DVDrill) r = Path({{3, 0}, {2.015, 0}});
+  Handle(DVDrill) q = Path({{1.01, 0}, {2, 0}});
+  std::vector<Handle(DVDrill)> list = {p, r, q};
+  EXPECT_EQ(editor.JoinContours(list, 0.02), 1);
+  ASSERT_EQ(list.size(), 2u);
+  std::vector<std::size_t> lengths;
+  for (const Handle(DVDrill)& d : list) lengths.push_back(static_cast<std::size_t>(d->m_seqVertex.Length()));
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_EQ(lengths, (std::vector<std::size_t>{2, 3}));
+}
+
+// The ends are tried start to start first: Q's start meets P's start and its end P's
+// end; the start-to-start join is taken, so Q comes in reversed before P.
+TEST_F(EditorTest, JoinTriesTheStartBeforeTheEnd) {
+  Handle(DVDrill) p = Path({{0, 0}, {1, 0}});
+  Handle(DVDrill) q = Path({{0, 0.01}, {1, 1}, {1, 0.01}});
+  std::vector<Handle(DVDrill)> list = {p, q};
+  EXPECT_EQ(editor.JoinContours(list, 0.02), 1);
+  ASSERT_EQ(list.size(), 1u);
+  const std::vector<TPoint2d> got = PointsOf(list[0]);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_DOUBLE_EQ(got.front().x, 1);
+  EXPECT_DOUBLE_EQ(got.front().y, 0.01);
+  EXPECT_DOUBLE_EQ(got.back().x, 1);
+  EXPECT_DOUBLE_EQ(got.back().y, 0);
 }
 
 TEST_F(EditorTest, JoinOfClosedOrSingleContoursRecordsNothing) {

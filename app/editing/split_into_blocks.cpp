@@ -242,7 +242,7 @@ int SplitIntoBlocks(TSplitContext& context) {
   // The corner move and the data check read the sources from the canvas: undrawn ones
   // are drawn for them first, as an open without the deferral would have.
   bool undrawn = context.bSourcesUndrawn;
-  if (undrawn && (corner >= 0 || context.bDataCheck)) {
+  if (undrawn && (corner >= 0 || context.bDataCheck || context.saveDrawing)) {
     DrawUndrawnSources(job, layers);
     undrawn = false;
   }
@@ -260,6 +260,9 @@ int SplitIntoBlocks(TSplitContext& context) {
     Tell(context, IDS_JOB_NO_SPLIT_CONTOURS);
     return SPLIT_NOTHING_TO_SPLIT;
   }
+  // The unsplit drawing stays on disk: a split job saved as a job file takes it along,
+  // so that it can be split again or taken back after it is opened again.
+  if (context.saveDrawing) context.saveDrawing();
 
   // The origin goes to the configured corner of the whole job first. The selection of
   // every contour serves that move and the unsplit copy of the data check; the split

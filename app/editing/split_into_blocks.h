@@ -54,6 +54,9 @@ struct TSplitContext {
   /// counts as shown. The split leaves them undrawn, or draws them shown on every way
   /// out that keeps the job unsplit. Needs no corner move and no data check.
   bool bSourcesUndrawn = false;
+  /// Keeps the unsplit drawing on disk before the split (empty: nothing is kept); the
+  /// sources are drawn for it first.
+  std::function<void()> saveDrawing;
 };
 
 /// Result codes of SplitIntoBlocks.

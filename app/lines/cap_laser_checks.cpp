@@ -58,17 +58,19 @@ double CCapTaskMgr::Layer1Power() const {
 
 int CCapTaskMgr::Layer1Frequency() const { return m_s.cutter->CutParameters()[1].Freq; }
 
+int LaserTypeNumber(DVCutter& cutter) { return cutter.Factory() ? cutter.Factory()->HardwareNumber() : 0; }
+
 namespace {
 
 // Hardware 26 and 36 drive their laser through the binary-frame interface.
 XILaserInngu* BinaryFrameLaser(DVCutter& cutter) {
-  const int number = cutter.Factory() ? cutter.Factory()->HardwareNumber() : 0;
+  const int number = LaserTypeNumber(cutter);
   if (number != 26 && number != 36) return nullptr;
   return dynamic_cast<XILaserInngu*>(cutter.InnguLaser());
 }
 
 bool UsesBinaryFrameLaser(DVCutter& cutter) {
-  const int number = cutter.Factory() ? cutter.Factory()->HardwareNumber() : 0;
+  const int number = LaserTypeNumber(cutter);
   return number == 26 || number == 36;
 }
 
@@ -126,7 +128,8 @@ void CCapTaskMgr::PrepareLaser(int force, int apply) {
 }
 
 int CCapTaskMgr::CheckLaserStatus() {
-  const int type = m_s.params->GlobalPara.Info.LaserType;
+  // The laser's kind is the machine's hardware number, not the cleaning pass's type.
+  const int type = LaserTypeNumber(*m_s.cutter);
   XILaser* laser = m_s.cutter->Laser();
   if (type == 32) {
     const int code = laser ? laser->GetErrorCode() : 0;

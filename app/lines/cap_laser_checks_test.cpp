@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <deque>
+#include <fstream>
 #include <set>
 
 #include "app/devices/laser_phony.h"
@@ -26,7 +27,9 @@ class CountingLaser : public LASER_PHONY {
     return 1;
   }
   int GetErrorCode() override { return code; }
+  double GetPower() override { return reads; }
   std::vector<double> powers;
+  double reads = 0;
   std::vector<int> frequencies;
   int code = 0;
 };
@@ -96,8 +99,30 @@ TEST_F(ReelLaser, SmallChangesAreNotResentBetweenSheets) {
   EXPECT_EQ(mgr->m_laserSetupDone.load(), 1);
 }
 
-TEST_F(ReelLaser, TypeThirtyTwoStatusCodes) {
-  store->GlobalPara.Info.LaserType = 32;
+// The same line on a machine whose HwConf.dat names another laser type.
+class ReelLaserOfType : public ReelLaser {
+ protected:
+  explicit ReelLaserOfType(int type) : type_(type) {}
+  void EditMachineFiles() override {
+    std::ofstream(home / "HwConf.dat", std::ios::binary | std::ios::trunc) << type_;
+  }
+
+ private:
+  int type_;
+};
+
+class ReelLaserType32 : public ReelLaserOfType {
+ protected:
+  ReelLaserType32() : ReelLaserOfType(32) {}
+};
+
+class ReelLaserType38 : public ReelLaserOfType {
+ protected:
+  ReelLaserType38() : ReelLaserOfType(38) {}
+};
+
+TEST_F(ReelLaserType32, StatusCodesOfTheLaserStopTheLine) {
+  ASSERT_EQ(cutter->Factory()->HardwareNumber(), 32);
   struct Case {
     int code;
     int ready;
@@ -111,6 +136,36 @@ TEST_F(ReelLaser, TypeThirtyTwoStatusCodes) {
     if (!c.ready) {
       EXPECT_EQ(mgr->LaserFault(), c.fault);
     }
+  }
+}
+
+TEST_F(ReelLaserType38, ThePowerReadBackMustMatchTheSetPower) {
+  store->DevicePara.Info.InterfaceMode = 0;
+  store->ControlPara.Info.Power = 50;
+  struct Case {
+    double read;
+    int ready;
+  } cases[] = {{50, 1}, {54.9, 1}, {45.1, 1}, {55.2, 0}, {30, 0}};
+  for (const Case& c : cases) {
+    laser->reads = c.read;
+    mgr->PrepareLaser(0, 0);
+    EXPECT_EQ(mgr->m_laserReady.load(), c.ready) << c.read;
+    if (!c.ready) {
+      EXPECT_EQ(mgr->LaserFault(), "国神激光器功率报警不能加工");
+    }
+  }
+}
+
+// GlobalPara.ini's LaserType is the cleaning pass's kind: it never selects a laser check.
+TEST_F(ReelLaser, TheCleaningPassTypeSelectsNoLaserCheck) {
+  ASSERT_EQ(cutter->Factory()->HardwareNumber(), 31);
+  for (int type : {32, 38}) {
+    store->GlobalPara.Info.LaserType = type;
+    laser->code = 1;
+    laser->reads = 0;
+    mgr->PrepareLaser(0, 0);
+    EXPECT_EQ(mgr->m_laserReady.load(), 1) << type;
+    EXPECT_EQ(mgr->LaserFault(), "") << type;
   }
 }
 

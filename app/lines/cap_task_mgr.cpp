@@ -183,7 +183,7 @@ void CCapTaskMgr::Start() {
   if (m_s.panelButtons) m_s.panelButtons(true, true, false, true);
   m_workMode = c.WorkMode;
   // This laser takes its power before the run; the others with each sheet's set-up.
-  if (m_s.params->GlobalPara.Info.LaserType == 38)
+  if (LaserTypeNumber(*m_s.cutter) == 38)
     if (XILaser* laser = m_s.cutter->Laser()) laser->SetPower(Layer1Power());
   Send(lv::Assign(lv::kSingleHead, m_workMode != 0 ? 0 : 1));
   platform::SleepMs(100);
@@ -957,5 +957,6 @@ bool CCapTaskMgr::RunFly2D(CThreadRunner* runner) {
   fly.prompts = m_s.prompts;
   fly.pauseGate = m_s.pauseGate ? m_s.pauseGate : m_namedGate.get();
   fly.hardwareNumber = m_s.cutter->Factory() ? m_s.cutter->Factory()->HardwareNumber() : 0;
+  fly.reelPass = true;
   return FlyScanElement(fly, runner) != 0;
 }

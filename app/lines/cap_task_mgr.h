@@ -31,6 +31,10 @@ namespace platform {
 class Event;
 }
 
+/// The laser type number of the machine: the hardware number of HwConf.dat (0 without
+/// a device factory).
+int LaserTypeNumber(DVCutter& cutter);
+
 /// The reel dialog as the manager sees it. Calls come from the manager's threads; an
 /// implementation with windows runs them on the user-interface thread.
 class IReelWindow {

@@ -8,6 +8,8 @@
 #include "app/lines/cap_task_mgr.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/lines/reel_texts.h"
+#include "app/process/mixed_fly_scan.h"
+#include "platform/core/text.h"
 #include "app/process/process_test_support.h"
 #include "app/vision/locator_test_support.h"
 
@@ -550,21 +552,39 @@ class DocumentHost : public executor_test::RecordingHost {
   std::vector<shared_ptr_s<DVBlock>> blocks;
 };
 
-TEST_F(ReelRun, MixedProcessingPlansOncePerFileAndFliesAfterEverySheet) {
+// The reel line with the mixed cut: a fly pass over the document's blocks after every
+// sheet, with the Z axis at layer 1's height.
+class ReelMixedRun : public ReelRun {
+ protected:
+  void SetUp() override {
+    ReelRun::SetUp();
+    document.blocks = host.blocks;
+    cutter->SetHost(&document);
+    TDeviceParaInfo& d = store->DevicePara.Info;
+    d.SupportFlyCut = 1;
+    d.FlyCutType = 0;
+    d.HaveAxisZ = 1;
+    d.HeadHeight = 10;
+    d.FocusOffset = 0.5;
+    store->GlobalPara.Info.NoUseAxisZ = 0;
+    store->CoilAutoProc.Info.MixProcess = 1;
+    store->CoilAutoProc.Info.EnableMixCut = 1;
+    store->FlyCutPara.Info.ScannerSizeX = 30;
+    store->FlyCutPara.Info.ScannerSizeY = 30;
+  }
+  void TearDown() override {
+    cutter->SetHost(&executorHost);
+    ReelRun::TearDown();
+  }
+  int ZMoves() {
+    int moves = 0;
+    for (const std::string& line : ControllerLog()) moves += line.find("#3j=") != std::string::npos;
+    return moves;
+  }
   DocumentHost document;
-  document.blocks = host.blocks;
-  cutter->SetHost(&document);
-  TDeviceParaInfo& d = store->DevicePara.Info;
-  d.SupportFlyCut = 1;
-  d.FlyCutType = 0;
-  d.HaveAxisZ = 1;
-  d.HeadHeight = 10;
-  d.FocusOffset = 0.5;
-  store->GlobalPara.Info.NoUseAxisZ = 0;
-  store->CoilAutoProc.Info.MixProcess = 1;
-  store->CoilAutoProc.Info.EnableMixCut = 1;
-  store->FlyCutPara.Info.ScannerSizeX = 30;
-  store->FlyCutPara.Info.ScannerSizeY = 30;
+};
+
+TEST_F(ReelMixedRun, MixedProcessingPlansOncePerFileAndFliesAfterEverySheet) {
   std::vector<std::string> flyMessages;
   cutter->FlyScan2D().SetMessageSink([&flyMessages](const std::string& text, bool) { flyMessages.push_back(text); });
   int selections = 0;
@@ -576,9 +596,7 @@ TEST_F(ReelRun, MixedProcessingPlansOncePerFileAndFliesAfterEverySheet) {
   EXPECT_EQ(passes, 2);
   EXPECT_EQ(selections, 1) << "planned once, when the file was loaded";
   EXPECT_TRUE(logs.Has("数据规划"));
-  int zMoves = 0;
-  for (const std::string& line : ControllerLog()) zMoves += line.find("#3j=") != std::string::npos;
-  EXPECT_EQ(zMoves, 2) << "one fly pass after each sheet";
+  EXPECT_EQ(ZMoves(), 2) << "one fly pass after each sheet";
   EXPECT_FALSE(prompts.Shown("启动二维飞行失败！"));
   EXPECT_TRUE(cutter->FlyScan2D().LastFlyCompleted());
   EXPECT_FALSE(platform::machine::Machine::Instance().Marked().empty()) << "the fly marked the job";
@@ -591,7 +609,25 @@ TEST_F(ReelRun, MixedProcessingPlansOncePerFileAndFliesAfterEverySheet) {
   EXPECT_EQ(passes, 0);
   EXPECT_TRUE(prompts.Shown("准备加工数据失败"));
   EXPECT_TRUE(prompts.Shown("二维飞行数据准备未完成，不能加工"));
-  cutter->SetHost(&executorHost);
+}
+
+// The reel's fly pass is one pass at layer 1's height, even when layer 1 asks the
+// panel's mixed cut for several passes with a platform move between them.
+TEST_F(ReelMixedRun, TheFlyPassFliesOnceWhateverLayerOnesPlatformMove) {
+  TLayerCutTable layers = cutter->CutParameters();
+  layers[1].EnablePlatformMove = 1;
+  layers[1].CountForPlatformMove = 1;
+  layers[1].RepeatCnt = 3;
+  layers[1].PatformMoveZDist = 1;
+  cutter->SetCutParameters(layers);
+  ASSERT_EQ(MixedFlyPasses(cutter->CutParameters()[1]), 3) << "the panel's mixed cut would fly three";
+  services.selectAllForCut = [] {};
+  Remake();
+  AddRow("1");
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd()) << ::testing::PrintToString(prompts.Texts());
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(ZMoves(), 1) << "one fly pass for the sheet";
 }
 
 TEST_F(ReelRun, AMissingFileLaterInTheQueueEndsTheRunKeepingThePiecesInTransit) {
@@ -617,6 +653,37 @@ TEST_F(ReelRun, MixedProcessingRefusesLayerOrderCutting) {
   EXPECT_FALSE(mgr->IsRunning());
   EXPECT_TRUE(prompts.Shown("使用了混合加工，二维飞行不能使用按层顺序加工功能"));
   EXPECT_EQ(passes, 0);
+}
+
+// A machine whose HwConf.dat names laser type 38, with a laser that notes the order of
+// what it is given.
+class ReelRunType38 : public ReelRun {
+ protected:
+  class OrderLaser : public LASER_PHONY {
+   public:
+    int SetPower(double percent) override {
+      calls.push_back(platform::FormatC("power %.1f", percent));
+      return 1;
+    }
+    int SetFrequency(int hz) override {
+      calls.push_back(platform::FormatC("frequency %d", hz));
+      return 1;
+    }
+    std::vector<std::string> calls;
+  };
+  void EditMachineFiles() override { std::ofstream(home / "HwConf.dat", std::ios::trunc) << 38; }
+};
+
+TEST_F(ReelRunType38, TheLaserTakesLayerOnesPowerBeforeTheRun) {
+  ASSERT_EQ(cutter->Factory()->HardwareNumber(), 38);
+  auto owned = std::make_unique<OrderLaser>();
+  OrderLaser* laser = owned.get();
+  cutter->SetLaser(std::move(owned));
+  const double power = store->ControlPara.Info.PowerTurnOver ? 60 : 40;
+  AddRow("1");
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_FALSE(laser->calls.empty());
+  EXPECT_EQ(laser->calls.front(), platform::FormatC("power %.1f", power)) << "before any sheet's frequency";
 }
 
 }  // namespace

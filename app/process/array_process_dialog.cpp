@@ -39,7 +39,6 @@ namespace {
 
 namespace ids {
 constexpr int kPitchX = 1448, kPitchY = 1451, kNumberX = 1454, kNumberY = 1456, kGrid = 1444;
-constexpr int kLegendToDo = 1465, kLegendLeftOut = 1467, kLegendDone = 1469;
 constexpr int kCorner11 = 1728, kCornerX1 = 1729, kCorner1Y = 1731, kCornerXY = 1732;
 constexpr int kStart = 1391, kPause = 1378, kStop = 1401, kContinue = 1409, kApply = 1, kUnlock = 1377;
 constexpr int kClose = 2;
@@ -68,17 +67,6 @@ bool ParseInt(const QString& text, int* out) {
   if (s.empty()) return false;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
   return ec == std::errc() && end == s.data() + s.size();
-}
-
-QLabel* LegendSwatch(uint32_t colour, int id) {
-  auto* swatch = new QLabel;
-  swatch->setObjectName(QString::number(id));
-  swatch->setFixedSize(16, 16);
-  swatch->setStyleSheet(QString("background-color: rgb(%1,%2,%3);")
-                            .arg(colour & 0xFF)
-                            .arg((colour >> 8) & 0xFF)
-                            .arg((colour >> 16) & 0xFF));
-  return swatch;
 }
 
 }  // namespace
@@ -175,14 +163,7 @@ void CArrayProcess::BuildControls() {
   corners->addWidget(label(ids::kCorner11, "(1 , 1)"), 2, 0);
   corners->addWidget(label(ids::kCornerX1, ""), 2, 2, Qt::AlignRight);
   gridBox->addLayout(corners);
-  auto* legend = new QHBoxLayout;
-  legend->addWidget(LegendSwatch(grid_colour::kToProcess, ids::kLegendToDo));
-  legend->addWidget(new QLabel(QString::fromUtf8("阵列块")));
-  legend->addWidget(LegendSwatch(grid_colour::kLeftOut, ids::kLegendLeftOut));
-  legend->addWidget(new QLabel(QString::fromUtf8("非阵列块")));
-  legend->addWidget(LegendSwatch(grid_colour::kFinished, ids::kLegendDone));
-  legend->addWidget(new QLabel(QString::fromUtf8("已阵列块")));
-  gridBox->addLayout(legend);
+  gridBox->addLayout(MakeBlockGridLegend());
 
   // Parameters.
   auto* side = new QVBoxLayout;
@@ -447,17 +428,12 @@ void CArrayProcess::ReloadArrayParameters() {
 }
 
 void CArrayProcess::OnBtnStart() {
-  TArrayParams& p = m_run->Params();
-  TArrayParams read = p;
-  if (!m_run->IsRunning() && ReadControls(&read)) {
-    // The counts and pitch the grid shows are the ones applied; the rest follows the edits.
-    read.numberX = p.numberX;
-    read.numberY = p.numberY;
-    read.pitchX = p.pitchX;
-    read.pitchY = p.pitchY;
-    p = read;
-  }
-  m_run->Start();
+  // The run takes what the window shows, counts and pitch typed but not applied too.
+  m_run->Start([this] {
+    TArrayParams read = m_run->Params();
+    if (ReadControls(&read)) m_run->Params() = read;
+  });
+  if (m_run->StartRefused()) return;
   m_startSeconds = QDateTime::currentSecsSinceEpoch();
   m_timer->start();
 }

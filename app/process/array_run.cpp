@@ -22,6 +22,8 @@ namespace ptx = production_text;
 
 namespace {
 
+int ArrayRunSecondOfDay(const std::tm& t) { return t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec; }
+
 constexpr uint32_t kGateSliceMs = 50;
 
 }  // namespace
@@ -151,7 +153,8 @@ bool CArrayRun::DoorOpen() {
   return g.SafetyDoorReverse ? value == 0 : value != 0;
 }
 
-bool CArrayRun::Start() {
+bool CArrayRun::Start(const std::function<void()>& readControls) {
+  m_startRefused = true;
   if (!m_s.params || !m_s.cutter || !m_s.panel) return false;
   const TGlobalParaInfo& g = m_s.params->GlobalPara.Info;
   if (m_runner.IsRunning()) return false;
@@ -166,12 +169,24 @@ bool CArrayRun::Start() {
     return false;
   }
   m_bSkipBlock = 1;
+  if (readControls) readControls();
   XIMCC* mcc = m_s.cutter->Mcc();
   if (!mcc || !mcc->IsOpened()) return false;
+  m_startRefused = false;
   const bool started = m_runner.Start() != 0;
   if (started) m_view.RunStateChanged(true);
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", ptx::Text(ptx::kArrayStart).c_str());
   m_s.panel->m_bStoppedByUser = 0;
+  // The production run's summary: who, when.
+  const std::tm now = platform::Clock::Current().LocalTime();
+  TRunSummary& r = m_s.params->RunSummary;
+  r.Texts[TRunSummary::DeviceName] = m_s.params->DevicePara.Info.DeviceName.Get();
+  r.Texts[TRunSummary::Result] = "OK";
+  r.Texts[TRunSummary::StartDate] = platform::FormatC("%04d/%02d/%2d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+  r.Texts[TRunSummary::StartDateSuffix] =
+      platform::FormatC("_%04d-%02d-%2d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+  r.Texts[TRunSummary::StartTime] = platform::FormatC("%02d:%02d:%02d", now.tm_hour, now.tm_min, now.tm_sec);
+  m_startSecondOfDay = ArrayRunSecondOfDay(now);
   return started;
 }
 
@@ -288,7 +303,9 @@ int CArrayRun::Run(CThreadRunner* runner) {
   const std::vector<TArrayElement> plan = PlanArrayElements(m_params, m_grid, ox, oy);
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", ptx::Text(ptx::kArrayBegins).c_str());
   int shiftedRow = -1;
+  bool lastCut = false;
   for (const TArrayElement& element : plan) {
+    lastCut = false;
     if (markShift && element.row != shiftedRow) {
       ShiftMarksForRow(element.row);
       shiftedRow = element.row;
@@ -313,6 +330,9 @@ int CArrayRun::Run(CThreadRunner* runner) {
     // The contours the previous element cut are marked again just before this one, so
     // nothing the drawing does after a job (on its own thread) can undo it.
     if (m_processed > 1) m_view.RemarkProcessedDrills();
+    // The element is named while it is cut.
+    m_view.StatusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX, m_params.numberY,
+                                        element.column + 1, element.row + 1));
     bool stopped = false;
     if (m_params.localLocate && m_view.ModuleLocateMode()) {
       const int modules = std::max(1, m_view.LocateModuleCount());
@@ -328,8 +348,6 @@ int CArrayRun::Run(CThreadRunner* runner) {
       // A Stop while the element was being prepared kept its cycle from starting.
       stopped = !panel.RunCycleFor(*runner);
     }
-    m_view.StatusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX, m_params.numberY,
-                              element.column + 1, element.row + 1));
     if (stopped) {
       Notice(ptx::Text(ptx::kArrayStopped), 1000);
       break;
@@ -345,7 +363,10 @@ int CArrayRun::Run(CThreadRunner* runner) {
     }
     m_grid.SetCellColour(element.column, element.row, grid_colour::kFinished);
     m_view.GridChanged();
+    lastCut = true;
   }
+  // The last element's contours are marked to be cut again as every other's.
+  if (lastCut) m_view.RemarkProcessedDrills();
   CloseRun(ox, oy, savedShowMsg);
   return 1;
 }
@@ -392,6 +413,16 @@ void CArrayRun::CloseRun(double ox, double oy, int savedShowMsg) {
   m_view.RunStateChanged(false);
   XIMCC* mcc = cutter.Mcc();
   if (mcc) mcc->Send("M47=1");
+  // The production run's summary: when it ended, how long it took, how many pieces.
+  const std::tm now = platform::Clock::Current().LocalTime();
+  TRunSummary& r = p.RunSummary;
+  r.Texts[TRunSummary::EndTime] = platform::FormatC("%02d:%02d:%02d", now.tm_hour, now.tm_min, now.tm_sec);
+  r.Texts[TRunSummary::EndTimeSuffix] = platform::FormatC("_%2d-%02d-%02d", now.tm_hour, now.tm_min, now.tm_sec);
+  r.Texts[TRunSummary::Duration] = platform::FormatC("%d", ArrayRunSecondOfDay(now) - m_startSecondOfDay);
+  const long long perPanel = platform::ParseInt64Prefix(r.Texts[TRunSummary::Pieces].Get().c_str());
+  const std::string pieces = platform::FormatC("%lld", perPanel * m_processed.load());
+  r.Texts[TRunSummary::Pieces] = pieces;
+  r.Texts[TRunSummary::PiecesCopy] = pieces;
   Notice(done, 2000);
   platform::SleepMs(1000);
   if (mcc) mcc->Send("M47=0");

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,8 +110,11 @@ class CArrayRun : public IThreadCallback {
   TArrayParams& Params() { return m_params; }
 
   /// The start checks (homed axes, safety door) and the worker's start; false when
-  /// refused or the controller is not open.
-  bool Start();
+  /// refused or the controller is not open. readControls runs once the checks have
+  /// passed, before the worker starts: the run takes the values on show.
+  bool Start(const std::function<void()>& readControls = {});
+  /// The last Start ended at a check (axes, door, controller), before any run began.
+  bool StartRefused() const { return m_startRefused; }
   void Stop();
   /// Asks the worker (and the panel's cycle) to end, without the stop's output pulse.
   void RequestStop();
@@ -154,4 +158,6 @@ class CArrayRun : public IThreadCallback {
   double m_savedOriginX = 0;
   double m_savedOriginY = 0;
   bool m_originRestored = true;
+  bool m_startRefused = false;
+  int m_startSecondOfDay = 0;
 };

@@ -79,6 +79,7 @@ class ModuleStepsView : public IArrayRunView {
   void ClearCutMarks() override { Event("none"); }
   void ResetMarkList() override { Event("reset"); }
   void SelectModuleDrills(int module) override { Event("select " + std::to_string(module)); }
+  void RemarkProcessedDrills() override { Event("remark"); }
   int LocateModuleCount() override { return 2; }
   void Event(const std::string& what) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -148,10 +149,20 @@ TEST_F(ArrayOnSimulatedMachine, ThreeByTwoWithOneCellLeftOutCutsFiveCopiesAndRes
   p.pitchY = -20.25;
   ASSERT_TRUE(grid.SetGrid(3, 2, p.pitchX, p.pitchY));
   grid.SetCellColour(1, 0, grid_colour::kLeftOut);
+  store->RunSummary.Texts[TRunSummary::Pieces] = "2";
+  store->RunSummary.Texts[TRunSummary::StartDate] = "";
   ASSERT_TRUE(run->Start());
+  EXPECT_FALSE(run->StartRefused());
   ASSERT_TRUE(panel.PumpUntil([&] { return !run->IsRunning(); }, 300)) << "the run ends";
 
   EXPECT_EQ(run->ProcessedCount(), 5);
+  // The run summary: its start and end, and the pieces of five panels of two.
+  const TRunSummary& summary = store->RunSummary;
+  EXPECT_EQ(summary.Texts[TRunSummary::StartDate].Get().size(), 10u) << summary.Texts[TRunSummary::StartDate].Get();
+  EXPECT_EQ(summary.Texts[TRunSummary::EndTime].Get().size(), 8u);
+  EXPECT_EQ(summary.Texts[TRunSummary::Result].Get(), "OK");
+  EXPECT_EQ(summary.Texts[TRunSummary::Pieces].Get(), "10");
+  EXPECT_EQ(summary.Texts[TRunSummary::PiecesCopy].Get(), "10");
   double x = 0, y = 0;
   Origin(&x, &y);
   EXPECT_NEAR(x, ox, 1e-9);
@@ -254,8 +265,11 @@ TEST_F(ArrayOnSimulatedMachine, AnUnhomedMachineRefusesTheStart) {
   MakeRun();
   store->GlobalPara.Info.CheckProcessFinishHome = 1;
   if (control->AreAxesHomed()) GTEST_SKIP() << "the simulated machine starts homed";
-  EXPECT_FALSE(run->Start());
+  bool read = false;
+  EXPECT_FALSE(run->Start([&read] { read = true; }));
   EXPECT_FALSE(run->IsRunning());
+  EXPECT_TRUE(run->StartRefused()) << "the window starts no run timer";
+  EXPECT_FALSE(read) << "a refused start reads nothing from the window";
   EXPECT_TRUE(prompts.Shown("检测到轴没有回零，不能加工"));
 }
 
@@ -279,9 +293,10 @@ TEST_F(ArrayOnSimulatedMachine, LocalLocatingRunsEachModuleWithItsOwnMarksInModu
     ASSERT_TRUE(panel.PumpUntil([&] { return !run->IsRunning(); }, 300)) << "the run ends";
     EXPECT_EQ(control->Cycles(), moduleMode ? 2 : 1) << "module mode " << moduleMode;
   }
-  // PrepareModuleTables comes first and is not a module step.
-  EXPECT_EQ(view.Events(), (std::vector<std::string>{"none", "reset", "marks 2", "select 2", "none", "reset", "marks 3",
-                                                     "select 3"}));
+  // PrepareModuleTables comes first and is not a module step. The last (here the only)
+  // element's contours are marked to be cut again once it is done.
+  EXPECT_EQ(view.Events(), (std::vector<std::string>{"remark", "none", "reset", "marks 2", "select 2", "none", "reset",
+                                                     "marks 3", "select 3", "remark"}));
 }
 
 }  // namespace

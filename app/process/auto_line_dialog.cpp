@@ -245,6 +245,20 @@ void CAutoStandardCutDlg::ShowValues() {
   findChild<QComboBox*>("1820")->setCurrentIndex(m_direction);
 }
 
+void CAutoStandardCutDlg::ReloadArrayParameters() {
+  if (!m_s.run.params) return;
+  const TControlParaInfo& c = m_s.run.params->ControlPara.Info;
+  m_params.pitchX = c.ArrayOffsetX;
+  m_params.pitchY = c.ArrayOffsetY;
+  if (ValidCount(c.NumberX)) m_params.numberX = c.NumberX;
+  if (ValidCount(c.NumberY)) m_params.numberY = c.NumberY;
+  if (Conveyor()) m_boardWidth = c.BoardWidth;
+  ShowValues();
+  m_grid->SetGrid(m_params.numberX, m_params.numberY, m_params.pitchX, m_params.pitchY);
+  m_grid->Grid().ResetColours();
+  m_grid->update();
+}
+
 bool CAutoStandardCutDlg::OnOK() {
   if (m_runner.IsRunning()) {
     findChild<QWidget*>(QString::number(kSave))->setEnabled(false);
@@ -455,7 +469,7 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
       m_step = line.Step();
     }
     if (runner->IsStopRequested() || m_step == kLineEnd) break;
-    platform::SleepMs(100);
+    platform::SleepMs(Conveyor() ? 120 : 100);
   }
   cutter.Progress().running = 0;
   cutter.Progress().endTime = static_cast<int64_t>(std::time(nullptr));

@@ -73,6 +73,10 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   void OnBtnContinue();
   /// Save ("保 存 参 数"): refused while the line runs or with counts outside 1..40.
   bool OnOK();
+  /// The view's refresh after a job opened or a pitch was measured: pitch and counts
+  /// (the conveyor also the board width) from the control parameters into the edits,
+  /// the grid and the next run.
+  void ReloadArrayParameters();
   bool IsRunning() const { return m_runner.IsRunning(); }
   /// The services the program gave the window.
   const TAutoLineServices& Services() const { return m_s; }

@@ -1,5 +1,7 @@
 #include "app/process/block_select_ctrl.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -74,4 +76,28 @@ void CBlockSelectCtrl::mouseReleaseEvent(QMouseEvent* event) {
   const int a = at.x() / CellWidth();
   const int b = at.y() / CellHeight();
   if (m_grid.ClickDeviceCell(a, b)) update();
+}
+
+QHBoxLayout* MakeBlockGridLegend() {
+  auto* legend = new QHBoxLayout;
+  const struct {
+    uint32_t colour;
+    int id;
+    const char* text;
+  } keys[] = {{grid_colour::kToProcess, 1465, "阵列块"},
+              {grid_colour::kLeftOut, 1467, "非阵列块"},
+              {grid_colour::kFinished, 1469, "已阵列块"}};
+  for (const auto& key : keys) {
+    auto* swatch = new QLabel;
+    swatch->setObjectName(QString::number(key.id));
+    swatch->setFixedSize(16, 16);
+    // The grid's colours are kept as 0x00BBGGRR.
+    swatch->setStyleSheet(QString("background-color: rgb(%1,%2,%3);")
+                              .arg(key.colour & 0xFF)
+                              .arg((key.colour >> 8) & 0xFF)
+                              .arg((key.colour >> 16) & 0xFF));
+    legend->addWidget(swatch);
+    legend->addWidget(new QLabel(QString::fromUtf8(key.text)));
+  }
+  return legend;
 }

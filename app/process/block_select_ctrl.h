@@ -6,6 +6,8 @@
 
 #include "app/process/block_select_grid.h"
 
+class QHBoxLayout;
+
 class CBlockSelectCtrl : public QWidget {
  public:
   explicit CBlockSelectCtrl(QWidget* parent = nullptr);
@@ -27,3 +29,7 @@ class CBlockSelectCtrl : public QWidget {
 
   CBlockSelectGrid m_grid;
 };
+
+/// The grid's colour key: swatches 1465, 1467 and 1469 beside "阵列块" (to be
+/// processed), "非阵列块" (left out) and "已阵列块" (done).
+QHBoxLayout* MakeBlockGridLegend();

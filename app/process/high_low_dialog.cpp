@@ -81,6 +81,8 @@ CHighAndLowMirrorDlg::CHighAndLowMirrorDlg(const THighLowRunServices& services, 
     m_run->pitchY = c.ArrayOffsetY;
     if (ValidHighLowCount(c.NumberX)) m_run->countX = c.NumberX;
     if (ValidHighLowCount(c.NumberY)) m_run->countY = c.NumberY;
+    m_run->dirX = m_s.params->DevicePara.Info.RecogniseDirectionX;
+    m_run->dirY = m_s.params->DevicePara.Info.RecogniseDirectionY;
   }
   m_grid->SetGrid(m_run->countX, m_run->countY, m_run->pitchX, m_run->pitchY);
   RefreshTemplates();
@@ -113,6 +115,7 @@ void CHighAndLowMirrorDlg::BuildControls() {
   m_grid = new CBlockSelectCtrl(this);
   m_grid->setObjectName(QString::number(kGrid));
   body->addWidget(m_grid, 0, 0, 8, 1);
+  body->addLayout(MakeBlockGridLegend(), 8, 0);
   auto edit = [this](int id) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::number(id));
@@ -196,8 +199,10 @@ void CHighAndLowMirrorDlg::BuildControls() {
     const bool left = d.UsingCCDID == d.LeftCCDID;
     const double cx = withCamera ? (left ? d.OBSC_X.Get() : d.OBSC_X2.Get()) : 0.0;
     const double cy = withCamera ? (left ? d.OBSC_Y.Get() : d.OBSC_Y2.Get()) : 0.0;
-    findChild<QLineEdit*>(QString::number(kDirX))->setText(QString::fromStdString(platform::FormatC("%.3f", ox + px + cx)));
-    findChild<QLineEdit*>(QString::number(kDirY))->setText(QString::fromStdString(platform::FormatC("%.3f", oy + py + cy)));
+    m_run->dirX = ox + px + cx;
+    m_run->dirY = oy + py + cy;
+    findChild<QLineEdit*>(QString::number(kDirX))->setText(QString::fromStdString(platform::FormatC("%.3f", m_run->dirX)));
+    findChild<QLineEdit*>(QString::number(kDirY))->setText(QString::fromStdString(platform::FormatC("%.3f", m_run->dirY)));
   };
   connect(findChild<QPushButton*>(QString::number(kHere)), &QPushButton::clicked, this, [position] { position(false); });
   connect(findChild<QPushButton*>(QString::number(kCameraHere)), &QPushButton::clicked, this,
@@ -205,10 +210,9 @@ void CHighAndLowMirrorDlg::BuildControls() {
   connect(findChild<QPushButton*>(QString::number(kMoveToCamera)), &QPushButton::clicked, this, [this] {
     if (!m_s.cutter || !m_s.params) return;
     XIMCC* mcc = m_s.cutter->ServingMcc();
-    double x = 0, y = 0;
-    if (!mcc || !ParseHighLowNumber(findChild<QLineEdit*>(QString::number(kDirX))->text(), &x) ||
-        !ParseHighLowNumber(findChild<QLineEdit*>(QString::number(kDirY))->text(), &y))
-      return;
+    if (!mcc) return;
+    // The position the window holds: as last taken or saved.
+    const double x = m_run->dirX, y = m_run->dirY;
     const TDeviceParaInfo& d = m_s.params->DevicePara.Info;
     const bool left = d.UsingCCDID == d.LeftCCDID;
     double ox = 0, oy = 0;
@@ -239,8 +243,8 @@ void CHighAndLowMirrorDlg::ShowValues() {
     radio->blockSignals(false);
   }
   findChild<QCheckBox*>(QString::number(kDirection))->setChecked(d.CameraRecogniseDirection != 0);
-  set(kDirX, QString::fromStdString(platform::FormatC("%.3f", d.RecogniseDirectionX.Get())));
-  set(kDirY, QString::fromStdString(platform::FormatC("%.3f", d.RecogniseDirectionY.Get())));
+  set(kDirX, QString::fromStdString(platform::FormatC("%.3f", m_run->dirX)));
+  set(kDirY, QString::fromStdString(platform::FormatC("%.3f", m_run->dirY)));
 }
 
 void CHighAndLowMirrorDlg::RefreshTemplates() {
@@ -286,6 +290,8 @@ bool CHighAndLowMirrorDlg::OnBtnSave() {
   m_run->pitchY = pitchY;
   m_run->countX = countX;
   m_run->countY = countY;
+  m_run->dirX = dirX;
+  m_run->dirY = dirY;
   m_grid->SetGrid(countX, countY, pitchX, pitchY);
   m_grid->Grid().ResetColours();
   m_grid->update();

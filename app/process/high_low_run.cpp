@@ -200,7 +200,7 @@ bool CHighLowRun::RecogniseDirection(CThreadRunner* runner) {
   const bool left = d.UsingCCDID == d.LeftCCDID;
   const double cx = left ? d.OBSC_X : d.OBSC_X2;
   const double cy = left ? d.OBSC_Y : d.OBSC_Y2;
-  cutter.MovePlatformAndWait(runner, d.RecogniseDirectionX - ox - cx, d.RecogniseDirectionY - oy - cy, 0.02, 10000);
+  cutter.MovePlatformAndWait(runner, dirX - ox - cx, dirY - oy - cy, 0.02, 10000);
   const std::string name = d.LocatorMode11.Get();
   // Template names come from the folder list; a name with a separator or ".." would
   // leave the template folder and is not loaded.

@@ -5,6 +5,7 @@
 // work origin block by block. The dialog 624 owns it.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,10 @@ class CHighLowRun : public IThreadCallback {
   double pitchY = 0;
   int countX = 2;
   int countY = 2;
+  /// Where the orientation is recognised (origin plus platform position): the one the
+  /// window holds, which its position buttons set without a save.
+  double dirX = 0;
+  double dirY = 0;
 
   bool StartRun();
   void StopRun();

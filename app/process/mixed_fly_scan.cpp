@@ -65,7 +65,7 @@ int FlyScanElement(const TMixedFlyServices& s, CThreadRunner* runner) {
     send(platform::FormatC("SPWM FPS %.2f,%.2f", layer.SpwmFsInitPluseWide, layer.SpwmFsPluseWideStep));
     send("SPWM FPS OPEN");
   }
-  const int passes = MixedFlyPasses(layer);
+  const int passes = s.reelPass ? 1 : MixedFlyPasses(layer);
   for (int i = 0; i < passes; ++i) {
     const double lift = layer.HeadHeight + d.FocusOffset + i * layer.PatformMoveZDist;
     if (!cutter.MoveZToWorkHeight(runner, lift + d.HeadHeight, lift + d.HeadHeight2)) return 0;
@@ -88,7 +88,7 @@ int FlyScanElement(const TMixedFlyServices& s, CThreadRunner* runner) {
         reply[sizeof reply - 1] = 0;
         return (platform::ParseInt64Prefix(reply) & 3) != 0;
       };
-      if (limit(1) || limit(2)) {
+      if (!s.reelPass && (limit(1) || limit(2))) {
         Log(CLogger::ERROR, "二维飞行轴触碰到了极限，停止飞行");
         mgr.Stop();
         cutter.SetOutputBit(2, true);

@@ -25,6 +25,9 @@ struct TMixedFlyServices {
   platform::Event* pauseGate = nullptr;  ///< null: the named "ProgramPauseEvent"
   /// The controller's hardware number (44 switches the fly pulse-width commands on).
   int hardwareNumber = 0;
+  /// The reel line's fly pass: one pass at layer 1's height, whatever its platform
+  /// move asks, and no watch of the axes' limits.
+  bool reelPass = false;
 };
 
 /// Scans the element under the current origin: 1 when every pass ran or a stop was

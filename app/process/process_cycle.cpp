@@ -6,6 +6,7 @@
 #include "app/cam/block.h"
 #include "app/cam/drill.h"
 #include "app/devices/laser.h"
+#include "app/devices/light_control.h"
 #include "app/executor/cutter.h"
 #include "app/executor/executor_utils.h"
 #include "app/motion/device_factory.h"
@@ -251,6 +252,11 @@ int CProcessControl::CCycleWorker::Locate(CThreadRunner* runner) {
   CParaStore& p = *panel.m_s.params;
   const TDeviceParaInfo& d = p.DevicePara.Info;
   if (d.HavePowerLight) {
+    // The light controller's channels first, then the controller's own PWM lights.
+    if (CLightControl* light = panel.m_s.cutter->LightControl()) {
+      light->SetChannel(d.PowerLightCh, d.PowerLightValue);
+      light->SetChannel(d.PowerLightCh2, d.PowerLightValue2);
+    }
     panel.m_s.cutter->SetLightPwm(1, d.PowerLightValue);
     if (panel.m_s.cutter->IsMccFirmwareAfter20200925())
       panel.Send(FormatC("EPWM2 %d,%d", 50000, static_cast<int>(d.PowerLightValue2) * 100 / 255).c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // The sheet's five pages as the view keeps them once the sheet exists. When the cutting
-// executor switches the scan head or the platform, the pages that are on show reload
-// what depends on it; hidden pages load again when they are next shown.
+// executor switches the scan head or the platform, every page reloads what depends on
+// it, shown or not: a hidden page is saved from what it holds, so it must hold the new
+// head's and platform's values when its tab is chosen again.
 
 #include <QPointer>
 #include <QWidget>
@@ -31,16 +32,16 @@ class CDevicePages {
 
   void HeadSelected() {
     for (auto& page : m_pages)
-      if (auto* p = Visible(page)) p->ReloadForHead();
+      if (auto* p = Live(page)) p->ReloadForHead();
   }
   void PlatformSelected() {
     for (auto& page : m_pages)
-      if (auto* p = Visible(page)) p->ReloadForPlatform();
+      if (auto* p = Live(page)) p->ReloadForPlatform();
   }
 
  private:
-  static IDevicePage* Visible(const QPointer<QWidget>& page) {
-    return page && page->isVisible() ? dynamic_cast<IDevicePage*>(page.data()) : nullptr;
+  static IDevicePage* Live(const QPointer<QWidget>& page) {
+    return page ? dynamic_cast<IDevicePage*>(page.data()) : nullptr;
   }
   std::array<QPointer<QWidget>, 5> m_pages;
 };

@@ -201,7 +201,7 @@ class CCountingPage : public QWidget, public settings::IDevicePage {
   int heads = 0, platforms = 0;
 };
 
-TEST_F(DeviceSheetTest, PagesReachTheViewAndOnlyVisibleOnesReload) {
+TEST_F(DeviceSheetTest, PagesReachTheViewAndReloadShownOrNot) {
   CCountingPage* camera = nullptr;
   CCountingPage* table = nullptr;
   services.makeCameraPage = [&camera](QWidget* parent) { return camera = new CCountingPage(parent); };
@@ -218,18 +218,22 @@ TEST_F(DeviceSheetTest, PagesReachTheViewAndOnlyVisibleOnesReload) {
   EXPECT_EQ(pages.Page(CDeviceParameterDlg::kCamera), camera);
   EXPECT_EQ(pages.Page(CDeviceParameterDlg::kWorkTable), table);
 
-  // Hidden sheet: nothing reloads.
+  // Hidden sheet: the pages reload all the same, so a page shown later holds the new
+  // head's and platform's values.
   pages.HeadSelected();
   pages.PlatformSelected();
-  EXPECT_EQ(camera->heads + camera->platforms + table->heads + table->platforms, 0);
+  EXPECT_EQ(camera->heads, 1);
+  EXPECT_EQ(camera->platforms, 1);
+  EXPECT_EQ(table->heads, 1);
+  EXPECT_EQ(table->platforms, 1);
 
   sheet->show();
   sheet->ShowPage(CDeviceParameterDlg::kWorkTable);
   pages.PlatformSelected();
   pages.HeadSelected();
-  EXPECT_EQ(table->platforms, 1);
-  EXPECT_EQ(table->heads, 1);
-  EXPECT_EQ(camera->platforms + camera->heads, 0);
+  EXPECT_EQ(table->platforms, 2);
+  EXPECT_EQ(table->heads, 2);
+  EXPECT_EQ(camera->platforms + camera->heads, 4) << "the hidden camera page too";
 
   // The sheet gone: the view's pointers are empty, and a switch touches nothing.
   sheet.reset();

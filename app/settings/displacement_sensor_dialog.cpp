@@ -131,11 +131,10 @@ CDisplacementSensorDlg::CDisplacementSensorDlg(const settings::TSettingsServices
   });
   connect(button(1612, "保存", 12, 4), &QPushButton::clicked, this, [this, services] {
     ReadControls();
+    // A save is not confirmed; a file that could not be written is told.
+    if (m_setup.Save()) return;
     settings::TSettingsNotice n;
-    const bool saved = m_setup.Save();
-    n.text = saved ? settings::Text(settings::kTextSaveSuccess)
-                   : settings::SaveFailedText(services.params->DevicePara.Path().filename().string());
-    n.timeoutMs = saved ? 500 : 0;
+    n.text = settings::SaveFailedText(services.params->DevicePara.Path().filename().string());
     services.Ask(n);
   });
   ShowValues();

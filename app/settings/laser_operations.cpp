@@ -253,14 +253,15 @@ void CLaserOperations::RampUp() {
   if (name == "LASER_SP_PULSEO355" || name == "LASER_INNOLAS_NANIOAIR") {
     Both([this, target](ILaserUnit& l) {
       l.SetDiode(1);
-      m_machine.Wait(3000, true);
+      // The diode's warm-up holds the window: nothing else reaches the laser meanwhile.
+      m_machine.Wait(3000, false);
       l.SetCurrent(target);
     });
     return;
   }
   if (name == "LASER_AIO_DSH355") {
     first->SetDiode(1);
-    m_machine.Wait(3000, true);
+    m_machine.Wait(3000, false);
     first->SetCurrent(m_currentMode == 0 ? target : m_currentMode == 1 ? d.LaserIS2.Get() : d.LaserIS3.Get());
     return;
   }

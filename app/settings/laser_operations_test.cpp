@@ -185,6 +185,17 @@ TEST_F(LaserOperationsTest, TwoLasersQueryTheSecondAndSwitchBoth) {
   EXPECT_EQ(ops->Query(), "1 status");
 }
 
+// The single-command lasers warm their diode for 3 s with the window held: no other
+// button acts in between.
+TEST_F(LaserOperationsTest, TheDiodeWarmUpHoldsTheWindow) {
+  for (const char* name : {"LASER_SP_PULSEO355", "LASER_INNOLAS_NANIOAIR", "LASER_AIO_DSH355"}) {
+    machine.log.clear();
+    machine.Lasers(name);
+    Ops().RampUp();
+    EXPECT_EQ(machine.Lines("wait"), (std::vector<std::string>{"wait 3000"})) << name;
+  }
+}
+
 TEST_F(LaserOperationsTest, OneKeyStopWithoutAomSendsNoAomCommand) {
   machine.Lasers("LASER_AIO_DSH355");
   Ops().OneKeyStop(false);

@@ -58,7 +58,9 @@ class CCutterMotionWindowMachine : public IMotionWindowMachine {
     CBaseDeviceFactory* factory = m_cutter.Factory();
     return factory ? factory->GetSignalName(signal, level) : std::string();
   }
-  void Wait(int ms) override { m_cutter.WaitWithMessages(static_cast<uint32_t>(ms)); }
+  // The servo sequences hold the window for their waits: no button of it acts, and
+  // Servo on cannot start again, while the motors are switched.
+  void Wait(int ms) override { platform::SleepMs(static_cast<uint32_t>(ms)); }
   uint32_t MotorStatus(int motor) override { return m_cutter.GetMotorStatus(motor); }
   bool StepperHome() override {
     XISM* sm = m_cutter.SmDevice();

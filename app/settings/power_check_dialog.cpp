@@ -169,7 +169,12 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
   ++row;
   auto [zLabel, zEdit] = field(2035, "Z：");
   zLabel->setObjectName("2167");
-  zLabel->setVisible(!two), zEdit->setVisible(!two);
+  // The reel machines (2 and 3) keep their detector height elsewhere.
+  {
+    const int axisMode = services.params->DevicePara.Info.AxisCtrlMode;
+    const bool hideZ = axisMode == 2 || axisMode == 3;
+    zLabel->setVisible(!hideZ), zEdit->setVisible(!hideZ);
+  }
   ++row;
   field(2032, "参考功率：");
   button(1376, "获取", 2);

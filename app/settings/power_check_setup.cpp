@@ -81,10 +81,11 @@ void CPowerCheckSetup::Save() {
   const bool saved = m_params.DevicePara.Save();
   const int mode = m_params.GlobalPara.Info.NewPowerCheckMode;
   if (mode == 2 || mode == 3) m_machine.SetMeterCaliFactor(fields.caliFactor);
+  // A save is not confirmed; a file that could not be written is told.
+  if (saved) return;
   TSettingsNotice n;
-  n.text = saved ? Text(kTextSaveSuccess) : SaveFailedText(m_params.DevicePara.Path().filename().string());
+  n.text = SaveFailedText(m_params.DevicePara.Path().filename().string());
   n.icon = TSettingsNotice::Warning;
-  n.timeoutMs = saved ? 500 : 0;
   m_services.Ask(n);
 }
 

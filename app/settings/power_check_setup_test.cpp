@@ -148,10 +148,11 @@ TEST_F(PowerCheckSetup, SaveWritesTheFieldsAndSerialMetersTakeTheFactor) {
   EXPECT_DOUBLE_EQ(setup.fields.p1x, 11);
   EXPECT_DOUBLE_EQ(setup.fields.z, 3);
   setup.fields.caliFactor = 1.25;
+  const size_t before = boxes.Texts().size();
   setup.Save();
   EXPECT_TRUE(machine.Has("factor 1.25"));
   EXPECT_NE(cv_testing::ReadFile(store.dir / "PrefDev.ini").find("Platform1DetectorX=11"), std::string::npos);
-  EXPECT_EQ(boxes.Texts().back(), "Save successfully!");
+  EXPECT_EQ(boxes.Texts().size(), before) << "a save is not confirmed";
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
+#include <QPainter>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMetaObject>
 #include <QVBoxLayout>
+#include <array>
 
 #include "app/executor/cutter.h"
 #include "app/params/para_store.h"
@@ -19,6 +23,36 @@
 #include "app/settings/settings_texts.h"
 
 namespace {
+
+// The data direction picture and the pickers' pictures: the data's X and Y axes as
+// the head sees them through a matrix (m11, m12, m21, m22), drawn from the centre with
+// their letters at the tips.
+constexpr int kAxesPictureSize = 40;
+constexpr int kDataDirectionPicture = 496;
+
+QPixmap ScannerAxesPicture(const std::array<double, 4>& m) {
+  QPixmap picture(kAxesPictureSize, kAxesPictureSize);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPointF centre(kAxesPictureSize / 2.0, kAxesPictureSize / 2.0);
+  const double reach = kAxesPictureSize * 0.32;
+  auto axis = [&](double dx, double dy, const QColor& colour, const char* letter) {
+    // Screen Y grows downwards, scanner Y upwards.
+    const QPointF tip = centre + QPointF(dx * reach, -dy * reach);
+    painter.setPen(QPen(colour, 2));
+    painter.drawLine(centre, tip);
+    const QPointF back = QPointF(-dx, dy) * 5.0, side = QPointF(dy, dx) * 3.0;
+    painter.drawLine(tip, tip + back + side);
+    painter.drawLine(tip, tip + back - side);
+    const QPointF label = centre + QPointF(dx * (reach + 6), -dy * (reach + 6));
+    painter.drawText(QRectF(label.x() - 5, label.y() - 6, 10, 12), Qt::AlignCenter, QString::fromLatin1(letter));
+  };
+  axis(m[0], m[2], QColor(200, 0, 0), "X");
+  axis(m[1], m[3], QColor(0, 120, 0), "Y");
+  return picture;
+}
+
 
 using namespace settings::scanner_ids;
 
@@ -180,13 +214,21 @@ void CScannerSettingDialog::Build() {
     b->setVisible(false);
   }
 
-  // Direction pickers (template 279) or the head adjustments (template 661).
+  // Direction pickers (template 279) or the head adjustments (template 661), beside the
+  // picture of the data's own axes.
   auto* directions = new QHBoxLayout;
   top->addLayout(directions);
+  auto* dataAxes = new QLabel(this);
+  dataAxes->setObjectName(Id(kDataDirectionPicture));
+  dataAxes->setPixmap(ScannerAxesPicture({1, 0, 0, 1}));
+  dataAxes->setVisible(m_template == 279);
+  directions->addWidget(dataAxes);
   for (auto [id, label] : {std::pair{kPickerHead1, "振镜1坐标方向："}, std::pair{kPickerHead2, "振镜2坐标方向："}}) {
     auto* picker = new QComboBox(this);
     picker->setObjectName(Id(id));
-    for (const auto& e : settings::kDirectionEntries) picker->addItem(QString::fromUtf8(e.label));
+    picker->setIconSize(QSize(kAxesPictureSize, kAxesPictureSize));
+    for (const auto& e : settings::kDirectionEntries)
+      picker->addItem(QIcon(ScannerAxesPicture(e.m)), QString::fromUtf8(e.label));
     auto* caption = new QLabel(QString::fromUtf8(label), this);
     directions->addWidget(caption);
     directions->addWidget(picker);

@@ -66,7 +66,7 @@ int CSharpnessFocus::Run(CThreadRunner* runner) {
     measured.push_back(z);
     if (k == 1 && s > tolerance) {
       Message(kTextFocusStartSharp);
-      if (ended) ended(std::nullopt);
+      if (ended) ended(std::nullopt, true);
       return 1;
     }
     if (!rising && s > tolerance) rising = z;
@@ -79,11 +79,11 @@ int CSharpnessFocus::Run(CThreadRunner* runner) {
     sharp = (*rising + *falling) * 0.5;
     if (progress) progress(100);
     Message(kTextFocusFound);
-    if (ended) ended(sharp);
+    if (ended) ended(sharp, true);
     return 1;
   }
   if (!limit) Message(kTextFocusNoEdges);
-  if (ended) ended(std::nullopt);
+  if (ended) ended(std::nullopt, false);
   return 1;
 }
 

@@ -41,8 +41,10 @@ class CSharpnessFocus : public IThreadCallback {
   double start = 0, end = 0, step = 0.2, tolerance = 0.2, sharp = 0;
   /// The progress in percent, from the worker's thread.
   std::function<void(int percent)> progress;
-  /// The run ended; the result's text for 1162 when one was found.
-  std::function<void(std::optional<double> sharpPosition)> ended;
+  /// The run ended; the result's text for 1162 when one was found. runAgain: the
+  /// window offers Run again (a result, or the start already sharp); after the limit or
+  /// a search without both edges it keeps Run off until Stop is pressed.
+  std::function<void(std::optional<double> sharpPosition, bool runAgain)> ended;
   /// The positions measured by the last run.
   std::vector<double> measured;
 

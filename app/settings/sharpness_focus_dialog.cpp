@@ -126,10 +126,12 @@ CSharpessAutoFocusDlg::CSharpessAutoFocusDlg(const settings::TSettingsServices& 
       percent->setText(QString("%1%").arg(p));
     }, Qt::QueuedConnection);
   };
-  // Every end gives Run back: a run that ended by itself needs no Stop to start again.
-  m_focus->ended = [this, run, stop](std::optional<double> sharp) {
-    QMetaObject::invokeMethod(this, [this, run, stop, sharp] {
+  // A found focus or a start already sharp gives Run back; after the limit or a search
+  // without both edges Run stays off until the operator presses Stop.
+  m_focus->ended = [this, run, stop](std::optional<double> sharp, bool runAgain) {
+    QMetaObject::invokeMethod(this, [this, run, stop, sharp, runAgain] {
       if (sharp) static_cast<QLineEdit*>(Control(1162))->setText(Fixed4(*sharp));
+      if (!runAgain) return;
       run->setEnabled(true);
       stop->setEnabled(false);
     }, Qt::QueuedConnection);

@@ -43,7 +43,7 @@ class SharpnessFocus : public ::testing::Test {
   std::optional<double> Run(settings::CSharpnessFocus& focus) {
     std::optional<double> result;
     bool ended = false;
-    focus.ended = [&](std::optional<double> r) { result = r, ended = true; };
+    focus.ended = [&](std::optional<double> r, bool again) { result = r, ended = true, runAgain = again; };
     EXPECT_TRUE(focus.Start());
     EXPECT_TRUE(focus.WaitFinished(10000));
     EXPECT_TRUE(ended);
@@ -52,6 +52,7 @@ class SharpnessFocus : public ::testing::Test {
   settings_test::TStoreFixture store;
   settings_test::TBoxRecorder boxes;
   CModelFocusAxis axis;
+  bool runAgain = false;
 };
 
 TEST_F(SharpnessFocus, TheSharpZoneIsHalvedBetweenItsEdges) {
@@ -59,6 +60,7 @@ TEST_F(SharpnessFocus, TheSharpZoneIsHalvedBetweenItsEdges) {
   focus.start = 0, focus.end = 1, focus.step = 0.2, focus.tolerance = 0.2;
   const std::optional<double> sharp = Run(focus);
   ASSERT_TRUE(sharp);
+  EXPECT_TRUE(runAgain) << "a found focus offers Run again";
   EXPECT_NEAR(*sharp, 0.6, 1e-9) << "rising at 0.4, falling at 0.8";
   EXPECT_EQ(boxes.Texts().back(), "Looking for focus ends");
   ASSERT_EQ(axis.moves.size(), 4u);
@@ -73,6 +75,7 @@ TEST_F(SharpnessFocus, FivePositionsFromZeroToOne) {
   ASSERT_EQ(axis.moves.size(), 5u);
   for (size_t k = 0; k < 5; ++k) EXPECT_NEAR(axis.moves[k], 0.2 * (k + 1), 1e-12);
   EXPECT_EQ(boxes.Texts().back(), "There is no zero at both ends, please expand the search range");
+  EXPECT_FALSE(runAgain) << "Run waits for Stop";
 }
 
 TEST_F(SharpnessFocus, EndBelowStartMovesNothing) {
@@ -90,6 +93,7 @@ TEST_F(SharpnessFocus, SharpAtTheFirstStepOrNeverFallingGivesNoResult) {
   EXPECT_FALSE(Run(focus));
   EXPECT_EQ(axis.moves.size(), 1u);
   EXPECT_NE(boxes.Texts().back().find("initial sharpness"), std::string::npos);
+  EXPECT_TRUE(runAgain);
   axis.moves.clear();
   axis.curve = [](double z) { return z > 0.3 ? 1.0 : 0.0; };
   EXPECT_FALSE(Run(focus));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <functional>
 #include <mutex>
 
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -39,6 +42,7 @@
 #include "app/process/process_dialog.h"
 #include "app/process/process_host.h"
 #include "app/process/process_texts.h"
+#include "app/process/production_texts.h"
 #include "app/process/production_modes.h"
 #include "app/process/robot_arm.h"
 #include "app/motion/io_device.h"
@@ -60,9 +64,12 @@
 #include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
+#include "platform/core/text.h"
 #include "engine/api/vextral64.h"
 #include "app/vision/locator.h"
 #include "platform/machine/machine.h"
+#include "platform/core/profile.h"
+#include "platform/serial/scripted_peer.h"
 
 namespace {
 
@@ -122,6 +129,31 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
     frame.resize(1400, 900);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  }
+  /// The ribbon's array window, unlocked with the settings password, set to one row of
+  /// copies pitchX apart and applied.
+  void OpenArrayRow(const char* pitchX, int columns, CArrayProcess** out) {
+    Click(program->Frame().Ribbon()->Button(ID_BTN_ARRAYPROCESS));
+    QCoreApplication::processEvents();
+    auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+    auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
+    const std::string password = LoadSettingsPassword(home.Path());
+    QTimer::singleShot(0, dialog, [password] {
+      if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+        box->setTextValue(QString::fromStdString(password));
+        box->accept();
+      }
+    });
+    Click(button(1377));
+    edit(1448)->setText(pitchX);
+    edit(1451)->setText("0");
+    edit(1454)->setText(QString::number(columns));
+    edit(1456)->setText("1");
+    Click(button(1));
+    *out = dialog;
   }
   /// What CutTheBoardAndPlaceItsCornerMarks leaves: the board's vectors as drawn and
   /// the stage origin they were cut about.
@@ -318,6 +350,54 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
   EXPECT_FALSE(frame.Control()->ArrayMode());
 }
 
+// Start takes the pitch and counts the window shows, typed but not applied too, and the
+// status bar names each element while it is cut.
+TEST_F(ArrayEndToEnd, StartCutsWithThePitchTypedInTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
+  CMainFrame& frame = program->Frame();
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
+  const std::vector<MarkedVector> single = Machine::Instance().Marked();
+  ASSERT_FALSE(single.empty());
+  Machine::Instance().ClearMarked();
+
+  CArrayProcess* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenArrayRow("22.5", 2, &dialog));
+  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+  ASSERT_DOUBLE_EQ(dialog->Run().Params().pitchX, 22.5);
+  // Typed, not applied.
+  edit(1448)->setText("31");
+
+  // When the second element's name first shows, how much was cut by then.
+  const std::string second = platform::FormatC(production_text::Text(production_text::kArrayProgress).c_str(), 2, 1, 2, 1);
+  auto* status = dialog->findChild<QStatusBar*>();
+  ASSERT_NE(status, nullptr);
+  std::optional<size_t> cutWhenShown;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!cutWhenShown && status->currentMessage().toStdString() == second)
+      cutWhenShown = Machine::Instance().Marked().size();
+  });
+  watch.start(1);
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
+  watch.stop();
+  const std::vector<MarkedVector> marked = Machine::Instance().Marked();
+  ASSERT_EQ(marked.size(), single.size() * 2);
+  for (size_t i = 0; i < single.size(); ++i) {
+    ASSERT_NEAR(marked[single.size() + i].x0, single[i].x0 + 31, kMicron) << "vector " << i;
+    ASSERT_NEAR(marked[single.size() + i].y0, single[i].y0, kMicron) << "vector " << i;
+  }
+  ASSERT_TRUE(cutWhenShown.has_value()) << "the second element was named";
+  EXPECT_LT(*cutWhenShown, single.size() * 2) << "named while it was cut, not after";
+}
+
 // Each copy of the array lies a little differently on the panel: the array run locates
 // every copy by its own fiducials before cutting it, as the panel's cycle locates a
 // single board. The board's four corner contours are its fiducials; the machine holds
@@ -325,6 +405,34 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
 // The panel's cycle with mark location: the board lies turned and shifted on the table;
 // the marks are taken with the panel's Reset and Add, Start locates them with the
 // camera and cuts every contour where the board lies, not where the drawing puts it.
+// On a machine with a light controller the panel's locating cycle sets its two
+// channels to the mark lights' levels before it looks for the marks.
+TEST_F(ArrayEndToEnd, ThePanelsLocatingCycleSetsTheLightControllersChannels) {
+  platform::serial::ScriptedPeer light([](const std::string&) { return std::string(); }, "\r\n");
+  ::setenv("CORVANE_COM7", light.DevicePath().c_str(), 1);
+  for (const auto& [key, value] :
+       {std::pair{"HavePowerLight", "1"}, std::pair{"PowerLightPort", "7"}, std::pair{"PowerLightCh", "3"},
+        std::pair{"PowerLightCh2", "4"}, std::pair{"PowerLightValue", "120"}, std::pair{"PowerLightValue2", "80"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "CCD", key, value));
+  TPlacedBoard board;
+  ASSERT_NO_FATAL_FAILURE(CutTheBoardAndPlaceItsCornerMarks([](const TPoint2d& p) { return p; }, board));
+  CMainFrame& frame = program->Frame();
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  platform::serial::ScriptedPeer::WaitAllIdle(2000);
+  const size_t before = light.Requests().size();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return !PanelButton(kStart)->isEnabled(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the located cut did not end";
+  EXPECT_TRUE(program->App().Locator().IsLocated(1));
+  platform::serial::ScriptedPeer::WaitAllIdle(2000);
+  const std::vector<std::string> requests = light.Requests();
+  ::unsetenv("CORVANE_COM7");
+  const std::vector<std::string> sent(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end());
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "SCHC=120\r\n"), sent.end()) << ::testing::PrintToString(sent);
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "SCHD=80\r\n"), sent.end()) << ::testing::PrintToString(sent);
+}
+
 TEST_F(ArrayEndToEnd, ThePanelsStartLocatesTheDisplacedBoardAndCutsItWhereItLies) {
   // The board lies turned 0.05 degrees and shifted (0.30, -0.20) about the design origin.
   const auto place = [](const TPoint2d& p) {
@@ -439,26 +547,8 @@ TEST_F(ArrayEndToEnd, TheArrayRunLocatesEveryCopyByItsOwnFiducials) {
     }
 
   // The array window: two copies side by side.
-  Click(frame.Ribbon()->Button(ID_BTN_ARRAYPROCESS));
-  QCoreApplication::processEvents();
-  auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
-  auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
-  const std::string password = LoadSettingsPassword(home.Path());
-  QTimer::singleShot(0, dialog, [password] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      box->setTextValue(QString::fromStdString(password));
-      box->accept();
-    }
-  });
-  Click(button(1377));
-  edit(1448)->setText("150");
-  edit(1451)->setText("0");
-  edit(1454)->setText("2");
-  edit(1456)->setText("1");
-  Click(button(1));
+  CArrayProcess* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenArrayRow("150", 2, &dialog));
   ASSERT_EQ(dialog->Run().Params().numberX, 2);
   ASSERT_EQ(dialog->Run().Params().numberY, 1);
 
@@ -597,6 +687,63 @@ TEST_F(ArrayEndToEnd, TheDualPlatformLineWindowsAndTheArmAreThereForTheLine) {
   EXPECT_EQ(program->ExecutorHost()->LiftRobotArmCylinder(), 1) << "head up reported by input 9";
   EXPECT_FALSE((Machine::Instance().Outputs(platform::machine::kBankGeneral) >> 11) & 1u) << "head output off";
   Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 9, false);
+}
+
+// "当前位置" takes the orientation position without a save: the run checks the
+// orientation there, not at the position saved before.
+TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.HighAndLowPowerMirror = 1;
+  d.LocatorMode = 0;
+  d.CameraRecogniseDirection = 1;
+  d.RecogniseDirectionX = 0;
+  d.RecogniseDirectionY = 0;
+  QAbstractButton* unlock = PanelButton(1377);
+  ASSERT_NE(unlock, nullptr);
+  unlock->setEnabled(true);
+  Click(unlock);
+  QCoreApplication::processEvents();
+  CHighAndLowMirrorDlg* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
+  ASSERT_NE(dialog, nullptr);
+  // The grid's colour key stands beside it.
+  for (const char* key : {"1465", "1467", "1469"}) {
+    auto* swatch = dialog->findChild<QLabel*>(key);
+    ASSERT_NE(swatch, nullptr) << key;
+    EXPECT_TRUE(swatch->isVisible()) << key;
+  }
+
+  XIMCC& mcc = *app.Cutter().Mcc();
+  double x = 0, y = 0, z = 0, w = 0;
+  mcc.MoveXY1(30, 20);
+  ASSERT_TRUE(WaitUntil([&] {
+    mcc.GetPosition1(&x, &y, &z, &w);
+    return std::fabs(x - 30) < 0.01 && std::fabs(y - 20) < 0.01;
+  }, 30000));
+  QTest::mouseClick(dialog->findChild<QAbstractButton*>("1417"), Qt::LeftButton);
+  mcc.MoveXY1(5, 5);
+  ASSERT_TRUE(WaitUntil([&] {
+    mcc.GetPosition1(&x, &y, &z, &w);
+    return std::fabs(x - 5) < 0.01 && std::fabs(y - 5) < 0.01;
+  }, 30000));
+
+  // No mark is in view there: the check fails and the run ends, where it looked.
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the high/low run";
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs));
+  bool failed = false;
+  for (const auto& p : prompts.Prompts()) failed = failed || p.text == "Recognise direction faile";
+  EXPECT_TRUE(failed);
+  const bool left = d.UsingCCDID == d.LeftCCDID;
+  mcc.GetPosition1(&x, &y, &z, &w);
+  EXPECT_NEAR(x, 30 - (left ? d.OBSC_X.Get() : d.OBSC_X2.Get()), 0.05);
+  EXPECT_NEAR(y, 20 - (left ? d.OBSC_Y.Get() : d.OBSC_Y2.Get()), 0.05);
+  EXPECT_DOUBLE_EQ(d.RecogniseDirectionX.Get(), 0) << "nothing saved";
 }
 
 TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {

@@ -422,6 +422,55 @@ TEST_F(AutoLineEndToEnd, TheConveyorLineSetsItsWidthAndRunsRightInLeftOutUntilSt
   EXPECT_NEAR(loadY, d.FetchPosAbsY - oy, 0.02);
 }
 
+// A job that brings an array of its own (its layer file's ARRAYPARA) opened while the
+// line's window is open: the window shows the job's array, and its Apply keeps it.
+TEST_F(AutoLineEndToEnd, AJobOpenedWhileTheLineWindowIsOpenBringsItsArrayToTheWindow) {
+  struct Case {
+    int machine;
+    const char* window;
+  } cases[] = {{0, "CAutoStandardCutDlg"}, {5, "CAutoStandardCutDlg2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
+    dev = std::regex_replace(dev, std::regex("AxisCtrlMode=[0-9]"), "AxisCtrlMode=" + std::to_string(c.machine));
+    shell::test::WriteFile(home / "PrefDev.ini", dev);
+    ASSERT_NO_FATAL_FAILURE(StartOnJob(kJob));
+    CAutoStandardCutDlg* line = OpenLine(c.window, "22.5", "2");
+    ASSERT_NE(line, nullptr);
+    const TControlParaInfo& params = program->App().Params().ControlPara.Info;
+    ASSERT_DOUBLE_EQ(params.ArrayOffsetX.Get(), 22.5);
+
+    const std::filesystem::path job = home / "arrayjob.cvn";
+    std::filesystem::copy_file(std::filesystem::path(CV_TESTDATA) / "camfiles" / "job_golden.cvn", job,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(home / "LayerPara.ini", home / "arrayjob.ini",
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const auto& [key, value] : {std::pair{"ArrayOffsetX", "31.5"}, std::pair{"ArrayOffsetY", "4.25"},
+                                     std::pair{"NumberX", "3"}, std::pair{"NumberY", "2"},
+                                     std::pair{"BoardWidth", "110"}})
+      ASSERT_TRUE(platform::profile::WriteString(home / "arrayjob.ini", "ARRAYPARA", key, value));
+    ASSERT_EQ(program->OpenDocumentFile(job.string()), 1) << Boxes();
+    QCoreApplication::processEvents();
+    ASSERT_DOUBLE_EQ(params.ArrayOffsetX.Get(), 31.5) << "the job's array";
+
+    auto edit = [&](int id) { return line->findChild<QLineEdit*>(QString::number(id))->text().toStdString(); };
+    EXPECT_EQ(edit(1448), "31.500");
+    EXPECT_EQ(edit(1451), "4.250");
+    EXPECT_EQ(edit(1454), "3");
+    EXPECT_EQ(edit(1456), "2");
+    EXPECT_EQ(line->GridCtrl().Grid().Columns(), 3);
+    if (c.machine == 5) EXPECT_EQ(edit(2143), "110.000") << "the conveyor shows the job's board width";
+    // Apply writes what the window shows: the job's array, not the one before.
+    QTest::mouseClick(line->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(params.ArrayOffsetX.Get(), 31.5);
+    EXPECT_DOUBLE_EQ(params.ArrayOffsetY.Get(), 4.25);
+    EXPECT_EQ(params.NumberX.Get(), 3);
+    EXPECT_EQ(params.NumberY.Get(), 2);
+  }
+}
+
 // The mixed cut: the job's fly-scan data planned with "数据规划", then one panel without
 // load and unload signals: the element is cut by the scanner and then flown over by the
 // two-dimensional fly scan, and the line ends by itself.

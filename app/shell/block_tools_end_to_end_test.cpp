@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,6 +34,7 @@
 #include "app/editing/block_order.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/manual_split.h"
+#include "app/params/para_store.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/app_layer_table.h"
@@ -438,6 +440,55 @@ TEST_F(BlockToolsEndToEnd, AManualBlockAroundTheSelectionIsMadeAndTakenBack) {
   ASSERT_NO_FATAL_FAILURE(Click(manual, "1377"));
   EXPECT_EQ(Job().m_nBlockMode, 1) << "undo of the only block";
   EXPECT_EQ(program->View().JobContext().state.bManualSplit, 0);
+}
+
+// The split dialog's options count for the split that Split starts: ticked, avoid
+// stitching keeps more contours that reach over a border whole (colour 220) than the
+// split without it.
+TEST_F(BlockToolsEndToEnd, TheSplitUsesTheOptionsTickedForIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  auto wholeContours = [this] {
+    int whole = 0;
+    for (const auto& block : Job().m_blockData.m_seqBlocks)
+      for (const DVDrill* d : ContoursOf(*block)) whole += d->m_nColor == 220;
+    return whole;
+  };
+  const TSettingsInfo& settings = program->App().Params().Settings.Info;
+  ASSERT_EQ(settings.AvoidSpliceEnabled.Get(), 0) << "the opening split stitched";
+  int whole[2] = {0, 0};
+  for (const bool avoid : {false, true}) {
+    SCOPED_TRACE(avoid);
+    ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_SPLITBLOCK));
+    QDialog* split = Dialog(IDD_SPLIT_BLOCK);
+    ASSERT_NE(split, nullptr);
+    auto* box = split->findChild<QCheckBox*>("1301");
+    ASSERT_NE(box, nullptr);
+    box->setChecked(avoid);
+    ASSERT_NO_FATAL_FAILURE(Click(split, "1"));
+    ASSERT_EQ(Job().m_nBlockMode, 2);
+    EXPECT_EQ(settings.AvoidSpliceEnabled.Get(), avoid ? 1 : 0);
+    whole[avoid ? 1 : 0] = wholeContours();
+  }
+  EXPECT_GT(whole[1], whole[0]) << "the split ticked to avoid stitching kept more contours whole";
+}
+
+// The split that follows opening a board keeps the unsplit drawing; Save As gives it
+// to the job as its {job}.dxf, from which the job can be split again once reopened.
+TEST_F(BlockToolsEndToEnd, TheSplitOnOpeningKeepsTheUnsplitDrawingForTheJob) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  const std::filesystem::path kept = program->App().ProgramDir() / "Verarirovo.vod";
+  {
+    std::ifstream file(kept, std::ios::binary);
+    ASSERT_TRUE(file.good()) << "no unsplit drawing kept";
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ENTITIES"), std::string::npos);
+    EXPECT_NE(text.find("LWPOLYLINE"), std::string::npos) << "the board's contours";
+  }
+  const std::filesystem::path job = home / "board.cvn";
+  prompts.ScriptFileName(job.string());
+  program->Doc().OnSaveJobAs();
+  ASSERT_TRUE(std::filesystem::exists(job));
+  EXPECT_TRUE(std::filesystem::exists(home / "board.dxf")) << "the job's unsplit drawing";
 }
 
 }  // namespace

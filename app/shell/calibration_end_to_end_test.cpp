@@ -596,6 +596,20 @@ TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheControl
   QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1)), Qt::LeftButton);
   EXPECT_TRUE(motion->isVisible()) << "saving keeps the window open";
   EXPECT_NE(shell::test::ReadFile(home / "PrefCtrl.ini").find("XPos=12.5"), std::string::npos);
+
+  // Servo on holds the window for its waits: nothing queued for the window runs before
+  // the servo power is on.
+  controller.ClearLog();
+  bool servoOnBeforeTheQueue = false, queueRan = false;
+  QTimer::singleShot(0, motion, [&] {
+    queueRan = true;
+    const std::vector<std::string> log = controller.Log();
+    servoOnBeforeTheQueue = std::find(log.begin(), log.end(), "M45=1") != log.end();
+  });
+  QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1236)), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(queueRan);
+  EXPECT_TRUE(servoOnBeforeTheQueue) << "the sequence ran through without letting other work in";
 }
 
 // The laser page's power-test button opens the power check over the configured meter
@@ -630,6 +644,40 @@ TEST_F(CalibrationEndToEnd, ThePowerTestButtonOpensThePowerCheckThatMeasuresAtTh
   EXPECT_EQ(oneKey->text(), QString::fromUtf8("一键获取"));
   EXPECT_FALSE(static_cast<QLineEdit*>(check->Control(2034))->text().isEmpty());
   check->grab().save(QString::fromStdString((home / "power_check_dialog.png").string()));
+}
+
+// On a reel machine of type 3 the power check hides its detector height, and a save
+// is not confirmed by a box.
+TEST_F(CalibrationEndToEnd, ThePowerCheckOfAReelMachineHidesItsHeightAndSavesQuietly) {
+  std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
+  const size_t at = dev.find("AxisCtrlMode=0");
+  ASSERT_NE(at, std::string::npos);
+  dev.replace(at, 14, "AxisCtrlMode=3");
+  shell::test::WriteFile(home / "PrefDev.ini", dev);
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_EQ(program.App().Params().DevicePara.Info.AxisCtrlMode.Get(), 3);
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  auto* button = page->findChild<QPushButton*>("1377");
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  auto* check = page->findChild<CPowerCheckNewDlg*>();
+  ASSERT_NE(check, nullptr);
+  ASSERT_TRUE(check->isVisible());
+  EXPECT_FALSE(check->Control(2035)->isVisible()) << "no detector height on machine type 3";
+  EXPECT_FALSE(check->findChild<QWidget*>("2167")->isVisible());
+  auto* x = static_cast<QLineEdit*>(check->Control(2028));
+  x->setText("12.5");
+  const size_t before = prompts.Prompts().size();
+  QTest::mouseClick(static_cast<QPushButton*>(check->Control(2026)), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(program.App().Params().DevicePara.Info.Platform1DetectorX.Get(), 12.5);
+  EXPECT_EQ(prompts.Prompts().size(), before) << "no box after a save";
 }
 
 // On a machine with the separate-interface laser (hardware 26) the power check's One key
@@ -756,6 +804,35 @@ TEST_F(CalibrationEndToEnd, QuickFocusSearchesTheSharpnessOnTheSimulatedCamera) 
   EXPECT_TRUE(told);
 }
 
+// A search that finds no sharp zone leaves Run off and Stop on until the operator
+// presses Stop.
+TEST_F(CalibrationEndToEnd, AFailedSharpnessSearchKeepsRunOffUntilStop) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_QUICKFOCUS);
+  auto* focus = dynamic_cast<CSharpessAutoFocusDlg*>(program.View().Dialogs().Find("CSharpessAutoFocusDlg"));
+  ASSERT_NE(focus, nullptr);
+  // Sharp around Z 0 only: nothing sharp between 5 and 6.
+  for (auto [id, text] : {std::pair{1088, "5"}, std::pair{1095, "6"}, std::pair{1104, "0.2"}}) {
+    auto* edit = static_cast<QLineEdit*>(focus->Control(id));
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(2100)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !focus->Focus().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  bool told = false;
+  for (const auto& p : prompts.Prompts())
+    told = told || p.text.find("两端是零") != std::string::npos || p.text.find("no zero at both ends") != std::string::npos;
+  ASSERT_TRUE(told);
+  EXPECT_FALSE(focus->Control(2100)->isEnabled()) << "Run waits for Stop";
+  EXPECT_TRUE(focus->Control(1158)->isEnabled());
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(1158)), Qt::LeftButton);
+  EXPECT_TRUE(focus->Control(2100)->isEnabled());
+  EXPECT_FALSE(focus->Control(1158)->isEnabled());
+}
+
 // The camera page's sensor button opens the displacement sensor window once.
 TEST_F(CalibrationEndToEnd, TheCameraPageOpensTheDisplacementSensorWindow) {
   CCorvaneProgram program(options);
@@ -792,7 +869,9 @@ TEST_F(CalibrationEndToEnd, TheCameraPageOpensTheDisplacementSensorWindow) {
   ASSERT_NE(cutter.Mcc(), nullptr);
   cutter.Mcc()->GetOrigin1(&ox, &oy);
   QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1387)), Qt::LeftButton);
+  const size_t boxesBefore = prompts.Prompts().size();
   QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1612)), Qt::LeftButton);
+  EXPECT_EQ(prompts.Prompts().size(), boxesBefore) << "a save is not confirmed by a box";
   const auto stored = [&](const char* key) {
     return std::stod(platform::profile::GetString(home / "PrefDev.ini", "MISC", key, "nan"));
   };

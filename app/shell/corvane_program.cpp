@@ -264,19 +264,22 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
                   : icon == CMarkLocator::kIconQuestion ? IPromptService::IconQuestion
                                                         : IPromptService::IconInformation;
     prompt.timeoutMs = timeoutMs;
-    // The prompt service offers OK, OK/Cancel and Yes/No: Retry is OK, Abort is No.
     switch (buttons) {
       case CMarkLocator::kButtonsYesNo: {
         prompt.buttons = IPromptService::ButtonsYesNo;
         return prompts->Ask(prompt) == IPromptService::kYes ? CMarkLocator::kAnswerYes : CMarkLocator::kAnswerNo;
       }
       case CMarkLocator::kButtonsRetryCancel: {
-        prompt.buttons = IPromptService::ButtonsOkCancel;
-        return prompts->Ask(prompt) == IPromptService::kOk ? CMarkLocator::kAnswerRetry : CMarkLocator::kAnswerCancel;
+        prompt.buttons = IPromptService::ButtonsRetryCancel;
+        return prompts->Ask(prompt) == IPromptService::kRetry ? CMarkLocator::kAnswerRetry : CMarkLocator::kAnswerCancel;
       }
       case CMarkLocator::kButtonsAbortRetryIgnore: {
-        prompt.buttons = IPromptService::ButtonsYesNo;
-        return prompts->Ask(prompt) == IPromptService::kYes ? CMarkLocator::kAnswerRetry : CMarkLocator::kAnswerAbort;
+        prompt.buttons = IPromptService::ButtonsAbortRetryIgnore;
+        switch (prompts->Ask(prompt)) {
+          case IPromptService::kRetry: return CMarkLocator::kAnswerRetry;
+          case IPromptService::kIgnore: return CMarkLocator::kAnswerIgnore;
+          default: return CMarkLocator::kAnswerAbort;
+        }
       }
       default:
         prompts->Ask(prompt);

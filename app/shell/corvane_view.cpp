@@ -31,6 +31,7 @@
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/process/array_process_dialog.h"
+#include "app/process/auto_line_dialog.h"
 #include "app/process/progress_dialog.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
@@ -330,10 +331,8 @@ void CCorvaneView::OnInitialUpdate() {
 void CCorvaneView::InstallDrawingWorker() {
   if (m_bDrawingWorkerInstalled) return;
   m_bDrawingWorkerInstalled = true;
+  // The progress window's Cancel only closes the window: the drawing goes on loading.
   CDataOptimizeTask& task = m_app.DataOptimizeTask();
-  if (auto* progress = qobject_cast<QDialog*>(m_dialogs.Find("CProgressDataOptDlg"))) {
-    connect(progress, &QDialog::rejected, this, [&task] { task.Cancel(); });
-  }
   m_doc.m_startDrawingLoad = [this, &task](const std::string& path) {
     // Without the worker thread the document converts the drawing itself.
     if (!task.IsRunning()) return false;
@@ -1066,7 +1065,7 @@ void CCorvaneView::RefreshAfterImport() {
 
 void CCorvaneView::RefreshProductionDialogs() {
   auto refresh = [](QWidget* dialog) {
-    if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
+    if (auto* line = dynamic_cast<CAutoStandardCutDlg*>(dialog)) line->ReloadArrayParameters();
   };
   // An open array run (the panel is in array mode while it is shown) takes the pitch
   // and counts of the control parameters again.

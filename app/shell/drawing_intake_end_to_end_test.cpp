@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -248,6 +249,39 @@ TEST_F(DrawingIntakeEndToEnd, AnOpenedDrawingBecomesContoursOneForEachCurve) {
   }
   EXPECT_EQ(found, 5);
   ASSERT_TRUE(WaitUntil([&] { return Logged("Removed 1 singlePointCnt"); }, 10000)) << "the point is told";
+}
+
+// Cancel of the optimisation's progress window only closes the window: the drawing is
+// still loaded and shown.
+TEST_F(DrawingIntakeEndToEnd, CancelOfTheProgressWindowKeepsTheDrawingLoading) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  std::string text = "0\nSECTION\n2\nENTITIES\n";
+  constexpr int kLines = 4000;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string x = std::to_string(i % 100), y = std::to_string(i / 100);
+    text += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + y + "\n11\n" + x + ".5\n21\n" + y + ".5\n";
+  }
+  text += "0\nENDSEC\n0\nEOF\n";
+  const std::filesystem::path path = home / "many.dxf";
+  shell::test::WriteFile(path, text);
+  // The operator presses Cancel as soon as the progress window shows.
+  bool cancelled = false;
+  QTimer presser;
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    auto* progress = program->View().findChild<QDialog*>(QString::number(535));
+    if (progress && progress->isVisible() && !cancelled) {
+      cancelled = true;
+      progress->reject();
+    }
+  });
+  presser.start(0);
+  ASSERT_EQ(program->OpenDocumentFile(path.string()), 1);
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 60000)) << "the run never ended";
+  presser.stop();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(cancelled) << "the progress window showed";
+  EXPECT_EQ(Contours().size(), static_cast<size_t>(kLines)) << "the drawing was loaded all the same";
 }
 
 // The worker's clean-up and check from the options of PrefSys.ini: a repeated line goes

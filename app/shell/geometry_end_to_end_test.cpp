@@ -11,10 +11,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "app/cam/drill.h"
+#include "app/camfiles/job_data.h"
+#include "app/editing/canvas_drills.h"
 #include "app/editing/dialogs/code_para_dialog.h"
+#include "app/shell/corvane_doc.h"
 #include "app/editing/dialogs/geometry_dialogs.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
@@ -104,6 +109,63 @@ class GeometryEndToEnd : public shell::test::ProgramTest {
     EXPECT_EQ(gxBlockRasterize(app.LayerTable().ModelSpace(), path.c_str(), -8, -8, 8, 8, 800, 800), 1) << name;
   }
 };
+
+// The arch fill hatches the selection as one shape: a fiducial of the Mark layer inside
+// the square leaves an island, and an open polyline is closed and hatched.
+TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  auto polyline = [](bool closed, std::initializer_list<std::pair<int, int>> points) {
+    std::string text = std::string("0\nPOLYLINE\n8\n0\n66\n1\n70\n") + (closed ? "1" : "0") + "\n";
+    for (const auto& [x, y] : points)
+      text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n";
+    return text + "0\nSEQEND\n8\n0\n";
+  };
+  const std::filesystem::path drawing = home / "fill.dxf";
+  shell::test::WriteFile(drawing, "0\nSECTION\n2\nENTITIES\n" + polyline(true, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}) +
+                                      polyline(true, {{4, 4}, {6, 4}, {6, 6}, {4, 6}}) +
+                                      polyline(false, {{20, 0}, {30, 0}, {25, 8}}) + "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(program.OpenDocumentFile(drawing.string()), 1);
+  CCorvaneDoc& doc = program.Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  QCoreApplication::processEvents();
+  std::vector<Handle(DVDrill)> before;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)& d) {
+    before.push_back(d);
+    const TBoundRect r = d->GetOutsideRect(0);
+    if (std::fabs(r.fMinX - 4) < 1e-6 && std::fabs(r.fMaxX - 6) < 1e-6) d->m_nLayerId = 7;  // the fiducial
+  });
+  ASSERT_EQ(before.size(), 3u);
+
+  const GxEngineHandle shown = ShownBlock(program.App().LayerTable().Window());
+  for (const Handle(DVDrill)& d : before) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
+  ASSERT_TRUE(view.Dispatch(ID_FILL));
+  QCoreApplication::processEvents();
+  auto* fill = Find<QDialog>(&view, 402);
+  ASSERT_NE(fill, nullptr);
+  Type(fill, 1721, "0.5");
+  Find<QComboBox>(fill, 1727)->setCurrentText("0");
+  Find<QComboBox>(fill, 1728)->setCurrentIndex(1);
+  Click(fill, 1248);
+
+  int inSquare = 0, inTriangle = 0;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)& d) {
+    if (std::find(before.begin(), before.end(), d) != before.end() || d->m_seqVertex.Length() != 2) return;
+    const TPoint2d a = d->m_seqVertex.First().pt, b = d->m_seqVertex.Last().pt;
+    if (std::max(a.x, b.x) <= 10 + 1e-6) {
+      ++inSquare;
+      const double y = a.y;
+      if (y > 4 + 1e-6 && y < 6 - 1e-6)
+        EXPECT_FALSE(std::min(a.x, b.x) < 5 && std::max(a.x, b.x) > 5) << "a hatch line over the fiducial at y " << y;
+    } else if (std::min(a.x, b.x) >= 20 - 1e-6) {
+      ++inTriangle;
+    }
+  });
+  EXPECT_GT(inSquare, 10);
+  EXPECT_GT(inTriangle, 5) << "the open polyline closed and filled";
+}
 
 TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   CCorvaneProgram program(options);

@@ -1,13 +1,16 @@
 #include "app/shell/job_block_split.h"
 
 #include <filesystem>
+#include <system_error>
 
+#include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/editing/manual_split.h"
 #include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
 #include "platform/core/paths.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/prompt_service.h"
@@ -34,6 +37,24 @@ void KeepBlocks(CCorvaneDoc& doc) {
 }
 
 }  // namespace
+
+void KeepUnsplitDrawing(const std::filesystem::path& programDir) {
+  // Written as DXF: the engine takes the format from the extension, and the kept
+  // drawing's own name has none it writes.
+  const std::filesystem::path written = programDir / "Verarirovo.tmp.dxf";
+  const std::filesystem::path file = programDir / "Verarirovo.vod";
+  std::error_code ec;
+  if (CCadBridge::Instance().SaveDrawing(written.u16string()) == 1) {
+    std::filesystem::rename(written, file, ec);
+  } else {
+    ec = std::make_error_code(std::errc::io_error);
+  }
+  if (ec) {
+    std::filesystem::remove(written, ec);
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The unsplit drawing could not be kept as %s",
+                                      file.string().c_str());
+  }
+}
 
 int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request) {
   TSplitContext split = MakeSplitContext(context);
@@ -69,6 +90,7 @@ int SplitJobIntoBlocks(TJobContext& context, std::string* notice, bool sourcesUn
     context.Hooks().ShowWorkRange();
   };
   split.reorderBlocks = [&context] { context.doc.ApplyBlockOrder(1); };
+  split.saveDrawing = [&context] { KeepUnsplitDrawing(context.app.ProgramDir()); };
   // A box runs a nested message loop: it is shown after the lock is released, so a
   // resize or paint of the view meanwhile does not wait on this thread.
   std::string refusal;

@@ -7,7 +7,12 @@
 
 struct TFreeSplitRequest;
 
+#include <filesystem>
 #include <string>
+
+/// Saves the drawing on show as the unsplit drawing "Verarirovo.vod" beside the
+/// program, which Save As gives a split job as its {job}.dxf; a failure is logged.
+void KeepUnsplitDrawing(const std::filesystem::path& programDir);
 
 /// Splits the open job into blocks (SPLIT_DONE, or why not: split_into_blocks.h).
 /// A refusal is shown in a box, or, with notice given, handed back there for the

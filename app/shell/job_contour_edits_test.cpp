@@ -156,7 +156,7 @@ TEST_F(JobContourEditsTest, ReverseTurnsTheSelectedContoursRound) {
 
 namespace {
 
-TEST_F(JobContourEditsTest, VertexMarksGoOnEveryVertexButTheClosingOne) {
+TEST_F(JobContourEditsTest, VertexMarksGoOnEveryVertexButTheLastOne) {
   Handle(DVDrill) square = InImage(Square(0, 0, 1));
   Handle(DVDrill) open = InImage(Path({{5, 0}, {7, 0}, {7, 2}}));
   Handle(DVDrill) notSelected = InImage(Square(20, 0, 1));
@@ -168,10 +168,20 @@ TEST_F(JobContourEditsTest, VertexMarksGoOnEveryVertexButTheClosingOne) {
   Select(square);
   Select(open);
   const int before = doc->m_jobData.m_seqMarkers.Length();
-  EXPECT_EQ(editor->ShowVertexMarks(), 7);
-  EXPECT_EQ(drawn, 7);
-  EXPECT_EQ(doc->m_jobData.m_seqMarkers.Length(), before + 7);
-  EXPECT_EQ(doc->m_jobData.m_seqMarkers.Last()->m_fY, 2) << "the open contour's last vertex too";
+  EXPECT_EQ(editor->ShowVertexMarks(), 6);
+  EXPECT_EQ(drawn, 6);
+  ASSERT_EQ(doc->m_jobData.m_seqMarkers.Length(), before + 6);
+  std::vector<int> modes;
+  for (int i = before + 1; i <= doc->m_jobData.m_seqMarkers.Length(); ++i)
+    modes.push_back(doc->m_jobData.m_seqMarkers.Value(i)->m_nPointMode);
+  // Start, direction, then the others: per contour.
+  EXPECT_EQ(modes.size(), 6u);
+  EXPECT_EQ(std::count(modes.begin(), modes.end(), 96), 2);
+  EXPECT_EQ(std::count(modes.begin(), modes.end(), 32), 2);
+  EXPECT_EQ(std::count(modes.begin(), modes.end(), 64), 2);
+  for (int i = before + 1; i <= doc->m_jobData.m_seqMarkers.Length(); ++i)
+    EXPECT_FALSE(doc->m_jobData.m_seqMarkers.Value(i)->m_fX == 7 && doc->m_jobData.m_seqMarkers.Value(i)->m_fY == 2)
+        << "the open contour's last vertex gets none";
 }
 
 }  // namespace

@@ -696,4 +696,65 @@ TEST_F(JobEditingEndToEnd, ArrayOffsetWindowMeasuresThePitchTheArrayWindowTakes)
   EXPECT_EQ(edit(array, 1451)->text(), "2.000");
 }
 
+// Join makes one pass per open contour: of P, R and Q (in that order) P takes Q, and R,
+// which P's end did not meet when it was tried, stays apart. The vertex marks show the
+// start (96) and the direction (32) of each selected contour, and none on the last
+// vertex.
+TEST_F(JobEditingEndToEnd, JoinMakesOnePassAndVertexMarksShowStartAndDirection) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "JoinDirll", "0"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const std::filesystem::path drawing = home / "pieces.dxf";
+  shell::test::WriteFile(drawing,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n"
+                         "0\nLINE\n8\n0\n10\n3\n20\n0\n11\n2.015\n21\n0\n"
+                         "0\nLINE\n8\n0\n10\n1.01\n20\n0\n11\n2\n21\n0\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n10\n20\n10\n0\nVERTEX\n8\n0\n10\n14\n20\n10\n"
+                         "0\nVERTEX\n8\n0\n10\n14\n20\n14\n0\nVERTEX\n8\n0\n10\n10\n20\n14\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(program->OpenDocumentFile(drawing.string()), 1);
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  QCoreApplication::processEvents();
+  const GxEngineHandle shown = ShownBlock(program->App().LayerTable().Window());
+  // The drawing's contours (not the work range's frame on layer 20).
+  auto usable = [&] {
+    return CanvasDrills(shown, [](const DVDrill& d) { return IsDrillUsable(d) && d.m_nLayerId != 20; });
+  };
+  ASSERT_EQ(usable().size(), 4u);
+  for (const Handle(DVDrill)& d : usable()) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
+  program->View().Dispatch(ID_JOIN_CONTOURS);
+  QCoreApplication::processEvents();
+  std::vector<int> lengths;
+  Handle(DVDrill) joined, square;
+  for (const Handle(DVDrill)& d : usable()) {
+    lengths.push_back(d->m_seqVertex.Length());
+    if (d->m_seqVertex.Length() == 3) joined = d;
+    if (d->m_seqVertex.Length() == 5) square = d;
+  }
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_EQ(lengths, (std::vector<int>{2, 3, 5})) << "P with Q, R alone, the square untouched";
+  ASSERT_FALSE(joined.IsNull());
+  ASSERT_FALSE(square.IsNull());
+  EXPECT_NEAR(joined->m_seqVertex.First().pt.x, 0, 1e-9);
+  EXPECT_NEAR(joined->m_seqVertex.Last().pt.x, 2, 1e-9);
+
+  gxBlockUnselect(shown);
+  ASSERT_EQ(gxBlockSelectEnt(shown, joined->m_hEntity, 1), 1);
+  ASSERT_EQ(gxBlockSelectEnt(shown, square->m_hEntity, 1), 1);
+  const int before = doc.m_jobData.m_seqMarkers.Length();
+  program->View().Dispatch(ID_BTN_SHOWVERTEXSMARK);
+  QCoreApplication::processEvents();
+  std::vector<std::tuple<double, double, int>> marks;
+  for (int i = before + 1; i <= doc.m_jobData.m_seqMarkers.Length(); ++i) {
+    const Handle(DVMarker)& m = doc.m_jobData.m_seqMarkers.Value(i);
+    marks.emplace_back(m->m_fX, m->m_fY, m->m_nPointMode);
+  }
+  std::sort(marks.begin(), marks.end());
+  const std::vector<std::tuple<double, double, int>> expected = {
+      {0, 0, 96}, {1, 0, 32}, {10, 10, 96}, {10, 14, 64}, {14, 10, 32}, {14, 14, 64}};
+  EXPECT_EQ(marks, expected);
+}
+
 }  // namespace

@@ -328,6 +328,39 @@ TPoint2d Displaced(double x, double y) {
   return {k * (x * std::cos(r) - y * std::sin(r)) + 0.30, k * (x * std::sin(r) + y * std::cos(r)) - 0.20};
 }
 
+// The locator's questions reach the operator with their own buttons: the scale
+// question of operation mode 1 offers Abort, Retry and Ignore (Ignore cuts on), the
+// one of mode 3 Retry and Cancel.
+TEST_F(LocatorEndToEnd, TheLocatorsQuestionsOfferRetryAndIgnore) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMarkLocator::TPanelHooks& hooks = program.App().Locator().Panel();
+  ASSERT_TRUE(static_cast<bool>(hooks.ask));
+  struct Case {
+    CMarkLocator::EButtons buttons;
+    IPromptService::EButtons offered;
+    int pressed;
+    int answer;
+  } cases[] = {
+      {CMarkLocator::kButtonsAbortRetryIgnore, IPromptService::ButtonsAbortRetryIgnore, IPromptService::kIgnore,
+       CMarkLocator::kAnswerIgnore},
+      {CMarkLocator::kButtonsAbortRetryIgnore, IPromptService::ButtonsAbortRetryIgnore, IPromptService::kRetry,
+       CMarkLocator::kAnswerRetry},
+      {CMarkLocator::kButtonsAbortRetryIgnore, IPromptService::ButtonsAbortRetryIgnore, IPromptService::kAbort,
+       CMarkLocator::kAnswerAbort},
+      {CMarkLocator::kButtonsRetryCancel, IPromptService::ButtonsRetryCancel, IPromptService::kRetry,
+       CMarkLocator::kAnswerRetry},
+      {CMarkLocator::kButtonsRetryCancel, IPromptService::ButtonsRetryCancel, IPromptService::kCancel,
+       CMarkLocator::kAnswerCancel},
+  };
+  for (const Case& c : cases) {
+    prompts.ScriptAnswer(c.pressed);
+    EXPECT_EQ(hooks.ask("涨缩量过大", CMarkLocator::kIconWarning, c.buttons, 0), c.answer) << c.pressed;
+    ASSERT_FALSE(prompts.Prompts().empty());
+    EXPECT_EQ(prompts.Prompts().back().buttons, c.offered);
+  }
+}
+
 TEST_F(LocatorEndToEnd, HomeThenAutoLocateFindsTheDisplacedBoard) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());

@@ -19,6 +19,7 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/job_block_split.h"
 #include "app/shell/job_context.h"
 #include "app/shell/prompt_service.h"
 #include "platform/core/paths.h"
@@ -156,25 +157,7 @@ TManualSplitContext CManualSplitBlockDlg::Context() {
   c.bPathOpt = m_context.app.Params().Settings.Info.PathOpt.Get();
   c.nProcessLayerCount = m_context.app.LayerTable().CountVisibleLayers();
   c.pProgress = dynamic_cast<IProgressInfo*>(parentWidget());
-  c.saveDrawing = [this] {
-    // The unsplit drawing stays on disk beside the program. Save As gives it to the job
-    // as {job}.dxf, so it is written as DXF: the engine takes the format from the
-    // extension, and the prepared drawing's own name has none it writes.
-    const std::filesystem::path dir = m_context.app.ProgramDir();
-    const std::filesystem::path written = dir / "Verarirovo.tmp.dxf";
-    const std::filesystem::path file = dir / "Verarirovo.vod";
-    std::error_code ec;
-    if (CCadBridge::Instance().SaveDrawing(written.u16string()) == 1) {
-      std::filesystem::rename(written, file, ec);
-    } else {
-      ec = std::make_error_code(std::errc::io_error);
-    }
-    if (ec) {
-      std::filesystem::remove(written, ec);
-      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The unsplit drawing could not be kept as %s",
-                                        file.string().c_str());
-    }
-  };
+  c.saveDrawing = [this] { KeepUnsplitDrawing(m_context.app.ProgramDir()); };
   // A box runs a message loop of its own: it is shown once the drawing lock is
   // released (ShowTold), so a paint of the canvas meanwhile does not wait on it.
   c.tell = [this](const std::string& text) { m_told = text; };

@@ -130,6 +130,9 @@ int ShowBoxOnThisThread(const IPromptService::TPrompt& prompt) {
   if (prompt.buttons == IPromptService::ButtonsYesNo) buttons = QMessageBox::Yes | QMessageBox::No;
   if (prompt.buttons == IPromptService::ButtonsYesNoCancel)
     buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  if (prompt.buttons == IPromptService::ButtonsRetryCancel) buttons = QMessageBox::Retry | QMessageBox::Cancel;
+  if (prompt.buttons == IPromptService::ButtonsAbortRetryIgnore)
+    buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
   // A notice without buttons still goes by itself; without a time-out it keeps OK.
   if (prompt.buttons == IPromptService::ButtonsNone && prompt.timeoutMs > 0) buttons = QMessageBox::NoButton;
   QMessageBox box(BoxIcon(prompt.icon), QString::fromStdString(prompt.caption), QString::fromStdString(prompt.text),
@@ -148,7 +151,14 @@ int ShowBoxOnThisThread(const IPromptService::TPrompt& prompt) {
     case QMessageBox::Ok: return IPromptService::kOk;
     case QMessageBox::Yes: return IPromptService::kYes;
     case QMessageBox::No: return IPromptService::kNo;
-    default: return IPromptService::kCancel;
+    case QMessageBox::Abort: return IPromptService::kAbort;
+    case QMessageBox::Retry: return IPromptService::kRetry;
+    case QMessageBox::Ignore: return IPromptService::kIgnore;
+    default:
+      // Closing an Abort/Retry/Ignore box with Escape is not possible; were it closed
+      // otherwise, it aborts.
+      return prompt.buttons == IPromptService::ButtonsAbortRetryIgnore ? IPromptService::kAbort
+                                                                       : IPromptService::kCancel;
   }
 }
 
@@ -201,8 +211,13 @@ class CQtPromptService final : public IPromptService {
 
 int CDefaultAnswers::DefaultAnswer(const TPrompt& prompt) {
   if (prompt.timeoutMs > 0) return kTimedOut;
-  if (prompt.buttons == ButtonsYesNoCancel) return kNo;
-  return prompt.buttons == ButtonsYesNo ? kYes : kOk;
+  switch (prompt.buttons) {
+    case ButtonsYesNo: return kYes;
+    case ButtonsYesNoCancel: return kNo;
+    case ButtonsRetryCancel: return kCancel;
+    case ButtonsAbortRetryIgnore: return kAbort;
+    default: return kOk;
+  }
 }
 
 int CDefaultAnswers::Ask(const TPrompt& prompt) {

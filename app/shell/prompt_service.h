@@ -13,11 +13,17 @@ class IPromptService {
  public:
   enum EIcon { IconNone, IconInformation, IconWarning, IconError, IconQuestion };
   /// ButtonsNone: a notice that closes by itself (give it a time-out).
-  enum EButtons { ButtonsOk, ButtonsOkCancel, ButtonsYesNo, ButtonsNone, ButtonsYesNoCancel };
+  enum EButtons {
+    ButtonsOk, ButtonsOkCancel, ButtonsYesNo, ButtonsNone, ButtonsYesNoCancel, ButtonsRetryCancel,
+    ButtonsAbortRetryIgnore
+  };
   // The answers, with the numbers the callers compare (a box that closed itself
   // answers kTimedOut).
   static constexpr int kOk = 1;
   static constexpr int kCancel = 2;
+  static constexpr int kAbort = 3;
+  static constexpr int kRetry = 4;
+  static constexpr int kIgnore = 5;
   static constexpr int kYes = 6;
   static constexpr int kNo = 7;
   static constexpr int kTimedOut = 32000;
@@ -77,8 +83,9 @@ class CScriptedPrompts : public IPromptService {
 
 /// Answers every box at once with what it answers when the operator only confirms it:
 /// a box that closes by itself as if it had timed out, Yes of a Yes/No question, No of a
-/// Yes/No/Cancel question (nothing is written unasked), OK otherwise; a file dialog is
-/// cancelled. Each text is logged. For runs without an
+/// Yes/No/Cancel question (nothing is written unasked), Cancel of a Retry/Cancel one and
+/// Abort of an Abort/Retry/Ignore one (no one is there to retry or to take the risk), OK
+/// otherwise; a file dialog is cancelled. Each text is logged. For runs without an
 /// operator (start-up checks, timings).
 class CDefaultAnswers : public IPromptService {
  public:

@@ -47,6 +47,8 @@ TEST(PromptService, DefaultAnswersComeAtOnceAndAreLogged) {
   } cases[] = {{IPromptService::ButtonsOk, 0, IPromptService::kOk},
                {IPromptService::ButtonsOkCancel, 0, IPromptService::kOk},
                {IPromptService::ButtonsYesNo, 0, IPromptService::kYes},
+               {IPromptService::ButtonsRetryCancel, 0, IPromptService::kCancel},
+               {IPromptService::ButtonsAbortRetryIgnore, 0, IPromptService::kAbort},
                {IPromptService::ButtonsOk, 1500, IPromptService::kTimedOut},
                {IPromptService::ButtonsYesNo, 100, IPromptService::kTimedOut}};
   CDefaultAnswers defaults;
@@ -87,6 +89,46 @@ TEST(PromptService, DeviceNoticesReachTheServiceAndGoBackToTheLogAfter) {
   EXPECT_EQ(shown[1].caption, "Safety");
   EXPECT_EQ(shown[2].icon, IPromptService::IconWarning);
   EXPECT_EQ(shown[3].icon, IPromptService::IconError);
+}
+
+// The box offers exactly the buttons asked for, and each one gives its own answer.
+TEST(PromptService, RetryAndIgnoreBoxesOfferTheirOwnButtons) {
+  shell::test::App();
+  struct Case {
+    IPromptService::EButtons buttons;
+    QMessageBox::StandardButtons offered;
+    QMessageBox::StandardButton pressed;
+    int answer;
+  } cases[] = {
+      {IPromptService::ButtonsAbortRetryIgnore, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+       QMessageBox::Ignore, IPromptService::kIgnore},
+      {IPromptService::ButtonsAbortRetryIgnore, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+       QMessageBox::Retry, IPromptService::kRetry},
+      {IPromptService::ButtonsAbortRetryIgnore, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+       QMessageBox::Abort, IPromptService::kAbort},
+      {IPromptService::ButtonsRetryCancel, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry,
+       IPromptService::kRetry},
+      {IPromptService::ButtonsRetryCancel, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel,
+       IPromptService::kCancel},
+  };
+  for (const Case& c : cases) {
+    QMessageBox::StandardButtons seen;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          seen = box->standardButtons();
+          box->button(c.pressed)->click();
+        }
+      }
+    });
+    presser.start(20);
+    IPromptService::TPrompt ask;
+    ask.text = "Scale beyond the limit";
+    ask.buttons = c.buttons;
+    EXPECT_EQ(QtPromptService().Ask(ask), c.answer) << c.pressed;
+    EXPECT_EQ(seen, c.offered) << c.pressed;
+  }
 }
 
 TEST(PromptService, BoxAskedFromAWorkerRunsOnTheUiThreadAndAnswers) {

@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QScreen>
@@ -564,10 +567,14 @@ TEST_F(SettingsEndToEnd, EditingWindowsOpenFromTheirCommands) {
   QWidget* map = view.Dialogs().Find("CLayerMapDialog");
   ASSERT_NE(dynamic_cast<CLayerMapDialog*>(map), nullptr);
   EXPECT_TRUE(map->isVisible());
+  program.App().Params().ControlPara.Info.OffsetX = 0.1234567;
   view.Dispatch(ID_BTN_OFFSET);
   QWidget* offset = view.Dialogs().Find("COffsetDialog");
   ASSERT_NE(dynamic_cast<COffsetDialog*>(offset), nullptr);
   EXPECT_TRUE(offset->isVisible());
+  // Saved without a change, the offset keeps every digit.
+  QTest::mouseClick(Find<QPushButton>(offset, 1), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(program.App().Params().ControlPara.Info.OffsetX.Get(), 0.1234567);
   view.Dispatch(ID_SHOW_AREA);
   QWidget* area = view.Dialogs().Find("CAreaDialog");
   ASSERT_NE(dynamic_cast<CAreaDialog*>(area), nullptr);
@@ -676,6 +683,82 @@ TEST_F(SettingsEndToEnd, PlatformPageFollowsTheExecutorsPlatform) {
   program.App().Cutter().SelectPlatform(1);
   QApplication::processEvents();
   EXPECT_EQ(loadX->text(), "11.000");
+}
+
+// The direction pickers show what each entry does: eight different pictures of the
+// data's axes as the head sees them, beside the picture of the data's own axes.
+TEST_F(SettingsEndToEnd, TheDirectionPickersShowTheirPictures) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_BTN_SCANNER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kScanner);
+  auto* data = Find<QLabel>(page, 496);
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->isVisible());
+  EXPECT_FALSE(data->pixmap().isNull());
+  for (int id : {1061, 1062}) {
+    auto* picker = Find<QComboBox>(page, id);
+    ASSERT_NE(picker, nullptr) << id;
+    ASSERT_EQ(picker->count(), 8) << id;
+    std::vector<QImage> pictures;
+    for (int i = 0; i < picker->count(); ++i) {
+      const QIcon icon = picker->itemIcon(i);
+      ASSERT_FALSE(icon.isNull()) << id << " entry " << i;
+      pictures.push_back(icon.pixmap(40, 40).toImage());
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+      for (size_t j = i + 1; j < pictures.size(); ++j)
+        EXPECT_NE(pictures[i], pictures[j]) << "entries " << i << " and " << j << " look the same";
+  }
+}
+
+// Pages that are not on show follow the executor too: the scanner page of an SGCP
+// machine takes head 2's adjustments while the platform tab is chosen, and saves them
+// as head 2's; the platform page takes platform 2's positions while the scanner tab is.
+TEST_F(SettingsEndToEnd, HiddenPagesFollowTheExecutorsHeadAndPlatform) {
+  for (const auto& [key, value] : {std::pair{"SGCP", "1"}, std::pair{"Kpx0", "1.1"}, std::pair{"Kpx1", "1.3"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "SCANNER", key, value));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "LoadPosAbsX", "11"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "LoadPosAbsX2", "22"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  DVCutter& cutter = program.App().Cutter();
+  cutter.SelectScanHead(1);
+  cutter.SelectPlatform(1);
+  view.Dispatch(ID_BTN_SCANNER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* scanner = sheet->Page(CDeviceParameterDlg::kScanner);
+  QWidget* table = sheet->Page(CDeviceParameterDlg::kWorkTable);
+  ASSERT_EQ(Find<QLineEdit>(scanner, 1371)->text(), "1.100") << "head 1's scale X+";
+
+  // The platform switches while the scanner tab is on show.
+  cutter.SelectPlatform(2);
+  QApplication::processEvents();
+  view.Dispatch(ID_BTN_WORKTABBLE_PARA);
+  ASSERT_TRUE(table->isVisible());
+  EXPECT_EQ(Find<QLineEdit>(table, 1411)->text(), "22.000");
+
+  // The head switches while the platform tab is on show.
+  ASSERT_FALSE(scanner->isVisible());
+  cutter.SelectScanHead(2);
+  QApplication::processEvents();
+  view.Dispatch(ID_BTN_SCANNER_PARA);
+  ASSERT_TRUE(scanner->isVisible());
+  EXPECT_EQ(Find<QLineEdit>(scanner, 1371)->text(), "1.300") << "head 2's scale X+";
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(scanner, 1377), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(scanner, 1773), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(home / "PrefDev.ini", "SCANNER", "Kpx0", "-1")), 1.1);
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(home / "PrefDev.ini", "SCANNER", "Kpx1", "-1")), 1.3);
+  cutter.SelectScanHead(1);
+  cutter.SelectPlatform(1);
 }
 
 // The code dialog (602) on show takes the code position of the platform the executor

@@ -1,5 +1,7 @@
 #include "app/shell/split_block_dialog.h"
 
+#include <array>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -291,19 +293,28 @@ void CSplitBlockDialog::OnSplit() {
     s.LeftAndRightOffset = v.fLeftRightAllowance;
     s.TopAndBottomOffset = v.fTopBottomAllowance;
   };
+  // The options too: the split reads avoid stitching, smart split and path
+  // optimisation from the settings.
+  const std::array<int, 5> optionsBefore{s.AvoidSpliceEnabled.Get(), s.BreakDuplicateSegmentBeforeSplit.Get(),
+                                         s.CheckErrorAfterSplit.Get(), s.AutoSplitBlock.Get(), s.PathOpt.Get()};
+  auto applyOptions = [&s](const std::array<int, 5>& o) {
+    s.AvoidSpliceEnabled = o[0];
+    s.BreakDuplicateSegmentBeforeSplit = o[1];
+    s.CheckErrorAfterSplit = o[2];
+    s.AutoSplitBlock = o[3];
+    s.PathOpt = o[4];
+  };
   apply(f);
+  applyOptions({m_avoidSplice->isChecked() ? 1 : 0, m_breakDuplicates->isChecked() ? 1 : 0,
+                m_checkAfter->isChecked() ? 1 : 0, m_smart->isChecked() ? 1 : 0, m_pathOpt->isChecked() ? 1 : 0});
   s.CutOrder = m_cutOrder->currentIndex();
   const int result = SplitJobIntoBlocks(m_context);
   if (result != SPLIT_DONE) {
     apply(before);
+    applyOptions(optionsBefore);
     s.CutOrder = cutOrderBefore;
     return;
   }
-  s.AvoidSpliceEnabled = m_avoidSplice->isChecked() ? 1 : 0;
-  s.BreakDuplicateSegmentBeforeSplit = m_breakDuplicates->isChecked() ? 1 : 0;
-  s.CheckErrorAfterSplit = m_checkAfter->isChecked() ? 1 : 0;
-  s.AutoSplitBlock = m_smart->isChecked() ? 1 : 0;
-  s.PathOpt = m_pathOpt->isChecked() ? 1 : 0;
   params.Settings.Save();
   m_context.doc.ReplaceExtension(".cvn");
   // A failed check of the split shows its difference picture.

@@ -47,7 +47,9 @@
 #include "app/motion/device_factory.h"
 #include "app/vision/dialogs/vision_dialogs.h"
 #include "app/vision/locator.h"
+#include "platform/core/profile.h"
 #include "platform/machine/machine.h"
+#include "platform/serial/scripted_peer.h"
 #include "platform/varnel/sim_controller.h"
 
 namespace {
@@ -233,6 +235,41 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabIsLockedUntilThePasswordAndSavesTheOff
     ADD_FAILURE() << "the simulated controller's firmware is older than the PWM lights";
   }
   page->grab().save(QString::fromStdString((home / "camera_page.png").string()));
+}
+
+// A machine with a light controller (HavePowerLight, on COM7): the camera tab's sliders
+// set its channels PowerLightCh and PowerLightCh2, not the controller's PWM outputs.
+TEST_F(VisionDialogsEndToEnd, TheCameraTabsLightSlidersDriveTheLightController) {
+  platform::serial::ScriptedPeer light([](const std::string&) { return std::string(); }, "\r\n");
+  ::setenv("CORVANE_COM7", light.DevicePath().c_str(), 1);
+  for (const auto& [key, value] : {std::pair{"HavePowerLight", "1"}, std::pair{"PowerLightPort", "7"},
+                                   std::pair{"PowerLightCh", "3"}, std::pair{"PowerLightCh2", "4"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "CCD", key, value));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(Find(page, 2095)->isVisible()) << "the light controls show with a light controller";
+  platform::serial::ScriptedPeer::WaitAllIdle(2000);
+  const size_t before = light.Requests().size();
+  platform::varnel::SimController::Get(1).ClearLog();
+  Find<QSlider>(page, 2095)->setValue(200);
+  Find<QSlider>(page, 2098)->setValue(60);
+  platform::serial::ScriptedPeer::WaitAllIdle(2000);
+  const std::vector<std::string> requests = light.Requests();
+  ASSERT_GE(requests.size(), before);
+  EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()),
+            (std::vector<std::string>{"SCHC=200\r\n", "SCHD=60\r\n"}));
+  for (const std::string& line : platform::varnel::SimController::Get(1).Log())
+    EXPECT_EQ(line.rfind("EPWM", 0), std::string::npos) << line;
+  EXPECT_EQ(program.App().Params().DevicePara.Info.PowerLightValue.Get(), 200);
+  EXPECT_EQ(program.App().Params().DevicePara.Info.PowerLightValue2.Get(), 60);
+  ::unsetenv("CORVANE_COM7");
 }
 
 TEST_F(VisionDialogsEndToEnd, TheLocateModuleSelectionOpensFromItsCommand) {

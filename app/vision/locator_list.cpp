@@ -252,7 +252,7 @@ void CMarkLocator::DeleteSelectedMark() {
 
 void CMarkLocator::OnDeleteCommand() {
   if (m_panel.hasRight310 && !m_panel.hasRight310()) {
-    Ask(Text(locator_text::kNoPermission), kIconWarning, kButtonsOk, kNoPermissionNoticeMs);
+    Ask(Text(locator_text::kNoPermission), kIconInformation, kButtonsOk, kNoPermissionNoticeMs);
     return;
   }
   DeleteSelectedMark();
@@ -260,7 +260,7 @@ void CMarkLocator::OnDeleteCommand() {
 
 void CMarkLocator::OnResetCommand() {
   if (m_panel.hasRight310 && !m_panel.hasRight310()) {
-    Ask(Text(locator_text::kNoPermission), kIconWarning, kButtonsOk, kNoPermissionNoticeMs);
+    Ask(Text(locator_text::kNoPermission), kIconInformation, kButtonsOk, kNoPermissionNoticeMs);
     return;
   }
   RebuildMarkList();

@@ -147,6 +147,7 @@ TEST_F(LocatorSetsTest, DeleteAndResetNeedRight310) {
   for (const auto& box : boxes.asked) {
     EXPECT_EQ(box.text, locator_text::Text(locator_text::kNoPermission));
     EXPECT_EQ(box.timeoutMs, 1000);
+    EXPECT_EQ(box.icon, CMarkLocator::kIconInformation) << "as every other refusal";
   }
   locator->Panel().hasRight310 = [] { return true; };
   locator->OnResetCommand();

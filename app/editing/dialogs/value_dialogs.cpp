@@ -108,8 +108,9 @@ COffsetDialog::COffsetDialog(const editing::TEditingServices& services, int temp
 void COffsetDialog::LoadValues() {
   const TControlParaInfo& c = m_services.params->ControlPara.Info;
   m_useOffset->setChecked(c.UseOffset != 0);
-  m_offsetX->setText(QString::fromStdString(platform::FormatC("%g", c.OffsetX.Get())));
-  m_offsetY->setText(QString::fromStdString(platform::FormatC("%g", c.OffsetY.Get())));
+  // Every digit a double holds, so an unchanged value is saved as it was.
+  m_offsetX->setText(QString::fromStdString(platform::FormatC("%.15g", c.OffsetX.Get())));
+  m_offsetY->setText(QString::fromStdString(platform::FormatC("%.15g", c.OffsetY.Get())));
   m_useScale->setChecked(c.ReduceExpand != 0);
   m_scaleX->setText(QString::fromStdString(platform::FormatC("%.4f", c.ReduceExpandX.Get())));
   m_scaleY->setText(QString::fromStdString(platform::FormatC("%.4f", c.ReduceExpandY.Get())));

@@ -25,6 +25,7 @@
 #include "app/vision/focus_search.h"
 #include "app/vision/locator_texts.h"
 #include "app/devices/laser.h"
+#include "app/devices/light_control.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/clock.h"
 
@@ -406,6 +407,13 @@ void CCameraSettingDialog::OnLight(int light, int level) {
   if (!cutter) return;
   auto& dev = m_context.services.params->DevicePara.Info;
   (light == 1 ? dev.PowerLightValue : dev.PowerLightValue2) = level;
+  // A machine with a light controller sets the light there; the others by the
+  // controller's PWM outputs.
+  if (dev.HavePowerLight) {
+    if (CLightControl* controller = cutter->LightControl())
+      controller->SetChannel(light == 1 ? dev.PowerLightCh : dev.PowerLightCh2, level);
+    return;
+  }
   cutter->SetLightPwm(light, level);
 }
 
