@@ -290,3 +290,73 @@ TEST_F(HostTest, AnOperatorEditsAVertexSwitchesLayoutsAndTurnsALayerOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads the texts of the next popup menu the engine shows, then closes it unchosen.
+class PopupReader {
+ public:
+  PopupReader() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (!menu || !menu->isVisible()) continue;
+        poll_.stop();
+        for (QAction* a : menu->actions()) texts.push_back(a->text());
+        shown = true;
+        menu->close();
+        return;
+      }
+    });
+    poll_.start(5);
+  }
+  bool Has(const QString& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+  bool shown = false;
+  std::vector<QString> texts;
+
+ private:
+  QTimer poll_;
+};
+
+TEST_F(HostTest, ARightClickOnATurnedImageOffersItsItemsOnlyOverThePicture) {
+  gxInitialize();
+  GXHANDLE drawing = gxCreateDrawing();
+  ASSERT_NE(drawing, nullptr);
+  GXHANDLE window = gxCreateWindow(host.get(), 0x100 | 0x200);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  // A flat picture 100 by 20 about (100, 100), turned by 45 degrees.
+  GXHANDLE image = gxBlockAddImagePlace(model, 1, 50, 90, 100, 20, 0);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(gxEntRotate(image, 100, 100, 3.14159265358979 / 4), 1);
+  ASSERT_EQ(gxWndZoomRect(window, 0, 0, 200, 200), 1);
+  ASSERT_EQ(gxBlockSelectEnt(model, image, 1), 1);
+  QWidget* view = host->findChild<QWidget*>(QStringLiteral("ClassBaseWnd"));
+  ASSERT_NE(view, nullptr);
+  QCoreApplication::processEvents();
+
+  struct Case {
+    const char* what;
+    double x, y;
+    bool offered;
+  } cases[] = {{"the picture's middle", 100, 100, true},
+               {"a corner of its box, beside the picture", 60, 140, false},
+               {"the opposite corner of its box", 140, 60, false},
+               {"a corner of its box past the picture's end", 140, 140, false}};
+  for (const Case& c : cases) {
+    int px = 0, py = 0;
+    ASSERT_EQ(gxWndCoordFromDrw(window, c.x, c.y, &px, &py), 1);
+    QTest::mouseMove(view, QPoint(px, py));
+    PopupReader menu;
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(px, py));
+    ASSERT_TRUE(menu.shown) << c.what;
+    EXPECT_EQ(menu.Has(QStringLiteral("Image resolution")), c.offered) << c.what;
+    EXPECT_EQ(menu.Has(QStringLiteral("Image position")), c.offered) << c.what;
+  }
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+}  // namespace
