@@ -35,8 +35,9 @@ class CCNCFileStencil {
 
  private:
   /// Writes one contour with its G05 lines when the layer type changes; true when
-  /// the contour had vertices.
-  bool WriteContour(const Handle(DVDrill)& drill, int& lastType, CVirtualFile& file);
+  /// the contour had vertices. Counts in `omitted` the points repeated in place,
+  /// written commented out.
+  bool WriteContour(const Handle(DVDrill)& drill, int& lastType, CVirtualFile& file, int& omitted);
 
   IPrjSpec* m_pPrjSpec;
   int m_nLine = 0;

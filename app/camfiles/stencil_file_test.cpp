@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -141,6 +142,54 @@ TEST(StencilFileTest, TranslateGivesTheLinesOfOneContour) {
   ASSERT_EQ(file.Translate(d, lines), 1);
   EXPECT_EQ(lines, (std::vector<std::string>{"G00X0.0000Y0.0000\r\n", "G04D1\r\nM1\r\n", "G01Y2.0000\r\nG04D01\r\n",
                                              "M2\r\n"}));
+}
+
+// Points repeated in place are written commented out and said once per written file,
+// with their count, whether the contours go to one file, to split files or to lines.
+TEST(StencilFileTest, RepeatedPointsAreSaidOncePerFileWithTheirCount) {
+  LogCapture log;
+  DVJobData job;
+  ASSERT_EQ(Load(job, "G00X0Y0\nG01X1Y0\nG00X5Y0\nG01X6Y0\n"), 1);
+  auto drills = AllDrills(job);
+  ASSERT_EQ(drills.size(), 2u);
+  for (const auto& d : drills)
+    for (int n = 0; n < 3; ++n) d->m_seqVertex.Append(DVPolyVertex(d->m_seqVertex.Last().pt.x, 0.0));
+  const auto dir = std::filesystem::temp_directory_path() / "camfiles.stencil_repeats";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  CTestPrjSpec app;
+  CCNCFileStencil file(&app);
+  std::string out;
+  TCamFileRequest split;
+  split.strFileName = (dir / "job.stc").string();
+  split.nFileKind = CAMFILE_STENCIL;
+  split.nSplitCount = 1;
+  std::vector<std::string> lines;
+  const struct {
+    const char* name;
+    std::function<int()> write;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"one file", [&] { return file.Save(job, ArchiveRequest(out, CAMFILE_STENCIL)); },
+       {"[CCNCFileStencil::Save]P1 is the same as P2 at 6 points of the file"}},
+      {"split files", [&] { return file.Save(job, split); },
+       {"[CCNCFileStencil::Save]P1 is the same as P2 at 3 points of the file",
+        "[CCNCFileStencil::Save]P1 is the same as P2 at 3 points of the file"}},
+      {"lines", [&] { return file.Translate(drills[0], lines); },
+       {"[CCNCFileStencil::Translate]P1 is the same as P2 at 3 points of the file"}},
+  };
+  for (const auto& c : cases) {
+    log.lines.clear();
+    ASSERT_EQ(c.write(), 1) << c.name;
+    std::vector<std::string> said;
+    for (const auto& [text, level] : log.lines)
+      if (text.find("P1 is the same as P2") != std::string::npos) {
+        EXPECT_EQ(level, CLogger::ERROR) << c.name;
+        said.push_back(text.substr(text.find('['), c.said[0].size()));
+      }
+    EXPECT_EQ(said, c.said) << c.name;
+  }
+  EXPECT_NE(out.find("G04 G01X1.0000Y0.0000\r\nG04D01\r\n"), std::string::npos) << "written commented out";
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ constexpr size_t kSvgMaxText = 256;
 constexpr size_t kSvgMaxPoints = 2040;
 // Uses drawn inside uses, at most: a deeper chain is a file built to never end.
 constexpr size_t kSvgMaxUseDepth = 32;
+// Elements a file may draw, counting each use's copy: uses of uses multiply, and a
+// small file could otherwise ask for more shapes than memory holds.
+constexpr size_t kSvgMaxDrawn = 1000000;
 
 struct SvgPt {
   double x, y;
@@ -40,6 +43,7 @@ double SvgDist(const SvgPt& a, const SvgPt& b) { return std::hypot(b.x - a.x, b.
 class SvgImporter {
  public:
   explicit SvgImporter(GXHANDLE block) : block_(block) {}
+  void SetBlock(GXHANDLE block) { block_ = block; }
 
   // The outermost map, from the file's user units to drawing units.
   void SetViewport(const double m[6]) { stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6); }
@@ -50,6 +54,14 @@ class SvgImporter {
       if (const CXmlElemAttr* id = e->FindAttr(u"id")) ids_.emplace(id->value, e);
       IndexIds(e->FirstChild());
     }
+  }
+
+  // The elements walking from `first` draws, uses expanded, at most kSvgMaxDrawn + 1.
+  size_t DrawnCount(const CXmlElement* first) {
+    size_t total = 0;
+    for (const CXmlElement* e = first; e && total <= kSvgMaxDrawn; e = e->NextSibling())
+      total = AddCapped(total, ElementCount(*e));
+    return total;
   }
 
   // `root` is the document's outermost svg element, whose viewport SetViewport gave.
@@ -87,6 +99,39 @@ class SvgImporter {
       }
     }
     return value == u"none";
+  }
+
+  static size_t AddCapped(size_t a, size_t b) { return std::min(a + b, kSvgMaxDrawn + 1); }
+
+  // What Visit draws for the element, each element referred to counted once per use.
+  // An element met again inside its own count (a use of itself) counts nothing, as
+  // Use draws nothing for it.
+  size_t ElementCount(const CXmlElement& e) {
+    if (Hidden(e)) return 0;
+    const auto known = counted_.find(&e);
+    if (known != counted_.end()) return known->second;
+    counted_[&e] = 0;
+    size_t n = 0;
+    if (e.name == u"use") {
+      n = 1;
+      const CXmlElement* referred = UseTarget(e);
+      if (referred && !Hidden(*referred)) {
+        const CXmlElement& target = *referred;
+        if (target.name == u"symbol" || target.name == u"svg") {
+          const auto inner = childrenCounted_.find(&target);
+          const size_t children =
+              inner != childrenCounted_.end() ? inner->second : DrawnCount(target.FirstChild());
+          childrenCounted_[&target] = children;
+          n = AddCapped(n, children);
+        } else if (!DrawnOnlyByReference(target.name)) {
+          n = AddCapped(n, ElementCount(target));
+        }
+      }
+    } else if (!DrawnOnlyByReference(e.name)) {
+      n = AddCapped(1, DrawnCount(e.FirstChild()));
+    }
+    counted_[&e] = n;
+    return n;
   }
 
   static std::u16string Trim(const std::u16string& s) {
@@ -146,15 +191,21 @@ class SvgImporter {
     if (SvgViewBoxMap(e, width, height, hasWidth, hasHeight, m)) stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6);
   }
 
+  // The element a use refers to by its href ("#id"), or none.
+  const CXmlElement* UseTarget(const CXmlElement& use) const {
+    const CXmlElemAttr* href = use.FindAttr(u"href");
+    if (!href) href = use.FindAttr(u"xlink:href");
+    if (!href || href->value.size() < 2 || href->value[0] != u'#') return nullptr;
+    const auto found = ids_.find(href->value.substr(1));
+    return found == ids_.end() ? nullptr : found->second;
+  }
+
   // A use draws the element it refers to (and all it holds) at its own x, y, under
   // its own transform; a symbol or svg referred to is a viewport of the use's size.
   void Use(const CXmlElement& e) {
-    const CXmlElemAttr* href = e.FindAttr(u"href");
-    if (!href) href = e.FindAttr(u"xlink:href");
-    if (!href || href->value.size() < 2 || href->value[0] != u'#') return;
-    const auto found = ids_.find(href->value.substr(1));
-    if (found == ids_.end()) return;
-    const CXmlElement& target = *found->second;
+    const CXmlElement* referred = UseTarget(e);
+    if (!referred) return;
+    const CXmlElement& target = *referred;
     // A reference to itself or to one of the uses it is drawn by would never end.
     if (std::find(using_.begin(), using_.end(), &e) != using_.end() || using_.size() >= kSvgMaxUseDepth) return;
     if (Hidden(target)) return;
@@ -509,6 +560,8 @@ class SvgImporter {
   GXHANDLE block_;
   std::unordered_map<std::u16string, const CXmlElement*> ids_;
   std::vector<const CXmlElement*> using_;  // the uses being drawn, outermost first
+  std::unordered_map<const CXmlElement*, size_t> counted_;          // ElementCount's answers
+  std::unordered_map<const CXmlElement*, size_t> childrenCounted_;  // a symbol's or svg's contents
   GxXformStack stack_;
   std::vector<GXHANDLE> made_;
   bool inPath_ = false;
@@ -615,13 +668,18 @@ bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
     if (error) *error = reader.LastError();
     return false;
   }
+  SvgImporter importer(nullptr);
+  importer.IndexIds(reader.FirstRoot());
+  if (importer.DrawnCount(reader.FirstRoot()) > kSvgMaxDrawn) {
+    if (error) *error = "the file's uses draw more than " + std::to_string(kSvgMaxDrawn) + " elements";
+    return false;
+  }
   if (!gxDrwNew(drawing, path, nullptr)) {
     if (error) *error = "the drawing cannot be emptied";
     return false;
   }
   GXHANDLE block = gxDrwGetFirstObject(drawing, 10);
-  SvgImporter importer(block);
-  importer.IndexIds(reader.FirstRoot());
+  importer.SetBlock(block);
   const CXmlElement* root = nullptr;
   for (const CXmlElement* e = reader.FirstRoot(); e; e = e->NextSibling()) {
     if (e->name != u"svg") continue;

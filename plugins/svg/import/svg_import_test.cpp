@@ -575,4 +575,29 @@ TEST_F(SvgImportTest, InkscapeFileHasTheExtentsLibrsvgRenders) {
   EXPECT_NEAR(y2, rsvg[3], 0.1);
 }
 
+
+// Uses of uses multiply: ten uses of a group of ten uses of ... Up to the limit the
+// copies are drawn; a file that asks for more is refused with its reason before the
+// drawing is emptied, as a file that cannot be read is.
+TEST_F(SvgImportTest, UsesOfUsesAreDrawnUpToALimitAndAFileBeyondItIsRefused) {
+  auto nested = [](int levels) {
+    std::string body = "<defs><line id=\"l0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/>";
+    for (int level = 1; level <= levels; ++level) {
+      body += "<g id=\"l" + std::to_string(level) + "\">";
+      for (int i = 0; i < 10; ++i)
+        body += "<use href=\"#l" + std::to_string(level - 1) + "\" y=\"" + std::to_string(i) + "\"/>";
+      body += "</g>";
+    }
+    return body + "</defs><use href=\"#l" + std::to_string(levels) + "\"/>";
+  };
+  Import(nested(3));
+  EXPECT_EQ(Entities().size(), 1000u);
+  std::string error;
+  const std::u16string path =
+      WriteFile("<svg xmlns=\"http://www.w3.org/2000/svg\">" + nested(7) + "</svg>", ".svg");
+  EXPECT_FALSE(SvgImportFile(path.c_str(), drawing, &error));
+  EXPECT_EQ(error, "the file's uses draw more than 1000000 elements");
+  EXPECT_EQ(Entities().size(), 1000u) << "the drawing is kept";
+}
+
 }  // namespace
