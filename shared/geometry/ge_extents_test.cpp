@@ -44,7 +44,7 @@ TEST(ExtentsRecord, ShortReadFailsAndZeroesWhatWasNotRead) {
 }
 
 // The box is a cache: a stored value that is no number reads as no box, and the
-// stream goes on, where any other double that is no number fails the read.
+// stream goes on, where a stream that refuses such numbers fails on any other.
 TEST(ExtentsRecord, ABoxThatIsNoNumberReadsAsNoBoxAndTheStreamGoesOn) {
   for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
     CQvStream out;
@@ -55,6 +55,7 @@ TEST(ExtentsRecord, ABoxThatIsNoNumberReadsAsNoBoxAndTheStreamGoesOn) {
     std::vector<uint8_t> bytes = out.TakeMemory();
     CQvStream in;
     ASSERT_TRUE(in.OpenMemoryRead(bytes.data(), bytes.size()));
+    in.SetRefuseNonFinite(true);  // as the drawing reader asks
     GxExtents back{9, 9, 9, 9};
     EXPECT_TRUE(back.ReadFrom(in)) << bad;
     EXPECT_EQ(back, GxExtents{}) << bad;
