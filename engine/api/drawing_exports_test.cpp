@@ -187,11 +187,15 @@ TEST_F(DrawingExportsTest, AFileHoldingANumberThatIsNotFiniteIsRefusedWithItsRea
   const std::string bytes = ReadAll(folder / "good.vxl");
   const double x = 1234.5678;
   const std::string pattern(reinterpret_cast<const char*>(&x), sizeof x);
-  const std::size_t at = bytes.find(pattern);
-  ASSERT_NE(at, std::string::npos);
+  // The line's start point comes last; before it stands the box the line had when
+  // written, a cache the reader measures again.
+  const std::size_t point = bytes.rfind(pattern);
+  const std::size_t box = bytes.find(pattern);
+  ASSERT_NE(point, std::string::npos);
+  ASSERT_LT(box, point);
   for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     std::string patched = bytes;
-    std::memcpy(patched.data() + at, &bad, sizeof bad);
+    std::memcpy(patched.data() + point, &bad, sizeof bad);
     std::ofstream(folder / "bad.vxl", std::ios::binary) << patched;
     ASSERT_EQ(gxDrwLoad(d, good.c_str(), nullptr), 1);
     EXPECT_EQ(gxDrwLoad(d, Path("bad.vxl").c_str(), nullptr), 0) << bad;
@@ -199,6 +203,15 @@ TEST_F(DrawingExportsTest, AFileHoldingANumberThatIsNotFiniteIsRefusedWithItsRea
     EXPECT_EQ(std::u16string(gxGetErrorStr()),
               u"Drawing file holds a number that is not finite (NaN or infinity) and is not read");
     EXPECT_EQ(drawing->ModelSpace()->CountEntities(), 0) << "nothing of it is kept";
+
+    // The same number in the stored box only: the file is read and the box measured.
+    patched = bytes;
+    std::memcpy(patched.data() + box, &bad, sizeof bad);
+    std::ofstream(folder / "cache.vxl", std::ios::binary) << patched;
+    ASSERT_EQ(gxDrwLoad(d, Path("cache.vxl").c_str(), nullptr), 1) << bad;
+    ASSERT_EQ(drawing->ModelSpace()->CountEntities(), 1);
+    const GxExtents& measured = drawing->ModelSpace()->FirstEntity()->CurrentExtents();
+    EXPECT_EQ(measured, (GxExtents{x, 0, x + 1, 1})) << bad;
   }
 }
 

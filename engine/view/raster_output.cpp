@@ -120,7 +120,12 @@ std::size_t GxWindow::RenderPreviewBitmap(int width, int height, std::vector<std
   }
   box = {c.x - bw / 2, c.y - bh / 2, c.x + bw / 2, c.y + bh / 2};
   GxRasterImage raster;
-  if (!RenderToImage(box, Scale(), raster)) return 0;
+  // A preview shows the drawing, not the base-point mark of a block being edited.
+  const bool base = basePointShown;
+  basePointShown = false;
+  const bool rendered = RenderToImage(box, Scale(), raster);
+  basePointShown = base;
+  if (!rendered) return 0;
   const QImage scaled = ToQImage(raster)
                             .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                             .convertToFormat(QImage::Format_RGB888);

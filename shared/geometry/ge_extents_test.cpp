@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,30 @@ TEST(ExtentsRecord, ShortReadFailsAndZeroesWhatWasNotRead) {
   GxExtents back{9, 9, 9, 9};
   EXPECT_FALSE(back.ReadFrom(in));
   EXPECT_EQ(back, (GxExtents{1, 2, 0, 0}));
+}
+
+// The box is a cache: a stored value that is no number reads as no box, and the
+// stream goes on, where a stream that refuses such numbers fails on any other.
+TEST(ExtentsRecord, ABoxThatIsNoNumberReadsAsNoBoxAndTheStreamGoesOn) {
+  for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    CQvStream out;
+    ASSERT_TRUE(out.OpenMemoryWrite());
+    (GxExtents{1, bad, 3, 4}).WriteTo(out);
+    out.WriteDouble(7.5);
+    out.WriteDouble(bad);
+    std::vector<uint8_t> bytes = out.TakeMemory();
+    CQvStream in;
+    ASSERT_TRUE(in.OpenMemoryRead(bytes.data(), bytes.size()));
+    in.SetRefuseNonFinite(true);  // as the drawing reader asks
+    GxExtents back{9, 9, 9, 9};
+    EXPECT_TRUE(back.ReadFrom(in)) << bad;
+    EXPECT_EQ(back, GxExtents{}) << bad;
+    double next = 0;
+    EXPECT_TRUE(in.ReadDouble(next));
+    EXPECT_EQ(next, 7.5);
+    EXPECT_FALSE(in.ReadDouble(next)) << bad;
+    EXPECT_TRUE(in.HadNonFinite());
+  }
 }
 
 TEST(ExtentsRecord, TextDumpPrintsDoubles) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QTimer>
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -285,6 +288,139 @@ TEST_F(HostTest, AnOperatorEditsAVertexSwitchesLayoutsAndTurnsALayerOff) {
   EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);
   EXPECT_EQ(host->findChild<QWidget*>(QStringLiteral("GxLayerWnd")), nullptr);
 
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The preview a save through the window stores in the file: the BMP image unpacked.
+QImage StoredPreview(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.readAll();
+  if (bytes.size() < 16) return {};
+  std::int32_t packed = 0, unpacked = 0;
+  std::memcpy(&packed, bytes.constData() + 8, 4);
+  std::memcpy(&unpacked, bytes.constData() + 12, 4);
+  if (packed <= 0 || bytes.size() < 16 + packed) return {};
+  // qUncompress wants the unpacked size first, big-endian.
+  QByteArray z(4, 0);
+  for (int i = 0; i < 4; ++i) z[i] = static_cast<char>((static_cast<std::uint32_t>(unpacked) >> (24 - 8 * i)) & 0xFF);
+  z.append(bytes.constData() + 16, packed);
+  return QImage::fromData(qUncompress(z), "BMP");
+}
+
+// Red pixels within 15 of a point: the edit frame about the picture is red too.
+int RedPixelsNear(const QImage& image, int cx, int cy) {
+  int n = 0;
+  for (int y = std::max(0, cy - 15); y < std::min(image.height(), cy + 16); ++y)
+    for (int x = std::max(0, cx - 15); x < std::min(image.width(), cx + 16); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    }
+  return n;
+}
+
+TEST_F(HostTest, ThePreviewOfABlockBeingEditedLeavesOutItsBasePointMark) {
+  gxInitialize();
+  GXHANDLE drawing = gxCreateDrawing();
+  ASSERT_NE(drawing, nullptr);
+  GXHANDLE window = gxCreateWindow(host.get(), 0x100 | 0x200);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 300, 225), 1);
+  GXHANDLE part = gxDrwAddBlock(drawing, u"Part", 0, 0);
+  ASSERT_NE(part, nullptr);
+  ASSERT_NE(gxBlockAddLine(part, 20, 20, 40, 30), nullptr);
+  ASSERT_EQ(gxWndSetBlock(window, part), 1);
+  ASSERT_EQ(gxWndZoomRect(window, -50, -40, 50, 40), 1);
+  QWidget* view = host->findChild<QWidget*>(QStringLiteral("ClassBaseWnd"));
+  ASSERT_NE(view, nullptr);
+  QCoreApplication::processEvents();
+  int px = 0, py = 0;
+  ASSERT_EQ(gxWndCoordFromDrw(window, 0, 0, &px, &py), 1);
+  const auto shown = [&] {
+    QCoreApplication::processEvents();
+    return RedPixelsNear(view->grab().toImage(), px, py);
+  };
+  ASSERT_GT(shown(), 0) << "the window itself shows the base point";
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("part.vxl"));
+  ASSERT_EQ(gxDrwSave(drawing, reinterpret_cast<const char16_t*>(file.utf16()), 0, window), 1);
+  const QImage preview = StoredPreview(file);
+  ASSERT_FALSE(preview.isNull());
+  // The view's middle is the picture's middle, where the base point lies.
+  EXPECT_EQ(RedPixelsNear(preview, preview.width() / 2, preview.height() / 2), 0);
+  EXPECT_GT(shown(), 0) << "and shows it again afterwards";
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+// Reads the texts of the next popup menu the engine shows, then closes it unchosen.
+class PopupReader {
+ public:
+  PopupReader() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (!menu || !menu->isVisible()) continue;
+        poll_.stop();
+        for (QAction* a : menu->actions()) texts.push_back(a->text());
+        shown = true;
+        menu->close();
+        return;
+      }
+    });
+    poll_.start(5);
+  }
+  bool Has(const QString& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+  bool shown = false;
+  std::vector<QString> texts;
+
+ private:
+  QTimer poll_;
+};
+
+TEST_F(HostTest, ARightClickOnATurnedImageOffersItsItemsOnlyOverThePicture) {
+  gxInitialize();
+  GXHANDLE drawing = gxCreateDrawing();
+  ASSERT_NE(drawing, nullptr);
+  GXHANDLE window = gxCreateWindow(host.get(), 0x100 | 0x200);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  // A flat picture 100 by 20 about (100, 100), turned by 45 degrees.
+  GXHANDLE image = gxBlockAddImagePlace(model, 1, 50, 90, 100, 20, 0);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(gxEntRotate(image, 100, 100, 3.14159265358979 / 4), 1);
+  ASSERT_EQ(gxWndZoomRect(window, 0, 0, 200, 200), 1);
+  ASSERT_EQ(gxBlockSelectEnt(model, image, 1), 1);
+  QWidget* view = host->findChild<QWidget*>(QStringLiteral("ClassBaseWnd"));
+  ASSERT_NE(view, nullptr);
+  QCoreApplication::processEvents();
+
+  struct Case {
+    const char* what;
+    double x, y;
+    bool offered;
+  } cases[] = {{"the picture's middle", 100, 100, true},
+               {"a corner of its box, beside the picture", 60, 140, false},
+               {"the opposite corner of its box", 140, 60, false},
+               {"a corner of its box past the picture's end", 140, 140, false}};
+  for (const Case& c : cases) {
+    int px = 0, py = 0;
+    ASSERT_EQ(gxWndCoordFromDrw(window, c.x, c.y, &px, &py), 1);
+    QTest::mouseMove(view, QPoint(px, py));
+    PopupReader menu;
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(px, py));
+    ASSERT_TRUE(menu.shown) << c.what;
+    EXPECT_EQ(menu.Has(QStringLiteral("Image resolution")), c.offered) << c.what;
+    EXPECT_EQ(menu.Has(QStringLiteral("Image position")), c.offered) << c.what;
+  }
   EXPECT_EQ(gxDeleteWindow(window), 1);
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
