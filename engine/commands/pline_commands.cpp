@@ -331,7 +331,6 @@ void CCmd_PLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   }
   items.push_back({kPlMenuLine, GetLangStr(u"PLINE_MENU_LINE"), !arcMode_});
   items.push_back({kPlMenuArc, GetLangStr(u"PLINE_MENU_ARC"), arcMode_});
-  items.push_back({0, {}, false});
   if (empty) {
     items.push_back({kPlMenuFile, GetLangStr(u"PLINE_MENU_FILE"), false});
     items.push_back({0, {}, false});
@@ -407,8 +406,20 @@ std::unique_ptr<GxDbPolyline> CCmd_SPLINE::NewPolyline() const {
 bool CCmd_SPLINE::Start(int mode) {
   if (!CheckActiveLayer()) return false;
   Owner()->SetMenuOpen(false);
-  // 2: draw on from the end of the curve the view's vertex menu was opened on.
-  if (mode == 2 ? !BeginContinue(PopupPolyline()) : !Begin()) return false;
+  if (mode == 1 || mode == 2) {
+    // 2: the curve of the view's vertex menu; 1: the one the menu found, or the
+    // newest open polyline. A continued polyline keeps its own fit type.
+    GxDbPolyline* target = PopupPolyline();
+    if (mode == 1) {
+      GxDbBlock* block = Owner()->CurrentBlock();
+      target = continueTarget_ ? continueTarget_
+                               : dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
+    }
+    continueTarget_ = nullptr;
+    if (!BeginContinue(target)) return false;
+  } else if (!Begin()) {
+    return false;
+  }
   Owner()->SetCmdPrompt(GetLangStr(u"CMD_SPLINE"));
   return true;
 }
@@ -467,6 +478,12 @@ void CCmd_SPLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   GxWindow* w = Owner();
   GxDbPolyline* pl = Polyline();
   std::vector<GxMenuItem> items;
+  GxDbPolyline* found = nullptr;
+  if (VertexCount() == 0) {
+    GxDbBlock* block = w->CurrentBlock();
+    found = dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
+    if (found) items.push_back({kPlMenuContinue, GetLangStr(u"PLINE_MENU_CONT"), false});
+  }
   if (VertexCount() >= 2) {
     items.push_back({kPlMenuEnter, GetLangStr(u"PLINE_MENU_ENTER"), false});
     items.push_back({kPlMenuClose, GetLangStr(u"PLINE_MENU_CLOSE"), false});
@@ -480,6 +497,13 @@ void CCmd_SPLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   w->SetMenuOpen(false);
   switch (chosen) {
     case kPlMenuExit: Exit(); break;
+    case kPlMenuContinue:
+      // Held only for this call: the entity may be gone by the next one.
+      continueTarget_ = found;
+      if (found) Start(1);
+      continueTarget_ = nullptr;
+      w->Redraw();
+      break;
     case kPlMenuEnter:
       if (pl->Count() < 3) {
         Exit();  // two points make no curve

@@ -109,4 +109,6 @@ class CCmd_SPLINE : public GxVertexDrawingCommand {
  private:
   // The closing tangent: the direction from the point to the first vertex.
   void SetClosingTangent(const CGePoint& p);
+
+  GxDbPolyline* continueTarget_ = nullptr;
 };

@@ -21,6 +21,8 @@
 #include "engine/entities/shape.h"
 #include "engine/entities/spiral.h"
 #include "engine/entities/xline.h"
+#include "engine/raster/big_raster.h"
+#include "engine/raster/block_ref.h"
 #include "engine/raster/ecw_image.h"
 #include "engine/raster/image_ref.h"
 #include "engine/text/arc_text.h"
@@ -172,7 +174,8 @@ bool OwnRowInfo(const GxDbEntity& e, int row, GxPropRowInfo& out) {
             TryRowInfo<GxDbShape>(e, row, out, handled) || TryRowInfo<GxDbPoint>(e, row, out, handled) ||
             TryRowInfo<GxDbArcText>(e, row, out, handled) || TryRowInfo<GxDbBarcode>(e, row, out, handled) ||
             TryRowInfo<GxDbMText>(e, row, out, handled) || TryRowInfo<GxDbDim>(e, row, out, handled) ||
-            TryRowInfo<GxDbImageRef>(e, row, out, handled) || TryRowInfo<GxDbECW>(e, row, out, handled);
+            TryRowInfo<GxDbImageRef>(e, row, out, handled) || TryRowInfo<GxDbECW>(e, row, out, handled) ||
+            TryRowInfo<GxDbBRI>(e, row, out, handled) || TryRowInfo<GxDbBlockRef>(e, row, out, handled);
   if (handled) return ok;
   GxPropRow plain;
   if (!e.GetPropRow(row, plain)) return false;

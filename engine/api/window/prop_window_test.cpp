@@ -15,6 +15,8 @@
 #include "engine/api/window/window_test_support.h"
 #include "engine/barcode/barcode_entity.h"
 #include "engine/database/image_filling.h"
+#include "engine/raster/big_raster.h"
+#include "engine/raster/block_ref.h"
 #include "engine/raster/ecw_image.h"
 #include "engine/raster/image_ref.h"
 #include "engine/raster/picture_ops.h"
@@ -284,6 +286,62 @@ TEST_F(PropWindowTest, EcwImageRowsShowTheFileAndOnlyTheBorderChanges) {
   EXPECT_EQ(EditField(), nullptr);
   EXPECT_DOUBLE_EQ(ecw->width, 8);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(PropWindowTest, BigRasterRowsShowTheFileAndOnlyTheBorderChanges) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("prop-bri-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    // 2000 x 1000 pixels of 0.5 units from (100, 1000).
+    CBriImage image;
+    ASSERT_TRUE(image.Create(100, 1000, 0.5, 2000, 1000));
+    ASSERT_TRUE(image.SaveFile((dir / "site.bri").u16string()));
+  }
+  RegisterBigRasterEntity();
+  auto* bri = static_cast<GxDbBRI*>(model->AppendEntity(std::make_unique<GxDbBRI>(model)));
+  ASSERT_TRUE(bri->LoadFile((dir / "site.bri").u16string()));
+  bri->UpdateExtents();
+  ShowSelection({bri});
+  const auto row = [&](std::int64_t id) -> const CPropRow& { return Sheet().Rows()[static_cast<std::size_t>(RowOf(id))]; };
+  for (std::int64_t id : {1, 5601, 2, 5609, 5610, 5611, 5612}) ASSERT_GE(RowOf(id), 0) << id;
+  for (std::int64_t id : {2, 5609, 5610, 5611}) EXPECT_TRUE(row(id).readOnly) << id;
+  EXPECT_FALSE(row(5612).readOnly);
+  EXPECT_LT(RowOf(1), RowOf(5601));
+  EXPECT_LT(RowOf(5611), RowOf(5612));
+  EXPECT_EQ(row(1).valueText, u"site");
+  EXPECT_EQ(row(5601).valueText, (dir / "site.bri").u16string());
+  EXPECT_EQ(row(2).valueText, u"2000 x 1000");
+  EXPECT_EQ(row(5609).valueText, drawing->FormatLength(1000));
+  EXPECT_EQ(row(5611).valueText, drawing->FormatLength(0.5));
+  // The border is a yes/no choice: it switches on the second click.
+  ASSERT_FALSE(bri->border);
+  ClickValue(5612);
+  ClickValue(5612);
+  EXPECT_TRUE(bri->border);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(PropWindowTest, BlockReferenceRowsListTheNamedBlocksAndLockWhatCannotChange) {
+  RegisterBlockRefEntity();
+  GxDbBlock* bolt = drawing->Blocks().AddNamed(u"Bolt");
+  GxDbBlock* nut = drawing->Blocks().AddNamed(u"Nut");
+  ASSERT_TRUE(bolt && nut);
+  bolt->flags |= gx::kBlockUniformScale;
+  GxDbEntity* ref = model->AddBlockRef(bolt, {10, 10}, 1, 1, 0);
+  ASSERT_NE(ref, nullptr);
+  ref->UpdateExtents();
+  ShowSelection({ref});
+  const auto row = [&](std::int64_t id) -> const CPropRow& { return Sheet().Rows()[static_cast<std::size_t>(RowOf(id))]; };
+  for (std::int64_t id : {5531, 5536, 2, 3}) ASSERT_GE(RowOf(id), 0) << id;
+  EXPECT_EQ(row(5531).kind, kPkList);
+  EXPECT_EQ(row(5531).values, (std::vector<std::int64_t>{static_cast<std::int64_t>(bolt->serial),
+                                                        static_cast<std::int64_t>(nut->serial)}));
+  EXPECT_TRUE(row(5536).readOnly) << "a block scaled uniformly";
+  EXPECT_TRUE(row(2).readOnly);
+  EXPECT_TRUE(row(3).readOnly);
+  EXPECT_FALSE(row(5535).readOnly);
+  EXPECT_EQ(row(2).valueText.rfind(u"IU_", 0), std::u16string::npos) << "the unit's text, not its key";
 }
 
 TEST_F(PropWindowTest, ColourRowsGoThroughTheColourDialog) {
