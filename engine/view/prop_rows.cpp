@@ -26,8 +26,11 @@
 #include "engine/raster/ecw_image.h"
 #include "engine/raster/image_ref.h"
 #include "engine/text/arc_text.h"
+#include "engine/text/attdef.h"
 #include "engine/text/dim.h"
 #include "engine/text/mtext.h"
+#include "engine/text/text.h"
+#include "engine/text/text_win.h"
 #include "shared/util/qv_str.h"
 
 // ---- GxPropInfo ------------------------------------------------------------------------------
@@ -175,7 +178,9 @@ bool OwnRowInfo(const GxDbEntity& e, int row, GxPropRowInfo& out) {
             TryRowInfo<GxDbArcText>(e, row, out, handled) || TryRowInfo<GxDbBarcode>(e, row, out, handled) ||
             TryRowInfo<GxDbMText>(e, row, out, handled) || TryRowInfo<GxDbDim>(e, row, out, handled) ||
             TryRowInfo<GxDbImageRef>(e, row, out, handled) || TryRowInfo<GxDbECW>(e, row, out, handled) ||
-            TryRowInfo<GxDbBRI>(e, row, out, handled) || TryRowInfo<GxDbBlockRef>(e, row, out, handled);
+            TryRowInfo<GxDbBRI>(e, row, out, handled) || TryRowInfo<GxDbBlockRef>(e, row, out, handled) ||
+            TryRowInfo<GxDbText>(e, row, out, handled) || TryRowInfo<GxDbTextWin>(e, row, out, handled) ||
+            TryRowInfo<GxDbAttdef>(e, row, out, handled);
   if (handled) return ok;
   GxPropRow plain;
   if (!e.GetPropRow(row, plain)) return false;

@@ -20,6 +20,10 @@
 #include "engine/raster/ecw_image.h"
 #include "engine/raster/image_ref.h"
 #include "engine/raster/picture_ops.h"
+#include "engine/text/attdef.h"
+#include "engine/text/text.h"
+#include "engine/text/text_services.h"
+#include "engine/text/text_win.h"
 #include "engine/database/layer_tables.h"
 #include "engine/view/prop_sheet.h"
 
@@ -342,6 +346,52 @@ TEST_F(PropWindowTest, BlockReferenceRowsListTheNamedBlocksAndLockWhatCannotChan
   EXPECT_TRUE(row(3).readOnly);
   EXPECT_FALSE(row(5535).readOnly);
   EXPECT_EQ(row(2).valueText.rfind(u"IU_", 0), std::u16string::npos) << "the unit's text, not its key";
+}
+
+TEST_F(PropWindowTest, SingleLineTextRowsKeepTheirEditKindsListsAndAlignmentRules) {
+  gx::text::RegisterTextEntities();
+  auto* text = static_cast<GxDbText*>(model->NewEntity(gx::kTypeText));
+  ASSERT_NE(text, nullptr);
+  text->SetText(u"Label");
+  text->UpdateExtents();
+  auto* win = BlockNewTextWin(model);
+  auto* att = static_cast<GxDbAttdef*>(model->NewEntity(gx::kTypeAttdef));
+  ASSERT_TRUE(win && att);
+  const auto row = [&](std::int64_t id) -> const CPropRow& { return Sheet().Rows()[static_cast<std::size_t>(RowOf(id))]; };
+  const std::size_t styles = drawing->TextStyles().Count();
+
+  ShowSelection({text});
+  for (std::int64_t id : {5402, 5401, 5405, 5419, 5406, 5413, 5422}) ASSERT_GE(RowOf(id), 0) << id;
+  EXPECT_EQ(row(5402).kind, kPkTextDlg) << "the text goes through the text dialog";
+  EXPECT_EQ(row(5401).kind, kPkList);
+  EXPECT_EQ(row(5401).values.size(), styles);
+  EXPECT_EQ(row(5405).kind, kPkList);
+  EXPECT_EQ(row(5405).values, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12}));
+  EXPECT_TRUE(row(5419).readOnly) << "no second point for alignment 0";
+  EXPECT_FALSE(row(5406).readOnly);
+  EXPECT_FALSE(row(5413).readOnly);
+  ASSERT_TRUE(text->SetAlign(11));
+  ASSERT_EQ(gxPropsUpdate(props, 1), 1);
+  EXPECT_FALSE(row(5419).readOnly);
+  EXPECT_TRUE(row(5406).readOnly) << "an aligned text takes its height from the two points";
+  EXPECT_TRUE(row(5413).readOnly);
+  EXPECT_TRUE(row(5422).readOnly);
+  model->UnselectAll();
+
+  ShowSelection({win});
+  ASSERT_GE(RowOf(5432), 0);
+  EXPECT_EQ(row(5432).kind, kPkTextDlg);
+  EXPECT_EQ(row(5431).kind, kPkList);
+  EXPECT_EQ(row(5435).values.size(), 9u);
+  model->UnselectAll();
+
+  ShowSelection({att});
+  ASSERT_GE(RowOf(5502), 0);
+  EXPECT_EQ(row(5502).kind, kPkList);
+  EXPECT_EQ(row(5502).values.size(), styles);
+  EXPECT_EQ(row(5506).values.size(), 11u);
+  EXPECT_TRUE(row(5516).readOnly);
+  EXPECT_EQ(row(5526).kind, kPkChoice);
 }
 
 TEST_F(PropWindowTest, ColourRowsGoThroughTheColourDialog) {
