@@ -9,6 +9,7 @@
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/command_labels.h"
+#include "engine/commands/compare_drawings.h"
 #include "engine/commands/one_shot_actions.h"
 #include "engine/database/undo.h"
 #include "engine/entities/hatch.h"
@@ -285,6 +286,13 @@ TEST_F(OneShotActionTest, ComparisonInAPaperLayoutLoadsNothing) {
   EXPECT_TRUE(values.asked.empty());
   EXPECT_EQ(win->ComparisonPicture(), nullptr);
   EXPECT_FALSE(win->Commands().Find(356)->oneShotResult);
+}
+
+TEST(ComparePixel, TheRememberedSizeIsOfferedAsALengthText) {
+  EXPECT_EQ(gx::ComparePixelText(1), u"1.0");
+  EXPECT_EQ(gx::ComparePixelText(0.1), u"0.1");
+  EXPECT_EQ(gx::ComparePixelText(0.25), u"0.25");
+  EXPECT_EQ(gx::ComparePixelText(12.5), u"12.5");
 }
 
 TEST(CoarsenKeep, FarthestPointsStayAndNearOnesGo) {
