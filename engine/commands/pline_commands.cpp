@@ -76,6 +76,27 @@ GxDbPolyline* GxVertexDrawingCommand::PopupPolyline() const {
   return dynamic_cast<GxDbPolyline*>(LivePopupEntity(*Owner()));
 }
 
+bool GxVertexDrawingCommand::BeginContinueForMode(int mode) {
+  // 2: the polyline of the view's vertex menu; 1: the one the menu found, or the
+  // newest open one.
+  GxDbPolyline* target = PopupPolyline();
+  if (mode == 1) {
+    GxDbBlock* block = Owner()->CurrentBlock();
+    target = continueTarget_ ? continueTarget_
+                             : dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
+  }
+  continueTarget_ = nullptr;
+  return BeginContinue(target);
+}
+
+void GxVertexDrawingCommand::ContinueFound(GxDbPolyline* found) {
+  // Held only for this call: the entity may be gone by the next one.
+  continueTarget_ = found;
+  if (found) Start(1);
+  continueTarget_ = nullptr;
+  Owner()->Redraw();
+}
+
 bool GxVertexDrawingCommand::BeginContinue(GxDbPolyline* target) {
   GxDbBlock* block = Owner()->CurrentBlock();
   if (!block || !target || target->Block() != block || target->IsErased() || IsTemporary(target) ||
@@ -247,17 +268,8 @@ bool CCmd_PLINE::Start(int mode) {
   if (!CheckActiveLayer()) return false;
   Owner()->SetMenuOpen(false);
   if (mode == 1 || mode == 2) {
-    // 2: the polyline of the view's vertex menu; 1: the one the menu found, or the
-    // newest open one.
-    GxDbPolyline* target = PopupPolyline();
-    if (mode == 1) {
-      GxDbBlock* block = Owner()->CurrentBlock();
-      target = continueTarget_ ? continueTarget_
-                               : dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
-    }
-    continueTarget_ = nullptr;
-    if (!BeginContinue(target)) return false;
-    direction_ = EndDirection(*target);
+    if (!BeginContinueForMode(mode)) return false;
+    direction_ = EndDirection(*Polyline());
   } else {
     if (!Begin()) return false;
     direction_ = 0;
@@ -349,13 +361,7 @@ void CCmd_PLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
     case kPlMenuUndo: UndoVertex(); break;
     case kPlMenuArc: arcMode_ = true; break;
     case kPlMenuLine: arcMode_ = false; break;
-    case kPlMenuContinue:
-      // Held only for this call: the entity may be gone by the next one.
-      continueTarget_ = found;
-      if (found) Start(1);
-      continueTarget_ = nullptr;
-      w->Redraw();
-      break;
+    case kPlMenuContinue: ContinueFound(found); break;
     case kPlMenuFile:
       if (Polyline() && LoadPolylineFromFile(*w, Polyline(), false)) {
         AddPolyline(false);
@@ -407,16 +413,8 @@ bool CCmd_SPLINE::Start(int mode) {
   if (!CheckActiveLayer()) return false;
   Owner()->SetMenuOpen(false);
   if (mode == 1 || mode == 2) {
-    // 2: the curve of the view's vertex menu; 1: the one the menu found, or the
-    // newest open polyline. A continued polyline keeps its own fit type.
-    GxDbPolyline* target = PopupPolyline();
-    if (mode == 1) {
-      GxDbBlock* block = Owner()->CurrentBlock();
-      target = continueTarget_ ? continueTarget_
-                               : dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
-    }
-    continueTarget_ = nullptr;
-    if (!BeginContinue(target)) return false;
+    // A continued polyline keeps its own fit type.
+    if (!BeginContinueForMode(mode)) return false;
   } else if (!Begin()) {
     return false;
   }
@@ -497,13 +495,7 @@ void CCmd_SPLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   w->SetMenuOpen(false);
   switch (chosen) {
     case kPlMenuExit: Exit(); break;
-    case kPlMenuContinue:
-      // Held only for this call: the entity may be gone by the next one.
-      continueTarget_ = found;
-      if (found) Start(1);
-      continueTarget_ = nullptr;
-      w->Redraw();
-      break;
+    case kPlMenuContinue: ContinueFound(found); break;
     case kPlMenuEnter:
       if (pl->Count() < 3) {
         Exit();  // two points make no curve
