@@ -243,6 +243,7 @@ bool GxDrawing::ReadSections(CQvStream& s, GxLoadedSections* sections, std::u16s
     CQvStream body;
     body.OpenMemoryRead(bytes.data(), bytes.size());
     body.SetVersion(s.Version());
+    body.SetRefuseNonFinite(s.RefusesNonFinite());
     std::unique_ptr<GxLoadedSection> loaded = kind->Read(body);
     if (!loaded) {
       SetMessage(message, u"Drawing file has a record \"" + std::u16string(tag.begin(), tag.end()) +
@@ -420,6 +421,7 @@ namespace {
 std::unique_ptr<GxDrawing> ReadFresh(CQvStream& s, std::u16string* message, GxLoadedSections* sections) {
   auto fresh = std::make_unique<GxDrawing>();
   EventsOff quiet;
+  s.SetRefuseNonFinite(true);
   if (!fresh->ReadFrom(s, message, sections)) {
     // The place a NaN was read at reports a damaged record; the reason is the number.
     if (s.HadNonFinite())

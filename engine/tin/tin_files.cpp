@@ -103,6 +103,7 @@ bool CTinModel::LoadFile(std::u16string_view path) {
   CQvStream stream;
   if (!stream.OpenFile(path, CQvStream::kModeRead)) return false;
   stream.SetVersion(0);
+  stream.SetRefuseNonFinite(true);
   const bool ok = ReadRecord(stream);
   stream.Close();
   UpdateExtents();

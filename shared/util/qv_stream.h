@@ -127,9 +127,9 @@ class CQvStream {
       if (bytes != 0) std::memcpy(values, m_rcur, bytes);
       m_rcur += bytes;
       m_pos += bytes;
-      return AllFinite(values, n);
+      return !m_refuseNonFinite || AllFinite(values, n);
     }
-    return ReadDoublesSlow(values, n) && AllFinite(values, n);
+    return ReadDoublesSlow(values, n) && (!m_refuseNonFinite || AllFinite(values, n));
   }
   /// Reads a string into a buffer of `capacity` units and terminates it. The count must be
   /// below the capacity (room for the terminator) and within the bytes left; otherwise
@@ -143,9 +143,12 @@ class CQvStream {
   bool ReadHandle(int64_t& id);
 
   bool HasError() const { return m_error; }
-  /// True when a float or double read was NaN or infinite. No file the engine writes
-  /// holds one, and one read would reach every test and sum of the drawing, so such a
-  /// read fails and sets the error flag as a short read does.
+  /// A reader of a file that holds no NaN or infinity (a drawing: one read would reach
+  /// every test and sum of it) asks the stream to refuse them: such a read then fails
+  /// and sets the error flag as a short read does. Off at every open.
+  void SetRefuseNonFinite(bool on) { m_refuseNonFinite = on; }
+  bool RefusesNonFinite() const { return m_refuseNonFinite; }
+  /// True when a refused read was NaN or infinite.
   bool HadNonFinite() const { return m_nonFinite; }
   /// Marks the stream failed; later reads and writes do nothing.
   void SetError() { MarkError(); }
@@ -216,7 +219,7 @@ class CQvStream {
       return false;
     }
     if constexpr (std::is_floating_point_v<T>) {
-      if (!std::isfinite(value)) return RefuseNonFinite();
+      if (m_refuseNonFinite && !std::isfinite(value)) return RefuseNonFinite();
     }
     return true;
   }
@@ -278,6 +281,7 @@ class CQvStream {
   Mode m_mode = Mode::kClosed;
   bool m_error = false;
   bool m_nonFinite = false;
+  bool m_refuseNonFinite = false;
   bool m_textDump = false;
   bool m_checksumOn = false;
   uint32_t m_checksum = 0;

@@ -230,6 +230,40 @@ TEST_P(StreamRoundTrip, DoubleTablesReadWholeOrNotAtAll) {
   EXPECT_EQ(keep[1], 8);
 }
 
+TEST_P(StreamRoundTrip, AReaderThatRefusesNumbersThatAreNotFiniteFailsOnThem) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double table[3] = {1, std::numeric_limits<double>::infinity(), 3};
+  CQvStream w;
+  OpenWrite(w);
+  ASSERT_TRUE(w.WriteDouble(2.5));
+  ASSERT_TRUE(w.WriteFloat(static_cast<float>(nan)));
+  ASSERT_TRUE(w.WriteDouble(4.5));
+  ASSERT_TRUE(w.Write(table, sizeof table, kQvDouble));
+  CQvStream r;
+  Reopen(w, r);
+  r.SetRefuseNonFinite(true);
+  double d = 0;
+  float f = 0;
+  EXPECT_TRUE(r.ReadDouble(d));
+  EXPECT_EQ(d, 2.5);
+  EXPECT_FALSE(r.ReadFloat(f));
+  EXPECT_TRUE(r.HasError());
+  EXPECT_TRUE(r.HadNonFinite());
+  EXPECT_FALSE(r.ReadDouble(d)) << "nothing is read after the refusal";
+  // A table with one such number is refused too, read at once or in pieces.
+  CQvStream t;
+  ASSERT_TRUE(t.OpenMemoryRead(reinterpret_cast<const uint8_t*>(table), sizeof table));
+  t.SetRefuseNonFinite(true);
+  double back[3] = {};
+  EXPECT_FALSE(t.ReadDoubles(back, 3));
+  EXPECT_TRUE(t.HadNonFinite());
+  // Without being asked the stream takes every number as it stands.
+  ASSERT_TRUE(t.OpenMemoryRead(reinterpret_cast<const uint8_t*>(table), sizeof table));
+  EXPECT_FALSE(t.RefusesNonFinite()) << "off at every open";
+  EXPECT_TRUE(t.ReadDoubles(back, 3));
+  EXPECT_EQ(back[1], std::numeric_limits<double>::infinity());
+}
+
 TEST_P(StreamRoundTrip, OversizedStringCountFailsCleanly) {
   struct Case {
     const char* name;
