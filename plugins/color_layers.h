@@ -1,6 +1,7 @@
 #pragma once
 // One layer per colour for imports whose files have no layers: the first layer of
-// the drawing whose true colour is that colour is reused, otherwise a new layer
+// the drawing whose colour value is that colour is reused (a palette colour counts
+// by its RGB value, so white strokes go to layer "0"), otherwise a new layer
 // "Layer%d" of that colour is made. The layers and their colours are read from the
 // engine (layer properties 4102 and 4103), and the chosen layer is made the
 // drawing's current layer (drawing property 3051), so nothing is kept here that
@@ -39,10 +40,8 @@ class ImportColorLayers {
   GXHANDLE Current() const { return current_; }
 
  private:
-  // A layer of a true colour (not a palette index) equal to the colour.
-  static bool IsLayerOf(GXHANDLE layer, int32_t rgb) {
-    return !gxPropGetBool(layer, 4102) && gxPropGetInt(layer, 4103) == rgb;
-  }
+  // A layer whose colour, as an RGB value, is the colour.
+  static bool IsLayerOf(GXHANDLE layer, int32_t rgb) { return gxPropGetInt(layer, 4103) == rgb; }
 
   bool MakeCurrent(GXHANDLE layer) {
     current_ = layer;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/api/drawing_dialogs.h"
 #include "engine/api/library_identity.h"
 #include "engine/text/ansi_text.h"
 #include "platform/core/text.h"
@@ -67,7 +66,14 @@ int StoredColorFormat(int format) {
   return format == 0x10000 ? format : 0;
 }
 
-void ShowError(std::u16string_view text) { DrawingDialogs().Message(nullptr, text, kBoxError); }
+GxCameraErrorBox& ErrorBox() {
+  static GxCameraErrorBox box = nullptr;
+  return box;
+}
+
+void ShowError(std::u16string_view text) {
+  if (ErrorBox()) ErrorBox()(text, u"CLibTIS");
+}
 
 template <class Fn>
 Fn EntryOf(void* const* entries, int index) {
@@ -75,6 +81,8 @@ Fn EntryOf(void* const* entries, int index) {
 }
 
 }  // namespace
+
+void SetCameraErrorBox(GxCameraErrorBox box) { ErrorBox() = box; }
 
 GxCameraLibrary& GxCameraLibrary::Get() {
   static GxCameraLibrary library;
@@ -228,7 +236,11 @@ bool GxCameraLibrary::Disconnect() {
   if (!grabber_) return false;
   EntryOf<IC_StopLiveFn>(entries_, kStopLive)(grabber_);
   CloseGrabber();
-  camera_ = GxCameraState{};
+  // The last picture's format stays for library properties 86-89.
+  camera_.connected = false;
+  camera_.deviceName.clear();
+  camera_.uniqueName.clear();
+  camera_.displayName.clear();
   return true;
 }
 

@@ -36,6 +36,11 @@ struct GxCameraState {
   std::vector<std::uint8_t> frame;
 };
 
+/// Shows the library's error boxes (no owner, error icon, the caption given); the
+/// engine's dialogs install it at start-up. Without one no box is shown.
+using GxCameraErrorBox = void (*)(std::u16string_view text, std::u16string_view caption);
+void SetCameraErrorBox(GxCameraErrorBox box);
+
 class GxCameraLibrary {
  public:
   /// File name of the library in the engine's folder.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/library_settings.h"
@@ -57,15 +59,22 @@ class CameraLibraryTest : public ::testing::Test {
     lib.SetLoader(&loader);
     lib.SetFolder(u"" TISGRABBER_DIR);
     gx::SetDrawingDialogs(&dialogs);
+    g_boxes.clear();
+    gx::SetCameraErrorBox([](std::u16string_view text, std::u16string_view caption) {
+      g_boxes.push_back({std::u16string(text), std::u16string(caption)});
+    });
   }
   void TearDown() override {
     lib.Close();
     lib.SetLoader(nullptr);
     lib.SetFolder({});
     gx::SetDrawingDialogs(nullptr);
+    gx::SetCameraErrorBox(nullptr);
     EXPECT_EQ(loader.openCount, 0);
   }
-  std::u16string LastBox() const { return dialogs.boxes.empty() ? u"" : dialogs.boxes.back().text; }
+  std::u16string LastBox() const { return g_boxes.empty() ? u"" : g_boxes.back().first; }
+  // Text and caption of every error box.
+  static inline std::vector<std::pair<std::u16string, std::u16string>> g_boxes;
 
   GxCameraLibrary& lib = GxCameraLibrary::Get();
   TestLoader loader;
@@ -75,9 +84,11 @@ class CameraLibraryTest : public ::testing::Test {
 TEST_F(CameraLibraryTest, FailuresToLoadAreReportedOnlyWhenAsked) {
   loader.refuseOpen = true;
   EXPECT_FALSE(lib.Load(u"", false));
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(g_boxes.empty());
   EXPECT_FALSE(lib.Load(u"", true));
   EXPECT_EQ(LastBox(), u"Can not load TIS library");
+  EXPECT_EQ(g_boxes.back().second, u"CLibTIS");
+  EXPECT_TRUE(dialogs.boxes.empty()) << "not the silent box of unattended loads";
   EXPECT_EQ(loader.opened, std::string(TISGRABBER_DIR) + "/tisgrabber_x64.so");
 
   loader.refuseOpen = false;
@@ -138,6 +149,16 @@ TEST_F(CameraLibraryTest, ConnectedCameraIsDescribedByTheLibraryProperties) {
   EXPECT_EQ(pixels[0], static_cast<std::uint8_t>(topLeft + 8));  // the next frame
 
   EXPECT_TRUE(lib.Disconnect());
+  EXPECT_EQ(gx::GetLibraryProp(83, gx::kPropBool), 1);
+  EXPECT_EQ(reg.boolValue, 0) << "disconnected";
+  EXPECT_TRUE(lib.Camera().deviceName.empty());
+  // The record keeps the last picture's format; the properties answer only while
+  // a camera is connected.
+  EXPECT_EQ(lib.Camera().width, 640);
+  EXPECT_EQ(lib.Camera().height, 480);
+  EXPECT_EQ(lib.Camera().bitsPerPixel, 8);
+  EXPECT_EQ(lib.Camera().colorFormat, 1);
+  EXPECT_EQ(gx::GetLibraryProp(86, gx::kPropInt), 0);
   EXPECT_FALSE(lib.Disconnect());
   EXPECT_FALSE(lib.Snap());
   EXPECT_TRUE(lib.Connect(u"<Dialog>"));

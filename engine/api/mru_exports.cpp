@@ -74,10 +74,7 @@ GX_API int gxMru_EnableFileExt(const char16_t* ext) try {
 GX_API int gxMru_Dialog(GXHANDLE parent, int /*unused*/, char16_t* path) try {
   GX_ENTRY_GUARD();
   if (path) path[0] = 0;
-  if (gx::RecentFiles().Entries().empty()) {
-    gx::DrawingDialogs().Message(parent, gx::LangText(u"MRU_NORECENT"), gx::kBoxInformation);
-    return 0;
-  }
+  // The dialog itself tells the operator when the list is empty.
   std::u16string chosen;
   if (!gx::DrawingDialogs().RecentFiles(parent, chosen)) return 0;
   if (path) {

@@ -235,10 +235,9 @@ TEST_F(RecentFilesTest, TheDialogHandsBackTheChosenPathWithinTheBuffer) {
   GxHeadlessDialogs dialogs;
   SetDrawingDialogs(&dialogs);
   char16_t path[256];
-  EXPECT_EQ(gxMru_Dialog(nullptr, 0, path), 0);  // empty list: a message instead
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, u"MRU_NORECENT");  // no string table in this test
-  EXPECT_TRUE(dialogs.opened.empty());
+  EXPECT_EQ(gxMru_Dialog(nullptr, 0, path), 0);  // empty list: the dialog says so itself
+  EXPECT_EQ(dialogs.opened, std::vector<std::u16string>{u"recent"});
+  dialogs.opened.clear();
 
   ASSERT_EQ(gxMru_AddFile(u"/p.vxl", 0), 1);
   dialogs.answers.push_back(u"/p.vxl");

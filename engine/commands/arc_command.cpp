@@ -123,9 +123,10 @@ void CCmd_ARC::OnLButtonDown(const CGePoint& p, GxPixel, bool shift, bool ctrl) 
 double CCmd_ARC::TypedDirection(std::u16string_view text, bool& ok) const {
   const GxDrawing* d = Owner()->GetDrawing();
   double v = 0.0;
+  // The parser already turns the typed value into a direction with the drawing's
+  // base angle and sense.
   ok = d && d->ParseAngle(text, v) && std::isfinite(v);
-  if (!ok) return 0.0;
-  return d->clockwise ? d->baseAngle - v : d->baseAngle + v;
+  return ok ? v : 0.0;
 }
 
 void CCmd_ARC::OnText(std::u16string_view text) {
@@ -138,7 +139,7 @@ void CCmd_ARC::OnText(std::u16string_view text) {
     if (!std::isfinite(v)) return;
     bool made = false;
     switch (letter) {
-      case u'R': made = v != 0 && a.SetByEndsAndRadius(first_, third_, std::fabs(v), v < 0, false); break;
+      case u'R': made = a.SetByEndsAndRadius(first_, third_, std::fabs(v), v < 0, false); break;
       case u'A': {
         bool ok = false;
         const double angle = TypedDirection(value, ok);
@@ -236,11 +237,16 @@ void CCmd_ARC::OnMouseMove(GxPaintDevice& dc, const CGePoint& p, GxPixel, bool s
                        length(sign * chordMid.DistanceTo(top)));
       break;
     }
-    case 15:
+    case 15: {
       w->DrawLine(dc, first_, p);
-      w->SetCursorText(u"R=" + length(a.radius) + u"  A=" + sweep(a.sweep) + u"  L=" +
+      // The angle between the chord and the direction, folded into [0, pi].
+      double chordAngle = AngleAtVertex(third_, first_, p);
+      if (chordAngle > M_PI) chordAngle = 2 * M_PI - chordAngle;
+      w->SetCursorText(u"D=" + d->FormatAngle(first_.AngleTo(p), -1, true) + u" (" + sweep(chordAngle) + u")  R=" +
+                       length(a.radius) + u"  A=" + sweep(a.sweep) + u"  L=" +
                        length(std::fabs(a.sweep) * a.radius));
       break;
+    }
     default:
       if (step == 30) w->DrawLine(dc, w->lastDrawnPoint, p);
       else w->DrawLine(dc, first_, p);

@@ -16,11 +16,9 @@ constexpr int kAreaClearAll = 2;
 constexpr int kAreaExitKeep = 1;
 constexpr int kAreaExitClear = 3;
 
-// The measuring look: label colour, line colour and width, label height.
-constexpr GxRgb kAreaTextColor = MakeRgb(0, 0, 255);
-constexpr GxRgb kAreaLineColor = MakeRgb(255, 0, 0);
-constexpr int kAreaLineWidth = 2;
-constexpr int kAreaLabelHeight = 12;
+// The measuring look is the window's (properties 410-413): label colour, line
+// colour and width, label height (a negative height counts as its size).
+int AreaLabelHeight(const GxWindowOptions& o) { return o.distFontHeight < 0 ? -o.distFontHeight : o.distFontHeight; }
 constexpr int kDiagonalCrossHatch = 6;
 
 // The area-weighted centre of a closed outline; the vertex mean for a degenerate one.
@@ -132,7 +130,7 @@ void CCmd_AREA::OnMouseMove(GxPaintDevice& dc, const CGePoint& point, GxPixel, b
   if (step != 2 || open_ < 0) return;
   w->SetCursorText(TrimmedDecimals(last_.DistanceTo(point), 3));
   const GxPen keep = dc.Pen();
-  dc.SetPen({kAreaLineColor, kAreaLineWidth, GxPenStyle::kSolid});
+  dc.SetPen({w->options.distLineColor, w->options.distLineWidth, GxPenStyle::kSolid});
   w->DrawLine(dc, last_, point);
   dc.SetPen(keep);
   const auto& poly = polygons_[static_cast<std::size_t>(open_)];
@@ -144,8 +142,10 @@ void CCmd_AREA::Paint(GxPaintDevice& dc, GxRgb) {
   GxWindow* w = Owner();
   const GxPen keepPen = dc.Pen();
   const GxBrush keepBrush = dc.Brush();
-  const GxPen linePen{kAreaLineColor, 1, GxPenStyle::kSolid};
-  const GxPen markPen{kAreaTextColor, 1, GxPenStyle::kSolid};
+  const GxRgb textColor = w->options.distLabelColor;
+  const GxRgb lineColor = w->options.distLineColor;
+  const GxPen linePen{lineColor, 1, GxPenStyle::kSolid};
+  const GxPen markPen{textColor, 1, GxPenStyle::kSolid};
   for (std::size_t i = 0; i < polygons_.size(); ++i) {
     const auto& poly = polygons_[i];
     std::vector<GxPixel> px;
@@ -155,7 +155,7 @@ void CCmd_AREA::Paint(GxPaintDevice& dc, GxRgb) {
       dc.SetPen(linePen);
       w->DrawPtbuf(dc, poly.data(), static_cast<int>(poly.size()), false);
       dc.SetPen(markPen);
-      dc.SetBrush({kAreaTextColor, 0, 255});
+      dc.SetBrush({textColor, 0, 255});
       for (std::size_t k = 0; k < px.size(); ++k) {
         const GxPixel& c = px[k];
         if (k == 0) {
@@ -163,20 +163,20 @@ void CCmd_AREA::Paint(GxPaintDevice& dc, GxRgb) {
                                  {c.x - 5, c.y - 5}};
           dc.Polyline(sq, 5);
         } else {
-          dc.FillRect({c.x - 2, c.y - 2, c.x + 3, c.y + 3}, kAreaTextColor);
+          dc.FillRect({c.x - 2, c.y - 2, c.x + 3, c.y + 3}, textColor);
         }
       }
       continue;
     }
     // Only the hatch lines: the background stays as it is.
     dc.SetPen(linePen);
-    dc.SetBrush({kAreaLineColor, kDiagonalCrossHatch, 255});
+    dc.SetBrush({lineColor, kDiagonalCrossHatch, 255});
     dc.SetBackground(MakeRgb(255, 255, 255), false);
     dc.Polygon(px.data(), static_cast<int>(px.size()));
     const GxPixel at = w->WorldToPixel(Centroid(poly));
-    dc.SetTextColor(kAreaTextColor);
+    dc.SetTextColor(textColor);
     dc.SetBackground(MakeRgb(255, 255, 255), true);
-    dc.Text(at.x, at.y, TrimmedDecimals(PolygonArea(poly), 3), FontSpec(kAreaLabelHeight, kTextCenter | kTextBaseline));
+    dc.Text(at.x, at.y, TrimmedDecimals(PolygonArea(poly), 3), FontSpec(AreaLabelHeight(w->options), kTextCenter | kTextBaseline));
     dc.SetBackground(MakeRgb(255, 255, 255), false);
   }
   dc.SetPen(keepPen);

@@ -61,6 +61,24 @@ TEST_F(AreaCommandTest, UnitSquareSaysAreaOneAndLabelsItAtItsCentre) {
   EXPECT_TRUE(HasText(dc, u"1.0", win->WorldToPixel({0.5, 0.5})));
 }
 
+TEST_F(AreaCommandTest, TheMeasuringLookIsTheWindowsMeasuringSettings) {
+  Show();
+  win->options.distLineColor = 0x00AA00;
+  win->options.distLabelColor = 0x0000CC;
+  win->options.distFontHeight = -20;
+  ASSERT_TRUE(win->ExecCommand(112, 0));
+  Polygon({{100, 100}, {200, 100}, {200, 200}});
+  GxRecordingPaintDevice dc(400, 300);
+  Area()->Paint(dc, 0);
+  const auto polygons = dc.Of(GxRecordingPaintDevice::Op::kPolygon);
+  ASSERT_EQ(polygons.size(), 1u);
+  EXPECT_EQ(polygons[0]->pen.color, 0x00AA00u);
+  EXPECT_EQ(polygons[0]->brush.color, 0x00AA00u) << "the hatch in the line colour";
+  const auto texts = dc.Of(GxRecordingPaintDevice::Op::kText);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->font.heightPx, 20);
+}
+
 TEST_F(AreaCommandTest, ClosingNeedsThreeVerticesAndExitNotClearKeepsTheClosedOnes) {
   Show();
   ASSERT_TRUE(win->ExecCommand(112, 0));

@@ -130,7 +130,7 @@ TEST_F(CircleArcTest, ArcStartEndCentreTakesTypedRadiusAndHeight) {
     bool clockwise;
   } const cases[] = {
       {u"R=1", true, 1, false}, {u"r=1", true, 1, false}, {u"H=1", true, 1, false},
-      {u"R=-5", true, 5, true}, {u"X=1", false, 0, false}, {u"3,4", false, 0, false},
+      {u"R=-5", true, 5, true}, {u"R=0", true, 1, false},  {u"X=1", false, 0, false}, {u"3,4", false, 0, false},
       {u"R1", false, 0, false}, {u"B=0.00001", false, 0, false},
   };
   Show();
@@ -151,6 +151,40 @@ TEST_F(CircleArcTest, ArcStartEndCentreTakesTypedRadiusAndHeight) {
     ExpectNear(a->StartPoint(), {0, 0}, what.c_str());
     ExpectNear(a->EndPoint(), {2, 0}, what.c_str());
     if (c.radius == 1) ExpectNear(a->MidPoint(), {1, -1}, what.c_str());
+  }
+}
+
+// A typed angle is a direction in the drawing's own sense: its base angle and
+// clockwise counting are applied once.
+TEST_F(CircleArcTest, TypedDirectionAndIncludedAngleFollowTheDrawingsAngleSense) {
+  struct Case {
+    double base;
+    bool clockwise;
+    int mode;  // 4: start, end, direction; 3: start, end, then A=
+    const char16_t* text;
+    double midY;  // 0: no arc
+  } const cases[] = {
+      {0, false, 4, u"90", 5},          {0, true, 4, u"90", -5},
+      {M_PI / 2, false, 4, u"0", 5},    {M_PI / 2, true, 4, u"180", -5},
+      {M_PI / 2, false, 4, u"90", 0},   // leaves backwards along the chord
+      {0, true, 3, u"A=180", 5},        {M_PI / 6, false, 3, u"A=150", -5},
+  };
+  Show();
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.base) + (c.clockwise ? " cw " : " ccw ") +
+                             std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    drawing.baseAngle = c.base;
+    drawing.clockwise = c.clockwise ? 1 : 0;
+    ASSERT_TRUE(win->ExecCommand(210, c.mode));
+    TypeLine(u"0,0");
+    TypeLine(u"10,0");
+    const std::size_t before = Shown<GxDbArc>().size();
+    TypeLine(c.text);
+    const auto arcs = Shown<GxDbArc>();
+    Escape();
+    ASSERT_EQ(arcs.size(), before + (c.midY != 0 ? 1 : 0)) << what;
+    if (c.midY == 0) continue;
+    ExpectNear(arcs.back()->MidPoint(), {5, c.midY}, what.c_str());
   }
 }
 
@@ -232,6 +266,15 @@ TEST_F(CircleArcTest, RubberBandLabelsShowTheRadiusAndASignedSweep) {
   Click({110, 110});
   Move({120, 100});
   EXPECT_NE(win->CursorText().find(u"A=-"), std::u16string::npos) << "a clockwise sweep shows negative";
+  Escape();
+  // Start, end, direction: the label leads with the direction and its angle to the chord.
+  ASSERT_TRUE(win->ExecCommand(210, 4));
+  Click({100, 100});
+  Click({120, 100});
+  Move({100, 110});
+  EXPECT_EQ(win->CursorText().substr(0, 10), u"D=90 (90) ");
+  Move({110, 90});
+  EXPECT_EQ(win->CursorText().substr(0, 11), u"D=315 (45) ") << "reduced direction, folded chord angle";
   Escape();
 }
 

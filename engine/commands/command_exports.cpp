@@ -24,7 +24,8 @@ GX_API GXHANDLE gxCreateCommand(GXHANDLE window, int id, const char16_t* titleKe
   if (!gx::CheckWindow(window, gx::Report::kYes)) return nullptr;
   if (id < CCmd_CUSTOM::kFirstHostId) return nullptr;
   GxWindow* w = WindowOfHandle(window);
-  if (w->FindCommandById(id)) return nullptr;
+  // A taken id: the new command is made and dropped again, so the host sees its
+  // created and deleted steps.
   auto cmd = std::make_unique<CCmd_CUSTOM>(id, titleKey ? std::u16string_view(titleKey) : std::u16string_view(), w);
   GxViewCommand* added = w->AddCommand(std::move(cmd));
   return added ? gx::HandleOf(static_cast<CQvObject*>(added)) : nullptr;

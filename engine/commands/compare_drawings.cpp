@@ -101,12 +101,13 @@ std::u16string BaseName(std::u16string_view path) {
   return name;
 }
 
-std::u16string Seven(double v) {
+std::u16string SevenDecimals(double v) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.7f", v);
   std::string s = buffer;
+  // Trimmed as a length text: a whole number keeps ".0".
   while (s.size() > 1 && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.push_back('0');
   return std::u16string(s.begin(), s.end());
 }
 
@@ -138,7 +139,7 @@ bool Compare(GxWindow& w, int, int mode) {
   GxValueRequest r;
   r.title = u"Rasterization";
   r.prompt = u"Specify pixel size:";
-  r.text = Seven(g_comparePixel);
+  r.text = SevenDecimals(g_comparePixel);
   r.maxLength = 30;
   if (!ValueInputService().Ask(r)) return false;
   const double pixel = CQvStr::ToDouble(r.text);
@@ -264,5 +265,7 @@ const CBriImage* WindowComparisonImage(const GxWindow& window) {
 void RegisterCompareDrawings() { RegisterOneShotBody(356, &Compare); }
 double RememberedComparePixel() { return g_comparePixel; }
 void ResetRememberedComparePixel() { g_comparePixel = kFirstComparePixel; }
+
+std::u16string ComparePixelText(double pixel) { return SevenDecimals(pixel); }
 
 }  // namespace gx

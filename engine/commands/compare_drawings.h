@@ -44,5 +44,8 @@ void RegisterCompareDrawings();
 /// The pixel size offered next (remembered while the engine is loaded).
 double RememberedComparePixel();
 void ResetRememberedComparePixel();
+/// The remembered pixel size as the comparison offers it: 7 decimals, trailing
+/// zeros trimmed but one kept after the point ("1.0", "0.25").
+std::u16string ComparePixelText(double pixel);
 
 }  // namespace gx

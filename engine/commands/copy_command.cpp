@@ -240,9 +240,9 @@ void CCmd_COPY::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
 double CCmd_COPY::TypedDirection(std::u16string_view text, bool& ok) const {
   const GxDrawing* d = Owner()->GetDrawing();
   double v = 0.0;
+  // The parser already applies the drawing's base angle and sense.
   ok = d && d->ParseAngle(text, v) && std::isfinite(v);
-  if (!ok) return 0.0;
-  return d->clockwise ? d->baseAngle - v : v + d->baseAngle;
+  return ok ? v : 0.0;
 }
 
 void CCmd_COPY::OnText(std::u16string_view text) {

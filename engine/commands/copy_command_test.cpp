@@ -132,6 +132,30 @@ TEST_F(CopyCommandTest, RotateScaleAndMirrorModes) {
   Escape();
 }
 
+TEST_F(CopyCommandTest, TypedRotationFollowsTheDrawingsBaseAngleAndSense) {
+  struct Case {
+    double base;
+    bool clockwise;
+    CGePoint start;  // where the copy of (10, 0)-(20, 0) starts
+  } const cases[] = {
+      {0, false, {0, 10}}, {0, true, {0, -10}}, {M_PI / 2, false, {-10, 0}}, {M_PI / 2, true, {10, 0}},
+  };
+  Show();
+  GxDbLine* l = AddSelectedLine({10, 0}, {20, 0});
+  for (const Case& c : cases) {
+    drawing.baseAngle = c.base;
+    drawing.clockwise = c.clockwise ? 1 : 0;
+    ms->SelectEntity(l, true);
+    ASSERT_TRUE(win->ExecCommand(306, 2));
+    TypeLine(u"0,0");
+    TypeLine(u"90");
+    const auto lines = Lines();
+    Escape();
+    ASSERT_GE(lines.size(), 2u);
+    ExpectNear({lines.back()->x1, lines.back()->y1}, c.start, c.clockwise ? "clockwise" : "counter-clockwise");
+  }
+}
+
 TEST_F(CopyCommandTest, CircularArrayPicksItsCentreThenMakesTheItems) {
   Show();
   AddSelectedLine({100, 100}, {110, 100});

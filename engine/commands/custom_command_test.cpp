@@ -86,7 +86,10 @@ TEST_F(CustomCommandTest, CreationRules) {
   EXPECT_EQ(gxCreateCommand(WindowHandle(), 30000, u"X"), nullptr);
   void* first = gxCreateCommand(WindowHandle(), 30001, u"X");
   EXPECT_NE(first, nullptr);
+  GetEventRec(155)->proc = &RecordStep;
   EXPECT_EQ(gxCreateCommand(WindowHandle(), 30001, u"X"), nullptr) << "the id is taken";
+  EXPECT_EQ(log.steps, std::vector<int>({1, 2})) << "the refused command is made and deleted";
+  GetEventRec(155)->proc = nullptr;
   int notAWindow = 0;
   EXPECT_EQ(gxCreateCommand(&notAWindow, 30002, u"X"), nullptr);
   EXPECT_EQ(gx::ErrorCode(), 1);

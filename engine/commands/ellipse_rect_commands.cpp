@@ -382,7 +382,8 @@ void CCmd_RECT::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   std::vector<GxMenuItem> items;
   if (step == 4 || step == 6) {
     // Offered as the command always offered them; no step acts on them.
-    items = {{step == 4 ? 10 : 9, GetLangStr(step == 4 ? u"RECT_MENU_HEIGHT" : u"RECT_MENU_DIMS"), false},
+    items = {{0, {}, false},
+             {step == 4 ? 10 : 9, GetLangStr(step == 4 ? u"RECT_MENU_HEIGHT" : u"RECT_MENU_DIMS"), false},
              {0, {}, false},
              {7, GetLangStr(u"RECT_MENU_FILLET"), false},
              {8, GetLangStr(u"RECT_MENU_CHAMFER"), false},

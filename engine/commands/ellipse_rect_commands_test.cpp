@@ -155,6 +155,12 @@ TEST_F(ShapeCommandTest, ThePointOnTheBaseLineAndTheCurrentModesItemChangeNothin
   Click({120, 100});
   win->RunCommandLine(u"0");
   EXPECT_EQ(win->RunningCommand()->step, 4);
+  menu.answers.push_back(0);
+  RightClick({150, 150});
+  ASSERT_EQ(menu.shown.size(), 1u);
+  std::vector<int> ids;
+  for (const GxMenuItem& item : menu.shown[0]) ids.push_back(item.id);
+  EXPECT_EQ(ids, (std::vector<int>{0, 10, 0, 7, 8, 0, 1})) << "the side step's menu opens with a separator";
   Escape();
   ASSERT_TRUE(win->ExecCommand(208, 1));
   Click({100, 100});

@@ -76,7 +76,7 @@ bool CCmd_IMAGE::Start(int) {
   }
   int pw = 0, ph = 0;
   if (!PixelSize(pw, ph)) {
-    MsgBox(u"Invalid image", gx::kMbOk | gx::kMbIconError);
+    w->MsgBox(u"Invalid image", gx::kMbOk | gx::kMbIconError);  // under the engine's caption
     return false;
   }
   const bool confirmed = ImageDialogs().InsertImage(*w, insertion_);

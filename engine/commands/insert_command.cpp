@@ -219,8 +219,9 @@ void CCmd_INSERT::Complete() {
   lib.insertScaleX = xScale_;
   lib.insertScaleY = yScale_;
   lib.insertAngle = rotation_;
+  // The placed reference is the last inserted one, also when it is exploded below.
+  lib.lastInsert = gx::HandleOf(static_cast<CQvObject*>(reference_));
   if (!CurrentInsertOptions().explode) {
-    lib.lastInsert = gx::HandleOf(static_cast<CQvObject*>(reference_));
     CommitTemporary(*w, reference_);
     return;
   }
@@ -232,7 +233,6 @@ void CCmd_INSERT::Complete() {
   reference_->UpdateExtents();
   const int made = target ? reference_->Explode(target) : 0;
   reference_->flags = (reference_->flags & ~static_cast<std::uint32_t>(gx::kEntHidden)) | gx::kEntErased;
-  lib.lastInsert = nullptr;
   if (made > 0 && before) {
     for (GxDbEntity* e = GxDbBlock::NextOf(before); e; e = GxDbBlock::NextOf(e)) {
       e->UpdateExtents();

@@ -208,6 +208,8 @@ TEST_F(InsertCommandTest, ExplodedTheBlocksEntitiesAreEachAnUndoStepAndTheRefere
   EXPECT_TRUE(Refs().empty());
   ASSERT_EQ(Refs(true).size(), 1u);
   EXPECT_TRUE(Refs(true)[0]->IsErased());
+  EXPECT_EQ(gx::Library().lastInsert, gx::HandleOf(static_cast<CQvObject*>(Refs(true)[0])))
+      << "the exploded reference is the last inserted one";
   EXPECT_EQ(drawing.Undo().GroupCount(), undoBefore + 3);
   ExpectNear({Lines().back()->x1, Lines().back()->y1}, {60, 55}, "the block placed at (50, 50)");
 }

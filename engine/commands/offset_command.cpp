@@ -77,8 +77,14 @@ bool OffsetSideDistance(const GxDbEntity& e, const CGePoint& p, double& distance
 }
 
 CCmd_OFFSET::CCmd_OFFSET(GxWindow* window) : CBaseCmd(kId, u"OFFSET", u"CMD_OFFSET", window) {
-  // The first pick names an entity; a pick moved onto an end point could name another.
   acceptsSnap = false;
+}
+
+void CCmd_OFFSET::SetStep(int next) {
+  step = next;
+  // Picks that name an entity take the point as clicked (a snap would move it off
+  // the entity, onto a centre or another entity's end); the through point snaps.
+  acceptsSnap = next == 3;
 }
 
 std::u16string CCmd_OFFSET::DistanceText() const { return TrimmedDecimals(distance_, 5); }
@@ -105,14 +111,14 @@ bool CCmd_OFFSET::Start(int mode) {
   const std::vector<GxDbEntity*> selected = block_->Selection().Entities();
   if (selected.size() == 1 && IsOffsettable(selected[0]->TypeCode())) {
     entity_ = selected[0];
-    step = mode_ == kDistance ? 2 : 3;
+    SetStep(mode_ == kDistance ? 2 : 3);
     return true;
   }
   if (!selected.empty()) {
     block_->UnselectAll();
     w->Redraw();
   }
-  step = 1;
+  SetStep(1);
   HideCrosshair();
   return true;
 }
@@ -132,7 +138,7 @@ void CCmd_OFFSET::Finish(int, int) {
 void CCmd_OFFSET::DropEntity() {
   if (entity_ && block_) block_->SelectEntity(entity_, false);
   entity_ = nullptr;
-  step = 1;
+  SetStep(1);
   HideCrosshair();
 }
 
@@ -168,7 +174,7 @@ void CCmd_OFFSET::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
     entity_ = e;
     block_->SelectEntity(e, true);
     w->Redraw();
-    step = mode_ == kDistance ? 2 : 3;
+    SetStep(mode_ == kDistance ? 2 : 3);
     return;
   }
   if ((step != 2 && step != 3) || !entity_) return;
@@ -221,7 +227,7 @@ void CCmd_OFFSET::OnRButtonDown(const CGePoint& point, GxPixel, bool, bool) {
     case kOffsetMenuPoint:
       if (mode_ == kThroughPoint) return;
       mode_ = kThroughPoint;
-      if (step != 1) step = 3;
+      if (step != 1) SetStep(3);
       ResetCounts();
       ShowPrompt();
       w->TakeFocus();
@@ -230,7 +236,7 @@ void CCmd_OFFSET::OnRButtonDown(const CGePoint& point, GxPixel, bool, bool) {
       if (mode_ == kDistance) return;
       mode_ = kDistance;
       InputDistance();
-      if (step != 1) step = 2;
+      if (step != 1) SetStep(2);
       ResetCounts();
       ShowPrompt();
       w->TakeFocus();

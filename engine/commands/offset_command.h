@@ -34,6 +34,8 @@ class CCmd_OFFSET : public CBaseCmd {
 
  private:
   void ShowPrompt();
+  // Also decides whether the window's object snaps apply to the step's picks.
+  void SetStep(int next);
   std::u16string DistanceText() const;
   void DoOffset();
   void DropEntity();

@@ -82,6 +82,7 @@ TEST_F(OffsetCommandTest, OneSelectedCurveGoesStraightToTheSideAndOneOffsetRetur
 
 TEST_F(OffsetCommandTest, ThroughPointCopiesPassThePointOnLinesPolylinesAndRectangles) {
   Show();
+  win->osnapPrm->on = 0;  // the points as clicked, beside the rectangle's mid points
   auto pl = GxDbPolyline::New(ms);
   pl->AddVertex({50, 50});
   pl->AddVertex({150, 50});
@@ -114,6 +115,33 @@ TEST_F(OffsetCommandTest, ThroughPointCopiesPassThePointOnLinesPolylinesAndRecta
     // The copy passes through the point.
     EXPECT_FALSE(OffsetSideDistance(*made, c.through, d) && std::fabs(d) > 1e-6) << c.what << " off by " << d;
   }
+  Escape();
+}
+
+TEST_F(OffsetCommandTest, TheThroughPointSnapsToAnObjectPoint) {
+  Show();
+  win->osnapPrm->on = 1;
+  win->osnapPrm->modes = 0x2;  // end points
+  auto first = GxDbPolyline::New(ms);
+  first->AddVertex({50, 50});
+  first->AddVertex({150, 50});
+  GxDbPolyline* a = Add(std::move(first));
+  auto second = GxDbPolyline::New(ms);
+  second->AddVertex({100, 100});
+  second->AddVertex({130, 130});
+  GxDbPolyline* b = Add(std::move(second));
+  ASSERT_TRUE(win->ExecCommand(323, 1));
+  const int before = EntityCount();
+  Click({100, 50});
+  ASSERT_EQ(win->RunningCommand()->step, 3);
+  Click({101, 101});  // beside the other polyline's first vertex
+  ASSERT_EQ(EntityCount(), before + 1);
+  GxDbPolyline* copy = nullptr;
+  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+    if (auto* p = dynamic_cast<GxDbPolyline*>(e); p && p != a && p != b && !e->IsErased()) copy = p;
+  ASSERT_NE(copy, nullptr);
+  ASSERT_GE(copy->Count(), 2);
+  EXPECT_NEAR(copy->First()->Point().y, 100, 1e-9) << "the copy passes through the snapped end point";
   Escape();
 }
 

@@ -9,12 +9,15 @@
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/command_labels.h"
+#include "engine/commands/compare_drawings.h"
 #include "engine/commands/one_shot_actions.h"
 #include "engine/database/undo.h"
 #include "engine/entities/hatch.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/rect.h"
 #include "engine/database/image_filling.h"
+#include "engine/raster/viewport.h"
+#include "engine/view/active_vport.h"
 
 namespace {
 
@@ -285,6 +288,13 @@ TEST_F(OneShotActionTest, ComparisonInAPaperLayoutLoadsNothing) {
   EXPECT_FALSE(win->Commands().Find(356)->oneShotResult);
 }
 
+TEST(ComparePixel, TheRememberedSizeIsOfferedAsALengthText) {
+  EXPECT_EQ(gx::ComparePixelText(1), u"1.0");
+  EXPECT_EQ(gx::ComparePixelText(0.1), u"0.1");
+  EXPECT_EQ(gx::ComparePixelText(0.25), u"0.25");
+  EXPECT_EQ(gx::ComparePixelText(12.5), u"12.5");
+}
+
 TEST(CoarsenKeep, FarthestPointsStayAndNearOnesGo) {
   const std::vector<CGePoint> pts = {{0, 0}, {1, 0.001}, {2, 0}, {3, 1}, {4, 0}};
   EXPECT_EQ(CoarsenKeep(pts, 0.01), (std::vector<bool>{true, false, true, true, true}));
@@ -385,6 +395,104 @@ TEST_F(OneShotTest, SavestrWritesTheTableIntoTheLanguageFolderAndSaysWhere) {
   EXPECT_EQ(LastBox().rfind(u"Can not write the file\n", 0), 0u);
   EXPECT_FALSE(win->Commands().Find(118)->oneShotResult);
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+int g_magnifierEvents = 0;
+
+TEST_F(OneShotTest, MagnifierItemsOfTheMenuSwitchItAndSetItsStepTellingTheHost) {
+  Show();
+  g_magnifierEvents = 0;
+  GetEventRec(115)->proc = [](GxEvent*) { ++g_magnifierEvents; };
+  EXPECT_TRUE(win->OnCommand(431));
+  EXPECT_TRUE(win->Magnifier().on);
+  EXPECT_TRUE(win->OnCommand(437));
+  EXPECT_EQ(win->Magnifier().step, 3);
+  EXPECT_TRUE(win->Magnifier().on);
+  EXPECT_TRUE(win->OnCommand(434));
+  EXPECT_EQ(win->Magnifier().step, 0);
+  EXPECT_TRUE(win->OnCommand(432));
+  EXPECT_FALSE(win->Magnifier().on);
+  EXPECT_EQ(win->Magnifier().step, 0);
+  EXPECT_EQ(g_magnifierEvents, 4) << "every magnifier id tells the host";
+  GetEventRec(115)->proc = nullptr;
+}
+
+TEST_F(OneShotTest, EntextTypedSwitchesTheEngineWideExtentsBoxes) {
+  Show();
+  ASSERT_FALSE(gx::Library().showExtents);
+  ASSERT_TRUE(win->RunCommandLine(u"ENTEXT"));
+  EXPECT_TRUE(gx::Library().showExtents);
+  EXPECT_TRUE(win->settings.extentsBoxes);
+  ASSERT_TRUE(win->RunCommandLine(u"entext"));
+  EXPECT_FALSE(gx::Library().showExtents);
+  EXPECT_FALSE(win->settings.extentsBoxes);
+}
+
+TEST_F(OneShotTest, LmeshTypedStartsTheMeshCommandAndIsRemembered) {
+  Show();
+  g_raised.clear();
+  GetEventRec(212)->proc = [](GxEvent* e) { g_raised.emplace_back(e->ints[0], e->ints[1]); };
+  ASSERT_TRUE(win->RunCommandLine(u"LMESH"));
+  EXPECT_EQ(g_raised, (std::vector<std::pair<int, int>>{{204, 0}}));
+  std::u16string keyword;
+  EXPECT_EQ(win->GetRecentCommand(0, &keyword), 204);
+  EXPECT_EQ(keyword, u"LMESH");
+}
+
+// A paper layout with one viewport over (0, 0)-(20, 20) showing the model around
+// the origin at scale 1.
+class ViewportMenuTest : public OneShotTest {
+ protected:
+  void SetUp() override {
+    OneShotTest::SetUp();
+    RegisterViewportEntity();
+    layout = drawing.Blocks().AddPaperBlock(u"");
+    ASSERT_NE(layout, nullptr);
+    vp = AddViewport(layout, 0, 0, 20, 20, {0, 0}, 1, 0);
+    ASSERT_NE(vp, nullptr);
+  }
+  void ShowLayout() {
+    ASSERT_TRUE(win->SetBlock(layout, false));
+    win->ZoomBox({-20, -20, 40, 40});
+  }
+  bool Offered(int id) const {
+    if (menu.shown.empty()) return false;
+    for (const GxMenuItem& item : menu.shown.back())
+      if (item.id == id) return true;
+    return false;
+  }
+  GxDbBlock* layout = nullptr;
+  GxDbViewport* vp = nullptr;
+};
+
+TEST_F(ViewportMenuTest, ActivateGoToLayoutAndDeactivateFromTheContextMenu) {
+  Show();
+  ShowLayout();
+  menu.answers.push_back(427);
+  RightClick({10, 10});
+  EXPECT_TRUE(Offered(427));
+  EXPECT_EQ(win->CurrentBlock(), ms) << "activating shows model space";
+  EXPECT_NE(FindActVport(*ms, vp), nullptr);
+
+  menu.answers.push_back(426);
+  RightClick({0, 0});  // inside the active frame in model space
+  EXPECT_TRUE(Offered(426));
+  EXPECT_EQ(win->CurrentBlock(), layout) << "back to the viewport's layout";
+
+  menu.answers.push_back(428);
+  RightClick({10, 10});
+  EXPECT_TRUE(Offered(428));
+  EXPECT_EQ(FindActVport(*ms, vp), nullptr);
+  EXPECT_EQ(win->CurrentBlock(), layout);
+
+  Move({10, 10});  // an inactive viewport: activated on the way to model space
+  EXPECT_TRUE(win->ExecCommand(426, 0));
+  EXPECT_EQ(win->CurrentBlock(), ms);
+  EXPECT_NE(FindActVport(*ms, vp), nullptr);
 }
 
 }  // namespace

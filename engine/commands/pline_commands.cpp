@@ -76,6 +76,27 @@ GxDbPolyline* GxVertexDrawingCommand::PopupPolyline() const {
   return dynamic_cast<GxDbPolyline*>(LivePopupEntity(*Owner()));
 }
 
+bool GxVertexDrawingCommand::BeginContinueForMode(int mode) {
+  // 2: the polyline of the view's vertex menu; 1: the one the menu found, or the
+  // newest open one.
+  GxDbPolyline* target = PopupPolyline();
+  if (mode == 1) {
+    GxDbBlock* block = Owner()->CurrentBlock();
+    target = continueTarget_ ? continueTarget_
+                             : dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
+  }
+  continueTarget_ = nullptr;
+  return BeginContinue(target);
+}
+
+void GxVertexDrawingCommand::ContinueFound(GxDbPolyline* found) {
+  // Held only for this call: the entity may be gone by the next one.
+  continueTarget_ = found;
+  if (found) Start(1);
+  continueTarget_ = nullptr;
+  Owner()->Redraw();
+}
+
 bool GxVertexDrawingCommand::BeginContinue(GxDbPolyline* target) {
   GxDbBlock* block = Owner()->CurrentBlock();
   if (!block || !target || target->Block() != block || target->IsErased() || IsTemporary(target) ||
@@ -247,17 +268,8 @@ bool CCmd_PLINE::Start(int mode) {
   if (!CheckActiveLayer()) return false;
   Owner()->SetMenuOpen(false);
   if (mode == 1 || mode == 2) {
-    // 2: the polyline of the view's vertex menu; 1: the one the menu found, or the
-    // newest open one.
-    GxDbPolyline* target = PopupPolyline();
-    if (mode == 1) {
-      GxDbBlock* block = Owner()->CurrentBlock();
-      target = continueTarget_ ? continueTarget_
-                               : dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
-    }
-    continueTarget_ = nullptr;
-    if (!BeginContinue(target)) return false;
-    direction_ = EndDirection(*target);
+    if (!BeginContinueForMode(mode)) return false;
+    direction_ = EndDirection(*Polyline());
   } else {
     if (!Begin()) return false;
     direction_ = 0;
@@ -331,7 +343,6 @@ void CCmd_PLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   }
   items.push_back({kPlMenuLine, GetLangStr(u"PLINE_MENU_LINE"), !arcMode_});
   items.push_back({kPlMenuArc, GetLangStr(u"PLINE_MENU_ARC"), arcMode_});
-  items.push_back({0, {}, false});
   if (empty) {
     items.push_back({kPlMenuFile, GetLangStr(u"PLINE_MENU_FILE"), false});
     items.push_back({0, {}, false});
@@ -350,13 +361,7 @@ void CCmd_PLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
     case kPlMenuUndo: UndoVertex(); break;
     case kPlMenuArc: arcMode_ = true; break;
     case kPlMenuLine: arcMode_ = false; break;
-    case kPlMenuContinue:
-      // Held only for this call: the entity may be gone by the next one.
-      continueTarget_ = found;
-      if (found) Start(1);
-      continueTarget_ = nullptr;
-      w->Redraw();
-      break;
+    case kPlMenuContinue: ContinueFound(found); break;
     case kPlMenuFile:
       if (Polyline() && LoadPolylineFromFile(*w, Polyline(), false)) {
         AddPolyline(false);
@@ -407,8 +412,12 @@ std::unique_ptr<GxDbPolyline> CCmd_SPLINE::NewPolyline() const {
 bool CCmd_SPLINE::Start(int mode) {
   if (!CheckActiveLayer()) return false;
   Owner()->SetMenuOpen(false);
-  // 2: draw on from the end of the curve the view's vertex menu was opened on.
-  if (mode == 2 ? !BeginContinue(PopupPolyline()) : !Begin()) return false;
+  if (mode == 1 || mode == 2) {
+    // A continued polyline keeps its own fit type.
+    if (!BeginContinueForMode(mode)) return false;
+  } else if (!Begin()) {
+    return false;
+  }
   Owner()->SetCmdPrompt(GetLangStr(u"CMD_SPLINE"));
   return true;
 }
@@ -467,6 +476,12 @@ void CCmd_SPLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   GxWindow* w = Owner();
   GxDbPolyline* pl = Polyline();
   std::vector<GxMenuItem> items;
+  GxDbPolyline* found = nullptr;
+  if (VertexCount() == 0) {
+    GxDbBlock* block = w->CurrentBlock();
+    found = dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
+    if (found) items.push_back({kPlMenuContinue, GetLangStr(u"PLINE_MENU_CONT"), false});
+  }
   if (VertexCount() >= 2) {
     items.push_back({kPlMenuEnter, GetLangStr(u"PLINE_MENU_ENTER"), false});
     items.push_back({kPlMenuClose, GetLangStr(u"PLINE_MENU_CLOSE"), false});
@@ -480,6 +495,7 @@ void CCmd_SPLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   w->SetMenuOpen(false);
   switch (chosen) {
     case kPlMenuExit: Exit(); break;
+    case kPlMenuContinue: ContinueFound(found); break;
     case kPlMenuEnter:
       if (pl->Count() < 3) {
         Exit();  // two points make no curve

@@ -37,6 +37,11 @@ class GxVertexDrawingCommand : public GxEntityDrawingCommand {
   bool BeginContinue(GxDbPolyline* target);
   /// The polyline the view's vertex menu was opened on, when it is still live.
   GxDbPolyline* PopupPolyline() const;
+  /// Continues for start mode 2 the vertex menu's polyline, for mode 1 the one the
+  /// command menu found or else the newest open one; false when there is none.
+  bool BeginContinueForMode(int mode);
+  /// The command menu's "Continue": goes on with the polyline the menu found.
+  void ContinueFound(GxDbPolyline* found);
   /// Adds the polyline (closed or open) as one undo step and goes on with the next
   /// one unless single-entity drawing ends the command.
   void AddPolyline(bool closed);
@@ -51,6 +56,8 @@ class GxVertexDrawingCommand : public GxEntityDrawingCommand {
   GxVertex* current_ = nullptr;
   CGePoint first_;
   bool close_ = false;
+  // The open polyline the menu's "Continue" goes on with.
+  GxDbPolyline* continueTarget_ = nullptr;
 
  private:
   // Keeps the continued polyline with its new vertices as one undo step; the
@@ -85,8 +92,6 @@ class CCmd_PLINE : public GxVertexDrawingCommand {
 
   bool arcMode_ = false;
   double direction_ = 0;
-  // The open polyline the menu's "Continue" goes on with.
-  GxDbPolyline* continueTarget_ = nullptr;
 };
 
 class CCmd_SPLINE : public GxVertexDrawingCommand {

@@ -344,7 +344,7 @@ TEST_F(PlineContinueTest, TheCommandMenuOffersContinueOnlyWithAnOpenPolyline) {
   StartTyped("PLINE");
   menu.answers = {0};
   RightClick({300, 200});
-  EXPECT_EQ(ShownIds(), (std::vector<int>{7, 6, 0, 9, 0, 1}));
+  EXPECT_EQ(ShownIds(), (std::vector<int>{7, 6, 9, 0, 1}));
   Click({300, 200});  // swallowed by the dismissed menu
   Escape();
   win->ExecCommand(205, 1);
@@ -355,7 +355,7 @@ TEST_F(PlineContinueTest, TheCommandMenuOffersContinueOnlyWithAnOpenPolyline) {
   const int entities = EntityCount();
   menu.answers = {8};
   RightClick({300, 200});
-  EXPECT_EQ(ShownIds(), (std::vector<int>{8, 0, 7, 6, 0, 9, 0, 1}));
+  EXPECT_EQ(ShownIds(), (std::vector<int>{8, 0, 7, 6, 9, 0, 1}));
   auto* cmd = static_cast<CCmd_PLINE*>(win->RunningCommand());
   ASSERT_TRUE(cmd->ContinueMode());
   EXPECT_EQ(EntityCount(), entities - 1) << "the empty preview was dropped";
@@ -374,6 +374,38 @@ TEST_F(PlineContinueTest, TheCommandMenuOffersContinueOnlyWithAnOpenPolyline) {
   ASSERT_NE(win->RunningCommand(), nullptr);
   EXPECT_EQ(static_cast<CCmd_PLINE*>(win->RunningCommand())->Polyline(), open);
   Escape();
+}
+
+TEST_F(PlineContinueTest, TheSplineGoesOnFromTheNewestOpenPolylineKeepingItsFitType) {
+  Show();
+  StartTyped("SPLINE");
+  menu.answers = {0};
+  RightClick({300, 200});
+  EXPECT_EQ(ShownIds(), (std::vector<int>{0, 1})) << "nothing to continue";
+  Escape();
+  EXPECT_FALSE(win->ExecCommand(206, 1) && win->RunningCommand()) << "mode 1 without an open polyline";
+
+  GxDbPolyline* open = AddPline({{100, 100}, {200, 100}});
+  StartTyped("SPLINE");
+  menu.answers = {8};
+  RightClick({300, 200});
+  EXPECT_EQ(ShownIds(), (std::vector<int>{8, 0, 1}));
+  ASSERT_NE(win->RunningCommand(), nullptr);
+  Click({250, 150});
+  menu.answers = {3};  // Enter
+  RightClick({300, 250});
+  Escape();
+  EXPECT_EQ(Points(open), (std::vector<CGePoint>{{100, 100}, {200, 100}, {250, 150}}));
+  EXPECT_NE(open->fitType, CCmd_SPLINE::kFitSpline) << "a continued polyline keeps its fit type";
+
+  // Started by id with mode 1, as a host does: the newest open polyline again.
+  ASSERT_TRUE(win->ExecCommand(206, 1));
+  ASSERT_NE(win->RunningCommand(), nullptr);
+  Click({300, 100});
+  menu.answers = {3};
+  RightClick({300, 250});
+  Escape();
+  EXPECT_EQ(Points(open).size(), 4u);
 }
 
 TEST_F(PlineContinueTest, EndingWithoutAddingPutsTheContinuedPolylineBack) {

@@ -49,7 +49,7 @@ TEST_F(SelectionEditTest, NothingSelectedShowsTheBoxUnderTheTitleAndRunsNothing)
   const struct {
     const char* keyword;
     const char16_t* title;
-  } cases[] = {{"ERASE", u"Erase"}, {"EXPLODE", u"Explode"}, {"JOIN", u"Join"}, {"CONN", u"Connect entities"}};
+  } cases[] = {{"ERASE", u"Erase"}, {"EXPLODE", u"Explode"}, {"JOIN", u"Join entities"}, {"CONN", u"Connect entities"}};
   for (const auto& c : cases) {
     boxes.asked.clear();
     Typed(c.keyword);

@@ -10,6 +10,7 @@
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/style_tables.h"
 #include "engine/entities/arrow.h"
 #include "engine/entities/point.h"
 #include "engine/entities/polyline.h"
@@ -121,6 +122,7 @@ void CCmd_POINT::OnLButtonDown(const CGePoint& q, GxPixel, bool, bool) {
   auto* point = static_cast<GxDbPoint*>(AppendTemporary(block, GxDbPoint::New(block)));
   if (!point) return;
   block->reportsSuspended = 1;
+  if (GxDrawing* d = block->Drawing()) point->SetPntStyle(static_cast<GxDbPntStyle*>(d->PntStyles().Current()));
   point->SetPosition(q);
   point->UpdateExtents();
   block->reportsSuspended = 0;
@@ -236,7 +238,7 @@ void CCmd_RPOLYGON::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   }
 }
 
-void CCmd_RPOLYGON::OnMouseMove(GxPaintDevice& dc, const CGePoint& c, GxPixel, bool, bool, GxRgb) {
+void CCmd_RPOLYGON::OnMouseMove(GxPaintDevice& dc, const CGePoint& c, GxPixel, bool, bool, GxRgb color) {
   GxWindow* w = Owner();
   const GxDrawing* d = w->GetDrawing();
   if (!Polygon() || step != 1) return;
@@ -257,4 +259,11 @@ void CCmd_RPOLYGON::OnMouseMove(GxPaintDevice& dc, const CGePoint& c, GxPixel, b
   w->SetCursorText(label);
   Rebuild();
   DrawEntity(dc, Polygon());
+  // The construction circle of the radius, dotted in the cursor colour.
+  if (params_.radius > 0) {
+    const GxPen keep = dc.Pen();
+    dc.SetPen({color, 1, GxPenStyle::kDot});
+    w->DrawCircle(dc, params_.centre, params_.radius, 64);
+    dc.SetPen(keep);
+  }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/simple_shape_commands.h"
+#include "engine/database/style_tables.h"
 #include "engine/database/undo.h"
 #include "engine/entities/arrow.h"
 #include "engine/entities/point.h"
@@ -73,11 +74,22 @@ TEST_F(SimpleShapeTest, PointsOnePerClickAndSingleEntityDrawingEndsAfterOne) {
   Escape();
   EXPECT_EQ(Drawn<GxDbPoint>().size(), 2u);
   EXPECT_EQ(drawing.Undo().GroupCount(), groups + 2);
+  // Points take the drawing's current point style, without undo steps of their own.
+  GxDbPntStyle* marked = drawing.PntStyles().AddNew(u"Marked", 34, 2.5);
+  ASSERT_NE(marked, nullptr);
+  ASSERT_TRUE(drawing.PntStyles().SetCurrent(marked));
+  ASSERT_TRUE(win->ExecCommand(201, 0));
+  win->RunCommandLine(u"15,10");
+  Escape();
+  ASSERT_EQ(Drawn<GxDbPoint>().size(), 3u);
+  EXPECT_EQ(Drawn<GxDbPoint>().back()->pntStyle, marked);
+  EXPECT_NE(Drawn<GxDbPoint>().front()->pntStyle, marked) << "drawn before the style was current";
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 3);
   win->options.oneEntityDrawing = true;
   ASSERT_TRUE(win->ExecCommand(201, 0));
   win->RunCommandLine(u"30,10");
   EXPECT_EQ(win->RunningCommand(), nullptr);
-  EXPECT_EQ(Drawn<GxDbPoint>().size(), 3u);
+  EXPECT_EQ(Drawn<GxDbPoint>().size(), 4u);
 }
 
 TEST_F(SimpleShapeTest, PolygonsFromTheDialogInscribedAndCircumscribed) {

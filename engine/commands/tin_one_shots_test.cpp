@@ -8,10 +8,13 @@
 #include <QTimer>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/api/drawing_dialogs.h"
 #include "engine/commands/command_test_support.h"
@@ -315,7 +318,17 @@ TEST_F(TinOneShotTest, IsolinesBecomeLabelledPolylinesInOneUndoStep) {
   m.AddIsoline({{0, 0}, {50, 0}, {100, 0}}, false, 105, 0);
   m.AddIsoline({{0, 20}, {50, 20}, {100, 20}}, false, 110, 1);
   const std::size_t groups = drawing.Undo().GroupCount();
+  static std::vector<GxDbEntity*> added;
+  static std::vector<std::pair<GxDbEntity*, int>> changed;
+  added.clear();
+  changed.clear();
+  GetEventRec(gx::kEvEntAdded)->proc = [](GxEvent* e) { added.push_back(e->entity); };
+  GetEventRec(gx::kEvEntProp)->proc = [](GxEvent* e) {
+    changed.emplace_back(e->entity, e->ints[0]);
+  };
   EXPECT_TRUE(Run(274));
+  GetEventRec(gx::kEvEntAdded)->proc = nullptr;
+  GetEventRec(gx::kEvEntProp)->proc = nullptr;
   std::vector<GxDbPolyline*> lines;
   std::vector<GxDbText*> labels;
   for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
@@ -328,6 +341,10 @@ TEST_F(TinOneShotTest, IsolinesBecomeLabelledPolylinesInOneUndoStep) {
   EXPECT_NE(lines[0]->color, lines[1]->color) << "bold and ordinary isolines differ";
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels[0]->Text(), u" 105.0 ");
+  // Only the labels are announced as added; the colours arrive as changes.
+  EXPECT_EQ(added, std::vector<GxDbEntity*>(labels.begin(), labels.end()));
+  for (GxDbEntity* e : std::vector<GxDbEntity*>{lines[0], lines[1], labels[0]})
+    EXPECT_NE(std::find(changed.begin(), changed.end(), std::make_pair(e, 5003)), changed.end());
   EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
   win->ExecCommand(304, 0);
   int shown = 0;

@@ -13,6 +13,7 @@
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/undo.h"
 #include "engine/entities/polyline.h"
 #include "engine/text/text.h"
 #include "engine/tin/tin_labels.h"
@@ -599,19 +600,33 @@ int IsolinesToDrawing(GxWindow& w) {
     if (!pl) break;
     for (const gx::tin::CTinIsoVertex& v : iso->Vertices()) pl->AddVertex({v.x, v.y});
     pl->SetClosed(iso->closed);
-    const std::uint32_t rgb = m.colors[iso->bold ? 5 : 4] & 0xFFFFFF;
-    pl->SetColorValue(false, static_cast<std::int32_t>(rgb));
-    pl->SetElevation(iso->level);
     pl->UpdateExtents();
-    block->AnnounceAdded(pl);
+    // The polyline is not announced to the host; it still joins the undo step, so
+    // undoing the conversion takes it back with its labels.
+    if (d) {
+      if (d->Undo().CanRecord()) d->Undo().AddEntity(pl);
+      d->SetModified(true);
+    }
+    const std::uint32_t rgb = m.colors[iso->bold ? 5 : 4] & 0xFFFFFF;
+    pl->SetColorValue(false, static_cast<std::int32_t>(rgb));  // announced as a change of 5003
+    pl->SetElevation(iso->level);
     const std::u16string label = Ascii(gx::tin::TinIsolineLabelText(iso->level));
     const int labels = gx::tin::TinMakeIsolineLabels(iso->Vertices(), iso->closed);
     for (int i = 0; i < labels; ++i) {
       const gx::tin::TinIsolineLabel& at = gx::tin::TinLabels()[i];
       GxDbText* t = BlockNewText(block);
       if (!t) break;
-      t->SetPosition({at.x, at.y});
-      t->SetText(label);
+      {
+        // Anchor and text belong to the new label: no change reports for them.
+        const std::uint8_t saved = block->reportsSuspended;
+        block->reportsSuspended = 1;
+        t->SetPosition({at.x, at.y});
+        t->SetText(label);
+        block->reportsSuspended = saved;
+      }
+      t->UpdateExtents();
+      block->AnnounceAdded(t);
+      // Rotation, alignment and colour are changes of the added label, each reported.
       double angle = std::fmod(at.angle, 2 * M_PI);
       if (angle < 0) angle += 2 * M_PI;
       if (!(std::fabs(at.angle) <= 1e6) || angle < 1e-6 || 2 * M_PI - angle < 1e-6) angle = 0;
@@ -619,7 +634,6 @@ int IsolinesToDrawing(GxWindow& w) {
       t->SetAlign(at.alignment >= 0 && at.alignment <= 2 ? at.alignment : 1);
       t->SetColorValue(false, static_cast<std::int32_t>(rgb));
       t->UpdateExtents();
-      block->AnnounceAdded(t);
     }
     ++count;
   }

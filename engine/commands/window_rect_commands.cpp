@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/api/library_identity.h"
+#include "engine/api/library_settings.h"
 #include "engine/database/db_helpers.h"
 #include "engine/view/message_box.h"
 #include "engine/view/printer.h"
@@ -132,7 +133,8 @@ void CCmd_PRINT::Finish(int code, int mode) {
 // ---- RASTER ---------------------------------------------------------------------------------
 
 CCmd_RASTERIZE::CCmd_RASTERIZE(GxWindow* window) : GxRectPickCommand(kId, u"RASTER", u"CMD_RASTER", window) {
-  settings_.file = (gx::EngineModuleFolder() + u"/Image001.bmp").substr(0, 255);
+  // Proposed in the engine's last folder (LASTDIR).
+  settings_.file = (gx::Library().lastFolder + u"/Image001.bmp").substr(0, 255);
 }
 
 bool CCmd_RASTERIZE::Start(int) {

@@ -81,6 +81,15 @@ TEST_F(WindowRectTest, PrintPreviewStaysUntilCancelled) {
   EXPECT_FALSE(win->PrintPreview());
 }
 
+TEST_F(WindowRectTest, RasterProposesItsFileInTheEnginesLastFolder) {
+  gx::Library().lastFolder = u"/data/last-drawings";
+  Show();
+  dialogs.rasterAnswers = {0};  // cancelled
+  win->ExecCommand(4, 0);
+  ASSERT_EQ(dialogs.rasterSeen.size(), 1u);
+  EXPECT_EQ(dialogs.rasterSeen[0].file, u"/data/last-drawings/Image001.bmp");
+}
+
 TEST_F(WindowRectTest, RasterOffersScreenDensityThenThePickedRegionAndWritesTheFile) {
   Show();
   win->ZoomBox({0, 0, 800, 600});  // two units per pixel

@@ -140,9 +140,10 @@ void CCmd_XLINE::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
 
 bool CCmd_XLINE::TypedDirection(std::u16string_view text, double& direction) const {
   const GxDrawing* d = Owner()->GetDrawing();
+  // The parser already applies the drawing's base angle and sense.
   double v = 0.0;
   if (!d || !d->ParseAngle(text, v) || !std::isfinite(v)) return false;
-  direction = d->clockwise ? d->baseAngle - v : d->baseAngle + v;
+  direction = v;
   return true;
 }
 

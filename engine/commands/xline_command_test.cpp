@@ -91,6 +91,29 @@ TEST_F(XlineCommandTest, RaySettingModesAndTheAngleDialog) {
   Escape();
 }
 
+TEST_F(XlineCommandTest, TypedAngleFollowsTheDrawingsBaseAngleAndSense) {
+  struct Case {
+    double base;
+    bool clockwise;
+    double direction;
+  } const cases[] = {
+      {0, false, M_PI / 2}, {0, true, -M_PI / 2}, {M_PI / 4, false, 3 * M_PI / 4}, {M_PI / 4, true, -M_PI / 4},
+  };
+  Show();
+  for (const Case& c : cases) {
+    drawing.baseAngle = c.base;
+    drawing.clockwise = c.clockwise ? 1 : 0;
+    ASSERT_TRUE(win->ExecCommand(203, 3));
+    TypeLine(u"10,10");
+    TypeLine(u"90");
+    const auto lines = Xlines();
+    Escape();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NEAR(std::cos(lines.back()->angle), std::cos(c.direction), 1e-12) << c.base << " " << c.clockwise;
+    EXPECT_NEAR(std::sin(lines.back()->angle), std::sin(c.direction), 1e-12) << c.base << " " << c.clockwise;
+  }
+}
+
 TEST_F(XlineCommandTest, EscapeAtEveryStepLeavesNothing) {
   Show();
   // A first rubber band adds the linetype record the pen needs.

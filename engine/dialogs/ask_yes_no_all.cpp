@@ -52,6 +52,7 @@ int DlgAskYesNoAll(QWidget* owner, std::u16string_view caption, std::u16string_v
   d.setWindowTitle(QString::fromStdU16String(std::u16string(caption)));
   auto* label = new QLabel(QString::fromStdU16String(std::u16string(text)), &d);
   label->setObjectName(QStringLiteral("101"));
+  label->setAlignment(Qt::AlignCenter);
   auto* row = new QHBoxLayout;
   const std::pair<int, std::u16string_view> buttons[] = {
       {902, u"DG_YES"}, {903, u"DG_YESTOALL"}, {904, u"DG_NO"}, {905, u"DG_NOTOALL"}};

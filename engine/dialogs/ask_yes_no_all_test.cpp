@@ -35,9 +35,11 @@ TEST_F(AskYesNoAllTest, EnterEscAndTheCloseBoxAnswer902Then2Then16) {
   host->setGeometry(10, 20, 420, 320);
   host->show();
   QString caption, text, yes;
+  Qt::Alignment alignment;
   WhenModal([&](QWidget* d) {
     caption = d->windowTitle();
     text = Child<QLabel>(d, 101)->text();
+    alignment = Child<QLabel>(d, 101)->alignment();
     yes = Child<QPushButton>(d, 902)->text();
     QTest::keyClick(d, Qt::Key_Return);
   });
@@ -45,6 +47,7 @@ TEST_F(AskYesNoAllTest, EnterEscAndTheCloseBoxAnswer902Then2Then16) {
   // The caption is the caller's text, not a key to look up.
   EXPECT_EQ(caption, QStringLiteral("DG_NOT_A_KEY"));
   EXPECT_EQ(text, QStringLiteral("Redefine %s?"));
+  EXPECT_TRUE(alignment & Qt::AlignHCenter) << "the question is centred";
   EXPECT_EQ(yes, QStringLiteral("Yes"));
 
   WhenModal([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });

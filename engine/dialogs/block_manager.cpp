@@ -13,6 +13,7 @@
 
 #include "engine/api/lang_format.h"
 #include "engine/api/recent_files.h"
+#include "engine/api/window/window_api.h"
 #include "engine/database/block.h"
 #include "engine/database/block_import.h"
 #include "engine/database/db_constants.h"
@@ -251,7 +252,7 @@ namespace {
 
 class BlockManagerDialog : public GxEngineDialog {
  public:
-  BlockManagerDialog(QWidget* owner, GxDrawing& drawing, bool fromInsert)
+  BlockManagerDialog(QWidget* owner, GxDrawing& drawing, bool fromInsert, bool basePointShown)
       : GxEngineDialog(owner, 1937, 20, &PlaceOf(1937)), drawing_(drawing), fromInsert_(fromInsert) {
     SetCloseCode(0);
     auto named = [this](QWidget* w, int id) {
@@ -264,6 +265,10 @@ class BlockManagerDialog : public GxEngineDialog {
     preview_ = new PreviewFrame(this, 0.95);
     preview_->setObjectName(QStringLiteral("211"));
     preview_->setMinimumSize(220, 180);
+    // The preview shows the base point as the view window does; the box switches it.
+    if (GxWindow* shown = PreviewWindow()) shown->basePointShown = basePointShown;
+    showBase_ = static_cast<QCheckBox*>(named(new QCheckBox(Text(u"DG_BLKS_SHOWBASE"), this), 109));
+    showBase_->setChecked(basePointShown);
     named(new QLabel(Text(u"DG_BLKS_NENTS"), this), 106);
     entities_ = static_cast<QLabel*>(named(new QLabel(this), 107));
     named(new QLabel(Text(u"DG_BLKS_NREFS"), this), 104);
@@ -288,6 +293,12 @@ class BlockManagerDialog : public GxEngineDialog {
       SaveComment();
       done(1);
     });
+    connect(showBase_, &QCheckBox::toggled, this, [this](bool on) {
+      if (GxWindow* shown = PreviewWindow()) {
+        shown->basePointShown = on;
+        shown->Redraw();
+      }
+    });
     connect(rename, &QPushButton::clicked, this, [this] { Rename(); });
     connect(remove, &QPushButton::clicked, this, [this] { Delete(); });
     connect(add, &QPushButton::clicked, this, [this] {
@@ -303,6 +314,7 @@ class BlockManagerDialog : public GxEngineDialog {
     auto* right = new QVBoxLayout;
     right->addWidget(Control(108));
     right->addWidget(preview_, 1);
+    right->addWidget(showBase_);
     right->addLayout(grid);
     right->addWidget(Control(123));
     right->addWidget(comment_);
@@ -328,8 +340,11 @@ class BlockManagerDialog : public GxEngineDialog {
   ~BlockManagerDialog() override { preview_->Show(nullptr); }
 
   GxDbBlock* Selected() const { return selected_; }
+  bool BasePointShown() const { return showBase_->isChecked(); }
 
  private:
+  GxWindow* PreviewWindow() const { return preview_->Window() ? WindowOfHandle(preview_->Window()) : nullptr; }
+
   void Fill() {
     filling_ = true;
     blocks_ = ListedBlocks(drawing_);
@@ -367,7 +382,7 @@ class BlockManagerDialog : public GxEngineDialog {
       if (comment.isEmpty() && selected_->Name().size() >= 40) comment = Q(selected_->Name());
     }
     comment_->setPlainText(comment);
-    for (int id : {104, 105, 106, 107, 123, 124, 112}) Control(id)->setEnabled(has);
+    for (int id : {104, 105, 106, 107, 109, 123, 124, 112}) Control(id)->setEnabled(has);
     Control(115)->setEnabled(has && selected_->useCount <= 0);
     Control(113)->setEnabled(has && !fromInsert_);
   }
@@ -430,6 +445,7 @@ class BlockManagerDialog : public GxEngineDialog {
   GxDbBlock* selected_ = nullptr;
   QListWidget* list_ = nullptr;
   PreviewFrame* preview_ = nullptr;
+  QCheckBox* showBase_ = nullptr;
   QLabel* entities_ = nullptr;
   QLabel* refs_ = nullptr;
   QPlainTextEdit* comment_ = nullptr;
@@ -447,9 +463,11 @@ int RunBlockManager(GxWindow& window, QWidget* owner, GxDbBlock*& chosen) {
   GxDbBlock* selected = nullptr;
   int code = 0;
   {
-    BlockManagerDialog dialog(owner ? owner : static_cast<QWidget*>(window.View()), *drawing, owner != nullptr);
+    BlockManagerDialog dialog(owner ? owner : static_cast<QWidget*>(window.View()), *drawing, owner != nullptr,
+                              window.basePointShown);
     code = dialog.Run();
     selected = dialog.Selected();
+    window.basePointShown = dialog.BasePointShown();  // the preview's setting goes back to the view
   }
   const bool live = selected && selected->BlockKind() == gx::kBlockNamed && !Deleted(*selected);
   drawing->Blocks().SetCurrent(live ? selected : nullptr);

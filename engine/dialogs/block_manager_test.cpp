@@ -8,6 +8,7 @@
 
 #include "engine/api/library_settings.h"
 #include "engine/api/plugin_host.h"
+#include "engine/api/window/window_api.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/block.h"
 #include "engine/database/block_import.h"
@@ -17,6 +18,7 @@
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/named_modal_test_support.h"
+#include "engine/dialogs/preview_frame.h"
 
 namespace gx::dlg {
 namespace {
@@ -144,6 +146,27 @@ TEST_F(BlockManagerTest, DeletingAllUnusedBlocksReportsTheirCount) {
   EXPECT_EQ(titleAfter, QStringLiteral("Blocks  (0)"));
   ASSERT_EQ(boxes.asked.size(), 1u);
   EXPECT_EQ(boxes.asked[0].text, u"3 blocks have been deleted");
+}
+
+TEST_F(BlockManagerTest, TheBasePointBoxSwitchesThePreviewAndTheViewTakesItBack) {
+  ShowModelAtUnitScale();
+  AddBlock(*drawing, u"Bolt", 2);
+  W().basePointShown = true;
+  bool checked = false, previewBefore = false, previewAfter = true;
+  WhenModal([&](QWidget* manager) {
+    auto* box = Child<QCheckBox>(manager, 109);
+    auto* preview = Child<PreviewFrame>(manager, 211);
+    checked = box->isChecked();
+    previewBefore = WindowOfHandle(preview->Window())->basePointShown;
+    box->click();
+    previewAfter = WindowOfHandle(preview->Window())->basePointShown;
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(previewBefore) << "the preview starts with the view's setting";
+  EXPECT_FALSE(previewAfter);
+  EXPECT_FALSE(W().basePointShown) << "the view window takes the preview's setting back";
 }
 
 TEST_F(BlockManagerTest, AnEmptyTableDisablesRenameDeleteAndEdit) {

@@ -78,7 +78,7 @@ bool ScaleBlockDialog(GxWindow& window) {
     return static_cast<QLineEdit*>(named(new QLineEdit(QString::fromStdU16String(text), &dialog), id));
   };
   QWidget* blockLine = named(
-      new QLabel(Text(u"DG_SCD_BLOCK") + QStringLiteral(" \"") + QString::fromStdU16String(block->GetDisplayName()) +
+      new QLabel(Text(u"DG_SCD_BLOCK") + QStringLiteral(" \"") + QString::fromStdU16String(block->Name()) +
                      QStringLiteral("\""),
                  &dialog),
       101);

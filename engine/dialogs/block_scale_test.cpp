@@ -68,7 +68,7 @@ TEST_F(BlockScaleDialogTest, TypedScaleScalesTheShownBlockAboutTheChosenBase) {
     Click(d, 1);
   });
   EXPECT_TRUE(ScaleBlockDialog(W()));
-  EXPECT_TRUE(blockLine.endsWith(QStringLiteral("\"") + QString::fromStdU16String(model->GetDisplayName()) + "\""));
+  EXPECT_TRUE(blockLine.endsWith(QStringLiteral("\"*Model_Space\""))) << "the block's own name: " << blockLine.toStdString();
   EXPECT_DOUBLE_EQ(line->x2, 30.0);
   EXPECT_DOUBLE_EQ(line->x1, 10.0);
   EXPECT_DOUBLE_EQ(gone->x2, 1.0);

@@ -8,6 +8,7 @@
 class QWidget;
 
 #include "engine/api/window/prop_window.h"
+#include "engine/api/camera_library.h"
 #include "engine/commands/arc_text_command.h"
 #include "engine/commands/block_command.h"
 #include "engine/commands/block_commands.h"
@@ -174,7 +175,10 @@ void InstallEngineDialogs() {
   ForgetPlaces();
   InstallInputPrompts();
   RegisterCommandClass(&MakeFillColorCommand);
-  RegisterOneShotBody(501, [](GxWindow& w, int, int) { return LayersDialog(w, nullptr); });
+  SetCameraErrorBox([](std::u16string_view text, std::u16string_view caption) {
+    MessageBoxService().Show(nullptr, text, caption, kMbOk | kMbIconError);
+  });
+  RegisterOneShotBody(501, [](GxWindow& w, int, int) { return LayersDialog(w, LivePopupViewport(w)); });
   RegisterOneShotBody(505, [](GxWindow& w, int, int) { return LinetypesDialog(w); });
   RegisterOneShotBody(522, [](GxWindow& w, int, int) { return DrawingPropsDialog(w); });
   RegisterOneShotBody(516, [](GxWindow& w, int, int) { return LayoutsDialog(w); });

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <functional>
 
+#include "engine/api/camera_library.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -59,7 +60,26 @@ TEST_F(DialogTextsTest, TheKeysOfTheseDialogsHaveTextsOfTheirOwn) {
       u"DG_SPIR_RSCR", u"DG_SPIR_CLOSED", u"DG_POLYGON", u"DG_PGON_IN", u"DG_PGON_ABOUT", u"DG_PGON_ONSCR",
       u"DG_PGON_RADIUSGR", u"DG_SCALEBLK", u"DG_SCD_BASEPT", u"DG_SCD_BPT", u"DG_SELBLOCK", u"DG_TEXT",
       u"DG_TEXTWIN", u"DG_TXT_WSCALE", u"DG_TXT_XYZ", u"DG_TXT_UPDOWN", u"DG_TXT_NOTEXT", u"PROP_TEXT_LEFBOT",
-      u"PROP_TEXT_LEFCEN"};
+      u"PROP_TEXT_LEFCEN",
+      // Arrays, blocks, arc radius, colours, dimension styles, drawing properties.
+      u"DG_ARRAYARC", u"DG_ARR_COLS", u"DG_ARR_DIST", u"DG_ARR_ROT", u"DG_ARR_ORDER", u"DG_ARR_OBJPT", u"DG_ARR_CENPT",
+      u"DG_ARR_METHOD0", u"DG_ARR_METHOD1", u"DG_ARR_METHOD2", u"DG_ARR_ITEMS", u"DG_ARR_ANGFILL", u"DG_ARR_ANGCW",
+      u"DG_ADDBLOCKF", u"DG_BLF_NSEL", u"DG_BLKS_OBJREF", u"DG_BLKS_SHOWBASE", u"DG_BLKS_COMMENT", u"DG_DELBLOCK",
+      u"DG_ARAD_TITLE", u"DG_COL_RGBSEL", u"DG_COL_BYLAYER", u"DG_COL_BYBLOCK", u"DIMS_ARR_0", u"DIMS_ARR_19",
+      u"DG_DPR_LIMXMIN", u"DG_DPR_LIMYMAX", u"DG_DPR_RSNAP", u"DG_DPR_SOLIDBC", u"DG_DPR_UID", u"DG_DPR_ENTS",
+      u"DG_DPR_MISC", u"DG_DPR_PNTSTYLES", u"DG_DPR_TEXTSTYLES", u"DG_DPR_DIMSTYLES",
+      // Layouts, linetypes, recent files, magnifier, polar tracking, options, selection.
+      u"DG_LO_H_PAGE", u"DG_LO_H_ENTS", u"DG_LT_H_PATLEN", u"MRU_DG_TITLE", u"MRU_DG_SIZE", u"MRU_DG_DATE",
+      u"MRU_DG_DATE2", u"DG_MAGPRM", u"DG_PSNAP_AEXIST", u"DG_PSNAP_AFULL", u"DG_PSNAP_ARANGE", u"DG_PSNAP_ON",
+      u"DG_PSNAP_SETS", u"DG_PSNAP_ADDANG", u"DG_PSNAP_NEWANG", u"DG_PSNAP_DIST", u"DG_PSNAP_DISTON", u"DG_PSNAP_ABS",
+      u"DG_PSNAP_REL", u"DG_PSNAP_MEASURE", u"DG_OPTIONS", u"DG_OPT_CURSOR", u"DG_OPTSEL", u"DG_SEL_PICKADD",
+      u"DG_SEL_PENBYENT", u"DG_SEL_GRIPLIM", u"DG_SEL_BOXSIZE", u"DG_SEL_GRIPSIZE", u"DG_SEL_MODES", u"DG_SEL_INNER",
+      u"DG_SEL_INNERF", u"DG_SEL_IMGINNER", u"DG_SEL_HATFILL", u"DG_SEL_GRIPNUM", u"DG_SEL_SHOWGRIPS",
+      // Raster export, TIN fill, isolines and properties, external references, the mesh.
+      u"DG_BMPEXPORT", u"DG_BMP_WIN", u"DG_BMP_ALL", u"DG_BMP_AREA", u"DG_TIN_FILL", u"DG_TINF_ZRANGE", u"DG_TIN_ISO",
+      u"DG_TIN_ISOBASE", u"DG_TIN_ISOBOLD", u"DG_TIN_ISOSMOOTH", u"DG_TIN_PROPS", u"DG_TIN_VIEWPTN", u"DG_TIN_COLBND",
+      u"DG_TIN_COLPT", u"DG_TIN_EXTMAX", u"DG_TIN_EXTMIN", u"DG_TIN_VIEW", u"DG_TIN_STEPTRA", u"DG_TIN_POINT",
+      u"DG_XREF_NOTFOUND", u"DG_XREF_M_DIR", u"DG_LMESH", u"CMD_LMESH"};
   for (const char16_t* key : keys) {
     const QString k = QString::fromStdU16String(key);
     const QString text = QString::fromStdU16String(GetLangStr(key));
@@ -100,6 +120,14 @@ TEST_F(DialogTextsTest, EveryDialogOpensWithItsOwnTitleAndNoKeyAnywhere) {
       {"New Text object", [&] { DlgText(W(), *text); }},
       {"New TrueType Text object", [&] { DlgTextWin(W(), *win); }},
       {"Question", [&] { DlgAskYesNoAll(host.get(), u"Question", u"Reload?"); }},
+      {"Polar Tracking", [&] { W().ExecCommand(103, 0); }},
+      {"Selection Options", [&] { W().ExecCommand(104, 0); }},
+      {"Object Snap", [&] { W().ExecCommand(102, 0); }},
+      {"Magnifier Parameters", [&] { W().ExecCommand(433, 0); }},
+      {"Layouts", [&] { W().ExecCommand(516, 0); }},
+      {"Linetypes", [&] { W().ExecCommand(505, 0); }},
+      {"External References", [&] { W().ExecCommand(517, 0); }},
+      {"System Parameters", [&] { W().ExecCommand(523, 0); }},
   };
   const QRegularExpression keyLike(QStringLiteral("^(DG|PROP|DIMS)_[A-Z0-9_]+$"));
   for (const auto& dialog : dialogs) {
@@ -114,9 +142,24 @@ TEST_F(DialogTextsTest, EveryDialogOpensWithItsOwnTitleAndNoKeyAnywhere) {
       d->close();
     });
     dialog.open();
-    EXPECT_EQ(title, QString::fromLatin1(dialog.title));
+    // Some titles carry a count after their text ("Layouts  (1)").
+    EXPECT_TRUE(title == QString::fromLatin1(dialog.title) ||
+                title.startsWith(QString::fromLatin1(dialog.title) + QStringLiteral("  (")))
+        << dialog.title << " shown as " << title.toStdString();
     for (const QString& s : shown) EXPECT_FALSE(keyLike.match(s).hasMatch()) << dialog.title << ": " << s.toStdString();
   }
+}
+
+TEST_F(DialogTextsTest, CameraLibraryErrorsShowInABoxCaptionedWithTheLibrarysName) {
+  GxCameraLibrary& lib = GxCameraLibrary::Get();
+  lib.Close();
+  lib.SetFolder(u"/nonexistent-camera-folder");
+  EXPECT_FALSE(lib.Load(u"", true));
+  lib.SetFolder({});
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, u"Can not load TIS library");
+  EXPECT_EQ(boxes.asked[0].caption, u"CLibTIS");
+  EXPECT_EQ(boxes.asked[0].type & 0xF0u, static_cast<unsigned>(kMbIconError));
 }
 
 }  // namespace

@@ -301,8 +301,9 @@ bool EditFillings(GxWindow& window) {
   if (!FillStyleDialog(window, selected.front()->filling, chosen)) return false;
   GxDrawing* drawing = window.GetDrawing();
   if (drawing && drawing->IsLocked()) return true;
+  // Only closed outlines take a filling; open lines and polylines keep none.
   for (GxDbEntity* e : selected)
-    if (e->filling != chosen) {
+    if ((e->flags & kEntClosed) && e->filling != chosen) {
       e->filling = chosen;
       e->MarkChanged();
     }

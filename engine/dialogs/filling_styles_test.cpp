@@ -112,9 +112,12 @@ TEST_F(FillingStylesTest, RenameAsksAgainAfterADuplicate) {
   EXPECT_EQ(boxes.asked[0].text, u"The specified name already exist");
 }
 
-TEST_F(FillingStylesTest, ChooserGivesTheSelectionTheChosenStyle) {
+TEST_F(FillingStylesTest, ChooserGivesTheSelectedClosedEntitiesTheChosenStyle) {
+  GxDbPolyline* closed = AddPolyline({{0, 0}, {4, 0}, {4, 4}}, true);
   GxDbLine* line = AddLine({0, 0}, {1, 1});
-  model->SelectEntity(line, true);  // no filling: the chooser opens on "None"
+  GxDbPolyline* open = AddPolyline({{0, 5}, {4, 5}, {4, 9}});
+  for (GxDbEntity* e : std::initializer_list<GxDbEntity*>{closed, line, open}) model->SelectEntity(e, true);
+  // No filling: the chooser opens on "None".
   int opened = -1;
   QString title;
   WhenModal([&](QWidget* d) {
@@ -127,7 +130,9 @@ TEST_F(FillingStylesTest, ChooserGivesTheSelectionTheChosenStyle) {
   EXPECT_TRUE(W().ExecCommand(515, 0));
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(title, QStringLiteral("Fill Style"));
-  EXPECT_EQ(line->filling, a);
+  EXPECT_EQ(closed->filling, a);
+  EXPECT_EQ(line->filling, nullptr) << "open entities take no filling";
+  EXPECT_EQ(open->filling, nullptr);
   EXPECT_TRUE(model->Selection().Entities().empty());
 }
 

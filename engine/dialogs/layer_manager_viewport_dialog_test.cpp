@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTableWidget>
+#include <QTest>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/block.h"
@@ -15,6 +16,7 @@
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/raster/viewport.h"
 #include "engine/view/message_box.h"
+#include "engine/view/popup_menu.h"
 
 namespace gx::dlg {
 namespace {
@@ -78,6 +80,31 @@ TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecor
   EXPECT_EQ(drawing->Layers().Count(), layers) << "New added nothing";
   EXPECT_EQ(status, (QStringList{QStringLiteral("\u2212"), QStringLiteral("+"), QStringLiteral("\u2212")}));
   EXPECT_EQ(vp->FindLayer(walls), nullptr);
+}
+
+// "Layers" from a viewport's context menu shows that viewport's layer states;
+// LAYER typed afterwards shows the drawing's own again.
+TEST_F(ViewportLayersDialogTest, LayersFromTheViewportsMenuShowTheViewportsStates) {
+  GxScriptedCommandMenu menu;
+  SetCommandMenuService(&menu);
+  ASSERT_TRUE(W().SetBlock(vp->Block(), false));
+  W().SetView({-10, -10, 30, 30}, true);
+  const GxPixel at = W().WorldToPixel({10, 10});
+  QWidget* view = static_cast<QWidget*>(W().View());
+  QStringList headers;
+  auto readHeader = [&](QWidget* d) {
+    headers << Child<QTableWidget>(d, 109)->horizontalHeaderItem(kLayStatus)->text();
+    Click(d, 2);
+  };
+  menu.answers.push_back(501);
+  WhenModal(readHeader);
+  QTest::mouseMove(view, QPoint(at.x, at.y));
+  QTest::mouseClick(view, Qt::RightButton, {}, QPoint(at.x, at.y));
+  ASSERT_EQ(menu.shown.size(), 1u);
+  WhenModal(readHeader);
+  W().ExecCommand(501, 0);
+  SetCommandMenuService(nullptr);
+  EXPECT_EQ(headers, (QStringList{QStringLiteral("Vp"), QStringLiteral("Status")}));
 }
 
 }  // namespace

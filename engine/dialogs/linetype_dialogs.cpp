@@ -126,11 +126,13 @@ class LoadLinetypesDialog : public GxEngineDialog {
 
   /// The chosen rows in the file's order.
   std::vector<LinetypeFileRow> Chosen() const {
-    std::vector<int> rows;
-    for (const QModelIndex& i : grid_->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::vector<std::size_t> picked;
+    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
+      if (i.row() >= 0 && static_cast<std::size_t>(i.row()) < shown_.size())
+        picked.push_back(shown_[static_cast<std::size_t>(i.row())]);
+    std::sort(picked.begin(), picked.end());
     std::vector<LinetypeFileRow> out;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-      if (std::find(rows.begin(), rows.end(), static_cast<int>(i)) != rows.end()) out.push_back(rows_[i]);
+    for (std::size_t i : picked) out.push_back(rows_[i]);
     return out;
   }
 
@@ -139,18 +141,15 @@ class LoadLinetypesDialog : public GxEngineDialog {
     std::vector<LinetypeFileRow> rows;
     if (!ReadLinetypeFile(CurrentLinetypeFile(), rows)) return;  // the list keeps its rows
     rows_ = std::move(rows);
-    // Shown sorted by name; Chosen() keeps the file's order.
-    std::vector<std::size_t> order(rows_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    // Shown sorted by name; the rows stay in the file's order for Chosen().
+    shown_.resize(rows_.size());
+    for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = i;
+    std::stable_sort(shown_.begin(), shown_.end(), [this](std::size_t a, std::size_t b) {
       return rows_[a].name < rows_[b].name;
     });
-    std::vector<LinetypeFileRow> sorted;
-    for (std::size_t i : order) sorted.push_back(rows_[i]);
-    rows_ = std::move(sorted);
-    grid_->setRowCount(static_cast<int>(rows_.size()));
-    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
-      const LinetypeFileRow& row = rows_[static_cast<std::size_t>(r)];
+    grid_->setRowCount(static_cast<int>(shown_.size()));
+    for (int r = 0; r < static_cast<int>(shown_.size()); ++r) {
+      const LinetypeFileRow& row = rows_[shown_[static_cast<std::size_t>(r)]];
       grid_->setItem(r, 0, ReadOnlyItem(row.name));
       grid_->setItem(r, 1, ReadOnlyItem(row.description));
       grid_->setItem(r, 2, ReadOnlyItem(row.definition));
@@ -160,7 +159,8 @@ class LoadLinetypesDialog : public GxEngineDialog {
 
   QLineEdit* path_;
   QTableWidget* grid_;
-  std::vector<LinetypeFileRow> rows_;
+  std::vector<LinetypeFileRow> rows_;  // in the file's order
+  std::vector<std::size_t> shown_;  // the row of rows_ each grid row shows
 };
 
 }  // namespace

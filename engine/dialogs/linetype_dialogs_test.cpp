@@ -62,6 +62,31 @@ TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
   ExpectNothingLeftBehind(blocks, undo);
 }
 
+TEST_F(LinetypeDialogsTest, ChosenRowsAreTakenInTheFilesOrderNotTheShownOne) {
+  QStringList shown;
+  WhenModal([&](QWidget* load) {
+    auto* grid = Child<QTableWidget>(load, 105);
+    for (int r = 0; r < grid->rowCount(); ++r) shown << grid->item(r, 0)->text();
+    grid->selectAll();
+    Click(load, 1);
+  });
+  GxDbLinetype* last = nullptr;
+  bool reloaded = false;
+  EXPECT_TRUE(DlgLoadLinetypes(host.get(), *drawing, last, reloaded));
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("CENTERX"), QStringLiteral("DASHED")})) << "listed by name";
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Name(), u"CENTERX") << "the file's last chosen linetype";
+  GxDbLinetype* dashed = drawing->Linetypes().Find(u"DASHED");
+  GxDbLinetype* centre = drawing->Linetypes().Find(u"CENTERX");
+  ASSERT_TRUE(dashed && centre);
+  int dashedAt = -1, centreAt = -1, i = 0;
+  for (GxDbTableRecord* r = drawing->Linetypes().First(); r; r = GxDbSymbolTable::NextOf(r), ++i) {
+    if (r == dashed) dashedAt = i;
+    if (r == centre) centreAt = i;
+  }
+  EXPECT_LT(dashedAt, centreAt) << "appended in the file's order";
+}
+
 TEST_F(LinetypeDialogsTest, ReloadAsksOnceForYesToAll) {
   drawing->Linetypes().Add(u"dashed", u"A,1,-1", u"");
   drawing->Linetypes().Add(u"centerx", u"A,1,-1", u"");

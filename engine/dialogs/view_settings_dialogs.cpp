@@ -102,8 +102,10 @@ PolarModel::Added PolarModel::AddAngle(std::u16string_view degrees) {
 bool PolarModel::Remove(int index) { return p_.RemoveAngle(index); }
 
 void PolarModel::Confirm(std::u16string_view step, std::u16string_view increment) {
+  // A field without a number reads as 0, which also switches the step off.
   double s = -1;
-  if (ReadDouble(step, s, kPolarField) && s >= 0) {
+  ReadDouble(step, s, kPolarField);
+  if (s >= 0) {
     p_.step = s;
     if (s == 0) p_.distanceStep = 0;
   }

@@ -145,6 +145,20 @@ TEST_F(SettingsDialogTest, PolarNewAngleAndOkStoreIntoTheWindow) {
   EXPECT_NEAR(win->polarPrm->increment, 90 * kDeg, 1e-12);
 }
 
+TEST_F(SettingsDialogTest, PolarStepFieldClearedOrWithoutANumberSwitchesTheStepOff) {
+  for (const char* typed : {"", "abc"}) {
+    win->polarPrm->step = 5;
+    win->polarPrm->distanceStep = 1;
+    WhenModal([typed](QWidget* d) {
+      dt::Type(d, 115, QString::fromLatin1(typed));
+      dt::Click(d, 1);
+    });
+    win->ExecCommand(103, 0);
+    EXPECT_EQ(win->polarPrm->step, 0) << typed;
+    EXPECT_EQ(win->polarPrm->distanceStep, 0) << typed;
+  }
+}
+
 TEST_F(SettingsDialogTest, SelectionOptionsShiftBoxPenModeAndLimit) {
   GxSelOptions& o = EngineCtx().selOptions;
   o.pickAdd = 0;

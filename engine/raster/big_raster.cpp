@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "engine/database/block.h"
+#include "engine/database/drawing.h"
 #include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
 #include "engine/entities/entity_common.h"
+#include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
 
 namespace {
@@ -19,6 +21,18 @@ void BoxCorners(const GxExtents& b, CGePoint out[4]) {
   out[2] = {b.xMax, b.yMax};
   out[3] = {b.xMax, b.yMin};
 }
+constexpr int kBriRO = kPropRowReadOnly;
+const GxPropRowDef kBriRows[] = {
+    {0, kPropTypeNone, u"PROP_BRI", 0, 0},
+    {1, kPropTypeStr, u"PROP_ECW_NAME", kEditValue, 0},
+    {5601, kPropTypeStr, u"PROP_ECW_PATH", kEditValue, 0},
+    {2, kPropTypeStr, u"PROP_ECW_SIZE", kEditValue, kBriRO},
+    {5609, kPropTypeDouble, u"PROP_WIDTH", kEditValue, kBriRO},
+    {5610, kPropTypeDouble, u"PROP_HEIGHT", kEditValue, kBriRO},
+    {5611, kPropTypeDouble, u"PROP_BRI_PIXSIZE", kEditValue, kBriRO},
+    {5612, kPropTypeBool, u"PROP_IMAGE_BORDER", kEditTwoState, 0},
+};
+constexpr int kBriRowCount = static_cast<int>(sizeof kBriRows / sizeof kBriRows[0]);
 }  // namespace
 
 GxDbBRI::GxDbBRI(GxDbBlock* block) : GxDbEntity(block, 0, gx::kTypeBri) {}
@@ -150,6 +164,48 @@ int GxDbBRI::SetProp(int id, const GxPropValue& v) {
   if (id != 5612) return 0;
   SetBorder(v.b || v.i != 0);
   return 1;
+}
+
+bool GxDbBRI::PropFromText(int id, std::u16string_view text) {
+  if (id != 5612) return false;
+  SetBorder(LeadingInteger(text) != 0);
+  return true;
+}
+
+bool GxDbBRI::PropToText(int id, std::u16string& out) const {
+  switch (id) {
+    case 1: {
+      // The file's name without its folder and extension.
+      const std::u16string& file = image_.fileName;
+      const std::size_t slash = file.find_last_of(u"/\\");
+      std::u16string name = slash == std::u16string::npos ? file : file.substr(slash + 1);
+      const std::size_t dot = name.find_last_of(u'.');
+      if (dot != std::u16string::npos) name.resize(dot);
+      out = name;
+      return true;
+    }
+    case 2: out = CQvStr::Format("%d x %d", int(image_.widthPx), int(image_.heightPx)); return true;
+    case 5601: out = image_.fileName; return true;
+    case 5609:
+    case 5610:
+    case 5611: {
+      const GxDrawing* d = Drawing();
+      GxPropValue v;
+      if (!d || !GetProp(id, v)) return false;
+      out = d->FormatLength(v.d);
+      return true;
+    }
+    case 5612: out = border ? u"1" : u"0"; return true;
+    default: return GxDbEntity::PropToText(id, out);
+  }
+}
+
+int GxDbBRI::GetPropCount() const { return kBriRowCount; }
+
+bool GxDbBRI::GetPropRow(int row, GxPropRow& out) const { return FillPropRow(kBriRows, kBriRowCount, row, out); }
+
+bool GxDbBRI::GetRowInfo(int row, GxPropRowInfo& out) const {
+  return FillPropRowInfo(kBriRows, kBriRowCount, row, out);
 }
 
 void RegisterBigRasterEntity() { RegisterEntityType(gx::kTypeBri, &CreateBigRaster); }

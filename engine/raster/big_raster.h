@@ -10,6 +10,8 @@
 #include "engine/database/entity_sources.h"
 #include "engine/raster/bri_image.h"
 
+struct GxPropRowInfo;
+
 class GxDbBRI : public GxDbEntity, public GxFileEntitySource {
  public:
   static constexpr std::size_t kMaxPath = 255;
@@ -38,6 +40,13 @@ class GxDbBRI : public GxDbEntity, public GxFileEntitySource {
   void MoveFast(const CGePoint&) override {}
   int GetProp(int id, GxPropValue& value) const override;
   int SetProp(int id, const GxPropValue& value) override;
+  bool PropToText(int id, std::u16string& out) const override;
+  bool PropFromText(int id, std::u16string_view text) override;
+  int GetPropCount() const override;
+  bool GetPropRow(int row, GxPropRow& out) const override;
+  /// The property window's rows: the file's name and path, its size in pixels, the
+  /// box's size and the pixel size (read-only), and the border as a yes/no choice.
+  bool GetRowInfo(int row, GxPropRowInfo& out) const;
 
   std::u16string SourceFile() const override { return path; }
   bool LoadSourceFile(std::u16string_view file, GxProgress*) override { return LoadFile(file); }

@@ -11,6 +11,8 @@
 #include "shared/geometry/insert_xform.h"
 #include "shared/util/qv_list.h"
 
+struct GxPropRowInfo;
+
 class GxDbAttdef;
 class GxDbBlock;
 
@@ -86,6 +88,10 @@ class GxDbBlockRef : public GxDbEntity, public GxBlockRefSource {
   void MoveFast(const CGePoint& vector) override { Move(vector); }
   int GetPropCount() const override;
   bool GetPropRow(int row, GxPropRow& out) const override;
+  /// The property window's rows: the block as a list of the drawing's named blocks
+  /// (not the one holding this reference), Scale Y read-only for a block scaled
+  /// uniformly, the block's unit and unit factor read-only.
+  bool GetRowInfo(int row, GxPropRowInfo& out) const;
   bool PropToText(int id, std::u16string& out) const override;
   bool PropFromText(int id, std::u16string_view text) override;
   int GetProp(int id, GxPropValue& value) const override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/database/block.h"
+#include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/entities/entity_common.h"
 #include "engine/raster/block_ref.h"
@@ -79,6 +80,35 @@ bool GxDbBlockRef::GetPropRow(int row, GxPropRow& out) const {
   if (!a) return false;
   // The label is the tag itself, not a key of the string table.
   out = GxPropRow{kAttribPropBase + index, kPropTypeStr, a->tag.c_str()};
+  return true;
+}
+
+bool GxDbBlockRef::GetRowInfo(int row, GxPropRowInfo& out) const {
+  GxPropRow plain;
+  if (!GetPropRow(row, plain)) return false;
+  out = GxPropRowInfo{};
+  out.id = plain.id;
+  out.type = plain.type;
+  out.labelKey = plain.labelKey;
+  out.group = plain.id == 0;
+  switch (plain.id) {
+    case 5531: {
+      out.editKind = kEditChoice;
+      const GxDrawing* d = Drawing();
+      if (!d) break;
+      for (const GxDbTableRecord* r = d->Blocks().First(); r && out.values.size() < 2000; r = GxDbSymbolTable::NextOf(r)) {
+        const auto* b = static_cast<const GxDbBlock*>(r);
+        if (b->BlockKind() == gx::kBlockNamed && b != Block()) out.values.push_back(static_cast<std::int64_t>(b->serial));
+      }
+      break;
+    }
+    case 5536:
+      if (block && (block->flags & gx::kBlockUniformScale)) out.flags |= kPropRowReadOnly;
+      break;
+    case 2:
+    case 3: out.flags |= kPropRowReadOnly; break;
+    default: break;
+  }
   return true;
 }
 
@@ -180,7 +210,7 @@ bool GxDbBlockRef::PropToText(int id, std::u16string& out) const {
     case 2: {
       if (!block) return false;
       const int unit = block->GetInsUnits();
-      out = unit >= 0 && unit <= 20 ? kUnitKeys[unit] : u"?";
+      out = unit >= 0 && unit <= 20 ? GetLangStr(kUnitKeys[unit]) : std::u16string(u"?");
       return true;
     }
     case 3:

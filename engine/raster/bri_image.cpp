@@ -203,8 +203,8 @@ bool CBriImage::Read(std::u16string_view path, Progress progress, void* user) {
   std::fseek(f.get(), 10, SEEK_SET);
   std::uint64_t remaining = end > 10 ? std::uint64_t(end - 10) : 0;
 
-  // Everything goes into a fresh image first: a damaged file loses nothing the
-  // image held before.
+  // Once the tag is accepted the previous picture is gone: a damaged file leaves
+  // the image empty rather than showing what an earlier file held.
   CBriImage read;
   read.version = version;
   auto readAll = [&]() {
@@ -262,6 +262,8 @@ bool CBriImage::Read(std::u16string_view path, Progress progress, void* user) {
     transparent = read.transparent;
     transparentColour = read.transparentColour;
     loaded = true;
+  } else {
+    Clear();
   }
   report(202, 0);
   return ok;

@@ -128,41 +128,53 @@ TEST_F(BriImageFile, SavedFileReadsBackByteForByteAndByAnOutsideReader) {
   EXPECT_NE(out.find("tile 0 2 raw 5470200 first 60 50 3"), std::string::npos) << out;
 }
 
-TEST_F(BriImageFile, DamagedFilesAreRefusedAndTheImageKeepsWhatItHad) {
+// A file that is no BRI file of this version leaves the image as it was; one that
+// passes the tag and is damaged further on leaves it empty.
+TEST_F(BriImageFile, DamagedFilesAreRefusedAndOnlyAWrongTagKeepsThePicture) {
   CBriImage image;
   MakeImage(image);
   ASSERT_TRUE(image.SaveFile(Path("a.bri")));
   const auto good = Bytes("a.bri");
-  std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    bool keeps;
+  };
+  std::vector<Case> cases;
   auto version2 = good;
   version2[8] = '2';
-  cases.push_back({"version 2", version2});
+  cases.push_back({"version 2", version2, true});
   auto badTag = good;
   badTag[2] = 'X';
-  cases.push_back({"tag", badTag});
+  cases.push_back({"tag", badTag, true});
+  cases.push_back({"truncated tag", std::vector<std::uint8_t>(good.begin(), good.begin() + 6), true});
   // Tile 0's raw length sits right after the 72-byte record.
   auto longer = good;
   longer[16 + 72] = 0x77;  // 5470200 -> 5470199 + ... differs from what it unpacks to
-  cases.push_back({"inflated size differs", longer});
+  cases.push_back({"inflated size differs", longer, false});
   auto tooBig = good;
   tooBig[16 + 72 + 3] = 0x7F;
-  cases.push_back({"raw length beyond a tile", tooBig});
+  cases.push_back({"raw length beyond a tile", tooBig, false});
   auto manyTiles = good;
   manyTiles[16 + 40 + 3] = 0x40;
-  cases.push_back({"more tiles than the file holds", manyTiles});
+  cases.push_back({"more tiles than the file holds", manyTiles, false});
   for (std::size_t cut : {std::size_t(12), std::size_t(50), std::size_t(100), good.size() - 1})
-    cases.push_back({"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(cut))});
+    cases.push_back({"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(cut)), false});
 
+  for (const Case& c : cases) {
+    CBriImage held;
+    ASSERT_TRUE(held.Read(Path("a.bri")));
+    Write("bad.bri", c.bytes);
+    EXPECT_FALSE(held.Read(Path("bad.bri"))) << c.what;
+    EXPECT_EQ(held.loaded, c.keeps) << c.what;
+    EXPECT_EQ(held.widthPx, c.keeps ? 2701u : 0u) << c.what;
+    EXPECT_EQ(held.levels[0].tiles.empty(), !c.keeps) << c.what;
+    EXPECT_EQ(held.fileName, c.keeps ? Path("a.bri") : std::u16string()) << c.what;
+  }
   CBriImage held;
   ASSERT_TRUE(held.Read(Path("a.bri")));
-  for (const auto& [what, bytes] : cases) {
-    Write("bad.bri", bytes);
-    EXPECT_FALSE(held.Read(Path("bad.bri"))) << what;
-    EXPECT_TRUE(held.loaded) << what;
-    EXPECT_EQ(held.widthPx, 2701u) << what;
-    ASSERT_TRUE(held.levels[0].tiles[0]) << what;
-  }
   EXPECT_FALSE(held.Read(Path("missing.bri")));
+  EXPECT_TRUE(held.loaded);
   EXPECT_EQ(held.fileName, Path("a.bri"));
 }
 

@@ -14,6 +14,7 @@
 #include "engine/entities/entity_common.h"
 #include "engine/text/font.h"
 #include "engine/text/style_font.h"
+#include "engine/text/text.h"
 #include "engine/text/text_line_edit.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
@@ -588,6 +589,32 @@ void GxDbAttdef::Mirror(const CGePoint& p1, const CGePoint& p2) {
 // ---- Properties ---------------------------------------------------------------------------------
 
 bool GxDbAttdef::GetPropRow(int row, GxPropRow& out) const { return FillPropRow(kAttRows, kAttRowCount, row, out); }
+
+bool GxDbAttdef::GetRowInfo(int row, GxPropRowInfo& out) const {
+  if (!FillPropRowInfo(kAttRows, kAttRowCount, row, out)) return false;
+  out.group = out.id == 0;
+  const bool twoPoint = line.TwoPoint();
+  switch (out.id) {
+    case kAStyle: out.values = TextStyleSerials(Drawing(), false); break;
+    case kAAlign: out.values = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12}; break;
+    case kAHeight:
+      if (line.align == 11) out.flags |= kPropRowReadOnly;
+      break;
+    case kAWidth:
+      if (line.align == 12) out.flags |= kPropRowReadOnly;
+      break;
+    case kARotation:
+    case kABackward:
+      if (twoPoint) out.flags |= kPropRowReadOnly;
+      break;
+    case kAAlignX:
+    case kAAlignY:
+      if (!twoPoint) out.flags |= kPropRowReadOnly;
+      break;
+    default: break;
+  }
+  return true;
+}
 
 int GxDbAttdef::GetProp(int id, GxPropValue& v) const {
   if (id < 5100) return GetBaseProp(id, v);

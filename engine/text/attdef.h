@@ -7,6 +7,8 @@
 #include "engine/text/text.h"
 #include "engine/view/entity_sources.h"
 
+struct GxPropRowInfo;
+
 /// The attribute definition of a block: a single line naming an attribute (its
 /// tag), asking for it (its prompt) and giving its default value. Inside its block
 /// it shows the tag; drawn through a block reference it shows the value the
@@ -44,6 +46,9 @@ class GxDbAttdef : public GxDbEntity, public GxAttdefSource {
   void MoveFast(const CGePoint& vector) override { Move(vector); }
   int GetPropCount() const override { return 20; }
   bool GetPropRow(int row, GxPropRow& out) const override;
+  /// The property window's rows: style and alignment as lists, the rows that the
+  /// alignment fixes read-only, the switches as yes/no choices.
+  bool GetRowInfo(int row, GxPropRowInfo& out) const;
   bool PropToText(int id, std::u16string& out) const override;
   bool PropFromText(int id, std::u16string_view text) override;
   int GetProp(int id, GxPropValue& value) const override;

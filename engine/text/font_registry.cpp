@@ -303,6 +303,9 @@ bool GxFontReg::LoadReplacements(const std::u16string& path) {
   char line[kMaxReplacementLine + 1];
   while (std::fgets(line, sizeof line, f)) {
     std::string text(line);
+    // Read as text: a CR LF line end counts as one character, so an empty line of a
+    // CR LF file ends the table as well.
+    if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n') text.erase(text.size() - 2, 1);
     // An empty line ends the table.
     if (text.size() < 2) break;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

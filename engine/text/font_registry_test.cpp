@@ -135,6 +135,14 @@ TEST_F(FontRegistryTest, ReplacementFileKeepsWellFormedPairs) {
   ASSERT_TRUE(reg.LoadReplacements(U16(path)));
   ASSERT_EQ(reg.Replacements().size(), 3u);
   EXPECT_EQ(reg.Replacements()[2].first, u"宋体");  // through the ANSI code page
+  // A file written with CR LF line ends: its empty line ends the table too.
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "A;B\r\nC;D\r\n\r\nE;F\r\n";
+  }
+  ASSERT_TRUE(reg.LoadReplacements(U16(path)));
+  ASSERT_EQ(reg.Replacements().size(), 2u);
+  EXPECT_EQ(reg.Replacements()[1].second, u"D");
   // A missing file gives no pairs, and nothing is written back for none.
   EXPECT_FALSE(reg.LoadReplacements(U16(dir.path() / "none.fmp")));
   EXPECT_TRUE(reg.Replacements().empty());

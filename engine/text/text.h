@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/database/entity.h"
 #include "engine/view/entity_sources.h"
@@ -10,6 +11,8 @@
 
 class CQvFont;
 class GxDbTextStyle;
+class GxDrawing;
+struct GxPropRowInfo;
 class CGePolyline;
 
 
@@ -36,6 +39,10 @@ struct GxTextLine {
   /// right, then the middles of left, top, right and bottom sides.
   void GetBoxPoints(double effectiveHeight, CGePoint out[8]) const;
 };
+
+/// The values of a text-style list row: the drawing's text styles by serial number
+/// (at most 2000), in table order or sorted by name without regard to case.
+std::vector<std::int64_t> TextStyleSerials(const GxDrawing* drawing, bool byName);
 
 /// Valid alignment codes: 0..8, 11 and 12.
 bool IsTextAlign(int code);
@@ -82,6 +89,9 @@ class GxDbText : public GxDbEntity, public GxScreenTextSource {
   void MoveFast(const CGePoint& vector) override { Move(vector); }
   int GetPropCount() const override { return 15; }
   bool GetPropRow(int row, GxPropRow& out) const override;
+  /// The property window's rows: the text through the text dialog, the style and
+  /// alignment as lists, the rows that the alignment fixes read-only.
+  bool GetRowInfo(int row, GxPropRowInfo& out) const;
   bool PropToText(int id, std::u16string& out) const override;
   bool PropFromText(int id, std::u16string_view text) override;
   int GetProp(int id, GxPropValue& value) const override;

@@ -1,5 +1,6 @@
 // Property access of the single-line text: typed values, texts and the rows of
 // the property window.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/database/db_helpers.h"
@@ -66,6 +67,46 @@ std::u16string ObliqueDegrees(double radians) {
 }  // namespace
 
 bool GxDbText::GetPropRow(int row, GxPropRow& out) const { return FillPropRow(kTextRows, kTextRowCount, row, out); }
+
+std::vector<std::int64_t> TextStyleSerials(const GxDrawing* drawing, bool byName) {
+  std::vector<const GxDbTableRecord*> styles;
+  if (drawing)
+    for (const GxDbTableRecord* r = const_cast<GxDrawing*>(drawing)->TextStyles().First(); r && styles.size() < 2000;
+         r = GxDbSymbolTable::NextOf(r))
+      styles.push_back(r);
+  if (byName)
+    std::stable_sort(styles.begin(), styles.end(), [](const GxDbTableRecord* a, const GxDbTableRecord* b) {
+      return CQvStr::CompareNoCase(a->Name(), b->Name()) < 0;
+    });
+  std::vector<std::int64_t> serials;
+  for (const GxDbTableRecord* r : styles) serials.push_back(static_cast<std::int64_t>(r->serial));
+  return serials;
+}
+
+bool GxDbText::GetRowInfo(int row, GxPropRowInfo& out) const {
+  if (!FillPropRowInfo(kTextRows, kTextRowCount, row, out)) return false;
+  const bool twoPoint = line.TwoPoint();
+  switch (out.id) {
+    case kPStyle: out.values = TextStyleSerials(Drawing(), true); break;
+    case kPAlign: out.values = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12}; break;
+    case kPAlignX:
+    case kPAlignY:
+      if (!twoPoint) out.flags |= kPropRowReadOnly;
+      break;
+    case kPHeight:
+      if (line.align == 11) out.flags |= kPropRowReadOnly;
+      break;
+    case kPWidth:
+      if (line.align == 12) out.flags |= kPropRowReadOnly;
+      break;
+    case kPRotation:
+    case kPBackward:
+      if (twoPoint) out.flags |= kPropRowReadOnly;
+      break;
+    default: break;
+  }
+  return true;
+}
 
 int GxDbText::GetProp(int id, GxPropValue& v) const {
   if (id < 5100) return GetBaseProp(id, v);

@@ -477,6 +477,13 @@ GxWinTextInfo GxDbTextWin::GetWinText() const {
 
 bool GxDbTextWin::GetPropRow(int row, GxPropRow& out) const { return FillPropRow(kWinRows, kWinRowCount, row, out); }
 
+bool GxDbTextWin::GetRowInfo(int row, GxPropRowInfo& out) const {
+  if (!FillPropRowInfo(kWinRows, kWinRowCount, row, out)) return false;
+  if (out.id == kWinStyle) out.values = TextStyleSerials(Drawing(), true);
+  if (out.id == kWinAlign) out.values = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  return true;
+}
+
 int GxDbTextWin::GetProp(int id, GxPropValue& v) const {
   if (id < 5100) return GetBaseProp(id, v);
   switch (id) {

@@ -10,6 +10,7 @@
 
 class CGePolyline;
 class GxDbTextStyle;
+struct GxPropRowInfo;
 
 /// A single-line text drawn by the view with an outline font of its text style
 /// rather than with glyph strokes. The entity measures the text with that font and
@@ -48,6 +49,9 @@ class GxDbTextWin : public GxDbEntity, public GxWinTextSource {
   void MoveFast(const CGePoint& vector) override { Move(vector); }
   int GetPropCount() const override { return 9; }
   bool GetPropRow(int row, GxPropRow& out) const override;
+  /// The property window's rows: the text through the text dialog, style and
+  /// alignment as lists.
+  bool GetRowInfo(int row, GxPropRowInfo& out) const;
   bool PropToText(int id, std::u16string& out) const override;
   bool PropFromText(int id, std::u16string_view text) override;
   int GetProp(int id, GxPropValue& value) const override;

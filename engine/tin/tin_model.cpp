@@ -205,6 +205,10 @@ void CTinModel::BuildPalette() {
   FillCurve(palette[0], kRed, static_cast<int>(std::size(kRed)));
   FillCurve(palette[1], kGreen, static_cast<int>(std::size(kGreen)));
   for (int i = 0; i < 256; ++i) palette[2][i] = palette[0][255 - i];
+  // The mirror is within one of the blue ramp's own telling entries; those hold exactly.
+  static const PaletteKey kBlue[] = {{0, 255}, {32, 250}, {64, 211}, {96, 126}, {128, 41},
+                                     {160, 5},  {192, 0},   {224, 0},  {255, 0}};
+  for (const PaletteKey& k : kBlue) palette[2][k.entry] = static_cast<std::uint8_t>(k.value);
 }
 
 CTinPoint* CTinModel::AddPoint(std::u16string_view name, double x, double y, double z, std::uint8_t type,

@@ -68,7 +68,19 @@ TEST(TinModel, PaletteSetCountsFromTheHighEnd) {
   m.GetPaletteEntry(128, r, g, b);
   EXPECT_EQ(r, 43);
   EXPECT_EQ(g, 254);
-  EXPECT_NEAR(b, 41, 1);
+  EXPECT_EQ(b, 41);
+  // The telling entries of the ramp, exactly.
+  const struct {
+    int entry;
+    int red, green, blue;
+  } told[] = {{0, 0, 0, 255},     {32, 0, 76, 250},  {64, 0, 151, 211}, {96, 5, 220, 126}, {160, 129, 218, 5},
+              {192, 213, 149, 0}, {224, 250, 74, 0}, {255, 255, 0, 0}};
+  for (const auto& t : told) {
+    m.GetPaletteEntry(t.entry, r, g, b);
+    EXPECT_EQ(r, t.red) << t.entry;
+    EXPECT_EQ(g, t.green) << t.entry;
+    EXPECT_EQ(b, t.blue) << t.entry;
+  }
   for (int i = 0; i < 256; ++i) {
     std::uint8_t r2, g2, b2;
     m.GetPaletteEntry(i, r, g, b);

@@ -394,6 +394,14 @@ GxDbEntity* LivePopupEntity(const GxWindow& window) {
   return e == g_target.entity && !e->IsErased() ? e : nullptr;
 }
 
+GxDbEntity* LivePopupViewport(const GxWindow& window) {
+  if (g_target.window != &window || !g_target.viewport || g_target.block != window.CurrentBlock() || !g_target.block)
+    return nullptr;
+  for (GxDbEntity* e = g_target.block->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+    if (e == g_target.viewport) return e->IsErased() ? nullptr : e;
+  return nullptr;
+}
+
 GxVertex* LivePopupVertex(const GxWindow& window) {
   GxDbEntity* e = LivePopupEntity(window);
   if (!e || !g_target.vertex) return nullptr;

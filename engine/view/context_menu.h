@@ -38,6 +38,9 @@ GxPopupTarget& PopupTarget();
 void ClearPopupTarget();
 /// The target entity when it is still in the window's shown block and not erased.
 GxDbEntity* LivePopupEntity(const GxWindow& window);
+/// The paper viewport the window's last menu was opened on, while it is still in
+/// the shown block and not erased (null once a command has ended).
+GxDbEntity* LivePopupViewport(const GxWindow& window);
 /// The polyline or multiline vertex of a live target (checked by its index).
 GxVertex* LivePopupVertex(const GxWindow& window);
 GxRPlanRec* LivePopupRPlanVertex(const GxWindow& window);

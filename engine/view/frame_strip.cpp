@@ -36,7 +36,7 @@ void GxFrameStrip::mousePressEvent(QMouseEvent* e) {
   if (pt.x() >= 19 || pt.y() >= 19) return;
   if (GxEvent* ev = GetEventRec(167); ev && ev->Prepare(true)) {
     ev->window = owner_;
-    ev->intValue = 1;
+    ev->drawing = owner_->GetDrawing();
     ev->Raise();
   }
 }

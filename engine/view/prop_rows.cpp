@@ -29,11 +29,16 @@
 #include "engine/entities/shape.h"
 #include "engine/entities/spiral.h"
 #include "engine/entities/xline.h"
+#include "engine/raster/big_raster.h"
+#include "engine/raster/block_ref.h"
 #include "engine/raster/ecw_image.h"
 #include "engine/raster/image_ref.h"
 #include "engine/text/arc_text.h"
+#include "engine/text/attdef.h"
 #include "engine/text/dim.h"
 #include "engine/text/mtext.h"
+#include "engine/text/text.h"
+#include "engine/text/text_win.h"
 #include "shared/util/qv_str.h"
 
 // ---- GxPropInfo ------------------------------------------------------------------------------
@@ -184,7 +189,10 @@ bool OwnRowInfo(const GxDbEntity& e, int row, GxPropRowInfo& out) {
             TryRowInfo<GxDbHatch>(e, row, out, handled) || TryRowInfo<GxDbMline>(e, row, out, handled) ||
             TryRowInfo<GxDbRPlan>(e, row, out, handled) || TryRowInfo<GxDbFace>(e, row, out, handled) ||
             TryRowInfo<GxDbPtArray>(e, row, out, handled) || TryRowInfo<GxDbClipRect>(e, row, out, handled) ||
-            TryRowInfo<GxDbArrow>(e, row, out, handled) || TryRowInfo<GxDbCamera>(e, row, out, handled);
+            TryRowInfo<GxDbArrow>(e, row, out, handled) || TryRowInfo<GxDbCamera>(e, row, out, handled) ||
+            TryRowInfo<GxDbBRI>(e, row, out, handled) || TryRowInfo<GxDbBlockRef>(e, row, out, handled) ||
+            TryRowInfo<GxDbText>(e, row, out, handled) || TryRowInfo<GxDbTextWin>(e, row, out, handled) ||
+            TryRowInfo<GxDbAttdef>(e, row, out, handled);
   if (handled) return ok;
   GxPropRow plain;
   if (!e.GetPropRow(row, plain)) return false;

@@ -3,7 +3,9 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
+#include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
 #include "engine/view/ruler_marks.h"
@@ -81,15 +83,26 @@ class RulerWindowTest : public ::testing::Test {
   void SetUp() override {
     ResetEngineContext();
     count = 0;
-    GetEventRec(133)->proc = [](GxEvent*) { ++count; };
-    GetEventRec(167)->proc = [](GxEvent* e) { corner = e->intValue; };
+    GetEventRec(133)->proc = [](GxEvent* e) {
+      ++count;
+      switched = {e->ints[0], e->ints[1], e->ints[2], e->ints[3], e->intValue, e->drawing != nullptr};
+    };
+    GetEventRec(167)->proc = [](GxEvent* e) {
+      corner = 1;
+      cornerDrawing = e->drawing;
+      cornerInt = e->intValue;
+    };
   }
   void TearDown() override {
     GetEventRec(133)->proc = nullptr;
     GetEventRec(167)->proc = nullptr;
   }
   static inline int count = 0;
+  // Property id, the unused field, old value, new value, the plain int, drawing given.
+  static inline std::vector<int> switched;
   static inline int corner = 0;
+  static inline GxDrawing* cornerDrawing = nullptr;
+  static inline int cornerInt = -1;
   bool appReady = (TestApp(), true);
   QWidget host;
 };
@@ -101,6 +114,7 @@ TEST_F(RulerWindowTest, SwitchingOnTwiceRaisesTheEventOnceAndMakesTheStrips) {
   win.options.lastHeight = 300;
   win.options.lastX = win.options.lastY = 0;
   win.SetRulers(true);
+  EXPECT_EQ(switched, (std::vector<int>{320, 0, 0, 1, 0, 0})) << "old value in 12023, new in 12024";
   win.SetRulers(true);
   EXPECT_EQ(count, 1);
   ASSERT_NE(win.FrameStrip(0), nullptr);
@@ -108,11 +122,15 @@ TEST_F(RulerWindowTest, SwitchingOnTwiceRaisesTheEventOnceAndMakesTheStrips) {
   EXPECT_EQ(static_cast<QWidget*>(win.View())->geometry(), QRect(19, 19, 381, 281));
   win.SetRulers(false);
   EXPECT_EQ(count, 2);
+  EXPECT_EQ(switched, (std::vector<int>{320, 0, 1, 0, 0, 0}));
   EXPECT_EQ(static_cast<QWidget*>(win.View())->geometry(), QRect(0, 0, 400, 300));
 }
 
 TEST_F(RulerWindowTest, OnlyTheCornerSquareOfTheVerticalRulerTellsTheHost) {
   GxWindow win(&host, 0, 0, 400, 300, GxWindow::kRulers);
+  GxDrawing drawing;
+  drawing.InitNew();
+  win.SetBlock(drawing.ModelSpace(), false);
   auto* left = static_cast<QWidget*>(win.FrameStrip(0));
   auto* top = static_cast<QWidget*>(win.FrameStrip(1));
   corner = 0;
@@ -121,6 +139,8 @@ TEST_F(RulerWindowTest, OnlyTheCornerSquareOfTheVerticalRulerTellsTheHost) {
   EXPECT_EQ(corner, 0);
   QTest::mouseClick(left, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(corner, 1);
+  EXPECT_EQ(cornerDrawing, &drawing) << "the corner click names the drawing shown";
+  EXPECT_EQ(cornerInt, 0);
 }
 
 TEST_F(RulerWindowTest, TheTopRulerDrawsRedTicksWhereTheViewHasItsUnits) {

@@ -204,12 +204,11 @@ constexpr OneShot kKeywordCommands[] = {
     {354, u"UPDATE", u""},
     {355, u"DELOVER", u""},
     {356, u"CMPD", u""},
+    {204, u"LMESH", u"CMD_LMESH"},
 };
 
 constexpr int kIdOnlyCommands[] = {105, 1011, 1012, 1015, 1016, 422, 426, 427, 428, 117, 331, 301, 302, 351, 304, 305,
-                                   319, 429, 430, 251, 262, 252, 253, 261, 269, 270, 271, 272, 273,
-                                   // the line array form
-                                   204, 141, 142};
+                                   319, 429, 430, 251, 262, 252, 253, 261, 269, 270, 271, 272, 273, 141, 142};
 
 const OneShot* KeywordEntry(int id) {
   for (const OneShot& c : kKeywordCommands)

@@ -81,11 +81,11 @@ void GxWindow::SetRulers(bool on) {
   for (QWidget* w : strips_)
     if (w) w->update();
   if (GxEvent* ev = GetEventRec(133); ev && ev->Prepare(true)) {
+    // The property in 12021, its old value in 12023 and its new value in 12024.
     ev->window = this;
-    ev->intValue = on ? 1 : 0;
-    ev->ints[0] = 320;  // the property, its old and its new value
-    ev->ints[1] = on ? 0 : 1;
-    ev->ints[2] = on ? 1 : 0;
+    ev->ints[0] = 320;
+    ev->ints[2] = on ? 0 : 1;
+    ev->ints[3] = on ? 1 : 0;
     ev->Raise();
   }
 }

@@ -10,6 +10,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
+#include "engine/view/context_menu.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_command.h"
 #include "engine/view/view_widget.h"
@@ -60,10 +61,19 @@ bool GxWindow::ExecCommand(int id, int mode) {
     Redraw();
     return true;
   }
-  // The magnifier's settings dialog runs beside any running command.
-  if (id == 433) {
-    const GxOneShotBody body = FindOneShotBody(433);
-    return body && body(*this, id, mode);
+  // The magnifier ids run beside any running command: on, off, its settings
+  // dialog and the zoom steps 0..5; the host hears of each through event 115.
+  if (id >= 431 && id <= 439) {
+    if (id == 433) {
+      if (const GxOneShotBody body = FindOneShotBody(433)) body(*this, id, mode);
+    } else {
+      const MagnifierState& m = magnifier_;
+      SetMagnifier(id == 432 ? false : (id == 431 ? true : m.on), m.width, m.height,
+                   id >= 434 ? id - 434 : m.step, m.options);
+    }
+    EndCommandReset(id);
+    Redraw();
+    return true;
   }
   if (id == 1003) {
     gripPicked_ = false;
@@ -204,11 +214,13 @@ void GxWindow::AfterCommand(int recordedId, int selectionAtEntry) {
 }
 
 void GxWindow::EndCommandReset(int id) {
-  (void)id;
   osnapPrm->oneShot = 0;
   ResetTracking();
   gripPicked_ = false;
+  // The viewport a context menu picked belongs to that one command.
+  if (PopupTarget().window == this) PopupTarget().viewport = nullptr;
   UpdatePropSheet(true);  // the command may have changed the selection or entities
+  if (id >= 431 && id <= 439) NotifyMagnifier();
 }
 
 // ---- Ending from outside ------------------------------------------------------------------------

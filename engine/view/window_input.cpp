@@ -199,6 +199,7 @@ bool GxWindow::HandleTabKey(bool, bool) {
   GxValueRequest r;
   r.title = u"Value";
   r.owner = View();
+  r.maxLength = 256;  // 255 characters, a keyword or a text as long as the command line takes
   if (running_) {
     r.prompt = cursorText_;
     if (widget_) {
@@ -237,6 +238,7 @@ bool GxWindow::HandleGripValueKey() {
   GxValueRequest r;
   r.title = u"Value";
   r.owner = View();
+  r.maxLength = 256;  // 255 characters, a keyword or a text as long as the command line takes
   int mode = 0;  // 0 position, 1 angle, 2 radius
   if (g.kind >= 1 && g.kind <= 3) {
     mode = 1;

@@ -162,6 +162,13 @@ TEST_F(KeysTest, TabAsksForACommandAndReportsAnUnknownOne) {
   QTest::keyClick(view(), Qt::Key_Tab);
   ASSERT_EQ(Command(202)->texts.size(), 1u);
   EXPECT_EQ(Command(202)->texts[0], u"10,20");
+  // The field takes 255 characters: a long text reaches the command whole.
+  const std::u16string longText(40, u'x');
+  values.answers = {longText};
+  QTest::keyClick(view(), Qt::Key_Tab);
+  EXPECT_EQ(values.asked.back().maxLength, 256);
+  ASSERT_EQ(Command(202)->texts.size(), 2u);
+  EXPECT_EQ(Command(202)->texts[1], longText);
 }
 
 TEST_F(KeysTest, TabTypesTheValueOfThePickedGrip) {

@@ -16,6 +16,7 @@
 #include "engine/view/key_state.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_widget.h"
+#include "engine/view/context_menu.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -363,6 +364,8 @@ void GxWindow::OnRButtonDown(int, int) {
   if (!*alive) return;
   if (chosen >= 0) menuJustClosed_ = true;
   if (chosen > 0) OnCommand(chosen);
+  // A viewport picked by a menu that ran no command is no one's any more.
+  else if (PopupTarget().window == this) PopupTarget().viewport = nullptr;
   Redraw();
 }
 

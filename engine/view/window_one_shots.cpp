@@ -60,6 +60,15 @@ bool GxWindow::RunWindowOneShot(int id, int mode, bool& result) {
     // tells the host through event 212.
     case 117: case 1011: case 1012: case 1015: return true;
     case 1016: result = ToggleDrawingAid(id); return true;
+    case 348:
+      // The extents boxes are an engine-wide switch; this window shows the change now.
+      gx::Library().showExtents = !gx::Library().showExtents;
+      settings.extentsBoxes = gx::Library().showExtents;
+      Redraw();
+      return true;
+    case 426: ZoomToVport(); return true;
+    case 427: ToggleVport(true); return true;
+    case 428: ToggleVport(false); return true;
     case 349:
       jumpsShown = !jumpsShown;
       Redraw();

@@ -385,6 +385,27 @@ TEST_F(PluginHost, AFailedImportNamesTheReason) {
   EXPECT_NE(gxGetErrorCode(), 0);
 }
 
+// A panel of 200 references to a block of 1,001 lines stands for 200,200 lines but
+// holds 200 references, and opens.
+TEST_F(PluginHost, APanelOfManyBlockReferencesOpens) {
+  const std::filesystem::path panel = Temp("panel.dxf");
+  {
+    std::ofstream out(panel);
+    out << "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n5\n1F\n2\nCELL\n8\n0\n10\n0\n20\n0\n";
+    for (int i = 0; i < 1001; ++i) out << "0\nLINE\n8\n0\n10\n" << i << "\n20\n0\n11\n" << i << "\n21\n1\n";
+    out << "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 200; ++i) out << "0\nINSERT\n8\n0\n2\nCELL\n10\n" << 2000 * (i % 20) << "\n20\n" << 10 * (i / 20) << "\n";
+    out << "0\nENDSEC\n0\nEOF\n";
+  }
+  ASSERT_EQ(gxDrwLoad(drawing, panel.u16string().c_str(), nullptr), 1);
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{105, 200}}));
+  GXHANDLE cell = gxDrwGetObjectByName(drawing, 10, u"CELL");
+  ASSERT_NE(cell, nullptr);
+  int lines = 0;
+  for (GXHANDLE e = gxBlockGetFirstEnt(cell); e; e = gxBlockGetNextEnt(cell, e)) ++lines;
+  EXPECT_EQ(lines, 1001);
+}
+
 TEST_F(PluginHost, DxfInsertsAndDimensionsBecomeBlockReferences) {
   ASSERT_EQ(gxDrwLoad(drawing, Data("dxf/ezdxf_r2000.dxf").c_str(), nullptr), 1);
   // Model space holds three INSERTs and one DIMENSION, each a reference to its block;

@@ -15,9 +15,15 @@
 #include "engine/api/window/window_test_support.h"
 #include "engine/barcode/barcode_entity.h"
 #include "engine/database/image_filling.h"
+#include "engine/raster/big_raster.h"
+#include "engine/raster/block_ref.h"
 #include "engine/raster/ecw_image.h"
 #include "engine/raster/image_ref.h"
 #include "engine/raster/picture_ops.h"
+#include "engine/text/attdef.h"
+#include "engine/text/text.h"
+#include "engine/text/text_services.h"
+#include "engine/text/text_win.h"
 #include "engine/database/layer_tables.h"
 #include "engine/view/prop_sheet.h"
 
@@ -284,6 +290,108 @@ TEST_F(PropWindowTest, EcwImageRowsShowTheFileAndOnlyTheBorderChanges) {
   EXPECT_EQ(EditField(), nullptr);
   EXPECT_DOUBLE_EQ(ecw->width, 8);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(PropWindowTest, BigRasterRowsShowTheFileAndOnlyTheBorderChanges) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("prop-bri-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    // 2000 x 1000 pixels of 0.5 units from (100, 1000).
+    CBriImage image;
+    ASSERT_TRUE(image.Create(100, 1000, 0.5, 2000, 1000));
+    ASSERT_TRUE(image.SaveFile((dir / "site.bri").u16string()));
+  }
+  RegisterBigRasterEntity();
+  auto* bri = static_cast<GxDbBRI*>(model->AppendEntity(std::make_unique<GxDbBRI>(model)));
+  ASSERT_TRUE(bri->LoadFile((dir / "site.bri").u16string()));
+  bri->UpdateExtents();
+  ShowSelection({bri});
+  const auto row = [&](std::int64_t id) -> const CPropRow& { return Sheet().Rows()[static_cast<std::size_t>(RowOf(id))]; };
+  for (std::int64_t id : {1, 5601, 2, 5609, 5610, 5611, 5612}) ASSERT_GE(RowOf(id), 0) << id;
+  for (std::int64_t id : {2, 5609, 5610, 5611}) EXPECT_TRUE(row(id).readOnly) << id;
+  EXPECT_FALSE(row(5612).readOnly);
+  EXPECT_LT(RowOf(1), RowOf(5601));
+  EXPECT_LT(RowOf(5611), RowOf(5612));
+  EXPECT_EQ(row(1).valueText, u"site");
+  EXPECT_EQ(row(5601).valueText, (dir / "site.bri").u16string());
+  EXPECT_EQ(row(2).valueText, u"2000 x 1000");
+  EXPECT_EQ(row(5609).valueText, drawing->FormatLength(1000));
+  EXPECT_EQ(row(5611).valueText, drawing->FormatLength(0.5));
+  // The border is a yes/no choice: it switches on the second click.
+  ASSERT_FALSE(bri->border);
+  ClickValue(5612);
+  ClickValue(5612);
+  EXPECT_TRUE(bri->border);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(PropWindowTest, BlockReferenceRowsListTheNamedBlocksAndLockWhatCannotChange) {
+  RegisterBlockRefEntity();
+  GxDbBlock* bolt = drawing->Blocks().AddNamed(u"Bolt");
+  GxDbBlock* nut = drawing->Blocks().AddNamed(u"Nut");
+  ASSERT_TRUE(bolt && nut);
+  bolt->flags |= gx::kBlockUniformScale;
+  GxDbEntity* ref = model->AddBlockRef(bolt, {10, 10}, 1, 1, 0);
+  ASSERT_NE(ref, nullptr);
+  ref->UpdateExtents();
+  ShowSelection({ref});
+  const auto row = [&](std::int64_t id) -> const CPropRow& { return Sheet().Rows()[static_cast<std::size_t>(RowOf(id))]; };
+  for (std::int64_t id : {5531, 5536, 2, 3}) ASSERT_GE(RowOf(id), 0) << id;
+  EXPECT_EQ(row(5531).kind, kPkList);
+  EXPECT_EQ(row(5531).values, (std::vector<std::int64_t>{static_cast<std::int64_t>(bolt->serial),
+                                                        static_cast<std::int64_t>(nut->serial)}));
+  EXPECT_TRUE(row(5536).readOnly) << "a block scaled uniformly";
+  EXPECT_TRUE(row(2).readOnly);
+  EXPECT_TRUE(row(3).readOnly);
+  EXPECT_FALSE(row(5535).readOnly);
+  EXPECT_EQ(row(2).valueText.rfind(u"IU_", 0), std::u16string::npos) << "the unit's text, not its key";
+}
+
+TEST_F(PropWindowTest, SingleLineTextRowsKeepTheirEditKindsListsAndAlignmentRules) {
+  gx::text::RegisterTextEntities();
+  auto* text = static_cast<GxDbText*>(model->NewEntity(gx::kTypeText));
+  ASSERT_NE(text, nullptr);
+  text->SetText(u"Label");
+  text->UpdateExtents();
+  auto* win = BlockNewTextWin(model);
+  auto* att = static_cast<GxDbAttdef*>(model->NewEntity(gx::kTypeAttdef));
+  ASSERT_TRUE(win && att);
+  const auto row = [&](std::int64_t id) -> const CPropRow& { return Sheet().Rows()[static_cast<std::size_t>(RowOf(id))]; };
+  const std::size_t styles = drawing->TextStyles().Count();
+
+  ShowSelection({text});
+  for (std::int64_t id : {5402, 5401, 5405, 5419, 5406, 5413, 5422}) ASSERT_GE(RowOf(id), 0) << id;
+  EXPECT_EQ(row(5402).kind, kPkTextDlg) << "the text goes through the text dialog";
+  EXPECT_EQ(row(5401).kind, kPkList);
+  EXPECT_EQ(row(5401).values.size(), styles);
+  EXPECT_EQ(row(5405).kind, kPkList);
+  EXPECT_EQ(row(5405).values, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12}));
+  EXPECT_TRUE(row(5419).readOnly) << "no second point for alignment 0";
+  EXPECT_FALSE(row(5406).readOnly);
+  EXPECT_FALSE(row(5413).readOnly);
+  ASSERT_TRUE(text->SetAlign(11));
+  ASSERT_EQ(gxPropsUpdate(props, 1), 1);
+  EXPECT_FALSE(row(5419).readOnly);
+  EXPECT_TRUE(row(5406).readOnly) << "an aligned text takes its height from the two points";
+  EXPECT_TRUE(row(5413).readOnly);
+  EXPECT_TRUE(row(5422).readOnly);
+  model->UnselectAll();
+
+  ShowSelection({win});
+  ASSERT_GE(RowOf(5432), 0);
+  EXPECT_EQ(row(5432).kind, kPkTextDlg);
+  EXPECT_EQ(row(5431).kind, kPkList);
+  EXPECT_EQ(row(5435).values.size(), 9u);
+  model->UnselectAll();
+
+  ShowSelection({att});
+  ASSERT_GE(RowOf(5502), 0);
+  EXPECT_EQ(row(5502).kind, kPkList);
+  EXPECT_EQ(row(5502).values.size(), styles);
+  EXPECT_EQ(row(5506).values.size(), 11u);
+  EXPECT_TRUE(row(5516).readOnly);
+  EXPECT_EQ(row(5526).kind, kPkChoice);
 }
 
 TEST_F(PropWindowTest, ColourRowsGoThroughTheColourDialog) {

@@ -33,21 +33,6 @@ WindowFileOps& FileOps() {
   return ops;
 }
 
-// The magnifier commands: on, off, the lens's own step (nothing to move without a
-// lens window) and the zoom steps 0..5.
-bool RunMagnifierCommand(GxWindow& w, int id) {
-  const GxWindow::MagnifierState& m = w.Magnifier();
-  bool on = m.on;
-  int step = m.step;
-  if (id == 431) on = true;
-  else if (id == 432) on = false;
-  else if (id >= 434 && id <= 439) step = id - 434;
-  w.SetMagnifier(on, m.width, m.height, step, m.options);
-  if (id == 431 || id == 432) w.NotifyMagnifier();
-  w.Redraw();
-  return true;
-}
-
 // "Save changes?" before a drawing is replaced: true to go on.
 bool AskSaveChanges(GxWindow& w, GxDrawing& d) {
   if (!d.IsModified()) return true;
@@ -137,7 +122,6 @@ const WindowFileOps& WindowFileOpsInUse() { return FileOps(); }
 bool RunWindowCommand(GxWindow& w, int id, int argument) {
   // A view-only window (property 356) runs none.
   if (w.previewMode != 0) return false;
-  if (id >= 431 && id <= 439 && !w.PrintPreview()) return RunMagnifierCommand(w, id);
   return w.ExecCommand(id, argument);
 }
 

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +180,20 @@ TEST_F(FileDialogsHostTest, SvgSwitchedOffInThePluginsDialogLeavesTheOpenDialogW
     plugins->close();
   });
   gxWndExeCommand(window, 141, 0);
+}
+
+TEST_F(FileDialogsHostTest, AnEmptyRecentFilesListIsReportedInABox) {
+  ASSERT_EQ(gxMru_Load(folder.filePath(QStringLiteral("none.mru")).toStdU16String().c_str()), 0);  // empties it
+  QString caption, text;
+  OnModal([&](QWidget* box) {
+    caption = box->windowTitle();
+    if (auto* m = qobject_cast<QMessageBox*>(box)) text = m->text();
+  });
+  char16_t chosen[256] = {u'x'};
+  EXPECT_EQ(gxMru_Dialog(host.get(), 0, chosen), 0);
+  EXPECT_EQ(caption, QStringLiteral("MRU Files"));
+  EXPECT_EQ(text, QStringLiteral("MRU files list is empty"));
+  EXPECT_EQ(chosen[0], 0);
 }
 
 TEST_F(FileDialogsHostTest, TheRecentFilesDialogShowsThumbnailsAndGivesThePickedPath) {

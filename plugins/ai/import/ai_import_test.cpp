@@ -104,6 +104,13 @@ TEST_F(AiImportTest, StrokeColoursChooseLayers) {
   EXPECT_EQ(CountOnLayer(layers[2]), 2);
 }
 
+TEST_F(AiImportTest, WhiteStrokesLandOnLayerZero) {
+  Import("1 1 1 XA\n0 0 m\n10 0 l\nS\n0 0 0 0 K\n0 5 m\n10 5 l\nS\n");
+  const auto layers = Layers();
+  ASSERT_EQ(layers.size(), 1u) << "layer 0 shows the foreground white: no new layer";
+  EXPECT_EQ(CountOnLayer(layers[0]), 2);
+}
+
 TEST_F(AiImportTest, ColourOperandsOutsideZeroToOneTakeTheNearestEnd) {
   // Each pair of paths has one colour as written and the same colour within 0..1.
   Import("0 9999999 0 XA\n0 0 m\n10 0 l\nS\n0 1 0 XA\n0 1 m\n10 1 l\nS\n"
@@ -111,8 +118,8 @@ TEST_F(AiImportTest, ColourOperandsOutsideZeroToOneTakeTheNearestEnd) {
          "0 0 0 -99999999999 K\n0 4 m\n10 4 l\nS\n0 0 0 0 K\n0 5 m\n10 5 l\nS\n"
          "3 0 0 9e300 K\n0 6 m\n10 6 l\nS\n1 0 0 1 K\n0 7 m\n10 7 l\nS\n");
   const auto layers = Layers();
-  ASSERT_EQ(layers.size(), 5u);  // layer 0 and four colours
-  for (size_t k = 1; k < layers.size(); ++k) EXPECT_EQ(CountOnLayer(layers[k]), 2) << k;
+  ASSERT_EQ(layers.size(), 4u);  // layer 0 (white, the foreground) and three colours
+  for (size_t k = 0; k < layers.size(); ++k) EXPECT_EQ(CountOnLayer(layers[k]), 2) << k;
 }
 
 TEST_F(AiImportTest, PatternsBecomeBlocks) {

@@ -59,10 +59,11 @@ void WriteExpTables(DL_Dxf& dxf, DL_WriterA& dw) {
   dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
   dxf.writeLinetype(dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
   dw.tableEnd();
-  // Only the layers the file uses: "0", which every file has, and the entities' layer.
-  dw.tableLayers(2);
+  // The fixed layer table: "0", the entities' layer and a spare layer.
+  dw.tableLayers(3);
   dxf.writeLayer(dw, DL_LayerData("0", 0), DL_Attributes("", 250, 100, "CONTINUOUS", 1.0));
   dxf.writeLayer(dw, DL_LayerData("mainlayer", 0), DL_Attributes("", 1, 100, "CONTINUOUS", 1.0));
+  dxf.writeLayer(dw, DL_LayerData("anotherlayer", 0), DL_Attributes("", 250, 100, "CONTINUOUS", 1.0));
   dw.tableEnd();
   dw.tableStyle(1);
   // dxflib gives the dimension style its text-style handle (group 340) only from a

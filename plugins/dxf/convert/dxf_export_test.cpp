@@ -90,6 +90,7 @@ TEST_F(DxfExportTest, EmptyDrawingGivesACompleteFile) {
   ASSERT_TRUE(read) << read.error;
   EXPECT_TRUE(dxftest::Model(*read.doc).empty());
   EXPECT_NE(read.doc->FindLayer(u"mainlayer"), nullptr);
+  EXPECT_NE(read.doc->FindLayer(u"anotherlayer"), nullptr);
 }
 
 TEST_F(DxfExportTest, UnwritableFileFails) {

@@ -39,12 +39,6 @@ void RemoveFrom(std::unordered_map<Key, std::vector<CDxfBlock*>>& index, const K
   if (list.empty()) index.erase(it);
 }
 
-uint64_t SaturatingAdd(uint64_t a, uint64_t b, uint64_t cap) { return (a > cap || b > cap - a) ? cap : a + b; }
-uint64_t SaturatingMul(uint64_t a, uint64_t b, uint64_t cap) {
-  if (a == 0 || b == 0) return 0;
-  return a > cap / b ? cap : std::min(a * b, cap);
-}
-
 }  // namespace
 
 CDxfDoc::CDxfDoc() { Clear(); }
@@ -438,8 +432,9 @@ void CDxfDoc::ResolveReferences() {
 
 namespace {
 
-// Walks the block reference graph once: cycles, nesting depth and the number of
-// entities each block expands to (saturating just above the limit).
+// Walks the block reference graph once for cycles and the nesting depth. How many
+// entities the references stand for does not matter: every INSERT becomes one block
+// reference, whatever its block holds or its column and row counts say.
 class BlockReferenceCheck {
  public:
   explicit BlockReferenceCheck(CDxfDoc& doc) : m_doc(doc) {}
@@ -447,41 +442,17 @@ class BlockReferenceCheck {
   bool Run(std::string& error) {
     for (CDxfBlock* b = m_doc.FirstBlock(); b != nullptr; b = b->NextBlock())
       if (!Visit(b, b->spaceKind != 0 ? 0 : 1, error)) return false;
-    // Only what the layouts reference is ever expanded.
-    uint64_t total = 0;
-    for (CDxfBlock* b = m_doc.FirstBlock(); b != nullptr; b = b->NextBlock()) {
-      if (b->spaceKind == 0) continue;
-      for (CQvObject* p : b->entities) {
-        uint64_t copies = 1;
-        if (const CDxfBlock* child = Target(static_cast<const CDxfEntity*>(p), copies))
-          total = SaturatingAdd(total, SaturatingMul(copies, m_info[child].expanded, kCap), kCap);
-      }
-    }
-    if (total > kDxfMaxExpandedEntities) {
-      error = "the block references of the drawing expand to more than " + std::to_string(kDxfMaxExpandedEntities) +
-              " entities";
-      return false;
-    }
     return true;
   }
 
  private:
-  static constexpr uint64_t kCap = kDxfMaxExpandedEntities + 1;
-
   struct Info {
     int state = 0;  // 0 not seen, 1 being visited, 2 done
     int height = 1;
-    uint64_t expanded = 0;  // the block's own entities and what its references expand to
   };
 
-  static CDxfBlock* Target(const CDxfEntity* e, uint64_t& copies) {
-    copies = 1;
-    if (e->entKind == kDxfInsert) {
-      const auto* insert = static_cast<const CDxfEntInsert*>(e);
-      copies = SaturatingMul(static_cast<uint64_t>(std::max(insert->colCount, 1)),
-                             static_cast<uint64_t>(std::max(insert->rowCount, 1)), kCap);
-      return insert->block;
-    }
+  static CDxfBlock* Target(const CDxfEntity* e) {
+    if (e->entKind == kDxfInsert) return static_cast<const CDxfEntInsert*>(e)->block;
     if (e->entKind == kDxfDimension) return static_cast<const CDxfEntDim*>(e)->block;
     return nullptr;
   }
@@ -504,22 +475,15 @@ class BlockReferenceCheck {
       if (level > kDxfMaxInsertDepth) return Deep(block, error);
       info.state = 1;
       int height = 1;
-      uint64_t expanded = 0;
       for (CQvObject* p : block->entities) {
-        const auto* e = static_cast<const CDxfEntity*>(p);
-        expanded = SaturatingAdd(expanded, 1, kCap);
-        uint64_t copies = 1;
-        CDxfBlock* child = Target(e, copies);
+        CDxfBlock* child = Target(static_cast<const CDxfEntity*>(p));
         if (child == nullptr) continue;
         if (!Visit(child, level + 1, error)) return false;
-        const Info& c = m_info[child];
-        height = std::max(height, c.height + 1);
-        expanded = SaturatingAdd(expanded, SaturatingMul(copies, c.expanded, kCap), kCap);
+        height = std::max(height, m_info[child].height + 1);
       }
       Info& done = m_info[block];  // the map may have grown while visiting
       done.state = 2;
       done.height = height;
-      done.expanded = expanded;
     }
     if (level + m_info[block].height - 1 > kDxfMaxInsertDepth) return Deep(block, error);
     return true;

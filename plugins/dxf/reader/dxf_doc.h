@@ -30,10 +30,9 @@ struct DxfReadOptions {
   DxfProgressFn progress = nullptr;
 };
 
-// Limits of block references: a file beyond them fails, since converting it would
-// recurse without end or multiply its entities beyond any use.
+// Limit of block references: a file whose blocks insert themselves or nest deeper
+// fails, since drawing it would recurse without end.
 inline constexpr int kDxfMaxInsertDepth = 32;
-inline constexpr uint64_t kDxfMaxExpandedEntities = 200000;
 // No value line of a DXF file comes near this; a longer line is not a DXF file.
 inline constexpr size_t kDxfMaxLineBytes = 16u << 20;
 

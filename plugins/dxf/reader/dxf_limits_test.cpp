@@ -63,31 +63,23 @@ TEST(DxfBlockLimits, NestingOfThirtyTwoLevelsIsReadAndThirtyThreeFail) {
   EXPECT_NE(Failure(File({Section("BLOCKS", Chain(34))})).find("deeper than 32"), std::string::npos);
 }
 
-TEST(DxfBlockLimits, ExpansionBeyondTwoHundredThousandEntitiesFails) {
-  // 100 points per block, 40 x 50 copies: exactly 200,000 entities.
-  Pairs points;
-  for (int i = 0; i < 100; ++i) points.push_back({0, "POINT"});
+TEST(DxfBlockLimits, ReferencesStandingForManyEntitiesAreRead) {
+  // A panel of 200 references to a block of 1,001 lines stands for 200,200 lines.
+  Pairs lines;
+  for (int i = 0; i < 1001; ++i) lines.push_back({0, "LINE"});
+  Pairs panel;
+  for (int i = 0; i < 200; ++i) {
+    const Pairs one = Insert("L");
+    panel.insert(panel.end(), one.begin(), one.end());
+  }
   std::string error;
-  EXPECT_TRUE(Read(File({Section("BLOCKS", Block("P", points)), Section("ENTITIES", Insert("P", 40, 50))}), &error))
-      << error;
-  EXPECT_NE(Failure(File({Section("BLOCKS", Block("P", points)),
-                          Section("ENTITIES", [] {
-                            Pairs twice = Insert("P", 40, 50);
-                            const Pairs one = Insert("P");
-                            twice.insert(twice.end(), one.begin(), one.end());
-                            return twice;
-                          }())}))
-                .find("more than 200000 entities"),
-            std::string::npos);
-  // Nested arrays multiply: 10 x (1000 x 1000) overflows no counter.
+  EXPECT_TRUE(Read(File({Section("BLOCKS", Block("L", lines)), Section("ENTITIES", panel)}), &error)) << error;
+  // Column and row counts are not used: nested arrays are single references.
   Pairs nested = Block("Q", Insert("R", 1000, 1000));
   const Pairs r = Block("R", {{0, "POINT"}});
   nested.insert(nested.end(), r.begin(), r.end());
-  EXPECT_NE(Failure(File({Section("BLOCKS", nested), Section("ENTITIES", Insert("Q", 2147483647, 2147483647))}))
-                .find("more than 200000"),
-            std::string::npos);
-  // A block no layout references is never expanded.
-  EXPECT_TRUE(Read(File({Section("BLOCKS", nested)}), &error)) << error;
+  EXPECT_TRUE(Read(File({Section("BLOCKS", nested), Section("ENTITIES", Insert("Q", 2147483647, 2147483647))}), &error))
+      << error;
 }
 
 TEST(DxfCountLimits, ImpossibleCountsFailInsteadOfSizingAnAllocation) {

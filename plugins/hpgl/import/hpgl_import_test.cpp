@@ -77,6 +77,12 @@ TEST_F(HpglImportTest, PensGetLayersOfTheirColours) {
   EXPECT_EQ(CountOnLayer(Layers()[3]), 3);
 }
 
+TEST_F(HpglImportTest, AWhitePenDrawsOnLayerZero) {
+  Import("IN;PC3,255,255,255;SP3;PU0,0;PD4000,0;PU;");
+  ASSERT_EQ(Layers().size(), 1u);
+  EXPECT_EQ(CountOnLayer(Layers()[0]), 1);
+}
+
 TEST_F(HpglImportTest, ImportedEntitiesDrawAtTheDefaultLineweight) {
   gxPropPutInt(drawing, 3065, 50);
   Import("PU0,0;PD40,0;PU;CI40;");
