@@ -178,6 +178,8 @@ class CProcessControl {
   // ---- protected settings and board thickness (1526, 1869, 1937, 1377, 2060-2062) ----
   /// Each answers the state the check box must show.
   bool OnChkNoAutoLocate(bool checked);
+  /// Check 1542: marks use their own templates (UseMarkPointBindMode), saved at once.
+  void OnChkBindTemplate(bool checked);
   bool OnChkProcessAll(bool checked);
   bool OnChkUseAutomation(bool checked);
   void OnBtnUnlock();

@@ -107,6 +107,7 @@ void CProcessControl::CCycleWorker::StartProductionRecord() {
   std::string area = FormatC("%.3f", width * height / 1000000.0);
   std::string count = "1";
   if (reel && p.CoilAutoProc.Info.WorkMode == 2) count = "2";
+  if (reel && p.GlobalPara.Info.ShowAllDrillsLength) area += FormatC(":%.2f", m_panel.m_host.TotalCutLength());
   m_panel.m_host.StartProductionRecord(m_panel.m_host.DocumentName(), count, FormatC("%.3f*%.3f", width, height),
                                        area);
 }
@@ -122,8 +123,10 @@ bool CProcessControl::CCycleWorker::WantsLocating() {
     locator.ClearLocated(1);
     locator.ClearLocated(2);
     locator.ResetTransforms(false);
-    // The roll task's sections locate again only where their own rules say so.
-    if (p.CoilAutoProc.Info.ManySectionCut) wanted = p.CoilAutoProc.Info.LengCutType == 1;
+    // The roll task's sections locate again only where their own rules say so: every
+    // section when each has its own marks, else every section after the first.
+    if (p.CoilAutoProc.Info.ManySectionCut)
+      wanted = p.CoilAutoProc.Info.LengCutType == 1 || m_panel.m_modes.SectionIndex(IProductionModes::Reel) != 0;
   }
   const int platform = m_panel.m_s.cutter->CurrentPlatform();
   const bool located = locator.IsLocated(platform) || locator.IsModuleLocated(platform);
@@ -191,6 +194,11 @@ int CProcessControl::CCycleWorker::RecoverFailedLocate(CThreadRunner* runner) {
     // The operator locates by hand and presses continue (or stop).
     PassGate(runner);
     Outputs({{3, false}, {4, true}});
+    // The operator's "skip this block" answer ends the element without locating it.
+    if (panel.m_bArrayMode && panel.m_modes.SkipRequested(IProductionModes::ArrayRun)) return 0;
+    if (g.UseAutoStardardCut && panel.Automation() &&
+        (panel.m_modes.SkipRequested(IProductionModes::AutoLine) || panel.m_modes.SkipRequested(IProductionModes::AutoLine2)))
+      return 0;
     if (runner->IsStopRequested()) return 2;
     if (locator.IsLocated(platformNow()) && locator.Result()) break;
     int from = locator.FirstUnrecognised();
@@ -592,6 +600,7 @@ bool CProcessControl::BuildProcessBlocks(int* count, bool* outOfRange) {
   cutter.ClearBlocks();
   const int type = MachineType();
   const bool sections = (type == 2 || type == 3) && Automation() && p.CoilAutoProc.Info.ManySectionCut;
+  const int section = sections ? m_modes.SectionIndex(IProductionModes::Reel) : 0;
   for (const shared_ptr_s<DVBlock>& source : m_host.JobBlocks()) {
     if (!source) continue;
     shared_ptr_s<DVBlock> block(new DVBlock);
@@ -607,10 +616,9 @@ bool CProcessControl::BuildProcessBlocks(int* count, bool* outOfRange) {
       if (!drill->m_bMarked || drill->m_nLayerId == 7) continue;
       ++*count;
       if (m_host.IsEntityHidden(*drill)) continue;
-      if (sections && fly) {
-        const int section = 0;  // the roll task's current section lives with that task
-        if (drill->m_nLayerId != LayerCodeOfIndex(section)) continue;
-      }
+      if (sections && fly && drill->m_nLayerId != LayerCodeOfIndex(section)) continue;
+      // Each section's contours carry that section's locate module (section + 2).
+      if (sections && p.CoilAutoProc.Info.LengCutType == 1 && drill->m_nLocateModule != section + 2) continue;
       block->m_seqDrill.Append(drill);
       if (!*outOfRange) *outOfRange = IsBlockOutOfRange(*drill);
     }

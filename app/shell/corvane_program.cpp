@@ -103,6 +103,7 @@
 #include "app/shell/dialog_registry.h"
 #include "app/editing/dialogs/editing_dialog_services.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/lines/cap_para_dlg.h"
 #include "app/editing/dialogs/value_dialogs.h"
 #include "app/shell/editing_dialogs.h"
 #include "app/shell/fly_page_link.h"
@@ -629,7 +630,12 @@ bool CCorvaneProgram::Start() {
   frameServices.engineCommand = [this](int command) {
     if (GxEngineHandle window = m_app->LayerTable().Window()) gxWndExeCommand(window, command, 0);
   };
-  frameServices.openDocument = [this](const std::string& path) { return OpenDocumentFile(path) == 1; };
+  // The operator's opens ask about a changed job first; the lines open theirs unasked.
+  frameServices.openDocument = [this](const std::string& path) {
+    if (m_doc && !m_doc->SaveModified()) return false;
+    return OpenDocumentFile(path) == 1;
+  };
+  frameServices.saveModifiedJob = [this] { return !m_doc || m_doc->SaveModified() == 1; };
   frameServices.saveDocument = [this] { m_doc->OnSaveJob(); };
   frameServices.saveDocumentAs = [this] { m_doc->OnSaveJobAs(); };
   frameServices.documentPath = [this] { return m_doc->m_strPathName; };
@@ -785,6 +791,10 @@ bool CCorvaneProgram::Start() {
       if (auto* layers = dynamic_cast<CLayerParaDlg*>(view->Dialogs().Find("CLayerParaDlg")))
         layers->EnableSetControls(enable);
     };
+    panel->enableReelControls = [view = QPointer<CCorvaneView>(m_view)](bool enable) {
+      if (!view) return;
+      if (auto* reel = dynamic_cast<CCapParaDlg*>(view->Dialogs().Find("CCapParaDlg"))) reel->LockForRun(enable);
+    };
   }
   // A power compensation that found its power keeps it in every process layer: the
   // layer window shows it and saves the table (on the window thread).
@@ -805,8 +815,16 @@ bool CCorvaneProgram::Start() {
   m_doc->m_afterJobRead = [this] { m_view->OnJobFileRead(); };
   m_doc->m_afterCompanionRead = [this] { LoadReelCompanionSettings(m_view->JobContext()); };
   m_doc->m_beforeJobSave = [this] {
-    if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->CommitPages();
+    auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"));
+    if (layers) layers->CommitPages();
+    return layers != nullptr;
   };
+  m_doc->m_afterJobSwitchesReset = [this] {
+    const bool off = m_app->Params().GlobalPara.Info.NoAutoLocAsRepeatCut.Get() != 0;
+    if (CProcessDialog* panel = m_frame ? m_frame->Panel() : nullptr) panel->SetChecked(1526, off);
+    if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->ShowNoAutoLocate();
+  };
+  m_doc->m_reelSectionTable = [this] { return m_view->JobContext().state.reelSections; };
   // The vision set-up windows the view's commands open.
   {
     TVisionDialogContext vision;
@@ -923,7 +941,9 @@ bool CCorvaneProgram::Start() {
   const std::string title = params.ControlPara.Info.Title.Get();
   if (!title.empty()) m_frame->setWindowTitle(QString::fromStdString(title));
   m_frame->setAcceptDrops(true);
-  m_frame->m_openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
+  m_frame->m_openDroppedFile = [this](const std::string& path) {
+    if (m_doc->SaveModified()) OpenDocumentFile(path);
+  };
   m_frame->show();
   m_doc->OnNewDocument();
   m_view->OnInitialUpdate();

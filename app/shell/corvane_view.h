@@ -230,6 +230,8 @@ class CCorvaneView : public QWidget,
   /// True when the settings ask for the job to be turned a quarter before its split.
   bool QuarterTurnAsked() const;
   void RotateQuarterIfAsked();
+  /// The job's local-location switch in the locator and in the panel's box 1527.
+  void ShowLocalLocation();
   void SetOriginByDataZeroPos();
   /// Sets a status pane's text; painted at once unless paintNow is false (then with the
   /// window's next paint).

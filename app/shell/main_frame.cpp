@@ -509,6 +509,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
+    if (m_s.saveModifiedJob && !m_s.saveModifiedJob()) {
+      event->ignore();
+      return;
+    }
   }
   m_bClosing = true;
   ShutDown();

@@ -20,6 +20,7 @@
 #include "app/shell/app_layer_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/job_context.h"
+#include "app/shell/job_cut_marking.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
@@ -187,6 +188,12 @@ std::vector<shared_ptr_s<DVBlock>> CProgramExecutorHost::DocumentBlocks() {
   for (const shared_ptr_s<DVBlock>& block : m_view.JobContext().doc.m_jobData.m_blockData.m_seqBlocks)
     blocks.push_back(block);
   return blocks;
+}
+
+bool CProgramExecutorHost::CollectLayerDrills(int layerId, std::vector<Handle(DVDrill)>& list) {
+  int count = 0, flag = 0;
+  ::CollectLayerDrills(m_view.JobContext(), layerId, list, count, flag);
+  return true;
 }
 
 bool CProgramExecutorHost::CountDrillsPerLayer(std::array<int, 13>& counts) {

@@ -49,6 +49,7 @@ class CProgramExecutorHost : public IExecutorHost {
   void ShowLaserTemperature(bool alarm, double value) override;
   bool CountDrillsPerLayer(std::array<int, 13>& counts) override;
   std::vector<shared_ptr_s<DVBlock>> DocumentBlocks() override;
+  bool CollectLayerDrills(int layerId, std::vector<Handle(DVDrill)>& list) override;
   void InsertProductionRecord(const std::string& power, const std::string& frequency, const std::string& markSpeed,
                               const std::string& passes) override;
   int LiftRobotArmCylinder() override;

@@ -37,6 +37,7 @@ class CViewProcessHost : public IProcessHost {
   bool IsEntityHidden(const DVDrill& drill) override;
   bool HasDrawing() override;
   std::string DocumentName() override;
+  double TotalCutLength() override;
   bool JobBounds(TBoundRect& box) override;
   /// The view's work range of the platform; false while no job is shown.
   bool WorkRange(int platform, TBoundRect& box) override;
@@ -49,6 +50,7 @@ class CViewProcessHost : public IProcessHost {
   void RedrawAfterZero() override;
   void RedrawAfterMarkReset() override;
   void OpenJobFile(const std::string& path) override;
+  void SetReelAutoSplit(int value) override;
   /// The outside vision program is not part of this system: its stand-in is the mark
   /// locator (CCorvaneView::PostVisionCommand), there whenever the view has one, with
   /// no window of its own to show.
