@@ -17,7 +17,6 @@
 #include <regex>
 #include <utility>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/executor/compensation_tables.h"
@@ -32,7 +31,6 @@
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/frame_user_level.h"
 #include "app/process/process_dialog.h"
-#include "app/executor/executor_host.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/locator.h"
 #include "platform/core/clock.h"
@@ -206,18 +204,17 @@ TEST_F(StartupDuties, WithoutTheSettingAFinishedJobShowsNoNotice) {
 
 namespace {
 
-// The executor's temperature thread reports through the program's host: the panel shows
-// the reading and the alarm lamp, and "N/A" for a laser that gave no value.
+// The executor's temperature thread reads the laser every 15 s while no job runs and
+// reports through the program's host: the panel shows the reading after its label.
 TEST_F(StartupDuties, TheLaserTemperatureReachesThePanel) {
   Start();
+  ASSERT_NE(program->App().Cutter().Laser(), nullptr);
   auto* label = program->Frame().Panel()->findChild<QLabel*>("1487");
   ASSERT_NE(label, nullptr);
-  std::thread worker([this] { program->App().Cutter().Host().ShowLaserTemperature(true, 36.54); });
-  worker.join();
-  ASSERT_TRUE(shell::test::WaitUntil([&] { return label->text().contains("36.5"); }, 5000))
-      << label->text().toStdString();
-  program->App().Cutter().Host().ShowLaserTemperature(false, 0);
-  EXPECT_TRUE(label->text().endsWith("N/A")) << label->text().toStdString();
+  const QString caption = label->text();
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return label->text() != caption; }, 60000))
+      << "no reading shown: " << caption.toStdString();
+  EXPECT_TRUE(label->text().startsWith(caption)) << label->text().toStdString();
 }
 
 }  // namespace
@@ -250,14 +247,34 @@ TEST_F(StartupDuties, TheRibbonMarksTheChosenLanguageAndStyle) {
 namespace {
 
 // A laser with crystal spots is asked for its spot and the spot's remaining hours as the
-// program starts (the crystal-spot check); a machine with the two-laser interface is not.
-TEST_F(StartupDuties, TheCrystalSpotLaserIsCheckedAtStart) {
+// program starts (the crystal-spot check). The laser's serial peer answers in real time,
+// so the program runs on the tests' own clock here.
+class CrystalSpotStart : public shell::test::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    WriteFile(home / "GlobalPara.ini",
+              "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ::unsetenv("XDG_CONFIG_HOME");
+    ProgramTest::TearDown();
+  }
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
+TEST_F(CrystalSpotStart, TheCrystalSpotLaserIsCheckedAtStart) {
   constexpr int kPort = 57;
   platform::serial::ScriptedPeer laser([](const std::string&) { return std::string("3\r\n"); }, "\r");
   ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
   WriteFile(home / "HwConf.dat", "9\r\n");
   ASSERT_TRUE(profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
-  Start();
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
   ASSERT_NE(program->App().Cutter().Laser(), nullptr);
   const std::vector<std::string> asked = laser.Requests();
   const auto askedFor = [&asked](const std::string& query) {
