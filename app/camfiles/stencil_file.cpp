@@ -99,7 +99,7 @@ int CCNCFileStencil::Translate(const Handle(DVDrill)& drill, std::vector<std::st
   if (list.Length() > 1) {
     lines.push_back("G04D1\r\nM1\r\n");
     for (int k = 2; k <= list.Length(); ++k) {
-      lines.push_back(camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Translate]") +
+      lines.push_back(camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Save]") +
                       "G04D01\r\n");
     }
     lines.push_back("M2\r\n");
