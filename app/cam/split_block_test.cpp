@@ -802,6 +802,21 @@ TEST_F(SplitBlockTest, AvoidingSplicesKeepsNearContoursWhole) {
   EXPECT_TRUE(log.Contains("1 drills not broken on the block border."));
 }
 
+// Mark contours stay on the working list: the second pass runs and the count is logged
+// also when they are all that is left.
+TEST_F(SplitBlockTest, AvoidingSplicesCountsContoursKeptWholeBesideMarks) {
+  CLogCapture log;
+  split.m_nAvoidSplice = 1;
+  split.m_fLROffset = 3;
+  TSplitDrills drills;
+  drills.Append(Rect(0, 0, 1, 1, 7));
+  drills.Append(Rect(19, 9, 1, 1, 7));
+  drills.Append(Rect(2, 2, 3, 3));
+  drills.Append(Rect(8, 2, 4, 4));  // overhangs block 1 by 2, within the offset
+  ASSERT_EQ(split.Split(data, drills), 1);
+  EXPECT_TRUE(log.Contains("1 drills not broken on the block border."));
+}
+
 // ---- the same blocks whatever the threads
 
 // Six by six fields of 10 mm: small squares kept whole (some with a repeated point,

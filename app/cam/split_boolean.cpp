@@ -209,9 +209,9 @@ int CFPCSplitBlock::SplitAvoidingSplices(DVBlockData& data, TDrillVector& workin
       data.m_seqBlocks.Append(block);
     }
   }
-  bool secondPass = false;
-  for (const Handle(DVDrill)& k : list) secondPass = secondPass || k->m_nLayerId != SPLIT_MARK_LAYER;
-  if (secondPass) {
+  // Mark contours stay on the list: with any contour left the second pass runs (and
+  // passes the marks over).
+  if (!list.empty()) {
     for (const shared_ptr_s<DVBlock>& block : data.m_seqBlocks) {
       const TBoundRect b = BlockRect(*block);
       for (const Handle(DVDrill)& k : list) {

@@ -119,7 +119,8 @@ void CCAMDxfReader::BuildMLines() {
     }
     const size_t n = ml.elements.size();
     for (size_t k = 1; k + 1 < n; ++k) element(ml.elements[k], false);
-    if (n < 2) continue;
+    // A single element is the first and the last at once.
+    if (n == 0) continue;
     const auto& e0 = ml.elements.front();
     const auto& el = ml.elements.back();
     if (e0.empty() || el.empty()) continue;

@@ -232,6 +232,21 @@ TEST(DxfReaderTest, MultilinesWithAndWithoutCaps) {
   }
 }
 
+// One element is both the first and the last: with caps it is joined to itself.
+TEST(DxfReaderTest, AOneElementMultilineWithCapsGivesItsContour) {
+  const std::string one =
+      ReaderDxf({{0, "MLINE"}, {8, "0"},  {2, "S"},  {71, "0"},  {72, "2"},  {73, "1"},  {11, "0"},
+                 {21, "0"},    {31, "0"}, {12, "1"}, {22, "0"},  {32, "0"},  {13, "0"},  {23, "1"},
+                 {33, "0"},    {74, "2"}, {41, "1"}, {41, "0"},  {11, "10"}, {21, "0"},  {31, "0"},
+                 {12, "1"},    {22, "0"}, {32, "0"}, {13, "0"},  {23, "1"},  {33, "0"},  {74, "2"},
+                 {41, "1"},    {41, "0"}});
+  Reader r;
+  ASSERT_EQ(r.Read(Entities(one) + Objects("S", 272)), 1);
+  auto d = AllDrills(r.job);
+  ASSERT_EQ(d.size(), 1u);
+  ExpectPoints(d[0]->m_seqVertex, {{0, 1}, {10, 1}, {0, 1}});
+}
+
 TEST(DxfReaderTest, MixedSampleFileReadsFromDisk) {
   LogCapture log;
   CTestPrjSpec app;

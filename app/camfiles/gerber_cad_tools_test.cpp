@@ -426,13 +426,38 @@ TEST(GerberCadToolsTest, StepAndRepeatRepeatsItsBlock) {
   EXPECT_TRUE(r.constructs.empty());
 }
 
-TEST(GerberCadToolsTest, NegativeImageFailsTheReadNamingIt) {
-  // A negative image has no contours to cut: the read fails and says why, instead of
-  // succeeding with nothing or with the inverse of the image.
-  ToolFileReader r;
-  EXPECT_EQ(r.Read(std::string(kKiCadHeader) + "%ADD10C,0.5*%\n%IPNEG*%\nD10*\nX0Y0D03*\nM02*\n"), 0);
-  EXPECT_TRUE(r.log.Has("Line 4: negative image polarity (%IPNEG*%) is not supported", CLogger::ERROR));
-  EXPECT_TRUE(r.Drills().empty());
+TEST(GerberCadToolsTest, ANegativeImageIsDarkOverItsAreaAndItsObjectsClearIt) {
+  // A solder mask as gEDA writes it: the openings are flashed on a negative image. The
+  // image's area (the box of what it draws) is dark and each opening clears it: what is
+  // cut is the area's outline and each opening as a hole in it.
+  const std::string body = "%ADD10C,1.0*%\n%ADD11C,0.5*%\nD10*\nX0Y0D03*\nX10000000Y10000000D03*\n"
+                           "D11*\nX5000000Y5000000D03*\nM02*\n";
+  for (const int outline : {0, 1}) {
+    SCOPED_TRACE(outline);
+    ToolFileReader positive;
+    ASSERT_EQ(positive.Read(std::string(kKiCadHeader) + body, outline), 1);
+    EXPECT_EQ(positive.Drills().size(), 3u);
+
+    ToolFileReader r;
+    ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%IPNEG*%\n" + body, outline), 1);
+    std::vector<TBoundRect> boxes;
+    for (const auto& d : r.Drills()) boxes.push_back(LoopBox(d->m_seqVertex));
+    // The area first (the widest), then the holes, widest first, from left to right.
+    std::sort(boxes.begin(), boxes.end(), [](const TBoundRect& a, const TBoundRect& b) {
+      return a.fMaxX - a.fMinX != b.fMaxX - b.fMinX ? a.fMaxX - a.fMinX > b.fMaxX - b.fMinX : a.fMinX < b.fMinX;
+    });
+    const double want[4][4] = {
+        {-0.5, -0.5, 10.5, 10.5}, {-0.5, -0.5, 0.5, 0.5}, {9.5, 9.5, 10.5, 10.5}, {4.75, 4.75, 5.25, 5.25}};
+    ASSERT_EQ(boxes.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(boxes[k].fMinX, want[k][0], 1e-3) << k;
+      EXPECT_NEAR(boxes[k].fMinY, want[k][1], 1e-3) << k;
+      EXPECT_NEAR(boxes[k].fMaxX, want[k][2], 1e-3) << k;
+      EXPECT_NEAR(boxes[k].fMaxY, want[k][3], 1e-3) << k;
+    }
+    EXPECT_TRUE(r.log.Has("Negative image \"Image1\": its area 11.0000 x 11.0000 is dark", CLogger::INFO));
+    EXPECT_FALSE(r.log.Has("not supported"));
+  }
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ class CGerberFile {
   int m_nBlockStartLine = 0, m_nBlockEndLine = 0;
   int m_nFileKind = CAMFILE_GERBER;
   int m_bUnitFromMO = 0;  // MO was read: G70 and G71 no longer set the unit
+  // Attributes (%TF, %TA, %TO, %TD) passed over in this file, and the first one's line:
+  // said once at the end, as a board carries hundreds of them.
+  int m_nAttributes = 0, m_nFirstAttributeLine = 0;
   std::string m_strText;  // the text being parsed, for messages
 
  private:
@@ -110,6 +113,10 @@ class CGerberFile {
   /// Draws of no length (D01 to the current point) become a dot of their aperture: a
   /// flash there, as Gerber draws them.
   void FlashDotDraws();
+  /// Negative images: the image's area (the box of all it draws) becomes one dark
+  /// region drawn first, and every object takes the other polarity, so that the
+  /// objects clear that area.
+  void DarkenNegativeImages(DVJobData& job);
   /// Remembers a contour that a draw of no length left at one point.
   void NoteDotDraw(DVDrill& drill);
   /// Ends the contour being drawn: the next draw starts one of its own.

@@ -209,6 +209,40 @@ TEST(GerberParameterTest, WarningsSubstituteDefaults) {
   EXPECT_EQ(r.job.GetCurrentImage()->GetCurrentLayer()->m_nPolarity, 1);
 }
 
+TEST(GerberParameterTest, HolesThatAreNotRoundAreSaidToBeReadAsRound) {
+  struct Case {
+    const char* aperture;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"C,1.0X0.3X0.2", true},  {"C,1.0X0.3", false},         {"C,1.0", false},
+      {"R,1.0X0.8X0.3X0.2", true}, {"R,1.0X0.8X0.3", false},   {"O,1.0X0.8X0.3X0.2", true},
+      {"P,1.0X6X0X0.3X0.2", true}, {"P,1.0X6X0X0.3", false},
+  };
+  for (const Case& c : cases) {
+    GerberTestReader r;
+    ASSERT_EQ(r.Read(std::string("%FSLAX24Y24*%\n%MOMM*%\n%ADD10") + c.aperture + "*%\nD10*\nX0Y0D03*\nM02*\n"), 1)
+        << c.aperture;
+    EXPECT_EQ(r.log.Has("Line 3: aperture D10 has a hole that is not round", CLogger::WARNING), c.warned)
+        << c.aperture;
+  }
+}
+
+TEST(GerberParameterTest, AttributesAreSaidOnceWithTheirCount) {
+  GerberTestReader r;
+  std::string text = "%FSLAX46Y46*%\n%MOMM*%\n%TF.FileFunction,Copper,L1,Top*%\n%TA.AperFunction,SMDPad*%\n"
+                     "%ADD10C,0.5*%\n%TD*%\n";
+  for (int k = 0; k < 300; ++k) text += "%TO.N,Net" + std::to_string(k) + "*%\nD10*\nX" + std::to_string(k) + "000Y0D03*\n";
+  ASSERT_EQ(r.Read(text + "M02*\n"), 1);
+  int said = 0;
+  for (const auto& [line, level] : r.log.lines) {
+    EXPECT_EQ(line.find("No support for [T"), std::string::npos) << line;
+    if (line.find("attributes") != std::string::npos) ++said;
+  }
+  EXPECT_EQ(said, 1);
+  EXPECT_TRUE(r.log.Has("303 attributes (%TF, %TA, %TO, %TD; the first at line 3) are not read", CLogger::WARNING));
+}
+
 TEST(GerberParameterTest, ImageAndLayerNamesAreKeptTo49Characters) {
   GerberTestReader r;
   std::string name(60, 'n');

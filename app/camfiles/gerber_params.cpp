@@ -122,6 +122,12 @@ int CGerberFile::ParseParameter(std::string_view text, size_t& taken) {
     result = ParseOffsetOrScale(text, p, true);
   } else if (code == "SR") {
     result = ParseSR(text, p);
+  } else if (c0 == 'T' && (c1 == 'F' || c1 == 'A' || c1 == 'O' || c1 == 'D')) {
+    // Attributes describe the file and its objects; they draw nothing. Counted, and
+    // said once when the file is read.
+    if (m_nAttributes++ == 0) m_nFirstAttributeLine = m_nLine;
+    SkipToStar(text, p, code.c_str());
+    result = 1;
   } else {
     Log()->WriteLine(CLogger::WARNING, "No support for [%c%c] at line %d:\n\"%s\"\n", c0, c1, m_nLine,
                      m_strText.c_str());
@@ -349,15 +355,10 @@ int CGerberFile::ParseIP(std::string_view t, size_t& p) {
   if (c == 'P') {
     image->m_nPolarity = 0;
   } else if (c == 'N') {
-    // A negative image is dark wherever nothing is drawn, up to no edge the file
-    // gives: it has no contours to cut. Read as positive it would cut the opposite of
-    // the image, so the read stops instead.
+    // A negative image is dark over its area and every object clears it: resolved
+    // when the file has been read, as objects of clear polarity are.
     image->m_nPolarity = 1;
-    Log()->WriteLine(CLogger::ERROR,
-                     "Line %d: negative image polarity (%%IPNEG*%%) is not supported: its contours would cut the "
-                     "inverse of the image. The file is not read.",
-                     m_nLine);
-    return Fail();
+    m_bClearPolarity = 1;
   } else {
     auto at = [&](size_t k) { return k < t.size() ? t[k] : ' '; };
     Log()->WriteLine(CLogger::WARNING, "Unknown image polarity:[%c%c%c],treated it as dark!", at(p + 2), at(p + 3),
@@ -502,6 +503,21 @@ int CGerberFile::ParseAD(std::string_view t, size_t& p) {
       record->seqModifiers.Append(camfiles::RealPrefix(piece) * StandardModifierFactor(*record, record->seqModifiers.Length() + 1));
       if (x == std::string_view::npos) break;
       from = x + 1;
+    }
+    // A hole is one diameter after the shape's own values; an old form gives its width
+    // and height instead (a rectangular hole), which the flash takes as a round one.
+    int holeAt = 0;
+    switch (record->nType) {
+      case ATYPE_CIRCLE: holeAt = 2; break;
+      case ATYPE_RECT:
+      case ATYPE_OBROUND: holeAt = 3; break;
+      case ATYPE_POLYGON: holeAt = 4; break;
+      default: break;
+    }
+    if (holeAt > 0 && record->seqModifiers.Length() > holeAt) {
+      Log()->WriteLine(CLogger::WARNING,
+                       "Line %d: aperture D%d has a hole that is not round (an old form); the hole is read as round.",
+                       m_nLine, record->nDCode);
     }
   }
 

@@ -822,12 +822,15 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request,
       };
       RunOnWorkers(items, WorkerThreadCount(items.count, drills.size()));
       // Contours left without an outline go; the drills the outlines added stay behind
-      // the contours read.
-      int removed = 0;
-      for (std::size_t i = 0; i < drills.size(); ++i) {
-        if (state[i] != kRemove) continue;
-        layer->m_seqDrill.Remove(static_cast<int>(i) + 1 - removed);
-        ++removed;
+      // the contours read. One pass over the list: removing by index walks the list to
+      // the index each time, which costs the square of the contours on a large board.
+      if (std::find(state.begin(), state.end(), kRemove) != state.end()) {
+        DVContourList kept;
+        std::size_t i = 0;
+        for (DVContourList::Iterator it(layer->m_seqDrill); it.More(); it.Next(), ++i)
+          if (i >= state.size() || state[i] != kRemove) kept.Append(it.Value());
+        layer->m_seqDrill.Clear();
+        layer->m_seqDrill.Append(kept);
       }
     }
   }
@@ -866,6 +869,7 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   m_bClearPolarity = 0;
   m_lastPolarity = {};
   m_bUnitFromMO = 0;
+  m_nAttributes = m_nFirstAttributeLine = 0;
   std::vector<TGerberCmd> records;
   // Both kept across lines: a block's text and the next line trade buffers, so
   // neither is allocated again for each line.
@@ -926,12 +930,64 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
     return 0;
   }
   if (!stop) log->WriteLine(CLogger::WARNING, "Gerber file ends without M02 at line %d", m_nLine);
+  if (m_nAttributes > 0)
+    log->WriteLine(CLogger::WARNING, "%d attributes (%%TF, %%TA, %%TO, %%TD; the first at line %d) are not read: they "
+                   "draw nothing.", m_nAttributes, m_nFirstAttributeLine);
   if (state.region) CloseRegionContour(state.drill);
   FinishStepRepeat();
   m_pState = nullptr;
   FlashDotDraws();
   std::unordered_map<const DVDrill*, const DVDrill*> parents;
   FinishContours(job, request, m_bClearPolarity ? &parents : nullptr);
+  DarkenNegativeImages(job);
   if (m_bClearPolarity) ApplyClearObjects(job, parents);
   return 1;
+}
+
+void CGerberFile::DarkenNegativeImages(DVJobData& job) {
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    if (image->m_nPolarity != 1) continue;
+    TBoundRect box;
+    const DVDrill* like = nullptr;
+    DVLayer* first = nullptr;
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      if (!first) first = layer.get();
+      for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+        DVDrill* drill = dynamic_cast<DVDrill*>(entity.get());
+        if (!drill) continue;
+        for (const DVVertexList* list : {&drill->m_seqVertex, &drill->m_seqCenterLine}) {
+          if (list->Length() < 2) continue;
+          TBoundRect r;
+          DVDrill::CalcOutsideRect(r, *list);
+          box.Widen(r.fMinX, r.fMinY);
+          box.Widen(r.fMaxX, r.fMaxY);
+        }
+        // Dark objects of the negative image clear it, clear ones draw on it again.
+        drill->m_nPolarity = drill->m_nPolarity == 1 ? 0 : 1;
+        if (!like) like = drill;
+      }
+    }
+    if (!like || !first || box.IsEmpty()) {
+      Log()->WriteLine(CLogger::WARNING, "Negative image \"%s\" draws nothing: it has no area to cut.",
+                       image->m_strName.c_str());
+      continue;
+    }
+    Handle(DVDrill) area = m_pPrjSpec->CreateDrill2(m_nFileKind, 0);
+    if (area.IsNull()) continue;
+    area->m_nLayerId = like->m_nLayerId;
+    area->m_nLayerIndex = like->m_nLayerIndex;
+    for (const TPoint2d& corner : {TPoint2d{box.fMinX, box.fMinY}, TPoint2d{box.fMinX, box.fMaxY},
+                                   TPoint2d{box.fMaxX, box.fMaxY}, TPoint2d{box.fMaxX, box.fMinY},
+                                   TPoint2d{box.fMinX, box.fMinY}})
+      area->AddLineVertex(corner);
+    AttachDrillToLayer(area, *first);
+    area->m_nPolarity = 0;
+    // Drawn before every object, so that each one clears it.
+    first->m_seqDrill.Remove(first->m_seqDrill.Length());
+    first->m_seqDrill.Prepend(area);
+    m_setRegions.insert(area.get());
+    Log()->WriteLine(CLogger::INFO,
+                     "Negative image \"%s\": its area %.4f x %.4f is dark and its objects clear it.",
+                     image->m_strName.c_str(), box.fMaxX - box.fMinX, box.fMaxY - box.fMinY);
+  }
 }

@@ -34,5 +34,8 @@ class CCNCFileDUZ {
   /// Writes the contour, with a G05 line when its layer type differs from the last
   /// written one; both layer-type values carry on through the file. False when a
   /// write failed.
-  static bool Save(const Handle(DVDrill)& drill, int& currentType, int& lastType, CVirtualFile& file);
+  /// `omitted` counts the segments of no length written commented out; without it each
+  /// is logged.
+  static bool Save(const Handle(DVDrill)& drill, int& currentType, int& lastType, CVirtualFile& file,
+                   int* omitted = nullptr);
 };

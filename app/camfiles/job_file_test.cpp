@@ -190,14 +190,21 @@ TEST(JobFileTest, WarningsNameTheRightLine) {
 TEST(JobFileTest, ZeroLengthSegmentIsWrittenCommentedAndLogged) {
   LogCapture log;
   DVJobData job;
-  Handle(DVDrill) d = Contour({{0, 0}, {1, 0}}, 1, 0);
-  d->m_seqVertex.Append(DVPolyVertex(1.0, 0.0));
-  AttachDrillToLayer(d, *job.m_blockData.m_hFreeLayer);
+  // Two contours, with three repeated points between them: one line for the file.
+  for (int c = 0; c < 2; ++c) {
+    Handle(DVDrill) d = Contour({{0, 0}, {1, 0}}, 1, 0);
+    d->m_seqVertex.Append(DVPolyVertex(1.0, 0.0));
+    if (c == 1) d->m_seqVertex.Append(DVPolyVertex(1.0, 0.0));
+    AttachDrillToLayer(d, *job.m_blockData.m_hFreeLayer);
+  }
   std::string written;
   TCamFileRequest request = ArchiveRequest(written, CAMFILE_JOB);
   ASSERT_EQ(WriteJobFile(job, request), 1);
   EXPECT_NE(written.find("G04 G01X1.0000Y0.0000\r\nG04D01\r\n"), std::string::npos);
-  EXPECT_TRUE(log.Has("[CCNCFileDUZ::Save]P1 is the same as P2,omit this line!", CLogger::ERROR));
+  int said = 0;
+  for (const auto& [line, level] : log.lines) said += line.find("P1 is the same as P2") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(said, 1);
+  EXPECT_TRUE(log.Has("[CCNCFileDUZ::Save]P1 is the same as P2 at 3 points of the file", CLogger::ERROR));
 }
 
 TEST(JobFileTest, FailuresToOpenOrWrite) {

@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxVertices = 1000;
 
 bool Near(const DVPolyVertex3D& a, const DVPolyVertex3D& b) {
-  return std::fabs(a.fX - b.fX) <= 1e-6 && std::fabs(a.fY - b.fY) <= 1e-6 && std::fabs(a.fZ - b.fZ) <= 1e-6;
+  return std::hypot(a.fX - b.fX, a.fY - b.fY, a.fZ - b.fZ) <= 1e-6;
 }
 
 }  // namespace
@@ -26,7 +26,11 @@ int ParseNc3DLine(std::string_view text, TNc3DLine& r) {
   r = TNc3DLine{};
   size_t pos = 0;
   while (pos < text.size()) {
-    char c = text[pos++];
+    const char c = text[pos++];
+    // A number after a letter is a prefix: blanks before it are passed over.
+    if (std::string_view("GMNTXYZIJKAB").find(c) != std::string_view::npos) {
+      while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    }
     std::string_view rest = text.substr(pos);
     switch (c) {
       case 'G':

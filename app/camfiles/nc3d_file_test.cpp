@@ -97,3 +97,36 @@ TEST(Nc3DFileTest, WriteAndReadBack) {
 }
 
 }  // namespace
+
+TEST(Nc3DFileTest, BlanksBetweenALetterAndItsNumberArePassedOver) {
+  LogCapture log;
+  DVJobData job;
+  ASSERT_EQ(Read(job, "G 00 X 1 Y 2 Z 3\nG 01 X 5 Y 0 Z\t0\nG 03 X 9 I 2 J 0 K 0\n"), 1);
+  auto d = Drills3D(job);
+  ASSERT_EQ(d.size(), 1u);
+  ASSERT_EQ(d[0]->m_seqVertex.Length(), 3);
+  const DVPolyVertex3D& start = *d[0]->m_seqVertex.Value(1);
+  EXPECT_EQ(start.fX, 1);
+  EXPECT_EQ(start.fY, 2);
+  EXPECT_EQ(start.fZ, 3);
+  const DVPolyVertex3D& line = *d[0]->m_seqVertex.Value(2);
+  EXPECT_EQ(line.nSense, SENSE_LINE);
+  EXPECT_EQ(line.fX, 5);
+  EXPECT_EQ(line.fZ, 0);
+  const DVPolyVertex3D& arc = *d[0]->m_seqVertex.Value(3);
+  EXPECT_EQ(arc.nSense, SENSE_CCW);
+  EXPECT_EQ(arc.fX, 9);
+  EXPECT_EQ(arc.fCx, 7);
+}
+
+// Straight vertices within 1e-6 in space are one; 0.9e-6 on each of the three axes is
+// farther than that.
+TEST(Nc3DFileTest, RepeatedVerticesAreThoseWithinANanometreInSpace) {
+  LogCapture log;
+  DVJobData job;
+  ASSERT_EQ(Read(job, "G00 X0 Y0 Z0\nG01 X1\nG01 X1.0000009 Y0.0000009 Z0.0000009\nG01 Z0.0000001\n"),
+            1);
+  auto d = Drills3D(job);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]->m_seqVertex.Length(), 3) << "only the last vertex, 0.8e-6 from the one before, is a repeat";
+}

@@ -34,6 +34,23 @@ TEST(StencilFileTest, ReadsOneClosedContourOnANewImageLayer) {
   EXPECT_EQ(job.GetCurrentImage()->GetCurrentLayer()->m_nLayerType, 3);
 }
 
+TEST(StencilFileTest, BlanksBetweenALetterAndItsNumberArePassedOver) {
+  LogCapture log;
+  DVJobData job;
+  ASSERT_EQ(Load(job, "G05T 3\nG00X 5Y1\nG01 X 10Y\t1\nG03X 10 Y 5 I 0 J 2\n"), 1);
+  auto drills = AllDrills(job);
+  ASSERT_EQ(drills.size(), 1u);
+  const auto& v = drills[0]->m_seqVertex;
+  ASSERT_EQ(v.Length(), 3);
+  EXPECT_EQ(v.Point(1).x, 5);
+  EXPECT_EQ(v.Point(1).y, 1);
+  EXPECT_EQ(v.Point(2).x, 10);
+  EXPECT_EQ(v.Point(3).y, 5);
+  EXPECT_EQ(v.Value(3).arc.nSense, SENSE_CCW);
+  EXPECT_EQ(v.Value(3).arc.fCy, 3);
+  EXPECT_EQ(drills[0]->GetLayerType(), 3);
+}
+
 TEST(StencilFileTest, MotionBeforeG00IsReportedOnStandardOutput) {
   LogCapture log;
   DVJobData job;

@@ -71,7 +71,14 @@ std::string BlockWindowText(const std::string& direction) {
 
 std::vector<Handle(DVDrill)> MoveSelection(const TJobTools& tools, double dx, double dy, const TBlockWindow& window) {
   const std::vector<Handle(DVDrill)> drills = UsableSelection(tools);
-  if (tools.pEditor) tools.pEditor->BackupContours(drills);
+  // Nothing selected moves nothing: no undo step, and no shift in the log.
+  if (drills.empty()) return {};
+  // A new edit ends what redo could repeat: it would turn the moved data by a step
+  // that was undone before the move.
+  if (tools.pEditor) {
+    tools.pEditor->ClearRedo();
+    tools.pEditor->BackupContours(drills);
+  }
   if (Refused(tools, drills, dx, dy, window)) return {};
   char text[96];
   std::snprintf(text, sizeof text, "X平移:%.4f,Y平移:%.4f", dx, dy);
@@ -88,7 +95,8 @@ std::vector<Handle(DVDrill)> CopyAndMoveSelection(const TJobTools& tools, double
                                                   const TBlockWindow& window, int newLayerId) {
   const std::vector<Handle(DVDrill)> drills = UsableSelection(tools);
   std::vector<Handle(DVDrill)> copies;
-  if (Refused(tools, drills, dx, dy, window)) return copies;
+  if (drills.empty() || Refused(tools, drills, dx, dy, window)) return copies;
+  if (tools.pEditor) tools.pEditor->ClearRedo();
   for (const Handle(DVDrill)& source : drills) {
     Handle(DVDrill) copy = tools.NewDrill();
     copy->m_seqVertex.Clear();
@@ -120,7 +128,11 @@ TPoint2d TurnClockwise(const TPoint2d& p, double a) {
 int RotateSelection(const TJobTools& tools, double degrees) {
   const double a = degrees * kOffsetRad;
   const std::vector<Handle(DVDrill)> drills = UsableSelection(tools);
-  if (tools.pEditor) tools.pEditor->BackupContours(drills);
+  if (drills.empty()) return 0;
+  if (tools.pEditor) {
+    tools.pEditor->ClearRedo();
+    tools.pEditor->BackupContours(drills);
+  }
   const bool blockMode = tools.pJob && tools.pJob->m_nBlockMode == 2;
   for (const Handle(DVDrill)& d : drills) {
     d->m_seqVertex.ChangeEach([a](DVPolyVertex& v) {

@@ -85,8 +85,7 @@ void CLayerParaSets::EnsureDefaultFile() const {
 ESetResult CLayerParaSets::WriteTable(const CLayerParaTable& table, const std::filesystem::path& file, int layer) {
   if (!MakeFolder(file.parent_path())) return ESetResult::kWriteFailed;
   CLayerParaTable copy = table;
-  copy.SetFilePath(file.string());
-  const int ok = layer < 0 ? copy.Save() : copy.SaveLayer(layer);
+  const int ok = layer < 0 ? copy.SaveFile(file.string()) : copy.SaveLayerFile(file.string(), layer);
   return ok ? ESetResult::kOk : ESetResult::kWriteFailed;
 }
 
@@ -94,11 +93,8 @@ ESetResult CLayerParaSets::ReadTable(CLayerParaTable& table, const std::filesyst
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return ESetResult::kNotFound;
   CLayerParaTable copy = table;
-  const std::string kept = copy.FilePath();
-  copy.SetFilePath(file.string());
-  const int ok = layer < 0 ? copy.Load() : copy.LoadLayer(layer);
+  const int ok = layer < 0 ? copy.LoadFile(file.string()) : copy.LoadLayerFile(file.string(), layer);
   if (!ok) return ESetResult::kNotFound;
-  copy.SetFilePath(kept);
   table = copy;
   return ESetResult::kOk;
 }

@@ -338,9 +338,10 @@ bool CDistrictCaliTable::Load() {
     while (at < lines.size() && lines[at].empty()) ++at;
     if (at == lines.size() || lines[at].find(',') == std::string::npos) return fail("the first line needs rows,columns");
     const std::vector<double> header = Fields(lines[at++]);
-    const int rows = static_cast<int>(header[0]);
-    const int columns = static_cast<int>(header[1]);
-    if (rows < 1 || columns < 1 || static_cast<long long>(rows) * columns > kMaxPoints)
+    int rows = 0, columns = 0;
+    if (!GridSide(header[0], rows) || !GridSide(header[1], columns))
+        return fail(FormatC("the first line's grid %.6g x %.6g is refused", header[0], header[1]));
+    if (rows < 1 || columns < 1 || !GridFits(rows, columns, kMaxPoints))
         return fail(FormatC("a grid of %d x %d points is refused", rows, columns));
 
     std::vector<TDistrictCaliRecord> points(static_cast<size_t>(rows) * columns);
@@ -357,8 +358,11 @@ bool CDistrictCaliTable::Load() {
         if (line.empty()) continue;
         if (CountCommas(line) < 5) return fail(FormatC("line %zu needs row, column, x, y, dx, dy", at + 1));
         const std::vector<double> v = Fields(line);
-        const int row = static_cast<int>(v[0]);
-        const int column = static_cast<int>(v[1]);
+        int row = 0, column = 0;
+        // A place far beyond any grid names no point of it; the check below says so.
+        if (!GridSide(v[0], row) || !GridSide(v[1], column))
+            return fail(FormatC("line %zu names row %.6g, column %.6g outside the %d x %d grid", at + 1, v[0], v[1],
+                                rows, columns));
         const long long n = static_cast<long long>(row - 1) * columns + column;
         if (n < 1 || n > static_cast<long long>(points.size())) continue;
         TDistrictCaliRecord& p = points[static_cast<size_t>(n - 1)];

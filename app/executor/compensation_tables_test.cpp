@@ -266,6 +266,11 @@ TEST_F(CompensationTables, MalformedDistrictFilesAreRefusedAndLoseNothing) {
         {"header without a comma", "3\n1,1,0,0,0,0\n"},
         {"no rows", "0,3\n"},
         {"a grid too large to hold", "100000,100000\n"},
+        {"rows beyond any number of points", "1e10,1\n1,1,0,0,0,0\n"},
+        {"columns not a number", "2,nan\n"},
+        {"rows infinite", "inf,2\n"},
+        {"row of a line beyond any grid", "2,2\n1e10,1,0,0,0,0\n"},
+        {"column of a line not a number", "2,2\n1,nan,0,0,0,0\n"},
         {"empty file", ""},
     };
     for (const auto& [name, text] : cases) {

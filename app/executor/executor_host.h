@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <Standard_Handle.hxx>
+
 #include "app/cam/cam_types.h"
 #include "app/cam/shared_ptr_s.h"
 
@@ -84,6 +86,10 @@ public:
     /// The document's blocks, for a fly-scan drill list when the panel gave the executor
     /// none (two-dimensional flying builds no block sequence).
     virtual std::vector<shared_ptr_s<DVBlock>> DocumentBlocks();
+    /// The fly-scan drill list of a layer (0: the marked contours of every layer) by the
+    /// panel's selection rules; false when the host has no panel (the executor then
+    /// collects from the blocks itself).
+    virtual bool CollectLayerDrills(int /*layerId*/, std::vector<Handle(DVDrill)>& /*list*/) { return false; }
     /// The engine's smooth connection from the piece a1 -> a2 into the piece b1 -> b2
     /// with the radius: the path from a2 on; empty when there is none.
     virtual std::vector<TSmoothPathVertex> SmoothCornerPath(const TSmoothPathVertex& /*a1*/,

@@ -349,6 +349,13 @@ int DVCutter::Fly2DCount(const TLayerCutPara& e) const {
 }
 
 void DVCutter::CollectFly2DDrills(int layerCode) {
+    // The panel's selection: the contours marked to cut that are shown (mixed
+    // automation: the Mark-layer contours).
+    std::vector<Handle(DVDrill)> collected;
+    if (m_host && m_host->CollectLayerDrills(layerCode, collected)) {
+        FlyScan2D().Drills() = std::move(collected);
+        return;
+    }
     // The fly-scan drill list of a layer (or of every layer with code 0): the job's
     // drills still to cut, block by block.
     std::vector<shared_ptr_s<DVBlock>> blocks = Blocks();

@@ -120,6 +120,7 @@ CArrayProcess::CArrayProcess(const TArrayDialogServices& services, QWidget* pare
       return true;
     };
     handler.isRunning = [this] { return m_run->IsRunning(); };
+    handler.skipRequested = [this] { return m_run->m_bSkipBlock.load() != 0; };
     m_s.modes->Install(IProductionModes::ArrayRun, handler);
   }
 }

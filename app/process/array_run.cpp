@@ -129,20 +129,6 @@ void CArrayRun::ReadSavedOrigin() {
   m_originRestored = true;
 }
 
-void CArrayRun::MoveOriginToElement(int column, int row) {
-  if (m_originRestored) {
-    GetOrigin(&m_savedOriginX, &m_savedOriginY);
-    m_originRestored = false;
-  }
-  SetOrigin(m_savedOriginX + (column - 1) * m_params.pitchX, m_savedOriginY + (row - 1) * m_params.pitchY);
-}
-
-void CArrayRun::RestoreOrigin() {
-  if (m_originRestored) return;
-  SetOrigin(m_savedOriginX, m_savedOriginY);
-  m_originRestored = true;
-}
-
 void CArrayRun::Notice(const std::string& text, int timeoutMs, bool warning) {
   if (!m_s.prompts) return;
   IPromptService::TPrompt prompt;

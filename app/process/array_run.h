@@ -123,9 +123,6 @@ class CArrayRun : public IThreadCallback {
 
   /// The platform origin read when the dialog opened (the hidden origin controls).
   void ReadSavedOrigin();
-  /// Moves the origin to the element (column, row, 1-based) from the saved origin.
-  void MoveOriginToElement(int column, int row);
-  void RestoreOrigin();
 
   /// Skip the current element after a failed recognition answered No.
   std::atomic<int> m_bSkipBlock{0};

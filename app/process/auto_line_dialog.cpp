@@ -209,6 +209,7 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
       return true;
     };
     handler.isRunning = [this] { return m_runner.IsRunning(); };
+    handler.skipRequested = [this] { return m_bSkipBlock.load() != 0; };
     m_s.modes->Install(Conveyor() ? IProductionModes::AutoLine2 : IProductionModes::AutoLine, handler);
   }
 }

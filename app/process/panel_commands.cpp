@@ -8,6 +8,7 @@
 #include "app/process/rights_check.h"
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
+#include "app/motion/vision_device.h"
 #include "app/params/para_store.h"
 #include "app/process/axis_rules.h"
 #include "app/vision/mark_locator.h"
@@ -467,6 +468,7 @@ void CProcessControl::OnPlatformRadio(int platform) {
   const int type = MachineType();
   if (type == 1) {
     m_s.cutter->SelectPlatform(platform);
+    if (p.GlobalPara.Info.HaveCCDAxis) m_s.cutter->SetCameraPlatform(platform);
     const TDpaParaInfo& dpa = p.DpaPara.Info;
     const std::string file = platform == 2 ? dpa.FileName2.Get() : dpa.FileName1.Get();
     if (dpa.UseDoubleFiles && !m_repeatRunner.IsRunning() && !file.empty()) m_host.OpenJobFile(file);
@@ -474,11 +476,18 @@ void CProcessControl::OnPlatformRadio(int platform) {
     m_s.cutter->SelectScanHead(platform);
     TDeviceParaInfo& d = p.DevicePara.Info;
     d.UsingCCDID = platform == 2 ? d.RightCCDID.Get() : d.LeftCCDID.Get();
+    // Locating on this head uses this head's camera, not only its scale and offsets.
+    if (XIIR* vision = m_s.cutter->Vision()) vision->SelectCamera(d.UsingCCDID.Get());
   }
   RefreshVacuumButton();
 }
 
 // ---- protected settings and board thickness ----
+
+void CProcessControl::OnChkBindTemplate(bool checked) {
+  m_s.params->GlobalPara.Info.UseMarkPointBindMode = checked ? 1 : 0;
+  if (!m_s.params->GlobalPara.Save()) Log(CLogger::ERROR, "GlobalPara.ini could not be saved");
+}
 
 bool CProcessControl::OnChkNoAutoLocate(bool checked) {
   TGlobalParaInfo& g = m_s.params->GlobalPara.Info;

@@ -368,6 +368,8 @@ void CProcessControl::OnBtnStart() {
       else if (workMode == 2) Send("M35=1"), Send("M36=1");
     }
     if (automation) {
+      // The reel line's jobs split themselves, unless the fly cut does without blocks.
+      m_host.SetReelAutoSplit(dev.FlyCutType == 1 ? 0 : 1);
       LogId(CLogger::INFO, pt::kReelAutomatic);
       HandOver(IProductionModes::Reel, IProductionModes::Start, "Roll-material task");
     } else {
@@ -505,11 +507,6 @@ void CProcessControl::OnBtnPause() {
     if (automation) HandOver(IProductionModes::Reel, IProductionModes::Pause, "Roll-material task");
     else GatePause(true);
   }
-}
-
-void CProcessControl::OnSafetyPause() {
-  // The run holds at its gate; nothing resumes by itself when the input clears.
-  OnBtnPause();
 }
 
 void CProcessControl::OnBtnContinue() {

@@ -80,9 +80,6 @@ class CProcessControl {
   void OnBtnContinue();
   /// The frame's reaction to the emergency-stop input (pressed or released).
   void OnEmergencyStop(bool pressed);
-  /// A safety input (light curtain, door) interrupted the run: pause it. Clearing the
-  /// input does not resume; only OnBtnContinue does.
-  void OnSafetyPause();
   /// Resets (pause) or sets (resume) the pause gate and the recognition event while the
   /// cycle worker runs; disables pause and enables continue.
   void GatePause(bool pause);
@@ -181,6 +178,8 @@ class CProcessControl {
   // ---- protected settings and board thickness (1526, 1869, 1937, 1377, 2060-2062) ----
   /// Each answers the state the check box must show.
   bool OnChkNoAutoLocate(bool checked);
+  /// Check 1542: marks use their own templates (UseMarkPointBindMode), saved at once.
+  void OnChkBindTemplate(bool checked);
   bool OnChkProcessAll(bool checked);
   bool OnChkUseAutomation(bool checked);
   void OnBtnUnlock();

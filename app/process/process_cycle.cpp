@@ -9,6 +9,7 @@
 #include "app/executor/cutter.h"
 #include "app/executor/executor_utils.h"
 #include "app/motion/device_factory.h"
+#include "app/factory/core/cutting_done_tips.h"
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
@@ -106,6 +107,7 @@ void CProcessControl::CCycleWorker::StartProductionRecord() {
   std::string area = FormatC("%.3f", width * height / 1000000.0);
   std::string count = "1";
   if (reel && p.CoilAutoProc.Info.WorkMode == 2) count = "2";
+  if (reel && p.GlobalPara.Info.ShowAllDrillsLength) area += FormatC(":%.2f", m_panel.m_host.TotalCutLength());
   m_panel.m_host.StartProductionRecord(m_panel.m_host.DocumentName(), count, FormatC("%.3f*%.3f", width, height),
                                        area);
 }
@@ -121,8 +123,10 @@ bool CProcessControl::CCycleWorker::WantsLocating() {
     locator.ClearLocated(1);
     locator.ClearLocated(2);
     locator.ResetTransforms(false);
-    // The roll task's sections locate again only where their own rules say so.
-    if (p.CoilAutoProc.Info.ManySectionCut) wanted = p.CoilAutoProc.Info.LengCutType == 1;
+    // The roll task's sections locate again only where their own rules say so: every
+    // section when each has its own marks, else every section after the first.
+    if (p.CoilAutoProc.Info.ManySectionCut)
+      wanted = p.CoilAutoProc.Info.LengCutType == 1 || m_panel.m_modes.SectionIndex(IProductionModes::Reel) != 0;
   }
   const int platform = m_panel.m_s.cutter->CurrentPlatform();
   const bool located = locator.IsLocated(platform) || locator.IsModuleLocated(platform);
@@ -190,6 +194,11 @@ int CProcessControl::CCycleWorker::RecoverFailedLocate(CThreadRunner* runner) {
     // The operator locates by hand and presses continue (or stop).
     PassGate(runner);
     Outputs({{3, false}, {4, true}});
+    // The operator's "skip this block" answer ends the element without locating it.
+    if (panel.m_bArrayMode && panel.m_modes.SkipRequested(IProductionModes::ArrayRun)) return 0;
+    if (g.UseAutoStardardCut && panel.Automation() &&
+        (panel.m_modes.SkipRequested(IProductionModes::AutoLine) || panel.m_modes.SkipRequested(IProductionModes::AutoLine2)))
+      return 0;
     if (runner->IsStopRequested()) return 2;
     if (locator.IsLocated(platformNow()) && locator.Result()) break;
     int from = locator.FirstUnrecognised();
@@ -591,6 +600,7 @@ bool CProcessControl::BuildProcessBlocks(int* count, bool* outOfRange) {
   cutter.ClearBlocks();
   const int type = MachineType();
   const bool sections = (type == 2 || type == 3) && Automation() && p.CoilAutoProc.Info.ManySectionCut;
+  const int section = sections ? m_modes.SectionIndex(IProductionModes::Reel) : 0;
   for (const shared_ptr_s<DVBlock>& source : m_host.JobBlocks()) {
     if (!source) continue;
     shared_ptr_s<DVBlock> block(new DVBlock);
@@ -606,10 +616,9 @@ bool CProcessControl::BuildProcessBlocks(int* count, bool* outOfRange) {
       if (!drill->m_bMarked || drill->m_nLayerId == 7) continue;
       ++*count;
       if (m_host.IsEntityHidden(*drill)) continue;
-      if (sections && fly) {
-        const int section = 0;  // the roll task's current section lives with that task
-        if (drill->m_nLayerId != LayerCodeOfIndex(section)) continue;
-      }
+      if (sections && fly && drill->m_nLayerId != LayerCodeOfIndex(section)) continue;
+      // Each section's contours carry that section's locate module (section + 2).
+      if (sections && p.CoilAutoProc.Info.LengCutType == 1 && drill->m_nLocateModule != section + 2) continue;
       block->m_seqDrill.Append(drill);
       if (!*outOfRange) *outOfRange = IsBlockOutOfRange(*drill);
     }
@@ -755,15 +764,9 @@ int64_t CProcessControl::OnJobDone(int l) {
     if (l == 1 && g.BeepOnCutFinished && !m_bArrayMode) PostToWindow(MessageWindow::ProcessPanel, WM_FINISH_BEEP);
   }
   if (l == 1 && g.ShowMsgOnCutFinished) {
-    std::string name = m_host.DocumentName();
-    const size_t slash = name.find_last_of("\\/");
-    if (slash != std::string::npos) name = name.substr(slash + 1);
     // The factory timing option shows the scaled seconds, cut to a whole number.
-    const std::string time =
-        g.FactoryTimingMode ? FormatC(" %d s", static_cast<int>(static_cast<double>(elapsed) * g.TimeScaleFactor.Get()))
-                            : FormatC("%d:%02d:%02d", static_cast<int>(elapsed / 3600),
-                                      static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
-    m_host.ShowFinishTip(name, time);
+    m_host.ShowFinishTip(CCuttingDoneTips::FileNameOf(m_host.DocumentName()),
+                         CCuttingDoneTips::TimeText(elapsed, g.FactoryTimingMode != 0, g.TimeScaleFactor.Get()));
   }
   return 0;
 }

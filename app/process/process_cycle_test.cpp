@@ -129,6 +129,81 @@ TEST_F(CycleOnSimulatedMachine, AFailedRecognitionShowsItsAlarmAndStopEndsTheCyc
   EXPECT_TRUE(panel.Of(WM_JOB_DONE).empty());
 }
 
+// Production modes of a test: the array run's "skip this block" answer and the roll
+// task's current section.
+class ScriptedModes : public IProductionModes {
+ public:
+  bool Has(EMode) override { return true; }
+  bool Act(EMode, EAction) override { return true; }
+  bool SkipRequested(EMode mode) override { return mode == ArrayRun && skip; }
+  int SectionIndex(EMode mode) override { return mode == Reel ? section.load() : 0; }
+  std::atomic<bool> skip{false};
+  std::atomic<int> section{0};
+};
+
+// An array element whose marks were not recognised, continued with "skip this block":
+// the cycle ends the element well, without locating it again and without a cut.
+TEST_F(CycleOnSimulatedMachine, AFailedLocateAnsweredSkipEndsTheArrayElementWithoutLocatingAgain) {
+  ScriptedModes modes;
+  modes.skip = true;
+  MakeControl(&locator, &modes);
+  control->SetArrayMode(true);
+  locator.recognise = false;
+  // As the array run starts each element's cycle.
+  control->m_bStartRequested = 1;
+  control->OnBtnRepeat();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60)) << "the skipped element never ended";
+  EXPECT_EQ(panel.Of(WM_CYCLE_END)[0].lParam, 0);
+  EXPECT_TRUE(panel.Of(WM_CYCLE_CUT).empty());
+  EXPECT_EQ(locator.steps.load(), 1) << "the element was located again";
+}
+
+// A roll of two sections whose contours carry their section's locate module: each
+// cycle builds only the contours of the section the roll task is at.
+TEST_F(CycleOnSimulatedMachine, EachReelSectionCutsOnlyItsOwnContours) {
+  store->DevicePara.Info.AxisCtrlMode = 3;
+  store->GlobalPara.Info.UseAutoProcess = 1;
+  store->CoilAutoProc.Info.ManySectionCut = 1;
+  store->CoilAutoProc.Info.LengCutType = 1;
+  store->FlyCutPara.Info.UseOnTheFly = 0;
+  // Section 0 (module 2): the first block's square; section 1 (module 3): the rest.
+  int n = 0;
+  for (const shared_ptr_s<DVBlock>& block : host.blocks)
+    for (const Handle(GxEntity)& entity : block->m_seqDrill)
+      Handle(DVDrill)::DownCast(entity)->m_nLocateModule = n++ == 0 ? 2 : 3;
+  ScriptedModes modes;
+  MakeControl(nullptr, &modes);
+  const struct {
+    int section;
+    int built;
+  } cases[] = {{0, 1}, {1, 2}};
+  for (const auto& c : cases) {
+    modes.section = c.section;
+    int count = 0;
+    bool outOfRange = false;
+    control->BuildProcessBlocks(&count, &outOfRange);
+    int built = 0;
+    for (const shared_ptr_s<DVBlock>& block : cutter->Blocks()) built += block->m_seqDrill.Length();
+    EXPECT_EQ(built, c.built) << "section " << c.section;
+  }
+}
+
+// On a reel machine without automation the production record's area carries the
+// job's total contour length when ShowAllDrillsLength is set.
+TEST_F(CycleOnSimulatedMachine, AReelRecordWithoutAutomationCarriesTheTotalLength) {
+  store->DevicePara.Info.AxisCtrlMode = 3;
+  store->GlobalPara.Info.ShowAllDrillsLength = 1;
+  host.totalLength = 123.456;
+  MakeControl();
+  control->OnBtnStart();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60));
+  const auto records = host.Records();
+  ASSERT_EQ(records.size(), 1u);
+  const std::string& area = records[0].second;
+  ASSERT_GE(area.size(), 7u);
+  EXPECT_EQ(area.substr(area.size() - 7), ":123.46") << area;
+}
+
 // Stop handled by the window while the cycle hands it the cut (the cycle's own stop
 // check already passed): the job does not start.
 TEST_F(CycleOnSimulatedMachine, AStopTheWindowHandlesBeforeTheCutMessageStartsNoJob) {

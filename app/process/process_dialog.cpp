@@ -156,7 +156,11 @@ void CProcessDialog::Build() {
   options->addWidget(new QLabel(m_nLanguage == 1 || m_nLanguage == 2 ? "板子厚度:" : "Thickness:"), 4, 0);
   m_thickness = new QLineEdit("0.000");
   m_thickness->setObjectName(Name(2060));
+  // The thickness is stored as it is typed, and again when the edit is left.
   connect(m_thickness, &QLineEdit::editingFinished, this, [this] {
+    if (onCommand) onCommand(2060, false);
+  });
+  connect(m_thickness, &QLineEdit::textEdited, this, [this] {
     if (onCommand) onCommand(2060, false);
   });
   options->addWidget(m_thickness, 4, 1);
@@ -212,6 +216,7 @@ void CProcessDialog::Build() {
   connect(m_markList, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
     m_nListItem = row;
     if (column == CMarkListModel::kColumns - 1) OpenModelPicker(row);
+    if (column == 0 && row >= 0 && onMarkNumberChosen) onMarkNumberChosen(row);
   });
   connect(m_templateCombo, &QComboBox::activated, this, [this](int index) {
     const std::string name = m_templateCombo->itemText(index).toStdString();
@@ -427,6 +432,7 @@ void CProcessDialog::SetRunState(bool running) {
     SetEnabled(1013, true);
     for (int id : process_panel::RunningDisabled()) SetEnabled(id, false);
     EnableJogControls(false);
+    if (enableReelControls) enableReelControls(false);
     return;
   }
   // An operator's panel keeps its setting commands disabled after a run.
@@ -435,6 +441,7 @@ void CProcessDialog::SetRunState(bool running) {
   SetEnabled(1009, false);
   SetEnabled(1013, false);
   EnableJogControls(true);
+  if (enableReelControls) enableReelControls(true);
 }
 
 void CProcessDialog::EnableJogControls(bool enable) {

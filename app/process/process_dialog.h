@@ -34,11 +34,15 @@ class CProcessDialog : public QScrollArea {
   std::function<void(int id, bool checked)> onCommand;
   /// The layer parameter window's set controls follow the run state: off (false) while
   /// processing, on again when it ends.
+  /// The roll-material window's own controls: enabled idle, disabled running.
+  std::function<void(bool enable)> enableReelControls;
   std::function<void(bool enable)> enableLayerSetControls;
   /// The model picker (combo 2021) over the mark list's model column: the names it
   /// offers, and the operator's choice for a row.
   std::function<std::vector<std::string>()> modelNames;
   std::function<void(int row, const std::string& name)> onModelChosen;
+  /// A double click on a row's number: the camera goes over that mark.
+  std::function<void(int row)> onMarkNumberChosen;
   /// The mark list's context menu for a right click on a row, as the locator builds
   /// it; its chosen command goes through onCommand. Empty: no menu.
   std::function<TMarkListMenu(int row)> markListMenu;

@@ -83,6 +83,8 @@ class IProcessHost {
   virtual bool HasDrawing() { return true; }
   /// The job file's name as the document has it (for the production record).
   virtual std::string DocumentName() { return {}; }
+  /// The view's total contour length of the shown job, mm.
+  virtual double TotalCutLength() { return 0; }
   /// Bounding rectangle of all valid contours (false when there are none).
   virtual bool JobBounds(TBoundRect& /*box*/) { return false; }
   /// The work-range rectangle of a platform (false when the view has none).
@@ -105,6 +107,9 @@ class IProcessHost {
   virtual void RedrawAfterMarkReset() {}
   /// Opens a job file through the application (platform files of the dual line).
   virtual void OpenJobFile(const std::string& /*path*/) {}
+  /// When the roll-material window exists: the automatic split setting becomes the
+  /// value, the window takes it and shows it again.
+  virtual void SetReelAutoSplit(int /*value*/) {}
 
   // ---- the main frame ----
   /// The main frame's idle flag.
@@ -137,4 +142,8 @@ class IProductionModes {
   virtual bool Act(EMode /*mode*/, EAction /*action*/) { return false; }
   /// The mode's run is in progress.
   virtual bool IsRunning(EMode /*mode*/) { return false; }
+  /// The operator chose to skip the current element after a failed recognition.
+  virtual bool SkipRequested(EMode /*mode*/) { return false; }
+  /// The section of the material the mode's run is at (roll material; 0 otherwise).
+  virtual int SectionIndex(EMode /*mode*/) { return 0; }
 };

@@ -154,6 +154,20 @@ class FakePanelHost : public IProcessHost {
   void ShowFinishTip(const std::string& name, const std::string& elapsed) override {
     finishTips.push_back({name, elapsed});
   }
+  double TotalCutLength() override { return totalLength; }
+  void StartProductionRecord(const std::string& /*name*/, const std::string& count, const std::string& /*size*/,
+                             const std::string& area) override {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    records.push_back({count, area});
+  }
+  std::vector<std::pair<std::string, std::string>> Records() {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return records;
+  }
+
+  double totalLength = 0;
+  std::mutex recordMutex;
+  std::vector<std::pair<std::string, std::string>> records;
 
   bool blockMode = true;
   std::vector<shared_ptr_s<DVBlock>> blocks;

@@ -33,3 +33,13 @@ bool CProductionModes::IsRunning(EMode mode) {
   THandler handler;
   return Find(mode, &handler) && handler.isRunning && handler.isRunning();
 }
+
+bool CProductionModes::SkipRequested(EMode mode) {
+  THandler handler;
+  return Find(mode, &handler) && handler.skipRequested && handler.skipRequested();
+}
+
+int CProductionModes::SectionIndex(EMode mode) {
+  THandler handler;
+  return Find(mode, &handler) && handler.sectionIndex ? handler.sectionIndex() : 0;
+}

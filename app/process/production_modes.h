@@ -16,6 +16,8 @@ class CProductionModes : public IProductionModes {
   struct THandler {
     std::function<bool(EAction)> act;
     std::function<bool()> isRunning;
+    std::function<bool()> skipRequested;
+    std::function<int()> sectionIndex;
   };
   void Install(EMode mode, THandler handler);
   void Remove(EMode mode);
@@ -25,6 +27,8 @@ class CProductionModes : public IProductionModes {
   /// the lock, so it may reach back into the modes.
   bool Act(EMode mode, EAction action) override;
   bool IsRunning(EMode mode) override;
+  bool SkipRequested(EMode mode) override;
+  int SectionIndex(EMode mode) override;
 
   /// The dual-platform line's robot-arm loader (one per program; null until made).
   void SetArm(std::shared_ptr<CMachanicalArm> arm) { m_arm = std::move(arm); }

@@ -63,8 +63,9 @@ bool ParsePointsFile(const std::vector<std::string>& lines, TToolInput& input, s
   input.caliFactor = platform::ParseIntPrefix(lines[3]);
   const int count = platform::ParseIntPrefix(lines[4]);
   input.pitch = platform::ParseRealPrefix(lines[5]);
-  input.n = static_cast<int>(std::lround(std::sqrt(std::max(count, 0))));
-  if (input.n < 2 || input.n * input.n != count || count > kMaxCaliPoints) {
+  // The count is checked before it is squared back: a huge one would overflow.
+  input.n = count < 4 || count > kMaxCaliPoints ? 0 : static_cast<int>(std::lround(std::sqrt(count)));
+  if (input.n < 2 || input.n * input.n != count) {
     if (error) *error = platform::FormatC("%d points make no square grid", count);
     return false;
   }
@@ -98,7 +99,11 @@ bool ParseJobFile(const std::vector<std::string>& lines, TToolInput& input, std:
     if (StartsWith(line, "[INPUT]=")) input.inputTable = line.substr(8) + ".ct5";
     else if (StartsWith(line, "[OUTPUT]=")) input.outputTable = line.substr(9) + ".ct5";
     else if (StartsWith(line, "[CALIBRATION]=")) input.caliFactor = platform::ParseIntPrefix(line.substr(14));
-    else if (StartsWith(line, "[GRIDNUMBERS]=")) input.n = 2 * platform::ParseIntPrefix(line.substr(14)) + 1;
+    else if (StartsWith(line, "[GRIDNUMBERS]=")) {
+      // Checked before it is doubled: a huge or negative count names no grid (n stays 0).
+      const int half = platform::ParseIntPrefix(line.substr(14));
+      input.n = half >= 1 && half <= 50 ? 2 * half + 1 : 0;
+    }
     else if (StartsWith(line, "[GRIDVALUES_X]=") && gridX.size() < 2) {
       for (double v : Numbers(line.substr(15))) gridX.push_back(v);
     } else if (StartsWith(line, "Xn")) inPoints = true;

@@ -21,8 +21,9 @@ namespace {
 // The correction upload's services on the executor's controller and compensation table.
 class CCutterCorrectionHost : public ICorrectionUploadHost {
  public:
-  CCutterCorrectionHost(DVCutter& cutter, std::function<int(const std::string&)> download)
-      : m_cutter(cutter), m_download(std::move(download)) {}
+  CCutterCorrectionHost(DVCutter& cutter, std::function<int(const std::string&)> download,
+                        std::function<void(const std::string&)> message = {})
+      : m_cutter(cutter), m_download(std::move(download)), m_message(std::move(message)) {}
   void SaveDefaultGrid(double fieldSize, double factor) override {
     CScanner2DCompTable table;
     table.SaveDefault(fieldSize, factor);
@@ -51,11 +52,13 @@ class CCutterCorrectionHost : public ICorrectionUploadHost {
   }
   void ShowMessage(const std::string& text) override {
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+    if (m_message) m_message(text);
   }
 
  private:
   DVCutter& m_cutter;
   std::function<int(const std::string&)> m_download;
+  std::function<void(const std::string&)> m_message;
 };
 
 }  // namespace
@@ -89,6 +92,44 @@ void CCutterScannerMachine::LoadOwnTable(int head, const std::string& file) {
   s.CaliFactor = d.CaliFactor;
   CCutterCorrectionHost host(m_cutter, download);
   LoadCorTableToCard(head, s, host, m_params.DevicePara.Path().parent_path().string());
+}
+
+void UploadCorrectionAtStart(CParaStore& params, DVCutter& cutter, const std::string& programDir,
+                             std::function<void(const std::string& text)> showMessage,
+                             std::function<int(const std::string& path)> download) {
+  const TDeviceParaInfo& d = params.DevicePara.Info;
+  TCorrectionUploadSettings s;
+  s.ScanCaliType = d.ScanCaliType;
+  if (s.ScanCaliType != 1) return;
+  s.OwnCorFile = d.OwnCorFile.Get();
+  s.OwnCorFile2 = d.OwnCorFile2.Get();
+  s.OwnCorFile3 = d.OwnCorFile3.Get();
+  s.AxisCtrlMode = d.AxisCtrlMode;
+  s.ComposionLight = params.CoilAutoProc.Info.ComposionLight;
+  s.MaxBlockWidth = d.MaxBlockWidth;
+  s.MaxBlockHeight = d.MaxBlockHeight;
+  s.CaliFactor = d.CaliFactor;
+  s.SGCP = d.SGCP;
+  // Both geometry lines carry the parameters of the head the executor works with.
+  const bool second = cutter.CurrentHead() == 2;
+  TScannerGeometry& g = s.geometry;
+  g.Knx = second ? d.Knx1 : d.Knx0;
+  g.Kpx = second ? d.Kpx1 : d.Kpx0;
+  g.Kny = second ? d.Kny1 : d.Kny0;
+  g.Kpy = second ? d.Kpy1 : d.Kpy0;
+  g.Dnx = second ? d.Dnx1 : d.Dnx0;
+  g.Dpx = second ? d.Dpx1 : d.Dpx0;
+  g.Dny = second ? d.Dny1 : d.Dny0;
+  g.Dpy = second ? d.Dpy1 : d.Dpy0;
+  g.Tnx = second ? d.Tnx1 : d.Tnx0;
+  g.Tpx = second ? d.Tpx1 : d.Tpx0;
+  g.Tny = second ? d.Tny1 : d.Tny0;
+  g.Tpy = second ? d.Tpy1 : d.Tpy0;
+  g.SWT = second ? d.SWT1 : d.SWT0;
+  g.RVX = second ? d.RVX1 : d.RVX0;
+  g.RVY = second ? d.RVY1 : d.RVY0;
+  CCutterCorrectionHost host(cutter, std::move(download), std::move(showMessage));
+  RunCorrectionUpload(s, host, programDir);
 }
 
 std::string CCutterScannerMachine::QueryController(const std::string& command) {

@@ -32,4 +32,13 @@ class CCutterScannerMachine : public IScannerMachine {
   DVCutter& m_cutter;
 };
 
+/// The start-up's scanner correction upload on the executor's devices (nothing unless
+/// PrefDev.ini [SCANNER] ScanCaliType is 1): the standard grid, the heads' correction
+/// tables through the controller library's download and, with SGCP set, the geometry
+/// line of each head with the current head's parameters. A failed download is told
+/// through showMessage (the log when unset).
+void UploadCorrectionAtStart(CParaStore& params, DVCutter& cutter, const std::string& programDir,
+                             std::function<void(const std::string& text)> showMessage = {},
+                             std::function<int(const std::string& path)> download = {});
+
 }  // namespace settings

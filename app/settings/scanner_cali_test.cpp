@@ -388,6 +388,29 @@ TEST(CaliToolInput, TheGeneratorRefusesWhatIsNoInputFile) {
   EXPECT_NEAR(input.points[0].mx, -19.99, 1e-12);
 }
 
+TEST(CaliToolInput, GridCountsBeyondAnyGridAreRefused) {
+  // Counts a plain multiplication would overflow, one of them wrapping round to 3 x 3.
+  for (const char* half : {"2000000000", "-2147483647", "-1", "51"}) {
+    std::string text = std::string("[INPUT]=a\r\n[OUTPUT]=b\r\n[CALIBRATION]=8000\r\n[GRIDNUMBERS]=") + half +
+                       "\r\n[GRIDVALUES_X]=-10 0 10 0\r\nXn     Yn         X mm           Y mm\r\n";
+    for (int k = 0; k < 9; ++k) text += std::to_string(k % 3 - 1) + " " + std::to_string(1 - k / 3) + " 1 2\r\n";
+    settings::TToolInput input;
+    std::string error;
+    EXPECT_FALSE(settings::ParseToolInput(text, input, &error)) << half;
+    EXPECT_NE(error.find("names no grid"), std::string::npos) << half << ": " << error;
+  }
+  for (const char* count : {"2147483647", "-2147483647", "10201", "3"}) {
+    settings::TToolInput input;
+    std::string error;
+    EXPECT_FALSE(settings::ParseToolInput(std::string("Data points (x,y) for a better new correction file\r\n"
+                                                      "a Inputfile  (*.ctb)\r\nb Outputfile (*.ctb)\r\n860 C\r\n") +
+                                              count + " Number of Points\r\n10.000 G\r\n1 2\r\n",
+                                          input, &error))
+        << count;
+    EXPECT_NE(error.find("make no square grid"), std::string::npos) << count << ": " << error;
+  }
+}
+
 TEST(CaliToolInput, AJobFilePointOutsideItsGridIsRefused) {
   // A 3 x 3 grid has the indices -1, 0 and 1; the ninth point's X index varies.
   auto job = [](const std::string& lastIndex) {

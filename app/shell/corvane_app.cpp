@@ -90,6 +90,9 @@ CMarkLocator& CCorvaneApp::Locator() {
 CCorvaneApp* CCorvaneApp::Instance() { return g_app.load(); }
 
 int CCorvaneApp::LoadParameters() {
+  // The executor's zone table reads its file while the device parameters load: made
+  // first, so a valid table keeps UseTwoDimensionCali on and is the one cut with.
+  Cutter();
   const int loaded = m_params->LoadAll();
   m_params->ApplyStartupAdjustments();
   return loaded;

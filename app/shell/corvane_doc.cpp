@@ -11,9 +11,12 @@
 #include "app/camfiles/cam_file.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
+#include "app/executor/cutter.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "app/motion/mcc.h"
 #include "app/shell/core/block_order.h"
+#include "app/shell/core/layer_para_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/program_paths.h"
 #include "app/shell/corvane_app.h"
@@ -100,6 +103,42 @@ bool WriteWholeFile(const std::filesystem::path& file, const std::string& bytes)
 
 bool ContainsJobExtension(const std::string& path) {
   return path.find(".cvn") != std::string::npos || path.find(".CVN") != std::string::npos;
+}
+
+// The job-level values of the current settings travel in the job's layer file.
+void CopySettingsToJobTable(const CParaStore& params, CLayerParaTable& job) {
+  const TControlParaInfo& c = params.ControlPara.Info;
+  job.ArrayOffsetX = c.ArrayOffsetX;
+  job.ArrayOffsetY = c.ArrayOffsetY;
+  job.NumberX = c.NumberX;
+  job.NumberY = c.NumberY;
+  job.UseOffset = c.UseOffset;
+  job.BoardWidth = c.BoardWidth;
+  const TDpaParaInfo& d = params.DpaPara.Info;
+  job.Platform1LoadPosAbsX = d.Platform1LoadPosAbsX;
+  job.Platform1LoadPosAbsY = d.Platform1LoadPosAbsY;
+  job.Platform1UnloadPosAbsX = d.Platform1UnloadPosAbsX;
+  job.Platform1UnloadPosAbsY = d.Platform1UnloadPosAbsY;
+  job.Platform1LocNearPosAbsX = d.Platform1LocNearPosAbsX;
+  job.Platform1LocNearPosAbsY = d.Platform1LocNearPosAbsY;
+  job.Platform2LoadPosAbsX = d.Platform2LoadPosAbsX;
+  job.Platform2LoadPosAbsY = d.Platform2LoadPosAbsY;
+  job.Platform2UnloadPosAbsX = d.Platform2UnloadPosAbsX;
+  job.Platform2UnloadPosAbsY = d.Platform2UnloadPosAbsY;
+  job.Platform2LocNearPosAbsX = d.Platform2LocNearPosAbsX;
+  job.Platform2LocNearPosAbsY = d.Platform2LocNearPosAbsY;
+  for (std::size_t i = 0; i < std::size_t(CLayerParaTable::kBlockOffsets); ++i) {
+    job.m_blockOffsetX[i] = c.ArrayBlockOffsetX[i];
+    job.m_blockOffsetY[i] = c.ArrayBlockOffsetY[i];
+    job.m_blockOffsetX2[i] = c.ArrayBlockOffsetX2[i];
+    job.m_blockOffsetY2[i] = c.ArrayBlockOffsetY2[i];
+  }
+}
+
+// The extensions Save As writes: a job file or a drawing.
+bool IsSaveExtension(const std::string& path) {
+  const int type = GetCamFileKind(path);
+  return type == FILETYPE_JOB || type == FILETYPE_DXF;
 }
 
 }  // namespace
@@ -232,6 +271,7 @@ int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
   params.ControlPara.Info.UseOffset = 0;
   params.ControlPara.Info.ReduceExpand = 0;
   params.GlobalPara.Info.NoAutoLocAsRepeatCut = 0;
+  if (m_afterJobSwitchesReset) m_afterJobSwitchesReset();
 
   ClearPreviousJob();
   if (m_pView) m_pView->OnJobCleared();
@@ -295,9 +335,15 @@ int CCorvaneDoc::AcceptDrawing(const std::string& path, const TDrawingContours& 
   if (m_strPendingDrawing == path) m_strPendingDrawing.clear();
   // A cancelled or failed load leaves the open job as it was.
   if (loaded.cancelled) return 0;
-  if (!loaded.loaded) {
+  // A drawing the engine read without one contour is damaged or holds nothing to cut:
+  // it does not replace the open job.
+  if (!loaded.loaded || loaded.contours.empty()) {
     std::string text = res::LoadText(IDS_OPEN_FILE_ERROR) + ": " + path;
-    if (!loaded.error.empty()) text += "\n" + loaded.error;
+    std::string why = loaded.error;
+    if (loaded.loaded && why.empty())
+      why = res::SelectLangText(res::InterfaceLanguage(), "图形中没有可加工的轮廓", "the drawing holds no contour to cut",
+                                "圖形中沒有可加工的輪廓");
+    if (!why.empty()) text += "\n" + why;
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
     m_prompts.Message(text, IPromptService::IconWarning);
     return 0;
@@ -313,6 +359,7 @@ int CCorvaneDoc::AcceptDrawing(const std::string& path, const TDrawingContours& 
   params.ControlPara.Info.UseOffset = 0;
   params.ControlPara.Info.ReduceExpand = 0;
   params.GlobalPara.Info.NoAutoLocAsRepeatCut = 0;
+  if (m_afterJobSwitchesReset) m_afterJobSwitchesReset();
   // The conversion already assigned the import layers of this drawing.
   ClearPreviousJob(true);
   if (m_pView) m_pView->OnJobCleared();
@@ -339,6 +386,8 @@ int CCorvaneDoc::FinishJobLoad(const std::string& path) {
     companion.Load(platform::MapPath(m_strCompanionDat));
     params.CoilAutoProc.Info.SectionLen1 = companion.CapSectionLength.Get();
     params.CoilAutoProc.Info.ManySectionCut = companion.ManySectionCut.Get();
+    // The roll window shows the job's section lengths and takes them as its own.
+    if (m_afterCompanionRead) m_afterCompanionRead();
     params.CoilAutoProc.Info.CapOpenFilecvn = 0;
     return 1;
   }
@@ -349,11 +398,61 @@ int CCorvaneDoc::FinishJobLoad(const std::string& path) {
 
   if (m_nDocKind == DOCKIND_JOB) {
     if (m_afterJobRead) m_afterJobRead();
-    // A missing companion file leaves the values as they were.
-    m_app.Companion().Load(platform::MapPath(m_strCompanionDat));
+    // A missing companion file leaves the values (and the controller's origins) as
+    // they were: another job's zero positions must not move this one.
+    if (m_app.Companion().Load(platform::MapPath(m_strCompanionDat))) RestorePlatformOrigins();
     if (m_afterCompanionRead) m_afterCompanionRead();
   }
   return 1;
+}
+
+void CCorvaneDoc::RestorePlatformOrigins() {
+  XIMCC* mcc = m_app.Cutter().ServingMcc();
+  if (!mcc) return;
+  const CJobCompanionData& companion = m_app.Companion();
+  mcc->SetOrigin1(companion.AbsZeroPosX.Get(), companion.AbsZeroPosY.Get());
+  mcc->SetOrigin2(companion.AbsZeroPosX2.Get(), companion.AbsZeroPosY2.Get());
+}
+
+int CCorvaneDoc::SaveJobCompanions() {
+  CParaStore& params = m_app.Params();
+  CLayerParaTable& table = m_app.LayerParaTable();
+  CopySettingsToJobTable(params, table);
+  CJobCompanionData& companion = m_app.Companion();
+  if (XIMCC* mcc = m_app.Cutter().ServingMcc()) {
+    double x = 0, y = 0;
+    mcc->GetOrigin1(&x, &y);
+    companion.AbsZeroPosX = x;
+    companion.AbsZeroPosY = y;
+    mcc->GetOrigin2(&x, &y);
+    companion.AbsZeroPosX2 = x;
+    companion.AbsZeroPosY2 = y;
+  }
+  companion.CapSectionLength = params.CoilAutoProc.Info.SectionLen1.Get();
+  companion.ManySectionCut = params.CoilAutoProc.Info.ManySectionCut.Get();
+  if (m_reelSectionTable) {
+    const std::array<double, 11> sections = m_reelSectionTable();
+    for (std::size_t i = 0; i < sections.size(); ++i) companion.SectionValues[i] = sections[i];
+  }
+  const int language = res::InterfaceLanguage();
+  if (!table.SaveFile(m_strCompanionIni)) {
+    TellSaveFailed(m_strCompanionIni, res::SelectLangText(language, "无法写入文件", "the file cannot be written", "無法寫入檔案"));
+    return 0;
+  }
+  if (!companion.Save(platform::MapPath(m_strCompanionDat))) {
+    TellSaveFailed(m_strCompanionDat, res::SelectLangText(language, "无法写入文件", "the file cannot be written", "無法寫入檔案"));
+    return 0;
+  }
+  return 1;
+}
+
+void CCorvaneDoc::TellSaveFailed(const std::string& path, const std::string& reason) {
+  const int language = res::InterfaceLanguage();
+  const std::string text =
+      platform::FormatC(res::SelectLangText(language, "保存失败：%s\n%s", "Save failed: %s\n%s", "儲存失敗：%s\n%s"),
+                        path.c_str(), reason.c_str());
+  CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+  m_prompts.Message(text, IPromptService::IconWarning);
 }
 
 void CCorvaneDoc::ChooseLayerParaFile(const std::string& folder, const std::string& name) {
@@ -469,15 +568,21 @@ int CCorvaneDoc::Store(const std::string& path, std::string& bytes) {
 int CCorvaneDoc::OnSaveDocument(const std::string& path) {
   if (ContainsJobExtension(path)) {
     std::string bytes;
-    const bool ok = Store(path, bytes) && WriteWholeFile(platform::MapPath(path), bytes);
-    if (!ok) {
-      const std::string text = "Failed to save document " + path;
-      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
-      m_prompts.Message(text, IPromptService::IconWarning);
+    if (!Store(path, bytes)) {
+      TellSaveFailed(path, res::SelectLangText(res::InterfaceLanguage(), "作业数据无法写成作业文件",
+                                               "the job data could not be written as a job file",
+                                               "作業資料無法寫成作業檔案"));
+      return 0;
+    }
+    if (!WriteWholeFile(platform::MapPath(path), bytes)) {
+      TellSaveFailed(path, res::SelectLangText(res::InterfaceLanguage(), "无法写入文件（文件夹不存在或没有写权限）",
+                                               "the file cannot be written (no such folder or no right to write)",
+                                               "無法寫入檔案（資料夾不存在或沒有寫入權限）"));
       return 0;
     }
     m_strPathName = path;
     m_strArchivePath = path;
+    m_bModified = 0;
     return 1;
   }
   if (m_nDocKind == DOCKIND_DRAWING) return SaveDrawing(path);
@@ -500,17 +605,26 @@ int CCorvaneDoc::SaveDrawing(const std::string& path) {
   }
   if (saved != 1) {
     // The operator must not take the drawing for kept.
-    const std::string text = "Failed to save document " + path;
-    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
-    m_prompts.Message(text, IPromptService::IconWarning);
+    const char16_t* why = gxGetErrorStr();
+    std::string reason = why ? platform::Utf16ToUtf8Lossy(why) : std::string();
+    if (reason.empty())
+      reason = res::SelectLangText(res::InterfaceLanguage(), "图形无法写入文件", "the drawing could not be written",
+                                   "圖形無法寫入檔案");
+    TellSaveFailed(path, reason);
     return 0;
   }
+  m_bModified = 0;
   return 1;
 }
 
 void CCorvaneDoc::OnSaveJob() {
   if (RefuseWhenBusy() || RefuseScanProgram()) return;
-  if (m_beforeJobSave) m_beforeJobSave();
+  // A job without a name yet is named by Save As.
+  if (m_strPathName.empty()) {
+    OnSaveJobAs();
+    return;
+  }
+  const bool layerWindow = m_beforeJobSave && m_beforeJobSave();
   if (m_nDocKind != DOCKIND_JOB) {
     if (m_jobData.m_nBlockMode == 2) {
       OnSaveJobAs();
@@ -520,32 +634,41 @@ void CCorvaneDoc::OnSaveJob() {
     SaveDrawing(m_strPathName);
     return;
   }
-  OnSaveDocument(m_strPathName);
-  // The layer parameters and companion data follow the job file only through the
-  // layer parameter dialog, which the program does not have yet.
+  if (!OnSaveDocument(m_strPathName)) return;
+  // The layer parameters and the companion data follow the job file through the
+  // layer window, which holds the job's parameters.
+  if (layerWindow) SaveJobCompanions();
 }
 
 void CCorvaneDoc::OnSaveJobAs() {
   if (RefuseWhenBusy() || RefuseScanProgram()) return;
-  if (m_beforeJobSave) m_beforeJobSave();
+  const bool layerWindow = m_beforeJobSave && m_beforeJobSave();
   if (ContainsJobExtension(m_strPathName) && m_jobData.m_nBlockMode != 2) {
     ReplaceExtension(".dxf");
     m_nDocKind = DOCKIND_DRAWING;
   }
   std::string proposed = m_strPathName.empty() ? m_strTitle : m_strPathName;
+  // The dialog proposes a name the save can write: a Gerber or other source keeps its
+  // name as a job file, never its own extension (which the save would overwrite).
+  if (!proposed.empty() && !IsSaveExtension(proposed)) proposed = WithoutExtension(proposed) + ".cvn";
   const std::optional<std::string> chosen =
-      m_prompts.SaveFileName(proposed, "Job files (*.cvn);;Drawings (*.dxf);;All files (*)");
+      m_prompts.SaveFileName(proposed, "Job files (*.cvn);;Drawings (*.dxf)");
   // A cancelled dialog saves nothing: the operator chose not to.
   if (!chosen) return;
+  if (!IsSaveExtension(*chosen)) {
+    TellSaveFailed(*chosen, res::SelectLangText(res::InterfaceLanguage(), "只能保存为作业文件 (.cvn) 或图形 (.dxf)",
+                                                "only job files (.cvn) and drawings (.dxf) can be saved",
+                                                "只能儲存為作業檔案 (.cvn) 或圖形 (.dxf)"));
+    return;
+  }
+  // A drawing name saves the canvas's drawing whatever the document was.
+  if (!ContainsJobExtension(*chosen) && m_nDocKind != DOCKIND_JOB) m_nDocKind = DOCKIND_DRAWING;
   if (!OnSaveDocument(*chosen)) return;
   m_strPathName = *chosen;
   const std::size_t sep = LastSeparator(*chosen);
   SetTitle(sep == std::string::npos ? *chosen : chosen->substr(sep + 1));
-  if (m_nDocKind != DOCKIND_JOB) {
-    // A drawing was saved above; a Gerber job is kept as the canvas's drawing.
-    if (m_nDocKind != DOCKIND_DRAWING) SaveDrawing(m_strPathName);
-    return;
-  }
+  if (m_nDocKind != DOCKIND_JOB) return;
+  if (layerWindow && !SaveJobCompanions()) return;
   // A drawing prepared by the block splitting travels with the job as {job}.dxf.
   const std::filesystem::path prepared = m_app.ProgramDir() / "Verarirovo.vod";
   std::error_code ec;
@@ -556,6 +679,27 @@ void CCorvaneDoc::OnSaveJobAs() {
                                ec);
     if (!ec) std::filesystem::remove(prepared, ec);
   }
+}
+
+int CCorvaneDoc::SaveModified() {
+  if (!m_bModified) return 1;
+  const int language = res::InterfaceLanguage();
+  const std::string name = m_strTitle.empty() ? m_strPathName : m_strTitle;
+  IPromptService::TPrompt prompt;
+  prompt.text = platform::FormatC(
+      res::SelectLangText(language, "作业 %s 已修改，是否保存？", "The job %s was changed. Save it?", "作業 %s 已修改，是否儲存？"),
+      name.c_str());
+  prompt.icon = IPromptService::IconQuestion;
+  prompt.buttons = IPromptService::ButtonsYesNoCancel;
+  const int answer = m_prompts.Ask(prompt);
+  if (answer == IPromptService::kCancel) return 0;
+  if (answer != IPromptService::kYes) {
+    m_bModified = 0;
+    return 1;
+  }
+  OnSaveJob();
+  // A save that failed has been told; the job stays for the operator to save elsewhere.
+  return m_bModified ? 0 : 1;
 }
 
 void CCorvaneDoc::SetTitle(const std::string& title) { m_strTitle = title == "无标题" ? std::string() : title; }

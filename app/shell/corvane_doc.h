@@ -1,6 +1,7 @@
 #pragma once
 // The document: the open job, how it is read and written, and its companion files.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,10 @@ class CCorvaneDoc {
   /// The Save and Save As commands.
   void OnSaveJob();
   void OnSaveJobAs();
+  /// Before another job replaces a modified one or the program ends: asks whether to
+  /// save it (Yes saves). 0 when the operator cancels or the save failed, so the caller
+  /// keeps the job; 1 to go on.
+  int SaveModified();
 
   /// Reads the file's bytes as the given path (the framework's load step); 0 when
   /// the read failed.
@@ -112,8 +117,14 @@ class CCorvaneDoc {
   /// The .lds reader; LoadScanProgram unless a test replaces it.
   std::function<int(CCorvaneDoc& doc, const std::string& path)> m_loadScanProgram;
   /// Runs before a job is saved (save and save-as): the layer window commits the values
-  /// typed on its pages into the layer table.
-  std::function<void()> m_beforeJobSave;
+  /// typed on its pages into the layer table. False when there is no layer window: the
+  /// job's layer parameters and companion data are then not written.
+  std::function<bool()> m_beforeJobSave;
+  /// Runs after a load reset the per-job switches: the panel and the layer window show
+  /// the cleared "do not locate when cutting" switch.
+  std::function<void()> m_afterJobSwitchesReset;
+  /// The eleven section lengths of the roll-cutting settings, written with the job.
+  std::function<std::array<double, 11>()> m_reelSectionTable;
   /// Runs after an own job file was read, before its companion data: the job's array
   /// settings reach the current settings and the production windows.
   std::function<void()> m_afterJobRead;
@@ -155,6 +166,9 @@ class CCorvaneDoc {
   void TellReadOverConstructs();
   void BuildScanProgramJob(bool useOnTheFly);
   int SaveDrawing(const std::string& path);
+  int SaveJobCompanions();
+  void RestorePlatformOrigins();
+  void TellSaveFailed(const std::string& path, const std::string& reason);
   bool RefuseWhenBusy();
   bool RefuseScanProgram();
 

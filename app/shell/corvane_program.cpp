@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,12 +47,14 @@
 #include "app/factory/log_viewer_dialogs.h"
 #include "app/editing/code_marks.h"
 #include "app/factory/output_dialog.h"
+#include "app/factory/cutting_done_dialog.h"
 #include "app/factory/mes_parameter_dialog.h"
 #include "app/factory/mcc_log_dialog.h"
 #include "app/factory/operator_prompt.h"
 #include "app/factory/sql_connect_dialog.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
+#include "app/motion/scanner.h"
 #include "app/motion/varnel_binding.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
@@ -100,6 +103,7 @@
 #include "app/shell/dialog_registry.h"
 #include "app/editing/dialogs/editing_dialog_services.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/lines/cap_para_dlg.h"
 #include "app/editing/dialogs/value_dialogs.h"
 #include "app/shell/editing_dialogs.h"
 #include "app/shell/fly_page_link.h"
@@ -107,6 +111,8 @@
 #include "app/shell/geometry_tools.h"
 #include "app/shell/frame_process_host.h"
 #include "app/shell/settings_dialogs.h"
+#include "app/settings/cutter_scanner_machine.h"
+#include "app/devices/laser.h"
 #include "app/vision/dialogs/vision_dialogs.h"
 #include "platform/machine/machine.h"
 #include "engine/api/vextral64.h"
@@ -214,12 +220,21 @@ class CApplicationKeys : public QObject {
   IMarkLocator& m_locator;
 };
 
-// Runs first when the program crashes. The program opens no scanner card, laser or
-// motion controller of its own yet, so there is nothing to stop; the line says so in
-// the log beside the crash.
+// The executor whose devices a crash makes safe: set while the program's application
+// object lives. The handler runs on the crashing thread and may not wait for anything.
+std::atomic<DVCutter*> g_crashCutter{nullptr};
+
+// Runs first when the program crashes, before anything is written: the scanner card
+// stops its list and switches the laser output off, and an open motion controller is
+// closed. No lock is taken: the thread holding one may be the one that crashed.
 void MakeMachineSafeAfterCrash() {
-  CLogger::GetInstance()->WriteLine(CLogger::ERROR,
-                                    "Crash: no scanner card, laser or motion controller is open; nothing to stop");
+  DVCutter* cutter = g_crashCutter.load();
+  if (!cutter) return;
+  if (XIScanner* scanner = cutter->Scanner()) {
+    scanner->Stop();
+    scanner->LaserOff();
+  }
+  if (XIMCC* mcc = cutter->Mcc(); mcc && mcc->IsOpened()) mcc->CloseIfOpen();
 }
 
 TCrashHandlerHooks CrashHooks(const std::filesystem::path& programDir, int language) {
@@ -437,6 +452,7 @@ CCorvaneProgram::CCorvaneProgram(TStartOptions options)
 
 CCorvaneProgram::~CCorvaneProgram() {
   if (m_bCrashHandlerInstalled) UninstallCrashHandler();
+  if (m_app && g_crashCutter == &m_app->Cutter()) g_crashCutter = nullptr;
   InstallDeviceNotices(nullptr);
   UninstallSettingsDialogs(CDialogRegistry::Instance());
   UninstallEditingDialogs(CDialogRegistry::Instance());
@@ -536,6 +552,7 @@ bool CCorvaneProgram::Start() {
   CHeapWarmer::TuneHeap();
   StartParkedWorkers(kWorkerHeapReserve);
   m_app = std::make_unique<CCorvaneApp>(m_options.programDir);
+  g_crashCutter = &m_app->Cutter();
   m_app->CreateFolders();
   const int loaded = m_app->LoadParameters();
   // No job is open yet, so the program's own layer parameters hold.
@@ -613,7 +630,12 @@ bool CCorvaneProgram::Start() {
   frameServices.engineCommand = [this](int command) {
     if (GxEngineHandle window = m_app->LayerTable().Window()) gxWndExeCommand(window, command, 0);
   };
-  frameServices.openDocument = [this](const std::string& path) { return OpenDocumentFile(path) == 1; };
+  // The operator's opens ask about a changed job first; the lines open theirs unasked.
+  frameServices.openDocument = [this](const std::string& path) {
+    if (m_doc && !m_doc->SaveModified()) return false;
+    return OpenDocumentFile(path) == 1;
+  };
+  frameServices.saveModifiedJob = [this] { return !m_doc || m_doc->SaveModified() == 1; };
   frameServices.saveDocument = [this] { m_doc->OnSaveJob(); };
   frameServices.saveDocumentAs = [this] { m_doc->OnSaveJobAs(); };
   frameServices.documentPath = [this] { return m_doc->m_strPathName; };
@@ -769,6 +791,10 @@ bool CCorvaneProgram::Start() {
       if (auto* layers = dynamic_cast<CLayerParaDlg*>(view->Dialogs().Find("CLayerParaDlg")))
         layers->EnableSetControls(enable);
     };
+    panel->enableReelControls = [view = QPointer<CCorvaneView>(m_view)](bool enable) {
+      if (!view) return;
+      if (auto* reel = dynamic_cast<CCapParaDlg*>(view->Dialogs().Find("CCapParaDlg"))) reel->LockForRun(enable);
+    };
   }
   // A power compensation that found its power keeps it in every process layer: the
   // layer window shows it and saves the table (on the window thread).
@@ -789,8 +815,16 @@ bool CCorvaneProgram::Start() {
   m_doc->m_afterJobRead = [this] { m_view->OnJobFileRead(); };
   m_doc->m_afterCompanionRead = [this] { LoadReelCompanionSettings(m_view->JobContext()); };
   m_doc->m_beforeJobSave = [this] {
-    if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->CommitPages();
+    auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"));
+    if (layers) layers->CommitPages();
+    return layers != nullptr;
   };
+  m_doc->m_afterJobSwitchesReset = [this] {
+    const bool off = m_app->Params().GlobalPara.Info.NoAutoLocAsRepeatCut.Get() != 0;
+    if (CProcessDialog* panel = m_frame ? m_frame->Panel() : nullptr) panel->SetChecked(1526, off);
+    if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->ShowNoAutoLocate();
+  };
+  m_doc->m_reelSectionTable = [this] { return m_view->JobContext().state.reelSections; };
   // The vision set-up windows the view's commands open.
   {
     TVisionDialogContext vision;
@@ -848,6 +882,14 @@ bool CCorvaneProgram::Start() {
     log.Begin(name, count, size);
     log.Update([&area](TCapLogFields& fields) { fields.area = area; });
   });
+  // A job that ended normally shows its name and cutting time when the settings ask
+  // for it; the operator may correct the time shown before a print or a photograph.
+  m_viewHost->SetFinishTip([this](const std::string& name, const std::string& elapsed) {
+    CParaStore& store = m_app->Params();
+    CCuttingDoneTipsDialog notice(name, elapsed, store.Settings.Info.Language,
+                                  store.GlobalPara.Info.FacilitatePrintingOnCutFinished != 0, m_frame.get());
+    notice.exec();
+  });
   m_frame->SetViewHost(m_viewHost.get());
   InstallLocatorHooks(factory);
   // The data-optimisation worker's done message ends in the view's follow-up.
@@ -899,7 +941,9 @@ bool CCorvaneProgram::Start() {
   const std::string title = params.ControlPara.Info.Title.Get();
   if (!title.empty()) m_frame->setWindowTitle(QString::fromStdString(title));
   m_frame->setAcceptDrops(true);
-  m_frame->m_openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
+  m_frame->m_openDroppedFile = [this](const std::string& path) {
+    if (m_doc->SaveModified()) OpenDocumentFile(path);
+  };
   m_frame->show();
   m_doc->OnNewDocument();
   m_view->OnInitialUpdate();
@@ -913,11 +957,29 @@ bool CCorvaneProgram::Start() {
   m_splash.reset();
 
   if (!params.DevicePara.Info.HaveAxisZ) params.GlobalPara.Info.NoUseAxisZ = 1;
+  // A laser with crystal spots is checked now: an exhausted spot is offered a change,
+  // one close to its end warned about (the two-laser machines have no such laser).
+  const int hardware = params.DeviceFactoryPara.HardwareNumber.Get();
+  if (hardware != 26 && hardware != 36) {
+    XILaser* laser = m_app->Cutter().Laser();
+    if (laser && std::strcmp(laser->GetName(), "LASER_SP_PULSEO355") == 0)
+      SendToWindow(MessageWindow::MainFrame, WM_LASER_STATUS);
+  }
   StartIdleLock();
   auto* keys = new CApplicationKeys(*m_frame, m_app->Locator(), m_frame.get());
   qApp->installEventFilter(keys);
   m_appKeys = keys;
   LogStartupFacts();
+  // Machines calibrated by the program's own compensation give the scanner card its
+  // correction grid at every start.
+  settings::UploadCorrectionAtStart(params, m_app->Cutter(), m_app->ProgramDir().string(),
+                                    [this](const std::string& text) {
+                                      m_prompts->Message(text, IPromptService::IconWarning);
+                                    });
+  // With "log in before the software opens" set, the operator logs in now.
+  if (params.GlobalPara.Info.LoginFront) {
+    if (CFrameUserLevel* levels = m_frame->UserLevel()) levels->LoginAtStart();
+  }
   // The operator is asked to home an unhomed machine once the window runs.
   const bool homed = m_frame->Hub()->AreAxesHomed();
   if (!homed) {
@@ -926,6 +988,7 @@ bool CCorvaneProgram::Start() {
     m_prompts->Message(res::LoadText(IDS_SOFTWARE_OPEN_DONE), IPromptService::IconWarning, kOpenNoticeMs,
                        res::LoadText(IDS_PROMPT_CAPTION));
   }
+  ReadControllerVersion();
   if (m_options.showMaximized) m_frame->showMaximized();
   return true;
 }
@@ -949,6 +1012,25 @@ void CCorvaneProgram::StartIdleLock() {
   auto* tick = new QTimer(m_frame.get());
   QObject::connect(tick, &QTimer::timeout, [this] { m_idleLock->OnMessage(false); });
   tick->start(kIdleCheckMs);
+}
+
+// The controller's version answer: its firmware date chooses firmware-dependent
+// behaviour (the mark locator's check for falsely triggered limit switches), its serial
+// text and feature bit are shown by the fly-cutting window.
+void CCorvaneProgram::ReadControllerVersion() {
+  m_app->m_nControllerFirmware = 0;
+  m_app->m_nControllerFeature = 0;
+  m_app->m_strControllerSerial = "1";
+  XIMCC* mcc = m_app->Cutter().Mcc();
+  if (mcc && mcc->IsOpened()) {
+    char reply[128] = {};
+    if (mcc->Query(reply, sizeof reply, "VER")) {
+      reply[sizeof reply - 1] = 0;
+      ParseControllerVersion(reply, m_app->m_nControllerFirmware, m_app->m_nControllerFeature,
+                             m_app->m_strControllerSerial);
+    }
+  }
+  m_app->Locator().m_nMccFirmwareDate = m_app->m_nControllerFirmware;
 }
 
 void CCorvaneProgram::LogStartupFacts() {

@@ -61,6 +61,7 @@ class CCorvaneProgram {
 
  private:
   void LogStartupFacts();
+  void ReadControllerVersion();
   void StartIdleLock();
   void InstallLocatorHooks(CFactoryServices* factory);
   /// The cutting status monitor runs after every first update of the view and stops

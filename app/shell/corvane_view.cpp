@@ -26,6 +26,7 @@
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
 #include "app/lines/cap_para_dlg.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/lines/dual_line_dialog.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
@@ -209,13 +210,9 @@ TPreviewHooks CCorvaneView::MakePreviewHooks() {
 bool CCorvaneView::Dispatch(int commandId) { return m_dispatch.Dispatch(commandId); }
 
 IPreviewMachine* CCorvaneView::PreviewMachine() {
-  return m_pPreviewMachine ? m_pPreviewMachine : m_cutterMachine.get();
+  return m_cutterMachine.get();
 }
 
-void CCorvaneView::SetPreviewMachine(IPreviewMachine* machine) {
-  m_pPreviewMachine = machine;
-  m_preview.SetMachine(PreviewMachine());
-}
 
 // ---- initial update
 
@@ -581,7 +578,14 @@ void CCorvaneView::SetOriginByDataZeroPos() {
 }
 
 void CCorvaneView::RefreshJobDisplay() {
-  if (!m_doc.m_bJobLoaded) return;
+  if (!m_doc.m_bJobLoaded) {
+    // A read that failed emptied the job: the status bar no longer counts the old one.
+    if (m_doc.m_bReadDone) {
+      m_fTotalLength = 0;
+      ShowDrillCountText(0);
+    }
+    return;
+  }
   CAppLayerTable& table = m_app.LayerTable();
   m_bCanvasReady = false;
   int count = 0;
@@ -605,6 +609,12 @@ void CCorvaneView::RefreshJobDisplay() {
   } else if (m_app.Params().GlobalPara.Info.AutoSplitBlock) {
     RotateQuarterIfAsked();
     AutoSplitOpenedJob(m_job, &m_jobNotice, sourcesUndrawn);
+    // A roll job file asked for its quarter turn before it was opened.
+    if (PendingRotationFlag()) {
+      SetPendingRotationFlag(0);
+      const CParaStore& params = m_app.Params();
+      if (params.CoilAutoProc.Info.Rotate && !params.GlobalPara.Info.UseAutoProcess) RotateJobCommand(m_job, 90);
+    }
   } else if (!m_guards.IsProcessing()) {
     if (CornerOfDataZeroPos(m_app.Params().GlobalPara.Info.DataZeroPos) >= 0) {
       SelectAllDrills();
@@ -617,7 +627,18 @@ void CCorvaneView::RefreshJobDisplay() {
   }
   m_bCanvasReady = true;
   ShowDrillCountText(count);
-  m_locator->SetLocalLocation(m_doc.m_jobData.m_blockData.m_bLocalModule);
+  ShowLocalLocation();
+}
+
+void CCorvaneView::ShowLocalLocation() {
+  constexpr int kLocalLocateCheck = 1527;
+  const int local = m_doc.m_jobData.m_blockData.m_bLocalModule;
+  m_locator->SetLocalLocation(local);
+  // The panel's box is usable only while the job locates by its modules.
+  if (auto* check = window()->findChild<QAbstractButton*>(QString::number(kLocalLocateCheck))) {
+    check->setChecked(local != 0);
+    check->setEnabled(local != 0);
+  }
 }
 
 void CCorvaneView::OnJobCleared() {
@@ -627,14 +648,12 @@ void CCorvaneView::OnJobCleared() {
 
 int CCorvaneView::SelectAllDrills() { return ::SelectAllDrills(m_job); }
 
-void CCorvaneView::SelectCurrentLayer(int position) { ::SelectCurrentLayer(m_job, position); }
 
 void CCorvaneView::CurrentLayerChanged(int position) {
   if (const TProcessLayer* layer = m_app.LayerTable().ProcessLayerAt(position)) m_currentLayer = *layer;
   m_job.state.nCurrentLayerPosition = position;
 }
 
-void CCorvaneView::ResetLocateAfterMove() { m_job.ResetLocatedMarks(); }
 
 // ---- counting, work range, marks
 
@@ -948,7 +967,6 @@ void CCorvaneView::paintEvent(QPaintEvent* event) {
 namespace {
 std::atomic<int> g_dataCheckFlag{1};
 std::atomic<int> g_pendingRotation{0};
-constexpr int kLocalLocateCheck = 1527;
 }  // namespace
 
 int CCorvaneView::DataCheckFlag() { return g_dataCheckFlag.load(); }
@@ -985,11 +1003,7 @@ void CCorvaneView::RefreshAfterOptimisation() {
       SetOriginByDataZeroPos();
     }
   }
-  m_locator->SetLocalLocation(m_doc.m_jobData.m_blockData.m_bLocalModule);
-  if (auto* check = window()->findChild<QAbstractButton*>(QString::number(kLocalLocateCheck))) {
-    check->setChecked(m_doc.m_jobData.m_blockData.m_bLocalModule != 0);
-    check->setEnabled(m_doc.m_jobData.m_blockData.m_bLocalModule != 0);
-  }
+  ShowLocalLocation();
   if (DataCheckFlag() == 0) {
     const std::string text = res::LoadText(IDS_DATA_CHECK_PROBLEM);
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", text.c_str());
@@ -1084,14 +1098,11 @@ bool CCorvaneView::RefreshReelDialog(double sectionLength, int sectionCount, con
 }
 
 void CCorvaneView::OnJobFileRead() {
-  const std::string& path = m_doc.m_strLayerParaPath;
-  std::error_code ec;
-  // A job without a layer file to read keeps the current settings.
-  if (m_dialogs.Find("CLayerParaDlg") && !path.empty() && std::filesystem::exists(platform::MapPath(path), ec)) {
-    CLayerParaTable job(m_app.LayerParaTable().ProgramDir());
-    job.SetFilePath(path);
-    job.Load();
-    CopyJobArraySettings(job, m_app.Params());
+  // The layer window adopts the job's layer file into the program's table (and as the
+  // default set); the job-level values of the table become the current settings.
+  if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_dialogs.Find("CLayerParaDlg"))) {
+    layers->TakeOverJobParameters();
+    CopyJobArraySettings(m_app.LayerParaTable(), m_app.Params());
     if (auto* line = dynamic_cast<CDpaParaDlg*>(m_dialogs.Find("CDpaParaDlg"))) line->ReloadArraySettings();
   }
   RefreshProductionDialogs();
@@ -1134,4 +1145,3 @@ void CCorvaneView::ShowCompareResultDialog() {
   if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
 }
 
-void CCorvaneView::CreateDpaDialog() { m_dialogs.Get("CDpaParaDlg", 432); }

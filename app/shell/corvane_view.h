@@ -98,10 +98,6 @@ class CCorvaneView : public QWidget,
   void ShowHeadMarkers();
   /// The 80 mm reference square on the BlockBorder layer.
   void AddReferenceSquare();
-  /// Table position + 1 becomes the current process layer; the selection moves to it.
-  void SelectCurrentLayer(int position);
-  /// The located marks are reset after the data moved.
-  void ResetLocateAfterMove();
   /// Status pane 2: the total length or the contour count, painted with the job's
   /// redisplay that comes next rather than at once.
   void ShowDrillCountText(int count);
@@ -133,10 +129,9 @@ class CCorvaneView : public QWidget,
   /// the line window shows them; then the production windows take the new job.
   void OnJobFileRead();
   /// The platform dialog (roll-material line) and the data-compare result dialog,
-  /// made on first use and shown; the dual-platform line dialog made without showing.
+  /// made on first use and shown.
   void ShowPlatformDialog();
   void ShowCompareResultDialog();
-  void CreateDpaDialog();
 
   /// The result of the last data check (1 good, 0 problems), program-wide.
   static int DataCheckFlag();
@@ -178,8 +173,6 @@ class CCorvaneView : public QWidget,
   int OpenJobFile(const std::string& path);
   /// Opens a job file as the program does (the "CVN file" command).
   void SetOpenDocument(std::function<void(const std::string& path)> open) { m_openDocument = std::move(open); }
-  /// The machine the camera and stage commands drive (null: the executor's).
-  void SetPreviewMachine(IPreviewMachine* machine);
   /// The bridge's interactive drawing command is running (and its reset).
   void SetDrawingCommandFlag(std::function<bool()> active, std::function<void()> clear) {
     m_drawingActive = std::move(active);
@@ -237,6 +230,8 @@ class CCorvaneView : public QWidget,
   /// True when the settings ask for the job to be turned a quarter before its split.
   bool QuarterTurnAsked() const;
   void RotateQuarterIfAsked();
+  /// The job's local-location switch in the locator and in the panel's box 1527.
+  void ShowLocalLocation();
   void SetOriginByDataZeroPos();
   /// Sets a status pane's text; painted at once unless paintNow is false (then with the
   /// window's next paint).
@@ -285,7 +280,6 @@ class CCorvaneView : public QWidget,
   CMarkLocator* m_locator = nullptr;  // the application's mark locator
   std::unique_ptr<CViewMarkDrawing> m_markDrawing;  // what the locator sees of the job
   std::unique_ptr<CCutterPreviewMachine> m_cutterMachine;
-  IPreviewMachine* m_pPreviewMachine = nullptr;
   CViewPreview m_preview;
   TProcessLayer m_currentLayer;
   QTimer* m_timer = nullptr;

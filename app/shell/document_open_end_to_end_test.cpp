@@ -5,19 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "app/cam/drill.h"
 #include "app/editing/canvas_drills.h"
+#include "app/motion/mcc.h"
+#include "app/res/resource.h"
+#include "app/res/view_commands.h"
 #include "app/shell/app_button_menu.h"
+#include "app/shell/core/layer_para_table.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_status_bar.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
+#include "engine/api/vextral64.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/app_layer_table.h"
+#include "platform/core/profile.h"
+#include "app/process/process_dialog.h"
+#include "app/shell/corvane_view.h"
 
 namespace {
 
@@ -104,6 +119,16 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   EXPECT_GT(told.size(), told.find(damaged) + damaged.size() + 2) << "no reason after the path: " << told;
   expectBoardStays("damaged drawing");
 
+  // A drawing the engine reads without one contour does not replace the board.
+  const std::string hollow = (home / "hollow.dxf").string();
+  shell::test::WriteFile(hollow, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+  const std::size_t beforeHollow = prompts.Prompts().size();
+  OpenWithKeys(hollow);
+  ASSERT_TRUE(WaitUntil([&] { return prompts.Prompts().size() > beforeHollow; }, 30000))
+      << "the drawing without contours was opened without a word";
+  EXPECT_NE(LastBoxText().find(hollow), std::string::npos) << LastBoxText();
+  expectBoardStays("drawing without contours");
+
   // A binary file named as Gerber: whatever it holds reaches the log escaped.
   const std::string binary = (home / "binary.gbr").string();
   std::string bytes;
@@ -117,6 +142,149 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   for (unsigned char c : log) {
     ASSERT_TRUE(c >= 0x20 || c == '\n' || c == '\r' || c == '\t') << "a raw control byte " << int(c) << " in the log";
   }
+  // The failed read emptied the job: the status bar no longer counts the board.
+  EXPECT_EQ(program->Doc().m_bJobLoaded, 0);
+  EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2).toStdString(), "Drills:0");
+}
+
+// Save As of an opened Gerber board from the application menu: the dialog proposes a
+// job file, not the Gerber's own name, and the job goes with its layer parameter file
+// and its companion data, which hold the controller's platform origins. Opening the job
+// later, after the origins moved, puts them back and takes the job's layer parameters
+// as the program's. A changed job is not replaced without the question: Cancel keeps
+// it, Yes saves it first; quitting asks the same.
+TEST_F(DocumentOpenEndToEnd, AJobIsSavedWithItsCompanionFilesAndNeverReplacedUnasked) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  program->Frame().resize(1400, 900);
+  program->Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
+  program->Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&program->Frame()));
+  const std::string board =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  OpenWithKeys(board);
+  ASSERT_EQ(program->Doc().m_strPathName, board);
+  XIMCC* mcc = program->App().Cutter().ServingMcc();
+  ASSERT_NE(mcc, nullptr);
+  mcc->SetOrigin1(12.5, -3.25);
+  mcc->SetOrigin2(1.5, 2.75);
+
+  const std::string job = (home / "p1.cvn").string();
+  prompts.ScriptFileName(job);
+  ASSERT_NE(program->Frame().AppMenu(), nullptr);
+  program->Frame().AppMenu()->Run(ID_FILE_SAVE_AS);
+  const std::vector<std::string> proposed = prompts.FileNameRequests();
+  ASSERT_FALSE(proposed.empty());
+  EXPECT_EQ(std::filesystem::path(proposed.back()).filename().string(), "kicad_style_top.cvn");
+  ASSERT_TRUE(std::filesystem::exists(job));
+  ASSERT_TRUE(std::filesystem::exists(home / "p1.ini")) << "the job's layer parameters";
+  ASSERT_TRUE(std::filesystem::exists(home / "p1.dat")) << "the job's companion data";
+  EXPECT_NE(shell::test::ReadFile(home / "p1.dat").find("AbsZeroPosX=12.5000"), std::string::npos);
+
+  // The job's layer file as the operator changed it since.
+  CLayerParaTable edited(home.Path().string());
+  ASSERT_EQ(edited.LoadFile((home / "p1.ini").string()), 1);
+  edited.m_layers[1].Power = 37.5;
+  ASSERT_EQ(edited.SaveFile((home / "p1.ini").string()), 1);
+  mcc->SetOrigin1(0, 0);
+  mcc->SetOrigin2(0, 0);
+  OpenWithKeys(board);
+  ASSERT_EQ(program->Doc().m_strPathName, board);
+  OpenWithKeys(job);
+  ASSERT_EQ(program->Doc().m_strPathName, job);
+  double x = 0, y = 0;
+  mcc->GetOrigin1(&x, &y);
+  EXPECT_NEAR(x, 12.5, 1e-6);
+  EXPECT_NEAR(y, -3.25, 1e-6);
+  mcc->GetOrigin2(&x, &y);
+  EXPECT_NEAR(x, 1.5, 1e-6);
+  EXPECT_NEAR(y, 2.75, 1e-6);
+  EXPECT_DOUBLE_EQ(program->App().LayerParaTable().m_layers[1].Power, 37.5) << "the job's layer parameters";
+
+  // A turned job: Cancel keeps it, Yes saves it and opens the other file.
+  QToolButton* rotate = program->Frame().Ribbon()->Button(ID_BTN_ROTATE_90);
+  ASSERT_NE(rotate, nullptr);
+  for (int i = 0; i < program->Frame().Ribbon()->count(); ++i)
+    if (program->Frame().Ribbon()->widget(i)->isAncestorOf(rotate)) program->Frame().Ribbon()->setCurrentIndex(i);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rotate->isVisible(); }, 5000));
+  QTest::mouseClick(rotate, Qt::LeftButton);
+  ASSERT_EQ(program->Doc().m_bModified, 1);
+  const std::string saved = shell::test::ReadFile(job);
+  prompts.ScriptAnswer(IPromptService::kCancel);
+  OpenWithKeys(board);
+  EXPECT_EQ(program->Doc().m_strPathName, job) << "Cancel keeps the changed job";
+  ASSERT_FALSE(prompts.Prompts().empty());
+  EXPECT_EQ(prompts.Prompts().back().buttons, IPromptService::ButtonsYesNoCancel);
+  EXPECT_NE(prompts.Prompts().back().text.find("p1"), std::string::npos) << prompts.Prompts().back().text;
+
+  // Quitting asks too; Cancel keeps the program.
+  prompts.ScriptAnswer(IPromptService::kYes);
+  prompts.ScriptAnswer(IPromptService::kCancel);
+  program->Frame().close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(program->Frame().isVisible()) << "the changed job was closed without the question";
+  EXPECT_EQ(prompts.Prompts().back().buttons, IPromptService::ButtonsYesNoCancel);
+
+  prompts.ScriptAnswer(IPromptService::kYes);
+  OpenWithKeys(board);
+  EXPECT_EQ(program->Doc().m_strPathName, board);
+  EXPECT_NE(shell::test::ReadFile(job), saved) << "Yes saved the turned job first";
+}
+
+// The redisplay after an open: a job that locates by its local modules enables and
+// ticks the panel's "启用局部定位" box; a quarter turn asked for a roll job file is used
+// by the next split job and then forgotten, so it never turns a later drawing.
+TEST_F(DocumentOpenEndToEnd, TheRedisplayShowsLocalLocationAndUsesThePendingTurnOnce) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "AutoSplitBlock", "1"));
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::string board =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  CCorvaneView::SetPendingRotationFlag(1);
+  ASSERT_EQ(program->OpenDocumentFile(board), 1);
+  EXPECT_EQ(CCorvaneView::PendingRotationFlag(), 0) << "the pending turn stays for the next drawing";
+
+  auto* local = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(1527));
+  ASSERT_NE(local, nullptr);
+  EXPECT_FALSE(local->isEnabled());
+  program->Doc().m_jobData.m_blockData.m_bLocalModule = 1;
+  program->View().OnInitialUpdate();
+  EXPECT_TRUE(local->isEnabled());
+  EXPECT_TRUE(local->isChecked());
+}
+
+// The panel's set zero (1043) draws the job at its new place without the selection
+// made before it.
+TEST_F(DocumentOpenEndToEnd, ThePanelsSetZeroClearsTheSelection) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::string board =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(board), 1);
+  Handle(DVDrill) drill;
+  ForEachJobDrill(program->Doc().m_jobData, [&drill](const Handle(DVDrill)& d) {
+    if (drill.IsNull() && d->m_hEntity) drill = d;
+  });
+  ASSERT_FALSE(drill.IsNull());
+  const GxEngineHandle shown = ShownBlock(program->App().LayerTable().Window());
+  ASSERT_EQ(gxBlockSelectEnt(shown, drill->m_hEntity, 1), 1);
+  ASSERT_NE(gxBlockGetFirstSel(shown), nullptr);
+  ASSERT_TRUE(program->Frame().PanelCommand(1043));
+  EXPECT_EQ(gxBlockGetFirstSel(shown), nullptr) << "the selection stayed after set zero";
+}
+
+// The board thickness (2060) is stored in PrefDev.ini as it is typed.
+TEST_F(DocumentOpenEndToEnd, TheBoardThicknessIsStoredAsItIsTyped) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  auto* thickness = qobject_cast<QLineEdit*>(program->Frame().Panel()->Control(2060));
+  ASSERT_NE(thickness, nullptr);
+  // As the settings password unlocks it.
+  thickness->setEnabled(true);
+  thickness->clear();
+  QTest::keyClicks(thickness, "1.25");
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(home / "PrefDev.ini", "CCD", "FocusOffset", "0")), 1.25);
 }
 
 }  // namespace

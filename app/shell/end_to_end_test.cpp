@@ -249,10 +249,22 @@ TEST_F(EndToEnd, StartUpLoadsTheLayerParametersAndGuardsAgainstCrashes) {
   EXPECT_EQ(program.App().LayerParaTable().m_strCurGlobalLayerParaName, "Copper");
   EXPECT_DOUBLE_EQ(program.App().LayerParaTable().m_layers[2].Power, 33);
 
-  // A crash now makes the machine safe through the program's hook and leaves a report.
+  // A crash while the laser gate is open: the scanner list is stopped, the laser output
+  // switched off and the motion controller closed, then the report is left.
+  DVCutter& cutter = program.App().Cutter();
+  ASSERT_NE(cutter.Mcc(), nullptr);
+  ASSERT_NE(cutter.Scanner(), nullptr);
+  ASSERT_TRUE(cutter.Mcc()->IsOpened());
+  cutter.Mcc()->Send("M43=1");
+  ASSERT_TRUE(platform::machine::Machine::Instance().Head(1).gateOpen);
+  platform::varnel::SimController::Get(1).ClearLog();
   ResetCrashHandlerForTest();
   const std::string report = HandleCrash("test crash");
-  EXPECT_NE(log.Text().find("nothing to stop"), std::string::npos) << log.Text();
+  EXPECT_FALSE(platform::machine::Machine::Instance().Head(1).gateOpen);
+  const std::vector<std::string> sent = platform::varnel::SimController::Get(1).Log();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "close gmbuf"), sent.end()) << "scanner list stopped";
+  EXPECT_FALSE(cutter.Mcc()->IsOpened());
+  EXPECT_NE(log.Text().find("test crash"), std::string::npos) << log.Text();
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(std::filesystem::path(report).parent_path(), home / "ExceptionInfo");
   ResetCrashHandlerForTest();

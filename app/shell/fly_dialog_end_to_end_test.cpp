@@ -11,8 +11,13 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
+#include "app/cam/drill.h"
+#include "app/executor/cutter.h"
 #include "app/executor/dialogs/fly_cut_dialog.h"
+#include "app/executor/fly_scan_2d.h"
+#include "app/shell/corvane_doc.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
@@ -62,6 +67,35 @@ TEST_F(FlyDialogEndToEnd, RibbonCommandOpensTheFirstTabAndApplyStoresTheFlyDista
   const auto path = program.App().Params().FlyCutPara.Path();
   EXPECT_EQ(platform::profile::GetString(path, "PLATFLY", "FlyDist", ""), "3.5000");
   dialog->grab().save(QString::fromStdString((home / "fly_cut_dialog.png").string()));
+}
+
+// The fly-scan drill list of a job split into blocks follows the panel's marking: with
+// "select none" (1054) on the panel nothing is listed, with "select all" (1046) every
+// shown contour but the Mark layer's.
+TEST_F(FlyDialogEndToEnd, TheFlyScanListHoldsWhatThePanelMarkedToCut) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "AutoSplitBlock", "1"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  ASSERT_EQ(program.Doc().m_jobData.m_nBlockMode, 2) << "the board opens split";
+  DVCutter& cutter = program.App().Cutter();
+  cutter.ClearBlocks();
+
+  ASSERT_TRUE(program.Frame().PanelCommand(1054));
+  cutter.CollectFly2DDrills(0);
+  EXPECT_TRUE(cutter.FlyScan2D().Drills().empty()) << "contours not marked to cut were listed";
+
+  ASSERT_TRUE(program.Frame().PanelCommand(1046));
+  cutter.CollectFly2DDrills(0);
+  const std::vector<Handle(DVDrill)>& listed = cutter.FlyScan2D().Drills();
+  ASSERT_FALSE(listed.empty());
+  for (const Handle(DVDrill)& drill : listed) {
+    EXPECT_TRUE(drill->m_bMarked);
+    EXPECT_NE(drill->m_nLayerId, 7);
+  }
 }
 
 }  // namespace

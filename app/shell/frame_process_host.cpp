@@ -34,6 +34,9 @@ CFrameProcessHost::CFrameProcessHost(CProcessDialog& dialog, StopReturnHomeDlg& 
   m_dialog.onModelChosen = [this](int row, const std::string& name) {
     if (m_pControl) m_pControl->Locator().SetRowVisionModel(row, name);
   };
+  m_dialog.onMarkNumberChosen = [this](int row) {
+    if (m_pControl) m_pControl->Locator().MoveCameraToListMark(row);
+  };
   m_dialog.markListMenu = [this](int row) {
     return m_pControl ? m_pControl->Locator().OnMarkListRightClick(row) : TMarkListMenu{};
   };
@@ -45,6 +48,7 @@ CFrameProcessHost::~CFrameProcessHost() {
   m_dialog.onMouseOverBackground = nullptr;
   m_dialog.modelNames = nullptr;
   m_dialog.onModelChosen = nullptr;
+  m_dialog.onMarkNumberChosen = nullptr;
   m_dialog.markListMenu = nullptr;
   m_stopHome.onStopHoming = nullptr;
 }
@@ -131,6 +135,7 @@ void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
     case 1027: c->Locator().MoveToNextMark(); break;
     case 1032: c->Locator().MoveToPrevMark(); break;
     case 1029: c->Locator().MoveToLastMark(); break;
+    case 1542: c->OnChkBindTemplate(checked); break;
     case 1527:
       c->Locator().SetLocalLocation(checked ? 1 : 0);
       c->Locator().OnLocalLocateChanged();

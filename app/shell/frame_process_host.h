@@ -54,6 +54,10 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   // ---- IProcessHost: the document and the view (forwarded) ----
   bool HasJobData() override { return m_pView && m_pView->HasJobData(); }
   bool IsBlockMode() override { return m_pView && m_pView->IsBlockMode(); }
+  double TotalCutLength() override { return m_pView ? m_pView->TotalCutLength() : 0; }
+  void SetReelAutoSplit(int value) override {
+    if (m_pView) m_pView->SetReelAutoSplit(value);
+  }
   bool IsScanProgram() override { return m_pView && m_pView->IsScanProgram(); }
   std::vector<TScanProgBlock> ScanProgramBlocks() override {
     return m_pView ? m_pView->ScanProgramBlocks() : std::vector<TScanProgBlock>{};

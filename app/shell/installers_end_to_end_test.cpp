@@ -40,6 +40,8 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_process_host.h"
+#include "app/shell/view_process_host.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_executor_host.h"
 #include "app/shell/program_test_fixture.h"
@@ -254,8 +256,7 @@ TEST_F(InstallersEndToEnd, EveryHookTheProgramReadsIsInstalledByItsStartUp) {
       {"host.DocumentBlocks", CV_OVERRIDES(H, I, DocumentBlocks)},
       {"host.ShowStartupStage", CV_OVERRIDES(H, I, ShowStartupStage),
        "the executor opens its devices before the window exists: nothing to show the stage in"},
-      {"host.ShowLaserTemperature", CV_OVERRIDES(H, I, ShowLaserTemperature),
-       "the status monitor shows the laser temperature on the panel itself"},
+      {"host.ShowLaserTemperature", CV_OVERRIDES(H, I, ShowLaserTemperature)},
       {"host.IsPerModuleLocation", CV_OVERRIDES(H, I, IsPerModuleLocation)},
       {"host.DocumentHasModuleDrills", CV_OVERRIDES(H, I, DocumentHasModuleDrills)},
       {"host.CurrentRollSection", CV_OVERRIDES(H, I, CurrentRollSection)},
@@ -268,6 +269,57 @@ TEST_F(InstallersEndToEnd, EveryHookTheProgramReadsIsInstalledByItsStartUp) {
       {"host.SmoothCornerPath", CV_OVERRIDES(H, I, SmoothCornerPath)},
   };
   hooks.insert(hooks.end(), host.begin(), host.end());
+
+  // The panel's host: the frame answers the panel's own operations and hands the
+  // document's and the view's to the view's host, which must answer them itself.
+  using F = CFrameProcessHost;
+  using V = CViewProcessHost;
+  using P = IProcessHost;
+  const std::vector<THook> panelHost = {
+      {"panel.PanelChanged", CV_OVERRIDES(F, P, PanelChanged)},
+      {"panel.SetRunState", CV_OVERRIDES(F, P, SetRunState)},
+      {"panel.EnableJogControls", CV_OVERRIDES(F, P, EnableJogControls)},
+      {"panel.EnableZeroButtons", CV_OVERRIDES(F, P, EnableZeroButtons)},
+      {"panel.ShowProcessCount", CV_OVERRIDES(F, P, ShowProcessCount)},
+      {"panel.ShowAxisLamp", CV_OVERRIDES(F, P, ShowAxisLamp)},
+      {"panel.SetVacuumColour", CV_OVERRIDES(F, P, SetVacuumColour)},
+      {"panel.ShowPlatformRadio", CV_OVERRIDES(F, P, ShowPlatformRadio)},
+      {"panel.EnableProtectedControls", CV_OVERRIDES(F, P, EnableProtectedControls)},
+      {"panel.ShowBoardThickness", CV_OVERRIDES(F, P, ShowBoardThickness)},
+      {"panel.RunStopHomeDialog", CV_OVERRIDES(F, P, RunStopHomeDialog)},
+      {"panel.CloseStopHomeDialog", CV_OVERRIDES(F, P, CloseStopHomeDialog)},
+      {"panel.AskPassword", CV_OVERRIDES(F, P, AskPassword)},
+      {"view.HasJobData", CV_OVERRIDES(V, P, HasJobData)},
+      {"view.IsBlockMode", CV_OVERRIDES(V, P, IsBlockMode)},
+      {"view.IsScanProgram", CV_OVERRIDES(V, P, IsScanProgram)},
+      {"view.ScanProgramBlocks", CV_OVERRIDES(V, P, ScanProgramBlocks)},
+      {"view.JobBlocks", CV_OVERRIDES(V, P, JobBlocks)},
+      {"view.IsEntityErased", CV_OVERRIDES(V, P, IsEntityErased)},
+      {"view.IsEntityHidden", CV_OVERRIDES(V, P, IsEntityHidden)},
+      {"view.HasDrawing", CV_OVERRIDES(V, P, HasDrawing)},
+      {"view.DocumentName", CV_OVERRIDES(V, P, DocumentName)},
+      {"view.JobBounds", CV_OVERRIDES(V, P, JobBounds)},
+      {"view.WorkRange", CV_OVERRIDES(V, P, WorkRange)},
+      {"view.SelectAllForCut", CV_OVERRIDES(V, P, SelectAllForCut)},
+      {"view.SelectCutFromSelection", CV_OVERRIDES(V, P, SelectCutFromSelection)},
+      {"view.MarkNoneForCut", CV_OVERRIDES(V, P, MarkNoneForCut)},
+      {"view.MarkSelectionForCut", CV_OVERRIDES(V, P, MarkSelectionForCut)},
+      {"view.UnmarkSelectionForCut", CV_OVERRIDES(V, P, UnmarkSelectionForCut)},
+      {"view.SelectCutDrills", CV_OVERRIDES(V, P, SelectCutDrills)},
+      {"view.RedrawAfterZero", CV_OVERRIDES(V, P, RedrawAfterZero)},
+      {"view.RedrawAfterMarkReset", CV_OVERRIDES(V, P, RedrawAfterMarkReset)},
+      {"view.OpenJobFile", CV_OVERRIDES(V, P, OpenJobFile)},
+      {"view.SetFrameIdle", CV_OVERRIDES(V, P, SetFrameIdle),
+       "the frame's idle flag is read by nothing: the idle auto-lock times the operator's input itself"},
+      {"view.VisionWindowExists", CV_OVERRIDES(V, P, VisionWindowExists)},
+      {"view.VisionWindowVisible", CV_OVERRIDES(V, P, VisionWindowVisible)},
+      {"view.ShowVisionWindow", CV_OVERRIDES(V, P, ShowVisionWindow),
+       "no outside vision program: its stand-in, the mark locator, has no window to show"},
+      {"view.SendVisionCommand", CV_OVERRIDES(V, P, SendVisionCommand)},
+      {"view.ShowFinishTip", CV_OVERRIDES(V, P, ShowFinishTip)},
+      {"view.StartProductionRecord", CV_OVERRIDES(V, P, StartProductionRecord)},
+  };
+  hooks.insert(hooks.end(), panelHost.begin(), panelHost.end());
 
   int installed = 0, leftEmpty = 0;
   for (const THook& hook : hooks) {

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
 #include "app/editing/dialogs/layer_map_dialog.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_doc.h"
@@ -309,6 +310,61 @@ TEST_F(JobEditingEndToEnd, RibbonUndoAndRedoWalkTheEditHistory) {
     double nx = 0, ny = 0, along = 0;
     EXPECT_NEAR(gxEntGetDist(shape->m_hEntity, x, y, &nx, &ny, &along), 0, 1e-6) << x << ", " << y;
   }
+}
+
+// Undo and Redo around a move of the data offset window: a rectangle turned by the
+// ribbon and turned back by Undo, then nudged with X+ and the nudge undone; Redo has
+// nothing to repeat, so the rectangle stays where it was, not turned. X+ with nothing
+// selected makes no undo step.
+TEST_F(JobEditingEndToEnd, RedoAfterAnUndoneMoveRepeatsNoEarlierStep) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_CREATE_DATA));
+  auto* draw = Find<QDialog>(&program->View(), 494);
+  ASSERT_NE(draw, nullptr);
+  Find<QLineEdit>(draw, 2088)->setText("10");
+  Find<QLineEdit>(draw, 2089)->setText("6");
+  ASSERT_NO_FATAL_FAILURE(Click(draw, 1377));
+  Handle(DVDrill) shape;
+  ForEachJobDrill(program->Doc().m_jobData, [&shape](const Handle(DVDrill)& d) {
+    if (shape.IsNull()) shape = d;
+  });
+  ASSERT_FALSE(shape.IsNull());
+  const auto points = [&shape] {
+    std::vector<std::pair<double, double>> p;
+    for (const DVPolyVertex& v : shape->m_seqVertex) p.emplace_back(v.pt.x, v.pt.y);
+    return p;
+  };
+  const auto near = [](const std::vector<std::pair<double, double>>& a, const std::vector<std::pair<double, double>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::abs(a[i].first - b[i].first) > 1e-9 || std::abs(a[i].second - b[i].second) > 1e-9) return false;
+    return true;
+  };
+  const auto start = points();
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_ROTATE_90));
+  ASSERT_FALSE(near(points(), start));
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_UNDO));
+  ASSERT_TRUE(near(points(), start));
+
+  ASSERT_NO_FATAL_FAILURE(Ribbon(1833));
+  QWidget* offset = program->View().Dialogs().Find("CDataOffsetDlg");
+  ASSERT_NE(offset, nullptr);
+  DVEditor* editor = program->View().Editor();
+  ASSERT_NE(editor, nullptr);
+  const GxEngineHandle shown = ShownBlock(program->App().LayerTable().Window());
+  gxBlockUnselect(shown);
+  const size_t steps = editor->UndoStack().size();
+  ASSERT_NO_FATAL_FAILURE(Click(offset, 1376));
+  EXPECT_EQ(editor->UndoStack().size(), steps) << "nothing selected, nothing to undo";
+  EXPECT_TRUE(near(points(), start));
+
+  ASSERT_EQ(gxBlockSelectEnt(shown, shape->m_hEntity, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(Click(offset, 1376));
+  ASSERT_FALSE(near(points(), start)) << "X+ moved the rectangle";
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_UNDO));
+  ASSERT_TRUE(near(points(), start)) << "Undo took the move back";
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_REDO));
+  EXPECT_TRUE(near(points(), start)) << "Redo turned the rectangle by the rotation undone before the move";
 }
 
 // The data optimisation window (ribbon "Data optimize", 1957) stores its options in

@@ -35,6 +35,7 @@
 #include "app/motion/mcc.h"
 #include "app/shell/core/message_ids.h"
 #include "app/vision/locator.h"
+#include "platform/core/profile.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
 
@@ -552,6 +553,64 @@ TEST_F(LocatorEndToEnd, MarkKeysStepRecogniseAndApplyOnTheMachine) {
   const std::vector<IPromptService::TPrompt> asked = prompts.Prompts();
   for (size_t i = promptsBefore; i < asked.size(); ++i) ADD_FAILURE() << "unexpected box: " << asked[i].text;
   machine.ClearFiducials();
+}
+
+// A double click on a mark's number in the panel's list sends the camera over that
+// mark; the "bind template" box (1542) is stored in GlobalPara.ini at once.
+TEST_F(LocatorEndToEnd, ADoubleClickOnAMarkNumberMovesTheCameraAndTheBindBoxIsStored) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMainFrame& frame = program.Frame();
+  CCorvaneApp& app = program.App();
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  QCoreApplication::processEvents();
+  std::vector<Handle(DVDrill)> drills;
+  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (!d.IsNull() && d->LinkId() != 0) drills.push_back(d);
+    }
+  ASSERT_GE(drills.size(), 4u);
+  const size_t n = drills.size();
+  for (const Handle(DVDrill)& d : {drills[0], drills[n / 3], drills[2 * n / 3], drills[n - 1]}) d->m_nLayerId = 7;
+  auto* homeButton = frame.Panel()->Control(1038);
+  ASSERT_NE(homeButton, nullptr);
+  QTest::mouseClick(static_cast<QAbstractButton*>(homeButton), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000));
+  CMarkLocator& locator = app.Locator();
+  locator.RebuildMarkList();
+  ASSERT_GE(locator.BuildMarkList(1), 3);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  auto* list = frame.findChild<QTableWidget*>("1034");
+  ASSERT_NE(list, nullptr);
+  locator.RefreshMarkList();
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() >= 3; }, 5000)) << list->rowCount();
+  list->scrollToItem(list->item(2, 0));
+  const QRect cell = list->visualItemRect(list->item(2, 0));
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  const double tx = locator.m_GlobalMarks1.DesignX(2) - locator.m_dCamOffsetX + locator.m_dLastDevX;
+  const double ty = locator.m_GlobalMarks1.DesignY(2) - locator.m_dCamOffsetY + locator.m_dLastDevY;
+  double x = 0, y = 0;
+  EXPECT_TRUE(shell::test::WaitUntil(
+      [&] {
+        double third = 0, fourth = 0;
+        app.Cutter().Mcc()->GetPosition1(&x, &y, &third, &fourth);
+        return std::fabs(x - tx) <= 0.01 && std::fabs(y - ty) <= 0.01;
+      },
+      30000))
+      << "the camera stands at (" << x << ", " << y << "), not over mark 3 (" << tx << ", " << ty << ")";
+
+  auto* bind = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1542));
+  ASSERT_NE(bind, nullptr);
+  const bool before = bind->isChecked();
+  QTest::mouseClick(bind, Qt::LeftButton, {}, QPoint(5, bind->height() / 2));
+  ASSERT_NE(bind->isChecked(), before);
+  EXPECT_EQ(app.Params().GlobalPara.Info.UseMarkPointBindMode.Get(), before ? 0 : 1);
+  EXPECT_EQ(platform::profile::GetInt(home.Path() / "GlobalPara.ini", "SYSTEM", "UseMarkPointBindMode", -1),
+            before ? 0 : 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/shell/main_frame.h"
 
+#include "app/process/housekeeping.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -230,6 +231,7 @@ bool CMainFrame::Create(const TFrameServices& services) {
     if (m_userLevel) m_userLevel->OnCategoryChanged();
   };
   ApplyVisualStyle(m_userLevel->CurrentStyle());
+  ShowChoiceChecks();
   BuildAppMenu(profile);
 
   // The screen capture on Ctrl+Print, for the whole program (the records' keys are the
@@ -304,6 +306,12 @@ void CMainFrame::BuildPanel() {
   const int templateId =
       ChoosePanelTemplate(params.DevicePara.Info.ExchangeDirectXY.Get() != 0, logo, screen.width(), screen.height());
   m_pPanel = new CProcessDialog(params, m_s.programDir.string(), templateId);
+  // The panel's start clears out the crash dumps of two days ago and the programme logs
+  // older than a week.
+  if (!m_s.programDir.empty()) {
+    DeleteOldDumps(m_s.programDir);
+    DeleteOldProgramLogs(m_s.programDir);
+  }
   m_pMainPane = new CMainPane(m_pPanel, this);
   m_pMainPane->resize(200, 200);
   addDockWidget(Qt::RightDockWidgetArea, m_pMainPane);
@@ -371,16 +379,32 @@ int64_t CMainFrame::HandleMessage(const TWindowMessage& message) {
   }
 }
 
+// The ribbon marks the language chosen and the visual style in use.
+void CMainFrame::ShowChoiceChecks() {
+  if (!m_pRibbon || !m_userLevel) return;
+  const auto mark = [this](int id, bool checked) {
+    if (QToolButton* button = m_pRibbon->Button(id)) {
+      button->setCheckable(true);
+      button->setChecked(checked);
+    }
+  };
+  for (int id : {ID_LANGUAGE_SIMPLIFIED, ID_LANGUAGE_ENGLISH, ID_LANGUAGE_TRADITIONAL})
+    mark(id, m_userLevel->LanguageChecked(id));
+  for (int id = ID_STYLE_FIRST; id <= ID_STYLE_WINDOWS7; ++id) mark(id, m_userLevel->StyleChecked(id));
+}
+
 void CMainFrame::OnCommand(int id) {
   if (m_appMenu && m_appMenu->Run(id)) return;
   if (id == ID_LOGIN_DURING_WORK) {
     m_userLevel->LoginDuringWork();
   } else if (id == ID_LANGUAGE_SIMPLIFIED || id == ID_LANGUAGE_ENGLISH || id == ID_LANGUAGE_TRADITIONAL) {
     m_userLevel->ChooseLanguage(id);
+    ShowChoiceChecks();
   } else if (id >= ID_STYLE_FIRST && id <= ID_STYLE_WINDOWS7) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_userLevel->ChooseStyle(id);
     QApplication::restoreOverrideCursor();
+    ShowChoiceChecks();
   } else if (id == ID_APP_ABOUT) {
     ShowAboutBox();
   } else if (m_s.dispatch) {
@@ -482,6 +506,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     prompt.icon = IPromptService::IconWarning;
     prompt.buttons = IPromptService::ButtonsYesNo;
     if (m_s.prompts->Ask(prompt) != IPromptService::kYes) {
+      event->ignore();
+      return;
+    }
+    if (m_s.saveModifiedJob && !m_s.saveModifiedJob()) {
       event->ignore();
       return;
     }

@@ -66,6 +66,9 @@ struct TFrameServices {
   std::function<void()> stopStatusMonitor;
   std::function<void()> quitDataOptimisation;
   std::function<void()> clearDocumentModified;
+  /// Asks whether to save a changed job before the program ends; false: the operator
+  /// cancelled (or the save failed) and the program stays.
+  std::function<bool()> saveModifiedJob;
   /// The application button's menu: opens a file as the job (true when it opened),
   /// saves the job, saves it under another name, and the document's path.
   std::function<bool(const std::string& path)> openDocument;
@@ -133,6 +136,7 @@ class CMainFrame : public QMainWindow {
   void BuildRibbon();
   void BuildDrawingToolBar();
   void ShowAboutBox();
+  void ShowChoiceChecks();
   void BuildAppMenu(const std::filesystem::path& profile);
   void BuildPanel();
   void InstallPorts();

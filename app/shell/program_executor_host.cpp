@@ -15,10 +15,12 @@
 #include "app/editing/code_marks.h"
 #include "app/factory/core/cap_log_writer.h"
 #include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
 #include "app/process/process_host.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/job_context.h"
+#include "app/shell/job_cut_marking.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
@@ -28,6 +30,7 @@
 #include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/sync.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -172,11 +175,25 @@ void CProgramExecutorHost::ShowProcessTime(const std::string& text) {
   });
 }
 
+void CProgramExecutorHost::ShowLaserTemperature(bool alarm, double value) {
+  const std::string text = value > 0 ? platform::FormatC("%.1f", value) : std::string("N/A");
+  CMainFrame* frame = &m_frame;
+  OnUiThread(m_frame, [frame, text, alarm] {
+    if (CProcessDialog* panel = frame->Panel()) panel->ShowLaserTemperature(text, alarm);
+  });
+}
+
 std::vector<shared_ptr_s<DVBlock>> CProgramExecutorHost::DocumentBlocks() {
   std::vector<shared_ptr_s<DVBlock>> blocks;
   for (const shared_ptr_s<DVBlock>& block : m_view.JobContext().doc.m_jobData.m_blockData.m_seqBlocks)
     blocks.push_back(block);
   return blocks;
+}
+
+bool CProgramExecutorHost::CollectLayerDrills(int layerId, std::vector<Handle(DVDrill)>& list) {
+  int count = 0, flag = 0;
+  ::CollectLayerDrills(m_view.JobContext(), layerId, list, count, flag);
+  return true;
 }
 
 bool CProgramExecutorHost::CountDrillsPerLayer(std::array<int, 13>& counts) {

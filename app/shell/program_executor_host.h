@@ -44,8 +44,12 @@ class CProgramExecutorHost : public IExecutorHost {
   void ScanHeadSelected(int head) override;
   void PlatformSelected(int platform, double codeX, double codeY) override;
   void ShowProcessTime(const std::string& text) override;
+  /// The temperature thread's reading on the panel: the value (N/A when not positive)
+  /// and the alarm lamp.
+  void ShowLaserTemperature(bool alarm, double value) override;
   bool CountDrillsPerLayer(std::array<int, 13>& counts) override;
   std::vector<shared_ptr_s<DVBlock>> DocumentBlocks() override;
+  bool CollectLayerDrills(int layerId, std::vector<Handle(DVDrill)>& list) override;
   void InsertProductionRecord(const std::string& power, const std::string& frequency, const std::string& markSpeed,
                               const std::string& passes) override;
   int LiftRobotArmCylinder() override;

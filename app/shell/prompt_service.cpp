@@ -128,6 +128,8 @@ int ShowBoxOnThisThread(const IPromptService::TPrompt& prompt) {
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   if (prompt.buttons == IPromptService::ButtonsOkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
   if (prompt.buttons == IPromptService::ButtonsYesNo) buttons = QMessageBox::Yes | QMessageBox::No;
+  if (prompt.buttons == IPromptService::ButtonsYesNoCancel)
+    buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   // A notice without buttons still goes by itself; without a time-out it keeps OK.
   if (prompt.buttons == IPromptService::ButtonsNone && prompt.timeoutMs > 0) buttons = QMessageBox::NoButton;
   QMessageBox box(BoxIcon(prompt.icon), QString::fromStdString(prompt.caption), QString::fromStdString(prompt.text),
@@ -199,6 +201,7 @@ class CQtPromptService final : public IPromptService {
 
 int CDefaultAnswers::DefaultAnswer(const TPrompt& prompt) {
   if (prompt.timeoutMs > 0) return kTimedOut;
+  if (prompt.buttons == ButtonsYesNoCancel) return kNo;
   return prompt.buttons == ButtonsYesNo ? kYes : kOk;
 }
 

@@ -13,7 +13,7 @@ class IPromptService {
  public:
   enum EIcon { IconNone, IconInformation, IconWarning, IconError, IconQuestion };
   /// ButtonsNone: a notice that closes by itself (give it a time-out).
-  enum EButtons { ButtonsOk, ButtonsOkCancel, ButtonsYesNo, ButtonsNone };
+  enum EButtons { ButtonsOk, ButtonsOkCancel, ButtonsYesNo, ButtonsNone, ButtonsYesNoCancel };
   // The answers, with the numbers the callers compare (a box that closed itself
   // answers kTimedOut).
   static constexpr int kOk = 1;
@@ -76,8 +76,9 @@ class CScriptedPrompts : public IPromptService {
 };
 
 /// Answers every box at once with what it answers when the operator only confirms it:
-/// a box that closes by itself as if it had timed out, Yes of a Yes/No question, OK
-/// otherwise; a file dialog is cancelled. Each text is logged. For runs without an
+/// a box that closes by itself as if it had timed out, Yes of a Yes/No question, No of a
+/// Yes/No/Cancel question (nothing is written unasked), OK otherwise; a file dialog is
+/// cancelled. Each text is logged. For runs without an
 /// operator (start-up checks, timings).
 class CDefaultAnswers : public IPromptService {
  public:

@@ -28,6 +28,8 @@
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
+#include "app/motion/vision_device.h"
+#include "platform/vision/ir_dialog.h"
 #include "app/camfiles/job_data.h"
 #include <QFileDialog>
 #include <QRadioButton>
@@ -203,9 +205,15 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   QCoreApplication::processEvents();
   EXPECT_NE(program->View().Dialogs().Find("CPlatformDialog"), nullptr) << "button 1939 opens 425";
 
-  // Automation on, Start.
+  // Automation on, Start: the line's jobs split themselves.
   platform::varnel::SimController::Get(1).ClearLog();
+  TGlobalParaInfo& global = program->App().Params().GlobalPara.Info;
+  const int split = program->App().Params().DevicePara.Info.FlyCutType.Get() == 1 ? 0 : 1;
+  global.AutoSplitBlock = 1 - split;
+  dialog->TakeSharedSwitches();
   Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  EXPECT_EQ(global.AutoSplitBlock.Get(), split);
+  EXPECT_EQ(dialog->SharedSwitches().autoSplitBlock, global.AutoSplitBlock.Get());
   IProductionModes& modes = frame.Control()->Modes();
   ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
   ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << "the line ended" << PromptTexts();
@@ -391,6 +399,52 @@ TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
   for (int i = 0; i <= sections; ++i)
     EXPECT_EQ(combo->itemText(i).toStdString(), platform::FormatC("%.3f", companion.SectionValues[i].Get()));
   EXPECT_EQ(combo->currentIndex(), 0);
+
+  // The line reopening its own job refills the window the same way.
+  dialog->ShowSectionLengths({});
+  coil.CapOpenFilecvn = 1;
+  ASSERT_EQ(program->OpenDocumentFile("D:\\cvn文件\\piece.cvn"), 1) << PromptTexts();
+  EXPECT_EQ(coil.CapOpenFilecvn.Get(), 0);
+  EXPECT_EQ(combo->count(), sections + 1) << "the line's reopen left the section list empty";
+}
+
+// On the two-head machine the head radio also switches the camera: locating on head 2
+// uses head 2's camera.
+TEST_F(ReelEndToEnd, TheHeadRadioSwitchesTheCamera) {
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  TDeviceParaInfo& device = program->App().Params().DevicePara.Info;
+  device.LeftCCDID = 0;
+  device.RightCCDID = 1;
+  auto* vision = dynamic_cast<IR_LMI_HEXSIGHT*>(program->App().Cutter().Vision());
+  ASSERT_NE(vision, nullptr);
+  ASSERT_NE(vision->Window(), nullptr);
+  auto* head2 = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(1494));
+  ASSERT_NE(head2, nullptr);
+  QTest::mouseClick(head2, Qt::LeftButton, {}, QPoint(5, head2->height() / 2));
+  EXPECT_EQ(device.UsingCCDID.Get(), 1);
+  EXPECT_EQ(vision->Window()->SelectedCamera(), 1) << "head 2's scale on head 1's camera";
+  auto* head1 = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(1493));
+  ASSERT_NE(head1, nullptr);
+  QTest::mouseClick(head1, Qt::LeftButton, {}, QPoint(5, head1->height() / 2));
+  EXPECT_EQ(vision->Window()->SelectedCamera(), 0);
+}
+
+// The panel's run state locks the reel window's queue and unlocks it when idle.
+TEST_F(ReelEndToEnd, ThePanelsRunStateLocksTheReelWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 250));
+  CCapParaDlg* dialog = OpenReelWindow(program->Frame());
+  ASSERT_NE(dialog, nullptr);
+  QWidget* queueAdd = dialog->findChild<QWidget*>("1697");
+  ASSERT_NE(queueAdd, nullptr);
+  ASSERT_TRUE(queueAdd->isEnabled());
+  CProcessDialog* panel = program->Frame().Panel();
+  ASSERT_NE(panel, nullptr);
+  panel->SetRunState(true);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(queueAdd->isEnabled()) << "the reel window stays editable while a run is active";
+  panel->SetRunState(false);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(queueAdd->isEnabled());
 }
 
 TEST_F(ReelEndToEnd, TheReelCanvasShowsTheQueuedPieceAndItsMenuOpensItTurned) {

@@ -186,6 +186,7 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       return true;
     };
     handler.isRunning = [mgr] { return mgr->IsRunning(); };
+    handler.sectionIndex = [mgr] { return mgr->SectionIndex(); };
     c.modes->Install(IProductionModes::Reel, handler);
   }
   if (frame->Hub()) {

@@ -84,21 +84,29 @@ void CCorvaneView::BindCommands() {
   // Selection to a process layer.
   for (int id : ToLayerCommands()) d.Bind(id, [&job, id] { MoveSelectionToLayerCommand(job, id); });
 
-  // Origin, mirror, rotation.
-  d.Bind(ID_POPUP_SETZERO, [&job] { SetOriginAtCursor(job); });
+  // Origin, mirror, rotation. The operator's transforms change the job (the ones an
+  // open makes by itself do not): a step they recorded marks it modified.
+  const auto changing = [this](std::function<void()> command) {
+    return [this, command] {
+      const std::size_t steps = m_editor ? m_editor->UndoStack().size() : 0;
+      command();
+      if (m_editor && m_editor->UndoStack().size() != steps) m_doc.m_bModified = 1;
+    };
+  };
+  d.Bind(ID_POPUP_SETZERO, changing([&job] { SetOriginAtCursor(job); }));
   for (int id : {ID_BTN_SETZERO_TOPLEFT, ID_POPUP_SETZERO_TOPLEFT, ID_SETZERO_TOPRIGHT, ID_POPUP_SETZERO_TOPRIGHT,
                  ID_BTN_SETZERO_BOTTOMLEFT, ID_POPUP_SETZERO_BOTTOMLEFT, ID_BTN_SETZERO_BOTTOMRIGHT,
                  ID_POPUP_SETZERO_BOTTOMRIGHT, ID_BTN_SETZERO_CENTER, ID_POPUP_SETZERO_CENTER}) {
-    d.Bind(id, [&job, id] { SetOriginAtSelectionCommand(job, id); });
+    d.Bind(id, changing([&job, id] { SetOriginAtSelectionCommand(job, id); }));
   }
-  d.Bind({ID_BTN_MIRROR_X, ID_POPUP_MIRROR_X}, [&job] { MirrorJobCommand(job, true); });
-  d.Bind({ID_BTN_MIRROR_Y, ID_POPUP_MIRROR_Y}, [&job] { MirrorJobCommand(job, false); });
-  d.Bind({ID_BTN_ROTATE_90, ID_POPUP_ROTATE_90}, [&job] { RotateJobCommand(job, 90); });
-  d.Bind({ID_BTN_ROTATE_180, ID_POPUP_ROTATE_180}, [&job] { RotateJobCommand(job, 180); });
-  d.Bind({ID_BTN_ROTATE_270, ID_POPUP_ROTATE_270}, [&job] { RotateJobCommand(job, 270); });
-  d.Bind(ID_POPUP_ROTATE_ANY, [this, &job] {
+  d.Bind({ID_BTN_MIRROR_X, ID_POPUP_MIRROR_X}, changing([&job] { MirrorJobCommand(job, true); }));
+  d.Bind({ID_BTN_MIRROR_Y, ID_POPUP_MIRROR_Y}, changing([&job] { MirrorJobCommand(job, false); }));
+  d.Bind({ID_BTN_ROTATE_90, ID_POPUP_ROTATE_90}, changing([&job] { RotateJobCommand(job, 90); }));
+  d.Bind({ID_BTN_ROTATE_180, ID_POPUP_ROTATE_180}, changing([&job] { RotateJobCommand(job, 180); }));
+  d.Bind({ID_BTN_ROTATE_270, ID_POPUP_ROTATE_270}, changing([&job] { RotateJobCommand(job, 270); }));
+  d.Bind(ID_POPUP_ROTATE_ANY, changing([this, &job] {
     if (m_editor) RotateJobByAngleCommand(job);
-  });
+  }));
 
   // Selection and locate modules.
   d.Bind(ID_BTN_ALLSEL, [this] { SelectAllDrills(); });
@@ -311,10 +319,10 @@ void CCorvaneView::BindDialogCommands() {
     const QString file = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(mapped.string()),
                                                       "Corvane Files (*.cvn);;All Files(*.*)");
     if (file.isEmpty()) return;
-    // Later opens are refused while processing runs; the document asks nothing about
-    // the job it replaces.
+    // A changed job is saved first when the operator says so; later opens are refused
+    // while processing runs.
+    if (!m_doc.SaveModified()) return;
     m_doc.m_bJobLoaded = 1;
-    m_doc.m_bModified = 0;
     if (m_openDocument) m_openDocument(file.toStdString());
   });
 }

@@ -1,11 +1,14 @@
 #include "app/shell/view_process_host.h"
 
+#include "app/lines/cap_para_dlg.h"
+
 #include <QMetaObject>
 #include <QThread>
 #include <filesystem>
 
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
+#include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/job_context.h"
@@ -38,6 +41,15 @@ bool CViewProcessHost::VisionWindowExists() { return Job().pLocator != nullptr; 
 void CViewProcessHost::SendVisionCommand(int code) { m_view.PostVisionCommand(static_cast<uint64_t>(code), 0); }
 
 bool CViewProcessHost::IsBlockMode() { return Job().BlockMode(); }
+
+double CViewProcessHost::TotalCutLength() { return m_view.TotalCutLength(); }
+
+void CViewProcessHost::SetReelAutoSplit(int value) {
+  auto* reel = dynamic_cast<CCapParaDlg*>(m_view.Dialogs().Find("CCapParaDlg"));
+  if (!reel) return;
+  Job().app.Params().GlobalPara.Info.AutoSplitBlock = value;
+  reel->TakeSharedSwitches();
+}
 
 bool CViewProcessHost::IsScanProgram() { return Job().doc.m_nDocKind == DOCKIND_LDS; }
 
@@ -115,7 +127,8 @@ void CViewProcessHost::RedrawAfterZero() {
   OnViewThread([this] {
     CJobLock lock(Job());
     Job().Hooks().ShowWorkRange();
-    if (GxEngineHandle window = Job().Window()) gxWndRedraw(window);
+    // The selection made before the zero no longer stands where it was drawn.
+    UnselectAndRedraw(Job().Window(), Job().ModelSpace());
     return 0;
   });
 }
@@ -131,6 +144,10 @@ void CViewProcessHost::RedrawAfterMarkReset() {
 void CViewProcessHost::OpenJobFile(const std::string& path) {
   if (!m_openJob) return;
   OnViewThread([this, &path] {
+    // The platform's own job replaces the open one unasked, also while a layer file
+    // waits to be adopted.
+    Job().doc.m_bLayerFilePending = 0;
+    Job().doc.m_bModified = 0;
     m_openJob(path);
     return 0;
   });

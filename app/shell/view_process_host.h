@@ -24,6 +24,9 @@ class CViewProcessHost : public IProcessHost {
   using TProductionRecordStart = std::function<void(const std::string& name, const std::string& count,
                                                     const std::string& size, const std::string& area)>;
   void SetProductionRecordStart(TProductionRecordStart start) { m_startProductionRecord = std::move(start); }
+  /// How the cutting-done notice is shown (null: not shown).
+  using TFinishTip = std::function<void(const std::string& name, const std::string& elapsed)>;
+  void SetFinishTip(TFinishTip show) { m_showFinishTip = std::move(show); }
 
   bool HasJobData() override;
   bool IsBlockMode() override;
@@ -34,6 +37,7 @@ class CViewProcessHost : public IProcessHost {
   bool IsEntityHidden(const DVDrill& drill) override;
   bool HasDrawing() override;
   std::string DocumentName() override;
+  double TotalCutLength() override;
   bool JobBounds(TBoundRect& box) override;
   /// The view's work range of the platform; false while no job is shown.
   bool WorkRange(int platform, TBoundRect& box) override;
@@ -46,6 +50,7 @@ class CViewProcessHost : public IProcessHost {
   void RedrawAfterZero() override;
   void RedrawAfterMarkReset() override;
   void OpenJobFile(const std::string& path) override;
+  void SetReelAutoSplit(int value) override;
   /// The outside vision program is not part of this system: its stand-in is the mark
   /// locator (CCorvaneView::PostVisionCommand), there whenever the view has one, with
   /// no window of its own to show.
@@ -56,6 +61,9 @@ class CViewProcessHost : public IProcessHost {
                              const std::string& area) override {
     if (m_startProductionRecord) m_startProductionRecord(name, count, size, area);
   }
+  void ShowFinishTip(const std::string& name, const std::string& elapsed) override {
+    if (m_showFinishTip) m_showFinishTip(name, elapsed);
+  }
 
  private:
   /// Runs the call on the view's thread and answers its result.
@@ -65,4 +73,5 @@ class CViewProcessHost : public IProcessHost {
   CCorvaneView& m_view;
   std::function<void(const std::string& path)> m_openJob;
   TProductionRecordStart m_startProductionRecord;
+  TFinishTip m_showFinishTip;
 };

@@ -312,6 +312,7 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void MoveToNextMark() override { OnNextMark(); }
   void MoveToPrevMark() override { OnPrevMark(); }
   void MoveToLastMark() override { OnLastMark(); }
+  void MoveCameraToListMark(int row) override;
   void ClearGlobalTemplates() override;
   bool UseExpansionForCamera() override;
   void ResetTransforms(bool notRollMachine) override;

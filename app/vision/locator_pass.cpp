@@ -583,6 +583,24 @@ void CMarkLocator::MoveToRow(int row, int logId) {
   MoveCameraTo(mark[0], mark[1], 0, nullptr, k < projections.size() ? projections[k].get() : nullptr, index, row);
 }
 
+void CMarkLocator::MoveCameraToListMark(int row) {
+  if (row < 0 || row >= m_list.Count()) return;
+  m_list.Select(row);
+  LocatorLog(CLogger::INFO, Format(Text(locator_text::kMoveToListMark).c_str(), row + 1));
+  // Mark index 0: on the two-head machine the camera of the first mark is used.
+  if (row < GlobalCount()) {
+    MoveCameraTo(m_GlobalMarks1.DesignX(row), m_GlobalMarks1.DesignY(row), 0, nullptr, nullptr, 1, 0);
+    return;
+  }
+  int index = 0;
+  const double* mark = FindModuleMark(ModuleNumberOfText(m_list.Text(row, kPassModuleColumn)), row, index);
+  if (!mark) return;
+  const size_t k = static_cast<size_t>(index - 1);
+  const bool second = MachineType() == 1 && LocatedPlatform() == 2;
+  const auto& projections = second && !m_ModuleProj2.empty() ? m_ModuleProj2 : m_ModuleProj;
+  MoveCameraTo(mark[0], mark[1], 0, nullptr, k < projections.size() ? projections[k].get() : nullptr, 1, 0);
+}
+
 void CMarkLocator::OnFirstMark() {
   if (m_list.Selected() < 0) {
     Ask(Text(locator_text::kNotSelected), kIconInformation, kButtonsOk);

@@ -87,6 +87,7 @@ constexpr TLocatorText kTexts[] = {
     {kRotationLine, "旋转角度：%.4f", "Rotation value：%.4f", "旋轉角度：%.4f"},
     {kMarkLine, "理论值：[%d] (%.3f,%.3f)->实际值：(%.3f,%.3f)", "Thery：[%d] (%.3f,%.3f)->actual：(%.3f,%.3f)",
      "理论值：[%d] (%.3f,%.3f)->实际值：(%.3f,%.3f)"},
+    {kMoveToListMark, "移动到第%d个mark点", "Move to mark %d", "移動到第%d個mark點"},
     {kMarksAdded, "添加的Mark点数量为%d个", "The number of mark points added is%d", "新增的Mark點數量為%d個"},
     {kMoveFirst, "将CCD移动到第一个标记孔的上方", "Move the CCD over the first marking drill", "將CCD移動到第一個標記孔的上方"},
     {kMoveNext, "将CCD移动到下一个标记孔的上方", "Move the CCD over the next mark drill", "將CCD移動到下一個標記孔的上方"},

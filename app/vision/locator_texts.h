@@ -51,6 +51,7 @@ inline constexpr int kCalcScaling = 33160;
 inline constexpr int kOffsetLine = 33161;
 inline constexpr int kRotationLine = 33162;
 inline constexpr int kMarkLine = 33163;
+inline constexpr int kMoveToListMark = 33170;
 inline constexpr int kMarksAdded = 33181;
 inline constexpr int kMoveFirst = 33182;
 inline constexpr int kMoveNext = 33183;

@@ -167,6 +167,8 @@ class IMarkLocator {
   virtual void MoveToNextMark() {}
   virtual void MoveToPrevMark() {}
   virtual void MoveToLastMark() {}
+  /// The camera goes over the mark of a list row (a double click on its number).
+  virtual void MoveCameraToListMark(int /*row*/) {}
   virtual void ComputeDeformation() {}
   virtual void AutoLocate() {}
   /// Clears the global-mark template names (reset in bind mode).

@@ -379,10 +379,11 @@ double RunGerbv(const std::filesystem::path& file) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Our read of `text` against gerbv's, both in wall time (see the top of the file).
-void ReadAgainstGerbv(benchmark::State& state, const std::string& text, const char* fileName) {
+// Our read of `text` against gerbv's, both in wall time (see the top of the file); the
+// contours as centre lines or outlines as `outline` says, or as the first argument does.
+void ReadAgainstGerbv(benchmark::State& state, const std::string& text, const char* fileName, int outline = -1) {
   QuietLog();
-  const int outline = static_cast<int>(state.range(0));
+  if (outline < 0) outline = static_cast<int>(state.range(0));
   const auto path = WriteTemp(fileName, text);
   const auto empty = WriteTemp("camfiles_bench_one_flash.gbr",
                                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\nM02*\n");
@@ -428,6 +429,35 @@ BENCHMARK(BM_ReadGerber10MBVsGerbv)
     ->ArgNames({"outline"})
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// Flashes each after a move elsewhere, as pick-and-place and paste layers are written:
+// every move leaves a contour of one point, which the read drops again at its end.
+// Dropping them one at a time from the layer's list cost the square of their number.
+std::string MakeMovesAndFlashes(int flashes) {
+  std::string text = "G04 generated moves and flashes*\n%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.500000*%\nD10*\n";
+  text.reserve(static_cast<std::size_t>(flashes) * 48 + 64);
+  char line[128];
+  for (int f = 0; f < flashes; ++f) {
+    const double x = (f % 400) * 1.5, y = (f / 400) * 1.5;
+    std::snprintf(line, sizeof line, "X%ldY%ldD02*\nX%ldY%ldD03*\n", Um(x + 0.7), Um(y + 0.7), Um(x), Um(y));
+    text += line;
+  }
+  text += "M02*\n";
+  return text;
+}
+
+void BM_ReadGerberMovesAndFlashesVsGerbv(benchmark::State& state) {
+  ReadAgainstGerbv(state, MakeMovesAndFlashes(static_cast<int>(state.range(0))), "camfiles_bench_moves_peer.gbr",
+                   0);
+}
+BENCHMARK(BM_ReadGerberMovesAndFlashesVsGerbv)
+    ->ArgNames({"flashes"})
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

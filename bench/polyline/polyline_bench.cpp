@@ -145,3 +145,27 @@ void BM_TessellateAgainstPlainLoop(benchmark::State& state) {
 BENCHMARK(BM_TessellateAgainstPlainLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Grips of one selected plain contour of 40,000 vertices, as the view builds them
+// when the operator selects a large job contour.
+void BM_GripsOfALargePlainPolyline(benchmark::State& state) {
+  ResetEngineContext();
+  ResetFitContext();
+  RegisterPolylineEntity();
+  GxDrawing drawing;
+  drawing.InitNew();
+  GxDbBlock* block = drawing.ModelSpace();
+  auto* p = static_cast<GxDbPolyline*>(block->AppendEntity(std::make_unique<GxDbPolyline>(block)));
+  for (int i = 0; i < 40000; ++i) p->AddVertex({std::cos(i * 1e-4) * 100.0, std::sin(i * 1e-4) * 100.0}, 0.0);
+  p->UpdateExtents();
+  block->Selection().Add(p);
+  for (auto _ : state) {
+    block->Selection().BuildGrips(false);
+    benchmark::DoNotOptimize(block->Selection().grips.data());
+  }
+}
+BENCHMARK(BM_GripsOfALargePlainPolyline)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -102,7 +102,12 @@ void EraseMarks(const std::vector<GxDbEntity*>& marks) {
   }
 }
 
-int PixelsAcross(double size, double p) { return static_cast<int>(size / p); }
+// The window side for a length, or -1 when the count is beyond any window (a tiny
+// pixel size): its conversion to int is not defined.
+int PixelsAcross(double size, double p) {
+  const double count = size / p;
+  return count >= 0 && count < 1e9 ? static_cast<int>(count) : -1;
+}
 
 GxCompareResult* MakeResult(const gx::MonoPicture& diff) {
   auto* r = new GxCompareResult{};
@@ -136,10 +141,14 @@ bool RasterFrame(GxDbBlock* block, double x1, double y1, double x2, double y2, i
   }
   if (rect.Width() == 0 && rect.Height() == 0) return false;
   const double aspect = rect.Height() == 0 ? 1e9 : rect.Width() / rect.Height();
+  // The side left open follows the other; one beyond any picture is refused before
+  // its conversion to int, which would not be defined.
+  const double other = width < 1 ? height * aspect + 0.5 : height < 1 ? width / aspect + 0.5 : 1;
+  if (!(other < 1e9)) return false;
   if (width < 1)
-    width = static_cast<int>(height * aspect + 0.5);
+    width = static_cast<int>(other);
   else if (height < 1)
-    height = static_cast<int>(width / aspect + 0.5);
+    height = static_cast<int>(other);
   return width > 0 && height > 0 && rect.Width() > 0;
 }
 
@@ -155,6 +164,15 @@ bool RenderFrame(GxDbBlock* block, double x1, double y1, double x2, double y2, i
   const bool ok = raster->Render(block, rect, width, height, pixelSize, out);
   block->savedView = savedView;
   return ok;
+}
+
+// A picture that could not be made (nothing to draw, more pixels than a picture may
+// hold, no view to draw with) fails with a code: 0 alone reads as success to a host
+// that checks the code.
+int NoPicture() {
+  gx::SetErrorMessage(u"The picture cannot be drawn.");
+  gx::SetErrorCode(gx::kErrInternal);
+  return 0;
 }
 
 // A device-independent bitmap without file header: the info header, then the rows
@@ -233,13 +251,18 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
   if (b != a) AddCornerMarks(b, box, pixelSize, marks);
   RefreshExtents(a);
   RefreshExtents(b);
-  const int windowWidth = PixelsAcross(box.Width(), pixelSize) + 4;
-  const int windowHeight = PixelsAcross(box.Height(), pixelSize) + 4;
+  const int across = PixelsAcross(box.Width(), pixelSize);
+  const int down = PixelsAcross(box.Height(), pixelSize);
+  const int windowWidth = across + 4;
+  const int windowHeight = down + 4;
   int same = 0;
   gx::BlockRasterService* raster = gx::BlockRaster();
   // A compare that could not draw fails with a code as well as its message: 0 with
   // code 0 is the answer "they differ".
-  if (!raster) {
+  if (across < 0 || down < 0) {
+    gx::SetErrorMessage(u"The pictures are too large to draw at this pixel size.");
+    gx::SetErrorCode(gx::kErrInternal);
+  } else if (!raster) {
     gx::SetErrorMessage(u"Create temporary window failed.");
     gx::SetErrorCode(gx::kErrInternal);
   } else {
@@ -247,6 +270,9 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
     const auto outcome = raster->Compare(a, b, windowWidth, windowHeight, pixelSize, result ? &diff : nullptr);
     if (outcome == gx::BlockRasterService::CompareOutcome::kNoWindow) {
       gx::SetErrorMessage(u"Create temporary window failed.");
+      gx::SetErrorCode(gx::kErrInternal);
+    } else if (outcome == gx::BlockRasterService::CompareOutcome::kNoPicture) {
+      gx::SetErrorMessage(u"The pictures are too large to draw at this pixel size.");
       gx::SetErrorCode(gx::kErrInternal);
     } else {
       same = outcome == gx::BlockRasterService::CompareOutcome::kSame ? 1 : 0;
@@ -274,7 +300,7 @@ GX_API int gxBlockRasterize(GXHANDLE blockHandle, const char16_t* path, double x
   if (!block || !path || !*path) return 0;
   gx::RgbPicture picture;
   double pixelSize = 0;
-  if (!RenderFrame(block, x1, y1, x2, y2, width, height, picture, pixelSize)) return 0;
+  if (!RenderFrame(block, x1, y1, x2, y2, width, height, picture, pixelSize)) return NoPicture();
   return gx::BlockRaster()->Save(picture, pixelSize, path) ? 1 : 0;
 } GX_EXPORT_CATCH()
 
@@ -286,7 +312,7 @@ GX_API int gxBlockRasterizeMem(GXHANDLE blockHandle, void* memory, double x1, do
   if (!block) return 0;
   gx::RgbPicture picture;
   double pixelSize = 0;
-  if (!RenderFrame(block, x1, y1, x2, y2, width, height, picture, pixelSize)) return 0;
+  if (!RenderFrame(block, x1, y1, x2, y2, width, height, picture, pixelSize)) return NoPicture();
   const std::vector<std::uint8_t> dib = ToDib(picture, pixelSize);
   if (dib.size() > static_cast<std::size_t>(INT32_MAX)) return 0;
   if (memory) std::memcpy(memory, dib.data(), dib.size());

@@ -34,11 +34,10 @@ class BlockRasterService {
  public:
   virtual ~BlockRasterService() = default;
 
-  enum class CompareOutcome { kSame, kDifferent, kNoWindow };
+  enum class CompareOutcome { kSame, kDifferent, kNoWindow, kNoPicture };
   /// In a temporary window of the size showing block B, draws A and then B over the
   /// box of each one's shown entities at the pixel size and compares the two
-  /// pictures. A picture that cannot be drawn counts as a difference (without a
-  /// difference picture).
+  /// pictures. kNoPicture when a picture cannot be drawn (too many pixels).
   virtual CompareOutcome Compare(GxDbBlock* a, GxDbBlock* b, int windowWidth, int windowHeight, double pixelSize,
                                  MonoPicture* difference) = 0;
   /// The block over the rectangle at the pixel size (size = rectangle / pixel size

@@ -19,12 +19,12 @@
 
 namespace {
 GxDbBlockRef* CheckBlockRef(GXHANDLE handle) {
-  return static_cast<GxDbBlockRef*>(gx::CheckEntity(handle, gx::kTypeBlockRef, gx::Report::kYes));
+  return static_cast<GxDbBlockRef*>(gx::CheckEntity(handle, gx::kTypeBlockRef, gx::Report::kNo));
 }
 
 GxAttrib* CheckAttrib(GXHANDLE handle) {
   return static_cast<GxAttrib*>(static_cast<CQvObject*>(gx::CheckHandle(gx::ObjectKind::kAttribute, handle,
-                                                                         gx::kAnySubKind, gx::Report::kYes)));
+                                                                         gx::kAnySubKind, gx::Report::kNo)));
 }
 
 // Attribute handles answer their tag (5503) and value (5505) themselves and every

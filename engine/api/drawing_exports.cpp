@@ -209,7 +209,9 @@ GX_API int gxDrwLoad(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window
       if (hasView && d->keepThumbnail == 0 && gx::WindowLink().zoomRect) gx::WindowLink().zoomRect(w, view);
       Focus(w);
     }
-    // The reader has announced the loaded drawing (event 131).
+    // Announced once the window shows it; the reader itself loads quietly, so
+    // temporary drawings read for blocks, references or descriptions are not.
+    NotifyDrwLoaded(d);
     return 1;
   }
   gx::SetErrorMessage(message);

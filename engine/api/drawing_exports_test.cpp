@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -176,6 +178,28 @@ TEST_F(DrawingExportsTest, EachCauseOfFailureHasItsCode) {
   EXPECT_EQ(gxDrwNew(d, nullptr, nullptr), 1);
   EXPECT_EQ(gxGetErrorCode(), 0);
   EXPECT_EQ(std::u16string(gxGetErrorStr()), u"");
+}
+
+TEST_F(DrawingExportsTest, AFileHoldingANumberThatIsNotFiniteIsRefusedWithItsReason) {
+  AddLine(1234.5678);
+  const std::u16string good = Path("good.vxl");
+  ASSERT_EQ(gxDrwSave(d, good.c_str(), 0, nullptr), 1);
+  const std::string bytes = ReadAll(folder / "good.vxl");
+  const double x = 1234.5678;
+  const std::string pattern(reinterpret_cast<const char*>(&x), sizeof x);
+  const std::size_t at = bytes.find(pattern);
+  ASSERT_NE(at, std::string::npos);
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    std::string patched = bytes;
+    std::memcpy(patched.data() + at, &bad, sizeof bad);
+    std::ofstream(folder / "bad.vxl", std::ios::binary) << patched;
+    ASSERT_EQ(gxDrwLoad(d, good.c_str(), nullptr), 1);
+    EXPECT_EQ(gxDrwLoad(d, Path("bad.vxl").c_str(), nullptr), 0) << bad;
+    EXPECT_EQ(gxGetErrorCode(), 5);
+    EXPECT_EQ(std::u16string(gxGetErrorStr()),
+              u"Drawing file holds a number that is not finite (NaN or infinity) and is not read");
+    EXPECT_EQ(drawing->ModelSpace()->CountEntities(), 0) << "nothing of it is kept";
+  }
 }
 
 TEST_F(DrawingExportsTest, DialogsAnswerWithTheFileToUse) {

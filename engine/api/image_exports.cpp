@@ -10,6 +10,7 @@
 #include "engine/api/image_file_question.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window_link.h"
+#include "engine/core/object_registry.h"
 #include "engine/database/image_filling.h"
 #include "engine/raster/dib.h"
 
@@ -155,7 +156,9 @@ GX_API int gxImageLoad(GXHANDLE image, const char16_t* file, GXHANDLE window) tr
     // Without a path the image open dialog asks for one; without the dialogs the
     // question answers as cancelled and the record is left as it was.
     void* owner = nullptr;
-    void* w = window ? gx::CheckWindow(window, gx::Report::kNo) : nullptr;
+    // An engine window's handle is checked as one (the error code tells); a host's
+    // own widget is no handle and is not tested.
+    void* w = window && gx::IsToken(window) ? gx::CheckWindow(window, gx::Report::kYes) : nullptr;
     if (w && gx::WindowLink().parentWidget) owner = gx::WindowLink().parentWidget(w);
     if (!g_imageFileQuestion || !g_imageFileQuestion(owner, path) || path.empty()) return 0;
   }

@@ -126,7 +126,11 @@ GX_API int gxUninitialize(int save) try {
   GX_ENTRY_GUARD();
   if (gx::g_initCount == 0) return 0;
   if (--gx::g_initCount > 0) return 0;
-  if (save == 0 || !gx::Library().configWritable) return 1;
-  gx::RunStartupStage(gx::StartupStage::kSave, gx::CurrentStartupContext());
+  if (save != 0 && gx::Library().configWritable)
+    gx::RunStartupStage(gx::StartupStage::kSave, gx::CurrentStartupContext());
+  // The plug-ins are let go here, after their list was saved: closed at exit instead,
+  // from the engine's own exit code, they would run after a host that unloaded the
+  // engine had unmapped that code. The next start-up scans them again.
+  gx::PluginHost().Clear();
   return 1;
 } GX_EXPORT_CATCH()

@@ -132,6 +132,20 @@ TEST_F(StartupTest, AStartAfterAFullShutdownReadsTheFilesAgain) {
   EXPECT_EQ(EngineCtx().selOptions.gripSize, 7);
 }
 
+TEST_F(StartupTest, TheLastShutdownReleasesThePlugInsAndAStartScansThemAgain) {
+  fs::copy_file(fs::path(API_FIXTURE_PLUGINS) / "fixture_dual.so", program / "Qor_Dual.so");
+  for (const int save : {1, 0}) {
+    ASSERT_EQ(gxInitialize(), 1);
+    ASSERT_EQ(gxInitialize(), 0);
+    EXPECT_EQ(PluginHost().Records().size(), 2u);
+    EXPECT_EQ(gxUninitialize(save), 0);
+    EXPECT_EQ(PluginHost().Records().size(), 2u) << "a start-up still holds them";
+    EXPECT_EQ(gxUninitialize(save), 1);
+    EXPECT_TRUE(PluginHost().Records().empty()) << save;
+  }
+  EXPECT_TRUE(Written("Vextral.plc")) << "their list was saved before";
+}
+
 TEST_F(StartupTest, StartUpPreparesRecentFilesAndClearsTheRegister) {
   {
     // A list file with one entry, written by the list itself.

@@ -337,11 +337,16 @@ GX_API int gxPlineMakeArrow(GXHANDLE polyline, double shaftWidth, double headWid
 } GX_EXPORT_CATCH()
 
 namespace {
+struct PointFile {
+  std::vector<CGePoint> points;
+  std::vector<double> z;  // one per point, 0 where the line had two numbers
+};
+
 // Points of a point file: per line the first three numbers (runs of '-', '.' and
 // digits) are x, y, z; lines with fewer than two numbers are skipped; a run longer
 // than 15 characters ends the reading.
-std::vector<CGePoint> ReadPointFile(const std::filesystem::path& path) {
-  std::vector<CGePoint> pts;
+PointFile ReadPointFile(const std::filesystem::path& path) {
+  PointFile pts;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return pts;
   char line[256];
@@ -363,7 +368,10 @@ std::vector<CGePoint> ReadPointFile(const std::filesystem::path& path) {
       else endRun();
     }
     if (!stop) endRun();
-    if (!stop && count >= 2) pts.push_back({values[0], values[1]});
+    if (!stop && count >= 2) {
+      pts.points.push_back({values[0], values[1]});
+      pts.z.push_back(values[2]);
+    }
   }
   std::fclose(f);
   return pts;
@@ -376,10 +384,12 @@ GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) try {
   if (!p || !fileName) return 0;
   const std::optional<std::string> name = platform::Utf16ToUtf8(fileName);
   if (!name) return 0;
-  const std::vector<CGePoint> pts = ReadPointFile(platform::MapPath(*name));
-  if (pts.size() < 2) return 0;
+  const PointFile pts = ReadPointFile(platform::MapPath(*name));
+  if (pts.points.size() < 2) return 0;
   p->Clear();
-  p->AppendPoints(pts.data(), static_cast<int>(pts.size()));
+  p->AppendPoints(pts.points.data(), static_cast<int>(pts.points.size()));
+  std::size_t i = 0;
+  for (GxVertex* v = p->First(); v && i < pts.z.size(); v = v->NextVertex(), ++i) v->z = pts.z[i];
   p->UpdateExtents();
   return 1;
 } GX_EXPORT_CATCH()
@@ -400,6 +410,13 @@ GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE blockHandle, int sides, double cx, d
   if (filled) {
     p->flags |= gx::kEntFilled;
     if (GxDrawing* d = block->Drawing()) p->fillColor = d->curFillColor;
+  }
+  p->UpdateExtents();
+  // Not announced until the host finishes it with gxPlineEnd, but undone with the
+  // host's undo group like any other add.
+  if (GxDrawing* d = block->Drawing()) {
+    if (d->Undo().CanRecord()) d->Undo().AddEntity(p);
+    d->SetModified(true);
   }
   return gx::HandleOf(static_cast<CQvObject*>(p));
 } GX_EXPORT_CATCH()

@@ -170,6 +170,14 @@ int GetRecordProp(GxDbTableRecord* record, int id, int type) {
 
 int PutEntityProp(GxDbEntity* entity, int id, int type) {
   GxPropValue value;
+  constexpr int kXDataBytes = 5044;
+  if (id == kXDataBytes) {
+    // The XData bytes come from the host's own memory, whatever the put's type: the
+    // handle slot holds their address, which names no engine object.
+    value.type = kPropTypeInt64;
+    value.object = PropRegister().handleValue;
+    return entity->SetProp(id, value);
+  }
   return ToDatabaseValue(type, value) ? entity->SetProp(id, value) : 0;
 }
 

@@ -2,6 +2,9 @@
 
 #include "engine/api/api_test_fixture.h"
 #include "engine/api/vextral64.h"
+#include "engine/core/engine_log.h"
+
+#include <cmath>
 
 namespace gx::test {
 namespace {
@@ -83,6 +86,17 @@ TEST_F(PropDispatchTest, EachRangeReachesItsOwnerOnlyThroughItsHandleKind) {
   SetPropHandlers(PropOwner::kWindow, nullptr, nullptr);
   EXPECT_EQ(gxPropGetInt(gx::HandleOf(&window), 301), 0);  // no handler installed: nothing answers
   UnregisterObject(ObjectKind::kWindow, &window);
+}
+
+TEST_F(PropDispatchTest, AValueThatIsNotFiniteIsRefusedWithItsCodeAndALine) {
+  ASSERT_EQ(gxPropPutFloat(gx::HandleOf(circle), 5051, -4.25), 1);
+  for (const double bad : {NAN, INFINITY, -INFINITY}) {
+    gx::ClearLog();
+    EXPECT_EQ(gxPropPutFloat(gx::HandleOf(circle), 5051, bad), 0);
+    EXPECT_EQ(gxGetErrorCode(), 11) << bad;
+    EXPECT_NE(gx::LogAfter(0).text.find("gxPropPutFloat"), std::string::npos) << gx::LogAfter(0).text;
+    EXPECT_EQ(gxPropGetFloat(gx::HandleOf(circle), 5051), -4.25) << "the value stays";
+  }
 }
 
 TEST_F(PropDispatchTest, HandlesTravelAsHandlesAndStayInsideTheDrawing) {

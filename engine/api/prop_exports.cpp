@@ -45,6 +45,8 @@ GX_API int gxPropPutStr(GXHANDLE object, int id, const char16_t* text) try {
 
 GX_API int gxPropPutFloat(GXHANDLE object, int id, double value) try {
   GX_ENTRY_GUARD();
+  // No property means anything by a value that is not finite; the host is told so.
+  GX_FINITE(value);
   gx::PropRegister().doubleValue = value;
   return Put(object, id, gx::kPropDouble);
 } GX_EXPORT_CATCH()

@@ -33,7 +33,14 @@ GX_API GXHANDLE gxBlockAddRect2(GXHANDLE block, double x, double y, double width
                                 int filled) try {
   GX_ENTRY_GUARD();
   GX_FINITE(x, y, width, height, radius);
-  return RectHandle(AddRect(block, {x + width / 2, y + height / 2}, width, height, 0.0, radius, filled));
+  GxDbRect* r = AddRect(block, {x + width / 2, y + height / 2}, width, height, 0.0, 0.0, filled);
+  // The corner radius is a change of the announced rectangle: the host hears of it
+  // and its undo group records it.
+  if (r && radius > 0.0) {
+    r->SetRadius(radius);
+    r->UpdateExtents();
+  }
+  return RectHandle(r);
 } GX_EXPORT_CATCH()
 
 GX_API int gxRectGetPolyline(GXHANDLE rect, double* xs, double* ys, double* bulges) try {

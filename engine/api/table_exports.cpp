@@ -459,7 +459,11 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   GxDrawing* source = gx::CheckDrawing(sourceDrawing, gx::Report::kYes);
-  if (d == nullptr || source == nullptr || d == source) return nullptr;
+  if (d == nullptr || source == nullptr) return nullptr;
+  if (d == source) {
+    gx::RefuseArgument(__func__, "the source drawing is the destination");
+    return nullptr;
+  }
   GxDbBlock* first = nullptr;
   GxBlockImportScope operation;
   for (GxDbTableRecord* r = source->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
@@ -471,5 +475,8 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
     if (!View(name).empty()) break;
   }
   if (first) d->RegenAll();
+  // Nothing to import is a failure the host must be able to tell from an empty answer.
+  else if (View(name).empty()) gx::RefuseArgument(__func__, "the source drawing has no named block");
+  else gx::RefuseArgument(__func__, "the source drawing has no block of that name");
   return Handle(first);
 } GX_EXPORT_CATCH()

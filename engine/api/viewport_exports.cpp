@@ -10,7 +10,7 @@
 
 namespace {
 GxDbViewport* CheckViewport(GXHANDLE handle) {
-  return static_cast<GxDbViewport*>(gx::CheckEntity(handle, gx::kTypeViewport, gx::Report::kYes));
+  return static_cast<GxDbViewport*>(gx::CheckEntity(handle, gx::kTypeViewport, gx::Report::kNo));
 }
 }  // namespace
 
@@ -48,7 +48,7 @@ GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layerHandle)
     return 1;
   }
   if (command == 5) return 1;
-  auto* layer = static_cast<GxDbLayer*>(gx::CheckRecord(layerHandle, gx::kRecLayer, gx::Report::kYes));
+  auto* layer = static_cast<GxDbLayer*>(gx::CheckRecord(layerHandle, gx::kRecLayer, gx::Report::kNo));
   if (!layer || layer->Drawing() != vp->Drawing()) return 0;
   if (command == 2) {
     vp->AddLayer(layer);

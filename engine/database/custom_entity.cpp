@@ -3,6 +3,38 @@
 #include "engine/database/block.h"
 #include "shared/util/qv_stream.h"
 
+namespace {
+// Where a record in the custom layout ends, measured from its first bytes.
+enum : std::int64_t {
+  kCustomEndInFixedPart = -1,  // the bytes end inside the header's fixed fields
+  kCustomEndFurther = -2,      // they end in the XData or the length field
+  kCustomEndNoLayout = -3,     // the fields cannot be a custom record
+};
+
+// The common header's fixed fields, then its XData when the flag says so, the
+// 32-bit length and the data: the end of the record, or one of the codes above.
+std::int64_t CustomRecordEnd(const std::vector<std::uint8_t>& bytes, int version) {
+  CQvStream m;
+  m.OpenMemoryRead(bytes.data(), bytes.size());
+  m.SetVersion(version);
+  const std::size_t handle = (version == 0 || version >= 40) ? 8 : 4;
+  const std::size_t elevation = version >= gx::kVersionElevation ? 8 : 0;
+  std::uint32_t flags = 0;
+  if (!m.Skip(3 * handle + 4 + 4) || !m.ReadUInt32(flags) || !m.Skip(2 + elevation + 4 + 1 + handle + 4 + 4 * 8))
+    return kCustomEndInFixedPart;
+  if (flags & gx::kEntHasXData) {
+    std::int32_t xlen = 0;
+    if (!m.Skip(4) || !m.ReadInt32(xlen)) return kCustomEndFurther;
+    if (xlen < 1 || xlen > GxXData::kMaxLength) return kCustomEndNoLayout;
+    if (!m.Skip(static_cast<std::size_t>(xlen))) return kCustomEndFurther;
+  }
+  std::uint32_t len = 0;
+  if (!m.ReadUInt32(len)) return kCustomEndFurther;
+  if (len > static_cast<std::uint32_t>(GxDbCustom::kMaxData)) return kCustomEndNoLayout;
+  return static_cast<std::int64_t>(m.Position() + len);
+}
+}  // namespace
+
 GxDbCustom::GxDbCustom(GxDbBlock* block, std::int64_t id, std::int32_t kind_)
     : GxDbEntity(block, id, gx::kTypeCustom), customKind(kind_) {}
 
@@ -20,11 +52,9 @@ bool GxDbCustom::IsEngineTypeCode(std::int32_t c) {
 }
 
 std::int16_t GxDbCustom::FileCode() const {
-  if (raw_) return rawCode_;
-  // Under any other code the reader would build an engine entity from the record.
-  const bool ownCode = customKind >= INT16_MIN && customKind <= INT16_MAX && customKind != gx::kTypeCustom &&
-                       !IsEngineTypeCode(customKind) && !FindEntityCreator(static_cast<std::int16_t>(customKind));
-  return static_cast<std::int16_t>(ownCode ? customKind : gx::kTypeCustom);
+  // A record in the custom layout goes under 1000, whose reader knows its length;
+  // only a record kept as its bytes needs its own code back.
+  return raw_ ? rawCode_ : static_cast<std::int16_t>(gx::kTypeCustom);
 }
 
 bool GxDbCustom::SaveData(CQvStream& s) const {
@@ -69,15 +99,23 @@ bool GxDbCustom::TakeCustomLayout(const std::vector<std::uint8_t>& bytes, int ve
 bool GxDbCustom::LoadData(CQvStream& s) {
   if (!raw_) return ReadCustomRecord(s);
   // The record's length is unknown: it runs up to the end mark that closes every
-  // entity record, which this reader consumes in place of the block reader.
+  // entity record, which this reader consumes in place of the block reader. A
+  // custom record kept under its own code (as drawings were once written) may hold
+  // the mark's bytes in its XData or data; its own lengths say where it ends.
   const std::uint8_t mark[4] = {0x15, 0xCD, 0x5B, 0x07};  // 123456789, little-endian
   std::vector<std::uint8_t> bytes;
   std::uint8_t byte = 0;
   for (;;) {
     const std::size_t n = bytes.size();
     if (n >= 4 && bytes[n - 4] == mark[0] && bytes[n - 3] == mark[1] && bytes[n - 2] == mark[2] &&
-        bytes[n - 1] == mark[3])
-      break;
+        bytes[n - 1] == mark[3]) {
+      bytes.resize(n - 4);
+      const std::int64_t end = CustomRecordEnd(bytes, s.Version());
+      const bool insideRecord =
+          end == kCustomEndFurther || (end >= 0 && static_cast<std::uint64_t>(end) > bytes.size());
+      if (!insideRecord) break;
+      bytes.insert(bytes.end(), mark, mark + 4);  // the mark was data: read on
+    }
     if (n >= static_cast<std::size_t>(kMaxData)) {
       s.SetError();
       return false;
@@ -85,10 +123,9 @@ bool GxDbCustom::LoadData(CQvStream& s) {
     if (!s.Read(&byte, 1)) return false;
     bytes.push_back(byte);
   }
-  bytes.resize(bytes.size() - 4);  // the mark itself is not part of the record
   endMarkRead_ = true;
   if (TakeCustomLayout(bytes, s.Version())) {
-    raw_ = false;  // a custom entity of that kind, written back under its code
+    raw_ = false;  // a custom entity of that kind
     return true;
   }
   data = std::move(bytes);

@@ -10,9 +10,9 @@
 /// snapped, transformed, copied nor edited; only the common properties apply.
 ///
 /// The block's reader makes one for every record of a type code it does not know:
-/// a record in the custom layout becomes a custom entity of that code as its kind;
-/// any other record is kept raw, as its bytes up to the end mark. Both are written
-/// back under their own code, so they keep their kind through save and load.
+/// a record in the custom layout becomes a custom entity of that code as its kind,
+/// written back under 1000 (the kind is not part of the record); any other record
+/// is kept raw, as its bytes up to the end mark, and written back under its code.
 class GxDbCustom : public GxDbEntity {
  public:
   static constexpr std::int32_t kMaxData = 128000000;
@@ -29,9 +29,8 @@ class GxDbCustom : public GxDbEntity {
   bool HitTest(const GxExtents&, bool, bool) override { return false; }
   void MoveFast(const CGePoint&) override {}
 
-  /// The code the block writes ahead of the record: a raw record's own code; for a
-  /// custom entity its kind, unless the kind is 1000, outside 16 bits or the code
-  /// of an engine entity type, which are written under 1000.
+  /// The code the block writes ahead of the record: a raw record's own code, 1000
+  /// for a custom entity of any kind.
   std::int16_t FileCode() const;
   /// A record kept as its bytes, not in the custom layout.
   bool IsRaw() const { return raw_; }

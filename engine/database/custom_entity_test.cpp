@@ -56,11 +56,22 @@ class CustomEntityTest : public ::testing::Test {
   GxDrawing d;
 };
 
-TEST_F(CustomEntityTest, AnUnknownType2000RecordOfSixBytesKeepsItsKindThroughSaveAndLoad) {
+// A drawing image whose custom record stands under `code` in place of 1000, as a
+// drawing holding an entity kind this engine does not know is stored.
+std::vector<std::uint8_t> ImageWithCustomCode(GxDrawing& d, const GxDbCustom& c, std::int16_t code) {
+  std::vector<std::uint8_t> image = CustomDrawingImage(d);
+  const std::vector<std::uint8_t> rec = CustomRecordBytes(c);
+  const auto at = std::search(image.begin(), image.end(), rec.begin(), rec.end());
+  EXPECT_NE(at, image.end());
+  if (at != image.end()) std::memcpy(&*at, &code, 2);
+  return image;
+}
+
+TEST_F(CustomEntityTest, AnUnknownType2000RecordOfSixBytesComesBackAsKind1000) {
   const std::vector<std::uint8_t> six = {1, 2, 3, 0x15, 0xCD, 6};
   GxDbCustom* c = AddKind(2000, six);
   c->color = 5;
-  // Field by field: type code 2000, the common header, length 6, the bytes, end mark.
+  // Field by field: type code 1000, the common header, length 6, the bytes, end mark.
   const std::vector<std::uint8_t> rec = CustomRecordBytes(*c);
   const std::size_t head = CommonHeaderSize(*c);
   ASSERT_EQ(rec.size(), 2 + head + 4 + 6 + 4);
@@ -68,13 +79,13 @@ TEST_F(CustomEntityTest, AnUnknownType2000RecordOfSixBytesKeepsItsKindThroughSav
   std::uint32_t len = 0;
   std::memcpy(&code, rec.data(), 2);
   std::memcpy(&len, rec.data() + 2 + head, 4);
-  EXPECT_EQ(code, 2000);
+  EXPECT_EQ(code, 1000);
   EXPECT_EQ(len, 6u);
   EXPECT_TRUE(std::equal(six.begin(), six.end(), rec.begin() + 2 + static_cast<long>(head) + 4));
 
-  const std::vector<std::uint8_t> image = CustomDrawingImage(d);
+  const std::vector<std::uint8_t> stored = ImageWithCustomCode(d, *c, 2000);
   GxDrawing e;
-  ASSERT_TRUE(e.LoadFromMem(image.data(), image.size()));
+  ASSERT_TRUE(e.LoadFromMem(stored.data(), stored.size()));
   GxDbCustom* back = OnlyCustomOf(e);
   ASSERT_NE(back, nullptr);
   EXPECT_FALSE(back->IsRaw());
@@ -82,26 +93,69 @@ TEST_F(CustomEntityTest, AnUnknownType2000RecordOfSixBytesKeepsItsKindThroughSav
   EXPECT_EQ(back->data, six);
   EXPECT_EQ(back->color, 5);
   EXPECT_EQ(back->Id(), c->Id());
-  EXPECT_EQ(CustomDrawingImage(e), image);  // and again, byte for byte
+
+  // Saved and opened again: kind 1000, the same bytes.
+  const std::vector<std::uint8_t> again = CustomDrawingImage(e);
+  EXPECT_EQ(again, CustomDrawingImage(d));
+  GxDrawing f;
+  ASSERT_TRUE(f.LoadFromMem(again.data(), again.size()));
+  ASSERT_NE(OnlyCustomOf(f), nullptr);
+  EXPECT_EQ(OnlyCustomOf(f)->customKind, 1000);
+  EXPECT_EQ(OnlyCustomOf(f)->data, six);
 }
 
-TEST_F(CustomEntityTest, KindsThatCannotBeTheirOwnCodeAreWrittenUnder1000) {
-  struct Case {
-    std::int32_t kind;
-    std::int16_t code;
-  };
-  const Case cases[] = {{1000, 1000}, {101, 1000}, {304, 1000}, {70000, 1000}, {55, 55}, {-7, -7}};
-  for (const Case& c : cases) {
+TEST_F(CustomEntityTest, EveryKindIsWrittenUnder1000) {
+  for (std::int32_t kind : {1000, 101, 304, 70000, 55, -7}) {
     GxDrawing drawing;
     drawing.InitNew();
-    auto* e = static_cast<GxDbCustom*>(drawing.ModelSpace()->AddCustom(c.kind));
-    EXPECT_EQ(e->FileCode(), c.code) << c.kind;
+    auto* e = static_cast<GxDbCustom*>(drawing.ModelSpace()->AddCustom(kind));
+    EXPECT_EQ(e->FileCode(), 1000) << kind;
     const std::vector<std::uint8_t> image = CustomDrawingImage(drawing);
     GxDrawing back;
-    ASSERT_TRUE(back.LoadFromMem(image.data(), image.size())) << c.kind;
+    ASSERT_TRUE(back.LoadFromMem(image.data(), image.size())) << kind;
     GxDbCustom* b = OnlyCustomOf(back);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->customKind, c.code) << c.kind;
+    EXPECT_EQ(b->customKind, 1000) << kind;
+  }
+}
+
+// Drawings once stored a custom record under its kind; the record's own lengths
+// say where it ends wherever the end mark's bytes stand in its XData or data.
+TEST_F(CustomEntityTest, ARecordUnderItsOwnCodeHoldingTheEndMarkStillOpens) {
+  const std::vector<std::uint8_t> mark = {0x15, 0xCD, 0x5B, 0x07};
+  struct Case {
+    const char* what;
+    bool markInXData;
+    std::vector<std::uint8_t> data;
+  };
+  const Case cases[] = {
+      {"mark in the data", false, {9, 0x15, 0xCD, 0x5B, 0x07, 8}},
+      {"data is the mark", false, mark},
+      {"mark in the XData", true, {1, 2}},
+      {"mark in both", true, {0x15, 0xCD, 0x5B, 0x07, 0x15, 0xCD, 0x5B, 0x07}},
+  };
+  for (const Case& k : cases) {
+    GxDrawing drawing;
+    drawing.InitNew();
+    auto* c = static_cast<GxDbCustom*>(drawing.ModelSpace()->AddCustom(2000));
+    c->data = k.data;
+    if (k.markInXData) {
+      GxXData x;
+      x.bytes = {'a', 0x15, 0xCD, 0x5B, 0x07, 0};
+      c->SetXData(&x);
+    }
+    drawing.ModelSpace()->AddCustom(3000)->color = 7;  // a record after it
+    const std::vector<std::uint8_t> stored = ImageWithCustomCode(drawing, *c, 2000);
+    GxDrawing back;
+    ASSERT_TRUE(back.LoadFromMem(stored.data(), stored.size())) << k.what;
+    GxDbCustom* b = OnlyCustomOf(back);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->IsRaw()) << k.what;
+    EXPECT_EQ(b->customKind, 2000) << k.what;
+    EXPECT_EQ(b->data, k.data) << k.what;
+    EXPECT_EQ(b->XData() != nullptr, k.markInXData) << k.what;
+    ASSERT_EQ(back.ModelSpace()->CountEntities(), 2) << k.what;
+    EXPECT_EQ(GxDbBlock::NextOf(b)->color, 7) << k.what;
   }
 }
 

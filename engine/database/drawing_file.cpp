@@ -420,7 +420,12 @@ namespace {
 std::unique_ptr<GxDrawing> ReadFresh(CQvStream& s, std::u16string* message, GxLoadedSections* sections) {
   auto fresh = std::make_unique<GxDrawing>();
   EventsOff quiet;
-  if (!fresh->ReadFrom(s, message, sections)) return nullptr;
+  if (!fresh->ReadFrom(s, message, sections)) {
+    // The place a NaN was read at reports a damaged record; the reason is the number.
+    if (s.HadNonFinite())
+      SetMessage(message, u"Drawing file holds a number that is not finite (NaN or infinity) and is not read");
+    return nullptr;
+  }
   return fresh;
 }
 }  // namespace
@@ -436,7 +441,6 @@ bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message, bool
     }
     if (!ok) return false;
     SetFileName(path);
-    NotifyDrwLoaded(this);
     modified_ = false;
     return true;
   }
@@ -457,7 +461,6 @@ bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message, bool
     EventsOff quiet;
     AfterLoad(progress);
   }
-  NotifyDrwLoaded(this);
   modified_ = false;
   return true;
 }

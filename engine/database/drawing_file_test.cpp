@@ -166,7 +166,7 @@ TEST_F(DrawingFileTest, FileRoundTripKeepsTablesEntitiesAndIsByteStable) {
   EXPECT_EQ(s2->fillAlpha, 100);
   EXPECT_EQ(s2->color, 0x123456);
   auto* custom = static_cast<GxDbCustom*>(GxDbBlock::NextOf(s2));
-  EXPECT_EQ(custom->customKind, 55);
+  EXPECT_EQ(custom->customKind, 1000);  // the kind is not part of the record
   EXPECT_EQ(custom->Id(), static_cast<GxDbEntity*>(d.ModelSpace()->LastEntity())->Id());
 
   ASSERT_TRUE(e.SaveFile(Path("b.vxl"), nullptr, 0));

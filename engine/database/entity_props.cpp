@@ -2,6 +2,7 @@
 // through the value register.
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -14,6 +15,9 @@
 #include "engine/database/palette.h"
 
 namespace {
+// Fill with the special colour 259, and the XData bytes at their address.
+constexpr int kFillSpecialProp = 5011;
+constexpr int kXDataBytesProp = 5044;
 // First tag of the extended data that holds a text (property 5045).
 constexpr std::int16_t kTextXDataTagId = 10001;
 // Text XData of this many bytes or more does not fit the string register.
@@ -119,6 +123,7 @@ int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
       return 1;
     }
     case gx::kPropEntFilled: setBool(flags & gx::kEntFilled); return 1;
+    case kFillSpecialProp: setBool(fillColor == gx::kColorBackground); return 1;
     // The colour and fill-colour families: by index (0 for true colours), as RGB
     // (palette colours as their RGB, the other codes as the default colour; the bool
     // tells a true colour), and the ByLayer and ByBlock tests.
@@ -167,6 +172,11 @@ int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
     case gx::kPropEntXDataTag1: setInt(XData() ? xdata_.tag1 : 0); return 1;
     case gx::kPropEntXDataTag2: setInt(XData() ? xdata_.tag2 : 0); return 1;
     case gx::kPropEntXDataLength: setInt(static_cast<std::int32_t>(xdata_.bytes.size())); return 1;
+    case kXDataBytesProp:
+      // The bytes themselves, for the host to read in place: an address, no handle.
+      v.type = kPropTypeInt64;
+      v.object = XData() ? xdata_.bytes.data() : nullptr;
+      return 1;
     case gx::kPropEntXDataText: {
       // Text XData: tag 1 10001, the UTF-16 text with its terminator. Longer texts
       // than the string register takes read as present but empty.
@@ -337,6 +347,22 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
     case gx::kPropEntXDataTag2:
       if (!XData()) return 0;
       xdata_.tag2 = static_cast<std::int16_t>(v.i & 0xFFFF);
+      return 1;
+    case kXDataBytesProp:
+      // As many bytes as the XData holds, from the host's memory at the address given.
+      if (!XData() || v.object == nullptr) return 0;
+      std::memcpy(xdata_.bytes.data(), v.object, xdata_.bytes.size());
+      return 1;
+    case kFillSpecialProp:
+      // Off turns only the special colour back into a plain one (palette 7).
+      if (v.b) {
+        fillColor = gx::kColorBackground;
+      } else if (fillColor == gx::kColorBackground) {
+        fillColor = gx::PaletteColor(7);
+      } else {
+        return 1;
+      }
+      MarkChanged();
       return 1;
     case gx::kPropEntXDataText: return v.type == kPropTypeStr && SetTextXData(v.s) ? 1 : 0;
     case gx::kPropEntZ: SetZ(v.d); return 1;

@@ -72,6 +72,7 @@ bool GxPaintBuf::AddSegment(const CGePoint& a, const CGePoint& b) {
 }
 
 bool GxPaintBuf::AddWideSegment(const CGePoint& a, const CGePoint& b, double width) {
+  if (!(width > 0.0)) return false;  // no area, no run
   const double len = a.DistanceTo(b);
   double nx = 0.0;
   double ny = width / 2;

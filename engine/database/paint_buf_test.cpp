@@ -46,6 +46,14 @@ TEST(PaintBufTest, CrossesRectAndContainsPoint) {
   EXPECT_EQ(e.yMin, -1.0);
 }
 
+TEST(PaintBufTest, AWideSegmentWithoutWidthAddsNothing) {
+  GxPaintBuf buf(100, 10);
+  EXPECT_FALSE(buf.AddWideSegment({0, 0}, {10, 0}, 0));
+  EXPECT_FALSE(buf.AddWideSegment({0, 0}, {10, 0}, -1));
+  EXPECT_EQ(buf.runCount, 0);
+  EXPECT_EQ(buf.pointCount, 0);
+}
+
 TEST(PaintBufTest, TransformByInsertsMovesEveryPoint) {
   GxPaintBuf buf(10, 2);
   buf.AddSegment({1, 0}, {2, 0});

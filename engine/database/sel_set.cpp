@@ -5,6 +5,7 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/grip_builders.h"
 
 CGePoint GxGrip::GetHandlePoint(double s, int g) const {
   double d = 0.0;
@@ -32,6 +33,11 @@ void RegisterGripBuilder(std::int16_t typeCode, GxGripBuilder builder) {
   } else {
     GripBuilders().erase(typeCode);
   }
+}
+
+GxGripBuilder FindGripBuilder(std::int16_t typeCode) {
+  auto own = GripBuilders().find(typeCode);
+  return own == GripBuilders().end() ? nullptr : own->second;
 }
 
 bool GxSelSet::Contains(const GxDbEntity* e) const { return e && (e->flags & gx::kEntSelected); }
@@ -104,8 +110,8 @@ void GxSelSet::BuildGrips(bool box) {
   if (count > ctx.selOptions.gripEntityLimit) return;
   for (GxDbEntity* e : Entities()) {
     if (e->IsLocked()) continue;
-    auto own = GripBuilders().find(e->TypeCode());
-    if (own != GripBuilders().end() && own->second(e, grips)) continue;
+    GxGripBuilder own = FindGripBuilder(e->TypeCode());
+    if (own && own(e, grips)) continue;
     // An entity reports grips for keys 0, 1, 2 ... until it reports none.
     for (int k = 0; k < 1000000; ++k) {
       GxGrip g;

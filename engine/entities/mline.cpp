@@ -384,7 +384,11 @@ void GxDbMline::FitPath(int stepMode, double resolution) const {
     src.splineRes = d->splineRes;
     src.circleRes = d->circleRes;
   }
-  ::RunFit(fitType, src, {nullptr, stepMode, resolution});
+  if (fitType == kFitBulge) {
+    FitMlineBulge(src, {nullptr, stepMode, resolution});
+  } else {
+    ::RunFit(fitType, src, {nullptr, stepMode, resolution});
+  }
 }
 
 void GxDbMline::Tessellate(GxPaintBuf& buf) const {

@@ -10,6 +10,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/notify.h"
+#include "engine/database/sel_set.h"
 #include "engine/database/undo.h"
 #include "engine/entities/arc.h"
 #include "engine/entities/block_add.h"
@@ -712,6 +713,17 @@ void ApplyVertexUndo(GxDbEntity* e, const CUndoPlineVer& r, bool redo) {
   }
   p->UpdateExtents();
 }
+// The grips of a very large plain polyline, one per vertex in one walk: the grip
+// builder's per-index loop would look each vertex up from the start of the list.
+constexpr std::uint32_t kFewVertexGrips = 3000;
+
+bool BuildPlainVertexGrips(GxDbEntity* e, std::vector<GxGrip>& grips) {
+  const auto* p = dynamic_cast<const GxDbPolyline*>(e);
+  if (!p || p->Count() <= kFewVertexGrips || !p->IsPlain()) return false;
+  int counter = 0;
+  p->AddVertexGrips(grips, counter);
+  return true;
+}
 }  // namespace
 
 void RegisterPolylineEntity() {
@@ -724,4 +736,5 @@ void RegisterPolylineEntity() {
     return true;
   });
   RegisterJoinOperation(&JoinPolylineOperation);
+  RegisterGripBuilder(gx::kTypePolyline, &BuildPlainVertexGrips);
 }

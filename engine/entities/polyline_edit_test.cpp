@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/database/block.h"
+#include "engine/database/grip_builders.h"
 #include "engine/entities/polyline_drag_line.h"
 #include "engine/entities/polyline_test_support.h"
 #include "shared/geometry/ge_context.h"
@@ -355,6 +356,45 @@ TEST_F(PolylineEditTest, GeometryOfArcsDoesNotDependOnTheView) {
   ASSERT_TRUE(p->GetPointAtDistance(M_PI / 2, at, nullptr));
   EXPECT_NEAR(at.x, 1, 1e-3);
   EXPECT_NEAR(at.y, -1, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The selection builds a very large plain polyline's vertex grips in one walk;
+// other polylines go through the per-index loop.
+TEST_F(PolylineEditTest, TheSelectionBuildsVertexGripsOfALargePlainPolylineInOneWalk) {
+  struct Case {
+    const char* what;
+    int vertices;
+    double bulge;
+    bool byBuilder;
+  };
+  const Case cases[] = {
+      {"3001 plain vertices", 3001, 0.0, true},
+      {"3000 plain vertices", 3000, 0.0, false},
+      {"3001 vertices, one bulged", 3001, 0.5, false},
+  };
+  const GxGripBuilder build = FindGripBuilder(gx::kTypePolyline);
+  ASSERT_NE(build, nullptr);
+  for (const Case& c : cases) {
+    GxDbPolyline* p = NewPline();
+    for (int i = 0; i < c.vertices; ++i) p->AddVertex({static_cast<double>(i), static_cast<double>(i % 7)});
+    p->GetVertexAt(10)->value = c.bulge;
+    p->UpdateExtents();
+    std::vector<GxGrip> grips;
+    EXPECT_EQ(build(p, grips), c.byBuilder) << c.what;
+    if (!c.byBuilder) continue;
+    ASSERT_EQ(grips.size(), 3001u) << c.what;
+    EXPECT_EQ(grips[2000].owner, p);
+    EXPECT_EQ(grips[2000].key, 2000);
+    EXPECT_EQ(grips[2000].point, CGePoint(2000, 2000 % 7));
+    EXPECT_EQ(grips[2000].kind, 0);
+    // Dropping grip 2000 moves vertex 2000.
+    ASSERT_TRUE(p->PutGrip(grips[2000].key, {5, 5}, 0.0, true));
+    EXPECT_EQ(p->GetVertexAt(2000)->Point(), CGePoint(5, 5));
+  }
 }
 
 }  // namespace

@@ -205,10 +205,10 @@ bool GxDbPolyline::OffsetPolyline(double d, int* created, GxDbPolyline** made) {
   // Phase 2: joining. The joins look for tangencies with a coarser tolerance; the
   // scope puts the process-wide value back for later callers.
   InterToleranceScope tolerance(kOffsetInterTolerance);
+  // The copy keeps the source's flag word and constant width; its vertices carry
+  // no widths of their own.
   result = NewOffsetPolyline(*this, kFitBulge);
   if (!result) return true;
-  result->plineFlags &= ~(kPlConstWidth | kPlWidths);
-  result->constantWidth = 0.0;
   auto append = [&](const CGePoint& p, double zv) {
     GxVertex* v = result->AddVertex(p);
     if (v) v->z = zv;

@@ -470,7 +470,8 @@ bool GxDbRect::PutGrip(int key, const CGePoint& q, double value, int) {
       if (key == 4) { o = &rb; w = DistToEdge(q, rt, rb); h = DistToEdge(q, lb, rb); sx = -1; sy = 1; }
       if (key == 6) { o = &lb; w = DistToEdge(q, lb, lt); h = DistToEdge(q, lb, rb); sx = 1; sy = 1; }
       if (key == 8) { o = &lt; w = DistToEdge(q, lb, lt); h = DistToEdge(q, lt, rt); sx = 1; sy = -1; }
-      if (GripConstrained() && width > 0.0) {
+      // Proportions are kept when the grip drag asks for it (Shift held).
+      if (EngineCtx().keepProportions && width > 0.0) {
         const double ratio = height / width;
         if (w > 0.0 && h / w >= ratio) {
           w = h / ratio;

@@ -279,12 +279,13 @@ void RunFit(int fitType, const FitSource& src, const FitParams& params) {
   }
 }
 
-void FitBulge(const FitSource& s, const FitParams& p) {
+namespace {
+// The lines-and-arcs walk of fit 0: every vertex, and between a vertex with a bulge
+// and the next one the inner points `addArc` gives the arc (none: its chord).
+template <class AddArc>
+void WalkLinesAndArcs(const FitSource& s, const FitParams& p, AddArc addArc) {
   GxFitBuffer& buf = FitBuf();
   buf.count = 0;
-  // Scratch for one arc's points, kept between calls: filling 520 fresh points per
-  // polyline cost more than most polylines' arcs.
-  static CGePoint pts[kArcPointRoom];
   for (std::size_t i = 0; i < s.count; ++i) {
     const FitVertex& v = s.vertices[i];
     buf.Add(v.Point());
@@ -302,15 +303,45 @@ void FitBulge(const FitSource& s, const FitParams& p) {
       arc.GetExtents(box);
       if (!box.Overlaps(FitCtx().visibleExtents)) continue;  // off screen: drawn as its chord
     }
-    const int n = ArcPointCount(arc);
-    if (n <= 0) continue;  // drawn as its chord
-    if (n == 1) {
-      buf.Add(ArcMidPoint(arc));
-      continue;
-    }
-    const int got = arc.GetPoints(pts, n, true);
-    for (int k = 1; k + 1 < got; ++k) buf.Add(pts[k]);
+    addArc(arc);
   }
+}
+
+// Scratch for one arc's points, kept between calls: filling 520 fresh points per
+// polyline cost more than most polylines' arcs.
+CGePoint* ArcScratch() {
+  static CGePoint pts[kArcPointRoom];
+  return pts;
+}
+
+// The points of the arc between its end points (which are the vertices).
+void AddInnerArcPoints(const CGeArc& arc, int segmentsPerCircle) {
+  CGePoint* pts = ArcScratch();
+  const int got = arc.GetPoints(pts, segmentsPerCircle, true);
+  for (int k = 1; k + 1 < got; ++k) FitBuf().Add(pts[k]);
+}
+}  // namespace
+
+void FitBulge(const FitSource& s, const FitParams& p) {
+  WalkLinesAndArcs(s, p, [](const CGeArc& arc) {
+    const int n = ArcPointCount(arc);
+    if (n <= 0) return;  // drawn as its chord
+    if (n == 1) {
+      FitBuf().Add(ArcMidPoint(arc));
+      return;
+    }
+    AddInnerArcPoints(arc, n);
+  });
+}
+
+void FitMlineBulge(const FitSource& s, const FitParams& p) {
+  // A multi-line's arcs are stepped like rounded corners, by the view or the
+  // drawing's circle resolution, not by their length.
+  WalkLinesAndArcs(s, p, [&](const CGeArc& arc) {
+    const StepChoice c = ArcSegments(s, p, arc.radius);
+    if (c.n <= 0 || (c.byLength && c.k < 6)) return;  // drawn as its chord
+    AddInnerArcPoints(arc, c.n);
+  });
 }
 
 bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, double* length, double* sweeps) {

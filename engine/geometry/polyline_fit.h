@@ -89,6 +89,9 @@ struct FitParams {
 void RunFit(int fitType, const FitSource& src, const FitParams& params);
 
 void FitBulge(const FitSource& src, const FitParams& params);
+/// Fit 0 of a multi-line: the same walk, its arcs stepped by the segments-per-circle
+/// rule of rounded corners (step mode, circle resolution or displayed size).
+void FitMlineBulge(const FitSource& src, const FitParams& params);
 /// The box and the number of the points FitBulge writes for a caller without an
 /// insert chain or pixel size, found without writing them: a drawing load measures
 /// every polyline. A run longer than the buffer's walk limit is measured whole (the

@@ -48,6 +48,30 @@ TEST_F(FitTest, StraightBulgePolylineYieldsItsVerticesOnlyOnce) {
   ExpectNear(Run()[2], {1, 1});
 }
 
+TEST_F(FitTest, MultilineArcsAreSteppedPerFullCircleNotByLength) {
+  v = {{0, 0, 1}, {2, 0, 0}};  // a half circle of radius 1, 3.14 long
+  struct Case {
+    const char* what;
+    int stepMode;
+    double resolution;
+    std::size_t points;
+  } const cases[] = {
+      {"16 segments a circle: 8 on the half", 16, 0.0, 2 + 7},
+      {"the drawing's 64: 32 on the half", 0, 0.0, 2 + 31},
+      {"shown smaller than 6 pixels: its chord", -1, 0.5, 2},
+  };
+  for (const Case& c : cases) {
+    FitMlineBulge(Source(), {nullptr, c.stepMode, c.resolution});
+    EXPECT_EQ(Run().size(), c.points) << c.what;
+    for (const CGePoint& q : Run()) EXPECT_NEAR(std::hypot(q.x - 1, q.y), 1, 1e-9) << c.what;
+  }
+  // A polyline's arc goes by its length: the step mode plays no part.
+  FitBulge(Source(), {nullptr, 16, 0.0});
+  const std::size_t polyline16 = Run().size();
+  FitBulge(Source(), {nullptr, 128, 0.0});
+  EXPECT_EQ(Run().size(), polyline16);
+}
+
 TEST_F(FitTest, BulgeArcPointCountFollowsArcLength) {
   struct Case {
     double length;

@@ -198,12 +198,9 @@ bool BlockBreakEntity(GxDbBlock& block, GxDbEntity& entity, const CGePoint* poin
                        t == gx::kTypeArc || t == gx::kTypeEllipse || t == gx::kTypeRect;
   if (!handled || !MakeBreakCurve(entity, kept.front(), curve)) return false;
   std::vector<SplitItem> items = SplitList(curve, kept);
-  // A circle or full ellipse is measured from its first break point, so a single
-  // point leaves just its start and end: it opens into one piece there (the
-  // interface's break passes one point).
-  const bool opensAtPoint = t == gx::kTypeCircle ||
-                            (t == gx::kTypeEllipse && static_cast<const GxDbEllipse&>(entity).IsFull());
-  if (items.size() < (opensAtPoint ? 2u : 3u)) return false;
+  // A circle or full ellipse is measured from its first break point, so one point
+  // alone leaves just the start and end: a closed curve is not broken at one point.
+  if (items.size() < 3) return false;
 
   std::vector<GxDbEntity*> pieces;
   auto add = [&](GxDbEntity* made) {

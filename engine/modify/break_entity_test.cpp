@@ -46,16 +46,17 @@ TEST_F(BreakTest, ACircleBrokenAtTwoPointsBecomesTwoArcsCoveringIt) {
   EXPECT_NEAR(first->sweep + second->sweep, ge::k2Pi, 1e-5);
 }
 
-TEST_F(BreakTest, ACircleBrokenAtOnePointOpensThere) {
+TEST_F(BreakTest, ACircleOrFullEllipseIsNotBrokenAtOnePoint) {
   GxDbCircle* circle = Circle({0, 0}, 5);
-  const CGePoint at{0, 5};
+  GxDbEllipse* ellipse = Ellipse({0, 20}, 8, 4);
+  const CGePoint onCircle{0, 5}, onEllipse{8, 20};
   std::vector<GxDbEntity*> pieces;
-  ASSERT_TRUE(BlockBreakEntity(*model, *circle, &at, 1, 0.1, &pieces));
-  ASSERT_EQ(pieces.size(), 1u);
-  auto* arc = static_cast<GxDbArc*>(pieces[0]);
-  EXPECT_NEAR(arc->start, ge::kHalfPi, 1e-9);
-  EXPECT_NEAR(arc->sweep, ge::k2Pi - 1e-6, 1e-9);
-  EXPECT_TRUE(circle->IsErased());
+  EXPECT_FALSE(BlockBreakEntity(*model, *circle, &onCircle, 1, 0.1, &pieces));
+  EXPECT_FALSE(BlockBreakEntity(*model, *ellipse, &onEllipse, 1, 0.1, &pieces));
+  EXPECT_TRUE(pieces.empty());
+  EXPECT_FALSE(circle->IsErased());
+  EXPECT_FALSE(ellipse->IsErased());
+  EXPECT_EQ(model->CountEntities(), 2);
 }
 
 TEST_F(BreakTest, ACircleBrokenAtTwoVeryClosePointsKeepsOnlyTheLongArc) {

@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "engine/core/engine_log.h"
 #include "engine/tin/tin_model.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
@@ -43,6 +47,26 @@ double ParseNumber(std::string_view field) {
   if (!field.empty() && *begin == '+') ++begin;
   const auto result = std::from_chars(begin, field.data() + field.size(), value);
   return result.ec == std::errc() ? value : 0;
+}
+
+// "nan" and "inf" read as numbers, but no surface has such a point: the heights would
+// reach the contours and every file written from the model. The file is refused whole.
+bool AllFinite(std::initializer_list<double> values, const char* file, std::size_t lineNumber) {
+  for (const double v : values) {
+    if (!std::isfinite(v)) {
+      gx::LogLineF("%s, line %zu: a coordinate is not a finite number; the file is not read", file, lineNumber);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The file's lines, each cut at the reader's buffer as the readers always did.
+std::vector<std::string> ReadLinesOf(std::FILE* file, std::size_t bufferSize) {
+  std::vector<std::string> lines;
+  std::vector<char> buffer(bufferSize);
+  while (std::fgets(buffer.data(), static_cast<int>(bufferSize), file)) lines.emplace_back(buffer.data());
+  return lines;
 }
 
 std::vector<std::string_view> SplitWhitespace(std::string_view line) {
@@ -118,21 +142,26 @@ bool CTinModel::SaveFile(std::u16string_view path, int scope) {
 bool CTinModel::ReadTot(std::u16string_view path) {
   std::FILE* file = OpenByStoredPath(path, "r");
   if (!file) return false;
+  const std::vector<std::string> lines = ReadLinesOf(file, 318);
+  std::fclose(file);
+  // The points are checked before the model is emptied, so a refused file loses nothing.
+  for (std::size_t at = 1; at < lines.size(); ++at) {
+    if (lines[at].size() >= 8 && strncasecmp(lines[at].c_str(), "TRIANGLE", 8) == 0) break;
+    const auto fields = SplitWhitespace(lines[at]);
+    if (fields.size() >= 5 &&
+        !AllFinite({ParseNumber(fields[2]), ParseNumber(fields[3]), ParseNumber(fields[4])}, "survey file", at + 1))
+      return false;
+  }
   Clear();
-  char buffer[318];
-  bool first = true, points = true;
+  bool points = true;
   std::vector<CTinPoint*> byNumber;
-  while (std::fgets(buffer, sizeof buffer, file)) {
-    if (first) {
-      first = false;
-      continue;
-    }
-    const std::string_view line(buffer);
+  for (std::size_t at = 1; at < lines.size(); ++at) {
+    const std::string_view line(lines[at]);
     const auto fields = SplitWhitespace(line);
     if (points) {
       if (fields.size() >= 5)
         byNumber.push_back(AddPointXYZ(ParseNumber(fields[2]), ParseNumber(fields[3]), ParseNumber(fields[4])));
-      if (line.size() >= 8 && strncasecmp(buffer, "TRIANGLE", 8) == 0) points = false;
+      if (line.size() >= 8 && strncasecmp(lines[at].c_str(), "TRIANGLE", 8) == 0) points = false;
       continue;
     }
     if (fields.size() < 7) continue;
@@ -144,17 +173,21 @@ bool CTinModel::ReadTot(std::u16string_view path) {
     }
     AddTriangle(corner[0], corner[1], corner[2], true);
   }
-  std::fclose(file);
   Update();
   return FirstPoint() != nullptr;
 }
 
 bool CTinModel::ReadPointsText(std::FILE* file) {
   if (!file) return false;
-  char buffer[250];
-  int added = 0;
-  while (std::fgets(buffer, sizeof buffer, file)) {
-    std::string_view line(buffer);
+  const std::vector<std::string> lines = ReadLinesOf(file, 250);
+  std::fclose(file);
+  struct TReadPoint {
+    std::u16string name;
+    double x, y, z;
+  };
+  std::vector<TReadPoint> read;
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    std::string_view line(lines[at]);
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a file written on Windows
     std::vector<std::string_view> fields;
@@ -167,14 +200,15 @@ bool CTinModel::ReadPointsText(std::FILE* file) {
       start = space + 1;
     }
     if (fields.size() < 3) continue;
-    std::u16string name;
+    TReadPoint p{{}, ParseNumber(fields[0]), ParseNumber(fields[1]), ParseNumber(fields[2])};
+    // Nothing is added from a file with a bad point: the model keeps what it had.
+    if (!AllFinite({p.x, p.y, p.z}, "points file", at + 1)) return false;
     if (fields.size() >= 4)
-      for (char c : fields[3]) name.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    AddPoint(name, ParseNumber(fields[0]), ParseNumber(fields[1]), ParseNumber(fields[2]), 0, {});
-    ++added;
+      for (char c : fields[3]) p.name.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    read.push_back(std::move(p));
   }
-  std::fclose(file);
-  if (!added) return false;
+  if (read.empty()) return false;
+  for (const TReadPoint& p : read) AddPoint(p.name, p.x, p.y, p.z, 0, {});
   UpdateExtents();
   return true;
 }

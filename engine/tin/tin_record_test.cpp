@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/engine_log.h"
 #include "engine/tin/tin_model.h"
 #include "shared/util/qv_stream.h"
 
@@ -314,6 +315,32 @@ TEST(TinFiles, PointsTextFieldsAtSingleSpaces) {
   WriteText(path, "1\t2\t3\n");
   CTinModel none;
   EXPECT_FALSE(none.ReadPointsText(std::fopen(path.c_str(), "r")));
+}
+
+TEST(TinFiles, NumbersThatAreNotFiniteRefuseTheTextFilesWithTheirLine) {
+  const auto dir = TempDir();
+  const auto survey = dir / "survey.tot";
+  const auto points = dir / "points.txt";
+  for (const char* bad : {"nan", "-nan", "inf", "-infinity", "+inf"}) {
+    for (int field = 0; field < 3; ++field) {
+      std::string coordinates[3] = {"4", "4", "3"};
+      coordinates[field] = bad;
+      const std::string xyz = coordinates[0] + " " + coordinates[1] + " " + coordinates[2];
+      WriteText(survey, "header\n1 A 0 0 1\n2 B 0 4 2\n3 C " + xyz + "\nTRIANGLES\n1 1 2 3 0 0 0\n");
+      CTinModel m;
+      m.AddPointXYZ(99, 99, 99);
+      ClearLog();
+      EXPECT_FALSE(m.LoadFile(U16(survey))) << xyz;
+      EXPECT_EQ(m.PointCount(), 1u) << xyz << ": the surface read before stays";
+      EXPECT_NE(LogAfter(0).text.find("line 4"), std::string::npos) << xyz << ": " << LogAfter(0).text;
+
+      WriteText(points, "1 2 3\n4 5 6\n" + xyz + "\n");
+      ClearLog();
+      EXPECT_FALSE(m.ReadPointsText(std::fopen(points.c_str(), "r"))) << xyz;
+      EXPECT_EQ(m.PointCount(), 1u) << xyz << ": nothing of the file is added";
+      EXPECT_NE(LogAfter(0).text.find("line 3"), std::string::npos) << xyz << ": " << LogAfter(0).text;
+    }
+  }
 }
 
 TEST(TinFiles, BinaryFileRoundTripAndAFailedLoadKeepsTheName) {

@@ -68,11 +68,14 @@ class ViewBlockRaster : public gx::BlockRasterService {
     const GxExtents savedA = a->savedView;
     GxMonoBitmap diff;
     bool same = false;
+    bool drawn = false;
     {
       TemporaryWindow window(b, windowWidth, windowHeight);
-      same = window->CompareBlocks(a, b, &diff, pixelSize);
+      same = window->CompareBlocks(a, b, &diff, pixelSize, &drawn);
     }
     a->savedView = savedA;
+    // Pictures that could not be drawn say nothing about the blocks.
+    if (!drawn) return CompareOutcome::kNoPicture;
     if (difference && diff.width > 0) *difference = ToPicture(diff);
     return same ? CompareOutcome::kSame : CompareOutcome::kDifferent;
   }

@@ -2,6 +2,7 @@
 
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/api/block_raster.h"
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/vextral64.h"
+#include "engine/core/error_state.h"
 #include "engine/core/object_registry.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -132,6 +134,24 @@ TEST_F(BlockRasterServiceTest, FailuresSayWhy) {
   EXPECT_EQ(gxGetErrorCode(), 1);
   EXPECT_EQ(gxBlockCompare(Model(), Model(), nullptr, 0.0), 0);
   EXPECT_EQ(gxGetErrorCode(), 11);  // a pixel size that is no size
+  // Pictures beyond what can be drawn fail with a code, not "different" nor "same": two
+  // equal 800 x 800 blocks at the data check's pixel size, and a pixel size whose count
+  // of pixels is beyond any picture.
+  gxBlockAddLine(Model(), 0, 0, 800, 800);
+  GXHANDLE copy = Copy(u"Large");
+  for (const double pixelSize : {0.04, 1e-9, 1e-300}) {
+    gx::ClearErrorMessage();
+    EXPECT_EQ(gxBlockCompare(copy, Model(), nullptr, pixelSize), 0) << pixelSize;
+    EXPECT_EQ(gxGetErrorCode(), 13) << pixelSize;
+    EXPECT_EQ(std::u16string(gxGetErrorStr()), u"The pictures are too large to draw at this pixel size.");
+  }
+  EXPECT_EQ(gxBlockCompare(copy, Model(), nullptr, 1), 1);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  // A picture side beyond any picture.
+  EXPECT_EQ(gxBlockRasterize(Model(), Path("wide.png").c_str(), 0, 0, 30, 20, INT_MAX, 0), 0);
+  EXPECT_EQ(gxGetErrorCode(), 13);
+  EXPECT_EQ(gxBlockRasterizeMem(Model(), nullptr, 0, 0, 30, 20, 0, INT_MAX), 0);
+  EXPECT_EQ(gxGetErrorCode(), 13);
   gx::SetBlockRaster(nullptr);  // a host without the view
   EXPECT_EQ(gxBlockCompare(Model(), Model(), nullptr, 0.1), 0);
   EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Create temporary window failed.");

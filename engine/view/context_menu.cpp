@@ -17,6 +17,7 @@
 #include "engine/entities/polyline.h"
 #include "engine/entities/rplan.h"
 #include "engine/raster/block_ref.h"
+#include "engine/raster/image_ref.h"
 #include "engine/tin/tin_model.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/window.h"
@@ -163,9 +164,9 @@ bool BuildPlineVertexMenu(GxWindow& w, Menu& m, GxDbPolyline* pl, const CGePoint
   Item(m, u"LMI_INSVER2", 32123);
   Separator(m);
   Item(m, u"LMI_FROMFILE", 32137);
-  Separator(m);
   const bool end = v == pl->First() || v == pl->Last();
   if (closed) {
+    Separator(m);
     Item(m, u"LMI_UNCLOSE", 32135);
     if (v != pl->First()) Item(m, u"LMI_FIRSTVER", 32125);
   } else if (end) {
@@ -447,8 +448,9 @@ bool GxWindow::BuildContextMenu(std::vector<GxMenuItem>& m, const CGePoint& at) 
         if (auto* rp = dynamic_cast<GxDbRPlan*>(e)) built = BuildRPlanVertexMenu(*this, m, rp, at);
         break;
       case gx::kTypeImageRef: {
-        const GxExtents& box = e->CurrentExtents();
-        if (at.x >= box.xMin && at.x <= box.xMax && at.y >= box.yMin && at.y <= box.yMax) {
+        // Inside or on the picture's own (possibly turned) outline.
+        const auto* ref = dynamic_cast<const GxDbImageRef*>(e);
+        if (ref && ref->ContainsPoint(at)) {
           TakeEntity(e, -1);
           Item(m, u"LMI_IMGRES", 331);
           Item(m, u"LMI_IMGPOS", 332);

@@ -8,6 +8,7 @@
 
 #include "engine/database/undo.h"
 #include "engine/entities/arc.h"
+#include "engine/raster/image_ref.h"
 #include "engine/tin/tin_model.h"
 #include "engine/view/interaction_test_support.h"
 
@@ -119,6 +120,36 @@ TEST_F(ContextMenuTest, TheMenuFollowsWhatLiesUnderTheCursor) {
   EXPECT_EQ(mag.front().id, 433);
   ASSERT_NE(Find(mag, 436), nullptr);
   EXPECT_TRUE(Find(mag, 436)->checked);
+}
+
+TEST_F(ContextMenuTest, AnOpenPolylinesEndVertexOffersContinueRightAfterLoadFromFile) {
+  Show();
+  GxDbPolyline* p = AddPline({{50, 50}, {100, 50}, {100, 100}});
+  Select(p);
+  const std::vector<int> ids = Ids(MenuAt({100, 100}));
+  const auto at = std::find(ids.begin(), ids.end(), 32124);
+  ASSERT_NE(at, ids.end());
+  ASSERT_NE(at, ids.begin());
+  EXPECT_EQ(*(at - 1), 32137) << "no separator between Load from file and Continue";
+}
+
+TEST_F(ContextMenuTest, ATurnedImagesItemsAreOfferedOnlyOverThePictureItself) {
+  Show();
+  GxDbImageRef* ref = AddImagePlace(ms, 1, {100, 100}, 100, 20, false);
+  ASSERT_NE(ref, nullptr);
+  ref->Rotate(ref->centre, kMenuPi / 4);
+  ref->UpdateExtents();
+  ms->UpdateExtents(ref);
+  Select(ref);
+  std::vector<GxMenuItem> items;
+  ASSERT_TRUE(win->BuildContextMenu(items, ref->centre));
+  EXPECT_TRUE(Has(items, 331));
+  // A corner of the turned picture's box lies outside the picture.
+  const CGePoint outside{ref->extents.xMin + 2, ref->extents.yMin + 2};
+  ASSERT_FALSE(ref->ContainsPoint(outside));
+  items.clear();
+  ASSERT_TRUE(win->BuildContextMenu(items, outside));
+  EXPECT_FALSE(Has(items, 331));
 }
 
 TEST_F(ContextMenuTest, LineGripsCountAtExactlyTheToleranceAndPolylineVerticesDoNot) {

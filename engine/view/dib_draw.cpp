@@ -142,7 +142,10 @@ bool DrawBigRasterEntity(GxWindow& w, GxPaintDevice& dc, const GxDbEntity* e, bo
   const bool selected = (e->flags & gx::kEntSelected) != 0;
   // The tiles are drawn upright in model coordinates only; inside a reference the
   // frame stands for them.
-  const bool pixels = bri->Image().loaded && !preview && !chain && !w.panning;
+  // While dragged with image frames on (window property 402) the frame and a
+  // lattice stand for the picture.
+  const bool framesOnly = w.panning && SharedDragOptions().imageFrames;
+  const bool pixels = bri->Image().loaded && !preview && !chain && !framesOnly;
   if (pixels) {
     const GxExtents& view = w.VisibleRect();
     const GxExtents visible{std::max(view.xMin, b.xMin), std::max(view.yMin, b.yMin), std::min(view.xMax, b.xMax),
@@ -152,7 +155,7 @@ bool DrawBigRasterEntity(GxWindow& w, GxPaintDevice& dc, const GxDbEntity* e, bo
   CGePoint c[4] = {{b.xMin, b.yMin}, {b.xMin, b.yMax}, {b.xMax, b.yMax}, {b.xMax, b.yMin}};
   if (chain)
     for (CGePoint& p : c) p.TransformByInserts(chain);
-  if (bri->Image().loaded && !selected && !bri->border && !preview) return true;
+  if (bri->Image().loaded && !selected && !bri->border && !preview && !framesOnly) return true;
   GxPixel px[5];
   for (int i = 0; i < 4; ++i) px[i] = w.WorldToPixel(c[i]);
   px[4] = px[0];
@@ -161,6 +164,8 @@ bool DrawBigRasterEntity(GxWindow& w, GxPaintDevice& dc, const GxDbEntity* e, bo
     const GxPixel d1[2] = {px[0], px[2]}, d2[2] = {px[1], px[3]};
     dc.Polyline(d1, 2);
     dc.Polyline(d2, 2);
+  } else if ((selected || framesOnly) && !chain) {
+    w.DrawRectLattice(dc, {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2}, b.xMax - b.xMin, b.yMax - b.yMin, 0.0);
   }
   return true;
 }

@@ -82,7 +82,10 @@ bool DrawEcwEntity(GxWindow& w, GxPaintDevice& dc, const GxDbEntity* e, bool pre
   for (int i = 0; i < 4; ++i) px[i] = w.WorldToPixel(c[i]);
   px[4] = px[0];
   const bool open = ecw->IsOpen();
-  if (open && !preview && !w.panning) {
+  // While dragged with image frames on (window property 402) the frame and a
+  // lattice stand for the picture.
+  const bool framesOnly = w.panning && SharedDragOptions().imageFrames;
+  if (open && !preview && !framesOnly) {
     const int left = std::min(px[0].x, px[2].x), right = std::max(px[0].x, px[2].x);
     const int top = std::min(px[0].y, px[2].y), bottom = std::max(px[0].y, px[2].y);
     const GxPixelRect clip{0, 0, int(w.PixelWidth()) - 1, int(w.PixelHeight()) - 1};
@@ -90,12 +93,15 @@ bool DrawEcwEntity(GxWindow& w, GxPaintDevice& dc, const GxDbEntity* e, bool pre
                 int(ecw->Info().rows));
   }
   const bool selected = (e->flags & gx::kEntSelected) != 0;
-  if (open && !selected && !ecw->border && !preview) return true;
+  if (open && !selected && !ecw->border && !preview && !framesOnly) return true;
   dc.Polyline(px, 5);
   if (!open) {
     const GxPixel d1[2] = {px[0], px[2]}, d2[2] = {px[1], px[3]};
     dc.Polyline(d1, 2);
     dc.Polyline(d2, 2);
+  } else if (selected || framesOnly) {
+    const double width = std::fabs(c[2].x - c[0].x), height = std::fabs(c[2].y - c[0].y);
+    w.DrawRectLattice(dc, {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2}, width, height, 0.0);
   }
   return true;
 }

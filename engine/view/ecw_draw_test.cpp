@@ -87,11 +87,13 @@ TEST_F(EcwDrawTest, FrameWhenBorderedOrSelectedAndCrossedWithoutFile) {
   struct Case {
     bool open, border, selected;
     std::size_t images, lines;
+    bool dragFrames = false;  // dragged with image frames on (window property 402)
   };
   const Case cases[] = {
       {true, true, false, 1, 1},
       {true, false, false, 1, 0},
       {true, false, true, 1, 1},
+      {true, false, false, 0, 1, true},
       {false, false, false, 0, 3},
   };
   for (const Case& c : cases) {
@@ -107,9 +109,18 @@ TEST_F(EcwDrawTest, FrameWhenBorderedOrSelectedAndCrossedWithoutFile) {
     e->border = c.border;
     e->flags = c.selected ? (e->flags | gx::kEntSelected) : (e->flags & ~std::uint32_t(gx::kEntSelected));
     dc.Clear();
+    win.panning = c.dragFrames;
+    SharedDragOptions().imageFrames = c.dragFrames;
     ASSERT_TRUE(DrawEcwEntity(win, dc, e, false, nullptr));
+    win.panning = false;
+    SharedDragOptions().imageFrames = false;
     EXPECT_EQ(dc.Of(EcwOp::kImage).size(), c.images) << c.border << c.selected;
-    EXPECT_EQ(dc.Of(EcwOp::kPolyline).size(), c.lines) << c.border << c.selected;
+    if (c.open && (c.selected || c.dragFrames)) {
+      // The frame and a lattice over the picture.
+      EXPECT_GT(dc.Of(EcwOp::kPolyline).size(), c.lines) << c.border << c.selected;
+    } else {
+      EXPECT_EQ(dc.Of(EcwOp::kPolyline).size(), c.lines) << c.border << c.selected;
+    }
   }
   // Inside the whole drawing's paint the renderer takes the same path.
   dc.Clear();

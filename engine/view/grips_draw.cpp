@@ -111,6 +111,8 @@ void GxWindow::DrawGrips(GxPaintDevice& dc) {
                           grip.point.y + std::sin(grip.angle) * offset * Scale()};
     if (ev && ev->Prepare(true)) {
       ev->window = this;
+      // The owner the host gave the grip, so that its procedure knows whose it is.
+      ev->entity = reinterpret_cast<GxDbEntity*>(static_cast<std::intptr_t>(grip.owner));
       ev->handle2 = &dc;
       ev->ints[0] = static_cast<std::int32_t>(i);
       ev->ints[1] = grip.kind;

@@ -17,6 +17,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
+#include "engine/view/progress_box.h"
 #include "engine/view/window.h"
 
 // ---- The list ----------------------------------------------------------------------------
@@ -60,7 +61,7 @@ bool GxLayerOrderList::Isolate(GxDrawing* drawing, int index) {
   return true;
 }
 
-bool GxLayerOrderList::Drop(GxDrawing* drawing, int dragged, int y, GxDbBlock* block) {
+bool GxLayerOrderList::Drop(GxDrawing* drawing, int dragged, int y, GxDbBlock* block, GxProgress* progress) {
   if (!drawing || dragged < 0 || dragged >= static_cast<int>(items_.size()) || y < 0) return false;
   // Between two rows: the row's value less 5 is the place above it, plus 5 below.
   const std::int32_t order = (top_ + y / kRowHeight) * 10 + 5;
@@ -70,7 +71,7 @@ bool GxLayerOrderList::Drop(GxDrawing* drawing, int dragged, int y, GxDbBlock* b
   const int count = static_cast<int>(items_.size());
   for (int i = 0; i < count; ++i) items_[i].layer->drawOrder = (count - i) * 10;
   drawing->Layers().Records().Sort(&CompareLayerDrawOrder);
-  if (block) block->SortByLayers(nullptr);
+  if (block) block->SortByLayers(progress);
   Rebuild(drawing);
   return true;
 }
@@ -78,6 +79,8 @@ bool GxLayerOrderList::Drop(GxDrawing* drawing, int dragged, int y, GxDbBlock* b
 // ---- The window ------------------------------------------------------------------------
 
 namespace {
+
+constexpr int kLayerPageRows = 4;
 
 class CLayerWnd : public QWidget {
  public:
@@ -89,6 +92,11 @@ class CLayerWnd : public QWidget {
     connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
       list_.SetTopRow(v);
       update();
+    });
+    // A page is four rows, whatever the window shows (the bar's page sizes its thumb).
+    connect(bar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+      if (action == QAbstractSlider::SliderPageStepAdd) bar_->setSliderPosition(bar_->value() + kLayerPageRows);
+      if (action == QAbstractSlider::SliderPageStepSub) bar_->setSliderPosition(bar_->value() - kLayerPageRows);
     });
     // The layers may change from anywhere (property window, host, undo): the list
     // follows at the next look.
@@ -183,7 +191,13 @@ class CLayerWnd : public QWidget {
     dragging_ = false;
     markerRow_ = -1;
     GxDrawing* d = Drawing();
-    if (d && list_.Drop(d, dragged_, static_cast<int>(e->position().y()), owner_ ? owner_->CurrentBlock() : nullptr)) {
+    // Re-sorting a large block's entities shows its progress over this window.
+    GxBoxProgress sorting(this);
+    const bool dropped =
+        d && list_.Drop(d, dragged_, static_cast<int>(e->position().y()), owner_ ? owner_->CurrentBlock() : nullptr,
+                        &sorting);
+    sorting.Close();
+    if (dropped) {
       if (owner_) {
         owner_->Redraw();
         owner_->TakeFocus();

@@ -42,7 +42,7 @@ class GxLayerOrderList {
   /// A drag of item `dragged` released at client y: when the new place differs
   /// (order difference above 5) the layers get new draw orders, the layer table
   /// and the block's entities are re-sorted, and the list rebuilt. True then.
-  bool Drop(GxDrawing* drawing, int dragged, int y, class GxDbBlock* block);
+  bool Drop(GxDrawing* drawing, int dragged, int y, class GxDbBlock* block, class GxProgress* progress = nullptr);
 
  private:
   std::vector<Item> items_;

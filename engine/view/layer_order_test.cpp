@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "engine/database/layer_tables.h"
 #include "engine/view/interaction_test_support.h"
@@ -80,6 +81,30 @@ TEST_F(LayerOrderTest, HiddenLayersAreNotListedAndIsolatingTwiceRestores) {
   EXPECT_FALSE(Layer(u"A")->IsOff());
   EXPECT_TRUE(Layer(u"C")->IsOff()) << "its own state before the isolation";
   Layer(u"B")->flags &= ~0x80000000u;
+}
+
+TEST_F(LayerOrderTest, AScrollBarPageIsFourRows) {
+  Show();
+  for (int i = 0; i < 40; ++i) {
+    const std::u16string name{u'L', static_cast<char16_t>(u'A' + i % 26), static_cast<char16_t>(u'a' + i / 26)};
+    drawing.Layers().Add(name, 2, nullptr, -3);
+  }
+  ASSERT_TRUE(ToggleLayerWindow(*win));
+  QWidget* wnd = LayerWindow();
+  ASSERT_NE(wnd, nullptr);
+  wnd->resize(150, 300);  // 15 rows in sight
+  QCoreApplication::processEvents();
+  auto* bar = wnd->findChild<QScrollBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(LayerWindowList(), nullptr);
+  ASSERT_GT(LayerWindowList()->Items().size(), 20u);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(LayerWindowList()->TopRow(), 4);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(LayerWindowList()->TopRow(), 8);
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  EXPECT_EQ(LayerWindowList()->TopRow(), 4);
+  EXPECT_TRUE(ToggleLayerWindow(*win) == false);
 }
 
 TEST_F(LayerOrderTest, TheWindowOpensFromTheViewCommandAndFollowsClicks) {

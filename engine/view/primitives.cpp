@@ -2,9 +2,11 @@
 // window's transform, with the pen and brush the caller selected.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/engine_context.h"
 #include "engine/view/window.h"
 
@@ -201,19 +203,16 @@ void GxWindow::DrawPointGlyph(GxPaintDevice& dc, const CGePoint& point, int half
 void GxWindow::DrawPoint(GxPaintDevice& dc, const CGePoint& point, int mode, double size) {
   const GxPixel p = WorldToPixel(point);
   if (mode == 10000 || mode == 10001) {
-    GxRgb centre, inner, ring;
-    if (mode == 10001) {
-      if (size >= 7) {
-        const int h = static_cast<int>(size * 0.5 + 0.5);
-        DrawPointMark(dc, p, h, true);
-      }
-      centre = MakeRgb(210, 210, 255);
-      inner = MakeRgb(210, 210, 255);
-      ring = MakeRgb(255, 0, 0);
-    } else {
-      centre = MakeRgb(255, 0, 0);
-      inner = MakeRgb(0, 255, 0);
-      ring = MakeRgb(0, 255, 0);
+    // The colours are library settings 191-193 (10001) and 194-196 (10000): centre,
+    // ring, inner.
+    const gx::LibrarySettings& lib = gx::Library();
+    const std::array<std::int32_t, 3>& colors = mode == 10001 ? lib.markColors10001 : lib.markColors10000;
+    const GxRgb centre = static_cast<GxRgb>(colors[0]) & 0xFFFFFF;
+    const GxRgb ring = static_cast<GxRgb>(colors[1]) & 0xFFFFFF;
+    const GxRgb inner = static_cast<GxRgb>(colors[2]) & 0xFFFFFF;
+    if (mode == 10001 && size >= 7) {
+      const int h = static_cast<int>(size * 0.5 + 0.5);
+      DrawPointMark(dc, p, h, true);
     }
     dc.SetPixel(p.x, p.y, centre);
     for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) dc.SetPixel(p.x + dx, p.y + dy, inner);
@@ -267,9 +266,12 @@ void GxWindow::DrawImageRect(GxPaintDevice& dc, const GxImageView* image, const 
       for (int i = 0; i < clip->count; ++i) px[static_cast<std::size_t>(i)] = WorldToPixel(clip->points[i]);
       dc.PushClipPolygon(px.data(), clip->count);
     }
-    if (!panning) dc.DrawImage(*image, {ll.x, ll.y - ph, ll.x + pw, ll.y});
+    // Only a drag with image frames on (window property 402) draws frames in place
+    // of pictures.
+    const bool framesOnly = panning && SharedDragOptions().imageFrames;
+    if (!framesOnly) dc.DrawImage(*image, {ll.x, ll.y - ph, ll.x + pw, ll.y});
     if (clip) dc.PopClip();
-    if (!frame && !panning) return;
+    if (!frame && !framesOnly) return;
   }
   if (clip) {
     DrawPtbuf(dc, clip->points, clip->count, clip->closed);

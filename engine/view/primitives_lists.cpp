@@ -136,7 +136,9 @@ void GxWindow::DrawImageAt(GxPaintDevice& dc, const GxImageView* image, const CG
   dc.SetClip(&clip);
   dc.DrawImage(*image, {ll.x, ll.y - h, ll.x + w, ll.y});
   dc.SetClip(nullptr);
-  if (frame || panning) DrawRect(dc, point.x, point.y, point.x + w * Scale(), point.y + h * Scale());
+  // While dragged the picture gets its frame too when the drag options ask for frames.
+  const bool framesOnly = panning && SharedDragOptions().imageFrames;
+  if (frame || framesOnly) DrawRect(dc, point.x, point.y, point.x + w * Scale(), point.y + h * Scale());
 }
 
 void GxWindow::DrawPlineList(GxPaintDevice& dc, const CItemPlineList& list, bool preview) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/engine_context.h"
 #include "engine/view/recording_paint_device.h"
 #include "engine/view/window.h"
@@ -96,6 +97,57 @@ TEST_F(PrimitivesTest, ImageWithoutPixelsBecomesASquareMark) {
   const GxPixel ll = win.WorldToPixel(10, 10);
   EXPECT_EQ(dc.Of(Op::kImage)[0]->rect, (GxPixelRect{ll.x, ll.y - 6, ll.x + 6, ll.y}));
   EXPECT_EQ(dc.Of(Op::kPolyline).size(), 1u);  // the frame
+}
+
+TEST_F(PrimitivesTest, SpecialPointMarksTakeTheirColoursFromTheLibrarySettings) {
+  gx::LibrarySettings& lib = gx::Library();
+  const auto keep10000 = lib.markColors10000, keep10001 = lib.markColors10001;
+  lib.markColors10000 = {0x000011, 0x000022, 0x000033};  // centre, ring, inner
+  lib.markColors10001 = {0x000044, 0x000055, 0x000066};
+  const GxPixel p = win.WorldToPixel(50, 50);
+  auto colourAt = [&](int dx, int dy) {
+    for (const auto* c : dc.Of(Op::kPixel))
+      if (c->points.front() == GxPixel{p.x + dx, p.y + dy}) return c->color;
+    return GxRgb{0xFFFFFFFF};
+  };
+  win.DrawPoint(dc, {50, 50}, 10000, 0);
+  EXPECT_EQ(colourAt(0, 0), 0x11u);
+  EXPECT_EQ(colourAt(0, -2), 0x22u);
+  EXPECT_EQ(colourAt(0, -1), 0x33u);
+  dc.Clear();
+  win.DrawPoint(dc, {50, 50}, 10001, 0);
+  EXPECT_EQ(colourAt(0, 0), 0x44u);
+  EXPECT_EQ(colourAt(0, -2), 0x55u);
+  EXPECT_EQ(colourAt(0, -1), 0x66u);
+  lib.markColors10000 = keep10000;
+  lib.markColors10001 = keep10001;
+}
+
+TEST_F(PrimitivesTest, ADragShowsPicturesUnlessImageFramesAreAskedFor) {
+  const std::uint32_t px[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  const GxImageView img{px, 2, 2, 2};
+  struct Case {
+    const char* what;
+    bool panning, imageFrames;
+    std::size_t images, frames;
+  } const cases[] = {
+      {"at rest", false, false, 1, 0},
+      {"dragged, frames off (the default)", true, false, 1, 0},
+      {"dragged with frames on", true, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    win.panning = c.panning;
+    SharedDragOptions().imageFrames = c.imageFrames;
+    dc.Clear();
+    win.DrawImageRect(dc, &img, {10, 10}, 20, 20, false, nullptr);
+    EXPECT_EQ(dc.Of(Op::kImage).size(), c.images) << c.what;
+    EXPECT_EQ(dc.Of(Op::kPolyline).size(), c.frames) << c.what;
+    dc.Clear();
+    win.DrawImageAt(dc, &img, {10, 10}, 3.0, false);
+    EXPECT_EQ(dc.Of(Op::kPolyline).size(), c.frames) << c.what;
+  }
+  win.panning = false;
+  SharedDragOptions().imageFrames = false;
 }
 
 TEST_F(PrimitivesTest, OutlineListSkipsConstructionItemsAndFillsFilledRegions) {

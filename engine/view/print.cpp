@@ -66,13 +66,19 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
   const CPrinter& cp = ThePrinter();
   const int copies = request.copies >= 1 && request.copies <= 100 ? request.copies : 1;
   QPainter painter;
-  if (!painter.begin(printer)) return false;
   const double s = request.scale;
   const GxExtents& pw = request.window;
+  // Each copy is a print job of its own; a PDF file holds the copies as pages of one
+  // document, since a second job would write over the first.
+  const bool oneDocument = printer->outputFormat() == QPrinter::PdfFormat;
   bool saved = false;
+  bool printedAll = true;
   for (int copy = 0; copy < copies; ++copy) {
-    // One page per copy in one document: a PDF file is one job.
-    if (copy > 0 && !printer->newPage()) break;
+    const bool started = oneDocument && copy > 0 ? printer->newPage() : painter.begin(printer);
+    if (!started) {
+      printedAll = false;
+      break;
+    }
     const int horz = painter.device()->width();
     const int vert = painter.device()->height();
     const double dpiX = painter.device()->logicalDpiX();
@@ -143,8 +149,9 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
     printing = false;
     printScale = 1.0;
     printMonochrome = false;
+    if (!oneDocument) painter.end();
   }
-  painter.end();
+  if (painter.isActive()) painter.end();
   printPreview_ = false;
   if (widget_) widget_->SetBlinking(false);
   if (saved) {
@@ -153,7 +160,7 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
   }
   Redraw();
   TakeFocus();
-  return true;
+  return printedAll;
 }
 
 void GxWindow::SetPrintPreview(bool on, const GxPrintRequest* request, const GxExtents* box) {

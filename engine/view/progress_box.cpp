@@ -19,10 +19,11 @@ using gxview::Q;
 
 QColor FromBgr(unsigned c) { return QColor(c & 255, (c >> 8) & 255, (c >> 16) & 255); }
 
-// Centres a window of the size over the parent's window rectangle.
+// Centres a window of the size over the given parent's rectangle on the screen
+// (a view inside a main window, not the main window).
 QPoint CentreOver(const QWidget* parent, int w, int h) {
   if (!parent) return {std::max(0, 200), std::max(0, 200)};
-  const QRect r = parent->window()->frameGeometry();
+  const QRect r(parent->mapToGlobal(QPoint(0, 0)), parent->size());
   return {r.left() + (r.width() - w + 1) / 2, r.top() + (r.height() - h + 1) / 2};
 }
 

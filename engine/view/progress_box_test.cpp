@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -25,6 +26,26 @@ TEST(ProgressBoxTest, SizeIsClampedAndTheBoxCentresOverItsParent) {
   box.Close();
   EXPECT_FALSE(box.IsOpen());
   EXPECT_TRUE(box.Title().empty());
+}
+
+TEST(ProgressBoxTest, TheBoxCentresOverTheViewItIsGivenNotItsMainWindow) {
+  TestApp();
+  QWidget main;
+  main.setGeometry(100, 100, 800, 600);
+  QWidget view(&main);
+  view.setGeometry(500, 400, 200, 100);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  CProgressBox box;
+  ASSERT_TRUE(box.Create(&view, 160, 60, u"Loading"));
+  QWidget* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QStringLiteral("ProgressBox") && w->isVisible()) shown = w;
+  ASSERT_NE(shown, nullptr);
+  const QPoint viewCentre = view.mapToGlobal(QPoint(100, 50));
+  EXPECT_NEAR(shown->pos().x() + 80, viewCentre.x(), 2);
+  EXPECT_NEAR(shown->pos().y() + 30, viewCentre.y(), 2);
+  box.Close();
 }
 
 TEST(ProgressBoxTest, PercentageRepaintsOnlyWhenItGrows) {

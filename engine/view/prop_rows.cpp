@@ -11,13 +11,21 @@
 #include "engine/database/layer_tables.h"
 #include "engine/database/style_tables.h"
 #include "engine/entities/arc.h"
+#include "engine/entities/arrow.h"
+#include "engine/entities/camera_view.h"
 #include "engine/entities/circle.h"
+#include "engine/entities/clip_rect.h"
 #include "engine/entities/ellipse.h"
 #include "engine/entities/entity_common.h"
+#include "engine/entities/face3d.h"
+#include "engine/entities/hatch.h"
 #include "engine/entities/line.h"
+#include "engine/entities/mline.h"
 #include "engine/entities/point.h"
+#include "engine/entities/point_array.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/rect.h"
+#include "engine/entities/rplan.h"
 #include "engine/entities/shape.h"
 #include "engine/entities/spiral.h"
 #include "engine/entities/xline.h"
@@ -172,7 +180,11 @@ bool OwnRowInfo(const GxDbEntity& e, int row, GxPropRowInfo& out) {
             TryRowInfo<GxDbShape>(e, row, out, handled) || TryRowInfo<GxDbPoint>(e, row, out, handled) ||
             TryRowInfo<GxDbArcText>(e, row, out, handled) || TryRowInfo<GxDbBarcode>(e, row, out, handled) ||
             TryRowInfo<GxDbMText>(e, row, out, handled) || TryRowInfo<GxDbDim>(e, row, out, handled) ||
-            TryRowInfo<GxDbImageRef>(e, row, out, handled) || TryRowInfo<GxDbECW>(e, row, out, handled);
+            TryRowInfo<GxDbImageRef>(e, row, out, handled) || TryRowInfo<GxDbECW>(e, row, out, handled) ||
+            TryRowInfo<GxDbHatch>(e, row, out, handled) || TryRowInfo<GxDbMline>(e, row, out, handled) ||
+            TryRowInfo<GxDbRPlan>(e, row, out, handled) || TryRowInfo<GxDbFace>(e, row, out, handled) ||
+            TryRowInfo<GxDbPtArray>(e, row, out, handled) || TryRowInfo<GxDbClipRect>(e, row, out, handled) ||
+            TryRowInfo<GxDbArrow>(e, row, out, handled) || TryRowInfo<GxDbCamera>(e, row, out, handled);
   if (handled) return ok;
   GxPropRow plain;
   if (!e.GetPropRow(row, plain)) return false;

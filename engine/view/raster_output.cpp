@@ -24,7 +24,12 @@ constexpr long long kMaxPixels = 400LL * 1000 * 1000;
 
 bool PixelSizeOk(int v) { return v >= 10 && v <= 1000000000; }
 
-int PixelsFor(double length, double pixelSize) { return static_cast<int>(length / pixelSize + 0.5); }
+// The pixels across a length, or -1 when the count does not fit a picture side at all
+// (a tiny pixel size): the conversion of such a count to int is not defined.
+int PixelsFor(double length, double pixelSize) {
+  const double count = length / pixelSize + 0.5;
+  return count >= 0 && count < 2e9 ? static_cast<int>(count) : -1;
+}
 
 }  // namespace
 
@@ -129,8 +134,11 @@ std::size_t GxWindow::RenderPreviewBitmap(int width, int height, std::vector<std
 
 bool GxWindow::RenderBlockMono(const GxExtents& box, double p, GxDbBlock* block, GxMonoBitmap& out) {
   if (!block || !(p > 0)) return false;
-  const int w = std::max(1, PixelsFor(box.Width(), p));
-  const int h = std::max(1, PixelsFor(box.Height(), p));
+  const int across = PixelsFor(box.Width(), p);
+  const int down = PixelsFor(box.Height(), p);
+  if (across < 0 || down < 0) return false;
+  const int w = std::max(1, across);
+  const int h = std::max(1, down);
   if (static_cast<long long>(w) * h > kMaxPixels) return false;
   QImage img(w, h, QImage::Format_RGB32);
   if (img.isNull()) return false;
@@ -191,7 +199,8 @@ GxExtents DrawnExtents(GxDbBlock* b, bool& any) {
 
 }  // namespace
 
-bool GxWindow::CompareBlocks(GxDbBlock* a, GxDbBlock* b, GxMonoBitmap* difference, double p) {
+bool GxWindow::CompareBlocks(GxDbBlock* a, GxDbBlock* b, GxMonoBitmap* difference, double p, bool* drawn) {
+  if (drawn) *drawn = false;
   if (!a || !b || !(p > 0)) return false;
   const double savedLw = lineweightPixel;
   lineweightPixel = p;
@@ -204,6 +213,7 @@ bool GxWindow::CompareBlocks(GxDbBlock* a, GxDbBlock* b, GxMonoBitmap* differenc
   const bool rendered = RenderBlockMono(boxA, p, a, ma) && RenderBlockMono(boxB, p, b, mb);
   lineweightPixel = savedLw;
   if (!rendered) return false;
+  if (drawn) *drawn = true;
   GxMonoBitmap diff;
   const bool same = CompareMonoBitmaps(ma, mb, diff);
   if (difference) *difference = std::move(diff);

@@ -495,7 +495,8 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   std::size_t RenderPreviewBitmap(int width, int height, std::vector<std::uint8_t>& out, bool keepView = false);
   bool RenderBlockMono(const GxExtents& box, double pixelSize, GxDbBlock* block, GxMonoBitmap& out);
   /// True when the two blocks look the same at the pixel size.
-  bool CompareBlocks(GxDbBlock* a, GxDbBlock* b, GxMonoBitmap* difference, double pixelSize);
+  bool CompareBlocks(GxDbBlock* a, GxDbBlock* b, GxMonoBitmap* difference, double pixelSize,
+                     bool* drawn = nullptr);
 
   // ---- Printing ---------------------------------------------------------------------------
   /// Prints the shown block to a PDF file through the print system.

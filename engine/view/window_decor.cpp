@@ -13,6 +13,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/layer_tables.h"
+#include "engine/entities/arc.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/glyph_provider.h"
 #include "engine/view/view_helpers.h"
@@ -300,6 +301,15 @@ void GxWindow::DrawJumps(GxPaintDevice& dc) {
       dc.SetPen({orange, 1, GxPenStyle::kSolid});
       dc.Polygon(tri, 3);
     }
+  }
+  // Every shown arc gets an arrowhead at its middle along its way of travel.
+  dc.SetPen({orange, 1, GxPenStyle::kSolid});
+  for (GxDbEntity* e = block_->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+    if (e->TypeCode() != gx::kTypeArc || !shown(e)) continue;
+    const auto* arc = static_cast<const GxDbArc*>(e);
+    const double middle = arc->start + arc->sweep / 2;
+    const CGePoint at{arc->cx + arc->radius * std::cos(middle), arc->cy + arc->radius * std::sin(middle)};
+    DrawArrowHead(dc, at, middle + (arc->sweep >= 0 ? M_PI / 2 : -M_PI / 2));
   }
   dc.SetPen(keepPen);
   dc.SetBrush(keepBrush);

@@ -1,5 +1,7 @@
 #include <QScrollBar>
+#include <cmath>
 
+#include "engine/entities/arc.h"
 #include "engine/view/interaction_test_support.h"
 #include "engine/view/recording_paint_device.h"
 
@@ -157,6 +159,33 @@ TEST_F(DecorTest, JumpsGetAnArrowOnlyOverThirtyPixels) {
     win->DrawJumps(dc);
     EXPECT_EQ(dc.Of(GxRecordingPaintDevice::Op::kPolyline).size(), 1u) << gap;
     EXPECT_EQ(dc.Of(GxRecordingPaintDevice::Op::kPolygon).size(), gap > 30 ? 1u : 0u) << gap;
+  }
+}
+
+TEST_F(DecorTest, JumpsMarkEachArcsWayOfTravelAtItsMiddle) {
+  Show();
+  for (double sweep : {M_PI / 2, -M_PI / 2}) {
+    ms->Clear();
+    auto* arc = static_cast<GxDbArc*>(ms->NewEntity(gx::kTypeArc));
+    arc->cx = 150;
+    arc->cy = 150;
+    arc->radius = 40;
+    arc->start = 0;
+    arc->sweep = sweep;
+    arc->UpdateExtents();
+    GxRecordingPaintDevice dc(kWidth, kHeight);
+    win->DrawJumps(dc);
+    const double middle = sweep / 2;
+    const GxPixel tip = win->WorldToPixel(150 + 40 * std::cos(middle), 150 + 40 * std::sin(middle));
+    const auto lines = dc.Of(GxRecordingPaintDevice::Op::kPolyline);
+    ASSERT_EQ(lines.size(), 1u) << sweep;
+    ASSERT_EQ(lines[0]->points.size(), 3u) << sweep;
+    EXPECT_EQ(lines[0]->points[1], tip) << sweep;
+    // The head's back lies behind the tip on the way of travel.
+    GxRecordingPaintDevice ahead(kWidth, kHeight);
+    win->DrawArrowHead(ahead, {150 + 40 * std::cos(middle), 150 + 40 * std::sin(middle)},
+                       middle + (sweep > 0 ? M_PI / 2 : -M_PI / 2));
+    EXPECT_EQ(lines[0]->points, ahead.Of(GxRecordingPaintDevice::Op::kPolyline)[0]->points) << sweep;
   }
 }
 

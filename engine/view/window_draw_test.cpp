@@ -83,6 +83,24 @@ TEST_F(WindowDrawTest, SelectedEntityIsDrawnOnceInTheSecondPassWithADottedPen) {
   EXPECT_EQ(lines[0]->pen.color, PaletteEntry(3));
 }
 
+TEST_F(WindowDrawTest, PenByEntitySelectionDotsTheEntityInItsOwnColour) {
+  auto* b = TestPoly::Add(ms, {{10, 50}, {90, 50}});
+  b->flags |= gx::kEntSelected;
+  b->color = gx::PaletteColor(3);
+  ASSERT_TRUE(win.SetBlock(ms, false));
+  win.ZoomBox({0, 0, 100, 100});
+  EngineCtx().selOptions.penMode = 1;  // "pen by entity" of the selection options
+  dc.Clear();
+  win.Paint(dc);
+  EngineCtx().selOptions.penMode = 0;
+  auto lines = Polylines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->points.front(), win.WorldToPixel(10, 50));
+  EXPECT_EQ(lines[0]->pen.style, GxPenStyle::kDot);
+  EXPECT_EQ(lines[0]->pen.color, PaletteEntry(3)) << "not the selection line colour";
+  EXPECT_NE(lines[0]->pen.color, static_cast<GxRgb>(EngineCtx().selOptions.colorLine1) & 0xFFFFFF);
+}
+
 TEST_F(WindowDrawTest, ByBlockColourFollowsTheReferenceAndIsForegroundAtTopLevel) {
   GxDbBlock* def = drawing.Blocks().AddNamed(u"B");
   ASSERT_NE(def, nullptr);

@@ -628,6 +628,8 @@ bool GxWindow::DrawEntities(GxPaintDevice& dc, int pass, int* skipped, GxDbBlock
 // ---- The whole picture --------------------------------------------------------------------
 
 void GxWindow::DrawBlock(GxPaintDevice& dc) {
+  // The surface lies underneath the entities, and shows without a block too.
+  DrawWindowTin(*this, dc);
   if (!block_) return;
   const bool comparison = comparisonPicture_ && !comparisonRunning && block_->BlockKind() == gx::kBlockModel;
   if (comparison) {
@@ -637,8 +639,6 @@ void GxWindow::DrawBlock(GxPaintDevice& dc) {
       return;
     }
   }
-  // The surface lies underneath the entities.
-  DrawWindowTin(*this, dc);
   DrawBlockEntities(dc);
   if (block_->BlockKind() == gx::kBlockNamed && !previewMode) {
     if (editFrameShown) DrawEditFrame(dc);
@@ -655,18 +655,25 @@ void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
     DrawEntities(dc, 0, &skipped, nullptr, nullptr, true);
     if (skipped > 0) {
       const GxSelOptions& so = EngineCtx().selOptions;
-      selectionFillMode_ = false;
-      const GxPen keep = dc.Pen();
-      const GxRgb l1 = static_cast<GxRgb>(so.colorLine1) & 0xFFFFFF;
-      dc.SetPen({l1, 1, GxPenStyle::kDot});
-      dc.SetBackground(static_cast<GxRgb>(so.colorLine2) & 0xFFFFFF, true);
-      ps_->penColor = l1;
-      ps_->currentColor = l1;
       ps_->selectionBrush = {static_cast<GxRgb>(so.colorFill) & 0xFFFFFF, so.hatchFill ? 6 : 0, 255};
-      DrawEntities(dc, 1, nullptr, nullptr, nullptr, true);
-      ps_->penColor = PaintState::kNoColor;
-      dc.SetPen(keep);
-      dc.SetBackground(background, false);
+      if (so.penMode == 0) {
+        // The dotted selection pen over the entities' own look.
+        selectionFillMode_ = false;
+        const GxPen keep = dc.Pen();
+        const GxRgb l1 = static_cast<GxRgb>(so.colorLine1) & 0xFFFFFF;
+        dc.SetPen({l1, 1, GxPenStyle::kDot});
+        dc.SetBackground(static_cast<GxRgb>(so.colorLine2) & 0xFFFFFF, true);
+        ps_->penColor = l1;
+        ps_->currentColor = l1;
+        DrawEntities(dc, 1, nullptr, nullptr, nullptr, true);
+        ps_->penColor = PaintState::kNoColor;
+        dc.SetPen(keep);
+        dc.SetBackground(background, false);
+      } else {
+        // Pen by entity: each keeps its own pen and takes the selection fill.
+        selectionFillMode_ = true;
+        DrawEntities(dc, 1, nullptr, nullptr, nullptr, true);
+      }
       // With grips on and one entity selected its vertices are numbered.
       if (so.enableGrips && !block_->Selection().grips.empty()) {
         DrawSelGrips(dc);

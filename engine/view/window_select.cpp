@@ -290,7 +290,11 @@ void GxWindow::DrawGripDrag(GxPaintDevice& dc, GxRgb color, const CGePoint& curs
     ev->doubles[3] = based ? grip.basePoint.y : gripHandle_.y;
     if (grip.kind == 6) ev->doubles[4] = grip.basePoint.DistanceTo(cursor);
     if (grip.kind == 1 || grip.kind == 2) ev->doubles[4] = AngleOf(grip.basePoint, cursor);
+    // The host draws the grip's preview through the paint interface on this device.
+    GxPaintDevice* const outer = paintingDevice_;
+    paintingDevice_ = &dc;
     ev->Raise();
+    paintingDevice_ = outer;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/layer_tables.h"
 #include "engine/entities/entity_common.h"
+#include "engine/tin/tin_model.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/snap_marks.h"
 #include "engine/view/view_helpers.h"
@@ -20,10 +21,28 @@ namespace {
 
 using gxview::StrictlyInside;
 
+constexpr std::uint32_t kSnapNode = 1;
 constexpr std::uint32_t kSnapIntersection = 32;
 constexpr std::uint32_t kNoSnap = 1024;
 constexpr int kMaxCandidates = 8;
 constexpr std::uint32_t kLayerNoSnap = 0x800;
+
+// Node snap onto the points of the TIN a window shows: the first one strictly
+// inside the box around the cursor.
+bool SnapToShownTinPoint(bool tinShown, std::uint32_t modes, CGePoint& point, double r, std::uint32_t& kind,
+                         bool& within) {
+  if (!tinShown || !(modes & kSnapNode)) return false;
+  const gx::tin::CTinModel& m = gx::tin::TheTinModel();
+  for (const gx::tin::CTinPoint* t = m.FirstPoint(); t; t = t->NextPoint()) {
+    if (!(t->x > point.x - r && t->x < point.x + r && t->y > point.y - r && t->y < point.y + r)) continue;
+    const double distance = point.DistanceTo({t->x, t->y});
+    point = {t->x, t->y};
+    kind = kSnapNode;
+    within = r >= distance;
+    return true;
+  }
+  return false;
+}
 
 // Rounds half away from zero.
 double RoundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
@@ -162,8 +181,9 @@ bool GxWindow::SnapPoint(const CGePoint& in, CGePoint& out, bool click) {
 bool GxWindow::FindObjectSnap(CGePoint& point, double r, std::uint32_t& kind, bool& within) {
   kind = 0;
   within = false;
-  if (!block_) return false;
   const GxOsnapPrm& o = *osnapPrm;
+  const std::uint32_t modes = o.oneShot ? o.oneShot : o.modes;
+  if (!block_) return SnapToShownTinPoint(options.tinShown, modes, point, r, kind, within);
   const GxExtents box{point.x - r, point.y - r, point.x + r, point.y + r};
   GxOsnapQuery q;
   q.modes = o.oneShot ? o.oneShot : o.modes;
@@ -226,7 +246,7 @@ bool GxWindow::FindObjectSnap(CGePoint& point, double r, std::uint32_t& kind, bo
     within = r >= best;
     return true;
   }
-  return false;
+  return SnapToShownTinPoint(options.tinShown, modes, point, r, kind, within);
 }
 
 bool GxWindow::PolarTrack(CGePoint& point, double x, bool& objectIntersection) {
@@ -451,7 +471,12 @@ bool GxWindow::DrawSnapOverlay(GxPaintDevice& dc, GxRgb color, const CGePoint& p
     ev->ints[2] = py;
     ev->doubles[0] = point.x;
     ev->doubles[1] = point.y;
-    if (ev->Raise() != 0) return true;
+    // The host draws its own cursor through the paint interface on this device.
+    GxPaintDevice* const outer = paintingDevice_;
+    paintingDevice_ = &dc;
+    const std::int32_t rc = ev->Raise();
+    paintingDevice_ = outer;
+    if (rc != 0) return true;
   }
   const gx::LibrarySettings& lib = gx::Library();
   if (!ObjectSnapOff() && (!running_ || running_->acceptsSnap)) {

@@ -3,6 +3,7 @@
 #include "engine/view/interaction_test_support.h"
 #include "engine/view/recording_paint_device.h"
 #include "engine/view/snap_marks.h"
+#include "engine/tin/tin_model.h"
 
 namespace {
 
@@ -56,6 +57,39 @@ TEST_F(SnapTest, ObjectSnapTable) {
     }
     EXPECT_EQ(win->lastSnapKind, c.kind) << c.name;
   }
+}
+
+TEST_F(SnapTest, NodeSnapTakesThePointsOfTheShownTin) {
+  Show();
+  gx::tin::CTinModel& tin = gx::tin::TheTinModel();
+  tin.Clear();
+  ASSERT_NE(tin.AddPointXYZ(150, 150, 7), nullptr);
+  StartCommand({0, 0});
+  win->lastPointValid = false;
+  ObjectSnapOnly(1);
+  struct Case {
+    const char* name;
+    bool shown;
+    std::uint32_t modes;
+    bool snaps;
+  } const cases[] = {
+      {"a shown TIN's point is a node", true, 1, true},
+      {"not while the TIN is hidden", false, 1, false},
+      {"not without node snap", true, 2, false},
+  };
+  for (const Case& c : cases) {
+    win->options.tinShown = c.shown;
+    ObjectSnapOnly(c.modes);
+    win->lastSnapKind = 0;
+    CGePoint out{-1, -1};
+    EXPECT_EQ(win->SnapPoint({151, 151}, out, true), c.snaps) << c.name;
+    if (c.snaps) {
+      EXPECT_EQ(out, (CGePoint{150, 150})) << c.name;
+      EXPECT_EQ(win->lastSnapKind, 1u) << c.name;
+    }
+  }
+  win->options.tinShown = false;
+  tin.Clear();
 }
 
 TEST_F(SnapTest, OnlyTheFirstEightEntitiesUnderTheApertureAreTried) {

@@ -124,8 +124,9 @@ void Shapefile(const std::u16string& path) {
 // A surface read is bounded and triangulated (points only) and contoured when it is
 // small, as the TIN commands do after a load.
 void UseSurface(gx::tin::CTinModel& model) {
-  for (int i = 0; i < 6; ++i) {
-    if (std::isnan(model.extents[i])) {
+  // Every point, not only the extents: a NaN height hides behind the finite ones there.
+  for (const gx::tin::CTinPoint* p = model.FirstPoint(); p; p = p->NextPoint()) {
+    if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) {
       std::fprintf(stderr, "a surface file gave a point outside the number range\n");
       std::abort();
     }

@@ -281,7 +281,9 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         return kOk;
     }
     if (EqualsNoCase(c, "ver")) {
-        reply = "MCC:" + firmwareDate_;
+        // As a real controller answers: the version word's nibbles after "[V", the
+        // firmware date after "MCC:" and the serial number after "SN:".
+        reply = "[VA0800-SIM] MCC:" + firmwareDate_ + " SN:SIM0001 ";
         return kOk;
     }
     if (EqualsNoCase(c, "save")) return kOk;

@@ -11,7 +11,7 @@
 //   "#mj=c" "#mj:d" "#mj+" "#mj-" "#mj/" "#mk" "#mhm" "#mhmz" "#mJC"
 //   "a"                        abort all motion
 //   "Inn", "Inn=v", "Pnn", "Pnn=v", "Mnn", "Mnn=v"   variables (M: IO words, see below)
-//   "VER"                      "MCC:<yyyymmdd>"
+//   "VER"                      "[VA0800-SIM] MCC:<yyyymmdd> SN:SIM0001 "
 //   "open buffer" "close buffer" "open gmbuf" "close gmbuf" "PR" "R" "RL" "BSM" "BSG"
 //   "SPWM MODE|OPEN|CLOSE|f,duty" "G12XonYoff" "CSLT 1,m11,m12,m21,m22,ox,oy" "FLC ..."
 //   "save" "Save"

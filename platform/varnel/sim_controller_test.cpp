@@ -39,7 +39,7 @@ TEST_F(SimControllerTest, VariablesAndQueries) {
         const char* command;
         const char* reply;
     } cases[] = {
-        {"VER", "MCC:20220315"}, {"P110=12.5", ""},   {"P110", "12.5000"}, {"I124=20", ""},
+        {"VER", "[VA0800-SIM] MCC:20220315 SN:SIM0001 "}, {"P110=12.5", ""},   {"P110", "12.5000"}, {"I124=20", ""},
         {"i124", "20"},          {"I100", "1"},        {"M302=4", ""},      {"M302", "4"},
         {"PR", "0,I,0,0,N"},     {"I30", "1"},
     };

@@ -79,7 +79,9 @@ TEST_F(PluginHost, ADxfLoadThatDropsReferencesSaysSoInTheEnginesLog) {
   for (long long n; (n = gxLogRead(last, line, 512)) != 0; last = n) said += line;
   const std::string text(said.begin(), said.end());
   EXPECT_NE(text.find("ezdxf_r2018_mtext.dxf"), std::string::npos) << text;
-  EXPECT_NE(text.find("3 block references dropped"), std::string::npos) << text;
+  // The two references to a block of an attribute definition stay; the one to a block
+  // of a leader only goes.
+  EXPECT_NE(text.find("1 block reference dropped"), std::string::npos) << text;
 }
 
 TEST_F(PluginHost, SavesAsDxfThroughThePlugin) {
@@ -100,8 +102,8 @@ TEST_F(PluginHost, LoadsSvgFilesOfOtherProgramsDialects) {
   // Rectangles come in as rectangles and each path as one shape.
   EXPECT_EQ(Kinds(), (std::map<int, int>{{103, 1}, {109, 1}, {118, 1}, {160, 2}}));
   ASSERT_EQ(gxDrwLoad(drawing, Data("svg/browser_style.svg").c_str(), nullptr), 1);
-  // The clip path's rectangle is drawn too.
-  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 1}, {102, 2}, {103, 1}, {118, 1}, {160, 2}}));
+  // The clip path's rectangle only clips: it is not drawn.
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 1}, {102, 2}, {103, 1}, {160, 2}}));
 }
 
 TEST_F(PluginHost, LoadsAPlotterFileInAPjlJob) {

@@ -203,6 +203,7 @@ void CQvStream::Reset() {
   m_fileSize = 0;
   m_mode = Mode::kClosed;
   m_error = false;
+  m_nonFinite = false;
   m_checksum = 0;
   m_version = 0;
   m_pos = 0;

@@ -2,6 +2,7 @@
 // Binary stream of the native drawing file and of memory blocks.
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -126,9 +127,9 @@ class CQvStream {
       if (bytes != 0) std::memcpy(values, m_rcur, bytes);
       m_rcur += bytes;
       m_pos += bytes;
-      return true;
+      return AllFinite(values, n);
     }
-    return ReadDoublesSlow(values, n);
+    return ReadDoublesSlow(values, n) && AllFinite(values, n);
   }
   /// Reads a string into a buffer of `capacity` units and terminates it. The count must be
   /// below the capacity (room for the terminator) and within the bytes left; otherwise
@@ -142,6 +143,10 @@ class CQvStream {
   bool ReadHandle(int64_t& id);
 
   bool HasError() const { return m_error; }
+  /// True when a float or double read was NaN or infinite. No file the engine writes
+  /// holds one, and one read would reach every test and sum of the drawing, so such a
+  /// read fails and sets the error flag as a short read does.
+  bool HadNonFinite() const { return m_nonFinite; }
   /// Marks the stream failed; later reads and writes do nothing.
   void SetError() { MarkError(); }
 
@@ -207,9 +212,23 @@ class CQvStream {
       std::memcpy(&value, m_rcur, sizeof(T));
       m_rcur += sizeof(T);
       m_pos += sizeof(T);
-      return true;
+    } else if (!ReadSlow(&value, sizeof(T))) {
+      return false;
     }
-    return ReadSlow(&value, sizeof(T));
+    if constexpr (std::is_floating_point_v<T>) {
+      if (!std::isfinite(value)) return RefuseNonFinite();
+    }
+    return true;
+  }
+  bool AllFinite(const double* values, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!std::isfinite(values[i])) return RefuseNonFinite();
+    return true;
+  }
+  bool RefuseNonFinite() {
+    m_nonFinite = true;
+    MarkError();
+    return false;
   }
   // One comparison decides: m_wfast is the block's end while values may go straight
   // in, and lies at or before m_wcur otherwise (see SyncFastWrite). A drawing is
@@ -258,6 +277,7 @@ class CQvStream {
 
   Mode m_mode = Mode::kClosed;
   bool m_error = false;
+  bool m_nonFinite = false;
   bool m_textDump = false;
   bool m_checksumOn = false;
   uint32_t m_checksum = 0;

@@ -120,7 +120,9 @@ int CXmlElement::GetAttrWords(std::u16string_view attrName, CStrWordList& words)
     while (i <= v.size()) {
       const char16_t c = i < v.size() ? v[i] : 0;
       if (kind == 1) {
-        if (c != 0 && (isDigit(c) || c == u'.')) {
+        // A second point starts the next number ("20.5.5" is 20.5 and .5, as minified
+        // path data writes it); an exponent takes none.
+        if (c != 0 && (isDigit(c) || (c == u'.' && !exponent && word.find(u'.') == std::u16string::npos))) {
           word.push_back(c);
           ++i;
           continue;

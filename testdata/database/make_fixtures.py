@@ -263,6 +263,43 @@ def sweep_curves(sweep):
     return model
 
 
+def custom_record_holding_end_mark(w):
+    """A record of the unknown kind 2000 in the custom layout (common header with
+    XData, a 32-bit length, the bytes) whose XData and bytes hold the end mark's
+    bytes, then a line."""
+    mark = (123456789).to_bytes(4, 'little')
+    w.i32(2)
+    w.i16(2000)
+    w.handle(7)
+    w.handle(3)
+    w.handle(1)
+    w.i32(-2147483392)
+    w.f32(1.0)
+    w.u32(0x80000)  # has XData
+    w.i16(-1)
+    w.f64(0.0)
+    w.i32(-2147483648)
+    w.i8(255)
+    w.handle(0)
+    w.i32(0)
+    for v in (0.0, 0.0, 0.0, 0.0):
+        w.f64(v)
+    w.i16(10001)
+    w.i16(0)
+    w.i32(6)
+    w.raw(b'x' + mark + b'\0')
+    data = b'ab' + mark + b'cd' + mark
+    w.u32(len(data))
+    w.raw(data)
+    w.i32(123456789)
+    w.i16(101)  # line from (1, 2) to (3, 4)
+    entity_header(w, 8, 3, 0)
+    for v in (1.0, 2.0, 3.0, 4.0):
+        w.f64(v)
+    w.i8(0)
+    w.i32(123456789)
+
+
 def build(version, block3_name_length=5, model=None):
     model = model or segment_and_raw_record
     w = Writer(version)
@@ -321,6 +358,9 @@ if __name__ == '__main__':
     # A settings block whose name is one character too long: the load must fail.
     with open('old_v140_long_name.vxl', 'wb') as f:
         f.write(build(140, block3_name_length=256))
+    # A drawing as once written with a custom record under its own kind.
+    with open('custom_kind_2000_holding_end_mark.vxl', 'wb') as f:
+        f.write(build(157, model=custom_record_holding_end_mark))
     # Findings of the fuzzer, replayed by its test: an arc and an ellipse of infinite
     # and of huge sweep must load in bounded time.
     for name, sweep in (('sweep_infinite', float('inf')), ('sweep_huge', 1e300), ('sweep_1e15', 1e15)):

@@ -167,6 +167,59 @@ def make_texts(folder):
                                                    mtext.dxf.get("width", 0.0)))
 
 
+def make_placements(folder):
+    """Block arrays, entities seen from the other side of their plane (extrusion
+    0,0,-1) and a rational spline, each on its own layer. Beside the file, ezdxf's own
+    reading of each: the extents of what it draws (ezdxf.bbox over the virtual
+    entities, a block array through Insert.multi_insert) and, for the text, the world
+    direction of its baseline."""
+    doc = ezdxf.new("R2018")
+    pad = doc.blocks.new("Pad")
+    pad.add_lwpolyline([(0, 0), (2, 0), (2, 1), (0, 1)], close=True)
+    pad.add_line((0, 0), (3, 0.5))
+    msp = doc.modelspace()
+    for name in ("Array", "ArrayTurned", "MirroredLine", "MirroredInsert", "MirroredArray", "MirroredText",
+                 "NurbsArc"):
+        doc.layers.add(name)
+    msp.add_blockref("Pad", (100, 0), dxfattribs={"layer": "Array", "column_count": 5, "row_count": 5,
+                                                  "column_spacing": 10, "row_spacing": 6})
+    msp.add_blockref("Pad", (200, 50), dxfattribs={"layer": "ArrayTurned", "column_count": 3, "row_count": 2,
+                                                   "column_spacing": 8, "row_spacing": 5, "rotation": 30,
+                                                   "xscale": 2, "yscale": 1.5})
+    msp.add_line((10, 10, 0), (20, 15, 0), dxfattribs={"layer": "MirroredLine", "extrusion": (0, 0, -1)})
+    msp.add_blockref("Pad", (30, 5), dxfattribs={"layer": "MirroredInsert", "extrusion": (0, 0, -1),
+                                                 "rotation": 30, "xscale": 1.5})
+    msp.add_blockref("Pad", (60, -20), dxfattribs={"layer": "MirroredArray", "extrusion": (0, 0, -1),
+                                                   "rotation": 20, "column_count": 3, "row_count": 2,
+                                                   "column_spacing": 7, "row_spacing": 4})
+    msp.add_text("MIRRORED", dxfattribs={"layer": "MirroredText", "extrusion": (0, 0, -1), "rotation": 25,
+                                         "height": 2.5, "insert": (40, 30)})
+    # A quarter circle of radius 20 about the origin as a rational quadratic curve.
+    spline = msp.add_rational_spline([(20, 0), (20, 20), (0, 20)], [1, math.sqrt(0.5), 1], degree=2,
+                                     dxfattribs={"layer": "NurbsArc"})
+    spline.dxf.flags = spline.dxf.flags | 8  # planar
+    path = os.path.join(folder, "ezdxf_r2018_placements.dxf")
+    doc.saveas(path)
+
+    from ezdxf import bbox
+    from ezdxf.math import OCS, Vec3
+    back = ezdxf.readfile(path).modelspace()
+    with open(os.path.join(folder, "ezdxf_r2018_placements.expect"), "w", encoding="utf-8") as f:
+        f.write("# layer\tx1\ty1\tx2\ty2 of what ezdxf %s draws, or for a text: direction x, y of its "
+                "baseline and its insertion point\n" % ezdxf.__version__)
+        for e in back:
+            layer = e.dxf.layer
+            if e.dxftype() == "TEXT":
+                ocs = OCS(e.dxf.extrusion)
+                d = ocs.to_wcs(Vec3.from_deg_angle(e.dxf.rotation))
+                p = ocs.to_wcs(e.dxf.insert)
+                f.write("%s\t%r\t%r\t%r\t%r\n" % (layer, d.x, d.y, p.x, p.y))
+                continue
+            parts = list(e.multi_insert()) if e.dxftype() == "INSERT" else [e]
+            box = bbox.extents(parts, fast=False)
+            f.write("%s\t%r\t%r\t%r\t%r\n" % (layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
+
+
 def main():
     # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
     ezdxf.options.write_fixed_meta_data_for_testing = True
@@ -176,6 +229,7 @@ def main():
         make(version, folder)
     make_layers(folder)
     make_texts(folder)
+    make_placements(folder)
 
 
 if __name__ == "__main__":

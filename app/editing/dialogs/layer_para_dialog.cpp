@@ -483,6 +483,8 @@ void CLayerParaDlg::showEvent(QShowEvent* event) {
   CallGlobalPage(m_global, "EnablePage");
 }
 
+void CLayerParaDlg::ShowNoAutoLocate() { CallGlobalPage(m_global, "TakeNoAutoLocate"); }
+
 void CLayerParaDlg::CommitPages() {
   for (int i = 0; i < 13; ++i) m_pages[static_cast<size_t>(i)]->CommitToTable(i);
 }
@@ -493,13 +495,10 @@ void CLayerParaDlg::TakeOverJobParameters() {
   if (!file) return;
   CLayerParaTable& table = *m_services.table;
   CLayerParaTable loaded = table;
-  const std::string kept = loaded.FilePath();
-  loaded.SetFilePath(*file);
-  if (!loaded.Load()) {
+  if (!loaded.LoadFile(*file)) {
     Notice(res::DialogText("无法读取作业的图层参数：") + *file, 0);
     return;
   }
-  loaded.SetFilePath(kept);
   table = loaded;
   const std::vector<std::string> names = m_sets.ShownNames();
   if (!names.empty()) Report(m_sets.SaveSet(names.front(), table));

@@ -72,6 +72,8 @@ class CLayerParaDlg : public QDialog {
   // ---- what other windows call ----
   void CommitPages();
   void TakeOverJobParameters();
+  /// The global page shows the "do not locate when cutting" switch again.
+  void ShowNoAutoLocate();
   void EnableSetControls(bool enable);
   void SetLayer1Power(int percent);
   /// The 13 pages show the table's records again (the table was read from a file).

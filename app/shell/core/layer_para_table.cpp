@@ -221,16 +221,17 @@ int CLayerParaTable::Save() { return WriteLayerParaText(m_strFilePath, FormatFil
 
 int CLayerParaTable::LoadFile(const std::string& path) {
   std::string previous = std::exchange(m_strFilePath, path);
-  Load();
+  const int read = Load();
   m_strFilePath = std::move(previous);
-  return 1;
+  return read;
 }
 
 int CLayerParaTable::SaveFile(const std::string& path) {
   std::string previous = std::exchange(m_strFilePath, path);
-  if (!Save()) CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot write layer parameter file %s", path.c_str());
+  const int written = Save();
+  if (!written) CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot write layer parameter file %s", path.c_str());
   m_strFilePath = std::move(previous);
-  return 1;
+  return written;
 }
 
 std::string CLayerParaTable::FormatLayerFile(int index) const {
@@ -254,15 +255,15 @@ int CLayerParaTable::SaveLayer(int index) {
 
 int CLayerParaTable::LoadLayerFile(const std::string& path, int index) {
   std::string previous = std::exchange(m_strFilePath, path);
-  LoadLayer(index);
+  const int read = LoadLayer(index);
   m_strFilePath = std::move(previous);
-  return 1;
+  return read;
 }
 
 int CLayerParaTable::SaveLayerFile(const std::string& path, int index) {
   std::string previous = std::exchange(m_strFilePath, path);
-  if (!SaveLayer(index))
-    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot write layer parameter file %s", path.c_str());
+  const int written = SaveLayer(index);
+  if (!written) CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot write layer parameter file %s", path.c_str());
   m_strFilePath = std::move(previous);
-  return 1;
+  return written;
 }

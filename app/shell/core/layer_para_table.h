@@ -33,14 +33,15 @@ class CLayerParaTable {
   /// Writes the whole file at the file path. 1 when written; 0 when it could not be
   /// written, and the old file is then left as it was.
   int Save();
-  /// Load or Save with this path for the call only; always 1, as callers expect.
+  /// Load or Save with this path for the call only; their result, so a file that was
+  /// not written or not read whole is reported rather than taken as done.
   int LoadFile(const std::string& path);
   int SaveFile(const std::string& path);
   /// Section [CutParaLayer] of the file at the file path into or from one record.
   /// An index outside 0..12 does nothing and gives 0.
   int LoadLayer(int index);
   int SaveLayer(int index);
-  /// LoadLayer or SaveLayer with this path for the call only; always 1.
+  /// LoadLayer or SaveLayer with this path for the call only; their result.
   int LoadLayerFile(const std::string& path, int index);
   int SaveLayerFile(const std::string& path, int index);
 

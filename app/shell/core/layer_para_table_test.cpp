@@ -152,7 +152,8 @@ TEST_F(LayerParaTableTest, AFileThatCannotBeWrittenLeavesEverythingAsItWas) {
   WriteFile("LayerPara.ini", "[CutParaLayer1]\nPower=5\n");
   CLayerParaTable table(dir_.string());
   const std::string before = table.FilePath();
-  EXPECT_EQ(table.SaveFile((dir_ / "no" / "such" / "folder.ini").string()), 1);
+  // The caller learns that nothing was written.
+  EXPECT_EQ(table.SaveFile((dir_ / "no" / "such" / "folder.ini").string()), 0);
   EXPECT_FALSE(fs::exists(dir_ / "no"));
   EXPECT_EQ(table.FilePath(), before);
   fs::create_directories(dir_ / "LayerPara.ini.d");

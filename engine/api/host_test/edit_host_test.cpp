@@ -80,16 +80,12 @@ TEST_F(EditHost, FilletTwoLines) {
   EXPECT_TRUE(Near(second.front(), 0, 2));
 }
 
-TEST_F(EditHost, BreakACircle) {
+TEST_F(EditHost, ACircleIsNotBrokenAtOnePoint) {
   GXHANDLE circle = gxBlockAddCircle(model, 0, 0, 5, 0);
-  GXHANDLE piece = gxEntBreak(circle, 0, 5, 0.01, 0, 0);
-  ASSERT_NE(piece, nullptr);
-  EXPECT_EQ(gxGetErrorCode(), 0);
-  const std::vector<Pt> pts = Exported(piece);
-  ASSERT_GT(pts.size(), 8u);
-  EXPECT_TRUE(Near(pts.front(), 0, 5));
-  for (const Pt& p : pts) EXPECT_NEAR(std::hypot(p.x, p.y), 5, 1e-6);
-  EXPECT_EQ(gxIntersection(piece, gxBlockAddLine(model, -10, 0, 10, 0), 0), 2);
+  EXPECT_EQ(gxEntBreak(circle, 0, 5, 0.01, 0, 0), nullptr);
+  EXPECT_EQ(gxPropGetBool(circle, 5031), 0) << "the circle stays";
+  EXPECT_EQ(gxBlockGetFirstEnt(model), circle);
+  EXPECT_EQ(gxBlockGetNextEnt(model, circle), nullptr);
 }
 
 TEST_F(EditHost, ConnectTwoLines) {

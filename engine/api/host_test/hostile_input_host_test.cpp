@@ -102,8 +102,37 @@ TEST_F(HostileInput, WithoutAnApplicationWindowsAndDialogsAreRefusedNotFatal) {
   EXPECT_EQ(gxColorLoadPalette(nullptr, nullptr), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
 
+  // The help is refused in the engine's log; nothing reaches the host's standard error.
+  ClearError();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gxHelp(u"layers.htm"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(gxGetErrorCode(), 1);
+  EXPECT_NE(std::u16string(gxGetErrorStr()).find(u"application"), std::u16string::npos);
+
   // The library goes on working.
   EXPECT_NE(gxBlockAddLine(model, 0, 0, 1, 1), nullptr);
+}
+
+TEST_F(HostileInput, ABlockFromADrawingThatGivesNoneFailsWithItsCode) {
+  GXHANDLE source = NewDrawing();
+  struct Case {
+    const char* what;
+    GXHANDLE from;
+    const char16_t* name;
+  };
+  const Case cases[] = {{"the source is the destination", drawing, nullptr},
+                        {"the source has no named block", source, nullptr},
+                        {"the source has no block of the name", source, u"Missing"}};
+  for (const Case& c : cases) {
+    ClearError();
+    EXPECT_EQ(gxDrwAddBlockFromDrw(drawing, c.name, c.from, 0, nullptr), nullptr) << c.what;
+    EXPECT_EQ(gxGetErrorCode(), 11) << c.what;
+  }
+  GXHANDLE named = gxDrwAddBlock(source, u"Part", 0, 0);
+  ASSERT_NE(named, nullptr);
+  gxBlockAddLine(named, 0, 0, 1, 1);
+  EXPECT_NE(gxDrwAddBlockFromDrw(drawing, u"part", source, 0, nullptr), nullptr);
 }
 
 // ---- Sweeps ---------------------------------------------------------------------------------
@@ -278,8 +307,10 @@ TEST_F(HostileInput, EveryFloatPutRefusesNanAndInfinity) {
   for (double bad : {NAN, INFINITY, -INFINITY}) {
     for (GXHANDLE object : objects) {
       for (const auto& [first, last] : ranges) {
-        for (int id = first; id <= last; ++id, ++tried)
+        for (int id = first; id <= last; ++id, ++tried) {
           ASSERT_EQ(gxPropPutFloat(object, id, bad), 0) << "id " << id << " value " << bad;
+          ASSERT_EQ(gxGetErrorCode(), 11) << "id " << id << " value " << bad;
+        }
       }
     }
     for (int id = 1; id <= 2050; ++id) ASSERT_EQ(gxPropPutFloat(nullptr, id, bad), 0) << "library id " << id;

@@ -88,6 +88,13 @@ void SetHelpOpener(HelpOpener opener) { CurrentHelpOpener() = opener ? opener : 
 
 GX_API int gxHelp(const char16_t* topic) try {
   GX_ENTRY_GUARD();
+  // The desktop's viewer is reached through the host's application; without one Qt
+  // would only complain on the host's standard error.
+  if (gx::CurrentHelpOpener() == &gx::OpenWithDesktop && !gx::WidgetsAvailableFor("gxHelp")) {
+    gx::SetErrorCode(gx::kErrWrongObject);
+    gx::SetErrorMessage(u"No application object: create the QApplication before asking for help.");
+    return 0;
+  }
   const gx::LibrarySettings& lib = gx::Library();
   std::u16string location = lib.programFolder;
   if (!location.empty() && location.back() != u'/') location += u'/';

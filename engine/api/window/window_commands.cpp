@@ -118,15 +118,15 @@ bool UpdateRecentEntry(GxWindow& w, bool forced) {
   GxDrawing* d = w.GetDrawing();
   if (!d || d->FileName().empty()) return false;
   const char16_t* file = d->FileName().c_str();
-  if (forced || !d->keepThumbnail || !gxMru_HasImage(file)) {
-    // The thumbnail is rendered off-screen: the drawing's saved view stays.
-    GxDbBlock* block = w.CurrentBlock();
-    const GxExtents saved = block->savedView;
-    std::vector<std::uint8_t> bmp;
-    if (w.RenderPreviewBitmap(246, 190, bmp, true) > 0)
-      gxMru_SetImage(file, bmp.data(), static_cast<int>(bmp.size()));
-    block->savedView = saved;
-  }
+  // A kept thumbnail stays, and with it the view remembered beside it.
+  if (!forced && d->keepThumbnail && gxMru_HasImage(file)) return false;
+  // The thumbnail is rendered off-screen: the drawing's saved view stays.
+  GxDbBlock* block = w.CurrentBlock();
+  const GxExtents saved = block->savedView;
+  std::vector<std::uint8_t> bmp;
+  if (w.RenderPreviewBitmap(246, 190, bmp, true) > 0)
+    gxMru_SetImage(file, bmp.data(), static_cast<int>(bmp.size()));
+  block->savedView = saved;
   const GxExtents& v = w.VisibleRect();
   gxMru_SetViewRect(file, v.xMin, v.yMin, v.xMax, v.yMax);
   return true;

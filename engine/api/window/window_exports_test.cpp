@@ -28,6 +28,16 @@ TEST_F(WindowApiTest, CreateEmbedsTheViewInTheHostAndDeleteFreesIt) {
   EXPECT_EQ(gxGetErrorCode(), 1);
 }
 
+TEST_F(WindowApiTest, LibrarySettingsReachTheWindowWhenItRedraws) {
+  EXPECT_FALSE(W().settings.coarseInFastMode);
+  EXPECT_TRUE(W().settings.watermark.empty());
+  ASSERT_EQ(gxPropPutBool(nullptr, 42, 1), 1);
+  ASSERT_EQ(gxPropPutStr(nullptr, 36, u"COPY"), 1);
+  ASSERT_EQ(gxWndRedraw(window), 1);
+  EXPECT_TRUE(W().settings.coarseInFastMode);
+  EXPECT_EQ(W().settings.watermark, u"COPY");
+}
+
 TEST_F(WindowApiTest, ExportsRefuseWhatIsNoLiveWindow) {
   GXHANDLE notWindows[] = {nullptr, drawing.get(), model};
   for (GXHANDLE h : notWindows) {

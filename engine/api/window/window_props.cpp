@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "engine/api/api_state.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/window/window_api.h"
@@ -28,7 +29,10 @@ int GetView(GxWindow& w, int id) {
   switch (id) {
     case 302: return GiveInt(static_cast<int>(w.PixelWidth()));
     case 303: return GiveInt(static_cast<int>(w.PixelHeight()));
-    case 304: return GiveDouble(w.Scale());
+    case 304:
+      // gxEntGetGrip places its offset handles with the scale a host read last.
+      SetGripUnitsPerPixel(w.Scale());
+      return GiveDouble(w.Scale());
     case 305: return GiveDouble(w.PickBoxSize());
     case 306: GiveInt(pixel.x); return GiveDouble(world.x);
     case 307: GiveInt(pixel.y); return GiveDouble(world.y);

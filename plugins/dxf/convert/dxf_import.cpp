@@ -192,10 +192,7 @@ void ConvertLine(GXHANDLE block, const CDxfEntLine& r) {
   gxPropPutFloat(e, 5051, r.start.z);
   gxPropPutFloat(e, 5133, r.start.z);
   gxPropPutFloat(e, 5136, r.end.z);
-  if (Mirrored(r)) {
-    gxPropPutFloat(e, 5131, -r.start.x);
-    gxPropPutFloat(e, 5134, -r.end.x);
-  }
+  // A line's ends are world coordinates whatever its extrusion: nothing to mirror.
   ApplyCommonProps(e);
 }
 
@@ -321,12 +318,18 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
   const Ocs o = MakeOcs(r.extrusion);
   const DxfPoint p1 = OcsToWorld(o, r.pos.x, r.pos.y, r.pos.z);
   const DxfPoint p2 = OcsToWorld(o, r.alignPos.x, r.alignPos.y, r.alignPos.z);
-  GXHANDLE e = addText(block, r.text.c_str(), p1.x, p1.y, 0, r.height, r.widthFactor, r.rotation, r.oblique);
+  // The baseline runs along the rotation in the text's own plane. Seen from the other
+  // side (a negative extrusion) the plane is mirrored in x: the letters stand as they
+  // did (up stays up) but run backwards, so the turn is the opposite one and the text
+  // is written backwards.
+  const bool mirrored = Mirrored(r);
+  const double rotation = mirrored ? NormalizeAngle(-r.rotation) : r.rotation;
+  GXHANDLE e = addText(block, r.text.c_str(), p1.x, p1.y, 0, r.height, r.widthFactor, rotation, r.oblique);
   if (!e) return;
   gxPropPutFloat(e, 5051, p2.z);
   ApplyCommonProps(e);
   gxPropPutHandle(e, 5401, TextStyle(r.style));
-  gxPropPutBool(e, 5422, r.backward ? 1 : 0);
+  gxPropPutBool(e, 5422, r.backward != mirrored ? 1 : 0);
   gxPropPutBool(e, 5421, r.upsideDown ? 1 : 0);
   int align = -1;
   if (r.vJust >= 0 && r.vJust <= 3) {
@@ -363,13 +366,13 @@ void ConvertMText(GXHANDLE block, const CDxfEntMText& r) {
   gxPropPutInt(e, 5454, r.attach >= 1 && r.attach <= 9 ? kByAttach[r.attach] : 0);
 }
 
-void AddBlockRef(GXHANDLE block, const CDxfBlock* target, double x, double y, double z, double rotation,
-                 const DxfPoint* scale) {
+GXHANDLE AddBlockRef(GXHANDLE block, const CDxfBlock* target, double x, double y, double z, double rotation,
+                     const DxfPoint* scale) {
   static const AddBlockRefFn addRef = EngineExport<AddBlockRefFn>("gxBlockAddBlockRef");
   GXHANDLE engineBlock = ImpRecord(target);
-  if (engineBlock == nullptr || addRef == nullptr) return;
+  if (engineBlock == nullptr || addRef == nullptr) return nullptr;
   GXHANDLE e = addRef(block, engineBlock, x, y, 1.0, rotation);
-  if (!e) return;
+  if (!e) return nullptr;
   g_imp->referencedBlocks.push_back(engineBlock);
   if (scale) gxPropPutFloat(e, 5051, z);
   ApplyCommonProps(e);
@@ -377,6 +380,51 @@ void AddBlockRef(GXHANDLE block, const CDxfBlock* target, double x, double y, do
     gxPropPutFloat(e, 5535, scale->x);
     gxPropPutFloat(e, 5536, scale->y);
   }
+  return e;
+}
+
+// The attribute values the INSERT carried replace the definitions' defaults; one
+// without a definition is added as the engine keeps such ones.
+void SetAttributeValues(GXHANDLE ref, const CDxfEntInsert& i) {
+  for (const auto& [tag, value] : i.attribValues)
+    if (!gxBlkRefPutAttVal(ref, tag.c_str(), value.c_str())) gxBlkRefAddAtt(ref, tag.c_str(), value.c_str());
+}
+
+// An INSERT: its point, rotation and array lie in its own plane. Seen from the other
+// side (a negative extrusion) the point's x turns round, the block is mirrored (a
+// negative x scale), the rotation runs the other way, and so does the array's column
+// direction. A MINSERT's rows and columns become the reference's array.
+void ConvertInsert(GXHANDLE block, const CDxfEntInsert& i) {
+  const bool mirrored = Mirrored(i);
+  const Ocs o = MakeOcs(i.extrusion);
+  const DxfPoint at = OcsToWorld(o, i.pos.x, i.pos.y, i.pos.z);
+  const double rotation = mirrored ? -i.rotation : i.rotation;
+  DxfPoint scale = i.scale;
+  if (mirrored) scale.x = -scale.x;
+  GXHANDLE e = AddBlockRef(block, i.block, at.x, at.y, at.z, rotation, &scale);
+  if (e) SetAttributeValues(e, i);
+  // Copies at no spacing would lie on each other: one copy of that direction is drawn.
+  const bool columns = i.colCount > 1 && i.colSpacing != 0.0;
+  const bool rows = i.rowCount > 1 && i.rowSpacing != 0.0;
+  if (!e || (!columns && !rows)) return;
+  if (columns) {
+    gxPropPutInt(e, 5539, i.colCount);
+    gxPropPutFloat(e, 5540, mirrored ? -i.colSpacing : i.colSpacing);
+  }
+  if (rows) {
+    gxPropPutInt(e, 5541, i.rowCount);
+    gxPropPutFloat(e, 5542, i.rowSpacing);
+  }
+  gxPropPutFloat(e, 5543, rotation);
+}
+
+void ConvertAttdef(GXHANDLE block, const CDxfEntAttdef& r) {
+  if (r.tag.empty()) return;
+  GXHANDLE e = gxBlockAddAttDef(block, r.flags, r.tag.c_str(), r.prompt.c_str(), r.value.c_str(), r.pos.x, r.pos.y,
+                                0, r.height, r.widthFactor, r.rotation, r.oblique);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, r.pos.z);
+  ApplyCommonProps(e);
 }
 
 void AddOutline(GXHANDLE block, const DxfPoint* points, int count, bool negateX) {
@@ -480,13 +528,7 @@ void ConvertEntity(GXHANDLE block, const CDxfEntity& r) {
     case kDxfEllipse: ConvertEllipse(block, static_cast<const CDxfEntEllipse&>(r)); break;
     case kDxfText: ConvertText(block, static_cast<const CDxfEntText&>(r)); break;
     case kDxfMText: ConvertMText(block, static_cast<const CDxfEntMText&>(r)); break;
-    case kDxfInsert: {
-      // Every INSERT is one reference: the z scale and a multiple insert's rows and
-      // columns are not taken over.
-      const auto& i = static_cast<const CDxfEntInsert&>(r);
-      AddBlockRef(block, i.block, i.pos.x, i.pos.y, i.pos.z, i.rotation, &i.scale);
-      break;
-    }
+    case kDxfInsert: ConvertInsert(block, static_cast<const CDxfEntInsert&>(r)); break;
     case kDxfDimension: AddBlockRef(block, static_cast<const CDxfEntDim&>(r).block, 0, 0, 0, 0, nullptr); break;
     case kDxfSolid: ConvertSolid(block, static_cast<const CDxfEntCorners&>(r)); break;
     case kDxfTrace: ConvertTrace(block, static_cast<const CDxfEntCorners&>(r)); break;
@@ -494,7 +536,8 @@ void ConvertEntity(GXHANDLE block, const CDxfEntity& r) {
     case kDxfRay: ConvertXline(block, static_cast<const CDxfEntXline&>(r)); break;
     case kDxfWipeout: ConvertWipeout(block, static_cast<const CDxfEntWipeout&>(r)); break;
     case kDxfSpline: ConvertSpline(block, static_cast<const CDxfEntSpline&>(r)); break;
-    default: break;  // 3DFACE, VIEWPORT, HATCH, ATTDEF: not imported
+    case kDxfAttdef: break;  // before everything else (ConvertEntities)
+    default: break;  // 3DFACE, VIEWPORT, HATCH: not imported
   }
   g_imp->ent = nullptr;
 }
@@ -619,6 +662,18 @@ void ConvertBlocks() {
 }
 
 void ConvertEntities() {
+  // The attribute definitions first: a reference takes one attribute per definition its
+  // block has when it is made, whichever block comes first in the file.
+  for (CDxfBlock* b = g_imp->doc->FirstBlock(); b; b = b->NextBlock()) {
+    GXHANDLE block = ImpRecord(b);
+    if (block == nullptr) continue;
+    for (auto* e = static_cast<CDxfEntity*>(b->entities.Head()); e; e = e->NextEntity()) {
+      if (e->entKind != kDxfAttdef) continue;
+      g_imp->ent = e;
+      ConvertAttdef(block, static_cast<const CDxfEntAttdef&>(*e));
+      g_imp->ent = nullptr;
+    }
+  }
   for (CDxfBlock* b = g_imp->doc->FirstBlock(); b; b = b->NextBlock()) {
     GXHANDLE block = ImpRecord(b);
     if (block == nullptr) continue;
@@ -637,8 +692,8 @@ std::string DroppedReferencesNote() {
   if (dropped == 0) return {};
   char text[256];
   std::snprintf(text, sizeof text,
-                "%d block reference%s dropped: %s only attribute definitions, leaders or other entities that "
-                "are not imported, so %s empty; attribute values are not imported.",
+                "%d block reference%s dropped: %s only leaders or other entities that are not imported, so %s "
+                "empty.",
                 dropped, dropped == 1 ? "" : "s", dropped == 1 ? "its block holds" : "their blocks hold",
                 dropped == 1 ? "it is" : "they are");
   return text;

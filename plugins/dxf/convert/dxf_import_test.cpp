@@ -111,7 +111,7 @@ TEST_F(DxfImportTest, TrueColoursShareOneLayer) {
   EXPECT_EQ(CountOnLayer(Layers()[1]), 2);
 }
 
-TEST_F(DxfImportTest, MirroredExtrusionNegatesXAndTurnsArcs) {
+TEST_F(DxfImportTest, MirroredExtrusionNegatesXAndTurnsArcsButLeavesLines) {
   ImportEntities({{0, "LINE"}, {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {21, "5"}, {31, "6"},
                   {210, "0"},  {220, "0"}, {230, "-1"},
                   {0, "ARC"},  {10, "3"}, {20, "1"}, {40, "2"}, {50, "0"}, {51, "90"},
@@ -119,9 +119,10 @@ TEST_F(DxfImportTest, MirroredExtrusionNegatesXAndTurnsArcs) {
   const auto all = Entities();
   ASSERT_EQ(all.size(), 2u);
   GXHANDLE line = all[0], arc = all[1];
-  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5131), -1.0);
+  // A line's ends are world coordinates: the extrusion leaves them.
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5131), 1.0);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5132), 2.0);
-  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5134), -4.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5134), 4.0);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5135), 5.0);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5133), 3.0);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5136), 6.0);
@@ -266,15 +267,67 @@ TEST_F(DxfImportTest, InsertsAndDimensionsBecomeOneBlockReferenceEach) {
   EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5535), 2);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5536), 3);
   EXPECT_NEAR(gxPropGetFloat(ref, 5538), kImportPi / 2, 1e-12);
-  // A multiple insert's rows and columns are not taken over.
-  EXPECT_EQ(gxPropGetInt(ref, 5539), 1);
-  EXPECT_EQ(gxPropGetInt(ref, 5541), 1);
-  // The line (1,1)-(5,1) from base (1,1), scaled by 2 and turned a quarter: (10,20)-(10,28).
-  EXPECT_NEAR(gxPropGetFloat(ref, 5052), 10, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(ref, 5055), 28, 1e-9);
+  // A multiple insert's columns and rows (along the turned axes, unscaled) are the
+  // reference's array.
+  EXPECT_EQ(gxPropGetInt(ref, 5539), 2);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5540), 7);
+  EXPECT_EQ(gxPropGetInt(ref, 5541), 3);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5542), 8);
+  EXPECT_NEAR(gxPropGetFloat(ref, 5543), kImportPi / 2, 1e-12);
+  // The line (1,1)-(5,1) from base (1,1), scaled by 2 and turned a quarter: (10,20)-(10,28);
+  // the second column 7 further along the turned x (up), the rows 8 and 16 along the
+  // turned y (left).
+  EXPECT_NEAR(gxPropGetFloat(ref, 5052), -6, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(ref, 5055), 35, 1e-9);
   GXHANDLE dim = all[1];
   EXPECT_EQ(gxPropGetInt(dim, 5030), 105);
   EXPECT_EQ(std::u16string(gxPropGetStr(dim, 5531)), u"*D1");
+}
+
+// A R2018 file written by ezdxf: block arrays, a line, references and a text seen from
+// the other side of their plane, and a rational spline (a quarter circle) land where
+// ezdxf's own reading draws them.
+TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
+  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+  const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2018_placements.dxf");
+  std::string error;
+  ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error)) << error;
+  const auto all = Entities();
+  std::ifstream in(folder + "ezdxf_r2018_placements.expect");
+  std::string line;
+  size_t at = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string layer;
+    double v[4] = {0, 0, 0, 0};
+    fields >> layer >> v[0] >> v[1] >> v[2] >> v[3];
+    SCOPED_TRACE(layer);
+    ASSERT_LT(at, all.size());
+    GXHANDLE e = all[at++];
+    if (layer == "MirroredText") {
+      ASSERT_EQ(gxPropGetInt(e, 5030), 110);
+      // The baseline's world direction: along the rotation, or against it when written backwards.
+      const double sign = gxPropGetBool(e, 5422) ? -1.0 : 1.0;
+      EXPECT_NEAR(sign * std::cos(gxPropGetFloat(e, 5413)), v[0], 1e-9);
+      EXPECT_NEAR(sign * std::sin(gxPropGetFloat(e, 5413)), v[1], 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5407), v[2], 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5408), v[3], 1e-9);
+      continue;
+    }
+    EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], 1e-6);
+    EXPECT_NEAR(gxPropGetFloat(e, 5053), v[1], 1e-6);
+    EXPECT_NEAR(gxPropGetFloat(e, 5054), v[2], 1e-6);
+    EXPECT_NEAR(gxPropGetFloat(e, 5055), v[3], 1e-6);
+    if (layer == "NurbsArc") {
+      // Every point of the curve on the circle, not only its ends.
+      const auto points = Vertices(e);
+      ASSERT_GT(points.size(), 8u);
+      for (const auto& [x, y] : points) EXPECT_NEAR(std::hypot(x, y), 20, 1e-6) << x << " " << y;
+    }
+  }
+  EXPECT_EQ(at, 7u);
+  EXPECT_EQ(at, all.size());
 }
 
 TEST_F(DxfImportTest, MultiLineTextsTakeTheirTextHeightAttachmentAndStyle) {
@@ -297,17 +350,23 @@ TEST_F(DxfImportTest, MultiLineTextsTakeTheirTextHeightAttachmentAndStyle) {
 }
 
 // A R2018 file written by ezdxf: multi-line texts sit and turn as ezdxf reads them back
-// (some carry column data that repeats their own groups), and the references to
-// blocks that hold only an attribute definition or a leader, which the engine erases
-// as empty after the load, are counted in the import's report.
+// (some carry column data that repeats their own groups); the references to a block
+// that holds only an attribute definition keep it with their own values, and the one
+// to a block of a leader only, which the engine erases as empty after the load, is
+// counted in the import's report.
 TEST_F(DxfImportTest, MultiLineTextsOfANewerFileAndTheReferencesItDrops) {
   const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
   const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2018_mtext.dxf");
   std::string error, report;
   ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error, &report)) << error;
   EXPECT_EQ(report,
-            "3 block references dropped: their blocks hold only attribute definitions, leaders or other entities "
-            "that are not imported, so they are empty; attribute values are not imported.");
+            "1 block reference dropped: its block holds only leaders or other entities that are not imported, so it "
+            "is empty.");
+  std::vector<std::u16string> values;
+  for (GXHANDLE e : Entities())
+    if (gxPropGetInt(e, 5030) == 105 && std::u16string(gxPropGetStr(e, 5531)) == u"Tag")
+      values.emplace_back(gxBlkRefGetAttVal(e, u"PART"));
+  EXPECT_EQ(values, (std::vector<std::u16string>{u"A-17", u"B-2"}));
 
   std::ifstream in(folder + "ezdxf_r2018_mtext.expect");
   std::string line;

@@ -18,11 +18,31 @@ bool SplineSegmentStraight(const DxfPoint& a, const DxfPoint& b, const DxfPoint&
   return true;
 }
 
-// de Boor evaluation at u in the span k (knots[k] <= u < knots[k+1]).
+// True when the spline's weights make it rational: one per control point, not all 1.
+bool SplineWeighted(const CDxfEntSpline& s) {
+  if (s.weights.size() != s.ctrlPoints.size()) return false;
+  for (double w : s.weights)
+    if (w != 1.0) return true;
+  return false;
+}
+
+// de Boor evaluation at u in the span k (knots[k] <= u < knots[k+1]); a weighted
+// spline is evaluated on its points times their weights and divided by the weight
+// found, which draws its conics (arcs, circles) exactly.
 DxfPoint SplineDeBoor(const CDxfEntSpline& s, int k, double u) {
   const int p = s.degree;
+  const bool weighted = SplineWeighted(s);
   std::vector<DxfPoint> d(static_cast<size_t>(p) + 1);
-  for (int j = 0; j <= p; ++j) d[j] = s.ctrlPoints[static_cast<size_t>(j + k - p)];
+  std::vector<double> w(static_cast<size_t>(p) + 1, 1.0);
+  for (int j = 0; j <= p; ++j) {
+    const size_t i = static_cast<size_t>(j + k - p);
+    d[j] = s.ctrlPoints[i];
+    if (weighted) {
+      w[j] = s.weights[i];
+      d[j].x *= w[j];
+      d[j].y *= w[j];
+    }
+  }
   for (int r = 1; r <= p; ++r) {
     for (int j = p; j >= r; --j) {
       const double left = s.knots[static_cast<size_t>(j + k - p)];
@@ -30,14 +50,23 @@ DxfPoint SplineDeBoor(const CDxfEntSpline& s, int k, double u) {
       const double a = right == left ? 0.0 : (u - left) / (right - left);
       d[j].x = (1.0 - a) * d[j - 1].x + a * d[j].x;
       d[j].y = (1.0 - a) * d[j - 1].y + a * d[j].y;
+      w[j] = (1.0 - a) * w[j - 1] + a * w[j];
     }
   }
-  return d[static_cast<size_t>(p)];
+  DxfPoint q = d[static_cast<size_t>(p)];
+  const double wq = w[static_cast<size_t>(p)];
+  if (weighted && wq != 0.0) {
+    q.x /= wq;
+    q.y /= wq;
+  }
+  return q;
 }
 
 }  // namespace
 
 bool DxfSplineBezierPoints(const CDxfEntSpline& spline, std::vector<DxfPoint>& out, bool& straight) {
+  // The engine's Bezier curves carry no weights.
+  if (SplineWeighted(spline)) return false;
   straight = spline.linear && spline.planar;
   const int n = spline.ctrlCount;
   if (n <= 0 || n % 4 != 0 || spline.knotCount != n + 4 || static_cast<int>(spline.ctrlPoints.size()) != n)
@@ -76,6 +105,10 @@ bool DxfSplineSamples(const CDxfEntSpline& spline, std::vector<DxfPoint>& out, s
     return fail("knot count is not control points + degree + 1");
   for (size_t i = 1; i < spline.knots.size(); ++i)
     if (!(spline.knots[i] >= spline.knots[i - 1])) return fail("knots decrease");
+  if (SplineWeighted(spline)) {
+    for (double w : spline.weights)
+      if (!(w > 0) || !std::isfinite(w)) return fail("a weight is not a positive number");
+  }
   for (size_t i = 0, run = 1; i + 1 < spline.knots.size(); ++i) {
     run = spline.knots[i + 1] == spline.knots[i] ? run + 1 : 1;
     if (static_cast<int>(run) > p + 1) return fail("a knot repeats more often than the order");

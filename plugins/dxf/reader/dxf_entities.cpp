@@ -61,7 +61,8 @@ CDxfEntInsert::CDxfEntInsert(const CDxfEntInsert& other)
       colCount(other.colCount),
       rowCount(other.rowCount),
       colSpacing(other.colSpacing),
-      rowSpacing(other.rowSpacing) {}
+      rowSpacing(other.rowSpacing),
+      attribValues(other.attribValues) {}
 
 int CDxfEntCorners::CornerCount() const {
   const DxfPoint& c = corners[2];

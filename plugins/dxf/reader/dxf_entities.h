@@ -173,6 +173,26 @@ class CDxfEntInsert : public CDxfEntity {
   double rowSpacing = 0.0;
   /// Attributes; the reader passes ATTRIB entities over, so this stays empty.
   CQvList attribs;
+  /// The tags and values of the ATTRIB entities that follow the INSERT, in their order.
+  std::vector<std::pair<std::u16string, std::u16string>> attribValues;
+};
+
+/// ATTDEF: an attribute definition of a block, a text with a tag, a prompt and a
+/// default value.
+class CDxfEntAttdef : public CDxfEntity {
+ public:
+  explicit CDxfEntAttdef(CDxfDoc* owner) : CDxfEntity(owner, kDxfAttdef) {}
+
+  std::u16string tag;
+  std::u16string prompt;
+  std::u16string value;
+  DxfPoint pos;
+  double height = 0.0;
+  double widthFactor = 1.0;
+  /// Radians.
+  double rotation = 0.0;
+  double oblique = 0.0;
+  int32_t flags = 0;
 };
 
 /// SOLID, TRACE and 3DFACE: four corners.
@@ -276,7 +296,11 @@ class CDxfEntSpline : public CDxfEntity {
   int32_t ctrlCount = 0;
   int32_t fitCount = 0;
   int32_t degree = 0;
+  /// The last weight read (group 41).
   double weight = 0.0;
+  /// The control points' weights (a rational spline's), one per point; empty when the
+  /// file gives none.
+  std::vector<double> weights;
   double knotTol = 1e-7;
   double ctrlTol = 1e-7;
   double fitTol = 1e-10;
@@ -355,10 +379,4 @@ class CDxfEntPolyline : public CDxfEntity {
   bool isPolyface = false;
   bool ltContinuous = false;
   int32_t smoothType = 0;
-};
-
-/// ATTDEF: known by kind only; the reader makes none.
-class CDxfEntAttdef : public CDxfEntity {
- public:
-  explicit CDxfEntAttdef(CDxfDoc* owner) : CDxfEntity(owner, kDxfAttdef) {}
 };

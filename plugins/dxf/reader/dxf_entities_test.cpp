@@ -225,12 +225,14 @@ TEST(DxfSimpleEntities, InsertsAndTheirBlocks) {
   auto doc = Read(File({Section("BLOCKS", {{0, "BLOCK"}, {2, "Bolt"}, {0, "POINT"}, {0, "ENDBLK"}}),
                         Section("ENTITIES", {{0, "INSERT"}, {2, "BOLT"}, {10, "1"}, {41, "2"}, {43, "3"}, {50, "45"},
                                              {70, "2"}, {71, "3"}, {44, "5"}, {45, "6"},
-                                             {0, "ATTRIB"}, {1, "value"}, {0, "SEQEND"},
-                                             {0, "INSERT"}, {2, "Unknown"}})}),
+                                             {0, "ATTRIB"}, {2, "PART"}, {1, "value"}, {10, "4"},
+                                             {0, "ATTRIB"}, {1, "no tag"}, {0, "SEQEND"},
+                                             {0, "INSERT"}, {2, "Unknown"}, {0, "LINE"},
+                                             {0, "ATTRIB"}, {2, "STRAY"}, {1, "after a line"}})}),
                   &error);
   ASSERT_TRUE(doc) << error;
   const auto e = Model(*doc);
-  ASSERT_EQ(e.size(), 2u);
+  ASSERT_EQ(e.size(), 3u);
   const auto* insert = static_cast<CDxfEntInsert*>(e[0]);
   EXPECT_EQ(insert->block, doc->FindBlock(u"Bolt"));
   EXPECT_EQ(insert->scale.x, 2.0);
@@ -242,7 +244,11 @@ TEST(DxfSimpleEntities, InsertsAndTheirBlocks) {
   EXPECT_EQ(insert->colSpacing, 5.0);
   EXPECT_EQ(insert->rowSpacing, 6.0);
   EXPECT_TRUE(insert->attribs.IsEmpty());
+  // The attributes that follow an INSERT, as tag and value; one without a tag, and one
+  // that follows no INSERT, are passed over.
+  EXPECT_EQ(insert->attribValues, (std::vector<std::pair<std::u16string, std::u16string>>{{u"PART", u"value"}}));
   EXPECT_EQ(static_cast<CDxfEntInsert*>(e[1])->block, nullptr);
+  EXPECT_TRUE(static_cast<CDxfEntInsert*>(e[1])->attribValues.empty());
 }
 
 TEST(DxfSimpleEntities, WipeoutClipBoundary) {
@@ -274,9 +280,10 @@ TEST(DxfEntityRuns, UnknownKindsAndStrayEndblkArePassedOver) {
                            {0, "ATTDEF"}, {1, "tag"}, {0, "IMAGE"}, {10, "2"}, {0, "CIRCLE"}});
   ASSERT_TRUE(doc);
   const auto e = Model(*doc);
-  ASSERT_EQ(e.size(), 2u);
+  ASSERT_EQ(e.size(), 3u);
   EXPECT_EQ(e[0]->entKind, kDxfLine);
-  EXPECT_EQ(e[1]->entKind, kDxfCircle);
+  EXPECT_EQ(e[1]->entKind, kDxfAttdef);  // read, not passed over
+  EXPECT_EQ(e[2]->entKind, kDxfCircle);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ class DxfEntityReader {
   bool ReadText();
   bool ReadMText();
   bool ReadInsert();
+  bool ReadAttdef();
+  bool ReadAttrib();
   bool ReadDimension();
   bool SkipEntity();
 
@@ -58,6 +60,7 @@ class DxfEntityReader {
   const DxfItem* m_name = nullptr;
   uint64_t m_entityEnd = 0;  // ordinal just past the entity's last group, once asked for
   CDxfEntity* m_placed = nullptr;  // the record the last ReadEntity placed
+  CDxfEntInsert* m_lastInsert = nullptr;  // the INSERT whose attributes may follow
 };
 
 // Every entity kind reads alike: common groups first, then the kind's own groups through

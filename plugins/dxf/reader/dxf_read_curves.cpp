@@ -140,6 +140,7 @@ bool DxfEntityReader::ReadSpline() {
   int64_t knot = -1;
   int64_t ctrl = -1;
   int64_t fit = -1;
+  int64_t weight = -1;
   auto inside = [](int64_t i, size_t n) { return i >= 0 && static_cast<uint64_t>(i) < n; };
   return ReadEntity(std::move(e), [&](const DxfItem& p) {
     switch (p.code) {
@@ -191,7 +192,12 @@ bool DxfEntityReader::ReadSpline() {
       case 13: r.endTangent.x = DxfToReal(p); break;
       case 23: r.endTangent.y = DxfToReal(p); break;
       case 33: r.endTangent.z = DxfToReal(p); break;
-      case 41: r.weight = DxfToReal(p); break;
+      case 41:
+        // One weight per control point, in their order; a point without one weighs 1.
+        r.weight = DxfToReal(p);
+        if (r.weights.empty()) r.weights.assign(r.ctrlPoints.size(), 1.0);
+        if (inside(++weight, r.weights.size())) r.weights[static_cast<size_t>(weight)] = r.weight;
+        break;
       case 42: r.knotTol = DxfToReal(p); break;
       case 43: r.ctrlTol = DxfToReal(p); break;
       case 44: r.fitTol = DxfToReal(p); break;

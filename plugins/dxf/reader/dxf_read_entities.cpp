@@ -23,7 +23,7 @@ bool TakeCoordinate(const DxfItem& p, int64_t base, DxfPoint& out) {
 
 enum class Kind { kNone, kPoint, kLine, kCircle, kArc, kEllipse, kXline, kRay, kSolid, kTrace, k3dFace, kViewport,
                   kWipeout, kText, kMText, kInsert, kDimension, kSkip, kPolyline, kVertex, kSeqEnd, kLwPolyline,
-                  kSpline, kHatch };
+                  kSpline, kHatch, kAttdef, kAttrib };
 
 Kind KindOf(std::string_view name) {
   struct Entry {
@@ -31,8 +31,8 @@ Kind KindOf(std::string_view name) {
     Kind kind;
   };
   static constexpr Entry kKinds[] = {
-      {"3DFACE", Kind::k3dFace},     {"ARC", Kind::kArc},           {"ATTDEF", Kind::kSkip},
-      {"ATTRIB", Kind::kSkip},       {"CIRCLE", Kind::kCircle},     {"ELLIPSE", Kind::kEllipse},
+      {"3DFACE", Kind::k3dFace},     {"ARC", Kind::kArc},           {"ATTDEF", Kind::kAttdef},
+      {"ATTRIB", Kind::kAttrib},      {"CIRCLE", Kind::kCircle},     {"ELLIPSE", Kind::kEllipse},
       {"HATCH", Kind::kHatch},       {"IMAGE", Kind::kSkip},        {"INSERT", Kind::kInsert},
       {"LINE", Kind::kLine},         {"LWPOLYLINE", Kind::kLwPolyline}, {"MTEXT", Kind::kMText},
       {"POINT", Kind::kPoint},       {"POLYLINE", Kind::kPolyline}, {"SPLINE", Kind::kSpline},
@@ -142,7 +142,10 @@ bool DxfEntityReader::Read(const DxfItem* name) {
   m_name = name;
   m_entityEnd = 0;
   m_placed = nullptr;
-  switch (KindOf(name->View())) {
+  const Kind kind = KindOf(name->View());
+  // The attributes of an INSERT follow it up to their SEQEND.
+  if (kind != Kind::kAttrib) m_lastInsert = nullptr;
+  switch (kind) {
     case Kind::kPoint: return ReadPoint();
     case Kind::kLine: return ReadLine();
     case Kind::kCircle: return ReadCircle();
@@ -166,6 +169,8 @@ bool DxfEntityReader::Read(const DxfItem* name) {
     case Kind::kLwPolyline: return ReadLwPolyline();
     case Kind::kSpline: return ReadSpline();
     case Kind::kHatch: return ReadHatch();
+    case Kind::kAttdef: return ReadAttdef();
+    case Kind::kAttrib: return ReadAttrib();
     case Kind::kNone: break;
   }
   return true;
@@ -418,10 +423,47 @@ bool DxfEntityReader::ReadMText() {
   return ReadEntity(std::move(e), take, finish);
 }
 
+bool DxfEntityReader::ReadAttdef() {
+  auto e = std::make_unique<CDxfEntAttdef>(&m_doc);
+  CDxfEntAttdef& r = *e;
+  return ReadEntity(std::move(e), [&](const DxfItem& p) {
+    switch (p.code) {
+      case 1: r.value.assign(m_doc.DecodeText(p)); break;
+      case 2: r.tag.assign(m_doc.DecodeText(p)); break;
+      case 3: r.prompt.assign(m_doc.DecodeText(p)); break;
+      case 40: r.height = DxfToReal(p); break;
+      case 41: r.widthFactor = DxfToReal(p); break;
+      case 50: r.rotation = DxfToReal(p) * kDegree; break;
+      case 51: r.oblique = DxfToReal(p) * kDegree; break;
+      case 70: r.flags = DxfToInt(p); break;
+      default: TakeCoordinate(p, 10, r.pos);
+    }
+    return true;
+  });
+}
+
+bool DxfEntityReader::ReadAttrib() {
+  // Only the tag and the value are kept, on the INSERT the attribute follows; the
+  // reference places it as its block's definition does.
+  std::u16string tag, value;
+  for (DxfItem*& p = m_doc.cursor; p != nullptr; p = CDxfDoc::NextPair(p)) {
+    m_doc.Progress(1, 0);
+    if (p->code == 0) {
+      p = CDxfDoc::PrevPair(p);
+      if (m_lastInsert != nullptr && !tag.empty()) m_lastInsert->attribValues.emplace_back(tag, value);
+      return true;
+    }
+    if (p->code == 1) value.assign(m_doc.DecodeText(*p));
+    if (p->code == 2) tag.assign(m_doc.DecodeText(*p));
+  }
+  return EndedInside();
+}
+
 bool DxfEntityReader::ReadInsert() {
   auto e = std::make_unique<CDxfEntInsert>(&m_doc);
   CDxfEntInsert& r = *e;
-  return ReadEntity(std::move(e), [&](const DxfItem& p) {
+  CDxfEntInsert* placed = &r;
+  const bool read = ReadEntity(std::move(e), [&](const DxfItem& p) {
     switch (p.code) {
       case 2: r.SetBlockName(m_doc.DecodeText(p)); break;
       case 41: r.scale.x = DxfToReal(p); break;
@@ -436,6 +478,8 @@ bool DxfEntityReader::ReadInsert() {
     }
     return true;
   });
+  m_lastInsert = read && m_placed == placed ? placed : nullptr;
+  return read;
 }
 
 bool DxfEntityReader::ReadDimension() {

@@ -1,9 +1,11 @@
 #include "plugins/svg/import/svg_import.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "plugins/svg/import/svg_elliptic_arc.h"
@@ -20,6 +22,8 @@ constexpr double kSvgTol = 1e-7;
 constexpr size_t kSvgMaxNumberText = 64;
 constexpr size_t kSvgMaxText = 256;
 constexpr size_t kSvgMaxPoints = 2040;
+// Uses drawn inside uses, at most: a deeper chain is a file built to never end.
+constexpr size_t kSvgMaxUseDepth = 32;
 
 struct SvgPt {
   double x, y;
@@ -40,24 +44,136 @@ class SvgImporter {
   // The outermost map, from the file's user units to drawing units.
   void SetViewport(const double m[6]) { stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6); }
 
-  void Walk(const CXmlElement* e) {
+  // The elements of the document by their id, for the references of use elements.
+  void IndexIds(const CXmlElement* e) {
     for (; e; e = e->NextSibling()) {
-      CQvObject* remembered = stack_.list.Tail();
-      bool pushed = false;
-      const std::u16string& n = e->name;
-      if (n == u"line" || n == u"rect" || n == u"circle" || n == u"ellipse" || n == u"polygon" || n == u"polyline" ||
-          n == u"path") {
-        Shape(*e);
-      } else if (n == u"g") {
-        std::u16string t;
-        if (Text(*e, u"transform", t)) pushed = SvgParseTransform(t, stack_) > 0;
-      }
-      Walk(e->FirstChild());
-      if (pushed) PopTo(remembered);
+      if (const CXmlElemAttr* id = e->FindAttr(u"id")) ids_.emplace(id->value, e);
+      IndexIds(e->FirstChild());
     }
   }
 
+  // `root` is the document's outermost svg element, whose viewport SetViewport gave.
+  void Walk(const CXmlElement* e, const CXmlElement* root = nullptr) {
+    for (; e; e = e->NextSibling()) Visit(*e, e == root);
+  }
+
  private:
+  // ---- Elements ------------------------------------------------------------------------
+
+  // Elements whose contents are drawn only where something refers to them (a use, a
+  // clip, a fill): never by themselves.
+  static bool DrawnOnlyByReference(const std::u16string& n) {
+    return n == u"defs" || n == u"symbol" || n == u"clipPath" || n == u"mask" || n == u"pattern" || n == u"marker" ||
+           n == u"linearGradient" || n == u"radialGradient" || n == u"filter";
+  }
+
+  // display="none", as an attribute or in the style, hides the element and all it
+  // holds (an editor's hidden layer).
+  static bool Hidden(const CXmlElement& e) {
+    std::u16string value;
+    if (const CXmlElemAttr* a = e.FindAttr(u"display")) value = Trim(a->value);
+    if (const CXmlElemAttr* style = e.FindAttr(u"style")) {
+      const std::u16string& s = style->value;
+      size_t at = 0;
+      while (at <= s.size()) {
+        size_t end = s.find(u';', at);
+        if (end == std::u16string::npos) end = s.size();
+        const std::u16string item = s.substr(at, end - at);
+        const size_t colon = item.find(u':');
+        // The style's declaration wins over the attribute.
+        if (colon != std::u16string::npos && Trim(item.substr(0, colon)) == u"display")
+          value = Trim(item.substr(colon + 1));
+        at = end + 1;
+      }
+    }
+    return value == u"none";
+  }
+
+  static std::u16string Trim(const std::u16string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == u' ' || s[b] == u'\t' || s[b] == u'\n' || s[b] == u'\r')) ++b;
+    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t' || s[e - 1] == u'\n' || s[e - 1] == u'\r')) --e;
+    return s.substr(b, e - b);
+  }
+
+  void Visit(const CXmlElement& e, bool root) {
+    if (Hidden(e)) return;
+    const std::u16string& n = e.name;
+    if (DrawnOnlyByReference(n)) return;
+    CQvObject* remembered = stack_.list.Tail();
+    if (n == u"line" || n == u"rect" || n == u"circle" || n == u"ellipse" || n == u"polygon" || n == u"polyline" ||
+        n == u"path") {
+      Shape(e);
+      return;
+    }
+    if (n == u"use") {
+      Use(e);
+      return;
+    }
+    if (n == u"g") {
+      std::u16string t;
+      if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
+    } else if (n == u"svg" && !root) {
+      // A nested viewport: its viewBox fitted into its own box at x, y.
+      PushViewport(e, nullptr);
+    }
+    Walk(e.FirstChild());
+    PopTo(remembered);
+  }
+
+  // An svg (or a symbol drawn by a use) as a viewport of the user units around it:
+  // translated to its x, y and its viewBox fitted into its width and height (the use's
+  // when it gives them).
+  void PushViewport(const CXmlElement& e, const CXmlElement* use) {
+    const CXmlElement& placed = use ? *use : e;
+    const double x = use ? 0.0 : Length(e, u"x", 0), y = use ? 0.0 : Length(e, u"y", 0);
+    double width = 0, height = 0;
+    auto side = [&](const char16_t* name, double& out) {
+      for (const CXmlElement* from : {&placed, &e}) {
+        const CXmlElemAttr* a = from->FindAttr(name);
+        double v = 0;
+        // A percentage has no box to be a part of here: the viewBox's own size stands.
+        if (a && a->value.find(u'%') == std::u16string::npos && SvgUserLength(a->value, v) && v > 0) {
+          out = v;
+          return true;
+        }
+      }
+      return false;
+    };
+    const bool hasWidth = side(u"width", width), hasHeight = side(u"height", height);
+    if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
+    double m[6];
+    if (SvgViewBoxMap(e, width, height, hasWidth, hasHeight, m)) stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6);
+  }
+
+  // A use draws the element it refers to (and all it holds) at its own x, y, under
+  // its own transform; a symbol or svg referred to is a viewport of the use's size.
+  void Use(const CXmlElement& e) {
+    const CXmlElemAttr* href = e.FindAttr(u"href");
+    if (!href) href = e.FindAttr(u"xlink:href");
+    if (!href || href->value.size() < 2 || href->value[0] != u'#') return;
+    const auto found = ids_.find(href->value.substr(1));
+    if (found == ids_.end()) return;
+    const CXmlElement& target = *found->second;
+    // A reference to itself or to one of the uses it is drawn by would never end.
+    if (std::find(using_.begin(), using_.end(), &e) != using_.end() || using_.size() >= kSvgMaxUseDepth) return;
+    if (Hidden(target)) return;
+    CQvObject* remembered = stack_.list.Tail();
+    std::u16string t;
+    if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
+    const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
+    if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
+    using_.push_back(&e);
+    if (target.name == u"symbol" || target.name == u"svg") {
+      PushViewport(target, &e);
+      Walk(target.FirstChild());
+    } else if (!DrawnOnlyByReference(target.name)) {
+      Visit(target, false);
+    }
+    using_.pop_back();
+    PopTo(remembered);
+  }
+
   // ---- Attributes and mapping --------------------------------------------------------
 
   static bool Text(const CXmlElement& e, const char16_t* name, std::u16string& out) {
@@ -67,11 +183,13 @@ class SvgImporter {
     return true;
   }
 
-  // A number attribute; its default when absent or too long to be a number.
-  static double Number(const CXmlElement& e, const char16_t* name, double fallback) {
+  // A length attribute in user units (a unit such as mm converted); its default when
+  // absent or too long to be a number, 0 when it starts with no number.
+  static double Length(const CXmlElement& e, const char16_t* name, double fallback) {
     const CXmlElemAttr* a = e.FindAttr(name);
     if (a == nullptr || a->value.size() >= kSvgMaxNumberText) return fallback;
-    return CQvStr::ToDouble(a->value);
+    double v = 0;
+    return SvgUserLength(a->value, v) ? v : 0.0;
   }
 
   static bool Finite(std::initializer_list<double> values) {
@@ -118,8 +236,8 @@ class SvgImporter {
   }
 
   void Line(const CXmlElement& e) {
-    const SvgPt a = Map({Number(e, u"x1", 0), Number(e, u"y1", 0)});
-    const SvgPt b = Map({Number(e, u"x2", 0), Number(e, u"y2", 0)});
+    const SvgPt a = Map({Length(e, u"x1", 0), Length(e, u"y1", 0)});
+    const SvgPt b = Map({Length(e, u"x2", 0), Length(e, u"y2", 0)});
     if (!Finite({a.x, a.y, b.x, b.y})) return;
     Mark(gxBlockAddLine(block_, a.x, a.y, b.x, b.y));
   }
@@ -138,7 +256,7 @@ class SvgImporter {
   }
 
   void Circle(const CXmlElement& e) {
-    const double cx = Number(e, u"cx", 0), cy = Number(e, u"cy", 0), r = Number(e, u"r", 1);
+    const double cx = Length(e, u"cx", 0), cy = Length(e, u"cy", 0), r = Length(e, u"r", 1);
     double m[6];
     Matrix(m);
     if (r > 0 && std::isfinite(r) && !SvgIsSimilarity(m)) {
@@ -152,8 +270,8 @@ class SvgImporter {
   }
 
   void Ellipse(const CXmlElement& e) {
-    const double cx = Number(e, u"cx", 0), cy = Number(e, u"cy", 0);
-    const double rx = Number(e, u"rx", 1), ry = Number(e, u"ry", 1);
+    const double cx = Length(e, u"cx", 0), cy = Length(e, u"cy", 0);
+    const double rx = Length(e, u"rx", 1), ry = Length(e, u"ry", 1);
     double m[6];
     Matrix(m);
     if (rx > 0 && ry > 0 && std::isfinite(rx) && std::isfinite(ry) && !SvgIsSimilarity(m)) {
@@ -172,11 +290,11 @@ class SvgImporter {
   // An engine rectangle through the mapped centre and side midpoints; its corner
   // radius, when it has one, from the mapped point one radius right of the centre.
   void Rect(const CXmlElement& e) {
-    const double x = Number(e, u"x", 0), y = Number(e, u"y", 0);
-    const double w = Number(e, u"width", 1), h = Number(e, u"height", 1);
+    const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
+    const double w = Length(e, u"width", 1), h = Length(e, u"height", 1);
     const CXmlElemAttr* rxAttr = e.FindAttr(u"rx");
     const CXmlElemAttr* ryAttr = e.FindAttr(u"ry");
-    double rx = Number(e, u"rx", 0), ry = Number(e, u"ry", 0);
+    double rx = Length(e, u"rx", 0), ry = Length(e, u"ry", 0);
     if (!rxAttr) rx = ry;
     if (!ryAttr) ry = rx;
     double r = rx > 0 || ry > 0 ? std::min(rx, ry) : 0.0;
@@ -389,6 +507,8 @@ class SvgImporter {
   }
 
   GXHANDLE block_;
+  std::unordered_map<std::u16string, const CXmlElement*> ids_;
+  std::vector<const CXmlElement*> using_;  // the uses being drawn, outermost first
   GxXformStack stack_;
   std::vector<GXHANDLE> made_;
   bool inPath_ = false;
@@ -501,13 +621,16 @@ bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
   }
   GXHANDLE block = gxDrwGetFirstObject(drawing, 10);
   SvgImporter importer(block);
+  importer.IndexIds(reader.FirstRoot());
+  const CXmlElement* root = nullptr;
   for (const CXmlElement* e = reader.FirstRoot(); e; e = e->NextSibling()) {
     if (e->name != u"svg") continue;
+    root = e;
     double m[6];
     if (SvgViewportMap(*e, m)) importer.SetViewport(m);
     break;
   }
-  importer.Walk(reader.FirstRoot());
+  importer.Walk(reader.FirstRoot(), root);
   if (gxBlockGetFirstEnt(block)) {
     gxBlockSelectEnt(block, nullptr, 1);
     gxBlockSelMirror(block, 0, 0, 100, 0, 0, 0);

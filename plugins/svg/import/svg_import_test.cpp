@@ -74,8 +74,10 @@ TEST_F(SvgImportTest, ShapesComeInWithYFlipped) {
   ASSERT_EQ(Types(), (std::vector<int>{102}));
   ExpectNear(Vertices(Entities()[0]), {{0, 0}, {10, 0}, {10, -10}});
 
-  Import("<line x1=\"10mm\" y1=\"5px\" x2=\"50%\" y2=\"0\"/>");
-  ExpectNear(LineEnds(Entities()[0]), {{10, -5}, {50, 0}});
+  // Lengths with units are in user units (the pixel, 96 to the inch); a percentage has
+  // no box to be a part of here and keeps its number.
+  Import("<line x1=\"10mm\" y1=\"5px\" x2=\"50%\" y2=\"0.5in\"/>");
+  ExpectNear(LineEnds(Entities()[0]), {{10 * 96 / 25.4, -5}, {50, -48}});
 }
 
 TEST_F(SvgImportTest, RectanglesAndTheirCornerRadius) {
@@ -126,12 +128,12 @@ TEST_F(SvgImportTest, GroupTransformsApplyToTheirShapesOnly) {
          "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/>"
          "<a transform=\"translate(10,0)\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/></a>"
          "<defs><line x1=\"0\" y1=\"5\" x2=\"1\" y2=\"5\" transform=\"scale(2)\"/></defs>");
+  // The defs' line is drawn only where a use refers to it.
   const auto all = Entities();
-  ASSERT_EQ(all.size(), 4u);
+  ASSERT_EQ(all.size(), 3u);
   ExpectNear(LineEnds(all[0]), {{10, 0}, {11, 0}});
   ExpectNear(LineEnds(all[1]), {{0, 0}, {1, 0}});
   ExpectNear(LineEnds(all[2]), {{0, 0}, {1, 0}});
-  ExpectNear(LineEnds(all[3]), {{0, -10}, {2, -10}});
 }
 
 TEST(SvgTransform, FunctionsAndTheirOrder) {
@@ -331,9 +333,11 @@ TEST_F(SvgImportTest, TheViewBoxFillsTheSizeInMillimetres) {
       {"width=\"400px\" height=\"200px\" viewBox=\"0 0 200 100\"", {{0, 0}, {400 * px, -200 * px}}},
       // Without a viewBox the user unit is the pixel of a size in real units.
       {"width=\"100mm\" height=\"50mm\"", {{0, 0}, {200 * px, -100 * px}}},
-      // A size without a unit counts in drawing units, like the coordinates.
-      {"width=\"400\" height=\"200\" viewBox=\"0 0 200 100\"", {{0, 0}, {400, -200}}},
-      {"width=\"400\" height=\"200\"", {{0, 0}, {200, -100}}},
+      // A size without a unit is in pixels, as px is; without any size the coordinates
+      // stand as drawing units.
+      {"width=\"400\" height=\"200\" viewBox=\"0 0 200 100\"", {{0, 0}, {400 * px, -200 * px}}},
+      {"width=\"400\" height=\"200\"", {{0, 0}, {200 * px, -100 * px}}},
+      {"width=\"300\" height=\"150px\" viewBox=\"0 0 200 100\"", {{0, 0}, {300 * px, -150 * px}}},
       {"", {{0, 0}, {200, -100}}},
       // The missing size follows the viewBox's proportions; the viewBox's origin
       // goes to the viewport's.
@@ -484,6 +488,66 @@ TEST_F(SvgImportTest, ArcsTransformsAndUnitsAsLibrsvgDrawsThem) {
     EXPECT_NEAR(y1, rsvg[i][1], 0.08);
     EXPECT_NEAR(x2, rsvg[i][2], 0.08);
     EXPECT_NEAR(y2, rsvg[i][3], 0.08);
+  }
+}
+
+// Where librsvg places each named element of a file, in millimetres (x1 y1 x2 y2, y
+// down), without the stroke: its geometry at 96 dots to the inch, the pixel of the
+// SVG rules that lengths with units are converted by. Empty when librsvg is missing.
+std::vector<std::vector<double>> RsvgGeometry(const std::string& path, const std::vector<std::string>& ids) {
+  std::string script = "/usr/bin/python3 -c \"import sys, gi\n"
+                       "gi.require_version('Rsvg', '2.0')\n"
+                       "from gi.repository import Rsvg\n"
+                       "h = Rsvg.Handle.new_from_file(sys.argv[1])\n"
+                       "h.set_dpi(96)\n"
+                       "d = h.get_intrinsic_size_in_pixels()\n"
+                       "v = Rsvg.Rectangle()\n"
+                       "v.x, v.y, v.width, v.height = 0, 0, d.out_width, d.out_height\n"
+                       "mm = 25.4 / 96\n"
+                       "for i in sys.argv[2:]:\n"
+                       "  ok, ink, r = h.get_geometry_for_layer('#' + i, v)\n"
+                       "  print(r.x * mm, r.y * mm, (r.x + r.width) * mm, (r.y + r.height) * mm)\" " +
+                       path;
+  for (const std::string& id : ids) script += " " + id;
+  script += " 2>/dev/null";
+  std::vector<std::vector<double>> out;
+  if (FILE* p = popen(script.c_str(), "r")) {
+    double v[4];
+    while (std::fscanf(p, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4) out.emplace_back(v, v + 4);
+    pclose(p);
+  }
+  if (out.size() != ids.size()) out.clear();
+  return out;
+}
+
+// Shapes drawn through uses of the defs, a nested viewport, minified path numbers and
+// lengths with units land where librsvg draws them; hidden shapes and clip paths are
+// not drawn at all.
+TEST_F(SvgImportTest, UsesHiddenShapesClipsViewportsAndUnitsAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/references_viewports_units.svg";
+  const std::vector<std::string> ids = {"dot-use", "dot-use-scaled", "nested-line", "minified", "millimetres"};
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Two circles, the nested line, the path's shape and the rectangle: nothing else.
+  ASSERT_EQ(Types(), (std::vector<int>{103, 103, 101, 160, 118}));
+  ASSERT_EQ(PathMembers(3).size(), 1u) << "the minified path's one line";
+  const auto rsvg = RsvgGeometry(path, ids);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  const auto all = Entities();
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    std::vector<GXHANDLE> parts = gxPropGetInt(all[i], 5030) == 160 ? Members(all[i]) : std::vector<GXHANDLE>{all[i]};
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    for (GXHANDLE e : parts) {
+      x1 = std::min(x1, gxPropGetFloat(e, 5052));
+      y1 = std::min(y1, -gxPropGetFloat(e, 5055));  // back to the file's y down
+      x2 = std::max(x2, gxPropGetFloat(e, 5054));
+      y2 = std::max(y2, -gxPropGetFloat(e, 5053));
+    }
+    EXPECT_NEAR(x1, rsvg[i][0], 0.05);
+    EXPECT_NEAR(y1, rsvg[i][1], 0.05);
+    EXPECT_NEAR(x2, rsvg[i][2], 0.05);
+    EXPECT_NEAR(y2, rsvg[i][3], 0.05);
   }
 }
 

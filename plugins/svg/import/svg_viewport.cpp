@@ -53,58 +53,61 @@ const std::u16string* Attr(const CXmlElement& e, const char16_t* name) {
 
 }  // namespace
 
-bool SvgLength(const std::u16string& text, double& millimetres, bool& absolute) {
+namespace {
+
+struct SvgUnit {
+  const char* name;
+  double mm;
+};
+// A number without a unit is in pixels, the user unit.
+const SvgUnit kSvgUnits[] = {{"", kPixelMm},       {"px", kPixelMm},   {"mm", 1.0},     {"cm", 10.0},
+                             {"in", 25.4},         {"pt", 25.4 / 72},  {"pc", 25.4 / 6}};
+
+// The number of a length and its unit's millimetres: false for no finite number;
+// unitMm 0 for a unit that is relative (%, em, ex) or unknown.
+bool SplitLength(const std::u16string& text, double& value, double& unitMm) {
   const std::string s = Trimmed(NarrowValue(text));
   char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end == s.c_str() || !std::isfinite(v) || !(v > 0)) return false;
+  value = std::strtod(s.c_str(), &end);
+  unitMm = 0;
+  if (end == s.c_str() || !std::isfinite(value)) return false;
   const std::string unit = Trimmed(end);
-  struct Unit {
-    const char* name;
-    double mm;
-  };
-  static const Unit kUnits[] = {{"mm", 1.0},        {"cm", 10.0},        {"in", 25.4},
-                                {"pt", 25.4 / 72}, {"pc", 25.4 / 6},   {"px", kPixelMm}};
-  if (unit.empty()) {
-    millimetres = v;
-    absolute = false;
-    return true;
-  }
-  for (const Unit& u : kUnits)
-    if (unit == u.name) {
-      millimetres = v * u.mm;
-      absolute = true;
-      return true;
-    }
-  return false;
+  for (const SvgUnit& u : kSvgUnits)
+    if (unit == u.name) unitMm = u.mm;
+  return true;
 }
 
-bool SvgViewportMap(const CXmlElement& svg, double m[6]) {
-  double width = 0, height = 0;
-  bool widthAbsolute = false, heightAbsolute = false;
-  const std::u16string* w = Attr(svg, u"width");
-  const std::u16string* h = Attr(svg, u"height");
-  const bool hasWidth = w && SvgLength(*w, width, widthAbsolute);
-  const bool hasHeight = h && SvgLength(*h, height, heightAbsolute);
-  const bool absolute = (hasWidth && widthAbsolute) || (hasHeight && heightAbsolute);
+}  // namespace
 
+bool SvgLength(const std::u16string& text, double& millimetres, bool& absolute) {
+  double v = 0, unitMm = 0;
+  if (!SplitLength(text, v, unitMm) || !(v > 0) || unitMm == 0) return false;
+  millimetres = v * unitMm;
+  absolute = true;
+  return true;
+}
+
+bool SvgUserLength(const std::u16string& text, double& userUnits) {
+  double v = 0, unitMm = 0;
+  if (!SplitLength(text, v, unitMm)) return false;
+  // A relative unit has nothing to be relative to here: its number stands.
+  userUnits = unitMm > 0 ? v * unitMm / kPixelMm : v;
+  return true;
+}
+
+bool SvgViewBoxMap(const CXmlElement& svg, double width, double height, bool hasWidth, bool hasHeight,
+                   double m[6]) {
   std::vector<double> box;
   const std::u16string* vb = Attr(svg, u"viewBox");
   const bool hasBox = vb && NumberList(*vb, box) && box.size() == 4 && box[2] > 0 && box[3] > 0;
   m[0] = m[3] = 1;
   m[1] = m[2] = m[4] = m[5] = 0;
-  if (!hasBox) {
-    // Without a viewBox the user unit is the pixel of a size given in real units.
-    if (!absolute) return false;
-    m[0] = m[3] = kPixelMm;
-    return true;
-  }
+  if (!hasBox) return false;
   const double bx = box[0], by = box[1], bw = box[2], bh = box[3];
   // A missing size follows the other one in the viewBox's proportions, or is the
   // viewBox's own when both are missing.
   if (!hasWidth) width = hasHeight ? height * bw / bh : bw;
   if (!hasHeight) height = hasWidth ? width * bh / bw : bh;
-
   double ax = 0.5, ay = 0.5;
   bool none = false, slice = false;
   if (const std::u16string* par = Attr(svg, u"preserveAspectRatio")) {
@@ -132,5 +135,22 @@ bool SvgViewportMap(const CXmlElement& svg, double m[6]) {
   m[3] = sy;
   m[4] = -bx * sx + (none ? 0 : (width - bw * sx) * ax);
   m[5] = -by * sy + (none ? 0 : (height - bh * sy) * ay);
+  return true;
+}
+
+bool SvgViewportMap(const CXmlElement& svg, double m[6]) {
+  double width = 0, height = 0;
+  bool widthAbsolute = false, heightAbsolute = false;
+  const std::u16string* w = Attr(svg, u"width");
+  const std::u16string* h = Attr(svg, u"height");
+  const bool hasWidth = w && SvgLength(*w, width, widthAbsolute);
+  const bool hasHeight = h && SvgLength(*h, height, heightAbsolute);
+  if (!SvgViewBoxMap(svg, width, height, hasWidth, hasHeight, m)) {
+    // Without a viewBox the user unit is the pixel of a given size; without a size
+    // the coordinates stand as drawing units.
+    if (!hasWidth && !hasHeight) return false;
+    m[0] = m[3] = kPixelMm;
+    return true;
+  }
   return !(m[0] == 1 && m[3] == 1 && m[4] == 0 && m[5] == 0);
 }

@@ -7,10 +7,18 @@
 class CXmlElement;
 
 /// A length attribute: its number and unit turned into millimetres, `absolute` set
-/// when it carried one of the units mm, cm, in, pt, pc or px (96 to the inch). False
-/// for a value that is no positive number, or whose unit is relative (%, em, ex) or
-/// unknown.
+/// (a number without a unit is in pixels, 96 to the inch, as px is). False for a
+/// value that is no positive number, or whose unit is relative (%, em, ex) or unknown.
 bool SvgLength(const std::u16string& text, double& millimetres, bool& absolute);
+/// A length of an element (x, width, r...) in user units, the pixels: mm, cm, in, pt
+/// and pc are converted; a relative or unknown unit keeps the number. False when the
+/// value starts with no number.
+bool SvgUserLength(const std::u16string& text, double& userUnits);
+/// The map of an svg or symbol element's viewBox into the size given (in the units
+/// the map is to give; a missing side follows the viewBox), as its
+/// preserveAspectRatio says. False, with the identity, when it has no usable viewBox.
+bool SvgViewBoxMap(const CXmlElement& svg, double width, double height, bool hasWidth, bool hasHeight,
+                   double m[6]);
 
 /// The map (a, b, c, d, e, f as in a transform matrix) from the element's user units
 /// to drawing units: its viewBox fitted into its width and height as its

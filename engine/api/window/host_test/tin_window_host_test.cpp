@@ -86,6 +86,14 @@ TEST_F(TinWindowHostTest, PropertyFourTwentyEightShowsTheSurfaceInTheView) {
   EXPECT_GT(CountPixels(shot, kBoundaryYellow), 1000);
 }
 
+TEST_F(TinWindowHostTest, TheSurfaceShowsInAWindowThatShowsNoDrawing) {
+  ASSERT_EQ(gxPropPutBool(window, 428, 1), 1);
+  ASSERT_EQ(gxWndSetBlock(window, nullptr), 1);
+  ASSERT_EQ(gxPropGetHandle(window, 323), nullptr);
+  ASSERT_EQ(gxWndZoomRect(window, 0, 0, 100, 100), 1);
+  EXPECT_GT(CountPixels(Shot(), kTriangleBlue), 300);
+}
+
 int CountChangedPixels(const QImage& before, const QImage& after) {
   int n = 0;
   for (int y = 0; y < before.height(); ++y)

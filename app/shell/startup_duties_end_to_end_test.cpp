@@ -1,0 +1,273 @@
+// What the program does for the machine and the operator each time it starts: the
+// scanner's correction grid, the controller's version, the login, the zone calibration
+// and the clean-up of old files, through the program's own start-up.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <utility>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/executor/compensation_tables.h"
+#include "app/executor/cutter.h"
+#include "app/factory/login_dialog.h"
+#include "app/params/para_store.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_user_level.h"
+#include "app/process/process_dialog.h"
+#include "app/executor/executor_host.h"
+#include "app/shell/program_test_fixture.h"
+#include "app/vision/locator.h"
+#include "platform/core/clock.h"
+#include "platform/core/profile.h"
+#include "platform/serial/scripted_peer.h"
+
+namespace {
+
+using shell::test::QuietProgramTest;
+using shell::test::WriteFile;
+namespace profile = platform::profile;
+
+class StartupDuties : public QuietProgramTest {
+ protected:
+  void Start() {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+  }
+  std::vector<std::string> ControllerLines(const std::string& head) {
+    std::vector<std::string> lines;
+    for (const std::string& line : platform::varnel::SimController::Get(1).Log())
+      if (line.rfind(head, 0) == 0) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(StartupDuties, ClearsOutTwoDayOldDumpsAndWeekOldProgrammeLogs) {
+  // Friday 20 March 2026: the dumps named "Wed" go, and the logs more than 7 date
+  // numbers old.
+  platform::LocalDateTime friday;
+  friday.year = 2026;
+  friday.month = 3;
+  friday.day = 20;
+  friday.hour = 9;
+  clock.SetLocalTime(friday);
+  ASSERT_EQ(platform::LocalNow().dayOfWeek, 5);
+  std::filesystem::create_directories(home / "ExceptionInfo");
+  std::filesystem::create_directories(home / "Cnclog");
+  WriteFile(home / "ExceptionInfo" / "Wed.dmp", "two days old");
+  WriteFile(home / "ExceptionInfo" / "Thu.dmp", "a day old");
+  WriteFile(home / "Cnclog" / "20260312.lds", "eight days old");
+  WriteFile(home / "Cnclog" / "20260313.lds", "seven days old");
+
+  Start();
+  EXPECT_FALSE(std::filesystem::exists(home / "ExceptionInfo" / "Wed.dmp"));
+  EXPECT_TRUE(std::filesystem::exists(home / "ExceptionInfo" / "Thu.dmp"));
+  EXPECT_FALSE(std::filesystem::exists(home / "Cnclog" / "20260312.lds"));
+  EXPECT_TRUE(std::filesystem::exists(home / "Cnclog" / "20260313.lds"));
+}
+
+TEST_F(StartupDuties, GivesTheScannerItsOwnCorrectionGridAndGeometry) {
+  profile::WriteString(home / "PrefDev.ini", "SCANNER", "ScanCaliType", "1");
+  profile::WriteString(home / "PrefDev.ini", "SCANNER", "SGCP", "1");
+  profile::WriteString(home / "PrefDev.ini", "SCANNER", "Knx0", "1.25");
+  std::filesystem::remove(home / "StdCor.txt");
+
+  Start();
+  // The standard grid is written, the correction table downloaded and removed again.
+  EXPECT_TRUE(std::filesystem::exists(home / "StdCor.txt"));
+  EXPECT_FALSE(std::filesystem::exists(home / "CorTable.txt"));
+  for (const auto& prompt : prompts.Prompts())
+    EXPECT_EQ(prompt.text.find("Load cali file"), std::string::npos) << "the download failed";
+  // One geometry line per head, both with the current head's parameters.
+  const std::vector<std::string> sgcp = ControllerLines("SGCP ");
+  ASSERT_EQ(sgcp.size(), 2u);
+  EXPECT_EQ(sgcp[0].rfind("SGCP 1 ", 0), 0u) << sgcp[0];
+  EXPECT_EQ(sgcp[1].rfind("SGCP 2 ", 0), 0u) << sgcp[1];
+  EXPECT_NE(sgcp[0].find("KNX1.250"), std::string::npos) << sgcp[0];
+  EXPECT_NE(sgcp[1].find("KNX1.250"), std::string::npos) << sgcp[1];
+}
+
+TEST_F(StartupDuties, MachinesWithoutTheirOwnCompensationGetNoUpload) {
+  std::filesystem::remove(home / "StdCor.txt");
+  Start();
+  EXPECT_FALSE(std::filesystem::exists(home / "StdCor.txt"));
+  EXPECT_TRUE(ControllerLines("SGCP ").empty());
+}
+
+TEST_F(StartupDuties, ReadsTheControllerVersionForTheLocator) {
+  platform::varnel::SimController::Get(1).SetFirmwareDate("20231012");
+  Start();
+  CCorvaneApp& app = program->App();
+  EXPECT_EQ(app.m_nControllerFirmware, 20231012);
+  EXPECT_EQ(app.m_nControllerFeature, 1);
+  EXPECT_EQ(app.m_strControllerSerial, "SN:SIM0001");
+  // The locator's camera moves check for falsely triggered limit switches on such firmware.
+  EXPECT_EQ(app.Locator().m_nMccFirmwareDate.load(), 20231012);
+}
+
+TEST_F(StartupDuties, LogInBeforeTheSoftwareOpensAsksForTheLogin) {
+  profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "LoginFront", "1");
+  profile::WriteString(home / "PrefSys.ini", "SYSTEM", "OperationMode", "1");
+  std::vector<std::string> asked;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* login = qobject_cast<CCutRecPswDlg*>(QApplication::activeModalWidget())) {
+      asked.push_back(login->objectName().toStdString());
+      login->reject();
+    }
+  });
+  closer.start(20);
+  Start();
+  closer.stop();
+  ASSERT_EQ(asked.size(), 1u) << "the login window at start";
+  // Without a login the program opens at the operator level.
+  EXPECT_EQ(program->App().Params().Settings.Info.OperationMode.Get(), 3);
+}
+
+TEST_F(StartupDuties, AValidZoneCalibrationStaysOnThroughStartAndSave) {
+  profile::WriteString(home / "PrefDev.ini", "MISC", "UseTwoDimensionCali", "1");
+  WriteFile(home / "DistCaliPara.dat",
+            "3,3\n"
+            "1,1,-100.000,100.000,0.010,0.020\n1,2,0.000,100.000,0.010,0.020\n1,3,100.000,100.000,0.010,0.020\n"
+            "2,1,-100.000,0.000,0.030,0.000\n2,2,0.000,0.000,0.030,0.000\n2,3,100.000,0.000,0.030,0.000\n"
+            "3,1,-100.000,-100.000,0.050,-0.020\n3,2,0.000,-100.000,0.050,-0.020\n3,3,100.000,-100.000,0.050,-0.020\n");
+  Start();
+  CParaStore& params = program->App().Params();
+  EXPECT_EQ(params.DevicePara.Info.UseTwoDimensionCali.Get(), 1);
+  EXPECT_EQ(program->App().Cutter().DistrictTable().Rows(), 3) << "the executor cuts with the table read at start";
+  ASSERT_EQ(params.DevicePara.Save(), 1);
+  EXPECT_EQ(profile::GetInt(home / "PrefDev.ini", "MISC", "UseTwoDimensionCali", -1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A job the executor reports as finished shows the notice with the job's name and its
+// cutting time when the settings ask for it.
+TEST_F(StartupDuties, AFinishedJobShowsTheCuttingDoneNotice) {
+  profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "ShowMsgOnCutFinished", "1");
+  Start();
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  std::vector<std::pair<std::string, std::string>> shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != "235") return;
+    auto* file = modal->findChild<QPlainTextEdit*>("1573");
+    auto* time = modal->findChild<QLabel*>("1574");
+    shown.emplace_back(file ? file->toPlainText().toStdString() : "", time ? time->text().toStdString() : "");
+    if (auto* ok = modal->findChild<QPushButton*>("1")) ok->click();
+  });
+  closer.start(20);
+  SendToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 0, 1);
+  closer.stop();
+  ASSERT_EQ(shown.size(), 1u) << "the cutting-done notice";
+  EXPECT_EQ(shown[0].first, "kicad_style_top.gbr");
+  EXPECT_TRUE(std::regex_match(shown[0].second, std::regex("\\d+:\\d\\d:\\d\\d"))) << shown[0].second;
+}
+
+TEST_F(StartupDuties, WithoutTheSettingAFinishedJobShowsNoNotice) {
+  Start();
+  bool noticed = false;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->objectName() == "235") {
+      noticed = true;
+      modal->close();
+    }
+  });
+  watcher.start(20);
+  SendToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 0, 1);
+  watcher.stop();
+  EXPECT_FALSE(noticed);
+}
+
+}  // namespace
+
+namespace {
+
+// The executor's temperature thread reports through the program's host: the panel shows
+// the reading and the alarm lamp, and "N/A" for a laser that gave no value.
+TEST_F(StartupDuties, TheLaserTemperatureReachesThePanel) {
+  Start();
+  auto* label = program->Frame().Panel()->findChild<QLabel*>("1487");
+  ASSERT_NE(label, nullptr);
+  std::thread worker([this] { program->App().Cutter().Host().ShowLaserTemperature(true, 36.54); });
+  worker.join();
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return label->text().contains("36.5"); }, 5000))
+      << label->text().toStdString();
+  program->App().Cutter().Host().ShowLaserTemperature(false, 0);
+  EXPECT_TRUE(label->text().endsWith("N/A")) << label->text().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The ribbon marks the language chosen and the visual style in use, from the start on.
+TEST_F(StartupDuties, TheRibbonMarksTheChosenLanguageAndStyle) {
+  profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", "1");
+  Start();
+  CFrameRibbon& ribbon = *program->Frame().Ribbon();
+  const auto checked = [&](int id) {
+    QToolButton* button = ribbon.Button(id);
+    return button && button->isCheckable() && button->isChecked();
+  };
+  EXPECT_TRUE(checked(ID_LANGUAGE_SIMPLIFIED));
+  EXPECT_FALSE(checked(ID_LANGUAGE_ENGLISH));
+  int styles = 0;
+  for (int id = ID_STYLE_FIRST; id <= ID_STYLE_WINDOWS7; ++id) styles += checked(id) ? 1 : 0;
+  EXPECT_EQ(styles, 1) << "the style in use";
+
+  QTest::mouseClick(ribbon.Button(ID_LANGUAGE_ENGLISH), Qt::LeftButton);
+  EXPECT_TRUE(checked(ID_LANGUAGE_ENGLISH));
+  EXPECT_FALSE(checked(ID_LANGUAGE_SIMPLIFIED));
+  EXPECT_FALSE(checked(ID_LANGUAGE_TRADITIONAL));
+}
+
+}  // namespace
+
+namespace {
+
+// A laser with crystal spots is asked for its spot and the spot's remaining hours as the
+// program starts (the crystal-spot check); a machine with the two-laser interface is not.
+TEST_F(StartupDuties, TheCrystalSpotLaserIsCheckedAtStart) {
+  constexpr int kPort = 57;
+  platform::serial::ScriptedPeer laser([](const std::string&) { return std::string("3\r\n"); }, "\r");
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  WriteFile(home / "HwConf.dat", "9\r\n");
+  ASSERT_TRUE(profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  Start();
+  ASSERT_NE(program->App().Cutter().Laser(), nullptr);
+  const std::vector<std::string> asked = laser.Requests();
+  const auto askedFor = [&asked](const std::string& query) {
+    return std::any_of(asked.begin(), asked.end(),
+                       [&query](const std::string& request) { return request.find(query) != std::string::npos; });
+  };
+  EXPECT_TRUE(askedFor("?MTR:TSPOT"));
+  EXPECT_TRUE(askedFor("?MTR:THR"));
+  program.reset();
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// A host with its own Qt widgets and an engine window, built only against
+// vextral64.h and libVextral64.so: what loads and saves show and announce, and
+// what the window does with its settings while it draws, picks and prints.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vextral64.h"
+
+namespace {
+
+constexpr int kEvDrawingLoaded = 131;
+constexpr int kEventDrawing = 12005;
+
+QApplication& BehaviourApp() {
+  static int argc = 1;
+  static char name[] = "window_behaviour_host_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// The texts of the message boxes shown while `run` runs, each closed with OK.
+std::vector<std::u16string> BoxesDuring(const std::function<void()>& run) {
+  std::vector<std::u16string> texts;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+      texts.push_back(box->text().toStdU16String());
+      box->done(QMessageBox::Ok);
+    } else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+      dialog->reject();  // any other dialog is cancelled
+    }
+  });
+  timer.start();
+  run();
+  return texts;
+}
+
+// What the drawing-loaded procedure saw.
+struct LoadedHeard {
+  int count = 0;
+  GXHANDLE drawing = nullptr;
+  GXHANDLE shownBlock = nullptr;
+};
+LoadedHeard loadedHeard;
+GXHANDLE loadingWindow = nullptr;
+
+void OnDrawingLoaded(GXHANDLE record) {
+  ++loadedHeard.count;
+  loadedHeard.drawing = gxPropGetHandle(record, kEventDrawing);
+  loadedHeard.shownBlock = gxPropGetHandle(loadingWindow, 323);
+}
+
+// What the host's drawing procedures saw while the window drew grips and the cursor.
+struct PaintHeard {
+  int drawGrip = 0;
+  void* gripOwner = nullptr;
+  int gripMoving = 0;
+  int gripMovingDrew = -1;
+  int cursor = 0;
+  int cursorDrew = -1;
+};
+PaintHeard paintHeard;
+
+void OnDrawGrip(GXHANDLE record) {
+  ++paintHeard.drawGrip;
+  paintHeard.gripOwner = gxPropGetHandle(record, 12007);
+}
+void OnGripMoving(GXHANDLE record) {
+  ++paintHeard.gripMoving;
+  paintHeard.gripMovingDrew = gxPaint_DrawLine(gxPropGetHandle(record, 12004), 0, 0, 10, 10);
+}
+void OnCursorPaint(GXHANDLE record) {
+  ++paintHeard.cursor;
+  paintHeard.cursorDrew = gxPaint_DrawLine(gxPropGetHandle(record, 12004), 0, 0, 10, 10);
+}
+
+class WindowBehaviourHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BehaviourApp();
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Config")));
+    ASSERT_EQ(gxPropPutStr(nullptr, 17, Path("Config").c_str()), 1);
+    ASSERT_EQ(gxInitialize(), 1);
+    host = std::make_unique<QWidget>();
+    host->resize(640, 480);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    drawing = gxCreateDrawing();
+    ASSERT_NE(drawing, nullptr);
+    window = gxCreateWindow(host.get(), 3);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+    ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+    model = gxPropGetHandle(window, 323);
+    ASSERT_NE(model, nullptr);
+    gxEventsEnable(1);
+  }
+  void TearDown() override {
+    gxEventSetProc(kEvDrawingLoaded, nullptr, 0, nullptr);
+    for (int id : {164, 165, 166}) gxEventSetProc(id, nullptr, 0, nullptr);
+    if (window) gxDeleteWindow(window);
+    if (drawing) gxDeleteDrawing(drawing);
+    host.reset();
+    gxUninitialize(0);
+  }
+  QWidget* View() const { return static_cast<QWidget*>(gxPropGetHandle(window, 325)); }
+  QPoint Pixel(double x, double y) const {
+    int px = 0, py = 0;
+    EXPECT_EQ(gxCoordDrwToWnd(window, x, y, &px, &py), 1);
+    return {px, py};
+  }
+  void ClickAt(double x, double y, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QTest::mouseMove(View(), Pixel(x, y));
+    QTest::mouseClick(View(), Qt::LeftButton, keys, Pixel(x, y));
+  }
+  std::u16string Path(const char* name) const { return folder.filePath(QString::fromUtf8(name)).toStdU16String(); }
+  // A drawing file with one line, saved without a window.
+  std::u16string LineFile(const char* name) {
+    GXHANDLE other = gxCreateDrawing();
+    gxBlockAddLine(gxDrwGetFirstObject(other, 10), 0, 0, 10, 5);
+    const std::u16string path = Path(name);
+    EXPECT_EQ(gxDrwSave(other, path.c_str(), 0, nullptr), 1);
+    gxDeleteDrawing(other);
+    return path;
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<QWidget> host;
+  GXHANDLE drawing = nullptr;
+  GXHANDLE window = nullptr;
+  GXHANDLE model = nullptr;
+};
+
+TEST_F(WindowBehaviourHost, AFailedLoadOrSaveWithAWindowTellsTheOperator) {
+  const std::u16string missing = Path("missing.vxl");
+  const std::u16string nowhere = Path("no/such/folder/x.vxl");
+  std::vector<std::u16string> boxes = BoxesDuring([&] { EXPECT_EQ(gxDrwLoad(drawing, missing.c_str(), window), 0); });
+  EXPECT_EQ(gxGetErrorCode(), 5);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(u"missing.vxl"), std::u16string::npos) << QString::fromStdU16String(boxes[0]).toStdString();
+
+  boxes = BoxesDuring([&] { EXPECT_EQ(gxDrwSave(drawing, nowhere.c_str(), 0, window), 0); });
+  EXPECT_EQ(gxGetErrorCode(), 6);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(u"x.vxl"), std::u16string::npos);
+
+  // A good save and load show no box.
+  const std::u16string good = Path("good.vxl");
+  boxes = BoxesDuring([&] {
+    EXPECT_EQ(gxDrwSave(drawing, good.c_str(), 0, window), 1);
+    EXPECT_EQ(gxDrwLoad(drawing, good.c_str(), window), 1);
+  });
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowBehaviourHost, TheDrawingLoadedProcedureRunsOnceTheWindowShowsTheHostsDrawing) {
+  const std::u16string file = LineFile("line.vxl");
+  ASSERT_NE(gxEventSetProc(kEvDrawingLoaded, &OnDrawingLoaded, 0, nullptr), nullptr);
+  loadedHeard = {};
+  loadingWindow = window;
+  ASSERT_EQ(gxDrwLoad(drawing, file.c_str(), window), 1);
+  EXPECT_EQ(loadedHeard.count, 1);
+  EXPECT_EQ(loadedHeard.drawing, drawing);
+  EXPECT_EQ(loadedHeard.shownBlock, gxPropGetHandle(window, 323));
+  EXPECT_NE(loadedHeard.shownBlock, nullptr);
+
+  // Files read for a block, a description or its extended data are no drawing of the host's.
+  loadedHeard = {};
+  EXPECT_NE(gxDrwAddBlockFile(drawing, u"FromFile", file.c_str(), 0, nullptr), nullptr);
+  EXPECT_EQ(gxGetDrwXData(file.c_str()), 1);
+  EXPECT_EQ(loadedHeard.count, 0);
+}
+
+TEST_F(WindowBehaviourHost, AnAngleGripsHandleLiesItsPixelsFromTheGripAtTheScaleReadLast) {
+  GXHANDLE arc = gxBlockAddArc(model, 0, 0, 10, 0, 1);
+  ASSERT_NE(arc, nullptr);
+  ASSERT_EQ(gxPropPutFloat(window, 304, 0.25), 1);
+  const double scale = gxPropGetFloat(window, 304);
+  ASSERT_NEAR(scale, 0.25, 1e-9);
+  double x = 0, y = 0;
+  ASSERT_EQ(gxEntGetGrip(arc, 4, &x, &y), 1);  // the start-angle handle at the centre
+  EXPECT_NEAR(x, 32 * scale, 1e-9);
+  EXPECT_NEAR(y, 0, 1e-9);
+}
+
+TEST_F(WindowBehaviourHost, ShiftKeepsTheRectanglesProportionsWhenItsCornerIsDropped) {
+  struct Case {
+    const char* what;
+    Qt::KeyboardModifiers keys;
+    double width, height;
+  };
+  const Case cases[] = {
+      {"Shift keeps 2:1", Qt::ShiftModifier, 300, 150},
+      {"a plain drop follows the cursor", Qt::NoModifier, 250, 150},
+      {"Ctrl keeps nothing", Qt::ControlModifier, 250, 150},
+  };
+  ASSERT_EQ(gxPropPutBool(window, 321, 1), 1);  // clicks select
+  for (const Case& c : cases) {
+    GXHANDLE rect = gxBlockAddRect2(model, 0, 0, 200, 100, 0, 0);
+    ASSERT_NE(rect, nullptr);
+    ASSERT_EQ(gxWndZoomRect(window, -50, -50, 350, 250), 1);
+    host->setFocus();
+    ASSERT_EQ(gxWndSetFocus(window), 1);
+    ClickAt(100, 0);  // its bottom edge selects it
+    ClickAt(200, 100);  // the top-right corner grip
+    ClickAt(250, 150, c.keys);
+    EXPECT_NEAR(gxPropGetFloat(rect, 5374), c.width, 2) << c.what;
+    EXPECT_NEAR(gxPropGetFloat(rect, 5375), c.height, 2) << c.what;
+    gxBlockUnselect(model);
+    gxEntErase(rect, 1);
+  }
+}
+
+TEST_F(WindowBehaviourHost, AnImageLoadWithoutAPathChecksTheEngineWindowItIsGiven) {
+  unsigned char pixels[4 * 4 * 3] = {};
+  GXHANDLE image = gxDrwAddImage2(drawing, u"Pic", 4, 4, 24, pixels, static_cast<int>(sizeof pixels));
+  ASSERT_NE(image, nullptr);
+  GXHANDLE gone = gxCreateWindow(host.get(), 3);
+  ASSERT_EQ(gxDeleteWindow(gone), 1);
+  struct Case {
+    const char* what;
+    GXHANDLE owner;
+    int pending, code;
+  };
+  const Case cases[] = {
+      {"a live window", window, 1, 0},
+      {"a deleted window", gone, 0, 1},
+  };
+  for (const Case& c : cases) {
+    if (c.pending) gxBlockAddLine(nullptr, 0, 0, 1, 1);
+    else gxBlockAddLine(model, 0, 0, 1, 1);
+    ASSERT_EQ(gxGetErrorCode(), c.pending);
+    BoxesDuring([&] { EXPECT_EQ(gxImageLoad(image, nullptr, c.owner), 0) << c.what; });  // the dialog is cancelled
+    EXPECT_EQ(gxGetErrorCode(), c.code) << c.what;
+  }
+}
+
+TEST_F(WindowBehaviourHost, GripAndCursorProceduresKnowTheGripsOwnerAndCanPaint) {
+  static int owner = 0;  // any address of the host's
+  ASSERT_EQ(gxWndZoomRect(window, 0, 0, 100, 100), 1);
+  ASSERT_EQ(gxGripAdd(window, &owner, 1, 0, 50, 50, 0, 0, 0), 1);
+  ASSERT_NE(gxEventSetProc(165, &OnDrawGrip, 0, nullptr), nullptr);
+  ASSERT_NE(gxEventSetProc(164, &OnGripMoving, 0, nullptr), nullptr);
+  ASSERT_NE(gxEventSetProc(166, &OnCursorPaint, 0, nullptr), nullptr);
+  paintHeard = {};
+  ASSERT_EQ(gxWndRedraw(window), 1);
+  QCoreApplication::processEvents();
+  EXPECT_GT(paintHeard.drawGrip, 0);
+  EXPECT_EQ(paintHeard.gripOwner, &owner);
+
+  host->setFocus();
+  ASSERT_EQ(gxWndSetFocus(window), 1);
+  ClickAt(50, 50);  // picks the host's grip
+  QTest::mouseMove(View(), Pixel(70, 60));
+  QCoreApplication::processEvents();
+  EXPECT_GT(paintHeard.gripMoving, 0);
+  EXPECT_EQ(paintHeard.gripMovingDrew, 1) << "the grip-moving procedure paints";
+  QTest::keyClick(View(), Qt::Key_Escape);
+
+  // The line command waits for its points in a loop of its own: the cursor moves
+  // inside it, then Esc ends it.
+  QTimer::singleShot(0, View(), [&] {
+    QTest::mouseMove(View(), Pixel(30, 30));
+    QCoreApplication::processEvents();
+    QTest::mouseMove(View(), Pixel(35, 30));
+    QCoreApplication::processEvents();
+    QTest::keyClick(View(), Qt::Key_Escape);
+  });
+  gxWndExeCommand(window, 202, 0);
+  EXPECT_GT(paintHeard.cursor, 0);
+  EXPECT_EQ(paintHeard.cursorDrew, 1) << "the cursor procedure paints";
+}
+
+TEST_F(WindowBehaviourHost, TheLibraryWatermarkIsWrittenAcrossTheView) {
+  const QColor green(0, 200, 0);
+  ASSERT_EQ(gxPropPutInt(nullptr, 38, 0x00C800), 1);  // RGB(0, 200, 0), red in the low byte
+  ASSERT_EQ(gxPropPutInt(nullptr, 37, 100), 1);
+  auto greenPixels = [&] {
+    EXPECT_EQ(gxWndRedraw(window), 1);
+    QCoreApplication::processEvents();
+    const QImage shot = View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == green;
+    return n;
+  };
+  EXPECT_EQ(greenPixels(), 0);
+  ASSERT_EQ(gxPropPutStr(nullptr, 36, u"DRAFT"), 1);
+  EXPECT_GT(greenPixels(), 20);
+  ASSERT_EQ(gxPropPutStr(nullptr, 36, u""), 1);
+  EXPECT_EQ(greenPixels(), 0);
+}
+
+TEST_F(WindowBehaviourHost, ClosingTheWindowKeepsTheViewRememberedWithAKeptThumbnail) {
+  gxBlockAddLine(model, 0, 0, 100, 100);
+  const std::u16string file = Path("kept.vxl");
+  ASSERT_EQ(gxWndZoomRect(window, 0, 0, 100, 100), 1);
+  ASSERT_EQ(gxDrwSave(drawing, file.c_str(), 0, window), 1);  // stores thumbnail and view
+  ASSERT_EQ(gxMru_HasImage(file.c_str()), 1);
+  double before[4] = {}, after[4] = {};
+  ASSERT_EQ(gxMru_GetViewRect(file.c_str(), &before[0], &before[1], &before[2], &before[3]), 1);
+  ASSERT_EQ(gxWndZoomRect(window, 40, 40, 60, 60), 1);
+  gxWndOnClose(window);
+  ASSERT_EQ(gxMru_GetViewRect(file.c_str(), &after[0], &after[1], &after[2], &after[3]), 1);
+  for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(after[i], before[i]) << i;
+}
+
+}  // namespace
