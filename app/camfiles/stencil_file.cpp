@@ -113,11 +113,11 @@ int CCNCFileStencil::Translate(const Handle(DVDrill)& drill, std::vector<std::st
     int omitted = 0;
     for (int k = 2; k <= list.Length(); ++k) {
       lines.push_back(
-          camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Translate]", &omitted) +
+          camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Save]", &omitted) +
           "G04D01\r\n");
     }
     lines.push_back("M2\r\n");
-    SayStencilRepeats(omitted, "[CCNCFileStencil::Translate]");
+    SayStencilRepeats(omitted, "[CCNCFileStencil::Save]");
   }
   return 1;
 }

@@ -5,6 +5,10 @@
 #include <system_error>
 
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
+#include "app/res/resource.h"
+#include "app/res/string_ids.h"
+#include "app/res/string_table.h"
 
 namespace editing {
 
@@ -212,12 +216,12 @@ std::string SetResultText(ESetResult result) {
   switch (result) {
     case ESetResult::kOk:
     case ESetResult::kEmptyName: return {};
-    case ESetResult::kBadName: return "The set name cannot be a file name (no separators, \"..\" or commas)";
-    case ESetResult::kDuplicate: return "Cutting parameter name already exists";
-    case ESetResult::kNotFound: return "The parameter set cannot be read";
-    case ESetResult::kProtected: return "The default parameter set cannot be deleted";
-    case ESetResult::kWriteFailed: return "The parameter set file cannot be written";
-    case ESetResult::kListNotSaved: return "GlobalPara.ini cannot be saved";
+    case ESetResult::kBadName: return res::DialogText("参数组名称不能用作文件名（不能含分隔符、\"..\"或逗号）");
+    case ESetResult::kDuplicate: return res::LoadText(IDS_LAYER_SET_NAME_EXISTS);
+    case ESetResult::kNotFound: return res::DialogText("无法读取参数组");
+    case ESetResult::kProtected: return res::DialogText("默认参数组不能删除");
+    case ESetResult::kWriteFailed: return res::DialogText("无法写入参数组文件");
+    case ESetResult::kListNotSaved: return res::DialogText("无法保存GlobalPara.ini");
   }
   return {};
 }

@@ -23,6 +23,9 @@
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
+#include "app/res/resource.h"
+#include "app/res/string_ids.h"
+#include "app/res/string_table.h"
 #include "engine/api/vextral64.h"
 
 namespace {
@@ -151,7 +154,7 @@ int AddSelectionAsBlock(TManualSplitContext& context, const TManualSplitFields& 
   CollectMarks(context);
   for (const Handle(DVDrill)& d : SelectedCanvasDrills(shown)) {
     if (IsDrillUsable(*d) && d->m_nLayerId != kBorderLayerId && d->m_pOwnerBlock) {
-      Tell(context, "选择孔有已经分块");
+      Tell(context, res::LoadText(IDS_MANUAL_SPLIT_ALREADY_IN_BLOCK).c_str());
       return 0;
     }
   }
@@ -159,7 +162,7 @@ int AddSelectionAsBlock(TManualSplitContext& context, const TManualSplitFields& 
   if (!context.pEditor->GetSelectionRect(r)) return 0;
   if (context.nFlyCutType != 1 &&
       (r.fMaxX - r.fMinX > context.fDeviceMaxWidth || r.fMaxY - r.fMinY > context.fDeviceMaxHeight)) {
-    Tell(context, "选择孔范围大于块范围不能分块");
+    Tell(context, res::LoadText(IDS_MANUAL_SPLIT_TOO_LARGE).c_str());
     return 0;
   }
   const double margin = std::fabs(fields.fMargin);

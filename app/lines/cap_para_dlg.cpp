@@ -28,6 +28,7 @@
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
@@ -35,6 +36,9 @@
 #include "platform/core/text.h"
 
 namespace {
+
+// A fixed text of the window in the interface language.
+QString ReelDlgText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 using platform::FormatC;
 
@@ -162,7 +166,7 @@ int CapBox(IPromptService* prompts, const std::string& text, IPromptService::EIc
 
 CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QDialog(parent), m_s(services) {
   setObjectName(QString::number(kTemplate));
-  setWindowTitle("卷料自动化");
+  setWindowTitle(res::DialogText("卷料自动化"));
   CParaStore& p = *m_s.params;
   TCoilAutoProcInfo& c = p.CoilAutoProc.Info;
   // A lengthwise cutter has one head and no combined beam; the other machines are
@@ -182,14 +186,14 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   for (const TCapField& f : kCapFields) {
     QWidget* w = nullptr;
     if (f.check) {
-      auto* box = new QCheckBox(QString::fromUtf8(f.label), this);
+      auto* box = new QCheckBox(ReelDlgText(f.label), this);
       box->setChecked((c.*f.intKey).Get() != 0);
       grid->addWidget(box, row / 2, (row % 2) * 2, 1, 2);
       w = box;
     } else {
       auto* edit = new QLineEdit(this);
       edit->setText(Q(f.intKey ? FormatC(f.format, (c.*f.intKey).Get()) : FormatC(f.format, (c.*f.doubleKey).Get())));
-      auto* label = new QLabel(QString::fromUtf8(f.label), this);
+      auto* label = new QLabel(ReelDlgText(f.label), this);
       m_labels[f.id] = label;
       grid->addWidget(label, row / 2, (row % 2) * 2);
       grid->addWidget(edit, row / 2, (row % 2) * 2 + 1);
@@ -203,7 +207,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   {
     auto* edit = new QLineEdit(Q(FormatC("%d", m_currentSection)), this);
     edit->setObjectName(QString::number(kCurrentSectionEdit));
-    auto* label = new QLabel("当前段：", this);
+    auto* label = new QLabel(res::DialogText("当前段："), this);
     m_labels[kCurrentSectionEdit] = label;
     grid->addWidget(label, row / 2, (row % 2) * 2);
     grid->addWidget(edit, row / 2, (row % 2) * 2 + 1);
@@ -213,7 +217,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   // Work mode radios and the section and fill combos.
   auto* modes = new QHBoxLayout;
   for (int i = 0; i < 3; ++i) {
-    auto* radio = new QRadioButton(QString::fromUtf8(kWorkModeLabels[i]), this);
+    auto* radio = new QRadioButton(ReelDlgText(kWorkModeLabels[i]), this);
     radio->setObjectName(QString::number(1949 + i));
     radio->setChecked(c.WorkMode == i);
     radio->setEnabled(p.DevicePara.Info.AxisCtrlMode != 3);
@@ -223,14 +227,14 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   }
   auto* sections = new QComboBox(this);
   sections->setObjectName("2199");
-  for (int i = 1; i <= 11; ++i) sections->addItem(Q(FormatC("%02d_段式加工", i)));
+  for (int i = 1; i <= 11; ++i) sections->addItem(Q(FormatC(res::DialogText("%02d_段式加工"), i)));
   sections->setCurrentIndex(std::max(0, std::min(10, static_cast<int>(c.ManySectionCut))));
   m_controls[2199] = sections;
   auto* markCount = new QComboBox(this);
   markCount->setObjectName("2177");
   // English with the English interface (Language 0), Chinese otherwise.
   if (res::InterfaceLanguage() == 0) markCount->addItems({"two", "three", "four"});
-  else markCount->addItems({"二个定位点", "三个定位点", "四个定位点"});
+  else markCount->addItems({res::DialogText("二个定位点"), res::DialogText("三个定位点"), res::DialogText("四个定位点")});
   markCount->setCurrentIndex(std::max(0, std::min(2, static_cast<int>(c.MarkCountType))));
   m_controls[2177] = markCount;
   auto* fill = new QComboBox(this);
@@ -238,19 +242,19 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   fill->addItems({"交叉填充", "单向填充", "圆填充"});
   fill->setCurrentIndex(std::max(0, std::min(2, static_cast<int>(c.FillTypeLength))));
   m_controls[1733] = fill;
-  auto* rotate = new QCheckBox("旋转90度", this);
+  auto* rotate = new QCheckBox(res::DialogText("旋转90度"), this);
   rotate->setObjectName("1937");
   rotate->setChecked(c.Rotate != 0);
   connect(rotate, &QCheckBox::clicked, this, [this] { OnChkRotate90(); });
   m_controls[1937] = rotate;
   modes->addWidget(rotate);
-  auto* sheetPause = new QCheckBox("切完一张暂停", this);
+  auto* sheetPause = new QCheckBox(res::DialogText("切完一张暂停"), this);
   sheetPause->setObjectName("2060");
   connect(sheetPause, &QCheckBox::toggled, this, [this](bool on) { m_sheetPause = on ? 1 : 0; });
   m_controls[2060] = sheetPause;
   auto* modeCombo = new QComboBox(this);
   modeCombo->setObjectName("1820");
-  for (const char* label : kWorkModeLabels) modeCombo->addItem(QString::fromUtf8(label));
+  for (const char* label : kWorkModeLabels) modeCombo->addItem(ReelDlgText(label));
   modeCombo->setCurrentIndex(std::max(0, std::min(2, static_cast<int>(c.WorkMode))));
   modeCombo->setVisible(false);
   connect(modeCombo, &QComboBox::activated, this, [this](int index) { OnWorkModeCombo(index); });
@@ -303,7 +307,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   };
   int b = 0;
   for (const TButton& t : list) {
-    auto* button = new QPushButton(QString::fromUtf8(t.label), this);
+    auto* button = new QPushButton(ReelDlgText(t.label), this);
     button->setObjectName(QString::number(t.id));
     connect(button, &QPushButton::clicked, this, t.act);
     m_controls[t.id] = button;
@@ -312,7 +316,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   }
   // The pull jogs act on press and release.
   for (int id : {reel_buttons::kPull1, reel_buttons::kPull2}) {
-    auto* button = new QPushButton(id == reel_buttons::kPull1 ? "拉料1" : "拉料2", this);
+    auto* button = new QPushButton(id == reel_buttons::kPull1 ? res::DialogText("拉料1") : res::DialogText("拉料2"), this);
     button->setObjectName(QString::number(id));
     // Nothing while the line runs, and without a message: the line moves these axes.
     connect(button, &QPushButton::pressed, this, [this, id] {
@@ -337,7 +341,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   auto* right = new QVBoxLayout;
   m_list = new QTableWidget(0, 6, this);
   m_list->setObjectName("1503");
-  m_list->setHorizontalHeaderLabels({"序号", "文件", "总数", "剩余", "尺寸(mm)", "材料面积(m2)"});
+  m_list->setHorizontalHeaderLabels({res::DialogText("序号"), res::DialogText("文件"), res::DialogText("总数"), res::DialogText("剩余"), res::DialogText("尺寸(mm)"), res::DialogText("材料面积(m2)")});
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->horizontalHeader()->setStretchLastSection(true);
   connect(m_list, &QTableWidget::cellChanged, this, [this](int r, int col) {
@@ -362,7 +366,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   std::string error;
   if (!m_queue.Load(m_s.queueFile, &error)) {
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", error.c_str());
-    Message("卷料文件列表格式错误，已另存：" + error, 0);
+    Message(res::DialogText("卷料文件列表格式错误，已另存：") + error, 0);
   }
   RefreshQueueTable();
   PreviewFirstRow();
@@ -604,7 +608,7 @@ bool CCapParaDlg::SaveParameters(bool showMessage) {
     double value = 0;
     auto* edit = qobject_cast<QLineEdit*>(Control(f.id));
     if (!IsNumberText(edit->text().toStdString(), &value)) {
-      Message("请输入一个数字。", 0);
+      Message(res::DialogText("请输入一个数字。"), 0);
       edit->setFocus();
       return false;
     }
@@ -613,13 +617,13 @@ bool CCapParaDlg::SaveParameters(bool showMessage) {
     double value = 0;
     auto* edit = qobject_cast<QLineEdit*>(Control(kCurrentSectionEdit));
     if (!IsNumberText(edit->text().toStdString(), &value)) {
-      Message("请输入一个数字。", 0);
+      Message(res::DialogText("请输入一个数字。"), 0);
       return false;
     }
   }
   TakeControls();
   const bool saved = m_s.params->CoilAutoProc.Save() != 0;
-  if (showMessage) Message(saved ? "保存成功" : "保存失败", 500);
+  if (showMessage) Message(saved ? res::DialogText("保存成功") : res::DialogText("保存失败"), 500);
   if (!saved) CLogger::GetInstance()->WriteLine(CLogger::ERROR, "CoilAutoProc.ini could not be saved");
   SaveQueueFile();
   return saved;
@@ -634,23 +638,23 @@ bool CCapParaDlg::SaveQueueFile() {
   }
   if (!ok) {
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", error.c_str());
-    Message("保存失败：" + error, 3000);
+    Message(res::DialogText("保存失败：") + error, 3000);
   }
   return ok;
 }
 
 void CCapParaDlg::OnBtnGenerateSections() {
   if (m_s.entityCount && m_s.entityCount() == 0) {
-    Message("没有导入文件不能生成数据，请导入dxf或者geber图", 0);
+    Message(res::DialogText("没有导入文件不能生成数据，请导入dxf或者geber图"), 0);
     return;
   }
   if (m_s.documentIsJob && m_s.documentIsJob()) {
-    Message("已经是cvn文件不能生成数据,请导入dxf或者geber图", 0);
+    Message(res::DialogText("已经是cvn文件不能生成数据,请导入dxf或者geber图"), 0);
     return;
   }
   CParaStore& p = *m_s.params;
   if (p.FlyCutPara.Info.UseOnTheFly && qobject_cast<QComboBox*>(Control(1733))->currentIndex() == 2) {
-    Message("飞行模式下不能使用圆填充", 0);
+    Message(res::DialogText("飞行模式下不能使用圆填充"), 0);
     return;
   }
   TakeControls();
@@ -663,7 +667,7 @@ void CCapParaDlg::OnBtnGenerateSections() {
     if (!reel_sections::IsUsableSectionCount(n)) {
       c.ManySectionCut = 0;
       ShowMembers();
-      Message("计算分段不符合要求，重新设置段长", 0);
+      Message(res::DialogText("计算分段不符合要求，重新设置段长"), 0);
       return;
     }
     ShowMembers();
@@ -692,7 +696,7 @@ void CCapParaDlg::OnBtnGenerateSections() {
 }
 
 void CCapParaDlg::QueueGeneratedJob(const std::string& path) {
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "开始统计文件尺寸");
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("开始统计文件尺寸"));
   if (m_s.markPendingRotation) m_s.markPendingRotation();
   double dx = 0, dy = 0;
   const bool measured = MeasurePiece(path, &dx, &dy);
@@ -704,16 +708,16 @@ void CCapParaDlg::QueueGeneratedJob(const std::string& path) {
     std::lock_guard<std::mutex> lock(m_queueLock);
     m_queue.Append(path, size, CReelQueue::PieceArea(along, c.FrontMargin, c.BackMargin, c.CoilWidth));
   }
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "完成统计文件尺寸");
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "新添加文件数%d", 1);
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("完成统计文件尺寸"));
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, res::DialogText("新添加文件数%d"), 1);
   RefreshQueueTable();
   if (!(m_s.manager && m_s.manager->IsRunning())) m_list->selectRow(0);
   if (m_s.selectNone) m_s.selectNone();
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "添加资料完成");
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("添加资料完成"));
 }
 
 void CCapParaDlg::OnBtnAddFiles() {
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "现有文件数%d", static_cast<int>(Rows().size()));
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, res::DialogText("现有文件数%d"), static_cast<int>(Rows().size()));
   if (!m_s.chooseFiles) return;
   const std::vector<std::string> paths = m_s.chooseFiles();
   if (paths.empty()) return;
@@ -723,16 +727,16 @@ void CCapParaDlg::OnBtnAddFiles() {
   if (running) {
     // Rows are added behind the knife only while it is cutting.
     if (!(m_s.isProcessing && m_s.isProcessing())) {
-      CLogger::GetInstance()->WriteLine(CLogger::INFO, "不在切割中不能加载文件");
+      CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("不在切割中不能加载文件"));
       m->m_queueIdle = 1;
       return;
     }
     m->m_queueChanged = 1;
-    CLogger::GetInstance()->WriteLine(CLogger::INFO, "添加新文件，加工文件参数被改");
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("添加新文件，加工文件参数被改"));
     // A Gerber file would replace the job the laser is cutting: nothing is added.
     for (const std::string& path : paths) {
       if (CReelQueue::Kind(path) != EReelFileKind::Gerber) continue;
-      CLogger::GetInstance()->WriteLine(CLogger::INFO, "自动化正在进行，存在gbr文件，不能添加新文件");
+      CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("自动化正在进行，存在gbr文件，不能添加新文件"));
       m->m_queueIdle = 1;
       return;
     }
@@ -745,7 +749,7 @@ void CCapParaDlg::OnBtnAddFiles() {
   bool openedAsDocument = false;
   EReelFileKind lastKind = EReelFileKind::Dxf;
   TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "开始统计文件尺寸");
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("开始统计文件尺寸"));
   for (const std::string& path : paths) {
     std::string why;
     if (!CReelQueue::IsStorablePath(path, &why)) {
@@ -768,8 +772,8 @@ void CCapParaDlg::OnBtnAddFiles() {
     m_queue.Append(path, size, CReelQueue::PieceArea(along, c.FrontMargin, c.BackMargin, c.CoilWidth));
     ++added;
   }
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "完成统计文件尺寸");
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "新添加文件数%d", added);
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("完成统计文件尺寸"));
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, res::DialogText("新添加文件数%d"), added);
   RefreshQueueTable();
   if (!running) m_list->selectRow(0);
   g.AutoSplitBlock = m_s.params->DevicePara.Info.FlyCutType == 1 ? 0 : 1;
@@ -779,14 +783,14 @@ void CCapParaDlg::OnBtnAddFiles() {
   // The files opened to be measured are not the operator's document.
   if (openedAsDocument && m_s.clearDocument) m_s.clearDocument();
   if (m) m->m_queueIdle = 1;
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "添加资料完成");
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("添加资料完成"));
   // A job file brings its own sections; any other file has none.
   if (lastKind != EReelFileKind::Job) c.ManySectionCut = 0;
   ShowMembers();
 }
 
 void CCapParaDlg::OnBtnDeleteFiles() {
-  if (CapBox(m_s.prompts, "点'是(Y)'则删除文件，点‘否(N)’取消操作", IPromptService::IconWarning, 0,
+  if (CapBox(m_s.prompts, res::DialogText("点'是(Y)'则删除文件，点‘否(N)’取消操作"), IPromptService::IconWarning, 0,
              IPromptService::ButtonsYesNo) != IPromptService::kYes)
     return;
   std::set<int> rows;
@@ -820,7 +824,7 @@ void CCapParaDlg::OnBtnDeleteFiles() {
 }
 
 void CCapParaDlg::OnBtnDeleteFinished() {
-  if (CapBox(m_s.prompts, "点'是(Y)'则删除加工完的文件，点‘否(N)’取消操作", IPromptService::IconWarning, 0,
+  if (CapBox(m_s.prompts, res::DialogText("点'是(Y)'则删除加工完的文件，点‘否(N)’取消操作"), IPromptService::IconWarning, 0,
              IPromptService::ButtonsYesNo) != IPromptService::kYes)
     return;
   if (Busy()) return;
@@ -837,7 +841,7 @@ void CCapParaDlg::OnBtnDeleteFinished() {
 }
 
 void CCapParaDlg::OnBtnReset() {
-  if (CapBox(m_s.prompts, "点'是(Y)'则重置，点‘否(N)’取消操作", IPromptService::IconWarning, 0,
+  if (CapBox(m_s.prompts, res::DialogText("点'是(Y)'则重置，点‘否(N)’取消操作"), IPromptService::IconWarning, 0,
              IPromptService::ButtonsYesNo) != IPromptService::kYes)
     return;
   if (Busy()) return;
@@ -870,7 +874,7 @@ void CCapParaDlg::OnCountEdited(int row, const std::string& text) {
   CCapTaskMgr* m = m_s.manager;
   if (m && m->IsRunning()) {
     m->m_queueChanged = 1;
-    CLogger::GetInstance()->WriteLine(CLogger::INFO, "加工数量被改");
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("加工数量被改"));
   }
   {
     std::lock_guard<std::mutex> lock(m_queueLock);
@@ -895,7 +899,7 @@ void CCapParaDlg::OnChkRotate90() {
     c.Rotate = box->isChecked() ? 1 : 0;
     return;
   }
-  if (CapBox(m_s.prompts, "点是(Y)则旋转并重算尺寸和面积，点否(N)退出", IPromptService::IconWarning, 0,
+  if (CapBox(m_s.prompts, res::DialogText("点是(Y)则旋转并重算尺寸和面积，点否(N)退出"), IPromptService::IconWarning, 0,
              IPromptService::ButtonsYesNo) != IPromptService::kYes) {
     box->setChecked(c.Rotate != 0);
     return;
@@ -970,7 +974,7 @@ void CCapParaDlg::OnQueueDblClk(int row, int column) {
     if (running) {
       if (row < m->m_currentRow || !(m_s.isProcessing && m_s.isProcessing())) return;
       m->m_queueChanged = 1;
-      CLogger::GetInstance()->WriteLine(CLogger::INFO, "加工数量被改");
+      CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("加工数量被改"));
     }
     QTableWidgetItem* item = m_list->item(row, column);
     if (!item) return;
@@ -1008,8 +1012,8 @@ void CCapParaDlg::OnCountEditDone() {
   const bool whole = !text.empty() && text.size() <= 9 &&
                      std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
   if (!whole) {
-    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "加工数量无效：%s", text.c_str());
-    Message("加工数量必须是整数：" + text, 1000);
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, res::DialogText("加工数量无效：%s"), text.c_str());
+    Message(res::DialogText("加工数量必须是整数：") + text, 1000);
     return;
   }
   {
@@ -1122,11 +1126,11 @@ void CCapParaDlg::TakeSharedSwitches() {
 
 void CCapParaDlg::OnBtnImportJob() {
   if (m_s.entityCount && m_s.entityCount() == 0) {
-    Message("没有导入文件不能导入cvn文件", 0);
+    Message(res::DialogText("没有导入文件不能导入cvn文件"), 0);
     return;
   }
   if (!m_s.documentBlockMode || m_s.documentBlockMode() != 2) {
-    Message("不是块模式不能一键导入", 0);
+    Message(res::DialogText("不是块模式不能一键导入"), 0);
     return;
   }
   const std::string title = m_s.documentTitle ? m_s.documentTitle() : std::string();
@@ -1136,7 +1140,7 @@ void CCapParaDlg::OnBtnImportJob() {
   // The queue is replaced only by a job that is really on disk.
   if (!m_s.saveJobAs || !m_s.saveJobAs(path)) {
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "The job %s could not be saved; the queue is kept", path.c_str());
-    Message("保存失败：" + path, 0);
+    Message(res::DialogText("保存失败：") + path, 0);
     return;
   }
   {
@@ -1172,7 +1176,7 @@ CPlatformDialog::CPlatformDialog(CParaStore& params, DVCutter& cutter, CCapTaskM
       m_askPassword(std::move(askPassword)),
       m_password(std::move(password)) {
   setObjectName(QString::number(kTemplate));
-  setWindowTitle("卷料平台参数");
+  setWindowTitle(res::DialogText("卷料平台参数"));
   const TCoilAutoProcInfo& c = params.CoilAutoProc.Info;
   auto* grid = new QGridLayout(this);
   struct TEdit {
@@ -1188,7 +1192,7 @@ CPlatformDialog::CPlatformDialog(CParaStore& params, DVCutter& cutter, CCapTaskM
     auto* edit = new QLineEdit(Q(FormatC("%.3f", e.value)), this);
     edit->setObjectName(QString::number(e.id));
     m_edits[e.id] = edit;
-    grid->addWidget(new QLabel(QString::fromUtf8(e.label), this), row, 0);
+    grid->addWidget(new QLabel(ReelDlgText(e.label), this), row, 0);
     grid->addWidget(edit, row++, 1);
   }
   struct TButton {
@@ -1201,7 +1205,7 @@ CPlatformDialog::CPlatformDialog(CParaStore& params, DVCutter& cutter, CCapTaskM
                  {1379, "移   动", &CPlatformDialog::OnBtnMove}};
   int col = 0;
   for (const TButton& b : buttons) {
-    auto* button = new QPushButton(QString::fromUtf8(b.label), this);
+    auto* button = new QPushButton(ReelDlgText(b.label), this);
     button->setObjectName(QString::number(b.id));
     connect(button, &QPushButton::clicked, this, [this, act = b.act] { (this->*act)(); });
     grid->addWidget(button, row, col++);
@@ -1235,11 +1239,11 @@ void CPlatformDialog::OnBtnSave() {
   c.Distance2 = value(1938);
   if (m_manager) m_manager->m_tailValid = 0;
   if (m_params.CoilAutoProc.Save()) {
-    CapBox(m_prompts, "保存成功", IPromptService::IconWarning, 1000);
+    CapBox(m_prompts, res::DialogText("保存成功"), IPromptService::IconWarning, 1000);
   } else {
     // The operator must know the values did not reach the file.
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "CoilAutoProc.ini could not be saved");
-    CapBox(m_prompts, "保存失败", IPromptService::IconWarning, 1000);
+    CapBox(m_prompts, res::DialogText("保存失败"), IPromptService::IconWarning, 1000);
   }
 }
 
@@ -1284,7 +1288,7 @@ void CPlatformDialog::OnBtnPassword() {
 CDoubleCutParaDlg::CDoubleCutParaDlg(CParaStore& params, DVCutter& cutter, QWidget* parent)
     : QDialog(parent), m_params(params), m_cutter(cutter) {
   setObjectName(QString::number(kTemplate));
-  setWindowTitle("双头切割参数");
+  setWindowTitle(res::DialogText("双头切割参数"));
   const int mode = params.CoilAutoProc.Info.WorkMode;
   // Opening re-sends the head choice the machine was saved with.
   if (XIMCC* mcc = cutter.Mcc())
@@ -1292,13 +1296,13 @@ CDoubleCutParaDlg::CDoubleCutParaDlg(CParaStore& params, DVCutter& cutter, QWidg
   auto* layout = new QHBoxLayout(this);
   const char* labels[] = {"单头切割-1", "单头切割-2", "双头同步切割"};
   for (int i = 0; i < 3; ++i) {
-    auto* radio = new QRadioButton(QString::fromUtf8(labels[i]), this);
+    auto* radio = new QRadioButton(ReelDlgText(labels[i]), this);
     radio->setObjectName(QString::number(1949 + i));
     radio->setChecked(mode == i);
     connect(radio, &QRadioButton::clicked, this, [this, i] { OnWorkMode(i); });
     layout->addWidget(radio);
   }
-  auto* rotate = new QCheckBox("旋转90度", this);
+  auto* rotate = new QCheckBox(res::DialogText("旋转90度"), this);
   rotate->setObjectName("1937");
   rotate->setChecked(params.CoilAutoProc.Info.Rotate != 0);
   connect(rotate, &QCheckBox::clicked, this, [this](bool on) {
@@ -1308,7 +1312,7 @@ CDoubleCutParaDlg::CDoubleCutParaDlg(CParaStore& params, DVCutter& cutter, QWidg
   layout->addWidget(rotate);
   // Hidden on the window, as on the machines that have it; it starts clear whatever is
   // saved, and a click stores its state.
-  auto* keepSuction = new QCheckBox("切割完成吸附不关闭", this);
+  auto* keepSuction = new QCheckBox(res::DialogText("切割完成吸附不关闭"), this);
   keepSuction->setObjectName("1953");
   keepSuction->hide();
   connect(keepSuction, &QCheckBox::clicked, this, [this](bool on) {
@@ -1317,7 +1321,7 @@ CDoubleCutParaDlg::CDoubleCutParaDlg(CParaStore& params, DVCutter& cutter, QWidg
   });
   layout->addWidget(keepSuction);
   for (int id : {2114, 2115}) {
-    auto* button = new QPushButton(id == 2114 ? "吸盘1" : "吸盘2", this);
+    auto* button = new QPushButton(id == 2114 ? res::DialogText("吸盘1") : res::DialogText("吸盘2"), this);
     button->setObjectName(QString::number(id));
     button->setStyleSheet("background-color: rgb(0,200,0)");
     connect(button, &QPushButton::clicked, this, [this, id] { OnSuction(id); });

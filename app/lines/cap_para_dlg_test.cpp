@@ -156,7 +156,8 @@ TEST_F(ReelWindows, ReelWindowShowsTheQueueAndKeepsItsRules) {
   EXPECT_TRUE(QTest::qWaitFor([this, &dialog] { return !Find<QLineEdit>(dialog, 1506)->isEnabled(); }, 5000));
 }
 
-// The locate-point count reads in English with the English interface only.
+// The locate-point count, the caption, the buttons and the queue's columns read in the
+// interface language.
 TEST_F(ReelWindows, TheLocatePointCountFollowsTheInterfaceLanguage) {
   store->DevicePara.Info.AxisCtrlMode = 2;
   TCapParaServices s;
@@ -165,12 +166,27 @@ TEST_F(ReelWindows, TheLocatePointCountFollowsTheInterfaceLanguage) {
   s.prompts = &prompts;
   s.queueFile = home / "CapAutoProcessFile.dat";
   const int language = res::InterfaceLanguage();
-  for (const auto& [setting, first] : {std::pair{0, "two"}, std::pair{1, "二个定位点"}, std::pair{2, "二个定位点"}}) {
-    res::SetInterfaceLanguage(setting);
+  struct Case {
+    int setting;
+    const char* first;
+    const char* caption;
+    const char* generate;
+    const char* column;
+  } cases[] = {
+      {0, "two", "Cap Parameter", "One key export", "NO"},
+      {1, "二个定位点", "卷料自动化", "一键生成分段数据", "序号"},
+      {2, "二個定位點", "卷料自動化", "一鍵生成分段資料", "序號"},
+  };
+  for (const Case& c : cases) {
+    res::SetInterfaceLanguage(c.setting);
     CCapParaDlg dialog(s);
     auto* combo = Find<QComboBox>(dialog, 2177);
     ASSERT_EQ(combo->count(), 3);
-    EXPECT_EQ(combo->itemText(0).toStdString(), first) << "Language " << setting;
+    EXPECT_EQ(combo->itemText(0).toStdString(), c.first) << "Language " << c.setting;
+    EXPECT_EQ(dialog.windowTitle().toStdString(), c.caption) << "Language " << c.setting;
+    EXPECT_EQ(Find<QAbstractButton>(dialog, 2142)->text().toStdString(), c.generate) << "Language " << c.setting;
+    EXPECT_EQ(Find<QTableWidget>(dialog, 1503)->horizontalHeaderItem(0)->text().toStdString(), c.column)
+        << "Language " << c.setting;
   }
   res::SetInterfaceLanguage(language);
 }

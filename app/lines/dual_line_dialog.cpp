@@ -33,12 +33,16 @@
 #include "app/process/production_modes.h"
 #include "app/process/start_block_dialog.h"
 #include "app/shell/core/logger.h"
+#include "app/res/dialog_texts.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 
 namespace dl = dual_line;
 
 namespace {
+
+// A fixed text of the window in the interface language.
+QString DualLineText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 namespace ids {
 // Positions: platform-1 load X/Y, unload X/Y; platform-2 load X/Y, unload X/Y; locate points.
@@ -177,7 +181,7 @@ void CDpaParaDlg::BuildControls() {
     return w;
   };
   auto button = [&](int id, const char* text, std::function<void()> fn) {
-    auto* b = new QPushButton(QString::fromUtf8(text));
+    auto* b = new QPushButton(DualLineText(text));
     name(b, id);
     connect(b, &QPushButton::clicked, this, [fn] { fn(); });
     return b;
@@ -190,7 +194,7 @@ void CDpaParaDlg::BuildControls() {
     return e;
   };
   auto check = [&](int id, const char* text) {
-    auto* c = new QCheckBox(QString::fromUtf8(text));
+    auto* c = new QCheckBox(DualLineText(text));
     name(c, id);
     return c;
   };
@@ -199,7 +203,7 @@ void CDpaParaDlg::BuildControls() {
   top->addLayout(body);
 
   // Platform positions.
-  auto* positions = new QGroupBox(QString::fromUtf8("平台位置 / Positions"));
+  auto* positions = new QGroupBox(DualLineText("平台位置 / Positions"));
   auto* pg = new QGridLayout(positions);
   struct Row {
     const char* label;
@@ -218,7 +222,7 @@ void CDpaParaDlg::BuildControls() {
   };
   int r = 0;
   for (const Row& row : rows) {
-    pg->addWidget(new QLabel(QString::fromUtf8(row.label)), r, 0);
+    pg->addWidget(new QLabel(DualLineText(row.label)), r, 0);
     pg->addWidget(edit(row.x), r, 1);
     pg->addWidget(edit(row.y), r, 2);
     const int cur = row.cur;
@@ -226,13 +230,13 @@ void CDpaParaDlg::BuildControls() {
     pg->addWidget(button(row.move, "移动 / Move", row.moveFn), r, 4);
     ++r;
   }
-  pg->addWidget(new QLabel(QString::fromUtf8("文件1")), r, 0);
+  pg->addWidget(new QLabel(DualLineText("文件1")), r, 0);
   auto* file1 = edit(ids::kFile1);
   file1->setReadOnly(true);
   file1->setMaximumWidth(QWIDGETSIZE_MAX);
   pg->addWidget(file1, r, 1, 1, 3);
   pg->addWidget(button(ids::kOpen1, "打开文件1 / Open1...", [this] { OpenFile(1); }), r++, 4);
-  pg->addWidget(new QLabel(QString::fromUtf8("文件2")), r, 0);
+  pg->addWidget(new QLabel(DualLineText("文件2")), r, 0);
   auto* file2 = edit(ids::kFile2);
   file2->setReadOnly(true);
   file2->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -241,7 +245,7 @@ void CDpaParaDlg::BuildControls() {
   body->addWidget(positions);
 
   // The block grid with pitch, counts and offsets.
-  auto* array = new QGroupBox(QString::fromUtf8("阵列 / Array"));
+  auto* array = new QGroupBox(DualLineText("阵列 / Array"));
   auto* ag = new QGridLayout(array);
   m_grid = new CBlockSelectCtrl;
   m_grid->setObjectName(QString::number(ids::kGrid));
@@ -255,16 +259,16 @@ void CDpaParaDlg::BuildControls() {
   ag->addLayout(corners, 0, 0, 1, 4);
   auto* legend = new QHBoxLayout;
   legend->addWidget(Swatch(grid_colour::kToProcess, ids::kLegendToDo));
-  legend->addWidget(new QLabel(QString::fromUtf8("阵列块")));
+  legend->addWidget(new QLabel(DualLineText("阵列块")));
   legend->addWidget(Swatch(grid_colour::kLeftOut, ids::kLegendLeftOut));
-  legend->addWidget(new QLabel(QString::fromUtf8("非阵列块")));
+  legend->addWidget(new QLabel(DualLineText("非阵列块")));
   legend->addWidget(Swatch(grid_colour::kFinished, ids::kLegendDone));
-  legend->addWidget(new QLabel(QString::fromUtf8("已加工")));
+  legend->addWidget(new QLabel(DualLineText("已加工")));
   ag->addLayout(legend, 1, 0, 1, 4);
-  ag->addWidget(new QLabel(QString::fromUtf8("间距X/Y")), 2, 0);
+  ag->addWidget(new QLabel(DualLineText("间距X/Y")), 2, 0);
   ag->addWidget(edit(ids::kPitchX), 2, 1);
   ag->addWidget(edit(ids::kPitchY), 2, 2);
-  ag->addWidget(new QLabel(QString::fromUtf8("列/行")), 3, 0);
+  ag->addWidget(new QLabel(DualLineText("列/行")), 3, 0);
   ag->addWidget(edit(ids::kNumberX), 3, 1);
   ag->addWidget(edit(ids::kNumberY), 3, 2);
   for (int platform = 1; platform <= 2; ++platform) {
@@ -272,7 +276,7 @@ void CDpaParaDlg::BuildControls() {
     auto* combo = new QComboBox;
     name(combo, platform == 1 ? ids::kCombo1 : ids::kCombo2);
     connect(combo, &QComboBox::currentIndexChanged, this, [this, platform] { ShowBlockOffset(platform); });
-    ag->addWidget(new QLabel(QString::fromUtf8(platform == 1 ? "平台1偏移" : "平台2偏移")), row, 0);
+    ag->addWidget(new QLabel(DualLineText(platform == 1 ? "平台1偏移" : "平台2偏移")), row, 0);
     ag->addWidget(combo, row, 1);
     ag->addWidget(edit(platform == 1 ? ids::kOff1X : ids::kOff2X), row, 2);
     ag->addWidget(edit(platform == 1 ? ids::kOff1Y : ids::kOff2Y), row, 3);
@@ -314,11 +318,11 @@ void CDpaParaDlg::BuildControls() {
   count1->setReadOnly(true);
   auto* count2 = edit(ids::kCount2);
   count2->setReadOnly(true);
-  counters->addRow(QString::fromUtf8("平台1数量"), count1);
-  counters->addRow(QString::fromUtf8("平台2数量"), count2);
+  counters->addRow(DualLineText("平台1数量"), count1);
+  counters->addRow(DualLineText("平台2数量"), count2);
   auto* time = new QLabel("00:00:00");
   name(time, ids::kTime);
-  counters->addRow(QString::fromUtf8("加工时间"), time);
+  counters->addRow(DualLineText("加工时间"), time);
   auto* aram = edit(ids::kAramCount);
   aram->hide();
   side->addWidget(aram);
@@ -326,7 +330,7 @@ void CDpaParaDlg::BuildControls() {
   limit->hide();
   side->addWidget(limit);
   for (int id : {ids::kFail1, ids::kFail2}) {
-    auto* label = new QLabel(id == ids::kFail1 ? QString::fromUtf8("平台1：0") : QString::fromUtf8("平台2：0"));
+    auto* label = new QLabel(id == ids::kFail1 ? DualLineText("平台1：0") : DualLineText("平台2：0"));
     name(label, id);
     label->hide();
     side->addWidget(label);
@@ -513,7 +517,7 @@ void CDpaParaDlg::OnBtnPassword() {
     typed = m_s.askPassword(this);
   } else {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, "Corvane", QString::fromUtf8("密码"), QLineEdit::Password, {}, &ok);
+    const QString text = QInputDialog::getText(this, "Corvane", DualLineText("密码"), QLineEdit::Password, {}, &ok);
     if (ok) typed = text.toStdString();
   }
   if (!typed) return;
@@ -773,6 +777,6 @@ double CDpaParaDlg::DrawingHeight() {
 void CDpaParaDlg::ShowLocateFailures(int platform, int count) {
   OnUiThread([this, platform, count] {
     auto* label = findChild<QLabel*>(QString::number(platform == 1 ? ids::kFail1 : ids::kFail2));
-    label->setText(QString::fromStdString(platform::FormatC(platform == 1 ? "平台1：%d" : "平台2：%d", count)));
+    label->setText(QString::fromStdString(platform::FormatC(res::DialogText(platform == 1 ? "平台1：%d" : "平台2：%d"), count)));
   }, false);
 }

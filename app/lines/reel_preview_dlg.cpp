@@ -14,10 +14,14 @@
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
+#include "app/res/dialog_texts.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
 namespace {
+
+// A fixed text of the window in the interface language.
+QString ReelPreviewText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 constexpr int kPreviewMenuId = 451;
 constexpr int kPreviewCommand = 1961;
@@ -36,7 +40,7 @@ void CCapParaDlg::CreatePreview(QBoxLayout* into) {
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "The reel preview canvas could not be created");
   m_previewMenu = new QMenu(this);
   m_previewMenu->setObjectName(QString::number(kPreviewMenuId));
-  QAction* preview = m_previewMenu->addAction(QString::fromUtf8("图形预览"));
+  QAction* preview = m_previewMenu->addAction(ReelPreviewText("图形预览"));
   preview->setObjectName(QString::number(kPreviewCommand));
   connect(preview, &QAction::triggered, this, [this] { OnPreviewFile(); });
   connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int column) { OnQueueClick(row, column); });
@@ -87,21 +91,21 @@ bool CCapParaDlg::MeasurePiece(const std::string& path, double* dx, double* dy) 
     if (m_preview) m_preview->Clear();
     if (!measured) {
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: no size could be taken", path.c_str());
-      Message(path + "\n" + "没有可测量的图形，未加入列表", 0);
+      Message(path + "\n" + res::DialogText("没有可测量的图形，未加入列表"), 0);
     }
     return measured;
   }
   // A DXF the engine cannot read must not take the size of the piece shown before it.
   if (!PreviewFileExists(path) || !LoadPreview(path)) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: the drawing could not be loaded", path.c_str());
-    Message(path + "\n" + "图纸无法加载，未加入列表", 0);
+    Message(path + "\n" + res::DialogText("图纸无法加载，未加入列表"), 0);
     return false;
   }
   const TBoundRect r = MeasurePreview();
   // A drawing without contours has no size (its bounds are still the empty ones).
   if (r.IsEmpty()) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: the drawing holds nothing to measure", path.c_str());
-    Message(path + "\n" + "没有可测量的图形，未加入列表", 0);
+    Message(path + "\n" + res::DialogText("没有可测量的图形，未加入列表"), 0);
     return false;
   }
   *dx = r.fMaxX - r.fMinX;
@@ -114,7 +118,7 @@ void CCapParaDlg::OnQueueClick(int row, int column) {
   const std::vector<TReelQueueRow> rows = Rows();
   if (row < 0 || row >= static_cast<int>(rows.size())) return;
   if (m_s.manager && m_s.manager->IsRunning() && m_s.loadingData && m_s.loadingData()) {
-    CLogger::GetInstance()->WriteLine(CLogger::INFO, "正在加载加工的资料，不能预览图纸");
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("正在加载加工的资料，不能预览图纸"));
     return;
   }
   const std::string& path = rows[row].path;
@@ -124,7 +128,7 @@ void CCapParaDlg::OnQueueClick(int row, int column) {
   }
   // Gerber and job files are not previewed by a click.
   if (CReelQueue::Kind(path) != EReelFileKind::Dxf) return;
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "预览图纸");
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::DialogText("预览图纸"));
   if (LoadPreview(path)) TurnPreview();
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/res/resource.h"
+#include "app/res/string_ids.h"
 
 namespace res {
 namespace {
@@ -63,7 +64,7 @@ constexpr TStringEntry kStrings[] = {
     {IDS_LOG_HAPPEN_TIME, "产生时间", "產生時間", "Happen time"},
     {IDS_LOG_INFO_TYPE, "信息类型", "資訊型別", "Info stype"},
     {IDS_LOG_INFO_LEVEL, "信息级别", "資訊級別", "Info level"},
-    {IDS_QR_CODE, "二维码", "二維碼", nullptr},
+    {IDS_QR_CODE, "二维码", "二維碼", "QR code"},
     {IDS_NO_PERMISSION, "当前用户没有操作权限", "當前使用者沒有操作許可權",
      "The current user has no operation permission"},
     {IDS_CHINESE_PROGRAM_DIR, "软件目录为中文目录，请修改成英文目录", "軟體目錄為中文目錄，請修改成英文目錄",
@@ -106,6 +107,8 @@ constexpr TStringEntry kStrings[] = {
     {IDS_JOB_SPLIT_FAILED, "分块失败！", "分塊失敗！", "Splitting into blocks failed!"},
     {IDS_DATA_CHECK_PROBLEM, "数据检查结果：数据有问题，请处理", "資料檢查結果：資料有問題，請處理",
      "Data check result: data is in trouble, please handle"},
+    {IDS_MANUAL_SPLIT_ALREADY_IN_BLOCK, "选择孔有已经分块", "選擇孔有已經分塊", "Some selected drills already belong to a block"},
+    {IDS_MANUAL_SPLIT_TOO_LARGE, "选择孔范围大于块范围不能分块", "選擇孔範圍大於塊範圍不能分塊", "The selected drills exceed the block size and cannot be split"},
     {IDS_CONFIRM_EXIT, "软件是否要退出", "軟體是否要退出", "Do you want to exit the software?"},  // frame
     {IDS_JOB_NO_SELECTION, "没有选择的孔，操作无效！", "沒有選擇的孔，操作無效！", "No selected drill, invalid operation"},
     {IDS_JOB_ORIGIN_TOP_LEFT, "设置数据零点在左上角", "設定資料零點在左上角", "Set the data origin at the top left"},
@@ -129,7 +132,13 @@ constexpr TStringEntry kStrings[] = {
     {IDS_PLATFORM2_LOADED, "平台2上料完成", "平台2上料完成", "Loading of platform 2 completed"},  // frame
     {IDS_CURTAIN_BLOCKS_START, "检测到平台%d有光栅信号，不能启动加工", "檢測到平台%d有光柵訊號，不能啟動加工",
      "The grating signal of platform %d is detected and the processing cannot be started"},  // frame
+    {IDS_LAYER_SET_NAME_EXISTS, "切割参数名称已存在", "切割引數名稱已存在", "Cutting parameter name already exists"},
     {IDS_SHUTTING_DOWN, "正在关闭软件,释放资源", "正在關閉軟體,釋放資源", "Shutting down software, releasing resources"},  // frame
+    {IDS_LAYER_SET_LOADED_LOG, "加载配置参数", "載入配置引數", "Load configuration parameters"},
+    {IDS_LAYER_SET_EXPORTED_LOG, "导出配置参数", "匯出配置引數", "Export configuration parameters"},
+    {IDS_LAYER_PARA_SAVED_LOG, "保存全局和图层参数", "儲存全域和圖層引數", "Save global and layer parameters"},
+    {IDS_LAYER_SET_ADDED_LOG, "添加配置参数", "新增配置引數", "Add configuration parameters"},
+    {IDS_LAYER_SET_DELETED_LOG, "删除配置参数", "刪除配置引數", "Delete configuration parameters"},
     {IDS_PLC_ALARM_PAUSE, "PLC报警，暂停加工", "PLC報警，暫停加工", "PLC alarm pause process"},  // frame
     {IDS_VACUUM_ALARM_PAUSE, "吸附不到位报警,暂停加工", "吸附不到位報警,暫停加工",
      "If the adsorption is not in place, the alarm will be given and the processing will be suspended"},  // frame
@@ -138,6 +147,8 @@ constexpr TStringEntry kStrings[] = {
     {IDS_PLATFORM2_CURTAIN, "平台2光栅有信号", "平台2光柵有訊號", "Platform 2 grating has signal"},  // frame
     {IDS_PLATFORM1_CURTAIN, "平台1有光栅信号", "平台1有光柵訊號", "Platform 1 grating has signal"},  // frame
     {IDS_SAFETY_DOOR_PAUSE, "安全门已经打开，暂停加工", "安全門已經打開，暫停加工", "Safety door alarm, stop processing"},  // frame
+    {IDS_LAYER_SET_DELETE_ASK, "点'是(Y)'删除，点'否(N)'取消", "點'是(Y)'刪除，點'否(N)'取消", "Click Yes to delete and no to cancel"},
+    {IDS_LAYER_SET_SWITCH_ASK, "点'是(Y)'切换配置参数，点'否(N)'取消操作", "點'是(Y)'切換配置引數，點'否(N)'取消操作", "Click 'Yes (y)' to switch configuration parameters, and click 'no (n)' to cancel the operation"},
     {IDS_CUT_ORDER_RIGHT_BOTTOM_UP, "右下到上", "右下到上", "Right bottom to up"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_BOTTOM, "右上到下", "右上到下", "Right up to bottom"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_LEFT, "右上到左", "右上到左", "Right up to left"},  // shell
@@ -171,6 +182,12 @@ std::string LoadText(int id, int language) {
 }
 
 std::string LoadText(int id) { return LoadText(id, InterfaceLanguage()); }
+
+std::vector<int> StringTableIds() {
+  std::vector<int> ids;
+  for (const TStringEntry& e : kStrings) ids.push_back(e.id);
+  return ids;
+}
 
 const char* SelectLangText(int language, const char* simplified, const char* english, const char* traditional) {
   if (language == 1) return simplified;

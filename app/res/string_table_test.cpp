@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/res/dialog_texts.h"
 #include "app/res/resource.h"
+#include "app/res/string_ids.h"
 
 namespace {
 
@@ -17,7 +26,7 @@ TEST(StringTableTest, TextsByLanguageWithFallbacks) {
       {IDS_NO_PERMISSION, 3, "The current user has no operation permission"},
       {IDS_NO_PERMISSION, 0, "The current user has no operation permission"},
       {IDS_QR_CODE, 1, "二维码"},
-      {IDS_QR_CODE, 3, "33045"},  // no English text: the id
+      {IDS_QR_CODE, 3, "QR code"},
       {999999, 1, "999999"},      // unknown id
   };
   for (const Case& c : cases) {
@@ -54,4 +63,113 @@ TEST(StringTableTest, ShellTexts) {
   }
 }
 
+// The printf conversions of a text, in order ("%%" included).
+std::vector<std::string> Placeholders(const std::string& text) {
+  static const std::regex conversion("%[-+ #0]*[0-9*]*(\\.[0-9*]*)?(hh|h|ll|l|L|z|j|t)?[a-zA-Z%]");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it)
+    out.push_back(it->str());
+  return out;
+}
+
+// The text formatted with a sample value for each conversion; a conversion a sample
+// cannot be given for safely reads "<bad %..>".
+std::string FormatSample(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  static const std::regex conversion("%[-+ #0]*[0-9*]*(\\.[0-9*]*)?(hh|h|ll|l|L|z|j|t)?[a-zA-Z%]");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it) {
+    out += text.substr(at, static_cast<std::size_t>(it->position()) - at);
+    at = static_cast<std::size_t>(it->position() + it->length());
+    const std::string c = it->str();
+    char buffer[256] = {};
+    const char kind = c.back();
+    const bool longInt = c.find('l') != std::string::npos && c.find("ll") == std::string::npos;
+    if (c.find('*') != std::string::npos || c.find('L') != std::string::npos || c.find("ll") != std::string::npos) {
+      out += "<bad " + c + ">";
+    } else if (kind == '%') {
+      out += '%';
+    } else if (std::strchr("di", kind)) {
+      longInt ? std::snprintf(buffer, sizeof buffer, c.c_str(), 42L) : std::snprintf(buffer, sizeof buffer, c.c_str(), 42);
+      out += buffer;
+    } else if (std::strchr("uxXoc", kind)) {
+      longInt ? std::snprintf(buffer, sizeof buffer, c.c_str(), 42UL) : std::snprintf(buffer, sizeof buffer, c.c_str(), 42U);
+      out += buffer;
+    } else if (std::strchr("fFgGeE", kind)) {
+      std::snprintf(buffer, sizeof buffer, c.c_str(), 12.5);
+      out += buffer;
+    } else if (kind == 's' && !longInt) {
+      std::snprintf(buffer, sizeof buffer, c.c_str(), "abc");
+      out += buffer;
+    } else {
+      out += "<bad " + c + ">";
+    }
+  }
+  return out + text.substr(at);
+}
+
+// What a text formatted with sample values must not show.
+std::string FormattingFault(const std::string& text) {
+  const std::string shown = FormatSample(text);
+  if (shown.find("<bad ") != std::string::npos) return "a conversion without a sample: " + shown;
+  if (shown.find("(null)") != std::string::npos) return "(null): " + shown;
+  static const std::regex notANumber("(^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$)", std::regex::icase);
+  if (std::regex_search(shown, notANumber)) return "nan or inf: " + shown;
+  return {};
+}
+
+TEST(StringTableTest, FormattingTheSamplesFindsFaults) {
+  EXPECT_EQ(FormatSample("Current from %.1f A"), "Current from 12.5 A");
+  EXPECT_EQ(FormatSample("%s: %d%%"), "abc: 42%");
+  EXPECT_NE(FormattingFault("Current from% LF drops"), "");
+  EXPECT_NE(FormattingFault("value NAN here"), "");
+  EXPECT_EQ(FormattingFault("Information: %.3f mm"), "");
+  EXPECT_NE(Placeholders("电流从 %.lf 降到"), Placeholders("Current from %.1f A"));
+}
+
+// Every id has its three texts, with the same placeholders, and formats cleanly.
+TEST(StringTableTest, EveryIdHasThreeTextsWithTheSamePlaceholders) {
+  const std::vector<int> ids = res::StringTableIds();
+  ASSERT_GT(ids.size(), 100u);
+  for (int id : ids) {
+    const std::string simplified = res::LoadText(id, 1);
+    const std::string traditional = res::LoadText(id, 2);
+    const std::string english = res::LoadText(id, 0);
+    for (const std::string* text : {&simplified, &traditional, &english}) {
+      EXPECT_FALSE(text->empty()) << id;
+      EXPECT_NE(*text, std::to_string(id)) << id << " lacks a text";
+      const std::string fault = FormattingFault(*text);
+      EXPECT_EQ(fault, "") << id;
+    }
+    EXPECT_EQ(Placeholders(traditional), Placeholders(simplified)) << id << ": " << traditional;
+    EXPECT_EQ(Placeholders(english), Placeholders(simplified)) << id << ": " << english;
+  }
+}
+
+// The windows' fixed texts: sorted and unique keys, three texts each with the same
+// placeholders, found in every language.
+TEST(StringTableTest, EveryDialogTextHasThreeTextsWithTheSamePlaceholders) {
+  std::size_t count = 0;
+  const res::TDialogText* texts = res::DialogTexts(&count);
+  ASSERT_GT(count, 100u);
+  for (std::size_t i = 0; i < count; ++i) {
+    const res::TDialogText& t = texts[i];
+    if (i > 0) {
+      EXPECT_LT(std::strcmp(texts[i - 1].simplified, t.simplified), 0) << t.simplified << " out of order";
+    }
+    for (const char* text : {t.simplified, t.traditional, t.english}) {
+      ASSERT_NE(text, nullptr) << t.simplified;
+      EXPECT_NE(std::string(text), "") << t.simplified;
+      EXPECT_EQ(FormattingFault(text), "") << t.simplified;
+    }
+    EXPECT_EQ(Placeholders(t.traditional), Placeholders(t.simplified)) << t.traditional;
+    EXPECT_EQ(Placeholders(t.english), Placeholders(t.simplified)) << t.english;
+    EXPECT_STREQ(res::DialogText(t.simplified, 1), t.simplified);
+    EXPECT_STREQ(res::DialogText(t.simplified, 2), t.traditional);
+    EXPECT_STREQ(res::DialogText(t.simplified, 0), t.english);
+  }
+  EXPECT_STREQ(res::DialogText("no such text", 0), "no such text");
+}
+
 }  // namespace
+

@@ -11,7 +11,13 @@
 #include "app/motion/mcc.h"
 #include "app/motion/varnel_binding.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "platform/core/clock.h"
+
+namespace {
+// A fixed text of the window in the interface language.
+QString FiberDlgText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
+}  // namespace
 
 namespace settings {
 namespace {
@@ -55,7 +61,7 @@ CFiberLaserCtrlDlg::CFiberLaserCtrlDlg(const settings::TSettingsServices& servic
     : QDialog(parent), m_services(services), m_link(std::move(link)) {
   using namespace settings::fiber_ids;
   setObjectName(FiberId(393));
-  setWindowTitle(QString::fromUtf8(
+  setWindowTitle(FiberDlgText(
       FiberTitle(services.params->Settings.Info.Language, "光纤激光控制", "光纖鐳射控制", "Fiber Laser Control")));
   m_rules = std::make_unique<settings::CFiberLaserControl>(*services.params, *m_link, services);
   auto* grid = new QGridLayout(this);
@@ -64,11 +70,11 @@ CFiberLaserCtrlDlg::CFiberLaserCtrlDlg(const settings::TSettingsServices& servic
                                  std::tuple{kPower, "功率：", "%"}, std::tuple{kPulse, "脉宽：", "ns"}}) {
     auto* e = new QLineEdit(this);
     e->setObjectName(FiberId(id));
-    grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+    grid->addWidget(new QLabel(FiberDlgText(label), this), row, 0);
     grid->addWidget(e, row, 1);
     grid->addWidget(new QLabel(unit, this), row++, 2);
   }
-  auto* twin = new QCheckBox(QString::fromUtf8("使用双激光器"), this);
+  auto* twin = new QCheckBox(FiberDlgText("使用双激光器"), this);
   twin->setObjectName(FiberId(kDoubleLaser));
   grid->addWidget(twin, row++, 0, 1, 2);
   int column = 0;
@@ -79,18 +85,18 @@ CFiberLaserCtrlDlg::CFiberLaserCtrlDlg(const settings::TSettingsServices& servic
     if (++column == 3) column = 0, ++row;
     return b;
   };
-  auto* apply = button(kApply, QString::fromUtf8("应  用"));
-  auto* confirm = button(kPowerSet, QString::fromUtf8("确  定"));
+  auto* apply = button(kApply, FiberDlgText("应  用"));
+  auto* confirm = button(kPowerSet, FiberDlgText("确  定"));
   confirm->setVisible(false);
-  auto* init = button(kInitialise, QString::fromUtf8("初始化"));
+  auto* init = button(kInitialise, FiberDlgText("初始化"));
   QPushButton* toggles[3];
   for (int which = 0; which < 3; ++which)
-    toggles[which] = button(kEmergencyStop + which, QString::fromStdString(m_rules->ToggleCaption(which)));
-  auto* oneKey = button(kOneKey, QString::fromUtf8("一键设置"));
-  auto* save = button(kSaveFiber, QString::fromUtf8("保  存"));
+    toggles[which] = button(kEmergencyStop + which, FiberDlgText(m_rules->ToggleCaption(which).c_str()));
+  auto* oneKey = button(kOneKey, FiberDlgText("一键设置"));
+  auto* save = button(kSaveFiber, FiberDlgText("保  存"));
   auto refreshCaptions = [this, toggles] {
     for (int which = 0; which < 3; ++which)
-      toggles[which]->setText(QString::fromStdString(m_rules->ToggleCaption(which)));
+      toggles[which]->setText(FiberDlgText(m_rules->ToggleCaption(which).c_str()));
   };
   connect(apply, &QPushButton::clicked, this, [this] {
     if (ReadFields()) m_rules->Apply();
@@ -143,7 +149,7 @@ bool CFiberLaserCtrlDlg::ReadFields() {
   int bad = 0;
   if (m_rules->Read(texts, &bad)) return true;
   settings::TSettingsNotice n;
-  n.text = "请输入一个数字! / Please enter a number.";
+  n.text = res::DialogText("请输入一个数字!");
   m_services.Ask(n);
   return false;
 }
@@ -152,7 +158,7 @@ CLaserJptFiberDlg::CLaserJptFiberDlg(const settings::TSettingsServices& services
     : QDialog(parent), m_services(services), m_laser(laser), m_rules(*services.params) {
   using namespace settings::jpt_ids;
   setObjectName(FiberId(465));
-  setWindowTitle(QString::fromUtf8(
+  setWindowTitle(FiberDlgText(
       FiberTitle(services.params->Settings.Info.Language, "激光控制", "鐳射控制", "Laser Control")));
   auto* grid = new QGridLayout(this);
   int row = 0;
@@ -161,18 +167,18 @@ CLaserJptFiberDlg::CLaserJptFiberDlg(const settings::TSettingsServices& services
                                  std::tuple{kPulse, "脉冲宽度：", "ns"}}) {
     auto* e = new QLineEdit(QString::fromStdString(texts.at(id)), this);
     e->setObjectName(FiberId(id));
-    grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+    grid->addWidget(new QLabel(FiberDlgText(label), this), row, 0);
     grid->addWidget(e, row, 1);
     grid->addWidget(new QLabel(unit, this), row++, 2);
   }
   for (auto [id, label] : {std::pair{kControlPower, "控制功率"}, std::pair{kControlPulse, "控制脉宽"},
                            std::pair{kControlFreq, "控制频率"}, std::pair{kControlOn, "控制开关"}}) {
-    auto* c = new QCheckBox(QString::fromUtf8(label), this);
+    auto* c = new QCheckBox(FiberDlgText(label), this);
     c->setObjectName(FiberId(id));
     c->setChecked(texts.at(id) != "0");
     grid->addWidget(c, row++, 0, 1, 2);
   }
-  auto* ok = new QPushButton(QString::fromUtf8("确   定"), this);
+  auto* ok = new QPushButton(FiberDlgText("确   定"), this);
   ok->setObjectName(FiberId(1));
   grid->addWidget(ok, row, 2);
   connect(ok, &QPushButton::clicked, this, [this] {

@@ -10,8 +10,12 @@
 #include <QTextEdit>
 
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 
 namespace {
+
+// A fixed text of the window in the interface language.
+QString LaserPanelText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 using namespace settings::laser_ids;
 
@@ -40,12 +44,12 @@ CLaserControlPanel::CLaserControlPanel(const settings::TSettingsServices& servic
   auto edit = [this, grid](int id, const char* label, int row) {
     auto* e = new QLineEdit(this);
     e->setObjectName(PanelId(id));
-    grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+    grid->addWidget(new QLabel(LaserPanelText(label), this), row, 0);
     grid->addWidget(e, row, 1);
     return e;
   };
   edit(kFrequency, "频率(kHz)：", 0);
-  auto* powerLabel = new QLabel(QString::fromUtf8("功率(%)："), this);
+  auto* powerLabel = new QLabel(LaserPanelText("功率(%)："), this);
   powerLabel->setObjectName(PanelId(1749));
   auto* power = new QLineEdit(this);
   power->setObjectName(PanelId(kPower));
@@ -54,7 +58,7 @@ CLaserControlPanel::CLaserControlPanel(const settings::TSettingsServices& servic
   auto* base = new QLineEdit(this);
   base->setObjectName(PanelId(kBaseFrequency));
   base->setVisible(false);
-  auto* reverse = new QCheckBox(QString::fromUtf8("功率取反"), this);
+  auto* reverse = new QCheckBox(LaserPanelText("功率取反"), this);
   reverse->setObjectName(PanelId(kReverse));
   grid->addWidget(reverse, 1, 2);
   auto* watts = edit(kWatts, "功率(W)：", 2);
@@ -70,7 +74,7 @@ CLaserControlPanel::CLaserControlPanel(const settings::TSettingsServices& servic
   for (const char* m : {"Seed", "Amp1", "Amp2"}) mode->addItem(m);
   mode->setCurrentIndex(m_ops->CurrentMode());
   mode->setEnabled(false);
-  grid->addWidget(new QLabel(QString::fromUtf8("电流模式："), this), 3, 0);
+  grid->addWidget(new QLabel(LaserPanelText("电流模式："), this), 3, 0);
   grid->addWidget(mode, 3, 1);
   connect(mode, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
     if (index >= 0) m_ops->SetCurrentMode(index);
@@ -78,7 +82,7 @@ CLaserControlPanel::CLaserControlPanel(const settings::TSettingsServices& servic
 
   int row = 4, column = 0;
   auto add = [&](int id, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    auto* b = new QPushButton(LaserPanelText(caption), this);
     b->setObjectName(PanelId(id));
     grid->addWidget(b, row, column);
     if (++column == 4) column = 0, ++row;
@@ -172,7 +176,7 @@ bool CLaserControlPanel::ReadFields() {
   int bad = 0;
   if (m_ops->Read(texts, &bad)) return true;
   settings::TSettingsNotice notice;
-  notice.text = "请输入一个数字! / Please enter a number.";
+  notice.text = res::DialogText("请输入一个数字!");
   m_services.Ask(notice);
   if (auto* e = qobject_cast<QLineEdit*>(Control(bad))) {
     e->setFocus();
@@ -192,10 +196,10 @@ void CLaserControlPanel::AdjustToLaserClass() {
   settings::ILaserUnit* first = m_machine->First();
   const std::string name = first ? first->Name() : "";
   auto caption = [this](int id, const char* text) {
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setText(QString::fromUtf8(text));
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setText(LaserPanelText(text));
   };
   if (name == "LASER_AIO_DSH355") {
-    static_cast<QLabel*>(Control(1749))->setText(QString::fromUtf8("功率因子:"));
+    static_cast<QLabel*>(Control(1749))->setText(LaserPanelText("功率因子:"));
     caption(1068, "开PC");
     caption(1078, "关PC");
     for (int id : {1249, 1250, 1632}) Control(id)->setEnabled(true);

@@ -56,6 +56,14 @@ TEST_F(LaserOperationsTest, SteppedRampGoesUpAndDownInHalfAmpereSteps) {
   EXPECT_EQ(machine.log.back(), "wait 1500 pumping");
 }
 
+// The English ramp-down question shows the current it starts from.
+TEST_F(LaserOperationsTest, TheRampDownQuestionShowsTheCurrent) {
+  machine.Lasers("LASER_PHONY");
+  Ops().RampDown();
+  ASSERT_FALSE(boxes.Texts().empty());
+  EXPECT_EQ(boxes.Texts().front(), "Current from 31.0 A drops to 0 A and turns off the current?");
+}
+
 TEST_F(LaserOperationsTest, InnguRampsGoInTensOfAmperes) {
   machine.inngu = true;
   machine.Lasers("LASER_INNGU_GRACE355");

@@ -18,8 +18,12 @@
 #include "app/settings/settings_password.h"
 #include "app/settings/settings_texts.h"
 #include "app/shell/core/logger.h"
+#include "app/res/dialog_texts.h"
 
 namespace {
+
+// A fixed text of the window in the interface language.
+QString LaserPageText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 using namespace settings::laser_page_ids;
 
@@ -45,7 +49,7 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
   auto* grid = new QGridLayout(box);
   top->addWidget(box);
   int row = 0;
-  auto label = [&](const char* text, int r, int c) { grid->addWidget(new QLabel(QString::fromUtf8(text), box), r, c); };
+  auto label = [&](const char* text, int r, int c) { grid->addWidget(new QLabel(LaserPageText(text), box), r, c); };
 
   auto* type = new QComboBox(box);
   type->setObjectName(LaserId(kLaserType));
@@ -66,8 +70,8 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
   if (m_active) edit(kPort2, "通讯端口2：", 0);
   auto* mode = new QComboBox(box);
   mode->setObjectName(LaserId(kInterfaceMode));
-  mode->addItem(QString::fromUtf8("0-硬件接口（外部触发）"));
-  mode->addItem(QString::fromUtf8("1-软件接口（内部触发）"));
+  mode->addItem(LaserPageText("0-硬件接口（外部触发）"));
+  mode->addItem(LaserPageText("1-软件接口（内部触发）"));
   label("接口模式：", row, 2);
   grid->addWidget(mode, row++, 3);
   edit(kCurrent, "激光器电流(A)：", 0);
@@ -79,13 +83,13 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
   edit(kAmp2, "Amp2：", 1);
   ++row;
   if (m_active) {
-    auto* twin = new QCheckBox(QString::fromUtf8("使用双激光器"), box);
+    auto* twin = new QCheckBox(LaserPageText("使用双激光器"), box);
     twin->setObjectName(LaserId(kDoubleLaser));
     grid->addWidget(twin, row++, 0, 1, 2);
   }
-  grid->addWidget(new QLabel(QString::fromUtf8("注：修改后需要重启软件才生效。"), box), row++, 0, 1, 4);
+  grid->addWidget(new QLabel(LaserPageText("注：修改后需要重启软件才生效。"), box), row++, 0, 1, 4);
   auto button = [&](int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), box);
+    auto* b = new QPushButton(LaserPageText(text), box);
     b->setObjectName(LaserId(id));
     return b;
   };
@@ -118,7 +122,7 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
     m_panel->AdjustToLaserClass();
     auto* row2 = new QHBoxLayout;
     top->addLayout(row2);
-    auto* test = new QPushButton(QString::fromUtf8("功率测试"), this);
+    auto* test = new QPushButton(LaserPageText("功率测试"), this);
     test->setObjectName(LaserId(kPowerTest));
     test->setVisible(services.params->GlobalPara.Info.UseDetector != 0);
     connect(test, &QPushButton::clicked, this, [this] {
@@ -133,7 +137,7 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
       if (m_services.openPowerCheck) m_services.openPowerCheck(this);
       else CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Dialog 531 is not available in this program");
     });
-    auto* map = new QPushButton(QString::fromUtf8("功率映射表"), this);
+    auto* map = new QPushButton(LaserPageText("功率映射表"), this);
     map->setObjectName(LaserId(kPowerMap));
     map->setVisible(false);
     connect(map, &QPushButton::clicked, this, [this] {

@@ -206,8 +206,38 @@ CIOStatusDialog::CIOStatusDialog(int templateId, const settings::TSettingsServic
   };
   grid->addWidget(new QLabel("IN", this), 0, 0);
   grid->addWidget(new QLabel("OUT", this), 2, 0);
+  // The signal of each input and output bit, named over its input lamp and under its
+  // output button (the extended IO's bits carry no fixed signals).
+  struct TIoSignal {
+    const char* simplified;
+    const char* english;
+    const char* traditional;
+  };
+  static const TIoSignal kInputSignals[16] = {
+      {"", "", ""},           {"开始", "Start", "開始"},      {"停止", "Stop", "停止"},
+      {"光栅", "Curtain", "光柵"}, {"上料完成", "Loaded", "上料完成"}, {"复位", "Reset", "復位"},
+      {"安全门", "Safety door", "安全門"}, {"急停", "E-stop", "急停"}, {"真空", "Vacuum", "真空"},
+      {"下料完成", "Unloaded", "下料完成"}, {"照   明", "Light", "照   明"}, {"吸附电机", "Suction motor", "吸附電機"},
+      {"激光器报警", "Laser alarm", "鐳射器報警"}, {"夹紧到位", "Clamped", "夾緊到位"}, {"有料信号", "Material", "有料訊號"},
+      {"", "", ""}};
+  static const TIoSignal kOutputSignals[16] = {
+      {"上料", "Load", "上料"},       {"下料", "Unload", "下料"},   {"红灯", "Red lamp", "紅燈"},
+      {"黄灯", "Yellow lamp", "黃燈"}, {"绿灯", "Green lamp", "綠燈"}, {"", "", ""},
+      {"光  闸", "Shutter", "光  閘"}, {"蜂鸣", "Buzzer", "蜂鳴"},   {"吸附", "Suction", "吸附"},
+      {"照  明", "Light", "照  明"},   {"功率计弹出", "Power meter out", "功率計彈出"},
+      {"吸附电机", "Suction motor", "吸附電機"}, {"吹    气", "Blow", "吹    氣"}, {"夹紧治具", "Clamp fixture", "夾緊治具"},
+      {"自动化", "Automation", "自動化"}, {"NG", "NG", "NG"}};
   for (int i = 0; i < 16; ++i) {
-    grid->addWidget(new QLabel(QString::number(i), this), 0, i + 1, Qt::AlignCenter);
+    const size_t bit = static_cast<size_t>(i);
+    QString number = QString::number(i);
+    if (!extended && *kInputSignals[bit].simplified)
+      number += "\n" + Caption(kInputSignals[bit].simplified, kInputSignals[bit].english, kInputSignals[bit].traditional);
+    grid->addWidget(new QLabel(number, this), 0, i + 1, Qt::AlignCenter);
+    if (!extended && *kOutputSignals[bit].simplified)
+      grid->addWidget(new QLabel(Caption(kOutputSignals[bit].simplified, kOutputSignals[bit].english,
+                                         kOutputSignals[bit].traditional),
+                                 this),
+                      7, i + 1, Qt::AlignCenter);
     grid->addWidget(lamp(settings::CIoStatus::kInputLamps[static_cast<size_t>(i)]), 1, i + 1, Qt::AlignCenter);
     grid->addWidget(lamp(settings::CIoStatus::kOutputLamps[static_cast<size_t>(i)]), 2, i + 1, Qt::AlignCenter);
     auto* b = MakeButton(this, settings::CIoStatus::kOutputButtons[static_cast<size_t>(i)],
@@ -230,6 +260,18 @@ CIOStatusDialog::CIOStatusDialog(int templateId, const settings::TSettingsServic
       auto* b = MakeButton(this, settings::CIoStatus::kSecondOutputButtons[k], QString("OUT%1").arg(i + 16));
       grid->addWidget(b, 6, i + 1);
       connect(b, &QPushButton::clicked, this, [this, i] { m_io->ClickSecondOutput(i); });
+    }
+  }
+  // The roll-material machines' windows name the two knives' in-place inputs.
+  if (m_io && (templateId == 565 || templateId == 652)) {
+    auto* knives = new QHBoxLayout;
+    top->addLayout(knives);
+    for (int k = 0; k < 2; ++k) {
+      auto* knife = new QLabel(k == 0 ? Caption("裁刀1抬起到位", "Knife 1 up in place", "裁刀1抬起到位")
+                                      : Caption("裁刀2抬起到位", "Knife 2 up in place", "裁刀2抬起到位"),
+                               this);
+      knife->setObjectName(QString::number(2524 + k));
+      knives->addWidget(knife);
     }
   }
   if (!extended) {
@@ -276,8 +318,10 @@ void CIOStatusDialog::showEvent(QShowEvent* event) {
   if (!m_timer.isActive()) m_timer.start();
   const TDeviceParaInfo& d = m_services.params->DevicePara.Info;
   if (!m_extended && d.AxisCtrlMode == 2 && m_services.params->CoilAutoProc.Info.CheckKnifeDownUpInplace) {
-    if (auto* l = qobject_cast<QLabel*>(Control(2524))) l->setText(QString::fromUtf8("裁刀1下降到位"));
-    if (auto* l = qobject_cast<QLabel*>(Control(2525))) l->setText(QString::fromUtf8("裁刀2下降到位"));
+    if (auto* l = qobject_cast<QLabel*>(Control(2524)))
+      l->setText(Caption("裁刀1下降到位", "Knife 1 down in place", "裁刀1下降到位"));
+    if (auto* l = qobject_cast<QLabel*>(Control(2525)))
+      l->setText(Caption("裁刀2下降到位", "Knife 2 down in place", "裁刀2下降到位"));
   }
 }
 

@@ -15,8 +15,14 @@
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+
+namespace {
+// A fixed text of the window in the interface language.
+QString PowerCheckText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
+}  // namespace
 
 namespace settings {
 namespace {
@@ -137,11 +143,11 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
     : QDialog(parent), m_services(services), m_machine(std::move(machine)) {
   m_setup = std::make_unique<settings::CPowerCheckSetup>(m_services, *m_machine);
   setObjectName(QString::number(m_setup->Template()));
-  setWindowTitle(QString::fromUtf8("功率检测"));
+  setWindowTitle(PowerCheckText("功率检测"));
   auto* grid = new QGridLayout(this);
   int row = 0;
   const auto field = [&](int id, const char* label, int column = 0) {
-    auto* l = new QLabel(QString::fromUtf8(label), this);
+    auto* l = new QLabel(PowerCheckText(label), this);
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::number(id));
     grid->addWidget(l, row, column * 2);
@@ -149,7 +155,7 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
     return std::pair{l, e};
   };
   const auto button = [&](int id, const char* text, int column) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(PowerCheckText(text), this);
     b->setObjectName(QString::number(id));
     grid->addWidget(b, row, column);
     return b;
@@ -197,7 +203,7 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
   field(2039, "功率因子补偿步长：");
   ++row;
   for (auto [id, text] : {std::pair{1953, "使用功率自动补偿"}, std::pair{1937, "使用功率检测"}}) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), this);
+    auto* c = new QCheckBox(PowerCheckText(text), this);
     c->setObjectName(QString::number(id));
     grid->addWidget(c, row++, 0, 1, 3);
   }
@@ -218,7 +224,7 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
     }, Qt::QueuedConnection);
   };
   m_setup->ended = [this, oneKey] {
-    QMetaObject::invokeMethod(this, [oneKey] { oneKey->setText(QString::fromUtf8(kOneKey)); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [oneKey] { oneKey->setText(PowerCheckText(kOneKey)); }, Qt::QueuedConnection);
   };
   const auto on = [this](int id, auto f) {
     connect(static_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this, f);
@@ -232,7 +238,7 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
   on(2026, [this] { ReadFields(), m_setup->Save(); });
   on(2067, [this, oneKey] {
     ReadFields();
-    if (m_setup->OneKey()) oneKey->setText(QString::fromUtf8("停止"));
+    if (m_setup->OneKey()) oneKey->setText(PowerCheckText("停止"));
   });
   ShowFields();
 }

@@ -11,8 +11,14 @@
 #include "app/motion/mcc.h"
 #include "app/motion/vision_device.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+
+namespace {
+// A fixed text of the window in the interface language.
+QString SharpnessText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
+}  // namespace
 
 namespace settings {
 namespace {
@@ -79,7 +85,7 @@ CSharpessAutoFocusDlg::CSharpessAutoFocusDlg(const settings::TSettingsServices& 
     : QDialog(parent), m_machine(std::move(machine)) {
   m_focus = std::make_unique<settings::CSharpnessFocus>(services, *m_machine);
   setObjectName("507");
-  setWindowTitle(QString::fromUtf8("自动寻找焦点"));
+  setWindowTitle(SharpnessText("自动寻找焦点"));
   auto* grid = new QGridLayout(this);
   const auto edit = [this, grid](int id, int row, int column) {
     auto* e = new QLineEdit(this);
@@ -88,23 +94,23 @@ CSharpessAutoFocusDlg::CSharpessAutoFocusDlg(const settings::TSettingsServices& 
     return e;
   };
   const auto button = [this, grid](int id, const char* text, int row, int column) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(SharpnessText(text), this);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     grid->addWidget(b, row, column);
     return b;
   };
-  grid->addWidget(new QLabel(QString::fromUtf8("焦点范围："), this), 0, 0);
+  grid->addWidget(new QLabel(SharpnessText("焦点范围："), this), 0, 0);
   edit(1088, 0, 1);
   button(1134, "当前位置", 0, 2);
   grid->addWidget(new QLabel("to:", this), 1, 0);
   edit(1095, 1, 1);
   button(1137, "当前位置", 1, 2);
-  grid->addWidget(new QLabel(QString::fromUtf8("步长："), this), 2, 0);
+  grid->addWidget(new QLabel(SharpnessText("步长："), this), 2, 0);
   edit(1104, 2, 1);
-  grid->addWidget(new QLabel(QString::fromUtf8("识别公差："), this), 3, 0);
+  grid->addWidget(new QLabel(SharpnessText("识别公差："), this), 3, 0);
   edit(1106, 3, 1);
-  grid->addWidget(new QLabel(QString::fromUtf8("相机清晰位置："), this), 4, 0);
+  grid->addWidget(new QLabel(SharpnessText("相机清晰位置："), this), 4, 0);
   edit(1162, 4, 1);
   button(1376, "移动", 4, 2);
   auto* bar = new QProgressBar(this);

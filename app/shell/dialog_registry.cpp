@@ -13,6 +13,13 @@ void CDialogRegistry::Unregister(int templateId) { m_factories.erase(templateId)
 
 bool CDialogRegistry::IsRegistered(int templateId) const { return m_factories.count(templateId) != 0; }
 
+std::vector<int> CDialogRegistry::Registered() const {
+  std::vector<int> ids;
+  for (const auto& [id, factory] : m_factories)
+    if (factory) ids.push_back(id);
+  return ids;
+}
+
 QWidget* CDialogRegistry::Create(int templateId, QWidget* parent) {
   m_asked.insert(templateId);
   const auto it = m_factories.find(templateId);

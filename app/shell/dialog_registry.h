@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 /// A dialog that shows one of several pages (the device parameter sheet).
 class IPagedDialog {
@@ -47,6 +48,8 @@ class CDialogRegistry {
   /// A new dialog of the template; null when none is registered (logged once per
   /// template) or the factory gives none.
   QWidget* Create(int templateId, QWidget* parent);
+  /// Every template that has a factory, in id order.
+  std::vector<int> Registered() const;
   /// Every template asked for so far, with or without a factory.
   const std::set<int>& Asked() const { return m_asked; }
 

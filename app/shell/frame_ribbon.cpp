@@ -8,6 +8,7 @@
 
 #include "app/params/para_store.h"
 #include "app/shell/about_box.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 
@@ -162,7 +163,12 @@ CFrameRibbon::CFrameRibbon(int language, QWidget* parent) : QTabWidget(parent), 
 
 QString CFrameRibbon::Text(const std::string& english, const std::string& chinese) const {
   const bool useChinese = (m_nLanguage == 1 || m_nLanguage == 2) && !chinese.empty();
-  return QString::fromStdString(useChinese ? chinese : english);
+  if (!useChinese) return QString::fromStdString(english);
+  if (m_nLanguage == 1) return QString::fromStdString(chinese);
+  // Traditional Chinese from the dialog table; a numbered text ("图层3") by its stem.
+  const std::size_t digits = chinese.find_last_not_of("0123456789") + 1;
+  const std::string stem = chinese.substr(0, digits);
+  return QString::fromUtf8(res::DialogText(stem.c_str(), 2)) + QString::fromStdString(chinese.substr(digits));
 }
 
 QWidget* CFrameRibbon::AddCategory(const QString& title, const std::vector<TRibbonPanel>& panels,

@@ -276,6 +276,21 @@ TEST_F(JobManualSplitTest, GetDataAndGetStepTakeTheSelectedContoursBox) {
   EXPECT_EQ(text(1352), "4.0000") << "the block size stays";
 }
 
+// Rows and columns are whole numbers: "3x" is refused with a message and makes no block.
+TEST_F(JobManualSplitTest, ARowCountThatIsNoWholeNumberIsRefused) {
+  InImage(Square(10, 20, 2));
+  CManualSplitBlockDlg dialog(*context, host.get());
+  for (const char* rows : {"3x", ""}) {
+    dialog.findChild<QLineEdit*>("1403")->setText(rows);
+    dialog.findChild<QLineEdit*>("1412")->setText("2");
+    const std::size_t before = Prompts().size();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("2067"), Qt::LeftButton);
+    ASSERT_EQ(Prompts().size(), before + 1) << rows;
+    EXPECT_EQ(Prompts().back().text, "请输入一个整数。") << rows;
+    EXPECT_TRUE(doc->m_jobData.m_blockData.m_seqBlocks.IsEmpty()) << rows;
+  }
+}
+
 TEST_F(JobManualSplitTest, SelectingWholeBlocksWidensTheSelectionToTheBlocksOfSelectedContours) {
   shared_ptr_s<DVBlock> first = AddBlock(5, 5, 10);
   shared_ptr_s<DVBlock> second = AddBlock(15, 5, 10);

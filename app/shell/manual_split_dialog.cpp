@@ -14,6 +14,7 @@
 #include "app/editing/cad_bridge.h"
 #include "app/editing/editor.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -35,6 +36,24 @@ QString Fixed4(double value) {
 }
 
 double Read(const QLineEdit* edit) { return std::strtod(edit->text().toUtf8().constData(), nullptr); }
+
+// Rows and columns are whole numbers and the margin a number: a text that is none is
+// refused with a message, the edit focused, before anything is read.
+bool ManualSplitFieldsValid(QLineEdit* rows, QLineEdit* columns, QLineEdit* margin, IPromptService& prompts) {
+  for (QLineEdit* edit : {rows, columns, margin}) {
+    bool ok = false;
+    const QString text = edit->text().trimmed();
+    if (edit == margin) text.toDouble(&ok);
+    else text.toInt(&ok);
+    if (ok) continue;
+    prompts.Message(res::DialogText(edit == margin ? "请输入一个数字。" : "请输入一个整数。"),
+                    IPromptService::IconWarning);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -118,6 +137,7 @@ void CManualSplitBlockDlg::ShowFields(const TManualSplitFields& f) {
 }
 
 void CManualSplitBlockDlg::OnGetData() {
+  if (!ManualSplitFieldsValid(m_rows, m_columns, m_margin, m_context.prompts)) return;
   TManualSplitFields f = ReadFields();
   TBoundRect r;
   bool selected = false;
@@ -131,6 +151,7 @@ void CManualSplitBlockDlg::OnGetData() {
 }
 
 void CManualSplitBlockDlg::OnGetStep() {
+  if (!ManualSplitFieldsValid(m_rows, m_columns, m_margin, m_context.prompts)) return;
   TManualSplitFields f = ReadFields();
   TBoundRect r;
   bool selected = false;
@@ -172,6 +193,7 @@ void CManualSplitBlockDlg::ShowTold() {
 }
 
 void CManualSplitBlockDlg::OnAddSelection() {
+  if (!ManualSplitFieldsValid(m_rows, m_columns, m_margin, m_context.prompts)) return;
   TManualSplitContext c = Context();
   int made = 0;
   {
@@ -183,6 +205,7 @@ void CManualSplitBlockDlg::OnAddSelection() {
 }
 
 void CManualSplitBlockDlg::OnOneKeySplit() {
+  if (!ManualSplitFieldsValid(m_rows, m_columns, m_margin, m_context.prompts)) return;
   TManualSplitContext c = Context();
   int made = 0;
   {

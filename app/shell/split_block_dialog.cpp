@@ -22,6 +22,7 @@
 #include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
@@ -31,11 +32,23 @@
 #include "app/shell/job_context.h"
 #include "app/shell/prompt_service.h"
 #include "platform/core/paths.h"
+#include "platform/core/text.h"
 
 namespace {
 
+// The traditional text is the dialog table's for the simplified one.
 QString SplitBlockLang(const char* simplified, const char* english) {
-  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified));
+  const int language = res::InterfaceLanguage();
+  return QString::fromUtf8(
+      res::SelectLangText(language, simplified, english, res::DialogText(simplified, language)));
+}
+
+bool SplitBlockChinese() { return res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2; }
+
+QString SplitNumberG(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return QString::fromLatin1(text);
 }
 
 QString Number(double value) {
@@ -83,17 +96,38 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
   setObjectName(QString::number(IDD_SPLIT_BLOCK));
   setWindowTitle(SplitBlockLang("振镜分块", "Scanner Split Block"));
   auto* top = new QVBoxLayout(this);
+  // The Chinese layouts frame the scanner block's size and the margins; the English
+  // one shows the fields without frames.
+  QGridLayout* scanner = new QGridLayout;
+  QGridLayout* advanced = new QGridLayout;
+  if (SplitBlockChinese()) {
+    auto* scannerBox = new QGroupBox(SplitBlockLang("振镜参数", "Scanner parameters"));
+    scannerBox->setLayout(scanner);
+    top->addWidget(scannerBox);
+    auto* advancedBox = new QGroupBox(SplitBlockLang("高级设置参数", "Advanced parameters"));
+    auto* advancedLayout = new QVBoxLayout(advancedBox);
+    auto* hint = new QLabel(SplitBlockLang("适当扩大总外框范围以避免孔在总外框边附近。如不需要增加该边空白，输入0。",
+                                           "Widen the outer frame a little to keep drills off its edges. Enter 0 "
+                                           "where no margin is needed."));
+    hint->setWordWrap(true);
+    advancedLayout->addWidget(hint);
+    advancedLayout->addLayout(advanced);
+    top->addWidget(advancedBox);
+  } else {
+    top->addLayout(scanner);
+    top->addLayout(advanced);
+  }
   auto* grid = new QGridLayout;
   top->addLayout(grid);
-  m_width = AddEdit(grid, 0, 32885, SplitBlockLang("振镜块的宽度：", "Block Width:"));
-  m_height = AddEdit(grid, 1, 32886, SplitBlockLang("振镜块的高度：", "Block Height:"));
-  m_overlap = AddEdit(grid, 2, 32887, SplitBlockLang("块与块重叠：", "Overlap:"));
-  m_top = AddEdit(grid, 3, 32888, SplitBlockLang("顶端空白：", "Top Margin:"));
-  m_bottom = AddEdit(grid, 4, 32889, SplitBlockLang("底部空白：", "Bottom Margin:"));
-  m_left = AddEdit(grid, 5, 32890, SplitBlockLang("左边空白：", "Left Margin:"));
-  m_right = AddEdit(grid, 6, 32891, SplitBlockLang("右边空白：", "Right Margin:"));
-  m_lrAllowance = AddEdit(grid, 7, 1318, SplitBlockLang("左右余量：", "Left && right offset:"), true);
-  m_tbAllowance = AddEdit(grid, 8, 1316, SplitBlockLang("上下余量：", "Top && bottom offset:"), true);
+  m_width = AddEdit(scanner, 0, 32885, SplitBlockLang("振镜块的宽度：", "Block Width:"));
+  m_height = AddEdit(scanner, 1, 32886, SplitBlockLang("振镜块的高度：", "Block Height:"));
+  m_overlap = AddEdit(scanner, 2, 32887, SplitBlockLang("块与块重叠：", "Overlap:"));
+  m_top = AddEdit(advanced, 3, 32888, SplitBlockLang("顶端空白：", "Top Margin:"));
+  m_bottom = AddEdit(advanced, 4, 32889, SplitBlockLang("底部空白：", "Bottom Margin:"));
+  m_left = AddEdit(advanced, 5, 32890, SplitBlockLang("左边空白：", "Left Margin:"));
+  m_right = AddEdit(advanced, 6, 32891, SplitBlockLang("右边空白：", "Right Margin:"));
+  m_lrAllowance = AddEdit(advanced, 7, 1318, SplitBlockLang("左右余量：", "Left && right offset:"), true);
+  m_tbAllowance = AddEdit(advanced, 8, 1316, SplitBlockLang("上下余量：", "Top && bottom offset:"), true);
   m_baseWidth = AddEdit(grid, 9, 1276, SplitBlockLang("宽度", "Width"), true);
   m_baseHeight = AddEdit(grid, 10, 1278, SplitBlockLang("高度", "Height"), true);
   m_groupWidth = AddEdit(grid, 11, 1280, SplitBlockLang("宽度", "Width"), true);
@@ -102,10 +136,14 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
   auto* checks = new QVBoxLayout;
   top->addLayout(checks);
   m_centre = AddCheck(checks, 1257, SplitBlockLang("调整总外框使数据居中", "Adjust the data to be center"));
-  m_avoidSplice = AddCheck(checks, 1301, SplitBlockLang("尽量避免拼接", "Avoid drills splicing"));
+  m_avoidSplice = AddCheck(checks, 1301, SplitBlockLang("尽量避免拼接（以下默认为最大允许的余量，用户可根据情况使用较小的值）",
+                                                          "Avoid drills splicing(Default as maximum values. A smaller "
+                                                          "value is allowed.)"));
   m_breakDuplicates = AddCheck(checks, 1386, SplitBlockLang("分块前拆分重线", "Break duplicate segment before split"));
   m_checkAfter = AddCheck(checks, 1394, SplitBlockLang("分块后检查错误", "Check error after split"));
   m_smart = AddCheck(checks, 1892, SplitBlockLang("智能分块", "Auto Split"));
+  // The English layout hides the smart split.
+  m_smart->setVisible(SplitBlockChinese());
   m_pathOpt = AddCheck(checks, 1893, SplitBlockLang("切割路径优化", "Path Opt"));
   m_optimiseSize = AddCheck(checks, 1295, SplitBlockLang("自动优化分块大小", "Optimize size of block"));
   m_cutOrder = new QComboBox;
@@ -149,18 +187,28 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
   connect(AddButton(buttons, 2568, SplitBlockLang("撤销分块保留数据", "Undo split retain data")), &QPushButton::clicked, this,
           [this] { OnUndoSplitKeepData(); });
   // The English layout has no overwrite note.
-  if (res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2) {
-    buttons->addWidget(new QLabel(QString::fromUtf8("注意：此操作会覆盖同等目录下dxf文件")));
-  }
+  if (SplitBlockChinese()) buttons->addWidget(new QLabel(SplitBlockLang("注意：此操作会覆盖同等目录下dxf文件", "")));
   connect(AddButton(buttons, 2, SplitBlockLang("退出", "Exit")), &QPushButton::clicked, this, [this] { hide(); });
 
-  // Width, height and overlap change the allowances at once.
+  // Width, height and overlap change the allowances at once; a width or height above
+  // the scanner's limit is told and changes nothing.
   for (QLineEdit* edit : {m_width, m_height, m_overlap}) {
-    connect(edit, &QLineEdit::textEdited, this, [this] {
+    connect(edit, &QLineEdit::textEdited, this, [this, edit] {
       TSplitFields f = ReadFields();
-      ComputeAllowances(f, Limits());
-      m_lrAllowance->setText(Number(f.fLeftRightAllowance));
-      m_tbAllowance->setText(Number(f.fTopBottomAllowance));
+      const TBlockLimits limits = Limits();
+      if (edit == m_width && limits.fMaxWidth < f.fBlockWidth) {
+        Tell(platform::FormatC(res::DialogText("当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）."), f.fBlockWidth,
+                               limits.fMaxWidth));
+        return;
+      }
+      if (edit == m_height && limits.fMaxHeight < f.fBlockHeight) {
+        Tell(platform::FormatC(res::DialogText("当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!"), f.fBlockHeight,
+                               limits.fMaxHeight));
+        return;
+      }
+      ComputeAllowances(f, limits);
+      m_lrAllowance->setText(SplitNumberG(f.fLeftRightAllowance));
+      m_tbAllowance->setText(SplitNumberG(f.fTopBottomAllowance));
     });
   }
   LoadFromSettings();

@@ -162,19 +162,22 @@ std::string CMarkLocator::CameraTimeoutReport(int language, int platform, bool x
     out += f(kSpeed, speed[a]);
     return out;
   }
-  const std::string y = two ? "Y2" : "Y";
+  // The English lines put a space between the axis and the text ("X Target position").
+  const std::string gap = language == 1 || language == 2 ? "" : " ";
+  const std::string x = "X" + gap;
+  const std::string y = (two ? "Y2" : "Y") + gap;
   out += f(two ? kStatus : kStatusX, Bit(status[0], 0), Bit(status[0], 1), Bit(status[0], 4), Bit(status[0], 5));
   if (two && language != 1 && language != 2) out = f(kStatusX, Bit(status[0], 0), Bit(status[0], 1), Bit(status[0], 4), Bit(status[0], 5));
   out += f(two ? kStatusY2 : kStatusY, Bit(status[1], 0), Bit(status[1], 1), Bit(status[1], 4), Bit(status[1], 5));
   out += t(kLabelX) + v[0] + "\n\r\n\r";
   out += t(kLabelY) + v[1] + "\n\r\n\r";
-  out += "X" + f(kPositions, target[0], position[0]);
+  out += x + f(kPositions, target[0], position[0]);
   out += y + f(kPositions, target[1], position[1]);
-  out += "X" + f(kDeviation, position[0] - target[0]);
+  out += x + f(kDeviation, position[0] - target[0]);
   out += y + f(kDeviation, position[1] - target[1]);
   out += f(kAllowance, tolerance);
   out += f(kTime, timeoutMs);
-  out += "X" + f(kSpeed, speed[0]);
+  out += x + f(kSpeed, speed[0]);
   out += y + f(kSpeed, speed[1]);
   return out;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/cam/projection.h"
 #include "app/executor/executor_test_util.h"
@@ -268,6 +270,33 @@ TEST_F(LocatorTest, WithoutAnOperatorAQuestionIsRefused) {
   ASSERT_EQ(alone.CalcModuleResult(alone.m_GlobalMarks1, *alone.m_pProjPlat1), 1);
   fixture.store->Settings.Info.OperationMode = 3;
   EXPECT_EQ(alone.CheckScaleWithQuestion(), CMarkLocator::kAnswerCancel);
+}
+
+// The two-axis time-out report names each axis before its line: "X Target position" in
+// English, "X目标位置" in Chinese.
+TEST(LocatorTexts, TheTwoAxisTimeOutLinesSeparateTheAxisInEnglish) {
+  const std::string v[2] = {"1", "2"};
+  const int status[2] = {0, 0};
+  const int speed[2] = {10, 20};
+  const double target[2] = {1, 2};
+  const double position[2] = {1.5, 2.5};
+  struct Case {
+    int language;
+    int platform;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, 1, {"X Target position", "Y Target position", "X Target position and actual", "Y Axis speed"}},
+      {0, 2, {"X Target position", "Y2 Target position", "Y2 Axis speed"}},
+      {1, 1, {"X目标位置", "Y目标位置", "X轴速度"}},
+  };
+  for (const Case& c : cases) {
+    const std::string report =
+        CMarkLocator::CameraTimeoutReport(c.language, c.platform, true, true, v, status, speed, target, position, 0.01,
+                                          1000, nullptr);
+    for (const std::string& line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << line << " in " << report;
+    EXPECT_EQ(report.find("XTarget"), std::string::npos) << report;
+    EXPECT_EQ(report.find("XAxis"), std::string::npos) << report;
+  }
 }
 
 }  // namespace

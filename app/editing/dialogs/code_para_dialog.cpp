@@ -12,6 +12,9 @@
 #include <map>
 
 #include "app/params/qr_code_para.h"
+#include "app/res/dialog_texts.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace editing {
@@ -222,11 +225,11 @@ void CCodeParaDlg::OnSave() {
   if (!ReadControls()) return;
   TEditNotice notice;
   if (m_services.para->Save()) {
-    notice.text = "Save successfully!";
+    notice.text = res::LoadText(IDS_SAVE_SUCCESS);
     notice.warning = false;
     notice.timeoutMs = 500;
   } else {
-    notice.text = "QRCodePara.ini cannot be saved";
+    notice.text = res::DialogText("无法保存QRCodePara.ini");
   }
   m_services.base.Ask(notice);
 }

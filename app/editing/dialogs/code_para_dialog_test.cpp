@@ -10,6 +10,8 @@
 #include "app/editing/dialogs/editing_test_app.h"
 #include "app/editing/job_tools_test_support.h"
 #include "app/params/qr_code_para.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/profile.h"
 #include "platform/testing/temp_dir.h"
@@ -66,7 +68,7 @@ TEST_F(CodeParaDialogTest, FrequencyAndDelaysConvertBetweenControlAndFile) {
   Type(&dialog, 1006, "2004");
   Click(&dialog, 1612);
   ASSERT_FALSE(asked.empty());
-  EXPECT_EQ(asked.back(), "Save successfully!");
+  EXPECT_EQ(asked.back(), res::LoadText(IDS_SAVE_SUCCESS)) << "in the interface language";
   EXPECT_EQ(para.Info.Freq.Get(), 25000);
   EXPECT_EQ(para.Info.MarkDelay.Get(), 200);
   Type(&dialog, 1142, "fast");

@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/resource.h"
+#include "app/res/string_ids.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/layer_para_table.h"
 #include "app/shell/core/logger.h"
@@ -494,7 +496,7 @@ void CLayerParaDlg::TakeOverJobParameters() {
   CLayerParaTable& table = *m_services.table;
   CLayerParaTable loaded = table;
   if (!loaded.LoadFile(*file)) {
-    Notice("The job's layer parameters cannot be read: " + *file, 0);
+    Notice(res::DialogText("无法读取作业的图层参数：") + *file, 0);
     return;
   }
   table = loaded;
@@ -510,8 +512,7 @@ void CLayerParaDlg::SelectSet(bool ask) {
   const std::string chosen = SelectedSetName();
   if (!Extended() && ask && m_askBeforeSwitch) {
     editing::TEditNotice question;
-    question.text =
-        "Click 'Yes (y)' to switch configuration parameters, and click 'no (n)' to cancel the operation";
+    question.text = res::LoadText(IDS_LAYER_SET_SWITCH_ASK);
     question.yesNo = true;
     if (m_services.Ask(question) != editing::kEditAnswerYes) {
       m_setList->blockSignals(true);
@@ -556,7 +557,7 @@ void CLayerParaDlg::OnSave() {
   CallGlobalPage(m_global, "SavePage", &globalSaved);
   CommitPages();
   bool ok = m_services.table->Save() != 0;
-  if (!ok) Notice("LayerPara.ini cannot be saved", 0);
+  if (!ok) Notice(res::DialogText("无法保存LayerPara.ini"), 0);
   const int row = m_setList->currentRow();
   if (ok && row == 0 && m_services.jobCompanionIni) {
     if (const std::optional<std::string> companion = m_services.jobCompanionIni()) {
@@ -564,7 +565,7 @@ void CLayerParaDlg::OnSave() {
       copy.SetFilePath(*companion);
       if (!copy.Save()) {
         ok = false;
-        Notice("The job's layer parameter file cannot be saved: " + *companion, 0);
+        Notice(res::DialogText("无法保存作业的图层参数文件：") + *companion, 0);
       }
     }
   }
@@ -575,7 +576,7 @@ void CLayerParaDlg::OnSave() {
     ok = Report(m_sets.SaveSet(chosen, *m_services.table));
   }
   Control(kSave)->setEnabled(true);
-  Log("Save global and layer parameters");
+  Log(res::LoadText(IDS_LAYER_PARA_SAVED_LOG).c_str());
   if (ok && globalSaved) Notice(res::LoadText(IDS_SAVE_SUCCESS), 500);
 }
 
@@ -583,12 +584,12 @@ void CLayerParaDlg::OnImport() {
   if (!m_services.chooseFile) return;
   const std::optional<std::string> file = m_services.chooseFile(false);
   if (!file) return;
-  Log("Load configuration parameters");
+  Log(res::LoadText(IDS_LAYER_SET_LOADED_LOG).c_str());
   CLayerParaTable loaded = *m_services.table;
   const std::string kept = loaded.FilePath();
   loaded.SetFilePath(*file);
   if (!loaded.Load()) {
-    Notice("The file cannot be read: " + *file, 0);
+    Notice(res::DialogText("无法读取文件：") + *file, 0);
     return;
   }
   loaded.SetFilePath(kept);
@@ -601,11 +602,11 @@ void CLayerParaDlg::OnExport() {
   if (!m_services.chooseFile) return;
   const std::optional<std::string> file = m_services.chooseFile(true);
   if (!file) return;
-  Log("Export configuration parameters");
+  Log(res::LoadText(IDS_LAYER_SET_EXPORTED_LOG).c_str());
   CommitPages();
   CLayerParaTable copy = *m_services.table;
   copy.SetFilePath(*file);
-  if (!copy.Save()) Notice("The file cannot be written: " + *file, 0);
+  if (!copy.Save()) Notice(res::DialogText("无法写入文件：") + *file, 0);
 }
 
 void CLayerParaDlg::OnCopyLayer() {
@@ -634,7 +635,7 @@ void CLayerParaDlg::OnAddSet() {
     m_setList->setCurrentRow(m_setList->count() - 1);
     m_setList->blockSignals(false);
     m_setNameText = name;
-    Log("Add configuration parameters");
+    Log(res::LoadText(IDS_LAYER_SET_ADDED_LOG).c_str());
     return;
   }
   if (added == editing::ESetResult::kDuplicate || added == editing::ESetResult::kBadName) {
@@ -650,7 +651,7 @@ void CLayerParaDlg::OnDeleteSet() {
   const auto found = m_setList->findItems(QString::fromStdString(m_setNameText), Qt::MatchExactly);
   if (found.isEmpty() || m_setList->row(found.front()) == 0) return;
   editing::TEditNotice question;
-  question.text = "Click Yes to delete and no to cancel";
+  question.text = res::LoadText(IDS_LAYER_SET_DELETE_ASK);
   question.yesNo = true;
   if (m_services.Ask(question) != editing::kEditAnswerYes) return;
   const int row = m_setList->row(found.front());
@@ -662,7 +663,7 @@ void CLayerParaDlg::OnDeleteSet() {
   m_askBeforeSwitch = false;
   SelectSet(false);
   m_askBeforeSwitch = true;
-  Log("Delete configuration parameters");
+  Log(res::LoadText(IDS_LAYER_SET_DELETED_LOG).c_str());
 }
 
 void CLayerParaDlg::OnCopySet() {
@@ -719,7 +720,7 @@ void CLayerParaDlg::OnAddLayerSet() {
     m_layerSetList->addItem(QString::fromStdString(name));
     m_layerSetList->setCurrentRow(m_layerSetList->count() - 1);
     m_layerSetList->blockSignals(false);
-    Log("Add configuration parameters");
+    Log(res::LoadText(IDS_LAYER_SET_ADDED_LOG).c_str());
     return;
   }
   Report(added);
@@ -733,7 +734,7 @@ void CLayerParaDlg::OnDeleteLayerSet() {
   const std::string name = SelectedLayerSetName();
   if (name.empty()) return;
   editing::TEditNotice question;
-  question.text = "Click Yes to delete and no to cancel";
+  question.text = res::LoadText(IDS_LAYER_SET_DELETE_ASK);
   question.yesNo = true;
   if (m_services.Ask(question) != editing::kEditAnswerYes) return;
   const int row = m_layerSetList->currentRow();
@@ -743,7 +744,7 @@ void CLayerParaDlg::OnDeleteLayerSet() {
   if (m_layerSetList->count() > 0) m_layerSetList->setCurrentRow(std::min(row, m_layerSetList->count() - 1));
   m_layerSetList->blockSignals(false);
   OnLayerSetSelChange();
-  Log("Delete configuration parameters");
+  Log(res::LoadText(IDS_LAYER_SET_DELETED_LOG).c_str());
 }
 
 void CLayerParaDlg::OnCopyLayerSet() {
@@ -772,6 +773,6 @@ bool CLayerParaDlg::SetAllLayerPower(int percent, int which) {
     if (auto* box = qobject_cast<QLineEdit*>(m_pages[static_cast<size_t>(i)]->Control(which == 1 ? lp::kPower : lp::kPower2)))
       box->setText(QString::fromStdString(platform::FormatC("%.2f", which == 1 ? r.Power : r.Power2)));
   }
-  if (!saved) Notice("LayerPara.ini cannot be saved", 0);
+  if (!saved) Notice(res::DialogText("无法保存LayerPara.ini"), 0);
   return saved;
 }

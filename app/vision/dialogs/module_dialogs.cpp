@@ -1,6 +1,7 @@
 // The locate-module windows: assigning selected holes to a module in its colour and
 // keeping the module's mark points, and selecting holes by module.
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,8 +85,12 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   setObjectName("CAddToLocateModuleDlg");
   setWindowTitle(Lang("添加到定位模块", "Add Locate Module", "新增到定位模組"));
   auto* layout = new QVBoxLayout(this);
+  // The module's number and colour, then the mark points, each in its frame.
+  auto* moduleBox = new QGroupBox(Lang("模块参数", "Module Parameters", "模組引數"), this);
+  layout->addWidget(moduleBox);
+  auto* moduleLayout = new QVBoxLayout(moduleBox);
   auto* form = new QFormLayout;
-  layout->addLayout(form);
+  moduleLayout->addLayout(form);
   const TModuleProposal proposal = m_context.job ? ProposeModule(JobModules(*m_context.job)) : TModuleProposal{};
   m_colour = proposal.colour;
   m_number = vision_dialogs::Edit(form, 1358, Lang("模块编号：", "Module Number:", "模組編號："),
@@ -95,14 +100,26 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   m_swatch->setMinimumSize(40, 16);
   m_swatch->setToolTip(QString::fromStdString(locator_text::Text(33039)));
   form->addRow(Lang("模块颜色：", "Module Color:", "模組顏色："), m_swatch);
+  auto* hint = new QLabel(Lang("模块编号为从2开始的正整数，编号1模块约定为全局模块。请根据不同定位模块选择不同颜色值以示区别。",
+                               "Please set module number as positive numbers from 2, 1 for global module. Select different "
+                               "color to display different module.",
+                               "模組編號為從2開始的正整數，編號1模組約定為全域性模組。請根據不同定位模組選擇不同顏色值以示區別。"),
+                          moduleBox);
+  hint->setWordWrap(true);
+  moduleLayout->addWidget(hint);
+  auto* markBox = new QGroupBox(Lang("定位点添加", "Add mark", "定位點新增"), this);
+  layout->addWidget(markBox);
+  auto* markLayout = new QVBoxLayout(markBox);
+  auto* markForm = new QFormLayout;
+  markLayout->addLayout(markForm);
   m_modules = new QComboBox(this);
   m_modules->setObjectName("2637");
-  form->addRow(Lang("Mark点模块：", "Mark modlule：", "Mark点模块："), m_modules);
-  auto* markToo = new QCheckBox(Lang("Mark孔也添加", "Mark drill", "Mark drill"), this);
+  markForm->addRow(Lang("Mark点模块：", "Mark modlule:", "Mark點模組："), m_modules);
+  auto* markToo = new QCheckBox(Lang("Mark孔也添加", "Mark drill", "Mark孔也新增"), this);
   markToo->setObjectName("1937");
-  layout->addWidget(markToo);
+  moduleLayout->addWidget(markToo);
   auto* buttons = new QHBoxLayout;
-  layout->addLayout(buttons);
+  markLayout->addLayout(buttons);
   const auto add = [&](int id, const QString& text, auto&& handler) {
     QPushButton* b = Button(this, id, text);
     b->setAutoDefault(id == 1);
@@ -110,8 +127,8 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
     buttons->addWidget(b);
   };
   add(1, Lang("添加选择孔", "Add sel drills", "確定"), [this] { OnAddSelected(kAllHoles); });
-  add(2634, Lang("添加选择切割孔", "Add sel drills", "添加选择切割孔"), [this] { OnAddSelected(kCutHoles); });
-  add(2635, Lang("添加选择定位孔", "Add mark drills", "添加选择定位孔"), [this] { OnAddSelected(kMarkHoles); });
+  add(2634, Lang("添加选择切割孔", "Add sel drills", "新增選擇切割孔"), [this] { OnAddSelected(kCutHoles); });
+  add(2635, Lang("添加选择定位孔", "Add mark drills", "新增選擇定位孔"), [this] { OnAddSelected(kMarkHoles); });
   add(2638, Lang("添加定位点 ", "", ""), [this] { OnMarkPoints(true); });
   // The simplified Chinese window adds all selected holes and offers adding points here;
   // the others add cut holes and mark holes apart.
@@ -120,9 +137,9 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   findChild<QPushButton*>("1")->setVisible(simplified);
   findChild<QPushButton*>("2634")->setVisible(!simplified);
   findChild<QPushButton*>("2635")->setVisible(!simplified);
-  add(2639, Lang("删除定位点 ", "Delete mark", "删除定位点 "), [this] { OnMarkPoints(false); });
-  add(2640, Lang("更新模块", "Update module", "更新模块"), [this] { FillModuleList(); });
-  add(2641, Lang("显示未添加模块孔", "Show not add drill", "显示未添加模块孔"), [this] {
+  add(2639, Lang("删除定位点 ", "Delete mark", "刪除定位點 "), [this] { OnMarkPoints(false); });
+  add(2640, Lang("更新模块", "Update module", "更新模組"), [this] { FillModuleList(); });
+  add(2641, Lang("显示未添加模块孔", "Show not add drill", "顯示未新增模組孔"), [this] {
     GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
     GxEngineHandle block = ShownBlock(window);
     if (!m_context.job || !block) return;
@@ -265,7 +282,10 @@ CSelectLocatorModuleDlg::CSelectLocatorModuleDlg(TVisionDialogContext context, Q
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);
-  QLineEdit* number = vision_dialogs::Edit(form, 1358, Lang("模块编号：", "Module No：", "模組編號："), "2");
+  QLineEdit* number = vision_dialogs::Edit(form, 1358, Lang("模块编号：", "Module No:", "模組編號："), "2");
+  // The numbering rule under the edit; the English window has none.
+  if (res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2)
+    layout->addWidget(new QLabel(Lang("局部模块编号为从2开始的正整数.", "", "區域性模組編號為從2開始的正整數."), this));
   const auto blockMode = [this] {
     if (m_context.job && m_context.job->m_nBlockMode == 2) return true;
     vision_dialogs::Notice(m_context.services, "不是局部定位模式，此操作无效");

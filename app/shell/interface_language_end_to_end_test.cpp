@@ -1,0 +1,405 @@
+// Every text the running program shows speaks the operator's language. Corvane starts
+// on the simulated machine's data root in English, simplified and traditional Chinese;
+// the test reads the main window (ribbon, panes, status bar, the application menu),
+// both canvas menus, and every window the dialog registry can make, each tab page of
+// each, and judges every caption, label, button, group box, column header, list entry,
+// menu item and tooltip:
+// - English: no Chinese character;
+// - Chinese: no English word other than units, ids (capitals) and the names kept in
+//   every language;
+// - traditional Chinese: no simplified character (OpenCC's simplified-to-traditional
+//   conversion leaves the text as it is);
+// - no push button, check box or radio button without a text or an icon.
+
+#include <gtest/gtest.h>
+#include <opencc/opencc.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocumentFragment>
+#include <QTreeView>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+
+#include "app/editing/canvas_drills.h"
+#include "app/shell/app_button_menu.h"
+#include "app/shell/app_layer_table.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+
+// A text as the operator reads it, with the place it was read.
+struct TShownText {
+  QString text;
+  std::string where;
+};
+
+// Words kept as they are in the Chinese interfaces, each with its reason.
+const std::map<QString, const char*>& KeptWords() {
+  static const std::map<QString, const char*> words = {
+      // Units.
+      {"mm", "unit"}, {"um", "unit"}, {"us", "unit"}, {"ms", "unit"}, {"ns", "unit"}, {"min", "unit"},
+      {"Hz", "unit"}, {"KHz", "unit"}, {"kHz", "unit"}, {"MHz", "unit"}, {"nm", "unit"}, {"cm", "unit"},
+      {"mW", "unit"}, {"kW", "unit"}, {"mJ", "unit"}, {"uJ", "unit"}, {"mA", "unit"}, {"deg", "unit"},
+      {"rpm", "unit"}, {"pcs", "unit"}, {"dpi", "unit"}, {"px", "unit"}, {"kg", "unit"}, {"Pa", "unit"},
+      {"kPa", "unit"}, {"MPa", "unit"}, {"mil", "unit"}, {"inch", "unit"}, {"pulse", "unit"},
+      {"s", "unit"}, {"m", "unit"}, {"h", "unit"},
+      // Names of files, formats and products the program shows in every language.
+      {"Mark", "the fiducial layer's name in every language"},
+      {"Gerber", "file format"}, {"Excel", "file format"}, {"cvn", "file extension"}, {"txt", "file extension"},
+      {"ini", "file extension"}, {"csv", "file extension"}, {"dxf", "file extension"}, {"gbr", "file extension"},
+      {"Sky", "the scanner's sky-writing mode, named so in every language"},
+      {"khz", "unit"},
+      {"Corvane", "the program's name"},
+      {"Office", "the visual styles' names"}, {"Windows", "the visual styles' names"},
+      {"Seed", "the seed stage of the AIO laser's current, named so in every language"},
+  };
+  return words;
+}
+
+// Whole texts the program shows in one language in every interface, with the reason.
+const std::map<QString, const char*>& KeptTexts() {
+  static const std::map<QString, const char*> texts = {
+      {"打开激光器", "the laser switch's caption, which the view reads to know the switch's state"},
+      {"关闭激光器", "the laser switch's caption, which the view reads to know the switch's state"},
+      {"扩展IO", "the extended IO window's caption is Chinese in every language"},
+      {"交叉填充", "the reel window's fill types are the same in every language"},
+      {"单向填充", "the reel window's fill types are the same in every language"},
+      {"圆填充", "the reel window's fill types are the same in every language"},
+  };
+  return texts;
+}
+
+// Wrong texts left in windows not yet translated whole: at most this many per window and
+// language. A window that shows more has a new wrong text.
+struct TLeftToMend {
+  const char* window;
+  int language;
+  int count;
+};
+#include "app/shell/interface_language_left.inc"
+
+// Traditional characters OpenCC's own standard writes in an older form: the operator's
+// traditional script uses these (平台, 群組).
+const std::set<char32_t>& TraditionalVariants() {
+  static const std::set<char32_t> chars = {U'台', U'群', U'床', U'秘', U'污', U'粘', U'峰', U'線', U'裡', U'為'};
+  return chars;
+}
+
+// A Chinese character (an ideograph; the full-width punctuation is no character).
+bool IsChinese(char32_t c) { return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+
+bool HasChinese(const QString& text) {
+  for (char32_t c : text.toStdU32String())
+    if (IsChinese(c)) return true;
+  return false;
+}
+
+// The English words of a Chinese text: letter runs of two or more with a small letter
+// that are no unit or kept name. Ids stay: capitals, names run together with digits or
+// underscores ("Amp1", "Temp_Layer") or with inner capitals ("HeadHeight"); so do paths.
+QStringList EnglishWords(const QString& text) {
+  QStringList words;
+  if (text.contains('/') || text.contains('\\')) return words;
+  static const QRegularExpression word("[A-Za-z0-9_]+");
+  static const QRegularExpression inner("^.[a-z]*[A-Z]");
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    const QString w = it.next().captured();
+    if (w.contains(QRegularExpression("[0-9_]")) || inner.match(w).hasMatch()) continue;
+    if (w.size() < 2 || w == w.toUpper()) continue;  // a letter or capitals: an id
+    if (KeptWords().count(w) || KeptWords().count(w.toLower())) continue;
+    words << w;
+  }
+  return words;
+}
+
+// Simplified-to-traditional conversion with OpenCC's own s2t configuration.
+class CS2T {
+ public:
+  CS2T() : m_cc(opencc_open("s2t.json")) {}
+  ~CS2T() {
+    if (Ok()) opencc_close(m_cc);
+  }
+  CS2T(const CS2T&) = delete;
+  CS2T& operator=(const CS2T&) = delete;
+  bool Ok() const { return m_cc != reinterpret_cast<opencc_t>(-1); }
+  // The characters of the text the conversion changes, variants kept by the
+  // traditional script left out.
+  QString Simplified(const QString& text) const {
+    const QByteArray in = text.toUtf8();
+    char* out = opencc_convert_utf8(m_cc, in.constData(), static_cast<size_t>(in.size()));
+    if (!out) return {};
+    const std::u32string converted = QString::fromUtf8(out).toStdU32String();
+    opencc_convert_utf8_free(out);
+    const std::u32string original = text.toStdU32String();
+    if (converted == original) return {};
+    if (converted.size() != original.size()) return text;
+    QString changed;
+    for (std::size_t i = 0; i < original.size(); ++i)
+      if (original[i] != converted[i] && !TraditionalVariants().count(original[i]))
+        changed += QString::fromStdU32String(std::u32string(1, original[i]));
+    return changed;
+  }
+
+ private:
+  opencc_t m_cc;
+};
+
+// Reads every text a window shows: its caption, and its visible controls (the pages of
+// tab and stacked widgets all, as the operator reaches each by its tab).
+class CTextReader {
+ public:
+  std::vector<TShownText> texts;
+  std::vector<std::string> emptyButtons;
+  int windows = 0;
+
+  void ReadWindow(QWidget* window, const std::string& name) {
+    ++windows;
+    Add(window->windowTitle(), name + " caption");
+    ReadChildren(window, name);
+  }
+
+  void ReadMenu(QMenu* menu, const std::string& where) {
+    if (!menu || !m_menus.insert(menu).second) return;
+    Add(menu->title(), where);
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator() || !action->isVisible()) continue;
+      const std::string at = where + " > " + action->text().toStdString();
+      Add(action->text(), at);
+      Add(action->toolTip() == QString(action->text()).remove('&') ? QString() : action->toolTip(), at + " tooltip");
+      if (action->menu()) ReadMenu(action->menu(), at);
+    }
+  }
+
+  void Add(QString text, const std::string& where) {
+    // Mnemonics and the key after a tab are no words.
+    text.remove('&');
+    const int tab = text.indexOf('\t');
+    if (tab >= 0) text.truncate(tab);
+    if (Qt::mightBeRichText(text)) text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    text = text.trimmed();
+    if (!text.isEmpty()) texts.push_back({text, where});
+  }
+
+ private:
+  void ReadChildren(QWidget* parent, const std::string& window) {
+    const bool pages = qobject_cast<QStackedWidget*>(parent) != nullptr;
+    for (QObject* object : parent->children()) {
+      auto* w = qobject_cast<QWidget*>(object);
+      if (!w) continue;
+      if (auto* menu = qobject_cast<QMenu*>(w)) {
+        ReadMenu(menu, window + " menu");
+        continue;
+      }
+      if (w->isWindow()) continue;
+      if (w->isHidden() && !pages) continue;
+      ReadWidget(w, window);
+      ReadChildren(w, window);
+    }
+  }
+
+  void ReadWidget(QWidget* w, const std::string& window) {
+    const std::string where = window + " " + w->metaObject()->className() + " " + w->objectName().toStdString();
+    Add(w->toolTip(), where + " tooltip");
+    if (auto* label = qobject_cast<QLabel*>(w)) Add(label->text(), where);
+    if (auto* box = qobject_cast<QGroupBox*>(w)) Add(box->title(), where);
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      Add(button->text(), where);
+      const std::string kind = w->metaObject()->className();
+      if (button->text().trimmed().isEmpty() && button->icon().isNull() && !qobject_cast<QTabBar*>(w->parentWidget()) &&
+          kind != "QToolButton" && kind != "QTableCornerButton")
+        emptyButtons.push_back(where);
+    }
+    if (auto* bar = qobject_cast<QTabBar*>(w)) {
+      for (int i = 0; i < bar->count(); ++i) {
+        Add(bar->tabText(i), where + " tab");
+        Add(bar->tabToolTip(i), where + " tab tooltip");
+      }
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
+      for (int i = 0; i < combo->count(); ++i) Add(combo->itemText(i), where + " entry");
+    }
+    if (auto* header = qobject_cast<QHeaderView*>(w); header && header->model()) {
+      const int count = header->orientation() == Qt::Horizontal ? header->model()->columnCount()
+                                                                 : header->model()->rowCount();
+      for (int i = 0; i < count; ++i)
+        if (!header->isSectionHidden(i))
+          Add(header->model()->headerData(i, header->orientation()).toString(), where + " column");
+    }
+    for (QAction* action : w->actions())
+      if (action->menu()) ReadMenu(action->menu(), where);
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+      if (auto* tool = qobject_cast<QPushButton*>(button); tool && tool->menu()) ReadMenu(tool->menu(), where);
+  }
+
+  std::set<QMenu*> m_menus;
+};
+
+// What the test found in each language, over the runs of this process.
+struct TFigures {
+  int wrong[3] = {-1, -1, -1};
+  int windows = 0;
+  int allowed = 0;
+};
+TFigures& Figures() {
+  static TFigures figures;
+  return figures;
+}
+
+class InterfaceLanguage : public shell::test::QuietProgramTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    QuietProgramTest::SetUp();
+    std::string sys = shell::test::ReadFile(home / "PrefSys.ini");
+    sys = std::regex_replace(sys, std::regex("Language=\\d"), "Language=" + std::to_string(GetParam()));
+    shell::test::WriteFile(home / "PrefSys.ini", sys);
+    // A dual-platform line: the view makes the line's window at start.
+    std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
+    dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=1");
+    shell::test::WriteFile(home / "PrefDev.ini", dev);
+  }
+  void TearDown() override {
+    made.clear();
+    QuietProgramTest::TearDown();
+  }
+
+  // The canvas menu as a right click at the spot opens it.
+  void ReadCanvasMenu(CTextReader& reader, const std::string& name) {
+    CCorvaneApp& app = program->App();
+    program->View().OnRButtonDown(app.LayerTable().Window(), nullptr, nullptr, 0, 0, 0, 0, 20, 30);
+    QMenu* menu = program->View().ContextMenu();
+    ASSERT_NE(menu, nullptr) << name;
+    reader.ReadMenu(menu, name);
+    menu->hide();
+  }
+
+  std::vector<std::unique_ptr<QWidget>> made;
+};
+
+TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
+  const int language = GetParam();
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), language);
+  CMainFrame& frame = program->Frame();
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  QCoreApplication::processEvents();
+
+  CTextReader reader;
+  // The main window, its application menu and the canvas menus without and with a
+  // selection.
+  reader.ReadWindow(&frame, "main window");
+  if (frame.AppMenu()) reader.ReadMenu(frame.AppMenu()->Menu(), "application menu");
+  ASSERT_NO_FATAL_FAILURE(ReadCanvasMenu(reader, "canvas menu"));
+  Handle(DVDrill) drill;
+  ForEachJobDrill(program->Doc().m_jobData, [&drill](const Handle(DVDrill)& d) {
+    if (drill.IsNull() && d->m_hEntity) drill = d;
+  });
+  ASSERT_FALSE(drill.IsNull());
+  ASSERT_EQ(gxBlockSelectEnt(ShownBlock(program->App().LayerTable().Window()), drill->m_hEntity, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(ReadCanvasMenu(reader, "selection menu"));
+
+  // Every window the program can make; the line window the view made at start is one.
+  CDialogRegistry& registry = CDialogRegistry::Instance();
+  const std::vector<int> templates = registry.Registered();
+  ASSERT_GT(templates.size(), 50u);
+  for (int id : templates) {
+    QPointer<QWidget> window = registry.Create(id, &frame);
+    if (!window) continue;
+    window->setParent(nullptr);
+    made.emplace_back(window.data());
+    reader.ReadWindow(window, "window " + std::to_string(id));
+    QCoreApplication::processEvents();
+    if (!window) made.back().release();
+  }
+
+  // The judgement, each wrong text once per language and window.
+  CS2T s2t;
+  ASSERT_TRUE(s2t.Ok()) << "OpenCC's s2t configuration";
+  std::map<std::string, std::map<QString, std::string>> wrong;  // window -> text -> why
+  int allowed = 0;
+  for (const TShownText& shown : reader.texts) {
+    if (KeptTexts().count(shown.text)) {
+      ++allowed;
+      continue;
+    }
+    std::string why;
+    if (language != 1 && language != 2) {
+      if (HasChinese(shown.text)) why = "Chinese in the English interface";
+    } else {
+      const QStringList words = EnglishWords(shown.text);
+      if (!words.isEmpty()) why = "English word(s) " + words.join(' ').toStdString();
+      if (language == 2) {
+        const QString simplified = s2t.Simplified(shown.text);
+        if (!simplified.isEmpty()) why += (why.empty() ? "" : "; ") + ("simplified " + simplified.toStdString());
+      }
+    }
+    if (why.empty()) continue;
+    const std::string window = shown.where.substr(0, shown.where.find(' ', shown.where.find(' ') + 1));
+    wrong[window].emplace(shown.text, shown.where + ": " + why);
+  }
+  for (const std::string& where : reader.emptyButtons) ADD_FAILURE() << "a button without its text: " << where;
+
+  // Every wrong text fails, except in the windows still left to mend, up to their figure.
+  int total = static_cast<int>(reader.emptyButtons.size()), left = 0;
+  for (const auto& [window, texts] : wrong) {
+    const int count = static_cast<int>(texts.size());
+    total += count;
+    int known = 0;
+    for (const TLeftToMend& l : kLeftToMend)
+      if (window == l.window && language == l.language) known = l.count;
+    left += std::min(count, known);
+    if (count <= known) {
+      if (count < known) std::printf("%s in language %d: %d wrong texts left, the list says %d\n", window.c_str(), language, count, known);
+      continue;
+    }
+    for (const auto& [text, why] : texts) ADD_FAILURE() << '"' << text.toStdString() << "\" in " << why;
+  }
+
+  TFigures& figures = Figures();
+  const int index = language == 1 ? 1 : language == 2 ? 2 : 0;
+  figures.wrong[index] = total;
+  figures.windows += reader.windows;
+  figures.allowed += allowed;
+  auto shown = [](int n) { return n < 0 ? std::string("-") : std::to_string(n); };
+  std::printf("wrong language: %s in English, %s in simplified, %s in traditional; %d windows read, %d allowed\n",
+              shown(figures.wrong[0]).c_str(), shown(figures.wrong[1]).c_str(), shown(figures.wrong[2]).c_str(),
+              figures.windows, figures.allowed);
+  std::printf("language %d: %d of the wrong texts lie in windows listed as left to mend\n", language, left);
+  std::fflush(stdout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InterfaceLanguage, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
+
+}  // namespace
