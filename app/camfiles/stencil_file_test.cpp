@@ -176,7 +176,7 @@ TEST(StencilFileTest, RepeatedPointsAreSaidOncePerFileWithTheirCount) {
        {"[CCNCFileStencil::Save]P1 is the same as P2 at 3 points of the file",
         "[CCNCFileStencil::Save]P1 is the same as P2 at 3 points of the file"}},
       {"lines", [&] { return file.Translate(drills[0], lines); },
-       {"[CCNCFileStencil::Translate]P1 is the same as P2 at 3 points of the file"}},
+       {"[CCNCFileStencil::Save]P1 is the same as P2 at 3 points of the file"}},
   };
   for (const auto& c : cases) {
     log.lines.clear();

@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "app/lines/cap_para_dlg.h"
@@ -160,7 +162,22 @@ TEST_F(ReelPreviewWindow, PiecesWithoutASizeAreRefusedAndLoseNothing) {
 
   // Neither a drawing the engine cannot read nor one without contours takes a size
   // (not the last piece's, not a negative one); each is told, the queue keeps its row.
+  // The engine's window says first that it could not read the broken file.
+  int engineBoxes = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box && box->isVisible() && box->objectName() == "GxMessageBox") {
+        ++engineBoxes;
+        box->accept();
+      }
+    }
+  });
+  closer.start(50);
   AddFiles(dialog, {garbage, empty, (home / "gone.dxf").string()});
+  closer.stop();
+  EXPECT_GE(engineBoxes, 1) << "the engine tells that the broken drawing cannot be read";
   ASSERT_EQ(dialog.Queue().rows.size(), 1u);
   const std::vector<std::string> told = prompts.Texts();
   EXPECT_EQ(std::count_if(told.begin(), told.end(),

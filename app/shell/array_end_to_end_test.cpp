@@ -119,7 +119,6 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
     CMainFrame& frame = program->Frame();
-    CCorvaneApp& app = program->App();
     ASSERT_TRUE(LogInAsAdministrator(frame));
     EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
     UseTestLayer();
@@ -693,7 +692,6 @@ TEST_F(ArrayEndToEnd, TheDualPlatformLineWindowsAndTheArmAreThereForTheLine) {
 // orientation there, not at the position saved before.
 TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
-  CMainFrame& frame = program->Frame();
   CCorvaneApp& app = program->App();
   TDeviceParaInfo& d = app.Params().DevicePara.Info;
   d.HighAndLowPowerMirror = 1;

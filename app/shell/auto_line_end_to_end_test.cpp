@@ -461,7 +461,9 @@ TEST_F(AutoLineEndToEnd, AJobOpenedWhileTheLineWindowIsOpenBringsItsArrayToTheWi
     EXPECT_EQ(edit(1454), "3");
     EXPECT_EQ(edit(1456), "2");
     EXPECT_EQ(line->GridCtrl().Grid().Columns(), 3);
-    if (c.machine == 5) EXPECT_EQ(edit(2143), "110.000") << "the conveyor shows the job's board width";
+    if (c.machine == 5) {
+      EXPECT_EQ(edit(2143), "110.000") << "the conveyor shows the job's board width";
+    }
     // Apply writes what the window shows: the job's array, not the one before.
     QTest::mouseClick(line->findChild<QAbstractButton*>("1"), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(params.ArrayOffsetX.Get(), 31.5);

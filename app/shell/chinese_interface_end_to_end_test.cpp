@@ -103,7 +103,7 @@ TEST_F(ChineseInterface, NoticeMenusAndLayerLabelsAreInChinese) {
   for (QLabel* label : page->findChildren<QLabel*>()) {
     const QString text = label->text();
     // Units (%, mm/s, us) stay as they are.
-    if (text.size() < 4 || !text.endsWith(QString::fromUtf8("：")) && !text.endsWith(':')) continue;
+    if (text.size() < 4 || (!text.endsWith(QString::fromUtf8("：")) && !text.endsWith(':'))) continue;
     ++labels;
     EXPECT_TRUE(HasChinese(text)) << text.toStdString();
   }

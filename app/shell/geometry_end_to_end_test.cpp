@@ -157,8 +157,9 @@ TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
     if (std::max(a.x, b.x) <= 10 + 1e-6) {
       ++inSquare;
       const double y = a.y;
-      if (y > 4 + 1e-6 && y < 6 - 1e-6)
+      if (y > 4 + 1e-6 && y < 6 - 1e-6) {
         EXPECT_FALSE(std::min(a.x, b.x) < 5 && std::max(a.x, b.x) > 5) << "a hatch line over the fiducial at y " << y;
+      }
     } else if (std::min(a.x, b.x) >= 20 - 1e-6) {
       ++inTriangle;
     }

@@ -151,7 +151,9 @@ TEST_F(ProgressEndToEnd, TheFiguresFollowTheCutAndEndAtTheTotal) {
       EXPECT_LE(s.lineDone, s.lineTotal);
       lastLine = s.lineDone;
       linesShown.insert(s.lineDone);
-      if (s.marked == 0) EXPECT_EQ(s.lineDone, 0) << "a contour counted before the machine marked anything";
+      if (s.marked == 0) {
+        EXPECT_EQ(s.lineDone, 0) << "a contour counted before the machine marked anything";
+      }
     }
     if (s.percent >= 0) {
       EXPECT_GE(s.percent, lastPercent) << "the percentage went back";
