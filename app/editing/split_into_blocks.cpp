@@ -225,6 +225,32 @@ int CornerOfDataZeroPos(int dataZeroPos) {
   }
 }
 
+namespace {
+
+// The save writes every source contour, drawing the undrawn ones for it; those leave
+// the canvas again after it, as drawing them all is what the deferral saves.
+void SaveDrawingLeavingSourcesUndrawn(DVJobData& job, const std::function<void()>& save, bool undrawn) {
+  struct TUndrawn {
+    Handle(DVDrill) drill;
+    GxEngineHandle prev;
+  };
+  std::vector<TUndrawn> sources;
+  if (undrawn) {
+    ForEachJobDrill(job, [&sources](const Handle(DVDrill)& drill) {
+      if (!drill->m_hEntity) sources.push_back({drill, drill->m_hPrevEntity});
+    });
+  }
+  save();
+  for (const TUndrawn& source : sources) {
+    if (!source.drill->m_hEntity) continue;
+    source.drill->EraseEngineEntity(1);
+    source.drill->m_hEntity = nullptr;
+    source.drill->m_hPrevEntity = source.prev;
+  }
+}
+
+}  // namespace
+
 int SplitIntoBlocks(TSplitContext& context) {
   if (!context.pJob || !context.pParams) return SPLIT_FAILED;
   DVJobData& job = *context.pJob;
@@ -242,7 +268,7 @@ int SplitIntoBlocks(TSplitContext& context) {
   // The corner move and the data check read the sources from the canvas: undrawn ones
   // are drawn for them first, as an open without the deferral would have.
   bool undrawn = context.bSourcesUndrawn;
-  if (undrawn && (corner >= 0 || context.bDataCheck || context.saveDrawing)) {
+  if (undrawn && (corner >= 0 || context.bDataCheck)) {
     DrawUndrawnSources(job, layers);
     undrawn = false;
   }
@@ -262,7 +288,7 @@ int SplitIntoBlocks(TSplitContext& context) {
   }
   // The unsplit drawing stays on disk: a split job saved as a job file takes it along,
   // so that it can be split again or taken back after it is opened again.
-  if (context.saveDrawing) context.saveDrawing();
+  if (context.saveDrawing) SaveDrawingLeavingSourcesUndrawn(job, context.saveDrawing, undrawn);
 
   // The origin goes to the configured corner of the whole job first. The selection of
   // every contour serves that move and the unsplit copy of the data check; the split

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <set>
@@ -541,6 +543,17 @@ class COpenRig {
     return true;
   }
 
+  /// The contours of the unsplit drawing the split kept for the job (0 without one).
+  int KeptDrawingContours() const {
+    std::ifstream file(app->ProgramDir() / "Verarirovo.vod", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int n = 0;
+    for (const char* kind : {"\nLWPOLYLINE", "\nCIRCLE"}) {
+      for (std::size_t at = text.find(kind); at != std::string::npos; at = text.find(kind, at + 1)) ++n;
+    }
+    return n;
+  }
+
   int UndrawnSources() const {
     int n = 0;
     for (const Handle(DVDrill)& d : sources) n += d->m_hEntity ? 0 : 1;
@@ -661,6 +674,7 @@ TEST(OpenSplit, SourcesTheSplitHidesAreLeftUndrawnAndUndoDrawsThemShown) {
   };
   for (const TBoard& board : boards) {
     std::vector<COpenRig::TState> opened, undone, redone, undoneAgain;
+    std::vector<int> kept;
     int sources = 0;
     for (bool deferred : {true, false}) {
       COpenRig rig(deferred ? std::function<void(CParaStore&)>() : DrawnAtOpen);
@@ -669,6 +683,7 @@ TEST(OpenSplit, SourcesTheSplitHidesAreLeftUndrawnAndUndoDrawsThemShown) {
       rig.view->RefreshJobDisplay();
       ASSERT_EQ(rig.doc->m_jobData.m_nBlockMode, 2) << board.what;
       EXPECT_EQ(rig.UndrawnSources(), deferred ? sources : 0) << board.what;
+      kept.push_back(rig.KeptDrawingContours());
       opened.push_back(rig.State());
       DVEditor& editor = *rig.view->Editor();
       ASSERT_EQ(editor.Undo(), 1);
@@ -681,6 +696,9 @@ TEST(OpenSplit, SourcesTheSplitHidesAreLeftUndrawnAndUndoDrawsThemShown) {
       ASSERT_EQ(editor.Undo(), 1);
       undoneAgain.push_back(rig.State());
     }
+    // The unsplit drawing kept for the job holds the undrawn sources all the same.
+    EXPECT_GE(kept[0], sources) << board.what;
+    EXPECT_EQ(kept[0], kept[1]) << board.what;
     ExpectSameJob(opened[0], opened[1], board.what + ", after the open");
     EXPECT_EQ(opened[0].entities + sources, opened[1].entities) << board.what << ": the sources are not drawn";
     ExpectSameCanvas(undone[0], undone[1], board.what + ", after the undo");

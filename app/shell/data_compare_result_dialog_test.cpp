@@ -253,6 +253,7 @@ TEST_F(OptimisationWindowsTest, ADrawingTheEngineCannotReadIsToldAndChangesNothi
   const std::filesystem::path bad = dir / "bad.dxf";
   std::ofstream(bad) << "no drawing at all";
   const std::size_t boxes = prompts.Prompts().size();
+  shell::test::EngineBoxAnswerer engineBoxes;
   EXPECT_EQ(doc->OnOpenDocument(bad.string()), 0);
   EXPECT_EQ(prompts.Prompts().size(), boxes + 1) << "the operator is told";
   EXPECT_EQ(doc->m_strPathName, good.string());

@@ -362,6 +362,7 @@ TEST_F(DrawingIntakeEndToEnd, ASavedDrawingOpensAgainAndAFailedSaveIsTold) {
   const size_t before = prompts.Prompts().size();
   const std::string nowhere = (home / "no-such-folder" / "copy.dxf").string();
   prompts.ScriptFileName(nowhere);
+  shell::test::EngineBoxAnswerer engineBoxes;
   program->Doc().OnSaveJobAs();
   ASSERT_GT(prompts.Prompts().size(), before) << "a failed save said nothing";
   EXPECT_NE(prompts.Prompts().back().text.find(nowhere), std::string::npos) << prompts.Prompts().back().text;

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,5 +90,29 @@ inline int DistinctColours(const QImage& image) {
   }
   return static_cast<int>(seen.size());
 }
+
+/// Answers the engine's own message boxes while it lives, counting them: a drawing
+/// the engine fails to read or write on the window thread is told in a box of its
+/// own, beside the program's message.
+class EngineBoxAnswerer {
+ public:
+  EngineBoxAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->isVisible() && box->objectName() == QStringLiteral("GxMessageBox")) {
+          ++count_;
+          box->accept();
+        }
+      }
+    });
+    timer_.start(20);
+  }
+  int Count() const { return count_; }
+
+ private:
+  QTimer timer_;
+  int count_ = 0;
+};
 
 }  // namespace shell::test

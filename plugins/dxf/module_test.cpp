@@ -90,7 +90,8 @@ TEST(DxfPluginModule, AnImportReportsTheReferencesItLeavesEmpty) {
   char16_t message[320] = {};
   EXPECT_EQ(import(0, drawing, path.c_str(), nullptr, message), 1);
   const std::u16string text(message);
-  EXPECT_EQ(text.rfind(u"3 block references dropped: their blocks hold only attribute definitions, leaders", 0), 0u)
+  // Blocks of attribute definitions come in with their values; only the leader's block is empty.
+  EXPECT_EQ(text.rfind(u"1 block reference dropped: its block holds only leaders", 0), 0u)
       << std::string(text.begin(), text.end());
   // A file without such references leaves the buffer empty.
   const std::u16string plain = (std::filesystem::path(CV_TESTDATA) / "dxf" / "ezdxf_r2000.dxf").u16string();
