@@ -491,9 +491,17 @@ void CArrayProcess::GridChanged() {
 }
 
 void CArrayProcess::StatusText(const std::string& text) {
-  QMetaObject::invokeMethod(m_status, [status = QPointer<QStatusBar>(m_status), text] {
+  auto show = [status = QPointer<QStatusBar>(m_status), text] {
     if (status) status->showMessage(QString::fromStdString(text));
-  });
+  };
+  if (QThread::currentThread() == thread()) {
+    show();
+    return;
+  }
+  // The run waits until the text is on show, so an element is named before its cut
+  // starts however busy the window is. As with the re-marking, the destructor keeps
+  // handling events while it waits for the worker.
+  QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
 }
 
 void CArrayProcess::RemarkProcessedDrills() {

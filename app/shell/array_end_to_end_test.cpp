@@ -374,19 +374,17 @@ TEST_F(ArrayEndToEnd, StartCutsWithThePitchTypedInTheWindow) {
   auto* status = dialog->findChild<QStatusBar*>();
   ASSERT_NE(status, nullptr);
   std::optional<size_t> cutWhenShown;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!cutWhenShown && status->currentMessage().toStdString() == second)
-      cutWhenShown = Machine::Instance().Marked().size();
-  });
-  watch.start(1);
+  const QMetaObject::Connection watch =
+      QObject::connect(status, &QStatusBar::messageChanged, [&](const QString& message) {
+        if (!cutWhenShown && message.toStdString() == second) cutWhenShown = Machine::Instance().Marked().size();
+      });
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
   ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
   Click(PanelButton(kStart));
   ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
   ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
-  watch.stop();
+  QObject::disconnect(watch);
   const std::vector<MarkedVector> marked = Machine::Instance().Marked();
   ASSERT_EQ(marked.size(), single.size() * 2);
   for (size_t i = 0; i < single.size(); ++i) {
@@ -394,7 +392,7 @@ TEST_F(ArrayEndToEnd, StartCutsWithThePitchTypedInTheWindow) {
     ASSERT_NEAR(marked[single.size() + i].y0, single[i].y0, kMicron) << "vector " << i;
   }
   ASSERT_TRUE(cutWhenShown.has_value()) << "the second element was named";
-  EXPECT_LT(*cutWhenShown, single.size() * 2) << "named while it was cut, not after";
+  EXPECT_EQ(*cutWhenShown, single.size()) << "named before its cut, after the first element's";
 }
 
 // Each copy of the array lies a little differently on the panel: the array run locates

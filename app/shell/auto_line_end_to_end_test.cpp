@@ -24,6 +24,8 @@
 #include <optional>
 #include <regex>
 
+#include "app/cam/block_data.h"
+#include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/motion/mcc.h"
@@ -491,6 +493,24 @@ TEST_F(AutoLineEndToEnd, TheMixedCutFliesOverEachCutElementAndEndsAfterOnePanelW
                         120000));
   std::vector<MarkedVector> single;
   ASSERT_NO_FATAL_FAILURE(PlainCut(&single));
+  // The mixed line flies the Mark-layer contours that lie free of the panel's blocks; the
+  // job carries a copy of each contour the scanner cut there, so the fly goes over the
+  // same contours.
+  {
+    CCorvaneDoc& doc = program->Doc();
+    ASSERT_FALSE(doc.m_jobData.m_blockData.m_hFreeLayer.IsNull());
+    int copies = 0;
+    for (const Handle(DVDrill)& drill : CanvasDrills(ShownBlock(app.LayerTable().Window()), IsDrillUsable)) {
+      if (drill->m_nLayerId != JOB_LAYER1) continue;
+      Handle(DVDrill) copy = drill->Clone();
+      copy->SetLayer(JOB_MARK_LAYER);
+      AttachDrillToLayer(copy, *doc.m_jobData.m_blockData.m_hFreeLayer);
+      copy->m_nColor = 256;
+      app.LayerTable().DrawDrill(*copy, 0);
+      ++copies;
+    }
+    ASSERT_GT(copies, 0);
+  }
   ASSERT_NO_FATAL_FAILURE(AutomationOn());
   CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg", "30", "1");
   ASSERT_NE(line, nullptr);
@@ -499,7 +519,10 @@ TEST_F(AutoLineEndToEnd, TheMixedCutFliesOverEachCutElementAndEndsAfterOnePanelW
   EXPECT_TRUE(mixed->isChecked());
   EXPECT_FALSE(line->findChild<QAbstractButton*>("2111")->isChecked()) << "no load and unload signals";
   Click(line->findChild<QAbstractButton*>("2158"));
-  ASSERT_FALSE(app.Cutter().FlyScan2D().Drills().empty()) << "数据规划 hands the job's contours to the fly scan";
+  ASSERT_FALSE(app.Cutter().FlyScan2D().Drills().empty()) << "数据规划 hands the free Mark contours to the fly scan";
+  for (const Handle(DVDrill)& drill : app.Cutter().FlyScan2D().Drills())
+    ASSERT_EQ(drill->m_nLayerId, JOB_MARK_LAYER) << "the fly scan takes the Mark layer alone";
+  ASSERT_FALSE(app.Cutter().FlyScan2D().Scanner().Plan().empty()) << "数据规划 plans the fly " << Boxes();
 
   LinePeers peers;
   Click(program->Frame().Ribbon()->Button(kSelectAllButton));
