@@ -204,6 +204,8 @@ std::vector<Handle(DVDrill)> ImageContours(DVJobData& job) {
   return out;
 }
 
+// The progress window's Cancel only closes the window; a run stopped on the worker (as
+// when the program ends during a load) keeps the open job.
 TEST_F(OptimisationWindowsTest, ACancelledOpenKeepsTheOpenJobAndAFinishedOneReplacesIt) {
   const std::filesystem::path first = dir / "first.dxf";
   const std::filesystem::path second = dir / "second.dxf";
@@ -223,6 +225,9 @@ TEST_F(OptimisationWindowsTest, ACancelledOpenKeepsTheOpenJobAndAFinishedOneRepl
   EXPECT_EQ(doc->m_strPendingDrawing, second.string());
   ASSERT_TRUE(WaitEvents([this] { return progress->isVisible(); }));
   QTest::mouseClick(progress->findChild<QPushButton*>("2"), Qt::LeftButton);
+  EXPECT_FALSE(progress->isVisible()) << "Cancel closes the progress window";
+  EXPECT_EQ(doc->m_strPendingDrawing, second.string()) << "the load goes on";
+  app->DataOptimizeTask().Cancel();
   app->DrawingLock().Release();
   ASSERT_TRUE(WaitEvents([this] { return doc->m_strPendingDrawing.empty(); }));
   EXPECT_FALSE(progress->isVisible());
@@ -235,8 +240,13 @@ TEST_F(OptimisationWindowsTest, ACancelledOpenKeepsTheOpenJobAndAFinishedOneRepl
     EXPECT_FALSE(gxPropGetBool(kept[i]->m_hEntity, gxid::kEntErased)) << "still shown";
   }
 
-  // The same file again, not cancelled: it becomes the job and is shown.
+  // The same file again, the run not stopped: Cancel of the progress window leaves the
+  // load going, and the drawing becomes the job and is shown.
+  app->DrawingLock().Wait();
   ASSERT_EQ(doc->OnOpenDocument(second.string()), 1);
+  ASSERT_TRUE(WaitEvents([this] { return progress->isVisible(); }));
+  QTest::mouseClick(progress->findChild<QPushButton*>("2"), Qt::LeftButton);
+  app->DrawingLock().Release();
   ASSERT_TRUE(WaitEvents([this] { return doc->m_strPendingDrawing.empty(); }));
   EXPECT_FALSE(progress->isVisible());
   EXPECT_EQ(doc->m_strPathName, second.string());
