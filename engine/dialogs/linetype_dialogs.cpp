@@ -239,7 +239,11 @@ class LinetypePreview {
   void Fit() {
     if (!window_) return;
     gxWndResize(window_, 0, 0, frame_->width(), frame_->height());
-    gxWndExeCommand(window_, 403, 0);
+    // The extents, then a margin: the line fills 95 % of the strip.
+    if (GxWindow* w = gx::WindowOfHandle(window_)) {
+      w->ZoomExtents();
+      w->ZoomBy(0.95);
+    }
     gxWndRedraw(window_);
   }
   double LineLength() const { return line_ ? line_->x2 : 0.0; }

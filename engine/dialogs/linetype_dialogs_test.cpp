@@ -2,6 +2,8 @@
 // preview leaves behind (nothing).
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QTableWidget>
 
 #include "engine/api/window/window_test_support.h"
@@ -130,6 +132,35 @@ TEST_F(LinetypeDialogsTest, PreviewAndMarksAfterCancelAndOk) {
     }
   }
   EXPECT_EQ(drawing->Linetypes().Find(u"dashed"), nullptr);  // OK removed it
+}
+
+// The preview line fills 95 % of its strip: a margin of 2.5 % on either side.
+TEST_F(LinetypeDialogsTest, ThePreviewLineLeavesAMarginAtBothEnds) {
+  drawing->Linetypes().Add(u"dashed", u"A,1,-1", u"");
+  int left = -1, right = -1, width = 0;
+  WhenModal([&](QWidget* manager) {
+    auto* grid = Child<QTableWidget>(manager, 105);
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (grid->item(r, kLtName)->text() == "dashed") grid->setCurrentCell(r, kLtName);
+    QWidget* strip = Child(manager, 106);
+    ASSERT_NE(strip, nullptr);
+    QApplication::processEvents();
+    const QImage shot = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    width = shot.width();
+    const int y = shot.height() / 2;
+    for (int x = 0; x < shot.width(); ++x)
+      for (int dy = -2; dy <= 2; ++dy)
+        if (qGray(shot.pixel(x, y + dy)) > 128) {
+          if (left < 0) left = x;
+          right = x;
+        }
+    Click(manager, 2);
+  });
+  W().ExecCommand(505, 0);
+  ASSERT_GT(width, 100);
+  ASSERT_GE(left, 0) << "the line is drawn";
+  EXPECT_NEAR(left, width * 0.025, width * 0.01);
+  EXPECT_NEAR(width - 1 - right, width * 0.025, width * 0.01);
 }
 
 }  // namespace
