@@ -11,6 +11,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/preview_frame.h"
 #include "engine/entities/line.h"
@@ -96,6 +97,7 @@ bool DlgSelectLinetype(QWidget* owner, GxWindow* view, GxDbLinetype*& linetype) 
   grid->setHorizontalHeaderLabels({Text(u"DG_SLT_H_NAME"), Text(u"DG_SLT_H_DESCR")});
   grid->setColumnWidth(0, 150);
   grid->setColumnWidth(1, 350);
+  RecallDialogSize(&dialog, grid, 1926, false);
   grid->horizontalHeader()->setSortIndicatorShown(true);
   bool filling = false;
   auto fill = [&] {
@@ -148,7 +150,9 @@ bool DlgSelectLinetype(QWidget* owner, GxWindow* view, GxDbLinetype*& linetype) 
   layout->addWidget(frame);
   layout->addLayout(row);
   dialog.HideHelpWithoutHost({901, 2});
-  if (dialog.Run() != 901) return false;
+  const int code = dialog.Run();
+  KeepDialogSize(&dialog, grid, 1926, false);
+  if (code != 901) return false;
   linetype = chosen;
   return true;
 }

@@ -123,5 +123,22 @@ TEST_F(LinetypeChoiceTest, ThePreviewShowsTheLinetypeUnderTheSelection) {
   EXPECT_EQ(seen[1].second, border->Definition());
 }
 
+// The grid's column widths are kept for the next opening.
+TEST_F(LinetypeChoiceTest, TheColumnWidthsAreKeptForTheNextOpening) {
+  GxDbLinetype* lt = dashed;
+  WhenModal([](QWidget* d) {
+    Child<QTableWidget>(d, 102)->setColumnWidth(1, 123);
+    Click(d, 2);
+  });
+  DlgSelectLinetype(host.get(), &W(), lt);
+  int width = 0;
+  WhenModal([&](QWidget* d) {
+    width = Child<QTableWidget>(d, 102)->columnWidth(1);
+    Click(d, 2);
+  });
+  DlgSelectLinetype(host.get(), &W(), lt);
+  EXPECT_EQ(width, 123);
+}
+
 }  // namespace
 }  // namespace gx::dlg

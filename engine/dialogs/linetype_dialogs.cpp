@@ -25,6 +25,7 @@
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/ask_yes_no_all.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/dialogs/linetype_load_model.h"
@@ -100,6 +101,7 @@ class LoadLinetypesDialog : public GxEngineDialog {
     available->setObjectName(QStringLiteral("113"));
     static const int widths[] = {100, 150, 150};
     grid_ = MakeGrid(this, 105, {u"DG_LLT_H_NAME", u"DG_LLT_H_DESCR", u"DG_LLT_H_FORMAT"}, widths);
+    RecallDialogSize(this, grid_, 1925);
     QPushButton* ok = AddButton(1, u"DG_OK");
     ok->setDefault(true);
     QPushButton* cancel = AddButton(2, u"DG_CANCEL");
@@ -181,7 +183,9 @@ bool DlgLoadLinetypes(QWidget* owner, GxDrawing& drawing, GxDbLinetype*& last, b
       !PickLinetypeFile(owner, u"Linetype pattern file  (*.lin)|*.lin|"))
     return false;
   LoadLinetypesDialog dialog(owner);
-  if (dialog.Run() != kEndOk) return false;
+  const int code = dialog.Run();
+  KeepDialogSize(&dialog, dialog.findChild<QTableWidget*>(QStringLiteral("105")), 1925);
+  if (code != kEndOk) return false;
   const LinetypeLoadResult result =
       LoadLinetypes(drawing, dialog.Chosen(), [&dialog](const std::u16string& name) {
         return DlgAskYesNoAll(&dialog, GetLangStr(u"DG_LLT_RELOAD"),
@@ -280,6 +284,7 @@ class LinetypesDialogWidget : public GxEngineDialog {
                      {u"DG_LT_H_STATUS", u"DG_LT_H_NAME", u"DG_LT_H_PATLEN", u"DG_LT_H_SCALE", u"DG_LT_H_REFS",
                       u"DG_LT_H_DESCR", u"DG_LT_H_FORMAT"},
                      kLinetypeColumnWidths);
+    RecallDialogSize(this, grid_, 1924);
     previewFrame_ = new QWidget(this);
     previewFrame_->setObjectName(QStringLiteral("106"));
     previewFrame_->setFixedHeight(38);
@@ -460,6 +465,7 @@ bool LinetypesDialog(GxWindow& window) {
   {
     LinetypesDialogWidget dialog(window, model);
     code = dialog.Run();
+    KeepDialogSize(&dialog, dialog.findChild<QTableWidget*>(QStringLiteral("105")), 1924);
   }
   gxEventsEnable(events);
   if (code == kEndOk) model.PurgeMarked();

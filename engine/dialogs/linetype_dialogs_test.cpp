@@ -163,5 +163,25 @@ TEST_F(LinetypeDialogsTest, ThePreviewLineLeavesAMarginAtBothEnds) {
   EXPECT_NEAR(width - 1 - right, width * 0.025, width * 0.01);
 }
 
+// The manager reopens with the size and column widths it was left with.
+TEST_F(LinetypeDialogsTest, TheManagerReopensWithItsSizeAndColumnWidths) {
+  WhenModal([](QWidget* manager) {
+    manager->resize(640, 420);
+    Child<QTableWidget>(manager, 105)->setColumnWidth(kLtName, 211);
+    Click(manager, 2);
+  });
+  W().ExecCommand(505, 0);
+  QSize size;
+  int nameWidth = 0;
+  WhenModal([&](QWidget* manager) {
+    size = manager->size();
+    nameWidth = Child<QTableWidget>(manager, 105)->columnWidth(kLtName);
+    Click(manager, 2);
+  });
+  W().ExecCommand(505, 0);
+  EXPECT_EQ(size, QSize(640, 420));
+  EXPECT_EQ(nameWidth, 211);
+}
+
 }  // namespace
 }  // namespace gx::dlg
