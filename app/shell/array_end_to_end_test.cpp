@@ -945,10 +945,10 @@ TEST_F(ArrayEndToEnd, TheHighLowRunsRepeatWorkerLocatesTheBoardBeforeItCuts) {
   EXPECT_EQ(prompts.Prompts()[boxes].text, process_text::Text(33383));
   for (size_t i = boxes + 1; i < prompts.Prompts().size(); ++i)
     ADD_FAILURE() << "unexpected box: " << prompts.Prompts()[i].text;
-  // The worker's own words: no vision program here, then its success.
+  // The worker's own words: the vision window was there, then its success.
   CLogger::GetInstance()->Flush();
   const std::string logged = lines.Text();
-  EXPECT_NE(logged.find("GET CLARVUE[FAILED]"), std::string::npos);
+  EXPECT_EQ(logged.find("GET CLARVUE[FAILED]"), std::string::npos);
   EXPECT_NE(logged.find("Mark location succeeded"), std::string::npos) << "the repeat worker located the board";
 
   const std::vector<MarkedVector> located = machine.Marked();
