@@ -113,9 +113,9 @@ void ShapeFill(const TJobTools& tools, const TFillFields& fields, bool serpentin
       result.added.push_back(d);
     }
   }
-  // The selected contours stay: the replace record only notes them.
-  std::vector<Handle(DVDrill)> kept;
-  if (tools.pEditor) tools.pEditor->RecordReplace(result.added, kept);
+  // The selected contours stay where they are; the replace record still names them as
+  // the contours the hatch came from.
+  if (tools.pEditor) tools.pEditor->RecordReplace(result.added, result.removed);
 }
 
 TPoint2d Turn(const TPoint2d& p, double angle) {

@@ -575,6 +575,18 @@ TEST_F(SettingsEndToEnd, EditingWindowsOpenFromTheirCommands) {
   // Saved without a change, the offset keeps every digit.
   QTest::mouseClick(Find<QPushButton>(offset, 1), Qt::LeftButton);
   EXPECT_DOUBLE_EQ(program.App().Params().ControlPara.Info.OffsetX.Get(), 0.1234567);
+  // A PrefCtrl.ini that cannot be written is not looked at: no box, the window closes.
+  const std::filesystem::path prefCtrl = program.App().Params().ControlPara.Path();
+  std::filesystem::remove(prefCtrl);
+  std::filesystem::create_directory(prefCtrl);
+  shell::test::WriteFile(prefCtrl / "keep", "a folder in the file's place");
+  view.Dispatch(ID_BTN_OFFSET);
+  ASSERT_TRUE(offset->isVisible());
+  const size_t boxesBefore = prompts.Prompts().size();
+  QTest::mouseClick(Find<QPushButton>(offset, 1), Qt::LeftButton);
+  EXPECT_EQ(prompts.Prompts().size(), boxesBefore);
+  EXPECT_FALSE(offset->isVisible());
+  std::filesystem::remove_all(prefCtrl);
   view.Dispatch(ID_SHOW_AREA);
   QWidget* area = view.Dialogs().Find("CAreaDialog");
   ASSERT_NE(dynamic_cast<CAreaDialog*>(area), nullptr);
