@@ -56,6 +56,49 @@ class LocatorEndToEnd : public shell::test::ProgramTest {
     platform::machine::Machine::Instance().Reset();
     ProgramTest::TearDown();
   }
+  /// Opens the split Gerber board and takes four of its contours as the Mark layer's
+  /// global marks into the locator's list.
+  void OpenBoardWithFourMarks(CCorvaneProgram& program) {
+    const std::string gerber =
+        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+    ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+    QCoreApplication::processEvents();
+    int marks = 0;
+    for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
+      for (const Handle(GxEntity)& e : block->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+        if (!d.IsNull() && d->LinkId() != 0 && marks < 4) {
+          d->m_nLayerId = 7;
+          ++marks;
+        }
+      }
+    ASSERT_EQ(marks, 4);
+    CMarkLocator& locator = program.App().Locator();
+    locator.RebuildMarkList();
+    ASSERT_EQ(locator.BuildMarkList(1), 4);
+  }
+};
+
+/// The program's log lines of one level and up while it lives.
+struct TLoggedLines : ICustomOutputDest {
+  explicit TLoggedLines(int lowest = CLogger::TEST) : lowest(lowest) { CLogger::GetInstance()->SetSink(this); }
+  ~TLoggedLines() override { CLogger::GetInstance()->SetSink(nullptr); }
+  void output(const std::string& text, int level) override {
+    std::lock_guard<std::mutex> guard(lock);
+    if (level >= lowest) all += text;
+  }
+  bool Has(const std::string& text) {
+    CLogger::GetInstance()->Flush();
+    std::lock_guard<std::mutex> guard(lock);
+    return all.find(text) != std::string::npos;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> guard(lock);
+    all.clear();
+  }
+  const int lowest;
+  std::mutex lock;
+  std::string all;
 };
 
 TEST_F(LocatorEndToEnd, TheLocatorIsInstalledAndListsTheMarkLayerInThePanel) {
@@ -72,22 +115,8 @@ TEST_F(LocatorEndToEnd, TheLocatorIsInstalledAndListsTheMarkLayerInThePanel) {
   EXPECT_TRUE(static_cast<bool>(program.Frame().UserLevel()->visionOperationMode));
   EXPECT_TRUE(static_cast<bool>(locator.Panel().ask));
 
-  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
-  QCoreApplication::processEvents();
   // Four contours of the board become its fiducials on the Mark layer.
-  int marks = 0;
-  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (!d.IsNull() && d->LinkId() != 0 && marks < 4) {
-        d->m_nLayerId = 7;
-        ++marks;
-      }
-    }
-  ASSERT_EQ(marks, 4);
-  locator.RebuildMarkList();
-  EXPECT_EQ(locator.BuildMarkList(1), 4);
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
   auto* list = program.Frame().findChild<QTableWidget*>("1034");
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 4; }, 5000));
@@ -523,20 +552,7 @@ TEST_F(LocatorEndToEnd, TheApplicationKeysGoToTheLocatorOnlyWhileStartIsEnabled)
   ASSERT_TRUE(program.Start());
   CMainFrame& frame = program.Frame();
   CMarkLocator& locator = program.App().Locator();
-  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
-  QCoreApplication::processEvents();
-  int marks = 0;
-  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (!d.IsNull() && d->LinkId() != 0 && marks < 4) {
-        d->m_nLayerId = 7;
-        ++marks;
-      }
-    }
-  locator.RebuildMarkList();
-  ASSERT_EQ(locator.BuildMarkList(1), 4);
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
   locator.List().Select(1);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
@@ -555,21 +571,7 @@ TEST_F(LocatorEndToEnd, TheApplicationKeysGoToTheLocatorOnlyWhileStartIsEnabled)
     }
   } reached;
   box->installEventFilter(&reached);
-  struct TLogLines : ICustomOutputDest {
-    TLogLines() { CLogger::GetInstance()->SetSink(this); }
-    ~TLogLines() override { CLogger::GetInstance()->SetSink(nullptr); }
-    void output(const std::string& text, int) override {
-      std::lock_guard<std::mutex> guard(lock);
-      all += text;
-    }
-    bool Has(const std::string& text) {
-      CLogger::GetInstance()->Flush();
-      std::lock_guard<std::mutex> guard(lock);
-      return all.find(text) != std::string::npos;
-    }
-    std::mutex lock;
-    std::string all;
-  } lines;
+  TLoggedLines lines;
   const std::string applying = locator_text::Text(locator_text::kCalcDeformation);
 
   // Start enabled.
@@ -586,10 +588,7 @@ TEST_F(LocatorEndToEnd, TheApplicationKeysGoToTheLocatorOnlyWhileStartIsEnabled)
 
   // Processing runs: Start disabled.
   reached.keys.clear();
-  {
-    std::lock_guard<std::mutex> guard(lines.lock);
-    lines.all.clear();
-  }
+  lines.Clear();
   const size_t boxesBefore = prompts.Prompts().size();
   start->setEnabled(false);
   box->setCursorPosition(0);
@@ -621,41 +620,14 @@ TEST_F(LocatorEndToEnd, TheRepeatWorkerEndsWithAnErrorWithoutTheVisionWindow) {
   ASSERT_TRUE(program.Start());
   CCorvaneApp& app = program.App();
   CMarkLocator& locator = app.Locator();
-  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
-  QCoreApplication::processEvents();
-  int marks = 0;
-  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (!d.IsNull() && d->LinkId() != 0 && marks < 4) {
-        d->m_nLayerId = 7;
-        ++marks;
-      }
-    }
-  locator.RebuildMarkList();
-  ASSERT_EQ(locator.BuildMarkList(1), 4);
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
   ASSERT_NE(app.Cutter().Vision(), nullptr);
   app.Cutter().Vision()->Close();
-  struct TErrors : ICustomOutputDest {
-    TErrors() { CLogger::GetInstance()->SetSink(this); }
-    ~TErrors() override { CLogger::GetInstance()->SetSink(nullptr); }
-    void output(const std::string& text, int level) override {
-      std::lock_guard<std::mutex> guard(lock);
-      if (level == CLogger::ERROR) errors += text;
-    }
-    std::string Text() {
-      CLogger::GetInstance()->Flush();
-      std::lock_guard<std::mutex> guard(lock);
-      return errors;
-    }
-    std::mutex lock;
-    std::string errors;
-  } lines;
+  TLoggedLines errors(CLogger::ERROR);
   const size_t boxes = prompts.Prompts().size();
   ASSERT_EQ(locator.StartLocateThread(), 1);
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !locator.IsLocateThreadRunning(); }, 20000));
-  EXPECT_NE(lines.Text().find("GET CLARVUE[FAILED]"), std::string::npos);
+  EXPECT_TRUE(errors.Has("GET CLARVUE[FAILED]"));
   EXPECT_FALSE(locator.IsLocated(1));
   EXPECT_EQ(locator.m_bRepeatLocatePending, 0) << "no pass was asked for";
   EXPECT_EQ(prompts.Prompts().size(), boxes);

@@ -165,6 +165,18 @@ class ReelEndToEnd : public shell::test::ProgramTest {
     Click(dialog->findChild<QAbstractButton*>("2142"));
     QCoreApplication::processEvents();
   }
+  /// The reel window opened from the ribbon with the section job queued to run `count`
+  /// times.
+  void QueueSectionJob(CMainFrame& frame, const char* count, CCapParaDlg** opened) {
+    CCapParaDlg* dialog = OpenReelWindow(frame);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
+    ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+    auto* list = dialog->findChild<QTableWidget*>("1503");
+    ASSERT_NE(list, nullptr);
+    list->item(0, 2)->setText(count);
+    *opened = dialog;
+  }
 
   std::string PromptTexts() {
     std::string all;
@@ -246,13 +258,8 @@ TEST_F(ReelEndToEnd, ThePicosecondLaserTakesItsPowerFirstAndItsReadBackStopsTheL
   CMainFrame& frame = program->Frame();
   ASSERT_NE(program->App().Cutter().Laser(), nullptr);
   ASSERT_STREQ(program->App().Cutter().Laser()->GetName(), "LASER_GUOSHEN_PICOSECOND");
-  CCapParaDlg* dialog = OpenReelWindow(frame);
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
-  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
-  auto* list = dialog->findChild<QTableWidget*>("1503");
-  ASSERT_NE(list, nullptr);
-  list->item(0, 2)->setText("2");
+  CCapParaDlg* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "2", &dialog));
   platform::varnel::SimController::Get(1).ClearLog();
   const size_t before = laser.Requests().size();
   Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
@@ -393,13 +400,8 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
   CMainFrame& frame = program->Frame();
   ASSERT_EQ(program->App().Params().CoilAutoProc.Info.RecogniseCheckPower.Get(), 1);
-  CCapParaDlg* dialog = OpenReelWindow(frame);
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
-  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
-  auto* list = dialog->findChild<QTableWidget*>("1503");
-  ASSERT_NE(list, nullptr);
-  list->item(0, 2)->setText("2");
+  CCapParaDlg* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "2", &dialog));
 
   platform::machine::Machine::Instance().ClearMarked();
   Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
