@@ -301,8 +301,7 @@ TFillResult LineFill(const TJobTools& tools, const TFillFields& fields) {
       result.added.push_back(ring);
     }
   }
-  // Rings can be taken back as one step.
-  if (tools.pEditor && !result.added.empty()) tools.pEditor->RecordReplace(result.added, {});
+  // The rings are not recorded for undo: Undo goes on to take back the edit before.
   tools.Refresh();
   return result;
 }

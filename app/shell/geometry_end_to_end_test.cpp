@@ -182,6 +182,19 @@ TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
   EXPECT_EQ(record.seqAdded.size(), static_cast<size_t>(inSquare + inTriangle));
   ASSERT_EQ(record.seqDrills.size(), 1u);
   EXPECT_EQ(record.seqDrills[0].get(), fillable[0]);
+
+  // The line fill (1376) rings the selection and records nothing for undo.
+  const size_t records = view.Editor()->UndoStack().size();
+  size_t contours = 0;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)&) { ++contours; });
+  for (const Handle(DVDrill)& d : before) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
+  Type(fill, 1722, "0.5");
+  Type(fill, 1723, "2");
+  Click(fill, 1376);
+  size_t after = 0;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)&) { ++after; });
+  EXPECT_GT(after, contours) << "rings were made";
+  EXPECT_EQ(view.Editor()->UndoStack().size(), records);
 }
 
 TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
