@@ -123,6 +123,13 @@ class LoadLinetypesDialog : public GxEngineDialog {
       if (PickLinetypeFile(this, u"Linetype  (*.lin)|*.lin|")) Read();
     });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { done(kEndOk); });
+    // Only the Name column sorts; each click on its header turns the order round.
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+      if (column != 0) return;
+      ascending_ = !ascending_;
+      Show();
+    });
+    grid_->horizontalHeader()->setSortIndicatorShown(true);
     Read();
   }
 
@@ -143,12 +150,20 @@ class LoadLinetypesDialog : public GxEngineDialog {
     std::vector<LinetypeFileRow> rows;
     if (!ReadLinetypeFile(CurrentLinetypeFile(), rows)) return;  // the list keeps its rows
     rows_ = std::move(rows);
-    // Shown sorted by name; the rows stay in the file's order for Chosen().
+    ascending_ = true;
+    Show();
+    path_->setText(QString::fromStdU16String(CurrentLinetypeFile()));
+  }
+
+  // Shown sorted by name; the rows stay in the file's order for Chosen().
+  void Show() {
     shown_.resize(rows_.size());
     for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = i;
     std::stable_sort(shown_.begin(), shown_.end(), [this](std::size_t a, std::size_t b) {
-      return rows_[a].name < rows_[b].name;
+      return ascending_ ? rows_[a].name < rows_[b].name : rows_[b].name < rows_[a].name;
     });
+    grid_->clearSelection();
+    grid_->horizontalHeader()->setSortIndicator(0, ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
     grid_->setRowCount(static_cast<int>(shown_.size()));
     for (int r = 0; r < static_cast<int>(shown_.size()); ++r) {
       const LinetypeFileRow& row = rows_[shown_[static_cast<std::size_t>(r)]];
@@ -156,13 +171,13 @@ class LoadLinetypesDialog : public GxEngineDialog {
       grid_->setItem(r, 1, ReadOnlyItem(row.description));
       grid_->setItem(r, 2, ReadOnlyItem(row.definition));
     }
-    path_->setText(QString::fromStdU16String(CurrentLinetypeFile()));
   }
 
   QLineEdit* path_;
   QTableWidget* grid_;
   std::vector<LinetypeFileRow> rows_;  // in the file's order
   std::vector<std::size_t> shown_;  // the row of rows_ each grid row shows
+  bool ascending_ = true;
 };
 
 }  // namespace

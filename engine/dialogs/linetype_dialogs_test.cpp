@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include "engine/api/window/window_test_support.h"
@@ -62,6 +63,28 @@ TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
   EXPECT_EQ(drawing->Linetypes().Find(u"CENTERX")->Description(), u"Center ____ _ ____");
   drawing->SetModified(false);  // the load itself may count as a change; the preview must not
   ExpectNothingLeftBehind(blocks, undo);
+}
+
+// The Name header turns the list's order round; the other headers sort nothing, and
+// the chosen rows still come in the file's order.
+TEST_F(LinetypeDialogsTest, TheNameHeaderTurnsTheOrderRound) {
+  QStringList down, afterDescription;
+  WhenModal([&](QWidget* load) {
+    auto* grid = Child<QTableWidget>(load, 105);
+    grid->horizontalHeader()->sectionClicked(0);
+    for (int r = 0; r < grid->rowCount(); ++r) down << grid->item(r, 0)->text();
+    grid->horizontalHeader()->sectionClicked(1);
+    for (int r = 0; r < grid->rowCount(); ++r) afterDescription << grid->item(r, 0)->text();
+    grid->selectAll();
+    Click(load, 1);
+  });
+  GxDbLinetype* last = nullptr;
+  bool reloaded = false;
+  EXPECT_TRUE(DlgLoadLinetypes(host.get(), *drawing, last, reloaded));
+  EXPECT_EQ(down, (QStringList{QStringLiteral("DASHED"), QStringLiteral("CENTERX")}));
+  EXPECT_EQ(afterDescription, down);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Name(), u"CENTERX") << "the file's last chosen linetype";
 }
 
 TEST_F(LinetypeDialogsTest, ChosenRowsAreTakenInTheFilesOrderNotTheShownOne) {
