@@ -401,6 +401,9 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
     }
     for (const auto& [text, why] : texts) ADD_FAILURE() << '"' << text.toStdString() << "\" in " << why;
   }
+  for (const TLeftToMend& l : kLeftToMend)
+    if (l.language == language && !wrong.count(l.window))
+      std::printf("%s in language %d: no wrong text left, the list says %d\n", l.window, language, l.count);
 
   TFigures& figures = Figures();
   const int index = language == 1 ? 1 : language == 2 ? 2 : 0;
