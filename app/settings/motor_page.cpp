@@ -16,6 +16,7 @@
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 #include "app/settings/settings_password.h"
 #include "app/settings/settings_texts.h"
 
@@ -24,6 +25,10 @@ namespace {
 
 // A fixed text of the page in the interface language.
 QString MotorPageText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
+// The buttons whose texts the page has of its own.
+QString MotorPageText(const char* simplified, const char* english, const char* traditional) {
+  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional));
+}
 
 class CCutterMotorMachine : public IMotorMachine {
  public:
@@ -164,7 +169,7 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
   pull->setObjectName(MotorId(kPullAxis));
   for (const std::string& item : m_rules.PullAxisItems()) pull->addItem(QString::fromStdString(item));
   calcWidgets[3] = pull;
-  auto* calculate = new QPushButton(settings::MotorPageText("计算"), this);
+  auto* calculate = new QPushButton(settings::MotorPageText("计算", "Cal", "計算"), this);
   calculate->setObjectName(MotorId(kMotorCalculate));
   calcWidgets[4] = calculate;
   for (QWidget* w : calcWidgets) {
@@ -183,7 +188,7 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
   buttons->addStretch();
   auto* password = new QPushButton(settings::MotorPageText("密   码"), this);
   password->setObjectName(MotorId(kMotorPassword));
-  auto* save = new QPushButton(settings::MotorPageText("保  存"), this);
+  auto* save = new QPushButton(settings::MotorPageText("保  存", "Save", "儲   存"), this);
   save->setObjectName(MotorId(kMotorSave));
   buttons->addWidget(password);
   buttons->addWidget(save);
