@@ -5,12 +5,15 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QStyledItemDelegate>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
@@ -35,6 +38,121 @@
 namespace gx::dlg {
 
 namespace {
+
+// The arrowhead of a list entry, 11 x 11, pointing right with its tip at the right
+// edge and the dimension line coming in from the left.
+QIcon ArrowheadIcon(int index) {
+  QPixmap picture(11, 11);
+  picture.fill(Qt::white);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(Qt::black);
+  p.setPen(QPen(ink, 1));
+  p.setBrush(Qt::NoBrush);
+  const QPointF tip(10, 5.5);
+  const auto line = [&](double toX) { p.drawLine(QPointF(0, 5.5), QPointF(toX, 5.5)); };
+  const auto triangle = [&](double backX, double halfWidth, bool filled) {
+    p.setBrush(filled ? QBrush(ink) : Qt::NoBrush);
+    p.drawPolygon(QPolygonF({tip, QPointF(backX, 5.5 - halfWidth), QPointF(backX, 5.5 + halfWidth)}));
+  };
+  const auto circle = [&](QPointF centre, double radius, bool filled) {
+    p.setBrush(filled ? QBrush(ink) : Qt::NoBrush);
+    p.drawEllipse(centre, radius, radius);
+  };
+  const auto open = [&](double backX, double halfWidth) {
+    p.drawLine(tip, QPointF(backX, 5.5 - halfWidth));
+    p.drawLine(tip, QPointF(backX, 5.5 + halfWidth));
+  };
+  switch (index) {
+    case 0:
+      line(3);
+      triangle(3, 3, true);
+      break;  // closed filled
+    case 1:
+      line(3);
+      triangle(3, 3, false);
+      break;  // closed blank
+    case 2:
+      line(10);
+      triangle(3, 3, false);
+      break;  // closed
+    case 3:
+      line(5);
+      circle(QPointF(7.5, 5.5), 2.5, true);
+      break;  // dot
+    case 4:
+      line(10);
+      p.setPen(QPen(ink, 2));
+      p.drawLine(QPointF(7, 9), QPointF(10, 2));
+      break;  // architectural tick
+    case 5:
+      line(10);
+      p.drawLine(QPointF(6.5, 9.5), QPointF(10.5, 1.5));
+      break;  // oblique
+    case 6:
+      line(10);
+      open(3, 3);
+      break;  // open
+    case 7:
+      line(10);
+      circle(QPointF(7, 5.5), 3, false);
+      break;  // origin indicator
+    case 8:
+      line(10);
+      circle(QPointF(7, 5.5), 3, false);
+      circle(QPointF(7, 5.5), 1, false);
+      break;  // origin indicator 2
+    case 9:
+      line(10);
+      open(5.5, 4.5);
+      break;  // right angle
+    case 10:
+      line(10);
+      open(2, 2);
+      break;  // open 30
+    case 11:
+      line(8);
+      circle(QPointF(9, 5.5), 1.5, true);
+      break;  // dot small
+    case 12:
+      line(5);
+      circle(QPointF(7.5, 5.5), 2.5, false);
+      break;  // dot blank
+    case 13:
+      line(8);
+      circle(QPointF(9, 5.5), 1.5, false);
+      break;  // dot small blank
+    case 14:
+      line(5);
+      p.drawRect(QRectF(5, 3, 5, 5));
+      break;  // box
+    case 15:
+      line(5);
+      p.setBrush(ink);
+      p.drawRect(QRectF(5, 3, 5, 5));
+      break;  // box filled
+    case 16:
+      line(5);
+      p.drawPolygon(QPolygonF({QPointF(10, 1.5), QPointF(10, 9.5), QPointF(5, 5.5)}));
+      break;  // datum triangle
+    case 17:
+      line(5);
+      p.setBrush(ink);
+      p.drawPolygon(QPolygonF({QPointF(10, 1.5), QPointF(10, 9.5), QPointF(5, 5.5)}));
+      break;    // datum triangle filled
+    case 18: {  // integral
+      line(10);
+      QPainterPath s(QPointF(6, 10));
+      s.cubicTo(QPointF(9, 10), QPointF(7, 1), QPointF(10, 1));
+      p.drawPath(s);
+      break;
+    }
+    default:
+      line(10);
+      break;  // none
+  }
+  return QIcon(picture);
+}
 
 // The role of a style item's usage count, drawn at the item's right edge.
 constexpr int kDimStyleCountRole = Qt::UserRole + 1;
@@ -154,7 +272,8 @@ bool DlgDimStyleGeometry(QWidget* owner, GxDrawing& drawing, GxDbDimStyle& style
                           page.Combo(247, 246, u"DG_DS_ARRLEADER")};
   const std::int64_t stored[3] = {style.arrow1, style.arrow2, style.arrowLeader};
   for (int a = 0; a < 3; ++a) {
-    for (int i = 0; i < 20; ++i) arrows[a]->addItem(Text(u"DIMS_ARR_" + IntText(i)));
+    arrows[a]->setIconSize(QSize(11, 11));
+    for (int i = 0; i < 20; ++i) arrows[a]->addItem(ArrowheadIcon(i), Text(u"DIMS_ARR_" + IntText(i)));
     arrows[a]->setCurrentIndex(stored[a] >= 0 && stored[a] <= 19 ? static_cast<int>(stored[a]) : 0);
   }
   QLineEdit* size = page.Edit(249, 248, u"DG_DS_ARRSIZE", Five(style.arrowSize));

@@ -182,6 +182,44 @@ TEST_F(DimStylesTest, ThePagesGroupTheirControlsUnderHeadings) {
   }
 }
 
+// Every entry of the three arrowhead lists shows its own arrowhead beside its name.
+TEST_F(DimStylesTest, ArrowheadEntriesShowTheirOwnPictures) {
+  std::vector<QImage> pictures[3];
+  QSize iconSize;
+  WhenModal([&](QWidget* manager) {
+    WhenModal(
+        [&](QWidget* page) {
+          for (int a = 0; a < 3; ++a) {
+            auto* list = Child<QComboBox>(page, 243 + 2 * a);
+            if (!list) continue;
+            iconSize = list->iconSize();
+            for (int i = 0; i < list->count(); ++i)
+              pictures[a].push_back(
+                  list->itemIcon(i).pixmap(QSize(11, 11)).toImage().convertToFormat(QImage::Format_RGB32));
+          }
+          QTest::keyClick(page, Qt::Key_Escape);
+        },
+        manager);
+    Click(manager, 114);
+    Click(manager, 2);
+  });
+  W().ExecCommand(512, 0);
+  EXPECT_EQ(iconSize, QSize(11, 11));
+  for (int a = 0; a < 3; ++a) {
+    ASSERT_EQ(pictures[a].size(), 20u) << a;
+    EXPECT_EQ(pictures[a], pictures[0]) << a;
+  }
+  for (std::size_t i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(pictures[0][i].size(), QSize(11, 11));
+    int inked = 0;
+    for (int y = 0; y < 11; ++y)
+      for (int x = 0; x < 11; ++x) inked += qGray(pictures[0][i].pixel(x, y)) < 128;
+    EXPECT_GT(inked, 3);  // the line at least
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(pictures[0][i], pictures[0][j]) << j;
+  }
+}
+
 TEST_F(DimStylesTest, ManagerFromDstyleLeavesNoBlockAndEditLockBlocksNew) {
   const std::size_t blocks = drawing->Blocks().Count();
   const std::size_t styles = drawing->DimStyles().Count();
