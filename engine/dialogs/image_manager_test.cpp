@@ -1,5 +1,6 @@
 // The image manager from the IMAGE command and the property rows: adding a PNG,
-// unloading and reloading it, renaming, embedding, deleting, pasting and scanning.
+// unloading and reloading it, renaming, embedding, deleting, pasting and scanning;
+// a big raster image opened from the window with its loading box.
 
 #include "engine/dialogs/image_manager.h"
 
@@ -18,22 +19,24 @@
 #include <QTemporaryDir>
 
 #include "engine/api/handle_check.h"
-#include "engine/core/object_registry.h"
+#include "engine/api/image_file_question.h"
 #include "engine/api/vextral64.h"
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/image_command.h"
 #include "engine/commands/transform_commands.h"
+#include "engine/core/object_registry.h"
 #include "engine/database/image_filling.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/image_scanner.h"
-#include "engine/api/image_file_question.h"
+#include "engine/raster/big_raster.h"
 #include "engine/raster/dib.h"
 #include "engine/raster/image_bridge.h"
 #include "engine/raster/image_ref.h"
 #include "engine/raster/picture_ops.h"
 #include "engine/view/clipboard_service.h"
 #include "engine/view/image_ref_commands.h"
+#include "engine/view/progress_box.h"
 #include "engine/view/prop_sheet.h"
 
 namespace gx::dlg {
@@ -599,6 +602,40 @@ TEST_F(ImageManagerTest, ThePropertyRowsOfAnImageReferenceOpenTheManager) {
     EXPECT_EQ(title, QStringLiteral("Images  (1)")) << id;
   }
   sheet.SetOwner(nullptr);
+}
+
+// The boxes that showed, by title and size.
+class ShownProgressBoxes : public QObject {
+ public:
+  ShownProgressBoxes() { qApp->installEventFilter(this); }
+  ~ShownProgressBoxes() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (e->type() == QEvent::Show && w && w->objectName() == QStringLiteral("ProgressBox"))
+      shown.push_back({w->windowTitle(), w->size()});
+    return false;
+  }
+  std::vector<std::pair<QString, QSize>> shown;
+};
+
+// Opening a big raster image from the window's command shows the "Loading image..."
+// box titled with the file's name while the file is read, and then the picture.
+TEST_F(ImageManagerTest, OpeningABigRasterImageShowsItsLoadingBox) {
+  RegisterBigRasterEntity();
+  InstallBriLoadBox();
+  CBriImage image;
+  ASSERT_TRUE(image.Create(0, 0, 1, 300, 200));
+  const std::u16string path = QDir(dir.path()).filePath(QStringLiteral("survey.bri")).toStdU16String();
+  ASSERT_TRUE(image.SaveFile(path));
+  files.answers = {path};
+  ShownProgressBoxes boxesShown;
+  EXPECT_TRUE(win->ExecCommand(244));
+  SetBriLoadBoxMaker(nullptr);
+  ASSERT_EQ(boxesShown.shown.size(), 1u);
+  EXPECT_EQ(boxesShown.shown[0].first, QStringLiteral("survey.bri"));
+  EXPECT_EQ(boxesShown.shown[0].second, QSize(370, 110));
+  ASSERT_EQ(ms->CountEntities(), 1);
+  EXPECT_TRUE(boxes.asked.empty());  // no "Can't open" box
 }
 
 }  // namespace
