@@ -129,7 +129,7 @@ constexpr TDialogText kDialogTexts[] = {
     {"占空比：", "佔空比：", "Dutycyle:"},
     {"卷料参数", "卷料引數", "Cap parameter"},
     {"卷料参数设置", "卷料引數設定", "Set cap parameter "},
-    {"卷料平台参数", "卷料平台引數", "Cap platform parameter"},
+    {"卷料平台参数", "卷料平臺引數", "Cap Plat Parameter"},
     {"卷料文件列表格式错误，已另存：", "卷料檔案列表格式錯誤，已另存：", "The reel file list is malformed and was kept as: "},
     {"卷料自动化", "卷料自動化", "Cap Parameter"},
     {"卷轴材料宽度：", "卷軸材料寬度：", "Material width:"},
@@ -448,7 +448,13 @@ bool DialogTextBefore(const TDialogText& a, const char* key) { return std::strcm
 const char* DialogText(const char* simplified, int language) {
   if (!simplified) return "";
   const auto it = std::lower_bound(std::begin(kDialogTexts), std::end(kDialogTexts), simplified, DialogTextBefore);
-  if (it == std::end(kDialogTexts) || std::strcmp(it->simplified, simplified) != 0) return simplified;
+  if (it == std::end(kDialogTexts) || std::strcmp(it->simplified, simplified) != 0) {
+    std::size_t count = 0;
+    const TDialogText* more = WindowTexts(&count);
+    const auto found = std::find_if(more, more + count, [simplified](const TDialogText& t) { return std::strcmp(t.simplified, simplified) == 0; });
+    if (found == more + count) return simplified;
+    return language == 1 ? found->simplified : language == 2 ? found->traditional : found->english;
+  }
   return language == 1 ? it->simplified : language == 2 ? it->traditional : it->english;
 }
 

@@ -75,6 +75,7 @@ const std::map<QString, const char*>& KeptWords() {
       {"Sky", "the scanner's sky-writing mode, named so in every language"},
       {"khz", "unit"},
       {"Corvane", "the program's name"},
+      {"Mes", "the factory's manufacturing execution system, named so in every language"},
       {"Office", "the visual styles' names"}, {"Windows", "the visual styles' names"},
       {"Seed", "the seed stage of the AIO laser's current, named so in every language"},
   };
@@ -87,11 +88,32 @@ const std::map<QString, const char*>& KeptTexts() {
       {"打开激光器", "the laser switch's caption, which the view reads to know the switch's state"},
       {"关闭激光器", "the laser switch's caption, which the view reads to know the switch's state"},
       {"扩展IO", "the extended IO window's caption is Chinese in every language"},
+      {"Other", "process layer 43's name in every language"},
       {"交叉填充", "the reel window's fill types are the same in every language"},
       {"单向填充", "the reel window's fill types are the same in every language"},
       {"圆填充", "the reel window's fill types are the same in every language"},
   };
   return texts;
+}
+
+// Texts one window shows in one language for every interface, with the reason.
+const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() {
+  static const std::map<std::pair<std::string, QString>, const char*> texts = {
+      {{"window 626", "默认"}, "the default vision template's name, stored as it stands in every language"},
+  };
+  return texts;
+}
+
+// Windows made in simplified Chinese only, shown so in every interface: their texts are
+// judged as simplified Chinese in every language.
+const std::map<std::string, const char*>& SimplifiedOnlyWindows() {
+  static const std::map<std::string, const char*> windows = {
+      {"window 238", "the interference move test exists in simplified Chinese only"},
+      {"window 487", "the displacement sensor window exists in simplified Chinese only"},
+      {"window 567", "the conveyor line's window exists in simplified Chinese only"},
+      {"window 3334", "the database connection window has no other language version"},
+  };
+  return windows;
 }
 
 // Wrong texts left in windows not yet translated whole: at most this many per window and
@@ -351,19 +373,26 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
       ++allowed;
       continue;
     }
+    const std::string window = shown.where.substr(0, shown.where.find(' ', shown.where.find(' ') + 1));
+    if (KeptWindowTexts().count({window, shown.text})) {
+      ++allowed;
+      continue;
+    }
+    const bool simplifiedOnly = SimplifiedOnlyWindows().count(window) != 0;
+    if (simplifiedOnly && language != 1 && HasChinese(shown.text)) ++allowed;
+    const int judged = simplifiedOnly ? 1 : language;
     std::string why;
-    if (language != 1 && language != 2) {
+    if (judged != 1 && judged != 2) {
       if (HasChinese(shown.text)) why = "Chinese in the English interface";
     } else {
       const QStringList words = EnglishWords(shown.text);
       if (!words.isEmpty()) why = "English word(s) " + words.join(' ').toStdString();
-      if (language == 2) {
+      if (judged == 2) {
         const QString simplified = s2t.Simplified(shown.text);
         if (!simplified.isEmpty()) why += (why.empty() ? "" : "; ") + ("simplified " + simplified.toStdString());
       }
     }
     if (why.empty()) continue;
-    const std::string window = shown.where.substr(0, shown.where.find(' ', shown.where.find(' ') + 1));
     wrong[window].emplace(shown.text, shown.where + ": " + why);
   }
   for (const std::string& where : reader.emptyButtons) ADD_FAILURE() << "a button without its text: " << where;
