@@ -40,6 +40,9 @@
 #include <set>
 
 #include "app/editing/canvas_drills.h"
+#include "app/res/view_commands.h"
+#include "app/settings/laser_page.h"
+#include "app/settings/power_check_dialog.h"
 #include "app/shell/app_button_menu.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_app.h"
@@ -49,6 +52,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/profile.h"
 
 namespace {
 
@@ -292,16 +296,79 @@ TFigures& Figures() {
   return figures;
 }
 
-class InterfaceLanguage : public shell::test::QuietProgramTest, public ::testing::WithParamInterface<int> {
+// The wrong texts of what the reader read: each once per window. Every wrong text fails,
+// except in the windows still left to mend, up to their figure.
+struct TJudgement {
+  int total = 0;    // wrong texts and buttons without their text
+  int allowed = 0;  // texts kept in one language as their window or text is
+  int left = 0;     // wrong texts in windows listed as left to mend
+};
+TJudgement JudgeTexts(const CTextReader& reader, int language) {
+  TJudgement result;
+  CS2T s2t;
+  EXPECT_TRUE(s2t.Ok()) << "OpenCC's s2t configuration";
+  if (!s2t.Ok()) return result;
+  std::map<std::string, std::map<QString, std::string>> wrong;  // window -> text -> why
+  for (const TShownText& shown : reader.texts) {
+    if (KeptTexts().count(shown.text)) {
+      ++result.allowed;
+      continue;
+    }
+    const std::string window = shown.where.substr(0, shown.where.find(' ', shown.where.find(' ') + 1));
+    if (KeptWindowTexts().count({window, shown.text})) {
+      ++result.allowed;
+      continue;
+    }
+    const bool simplifiedOnly = SimplifiedOnlyWindows().count(window) != 0;
+    if (simplifiedOnly && language != 1 && HasChinese(shown.text)) ++result.allowed;
+    const int judged = simplifiedOnly ? 1 : language;
+    std::string why;
+    if (judged != 1 && judged != 2) {
+      if (HasChinese(shown.text)) why = "Chinese in the English interface";
+    } else {
+      const QStringList words = EnglishWords(shown.text);
+      if (!words.isEmpty()) why = "English word(s) " + words.join(' ').toStdString();
+      if (judged == 2) {
+        const QString simplified = s2t.Simplified(shown.text);
+        if (!simplified.isEmpty()) why += (why.empty() ? "" : "; ") + ("simplified " + simplified.toStdString());
+      }
+    }
+    if (why.empty()) continue;
+    wrong[window].emplace(shown.text, shown.where + ": " + why);
+  }
+  for (const std::string& where : reader.emptyButtons) ADD_FAILURE() << "a button without its text: " << where;
+
+  result.total = static_cast<int>(reader.emptyButtons.size());
+  for (const auto& [window, texts] : wrong) {
+    const int count = static_cast<int>(texts.size());
+    result.total += count;
+    int known = 0;
+    for (const TLeftToMend& l : kLeftToMend)
+      if (window == l.window && language == l.language) known = l.count;
+    result.left += std::min(count, known);
+    if (count <= known) {
+      if (count < known) std::printf("%s in language %d: %d wrong texts left, the list says %d\n", window.c_str(), language, count, known);
+      continue;
+    }
+    for (const auto& [text, why] : texts) ADD_FAILURE() << '"' << text.toStdString() << "\" in " << why;
+  }
+  return result;
+}
+
+// The program on the simulated machine's data root in a language and on a machine type.
+class CLanguageProgramTest : public shell::test::QuietProgramTest {
  protected:
-  void SetUp() override {
-    QuietProgramTest::SetUp();
+  void Prepare(int language, int machineType) {
     std::string sys = shell::test::ReadFile(home / "PrefSys.ini");
-    sys = std::regex_replace(sys, std::regex("Language=\\d"), "Language=" + std::to_string(GetParam()));
+    sys = std::regex_replace(sys, std::regex("Language=\\d"), "Language=" + std::to_string(language));
     shell::test::WriteFile(home / "PrefSys.ini", sys);
-    // A dual-platform line: the view makes the line's window at start.
+    SetMachineType(machineType);
+    // A detector: the laser page offers its power check.
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  }
+  void SetMachineType(int type) {
     std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
-    dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=1");
+    dev = std::regex_replace(dev, std::regex("AxisCtrlMode=[0-9]"), "AxisCtrlMode=" + std::to_string(type));
     shell::test::WriteFile(home / "PrefDev.ini", dev);
   }
   void TearDown() override {
@@ -319,7 +386,35 @@ class InterfaceLanguage : public shell::test::QuietProgramTest, public ::testing
     menu->hide();
   }
 
+  // The power check the laser page's power-test button opens (its template follows the
+  // machine type).
+  void ReadPowerCheck(CTextReader& reader, QWidget* frame) {
+    QPointer<QWidget> sheet = CDialogRegistry::Instance().Create(IDD_DEVICE_PARAMETER, frame);
+    ASSERT_NE(sheet, nullptr);
+    sheet->setParent(nullptr);
+    made.emplace_back(sheet.data());
+    auto* laser = sheet->findChild<CLaserSettingDialog*>();
+    ASSERT_NE(laser, nullptr);
+    auto* test = laser->findChild<QPushButton*>("1377");
+    ASSERT_NE(test, nullptr);
+    ASSERT_FALSE(test->isHidden()) << "the power test is offered with a detector";
+    test->click();
+    QCoreApplication::processEvents();
+    auto* check = laser->findChild<CPowerCheckNewDlg*>();
+    ASSERT_NE(check, nullptr);
+    reader.ReadWindow(check, "window " + check->objectName().toStdString());
+  }
+
   std::vector<std::unique_ptr<QWidget>> made;
+};
+
+class InterfaceLanguage : public CLanguageProgramTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    CLanguageProgramTest::SetUp();
+    // A dual-platform line: the view makes the line's window at start.
+    ASSERT_NO_FATAL_FAILURE(Prepare(GetParam(), 1));
+  }
 };
 
 TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
@@ -363,55 +458,11 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
     if (!window) made.back().release();
   }
 
-  // The judgement, each wrong text once per language and window.
-  CS2T s2t;
-  ASSERT_TRUE(s2t.Ok()) << "OpenCC's s2t configuration";
-  std::map<std::string, std::map<QString, std::string>> wrong;  // window -> text -> why
-  int allowed = 0;
-  for (const TShownText& shown : reader.texts) {
-    if (KeptTexts().count(shown.text)) {
-      ++allowed;
-      continue;
-    }
-    const std::string window = shown.where.substr(0, shown.where.find(' ', shown.where.find(' ') + 1));
-    if (KeptWindowTexts().count({window, shown.text})) {
-      ++allowed;
-      continue;
-    }
-    const bool simplifiedOnly = SimplifiedOnlyWindows().count(window) != 0;
-    if (simplifiedOnly && language != 1 && HasChinese(shown.text)) ++allowed;
-    const int judged = simplifiedOnly ? 1 : language;
-    std::string why;
-    if (judged != 1 && judged != 2) {
-      if (HasChinese(shown.text)) why = "Chinese in the English interface";
-    } else {
-      const QStringList words = EnglishWords(shown.text);
-      if (!words.isEmpty()) why = "English word(s) " + words.join(' ').toStdString();
-      if (judged == 2) {
-        const QString simplified = s2t.Simplified(shown.text);
-        if (!simplified.isEmpty()) why += (why.empty() ? "" : "; ") + ("simplified " + simplified.toStdString());
-      }
-    }
-    if (why.empty()) continue;
-    wrong[window].emplace(shown.text, shown.where + ": " + why);
-  }
-  for (const std::string& where : reader.emptyButtons) ADD_FAILURE() << "a button without its text: " << where;
+  // The power check, opened from the laser page.
+  ASSERT_NO_FATAL_FAILURE(ReadPowerCheck(reader, &frame));
 
-  // Every wrong text fails, except in the windows still left to mend, up to their figure.
-  int total = static_cast<int>(reader.emptyButtons.size()), left = 0;
-  for (const auto& [window, texts] : wrong) {
-    const int count = static_cast<int>(texts.size());
-    total += count;
-    int known = 0;
-    for (const TLeftToMend& l : kLeftToMend)
-      if (window == l.window && language == l.language) known = l.count;
-    left += std::min(count, known);
-    if (count <= known) {
-      if (count < known) std::printf("%s in language %d: %d wrong texts left, the list says %d\n", window.c_str(), language, count, known);
-      continue;
-    }
-    for (const auto& [text, why] : texts) ADD_FAILURE() << '"' << text.toStdString() << "\" in " << why;
-  }
+  const TJudgement judged = JudgeTexts(reader, language);
+  const int total = judged.total, allowed = judged.allowed, left = judged.left;
 
   TFigures& figures = Figures();
   const int index = language == 1 ? 1 : language == 2 ? 2 : 0;
@@ -429,6 +480,60 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
 INSTANTIATE_TEST_SUITE_P(Languages, InterfaceLanguage, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
+
+// The other machine types' lines: the window the line's command opens (the automated
+// lines' windows, the reel window), the IO window of the type and the power check.
+class LineWindowLanguage : public CLanguageProgramTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
+ protected:
+  void SetUp() override {
+    CLanguageProgramTest::SetUp();
+    const auto [language, machineType] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Prepare(language, machineType));
+    // Machine type 0 shows its automated line only when the line is in use.
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseAutoStardardCut", "1"));
+  }
+};
+
+TEST_P(LineWindowLanguage, TheLineWindowsOfTheMachineTypeSpeakTheInterfaceLanguage) {
+  const auto [language, machineType] = GetParam();
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  ASSERT_EQ(program->App().Params().DevicePara.Info.AxisCtrlMode.Get(), machineType);
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  QCoreApplication::processEvents();
+
+  for (int command : {ID_CAP_PARA, ID_BTN_IOSTATE}) {
+    ASSERT_TRUE(program->View().Dispatch(command)) << command;
+    QCoreApplication::processEvents();
+  }
+  CTextReader reader;
+  std::set<std::string> shown;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == &frame || !window->isVisible() || qobject_cast<QMenu*>(window)) continue;
+    const std::string name = "window " + window->objectName().toStdString();
+    shown.insert(name);
+    reader.ReadWindow(window, name);
+  }
+  const char* line = machineType == 0 ? "window 505" : machineType == 5 ? "window 567" : "window 418";
+  EXPECT_EQ(shown.count(line), 1u) << "the line's window";
+  ASSERT_NO_FATAL_FAILURE(ReadPowerCheck(reader, &frame));
+
+  const TJudgement judged = JudgeTexts(reader, language);
+  std::string names;
+  for (const std::string& name : shown) names += " " + name.substr(name.find(' ') + 1);
+  std::printf("machine type %d, language %d: %d wrong texts in %d windows (%s and the power check), %d allowed\n",
+              machineType, language, judged.total, reader.windows, names.c_str() + 1, judged.allowed);
+  std::fflush(stdout);
+}
+
+INSTANTIATE_TEST_SUITE_P(MachineTypes, LineWindowLanguage,
+                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(0, 2, 3, 5)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           const int language = std::get<0>(info.param);
+                           return std::string(language == 1 ? "Simplified" : language == 2 ? "Traditional" : "English") +
+                                  "Type" + std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace
