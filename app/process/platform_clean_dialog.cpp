@@ -210,6 +210,6 @@ bool CPlatCleanDlg::OnBtnSave() {
 
 bool CPlatCleanDlg::StartCleaning(int platform) {
   if (m_worker->StartCleaning(platform)) return true;
-  ptx::ShowBox(m_prompts, "线程开启失败！", IPromptService::IconWarning);
+  ptx::ShowBox(m_prompts, res::DialogText("线程开启失败！"), IPromptService::IconWarning);
   return false;
 }

@@ -85,6 +85,6 @@ bool CDpaHaveCcdAxisStartCutDlg::AskStartBlocks(CDpaPara& dpa, int blockCount, I
   CDpaHaveCcdAxisStartCutDlg dialog(dpa, prompts, parent);
   dialog.exec();
   if (StartBlocksValid(dpa.Info.Plat1StartBlock, dpa.Info.Plat2StartBlock, blockCount)) return true;
-  ptx::ShowBox(prompts, "设置阵列起始位置不对，不能加工", IPromptService::IconWarning);
+  ptx::ShowBox(prompts, res::DialogText("设置阵列起始位置不对，不能加工"), IPromptService::IconWarning);
   return false;
 }

@@ -51,6 +51,7 @@ constexpr TDialogText kWindowTexts[] = {
     {"平台1阵列起始切割块:", "平台1陣列起始切割塊:", "Platform 1 start block:"},
     {"平台2阵列起始切割块:", "平台2陣列起始切割塊:", "Platform 2 start block:"},
     {"确定", "確定", "OK"},
+    {"设置阵列起始位置不对，不能加工", "設定陣列起始位置不對，不能加工", "The start blocks are wrong: the job cannot be cut"},
     // The cover-plate window (3330).
     {"盖板控制", "蓋板控制", "Cover plate control"},
     {"盖板1位置", "蓋板1位置", "Cover plate 1 position"},
@@ -85,6 +86,7 @@ constexpr TDialogText kWindowTexts[] = {
     {"平台1清洁", "平台1清潔", "Clean platform 1"},
     {"平台2清洁", "平台2清潔", "Clean platform 2"},
     {"结束进程", "結束進程", "End the run"},
+    {"线程开启失败！", "執行緒開啟失敗！", "The thread could not be started!"},
 };
 
 }  // namespace
