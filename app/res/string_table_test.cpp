@@ -147,6 +147,21 @@ TEST(StringTableTest, EveryIdHasThreeTextsWithTheSamePlaceholders) {
   }
 }
 
+// A window text: three non-empty texts with the same placeholders, each found in its
+// language.
+void ExpectThreeTexts(const res::TDialogText& t) {
+  for (const char* text : {t.simplified, t.traditional, t.english}) {
+    ASSERT_NE(text, nullptr) << t.simplified;
+    EXPECT_NE(std::string(text), "") << t.simplified;
+    EXPECT_EQ(FormattingFault(text), "") << t.simplified;
+  }
+  EXPECT_EQ(Placeholders(t.traditional), Placeholders(t.simplified)) << t.traditional;
+  EXPECT_EQ(Placeholders(t.english), Placeholders(t.simplified)) << t.english;
+  EXPECT_STREQ(res::DialogText(t.simplified, 1), t.simplified);
+  EXPECT_STREQ(res::DialogText(t.simplified, 2), t.traditional);
+  EXPECT_STREQ(res::DialogText(t.simplified, 0), t.english);
+}
+
 // The windows' fixed texts: sorted and unique keys, three texts each with the same
 // placeholders, found in every language.
 TEST(StringTableTest, EveryDialogTextHasThreeTextsWithTheSamePlaceholders) {
@@ -158,16 +173,7 @@ TEST(StringTableTest, EveryDialogTextHasThreeTextsWithTheSamePlaceholders) {
     if (i > 0) {
       EXPECT_LT(std::strcmp(texts[i - 1].simplified, t.simplified), 0) << t.simplified << " out of order";
     }
-    for (const char* text : {t.simplified, t.traditional, t.english}) {
-      ASSERT_NE(text, nullptr) << t.simplified;
-      EXPECT_NE(std::string(text), "") << t.simplified;
-      EXPECT_EQ(FormattingFault(text), "") << t.simplified;
-    }
-    EXPECT_EQ(Placeholders(t.traditional), Placeholders(t.simplified)) << t.traditional;
-    EXPECT_EQ(Placeholders(t.english), Placeholders(t.simplified)) << t.english;
-    EXPECT_STREQ(res::DialogText(t.simplified, 1), t.simplified);
-    EXPECT_STREQ(res::DialogText(t.simplified, 2), t.traditional);
-    EXPECT_STREQ(res::DialogText(t.simplified, 0), t.english);
+    ExpectThreeTexts(t);
   }
   EXPECT_STREQ(res::DialogText("no such text", 0), "no such text");
 }
@@ -183,16 +189,7 @@ TEST(StringTableTest, EveryWindowTextHasThreeTextsAndOneKey) {
   for (std::size_t i = 0; i < count; ++i) {
     const res::TDialogText& t = texts[i];
     EXPECT_TRUE(keys.insert(t.simplified).second) << t.simplified << " twice";
-    for (const char* text : {t.simplified, t.traditional, t.english}) {
-      ASSERT_NE(text, nullptr) << t.simplified;
-      EXPECT_NE(std::string(text), "") << t.simplified;
-      EXPECT_EQ(FormattingFault(text), "") << t.simplified;
-    }
-    EXPECT_EQ(Placeholders(t.traditional), Placeholders(t.simplified)) << t.traditional;
-    EXPECT_EQ(Placeholders(t.english), Placeholders(t.simplified)) << t.english;
-    EXPECT_STREQ(res::DialogText(t.simplified, 1), t.simplified);
-    EXPECT_STREQ(res::DialogText(t.simplified, 2), t.traditional);
-    EXPECT_STREQ(res::DialogText(t.simplified, 0), t.english);
+    ExpectThreeTexts(t);
     for (std::size_t j = 0; j < sortedCount; ++j)
       if (std::string(sorted[j].simplified) == t.simplified) {
         EXPECT_STREQ(sorted[j].traditional, t.traditional);

@@ -25,6 +25,8 @@ constexpr TDialogText kWindowTexts[] = {
     {"数据规划", "資料規劃", "Plan data"},
     {"抽  检", "抽  檢", "Sampling"},
     {"Mes设置", "Mes設定", "Mes settings"},
+    // The reel platform window (425).
+    {"零点数据", "零點資料", "Zero data"},
     // The MES settings window (630).
     {"使用Mes上传数据", "使用Mes上傳資料", "Upload the data to the MES"},
     {"扫码枪扫码", "掃碼槍掃碼", "Hand scanner"},
