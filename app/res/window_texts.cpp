@@ -72,6 +72,18 @@ constexpr TDialogText kWindowTexts[] = {
     {"右压料吸附", "右壓料吸附", "Right press suction"},
     {"右破真空", "右破真空", "Right vacuum break"},
     {"左破真空", "左破真空", "Left vacuum break"},
+    {"未接收到左气缸伸出完成信号！", "未接收到左氣缸伸出完成訊號！", "The left cylinder's extended signal did not come!"},
+    {"未接受到左治具盖板关闭吸附信号！", "未接受到左治具蓋板關閉吸附訊號！", "The left fixture cover plate's suction-off signal did not come!"},
+    {"未接收到左气缸缩回信号！", "未接收到左氣缸縮回訊號！", "The left cylinder's retracted signal did not come!"},
+    {"未接收到右气缸伸出完成信号！", "未接收到右氣缸伸出完成訊號！", "The right cylinder's extended signal did not come!"},
+    {"未接受到右治具盖板关闭吸附信号！", "未接受到右治具蓋板關閉吸附訊號！", "The right fixture cover plate's suction-off signal did not come!"},
+    {"未接收到右气缸缩回信号！", "未接收到右氣缸縮回訊號！", "The right cylinder's retracted signal did not come!"},
+    {"平台1盖板流程已停止", "平台1蓋板流程已停止", "Platform 1's cover-plate sequence stopped"},
+    {"平台2盖板流程已停止", "平台2蓋板流程已停止", "Platform 2's cover-plate sequence stopped"},
+    {"移动平台1到盖板位置", "移動平台1到蓋板位置", "Platform 1 to the cover plate"},
+    {"移动平台2到盖板位置", "移動平台2到蓋板位置", "Platform 2 to the cover plate"},
+    {"平台1到下料位置", "平台1到下料位置", "Platform 1 to the unload position"},
+    {"平台2到下料位置", "平台2到下料位置", "Platform 2 to the unload position"},
     // The platform cleaning window (3337).
     {"平台清洁设置", "平台清潔設定", "Platform cleaning settings"},
     {"清洁次数：", "清潔次數：", "Clean count:"},
@@ -87,7 +99,7 @@ constexpr TDialogText kWindowTexts[] = {
     {"自动清洁图纸范围", "自動清潔圖紙範圍", "Clean the drawing's range automatically"},
     {"平台1清洁", "平台1清潔", "Clean platform 1"},
     {"平台2清洁", "平台2清潔", "Clean platform 2"},
-    {"结束进程", "結束進程", "End the run"},
+    {"结束进程", "結束進程", "Stop cleaning"},
     {"线程开启失败！", "執行緒開啟失敗！", "The thread could not be started!"},
 };
 
