@@ -1,9 +1,11 @@
 // Every text the running program shows speaks the operator's language. Corvane starts
 // on the simulated machine's data root in English, simplified and traditional Chinese;
 // the test reads the main window (ribbon, panes, status bar, the application menu),
-// both canvas menus, and every window the dialog registry can make, each tab page of
-// each, and judges every caption, label, button, group box, column header, list entry,
-// menu item and tooltip:
+// both canvas menus, every window the dialog registry can make, each tab page of each,
+// and the power check of the laser page; on the machine types 0, 2, 3 and 5 it reads
+// the windows their lines show (the line's own window, the IO window, the power check).
+// It judges every caption, label, button, group box, column header, list entry, menu
+// item and tooltip:
 // - English: no Chinese character;
 // - Chinese: no English word other than units, ids (capitals) and the names kept in
 //   every language;
