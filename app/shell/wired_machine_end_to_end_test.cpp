@@ -24,6 +24,8 @@
 #include "app/editing/canvas_drills.h"
 #include "app/factory/factory_services.h"
 #include "app/executor/cutter.h"
+#include "app/executor/executor_texts.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/motion/qor_scan_adg.h"
 #include "app/motion/scanner.h"
 #include "app/res/view_commands.h"
@@ -41,6 +43,7 @@
 #include "app/process/process_dialog.h"
 #include "app/params/para_store.h"
 #include "platform/core/profile.h"
+#include "platform/core/text.h"
 #include "platform/machine/machine.h"
 #include "platform/serial/scripted_peer.h"
 #include "platform/varnel/sim_controller.h"
@@ -105,6 +108,28 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
         WaitUntil([&] { return !start->isEnabled() || program->App().GetRunState().IsProcessing(); }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return start->isEnabled() && !program->App().GetRunState().IsProcessing(); },
                           shell::test::kJobTimeoutMs));
+  }
+  /// The board opened for the single two-dimensional fly of process layer 1, flown
+  /// `flies` times.
+  void StartWithFlyBoard(int flies) {
+    ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+    CParaStore& params = program->App().Params();
+    params.DevicePara.Info.FlyCutType = 1;
+    params.FlyCutPara.Info.UseOnTheFly = 1;
+    params.FlyCutPara.Info.LayerOrderCut = 0;
+    params.FlyCutPara.Info.ScannerSizeX = params.DevicePara.Info.MaxBlockWidth;
+    params.FlyCutPara.Info.ScannerSizeY = params.DevicePara.Info.MaxBlockHeight;
+    TLayerCutPara& layer = program->App().LayerParaTable().m_layers[1];
+    layer.EnablePlatformMove = flies > 1 ? 1 : 0;
+    layer.CountForPlatformMove = 1;
+    layer.RepeatCnt = flies;
+  }
+  /// The boxes shown with this text.
+  std::vector<IPromptService::TPrompt> Boxes(const std::string& text) const {
+    std::vector<IPromptService::TPrompt> found;
+    for (const auto& p : prompts.Prompts())
+      if (p.text == text) found.push_back(p);
+    return found;
   }
   static bool Sent(const platform::serial::ScriptedPeer& peer, const std::string& frame) {
     std::string all;
@@ -333,6 +358,85 @@ TEST_F(WiredMachineEndToEnd, ReversedContoursTakeTheirLayersColourOnTheCanvas) {
   EXPECT_EQ(drill->m_seqVertex.Last().pt.x, first.x);
   EXPECT_EQ(drill->m_nColor, 256);
   EXPECT_EQ(gxPropGetInt(drill->m_hEntity, GXP_ENT_COLOR), 256) << "the canvas shows it by layer";
+}
+
+// A controller whose version word says it flies in two dimensions has the fly-scan
+// library's device set up at start; when that device cannot be configured, the start
+// shows its last stage text in a box that closes by itself.
+TEST_F(WiredMachineEndToEnd, AFlyingControllerSetsUpItsFlyDeviceAtStartAndReportsAFailure) {
+  struct Case {
+    const char* versionWord;
+    bool reachable;
+    bool opened;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"A0805-S", true, true, false},
+      {"A0805-S", false, false, true},
+      {platform::varnel::kSimVersionWord, true, false, false},
+  };
+  // The camera's stage, the last one before the check, in the machine's language.
+  const std::string stage = ExecutorText(32978, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.versionWord) + (c.reachable ? " reachable" : " unreachable"));
+    platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+    controller.SetVersionWord(c.versionWord);
+    controller.SetUnreachableAddress(c.reachable ? "" : "10.9.9.9");
+    Set("ProcessPanel.ini", "SETTINGS", "Fly2DControllerAddress", "10.9.9.9");
+    const size_t before = prompts.Prompts().size();
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    EXPECT_EQ(program->App().Cutter().FlyScan2D().Adapter().IsOpened() != 0, c.opened);
+    int reported = 0;
+    const std::vector<IPromptService::TPrompt> all = prompts.Prompts();
+    for (size_t i = before; i < all.size(); ++i) {
+      if (all[i].text != stage) continue;
+      ++reported;
+      EXPECT_EQ(all[i].caption, "提示");
+      EXPECT_EQ(all[i].timeoutMs, 2000);
+    }
+    EXPECT_EQ(reported, c.reported ? 1 : 0);
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+}
+
+// The single two-dimensional fly watches X and Y: a fly that runs into a limit switch
+// is stopped with a warning, and the next fly of the layer still follows.
+TEST_F(WiredMachineEndToEnd, AFlyStoppedOnALimitWarnsAndTheNextFlyFollows) {
+  // X's limit switches 1 mm either side of where the machine stands.
+  std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
+  machine = std::regex_replace(machine, std::regex("\\[Motor1\\]\r?\nNegativeLimit=-420000\r?\nPositiveLimit=420000"),
+                               "[Motor1]\nNegativeLimit=-1000\nPositiveLimit=1000");
+  ASSERT_NE(machine.find("PositiveLimit=1000\n"), std::string::npos);
+  shell::test::WriteFile(home / "SimMachine.ini", machine);
+  ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(2));
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  const auto boxes = Boxes("二维飞行触碰到了极限，停止飞行");
+  ASSERT_EQ(boxes.size(), 2u) << "one warning per fly";
+  for (const auto& box : boxes) {
+    EXPECT_EQ(box.icon, IPromptService::IconWarning);
+    EXPECT_EQ(box.caption, "Corvane");
+    EXPECT_EQ(box.timeoutMs, 0);
+  }
+  EXPECT_EQ(program->App().Cutter().Progress().running, 0);
+}
+
+// A fly whose thread cannot be made is reported twice, by the fly-scan manager and by
+// the job, and the job ends without marking.
+TEST_F(WiredMachineEndToEnd, AFlyThatCannotStartEndsTheJobWithItsMessage) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(1));
+  CThreadRunner& flyThread = program->App().Cutter().FlyScan2D().FlyRunner();
+  IThreadCallback* fly = flyThread.Callback();
+  // A runner without its work makes no thread.
+  flyThread.SetCallback(nullptr);
+  platform::machine::Machine::Instance().ClearMarked();
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  flyThread.SetCallback(fly);
+  EXPECT_EQ(Boxes("启动二维飞行切割失败").size(), 1u);
+  EXPECT_EQ(Boxes("启动二维飞行失败！").size(), 1u);
+  EXPECT_TRUE(platform::machine::Machine::Instance().Marked().empty());
+  EXPECT_EQ(program->App().Cutter().Progress().running, 0);
 }
 
 }  // namespace
