@@ -185,6 +185,52 @@ TEST_F(WiredMachineEndToEnd, TheFrameLasersOfMachine26AreLinkedToTheCardAndSetAt
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort2)).c_str());
 }
 
+// Machine 36 with two picosecond lasers and the internal trigger: both are linked to
+// the card on their own channels and ports, and the start writes the internal trigger,
+// the frequency (at least 40 kHz) and the power into each laser's registers.
+TEST_F(WiredMachineEndToEnd, ThePicosecondLasersOfMachine36TakeTheirSettingsOnTheInternalTrigger) {
+  constexpr int kPort = 65, kPort2 = 66;
+  platform::serial::ScriptedPeer first([](const std::string& request) { return request; }, "");
+  platform::serial::ScriptedPeer second([](const std::string& request) { return request; }, "");
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), first.DevicePath().c_str(), 1);
+  ::setenv(("CORVANE_COM" + std::to_string(kPort2)).c_str(), second.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "36\r\n");
+  Set("PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort));
+  Set("PrefDev.ini", "LASER", "LaserPort2", std::to_string(kPort2));
+  Set("PrefDev.ini", "LASER", "UseDoubleLaser", "1");
+  Set("PrefDev.ini", "LASER", "InterfaceMode", "1");
+  Set("PrefCtrl.ini", "CONTROLPARA", "Freq", "20");
+  Set("PrefCtrl.ini", "CONTROLPARA", "Power", "60");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  DVCutter& cutter = program->App().Cutter();
+  auto* laser = dynamic_cast<XILaserInngu*>(cutter.InnguLaser());
+  auto* laser2 = dynamic_cast<XILaserInngu*>(cutter.InnguLaser2());
+  ASSERT_NE(laser, nullptr);
+  ASSERT_NE(laser2, nullptr);
+  EXPECT_STREQ(laser->GetName(), "LASER_INNGU_PICOSECOND");
+  EXPECT_EQ(laser->ConnectedScanner(), cutter.Scanner());
+  EXPECT_EQ(laser2->ConnectedScanner(), cutter.Scanner());
+  EXPECT_EQ(laser->Channel(), 0);
+  EXPECT_EQ(laser2->Channel(), 1);
+  EXPECT_EQ(laser->Port(), kPort);
+  EXPECT_EQ(laser2->Port(), kPort2);
+  for (XILaserInngu* l : {laser, laser2}) {
+    EXPECT_EQ(l->ExternalTriggerMode(), 0) << l->Channel();
+    EXPECT_EQ(l->StoredFrequency(), 40000);
+    EXPECT_EQ(l->StoredPower(), 60);
+  }
+  // Register 0x3E takes the trigger, 0x45 the frequency's low word, 0x41 the power in
+  // fifths of a percent: each on its own laser's line.
+  for (const std::string& frame :
+       {InnguWriteFrame(2, 0x3E, 0), InnguWriteFrame(2, 0x45, 40000), InnguWriteFrame(2, 0x41, 300)}) {
+    EXPECT_TRUE(WaitUntil([&] { return Sent(first, frame) && Sent(second, frame); }, 10000));
+  }
+  program.reset();
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort2)).c_str());
+}
+
 // On a two-programme board (axis control mode 2, two heads in their own programmes)
 // with the panel's second cut head chosen, the laser page's output switches head 2's
 // laser on and off.
@@ -242,6 +288,25 @@ TEST_F(WiredMachineEndToEnd, ATwoDimensionalFlyEndsWithTheJobDoneMessageAlone) {
   machine.ClearMarked();
   ASSERT_NO_FATAL_FAILURE(CutAll());
   EXPECT_FALSE(machine.Marked().empty()) << "the fly marked the board";
+  EXPECT_EQ(program->App().Cutter().Progress().running, 0);
+  EXPECT_EQ(params.ControlPara.Info.ProcessTime, processTime) << "no process time counted";
+  EXPECT_EQ(Rows("CutRecord"), cutRows) << "no cut record";
+  EXPECT_EQ(Rows("CapLog"), capRows) << "no production row";
+}
+
+// The layer-ordered two-dimensional fly, started from the panel, flies each layer and
+// ends with the job-done message alone, as the single fly does.
+TEST_F(WiredMachineEndToEnd, ALayerOrderedFlyEndsWithTheJobDoneMessageAlone) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(1));
+  CParaStore& params = program->App().Params();
+  params.FlyCutPara.Info.LayerOrderCut = 1;
+  const int processTime = params.ControlPara.Info.ProcessTime;
+  const int cutRows = Rows("CutRecord"), capRows = Rows("CapLog");
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearMarked();
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  EXPECT_FALSE(machine.Marked().empty()) << "the fly marked the board";
+  for (const auto& v : machine.Marked()) ASSERT_DOUBLE_EQ(v.laser.frequencyHz, 40000) << "layer 1's frequency";
   EXPECT_EQ(program->App().Cutter().Progress().running, 0);
   EXPECT_EQ(params.ControlPara.Info.ProcessTime, processTime) << "no process time counted";
   EXPECT_EQ(Rows("CutRecord"), cutRows) << "no cut record";
@@ -358,6 +423,32 @@ TEST_F(WiredMachineEndToEnd, ReversedContoursTakeTheirLayersColourOnTheCanvas) {
   EXPECT_EQ(drill->m_seqVertex.Last().pt.x, first.x);
   EXPECT_EQ(drill->m_nColor, 256);
   EXPECT_EQ(gxPropGetInt(drill->m_hEntity, GXP_ENT_COLOR), 256) << "the canvas shows it by layer";
+}
+
+// A contour the panel marked for cutting, reversed from the canvas, is shown in the
+// colour of a contour still to be cut.
+TEST_F(WiredMachineEndToEnd, ReversedContoursMarkedToCutShowTheCutColour) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  ASSERT_TRUE(program->Frame().PanelCommand(1046)) << "the panel's select all";
+  std::vector<Handle(DVDrill)> drills;
+  ForEachJobDrill(program->Doc().m_jobData, [&](const Handle(DVDrill)& d) {
+    if (IsDrillUsable(*d) && d->m_hEntity && d->m_bMarked) drills.push_back(d);
+  });
+  ASSERT_FALSE(drills.empty());
+  const Handle(DVDrill) drill = drills.front();
+  drill->m_nColor = 5;
+  drill->ApplyEngineStyle();
+  const TPoint2d last = drill->m_seqVertex.Last().pt;
+  QTest::mouseClick(program->Frame().Ribbon()->Button(shell::test::kSelectAllButton), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  program->View().Dispatch(ID_REVERSE_VERTICES);
+  EXPECT_EQ(drill->m_seqVertex.First().pt.x, last.x) << "the contour was reversed";
+  EXPECT_EQ(drill->m_nColor, 6);
+  EXPECT_EQ(gxPropGetInt(drill->m_hEntity, GXP_ENT_COLOR), 6);
 }
 
 // A controller whose version word says it flies in two dimensions has the fly-scan
