@@ -124,6 +124,21 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
     layer.CountForPlatformMove = 1;
     layer.RepeatCnt = flies;
   }
+  /// Cuts the fly board: it is marked, and the job ends with no process time counted
+  /// and no cut or production row written.
+  void FlyEndingWithTheJobDoneMessageAlone() {
+    CParaStore& params = program->App().Params();
+    const int processTime = params.ControlPara.Info.ProcessTime;
+    const int cutRows = Rows("CutRecord"), capRows = Rows("CapLog");
+    platform::machine::Machine& machine = platform::machine::Machine::Instance();
+    machine.ClearMarked();
+    ASSERT_NO_FATAL_FAILURE(CutAll());
+    EXPECT_FALSE(machine.Marked().empty()) << "the fly marked the board";
+    EXPECT_EQ(program->App().Cutter().Progress().running, 0);
+    EXPECT_EQ(params.ControlPara.Info.ProcessTime, processTime) << "no process time counted";
+    EXPECT_EQ(Rows("CutRecord"), cutRows) << "no cut record";
+    EXPECT_EQ(Rows("CapLog"), capRows) << "no production row";
+  }
   /// The boxes shown with this text.
   std::vector<IPromptService::TPrompt> Boxes(const std::string& text) const {
     std::vector<IPromptService::TPrompt> found;
@@ -131,11 +146,58 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
       if (p.text == text) found.push_back(p);
     return found;
   }
+  void TearDown() override {
+    shell::test::QuietProgramTest::TearDown();
+    for (int port : kLaserPorts) ::unsetenv(("CORVANE_COM" + std::to_string(port)).c_str());
+  }
+  /// Starts machine `number` (26 or 36) with two binary-frame lasers on ports of their
+  /// own, each echoing its frames, on the trigger of `interfaceMode` and with the control
+  /// parameters' 20 kHz and 60 %. Both lasers are linked to the card on channels 0 and 1,
+  /// on their own ports, and hold the trigger mode, at least 40 kHz and the power.
+  void StartWithTwoFrameLasers(int number, int interfaceMode) {
+    for (int i = 0; i < 2; ++i) {
+      laserPeers[i] =
+          std::make_unique<platform::serial::ScriptedPeer>([](const std::string& request) { return request; }, "");
+      ::setenv(("CORVANE_COM" + std::to_string(kLaserPorts[i])).c_str(), laserPeers[i]->DevicePath().c_str(), 1);
+    }
+    shell::test::WriteFile(home / "HwConf.dat", std::to_string(number) + "\r\n");
+    Set("PrefDev.ini", "LASER", "LaserPort", std::to_string(kLaserPorts[0]));
+    Set("PrefDev.ini", "LASER", "LaserPort2", std::to_string(kLaserPorts[1]));
+    Set("PrefDev.ini", "LASER", "UseDoubleLaser", "1");
+    Set("PrefDev.ini", "LASER", "InterfaceMode", std::to_string(interfaceMode));
+    Set("PrefCtrl.ini", "CONTROLPARA", "Freq", "20");
+    Set("PrefCtrl.ini", "CONTROLPARA", "Power", "60");
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    DVCutter& cutter = program->App().Cutter();
+    auto* laser = dynamic_cast<XILaserInngu*>(cutter.InnguLaser());
+    auto* laser2 = dynamic_cast<XILaserInngu*>(cutter.InnguLaser2());
+    ASSERT_NE(laser, nullptr);
+    ASSERT_NE(laser2, nullptr);
+    EXPECT_EQ(laser->ConnectedScanner(), cutter.Scanner());
+    EXPECT_EQ(laser2->ConnectedScanner(), cutter.Scanner());
+    EXPECT_EQ(laser->Channel(), 0);
+    EXPECT_EQ(laser2->Channel(), 1);
+    EXPECT_EQ(laser->Port(), kLaserPorts[0]);
+    EXPECT_EQ(laser2->Port(), kLaserPorts[1]) << "the second laser is on its own port";
+    for (XILaserInngu* l : {laser, laser2}) {
+      EXPECT_EQ(l->ExternalTriggerMode(), interfaceMode == 0 ? 1 : 0) << l->Channel();
+      EXPECT_EQ(l->StoredFrequency(), 40000) << "20 kHz is raised to 40 kHz";
+      EXPECT_EQ(l->StoredPower(), 60);
+    }
+  }
+  /// The frame reached each laser's line.
+  bool SentToBothLasers(const std::string& frame) {
+    return WaitUntil([&] { return Sent(*laserPeers[0], frame) && Sent(*laserPeers[1], frame); }, 10000);
+  }
   static bool Sent(const platform::serial::ScriptedPeer& peer, const std::string& frame) {
     std::string all;
     for (const std::string& r : peer.Requests()) all += r;
     return all.find(frame) != std::string::npos;
   }
+
+  static constexpr int kLaserPorts[2] = {63, 64};
+  std::unique_ptr<platform::serial::ScriptedPeer> laserPeers[2];
 };
 
 // Machine 26 with two lasers on external trigger: each laser is linked to the scanner
@@ -143,92 +205,28 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
 // external-trigger mode with the control parameters' frequency (at least 40 kHz) and
 // power, which then time the card.
 TEST_F(WiredMachineEndToEnd, TheFrameLasersOfMachine26AreLinkedToTheCardAndSetAtStart) {
-  constexpr int kPort = 63, kPort2 = 64;
-  platform::serial::ScriptedPeer first([](const std::string& request) { return request; }, "");
-  platform::serial::ScriptedPeer second([](const std::string& request) { return request; }, "");
-  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), first.DevicePath().c_str(), 1);
-  ::setenv(("CORVANE_COM" + std::to_string(kPort2)).c_str(), second.DevicePath().c_str(), 1);
-  shell::test::WriteFile(home / "HwConf.dat", "26\r\n");
-  Set("PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort));
-  Set("PrefDev.ini", "LASER", "LaserPort2", std::to_string(kPort2));
-  Set("PrefDev.ini", "LASER", "UseDoubleLaser", "1");
-  Set("PrefDev.ini", "LASER", "InterfaceMode", "0");
-  Set("PrefCtrl.ini", "CONTROLPARA", "Freq", "20");
-  Set("PrefCtrl.ini", "CONTROLPARA", "Power", "60");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoFrameLasers(26, 0));
   DVCutter& cutter = program->App().Cutter();
-  auto* laser = dynamic_cast<XILaserInngu*>(cutter.InnguLaser());
-  auto* laser2 = dynamic_cast<XILaserInngu*>(cutter.InnguLaser2());
-  ASSERT_NE(laser, nullptr);
-  ASSERT_NE(laser2, nullptr);
-  EXPECT_EQ(laser->ConnectedScanner(), cutter.Scanner());
-  EXPECT_EQ(laser2->ConnectedScanner(), cutter.Scanner());
-  EXPECT_EQ(laser->Channel(), 0);
-  EXPECT_EQ(laser2->Channel(), 1);
-  EXPECT_EQ(laser2->Port(), kPort2) << "the second laser is on its own port";
-  for (XILaserInngu* l : {laser, laser2}) {
-    EXPECT_EQ(l->ExternalTriggerMode(), 1) << l->Channel();
-    EXPECT_EQ(l->StoredFrequency(), 40000) << "20 kHz is raised to 40 kHz";
-    EXPECT_EQ(l->StoredPower(), 60);
-  }
   // The card's timing: 40 kHz, pulses of 60 % of the 25 µs period.
   int frequency = 0, pulse1 = 0, pulse2 = 0;
   cutter.Scanner()->GetLaserTiming(&frequency, &pulse1, &pulse2);
   EXPECT_EQ(frequency, 40000);
   EXPECT_EQ(pulse1, 15);
   // Register 12 takes the external trigger, on each laser's own line.
-  const std::string trigger = InnguWriteFrame(1, 12, 1);
-  EXPECT_TRUE(WaitUntil([&] { return Sent(first, trigger) && Sent(second, trigger); }, 10000));
-  program.reset();
-  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
-  ::unsetenv(("CORVANE_COM" + std::to_string(kPort2)).c_str());
+  EXPECT_TRUE(SentToBothLasers(InnguWriteFrame(1, 12, 1)));
 }
 
 // Machine 36 with two picosecond lasers and the internal trigger: both are linked to
 // the card on their own channels and ports, and the start writes the internal trigger,
 // the frequency (at least 40 kHz) and the power into each laser's registers.
 TEST_F(WiredMachineEndToEnd, ThePicosecondLasersOfMachine36TakeTheirSettingsOnTheInternalTrigger) {
-  constexpr int kPort = 65, kPort2 = 66;
-  platform::serial::ScriptedPeer first([](const std::string& request) { return request; }, "");
-  platform::serial::ScriptedPeer second([](const std::string& request) { return request; }, "");
-  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), first.DevicePath().c_str(), 1);
-  ::setenv(("CORVANE_COM" + std::to_string(kPort2)).c_str(), second.DevicePath().c_str(), 1);
-  shell::test::WriteFile(home / "HwConf.dat", "36\r\n");
-  Set("PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort));
-  Set("PrefDev.ini", "LASER", "LaserPort2", std::to_string(kPort2));
-  Set("PrefDev.ini", "LASER", "UseDoubleLaser", "1");
-  Set("PrefDev.ini", "LASER", "InterfaceMode", "1");
-  Set("PrefCtrl.ini", "CONTROLPARA", "Freq", "20");
-  Set("PrefCtrl.ini", "CONTROLPARA", "Power", "60");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
-  DVCutter& cutter = program->App().Cutter();
-  auto* laser = dynamic_cast<XILaserInngu*>(cutter.InnguLaser());
-  auto* laser2 = dynamic_cast<XILaserInngu*>(cutter.InnguLaser2());
-  ASSERT_NE(laser, nullptr);
-  ASSERT_NE(laser2, nullptr);
-  EXPECT_STREQ(laser->GetName(), "LASER_INNGU_PICOSECOND");
-  EXPECT_EQ(laser->ConnectedScanner(), cutter.Scanner());
-  EXPECT_EQ(laser2->ConnectedScanner(), cutter.Scanner());
-  EXPECT_EQ(laser->Channel(), 0);
-  EXPECT_EQ(laser2->Channel(), 1);
-  EXPECT_EQ(laser->Port(), kPort);
-  EXPECT_EQ(laser2->Port(), kPort2);
-  for (XILaserInngu* l : {laser, laser2}) {
-    EXPECT_EQ(l->ExternalTriggerMode(), 0) << l->Channel();
-    EXPECT_EQ(l->StoredFrequency(), 40000);
-    EXPECT_EQ(l->StoredPower(), 60);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoFrameLasers(36, 1));
+  EXPECT_STREQ(program->App().Cutter().InnguLaser()->GetName(), "LASER_INNGU_PICOSECOND");
   // Register 0x3E takes the trigger, 0x45 the frequency's low word, 0x41 the power in
   // fifths of a percent: each on its own laser's line.
   for (const std::string& frame :
-       {InnguWriteFrame(2, 0x3E, 0), InnguWriteFrame(2, 0x45, 40000), InnguWriteFrame(2, 0x41, 300)}) {
-    EXPECT_TRUE(WaitUntil([&] { return Sent(first, frame) && Sent(second, frame); }, 10000));
-  }
-  program.reset();
-  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
-  ::unsetenv(("CORVANE_COM" + std::to_string(kPort2)).c_str());
+       {InnguWriteFrame(2, 0x3E, 0), InnguWriteFrame(2, 0x45, 40000), InnguWriteFrame(2, 0x41, 300)})
+    EXPECT_TRUE(SentToBothLasers(frame));
 }
 
 // On a two-programme board (axis control mode 2, two heads in their own programmes)
@@ -275,42 +273,18 @@ TEST_F(WiredMachineEndToEnd, TheLaserPagesOutputSwitchesHeadTwoOnATwoProgrammeBo
 // A two-dimensional fly started from the panel ends with the job-done message alone:
 // no process time counted, no cut or production row, no lamps of the block job's end.
 TEST_F(WiredMachineEndToEnd, ATwoDimensionalFlyEndsWithTheJobDoneMessageAlone) {
-  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
-  CParaStore& params = program->App().Params();
-  params.DevicePara.Info.FlyCutType = 1;
-  params.FlyCutPara.Info.UseOnTheFly = 1;
-  params.FlyCutPara.Info.LayerOrderCut = 0;
-  params.FlyCutPara.Info.ScannerSizeX = params.DevicePara.Info.MaxBlockWidth;
-  params.FlyCutPara.Info.ScannerSizeY = params.DevicePara.Info.MaxBlockHeight;
-  const int processTime = params.ControlPara.Info.ProcessTime;
-  const int cutRows = Rows("CutRecord"), capRows = Rows("CapLog");
-  platform::machine::Machine& machine = platform::machine::Machine::Instance();
-  machine.ClearMarked();
-  ASSERT_NO_FATAL_FAILURE(CutAll());
-  EXPECT_FALSE(machine.Marked().empty()) << "the fly marked the board";
-  EXPECT_EQ(program->App().Cutter().Progress().running, 0);
-  EXPECT_EQ(params.ControlPara.Info.ProcessTime, processTime) << "no process time counted";
-  EXPECT_EQ(Rows("CutRecord"), cutRows) << "no cut record";
-  EXPECT_EQ(Rows("CapLog"), capRows) << "no production row";
+  ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(1));
+  ASSERT_NO_FATAL_FAILURE(FlyEndingWithTheJobDoneMessageAlone());
 }
 
 // The layer-ordered two-dimensional fly, started from the panel, flies each layer and
 // ends with the job-done message alone, as the single fly does.
 TEST_F(WiredMachineEndToEnd, ALayerOrderedFlyEndsWithTheJobDoneMessageAlone) {
   ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(1));
-  CParaStore& params = program->App().Params();
-  params.FlyCutPara.Info.LayerOrderCut = 1;
-  const int processTime = params.ControlPara.Info.ProcessTime;
-  const int cutRows = Rows("CutRecord"), capRows = Rows("CapLog");
-  platform::machine::Machine& machine = platform::machine::Machine::Instance();
-  machine.ClearMarked();
-  ASSERT_NO_FATAL_FAILURE(CutAll());
-  EXPECT_FALSE(machine.Marked().empty()) << "the fly marked the board";
-  for (const auto& v : machine.Marked()) ASSERT_DOUBLE_EQ(v.laser.frequencyHz, 40000) << "layer 1's frequency";
-  EXPECT_EQ(program->App().Cutter().Progress().running, 0);
-  EXPECT_EQ(params.ControlPara.Info.ProcessTime, processTime) << "no process time counted";
-  EXPECT_EQ(Rows("CutRecord"), cutRows) << "no cut record";
-  EXPECT_EQ(Rows("CapLog"), capRows) << "no production row";
+  program->App().Params().FlyCutPara.Info.LayerOrderCut = 1;
+  ASSERT_NO_FATAL_FAILURE(FlyEndingWithTheJobDoneMessageAlone());
+  for (const auto& v : platform::machine::Machine::Instance().Marked())
+    ASSERT_DOUBLE_EQ(v.laser.frequencyHz, 40000) << "layer 1's frequency";
 }
 
 // Cutting while locating: a block whose marks the camera cannot find asks the operator
