@@ -11,7 +11,9 @@
 #include "engine/api/vextral64.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -24,6 +26,8 @@
 #include "app/editing/canvas_drills.h"
 #include "app/factory/factory_services.h"
 #include "app/executor/cutter.h"
+#include "app/executor/dialogs/fly_2d_page.h"
+#include "app/executor/dialogs/fly_cut_dialog.h"
 #include "app/executor/executor_texts.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/motion/qor_scan_adg.h"
@@ -502,6 +506,36 @@ TEST_F(WiredMachineEndToEnd, AFlyThatCannotStartEndsTheJobWithItsMessage) {
   EXPECT_EQ(Boxes("启动二维飞行失败！").size(), 1u);
   EXPECT_TRUE(platform::machine::Machine::Instance().Marked().empty());
   EXPECT_EQ(program->App().Cutter().Progress().running, 0);
+}
+
+// On a controller that flies in two dimensions, the fly page's trace whose programme
+// buffer cannot be opened says so in a box with the error icon.
+TEST_F(WiredMachineEndToEnd, ATraceWithoutItsProgrammeBufferShowsAnError) {
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.SetVersionWord("A0805-S");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  program->View().Dispatch(ID_BTN_FLYCUTPARA);
+  QCoreApplication::processEvents();
+  auto* dialog = program->Frame().findChild<CFlyCutParameterDlg*>(QString::number(fly_cut_ids::kContainer));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->Page2D(), nullptr) << "the two-dimensional page";
+  dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs))->setCurrentIndex(1);
+  auto* trace = dialog->Page2D()->findChild<QPushButton*>(QString::number(fly_2d_ids::kTrace));
+  ASSERT_NE(trace, nullptr);
+  controller.RefuseMotionBuffer(true);
+  QTest::mouseClick(trace, Qt::LeftButton);
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (QMessageBox* b : dialog->findChildren<QMessageBox*>())
+          if (b->isVisible()) box = b;
+        return box != nullptr;
+      },
+      5000));
+  EXPECT_EQ(box->text().toStdString(), "电机缓冲区打开失败！");
+  EXPECT_EQ(box->icon(), QMessageBox::Critical);
+  box->close();
 }
 
 }  // namespace

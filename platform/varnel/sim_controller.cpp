@@ -76,6 +76,7 @@ void SimController::ResetLocked() {
     firmwareDate_ = "20220315";
     versionWord_ = kSimVersionWord;
     unreachableAddress_.clear();
+    refuseMotionBuffer_ = false;
     i_.clear();
     p_.clear();
     m_.clear();
@@ -169,6 +170,11 @@ void SimController::SetVersionWord(const std::string& word) {
 void SimController::SetUnreachableAddress(const std::string& address) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     unreachableAddress_ = address;
+}
+
+void SimController::RefuseMotionBuffer(bool refuse) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    refuseMotionBuffer_ = refuse;
 }
 
 double SimController::Variable(char letter, int number) {
@@ -328,6 +334,7 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         return kOk;
     }
     if (EqualsNoCase(c, "open buffer")) {
+        if (refuseMotionBuffer_) return kError;
         motionOpen_ = true;
         return kOk;
     }

@@ -88,6 +88,9 @@ public:
     /// A network address at which configuring the card fails, as for a controller that
     /// does not answer there (none after a reset).
     void SetUnreachableAddress(const std::string& address);
+    /// "open buffer" fails while set, as on a controller whose motion programme buffer
+    /// is taken (not after a reset).
+    void RefuseMotionBuffer(bool refuse);
     double Variable(char letter, int number);
     void SetVariable(char letter, int number, double value);
     int Port() const { return port_; }
@@ -116,6 +119,7 @@ private:
     std::string firmwareDate_ = "20220315";
     std::string versionWord_ = kSimVersionWord;
     std::string unreachableAddress_;
+    bool refuseMotionBuffer_ = false;
     std::map<int, double> i_, p_, m_;
     std::vector<std::string> log_;
     std::vector<std::string> unknown_;
