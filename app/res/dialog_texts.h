@@ -19,7 +19,7 @@ const char* DialogText(const char* simplified, int language);
 /// The text in the interface language.
 const char* DialogText(const char* simplified);
 
-/// Every entry of the table, sorted by its simplified text.
+/// Every entry of the table, in blocks by window.
 const TDialogText* DialogTexts(std::size_t* count);
 
 }  // namespace res

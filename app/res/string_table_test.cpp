@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,17 +147,16 @@ TEST(StringTableTest, EveryIdHasThreeTextsWithTheSamePlaceholders) {
   }
 }
 
-// The windows' fixed texts: sorted and unique keys, three texts each with the same
-// placeholders, found in every language.
+// The windows' fixed texts: unique keys, three texts each with the same placeholders,
+// found in every language.
 TEST(StringTableTest, EveryDialogTextHasThreeTextsWithTheSamePlaceholders) {
   std::size_t count = 0;
   const res::TDialogText* texts = res::DialogTexts(&count);
   ASSERT_GT(count, 100u);
+  std::set<std::string> keys;
   for (std::size_t i = 0; i < count; ++i) {
     const res::TDialogText& t = texts[i];
-    if (i > 0) {
-      EXPECT_LT(std::strcmp(texts[i - 1].simplified, t.simplified), 0) << t.simplified << " out of order";
-    }
+    EXPECT_TRUE(keys.insert(t.simplified).second) << t.simplified << " twice in the table";
     for (const char* text : {t.simplified, t.traditional, t.english}) {
       ASSERT_NE(text, nullptr) << t.simplified;
       EXPECT_NE(std::string(text), "") << t.simplified;

@@ -77,6 +77,15 @@ const std::map<QString, const char*>& KeptWords() {
       {"Corvane", "the program's name"},
       {"Office", "the visual styles' names"}, {"Windows", "the visual styles' names"},
       {"Seed", "the seed stage of the AIO laser's current, named so in every language"},
+      {"Guoao", "a laser maker's name in the laser-type list"},
+      {"Telent", "the network laser's name in the laser-type list"},
+      {"Galaxy", "a camera's name in the camera-type list"},
+      {"Basler", "a camera maker's name in the camera-type list"},
+      {"Acquisition", "a camera library's name in the camera-type list"},
+      {"Kcr", "the camera page labels its fields by their PrefDev.ini keys"},
+      {"Drills", "the status bar's drill count reads \"Drills:%d\" in every language"},
+      {"Other", "a process layer's name, kept in every language as Mark and Layer1 to Layer12 are"},
+      {"Count", "the layer page's unit of its repeat and turn counts, the same in every language"},
   };
   return words;
 }
@@ -92,6 +101,15 @@ const std::map<QString, const char*>& KeptTexts() {
       {"圆填充", "the reel window's fill types are the same in every language"},
   };
   return texts;
+}
+
+// Controls whose entries are names, not texts (window and control as the reader names
+// them), with the reason.
+const std::map<std::string, const char*>& KeptControls() {
+  static const std::map<std::string, const char*> controls = {
+      {"window 602 QComboBox 1818 entry", "the code window's font list holds the engine's font names"},
+  };
+  return controls;
 }
 
 // Wrong texts left in windows not yet translated whole: at most this many per window and
@@ -347,7 +365,7 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   std::map<std::string, std::map<QString, std::string>> wrong;  // window -> text -> why
   int allowed = 0;
   for (const TShownText& shown : reader.texts) {
-    if (KeptTexts().count(shown.text)) {
+    if (KeptTexts().count(shown.text) || KeptControls().count(shown.where)) {
       ++allowed;
       continue;
     }
@@ -383,6 +401,9 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
     }
     for (const auto& [text, why] : texts) ADD_FAILURE() << '"' << text.toStdString() << "\" in " << why;
   }
+  for (const TLeftToMend& l : kLeftToMend)
+    if (l.language == language && !wrong.count(l.window))
+      std::printf("%s in language %d: no wrong text left, the list says %d\n", l.window, language, l.count);
 
   TFigures& figures = Figures();
   const int index = language == 1 ? 1 : language == 2 ? 2 : 0;
