@@ -30,9 +30,11 @@ double Value(const QLineEdit* e) { return platform::ParseRealPrefix(e->text().tr
 QString Show(double v) { return QString::number(v, 'g', 12); }
 
 FlyMessageSink DefaultSink(QWidget* owner) {
-    return [owner](const std::string& text, int timeoutMs) {
-        auto* box = new QMessageBox(QMessageBox::Information, "Corvane", QString::fromStdString(text), QMessageBox::Ok,
-                                    owner);
+    return [owner](const std::string& text, int timeoutMs, EDeviceNoticeIcon icon) {
+        const QMessageBox::Icon shown = icon == EDeviceNoticeIcon::Error     ? QMessageBox::Critical
+                                        : icon == EDeviceNoticeIcon::Warning ? QMessageBox::Warning
+                                                                             : QMessageBox::Information;
+        auto* box = new QMessageBox(shown, "Corvane", QString::fromStdString(text), QMessageBox::Ok, owner);
         box->setAttribute(Qt::WA_DeleteOnClose);
         if (timeoutMs > 0) QTimer::singleShot(timeoutMs, box, &QMessageBox::close);
         box->open();
@@ -260,7 +262,9 @@ CFlyCutParameterDlg::CFlyCutParameterDlg(CParaStore& settings, XIMCC* mcc, TUnlo
     setObjectName(Id(kContainer));
     m_sink = DefaultSink(this);
     if (!services.askPassword) services.askPassword = [this] { return PromptPassword(this); };
-    auto sink = [this](const std::string& text, int timeoutMs) { m_sink(text, timeoutMs); };
+    auto sink = [this](const std::string& text, int timeoutMs, EDeviceNoticeIcon icon) {
+        m_sink(text, timeoutMs, icon);
+    };
     auto* top = new QVBoxLayout(this);
     auto* switches = new QHBoxLayout;
     m_useOnTheFly = new QCheckBox(m_rules->Language() == 1 ? "启用平台飞行" : "Enable platform fly");
