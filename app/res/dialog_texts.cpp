@@ -131,7 +131,7 @@ constexpr TDialogText kDialogTexts[] = {
     {"占空比：", "佔空比：", "Dutycyle:"},
     {"卷料参数", "卷料引數", "Cap parameter"},
     {"卷料参数设置", "卷料引數設定", "Set cap parameter "},
-    {"卷料平台参数", "卷料平台引數", "Cap platform parameter"},
+    {"卷料平台参数", "卷料平臺引數", "Cap Plat Parameter"},
     {"卷料文件列表格式错误，已另存：", "卷料檔案列表格式錯誤，已另存：", "The reel file list is malformed and was kept as: "},
     {"卷料自动化", "卷料自動化", "Cap Parameter"},
     {"卷轴材料宽度：", "卷軸材料寬度：", "Material width:"},
@@ -214,7 +214,7 @@ constexpr TDialogText kDialogTexts[] = {
     {"平台1下料 / Unload 1", "平台1下料", "Unload 1"},
     {"平台1偏移", "平台1偏移", "Platform 1 offset"},
     {"平台1定位点 / Locate 1", "平台1定位點", "Locate 1"},
-    {"平台1探头", "平台1探頭", "Plat check 1"},
+    {"平台1探头", "平臺1探頭", "Plat check 1"},
     {"平台1数量", "平台1數量", "Platform 1 count"},
     {"平台1：%d", "平台1：%d", "Platform 1: %d"},
     {"平台1：0", "平台1：0", "Platform 1: 0"},
@@ -222,12 +222,12 @@ constexpr TDialogText kDialogTexts[] = {
     {"平台2下料 / Unload 2", "平台2下料", "Unload 2"},
     {"平台2偏移", "平台2偏移", "Platform 2 offset"},
     {"平台2定位点 / Locate 2", "平台2定位點", "Locate 2"},
-    {"平台2探头", "平台2探頭", "Plat check 2"},
+    {"平台2探头", "平臺2探頭", "Plat check 2"},
     {"平台2数量", "平台2數量", "Platform 2 count"},
     {"平台2：%d", "平台2：%d", "Platform 2: %d"},
     {"平台2：0", "平台2：0", "Platform 2: 0"},
     {"平台位置 / Positions", "平台位置", "Positions"},
-    {"平台探头", "平台探頭", "Plat check"},
+    {"平台探头", "平臺探頭", "Move"},
     {"平台零点坐标X：", "平台零點座標X：", "Plat zero X:"},
     {"平台零点坐标Y：", "平台零點座標Y：", "Plat zero Z:"},
     {"序号", "序號", "NO"},
@@ -649,6 +649,10 @@ const std::vector<const TDialogText*>& SortedDialogTexts() {
   static const std::vector<const TDialogText*> sorted = [] {
     std::vector<const TDialogText*> entries;
     for (const TDialogText& t : kDialogTexts) entries.push_back(&t);
+    // The further windows' table after it: where both hold a key, the first table's entry is found.
+    std::size_t count = 0;
+    const TDialogText* more = WindowTexts(&count);
+    for (std::size_t i = 0; i < count; ++i) entries.push_back(&more[i]);
     std::stable_sort(entries.begin(), entries.end(), [](const TDialogText* a, const TDialogText* b) {
       return std::strcmp(a->simplified, b->simplified) < 0;
     });
