@@ -509,33 +509,48 @@ TEST_F(WiredMachineEndToEnd, AFlyThatCannotStartEndsTheJobWithItsMessage) {
 }
 
 // On a controller that flies in two dimensions, the fly page's trace whose programme
-// buffer cannot be opened says so in a box with the error icon.
+// buffer cannot be opened says so, in the interface language, in a box with the error
+// icon.
 TEST_F(WiredMachineEndToEnd, ATraceWithoutItsProgrammeBufferShowsAnError) {
-  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
-  controller.SetVersionWord("A0805-S");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
-  program->View().Dispatch(ID_BTN_FLYCUTPARA);
-  QCoreApplication::processEvents();
-  auto* dialog = program->Frame().findChild<CFlyCutParameterDlg*>(QString::number(fly_cut_ids::kContainer));
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_NE(dialog->Page2D(), nullptr) << "the two-dimensional page";
-  dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs))->setCurrentIndex(1);
-  auto* trace = dialog->Page2D()->findChild<QPushButton*>(QString::number(fly_2d_ids::kTrace));
-  ASSERT_NE(trace, nullptr);
-  controller.RefuseMotionBuffer(true);
-  QTest::mouseClick(trace, Qt::LeftButton);
-  QMessageBox* box = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (QMessageBox* b : dialog->findChildren<QMessageBox*>())
-          if (b->isVisible()) box = b;
-        return box != nullptr;
-      },
-      5000));
-  EXPECT_EQ(box->text().toStdString(), "电机缓冲区打开失败！");
-  EXPECT_EQ(box->icon(), QMessageBox::Critical);
-  box->close();
+  struct Case {
+    int language;
+    const char* text;
+  };
+  const Case cases[] = {{1, "电机缓冲区打开失败！"}, {2, "電機緩衝區打開失敗！"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    Set("PrefSys.ini", "SYSTEM", "Language", std::to_string(c.language));
+    platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+    controller.SetVersionWord("A0805-S");
+    controller.RefuseMotionBuffer(false);
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    program->View().Dispatch(ID_BTN_FLYCUTPARA);
+    QCoreApplication::processEvents();
+    auto* dialog = program->Frame().findChild<CFlyCutParameterDlg*>(QString::number(fly_cut_ids::kContainer));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->Page2D(), nullptr) << "the two-dimensional page";
+    dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs))->setCurrentIndex(1);
+    auto* trace = dialog->Page2D()->findChild<QPushButton*>(QString::number(fly_2d_ids::kTrace));
+    ASSERT_NE(trace, nullptr);
+    controller.RefuseMotionBuffer(true);
+    QTest::mouseClick(trace, Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (QMessageBox* b : dialog->findChildren<QMessageBox*>())
+            if (b->isVisible()) box = b;
+          return box != nullptr;
+        },
+        5000));
+    EXPECT_EQ(box->text().toStdString(), c.text);
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    box->close();
+    controller.RefuseMotionBuffer(false);
+    dialog->close();
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
 }
 
 }  // namespace

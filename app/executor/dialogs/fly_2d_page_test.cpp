@@ -347,4 +347,30 @@ TEST_F(Fly2DPage, LayerOrderedMessagesComeInTheInterfaceLanguage) {
     }
 }
 
+// Every failure the page reports follows the interface language, not only the
+// layer-order notes.
+TEST_F(Fly2DPage, FailedPlanningAndReadyDataSpeakTheInterfaceLanguage) {
+    store->FlyCutPara.Info.LayerOrderCut = 0;
+    page->ShowValues();
+    struct Case {
+        int language;
+        const char* ready;
+        const char* plan;
+    };
+    const Case cases[] = {
+        {1, "准备加工数据失败", "数据为空不能进行数据规划！"},
+        {2, "準備加工數據失敗", "數據為空不能進行數據規劃！"},
+        {3, "The cutting data could not be prepared", "There is no data to plan!"},
+    };
+    for (const Case& c : cases) {
+        store->Settings.Info.Language = c.language;
+        selection.clear();
+        Click(fly_2d_ids::kReady);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.ready) << c.language;
+        Click(fly_2d_ids::kPlan);
+        EXPECT_EQ(messages.back(), c.plan) << c.language;
+    }
+}
+
 }  // namespace
