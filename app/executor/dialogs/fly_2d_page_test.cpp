@@ -373,4 +373,20 @@ TEST_F(Fly2DPage, FailedPlanningAndReadyDataSpeakTheInterfaceLanguage) {
     }
 }
 
+// A save of the page's settings that could not be written says so, as the other pages
+// of the dialog do, and never that it saved.
+TEST_F(Fly2DPage, AFailedSaveSaysSo) {
+    store->FlyCutPara.Info.LayerOrderCut = 1;
+    page->ShowValues();
+    // A folder where the file should be: the save cannot write.
+    std::filesystem::remove(store->FlyCutPara.Path());
+    std::filesystem::create_directory(store->FlyCutPara.Path());
+    page->OnEnable(true);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "保存失败");
+    messages.clear();
+    Click(fly_2d_ids::kPlan);
+    EXPECT_EQ(messages, (std::vector<std::string>{"保存失败", "按层切割不需要手动数据规划"}));
+}
+
 }  // namespace
