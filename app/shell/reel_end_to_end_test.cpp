@@ -270,9 +270,11 @@ TEST_F(ReelEndToEnd, ThePicosecondLaserTakesItsPowerFirstAndItsReadBackStopsTheL
   const std::vector<std::string> all = laser.Requests();
   const std::vector<std::string> requests(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
   ASSERT_FALSE(requests.empty());
-  // The run's first word to the laser is a power, before any frequency of a sheet.
-  EXPECT_EQ(requests.front().rfind("SPO", 0), 0u) << requests.front();
-  EXPECT_EQ(requests.front().find('?'), std::string::npos) << requests.front();
+  // The run's first word to the laser is layer one's power, before any frequency of a
+  // sheet.
+  const int layerOne = static_cast<int>(program->App().LayerParaTable().m_layers[1].Power);
+  ASSERT_GT(layerOne, 0);
+  EXPECT_EQ(requests.front(), "SPO" + std::to_string(layerOne) + "\r\n");
   EXPECT_NE(std::find(requests.begin(), requests.end(), "SPO?\r\n"), requests.end()) << "the power is read back";
   const std::string fault = "国神激光器功率报警不能加工";
   EXPECT_NE(PromptTexts().find(fault), std::string::npos) << PromptTexts();
@@ -952,7 +954,7 @@ TEST_F(ReelEndToEnd, ThePowerCheckAtTheRunStartStepsTheLaserPowerUpToTheReferenc
   ASSERT_NE(dialog, nullptr);
   // The meter reads 20 W at 10 V: 0.2 W per percent. The reference lies 3 W above
   // what layer 1's power gives, so 10 % steps pass it at the second step.
-  double power = program->App().Cutter().CutParameters()[1].Power;
+  double power = program->App().LayerParaTable().m_layers[1].Power;
   if (params.ControlPara.Info.PowerTurnOver) power = 100 - power;
   ASSERT_LE(power, 75);
   params.DevicePara.Info.RefPower = 0.2 * power + 3;
