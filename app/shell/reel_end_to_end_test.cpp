@@ -139,6 +139,15 @@ class ReelEndToEnd : public shell::test::ProgramTest {
     ASSERT_TRUE(program->Start());
     WriteStrip(home / name, length);
     ASSERT_TRUE(OpenAndShow(home / name));
+    ASSERT_NO_FATAL_FAILURE(ShowFrame());
+  }
+  /// Corvane started with its main window shown.
+  void StartShown() {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    ASSERT_NO_FATAL_FAILURE(ShowFrame());
+  }
+  void ShowFrame() {
     CMainFrame& frame = program->Frame();
     frame.resize(1400, 900);
     frame.show();
@@ -1082,12 +1091,8 @@ class ReelMixedEndToEnd : public ReelEndToEnd {
                                     "X150000000Y0D01*\nX150000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\n"
                                     "X20000000Y10000000D02*\nX30000000Y10000000D01*\nX30000000Y20000000D01*\n"
                                     "X20000000Y20000000D01*\nX20000000Y10000000D01*\nM02*\n");
-    program = std::make_unique<CCorvaneProgram>(options);
-    ASSERT_TRUE(program->Start());
+    ASSERT_NO_FATAL_FAILURE(StartShown());
     CMainFrame& frame = program->Frame();
-    frame.resize(1400, 900);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     CParaStore& params = program->App().Params();
     ASSERT_EQ(params.DevicePara.Info.SupportFlyCut.Get(), 1);
     // The fly field is the scanner's.
