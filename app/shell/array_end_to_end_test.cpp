@@ -741,11 +741,16 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
   // No mark is in view there: the check fails and the run ends, where it looked.
   ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
   Click(PanelButton(kStart));
-  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the high/low run";
-  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs));
-  bool failed = false;
-  for (const auto& p : prompts.Prompts()) failed = failed || p.text == "Recognise direction faile";
-  EXPECT_TRUE(failed);
+  // The run may be over before the first look: its failure box shows it ran.
+  auto failed = [&] {
+    for (const auto& p : prompts.Prompts())
+      if (p.text == "Recognise direction faile") return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return failed() && !dialog->Run().IsRunning(); }, kJobTimeoutMs))
+      << "Start runs the high/low run";
+  // However short the run, the panel is back at rest after it.
+  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
   const bool left = d.UsingCCDID == d.LeftCCDID;
   mcc.GetPosition1(&x, &y, &z, &w);
   EXPECT_NEAR(x, 30 - (left ? d.OBSC_X.Get() : d.OBSC_X2.Get()), 0.05);
