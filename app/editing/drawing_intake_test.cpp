@@ -90,4 +90,23 @@ TEST(DrawingIntake, TheEngineGivesTheFilesOwnGeometry) {
   EXPECT_EQ(ellipses, 2) << "the circles of the 2 x 1 reference are ellipses";
 }
 
+// A DXF file whose references carry attributes (testdata/dxf/make_ezdxf_fixtures.py):
+// what is cut is what the file shows. The attributes shown are cut at their own
+// places; the block's definitions (far above, at y 100 and more) and the invisible
+// attributes (at y 200 and more) give nothing, although the references are broken up.
+TEST(DrawingIntake, OnlyTheAttributesAFileShowsAreCut) {
+  gxInitialize();
+  const std::filesystem::path file = std::filesystem::path(CV_TESTDATA) / "dxf" / "ezdxf_r2000_attribs.dxf";
+  const TDrawingContours loaded = CCadBridge::Instance().LoadDrawingContours(file.u16string(), {}, nullptr);
+  ASSERT_TRUE(loaded.loaded);
+  int inFirstValue = 0;
+  for (const Handle(DVDrill)& c : loaded.contours) {
+    const TBoundRect r = c->GetOutsideRect(0);
+    EXPECT_LT(r.fMaxY, 90) << "a contour of something the file does not show: (" << r.fMinX << ", " << r.fMinY
+                           << ")-(" << r.fMaxX << ", " << r.fMaxY << ")";
+    if (r.fMinX >= 10 && r.fMaxX <= 20 && r.fMinY >= 20 && r.fMaxY <= 23) ++inFirstValue;
+  }
+  EXPECT_GT(inFirstValue, 0) << "the first reference's attribute is cut at its own place";
+}
+
 }  // namespace

@@ -330,6 +330,88 @@ TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
   EXPECT_EQ(at, all.size());
 }
 
+// Polylines with widths drawn as ezdxf draws them: the band, not the centre line, is
+// what the drawing and its extents hold (a constant width, widths of single vertices,
+// a POLYLINE's default widths, a wide arc and a wide closed square).
+TEST_F(DxfImportTest, WidePolylinesReachAsFarAsEzdxfDrawsThem) {
+  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+  const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2000_widths.dxf");
+  std::string error;
+  ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error)) << error;
+  const auto all = Entities();
+  std::ifstream in(folder + "ezdxf_r2000_widths.expect");
+  std::string line;
+  size_t at = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string layer;
+    double v[4] = {0, 0, 0, 0};
+    fields >> layer >> v[0] >> v[1] >> v[2] >> v[3];
+    SCOPED_TRACE(layer);
+    ASSERT_LT(at, all.size());
+    GXHANDLE e = all[at++];
+    ASSERT_EQ(gxPropGetInt(e, 5030), 102);
+    // ezdxf draws an arc as chords, the engine offsets its own chords: both within a hundredth.
+    const double tolerance = layer == "WideArc" ? 0.01 : 1e-6;
+    EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], tolerance);
+    EXPECT_NEAR(gxPropGetFloat(e, 5053), v[1], tolerance);
+    EXPECT_NEAR(gxPropGetFloat(e, 5054), v[2], tolerance);
+    EXPECT_NEAR(gxPropGetFloat(e, 5055), v[3], tolerance);
+  }
+  EXPECT_EQ(at, 6u);
+  EXPECT_EQ(at, all.size());
+}
+
+// Attributes that differ from their block's definitions, from an ezdxf file: each is
+// shown at its own place, an invisible one is not drawn (its definition's visibility
+// does not matter), a value without a definition is kept, and the references carry
+// the values of the tags their block defines while drawing no definition themselves.
+TEST_F(DxfImportTest, AttributesKeepTheirPlaceTheirInvisibilityAndValuesWithoutADefinition) {
+  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+  const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2000_attribs.dxf");
+  std::string error;
+  ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error)) << error;
+  std::vector<GXHANDLE> refs, texts;
+  for (GXHANDLE e : Entities()) {
+    if (gxPropGetInt(e, 5030) == 105) refs.push_back(e);
+    if (gxPropGetInt(e, 5030) == 110) texts.push_back(e);
+  }
+  ASSERT_EQ(refs.size(), 3u);
+  std::ifstream in(folder + "ezdxf_r2000_attribs.expect");
+  std::string line;
+  size_t compared = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    size_t ref = 0;
+    std::string tag, value;
+    double x = 0, y = 0;
+    int invisible = 0, defined = 0;
+    fields >> ref >> tag >> value >> x >> y >> invisible >> defined;
+    SCOPED_TRACE(tag + " " + value);
+    const std::u16string shown = CQvStr::FromUtf8(value);
+    GXHANDLE text = nullptr;
+    for (GXHANDLE t : texts)
+      if (std::u16string(gxPropGetStr(t, 5402)) == shown) text = t;
+    ASSERT_NE(text, nullptr) << "the attribute is kept as a text of its own";
+    EXPECT_NEAR(gxPropGetFloat(text, 5407), x, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(text, 5408), y, 1e-9);
+    EXPECT_EQ(gxPropGetBool(text, 5028), invisible) << "an invisible attribute is a hidden text";
+    ASSERT_LT(ref, refs.size());
+    if (defined) EXPECT_EQ(std::u16string(gxBlkRefGetAttVal(refs[ref], CQvStr::FromUtf8(tag).c_str())), shown);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 7u);
+  // Each reference draws its block's circle and nothing of the definitions above it.
+  const double at[3] = {10, 40, 70};
+  for (size_t i = 0; i < refs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(gxPropGetFloat(refs[i], 5052), at[i] - 1, 1e-6);
+    EXPECT_NEAR(gxPropGetFloat(refs[i], 5055), 11, 1e-6);
+  }
+}
+
 TEST_F(DxfImportTest, MultiLineTextsTakeTheirTextHeightAttachmentAndStyle) {
   Import({Section("TABLES", dxftest::Join({{{0, "TABLE"}, {2, "STYLE"}},
                                            {{0, "STYLE"}, {2, "NOTES"}, {70, "0"}, {40, "0"}, {41, "1"},
