@@ -109,4 +109,40 @@ TEST(DrawingIntake, OnlyTheAttributesAFileShowsAreCut) {
   EXPECT_GT(inFirstValue, 0) << "the first reference's attribute is cut at its own place";
 }
 
+// Block arrays (testdata/dxf/make_ezdxf_fixtures.py): every copy of the array is cut,
+// and together the copies reach as far as ezdxf draws the array. Each copy of the block
+// gives two contours, a closed pad and a line.
+TEST(DrawingIntake, EveryCopyOfABlockArrayIsCut) {
+  gxInitialize();
+  const std::filesystem::path file = std::filesystem::path(CV_TESTDATA) / "dxf" / "ezdxf_r2018_placements.dxf";
+  const TDrawingContours loaded = CCadBridge::Instance().LoadDrawingContours(file.u16string(), {}, nullptr);
+  ASSERT_TRUE(loaded.loaded);
+  // The rectangle's fields run max y, max x, min y, min x.
+  struct {
+    const char* layer;
+    int copies;
+    TBoundRect ezdxf;
+  } const arrays[] = {
+      {"Array", 25, {25.0, 143.0, 0.0, 100.0}},
+      {"ArrayTurned", 6, {65.97964607176053, 218.67755888325766, 50.0, 196.75}},
+      {"MirroredArray", 6, {-9.829214602859759, -58.28989928337165, -20.0, -75.80376448169761}},
+  };
+  for (const auto& a : arrays) {
+    int inside = 0;
+    TBoundRect reach;
+    for (const Handle(DVDrill)& c : loaded.contours) {
+      const TBoundRect r = c->GetOutsideRect(0);
+      if (r.fMinX < a.ezdxf.fMinX - 1e-6 || r.fMaxX > a.ezdxf.fMaxX + 1e-6 || r.fMinY < a.ezdxf.fMinY - 1e-6 ||
+          r.fMaxY > a.ezdxf.fMaxY + 1e-6)
+        continue;
+      ++inside;
+      reach.Widen(r.fMinX, r.fMinY);
+      reach.Widen(r.fMaxX, r.fMaxY);
+    }
+    EXPECT_EQ(inside, 2 * a.copies) << a.layer;
+    EXPECT_TRUE(SameBox(reach, a.ezdxf, 1e-6)) << a.layer << ": (" << reach.fMinX << ", " << reach.fMinY << ")-("
+                                               << reach.fMaxX << ", " << reach.fMaxY << ")";
+  }
+}
+
 }  // namespace
