@@ -145,4 +145,23 @@ TEST(DrawingIntake, EveryCopyOfABlockArrayIsCut) {
   }
 }
 
+// A block with a constant attribute (testdata/dxf/constant_attribute.dxf, written by
+// hand): a reference at (10, 10) shows the constant value "STEEL" 5 below the block's
+// circle, and it is cut there; the ordinary definition far above is not.
+TEST(DrawingIntake, AConstantAttributeIsCutWithItsReference) {
+  gxInitialize();
+  const std::filesystem::path file = std::filesystem::path(CV_TESTDATA) / "dxf" / "constant_attribute.dxf";
+  const TDrawingContours loaded = CCadBridge::Instance().LoadDrawingContours(file.u16string(), {}, nullptr);
+  ASSERT_TRUE(loaded.loaded);
+  int circle = 0, value = 0;
+  for (const Handle(DVDrill)& c : loaded.contours) {
+    const TBoundRect r = c->GetOutsideRect(0);
+    EXPECT_LT(r.fMaxY, 90) << "the ordinary definition is cut: (" << r.fMinX << ", " << r.fMinY << ")";
+    if (r.fMinX >= 9 - 1e-6 && r.fMaxX <= 11 + 1e-6 && r.fMinY >= 9 - 1e-6 && r.fMaxY <= 11 + 1e-6) ++circle;
+    if (r.fMinX >= 10 - 1e-6 && r.fMinY >= 5 - 1e-6 && r.fMaxY <= 8 && r.fMaxX <= 25) ++value;
+  }
+  EXPECT_EQ(circle, 1);
+  EXPECT_GE(value, 5) << "the strokes of STEEL";
+}
+
 }  // namespace

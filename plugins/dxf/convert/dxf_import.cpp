@@ -462,8 +462,21 @@ void ConvertInsert(GXHANDLE block, const CDxfEntInsert& i) {
 // A definition inside a block is only the pattern of its references' attributes: a
 // reference shows its own attributes (the texts beside it), never the definition, so
 // the engine is told not to draw it in the reference. Outside a block it shows its tag.
+// A constant one (flag 2) is the exception: its references carry no attribute for it
+// and show its value as part of the block, so it becomes a text of that value.
 void ConvertAttdef(GXHANDLE block, const CDxfEntAttdef& r, bool inBlock) {
   if (r.tag.empty()) return;
+  if (inBlock && (r.flags & 2) && !(r.flags & 1)) {
+    CDxfEntText shown(nullptr);
+    shown.text = r.value;
+    shown.pos = shown.alignPos = r.pos;
+    shown.height = r.height;
+    shown.widthFactor = r.widthFactor;
+    shown.rotation = r.rotation;
+    shown.oblique = r.oblique;
+    shown.extrusion = r.extrusion;
+    return ConvertText(block, shown);
+  }
   const int flags = inBlock ? (r.flags | 1) : r.flags;
   GXHANDLE e = gxBlockAddAttDef(block, flags, r.tag.c_str(), r.prompt.c_str(), r.value.c_str(), r.pos.x, r.pos.y,
                                 0, r.height, r.widthFactor, r.rotation, r.oblique);
