@@ -548,12 +548,21 @@ class SvgImporter {
         continue;
       }
       if (active_ == 0) continue;
-      values[count++] = CQvStr::ToDouble(text);
-      if (count < ValueCount(active_)) continue;
-      count = 0;
-      bool finite = true;
-      for (int i = 0; i < ValueCount(active_); ++i) finite = finite && std::isfinite(values[i]);
-      if (finite) Run(active_, relative_, values);
+      // An arc's two flags are single digits that need no separator ("a5 5 0 1010 0"
+      // is flags 1 and 0, then x 10), so a flag takes one digit and leaves the rest.
+      std::u16string_view rest = text;
+      while (!rest.empty()) {
+        std::u16string_view value = rest;
+        const bool flag = active_ == u'A' && (count == 3 || count == 4);
+        if (flag && rest.size() > 1 && (rest[0] == u'0' || rest[0] == u'1')) value = rest.substr(0, 1);
+        rest.remove_prefix(value.size());
+        values[count++] = CQvStr::ToDouble(std::u16string(value));
+        if (count < ValueCount(active_)) continue;
+        count = 0;
+        bool finite = true;
+        for (int i = 0; i < ValueCount(active_); ++i) finite = finite && std::isfinite(values[i]);
+        if (finite) Run(active_, relative_, values);
+      }
     }
   }
 

@@ -520,6 +520,21 @@ std::vector<std::vector<double>> RsvgGeometry(const std::string& path, const std
   return out;
 }
 
+// The parts' extents in the file's units (y down) against librsvg's box, within 0.05.
+void ExpectSameBox(const std::vector<GXHANDLE>& parts, const std::vector<double>& rsvg) {
+  double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+  for (GXHANDLE e : parts) {
+    x1 = std::min(x1, gxPropGetFloat(e, 5052));
+    y1 = std::min(y1, -gxPropGetFloat(e, 5055));  // back to the file's y down
+    x2 = std::max(x2, gxPropGetFloat(e, 5054));
+    y2 = std::max(y2, -gxPropGetFloat(e, 5053));
+  }
+  EXPECT_NEAR(x1, rsvg[0], 0.05);
+  EXPECT_NEAR(y1, rsvg[1], 0.05);
+  EXPECT_NEAR(x2, rsvg[2], 0.05);
+  EXPECT_NEAR(y2, rsvg[3], 0.05);
+}
+
 // Shapes drawn through uses of the defs, a nested viewport, minified path numbers and
 // lengths with units land where librsvg draws them; hidden shapes and clip paths are
 // not drawn at all.
@@ -537,17 +552,25 @@ TEST_F(SvgImportTest, UsesHiddenShapesClipsViewportsAndUnitsAsLibrsvgDrawsThem) 
   for (size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(ids[i]);
     std::vector<GXHANDLE> parts = gxPropGetInt(all[i], 5030) == 160 ? Members(all[i]) : std::vector<GXHANDLE>{all[i]};
-    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
-    for (GXHANDLE e : parts) {
-      x1 = std::min(x1, gxPropGetFloat(e, 5052));
-      y1 = std::min(y1, -gxPropGetFloat(e, 5055));  // back to the file's y down
-      x2 = std::max(x2, gxPropGetFloat(e, 5054));
-      y2 = std::max(y2, -gxPropGetFloat(e, 5053));
-    }
-    EXPECT_NEAR(x1, rsvg[i][0], 0.05);
-    EXPECT_NEAR(y1, rsvg[i][1], 0.05);
-    EXPECT_NEAR(x2, rsvg[i][2], 0.05);
-    EXPECT_NEAR(y2, rsvg[i][3], 0.05);
+    ExpectSameBox(parts, rsvg[i]);
+  }
+}
+
+// Path data as minifiers write it: arcs whose flags run into the next number are the
+// half circles librsvg draws.
+TEST_F(SvgImportTest, MinifiedArcFlagsAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/minified_and_styled.svg";
+  const std::vector<std::string> ids = {"flags-and-x", "second-flag-and-x", "both-flags-in-one"};
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{160, 160, 160}));
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(PathMembers(i).size(), 1u) << ids[i] << ": one arc";
+  const auto rsvg = RsvgGeometry(path, ids);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  const auto all = Entities();
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    ExpectSameBox(Members(all[i]), rsvg[i]);
   }
 }
 
