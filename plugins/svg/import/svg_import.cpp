@@ -49,9 +49,11 @@ class SvgImporter {
   void SetViewport(const double m[6]) { stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6); }
 
   // The elements of the document by their id, for the references of use elements.
+  // The style sheets are read here too, wherever they stand: they apply to the whole file.
   void IndexIds(const CXmlElement* e) {
     for (; e; e = e->NextSibling()) {
       if (const CXmlElemAttr* id = e->FindAttr(u"id")) ids_.emplace(id->value, e);
+      if (e->name == u"style") ReadStyleSheet(e->text);
       IndexIds(e->FirstChild());
     }
   }
@@ -79,26 +81,133 @@ class SvgImporter {
            n == u"linearGradient" || n == u"radialGradient" || n == u"filter";
   }
 
-  // display="none", as an attribute or in the style, hides the element and all it
-  // holds (an editor's hidden layer).
-  static bool Hidden(const CXmlElement& e) {
+  // The display a list of declarations ("a: b; display: none !important") gives, if any.
+  struct SvgDisplay {
+    bool given = false;
+    bool important = false;
     std::u16string value;
-    if (const CXmlElemAttr* a = e.FindAttr(u"display")) value = Trim(a->value);
-    if (const CXmlElemAttr* style = e.FindAttr(u"style")) {
-      const std::u16string& s = style->value;
-      size_t at = 0;
-      while (at <= s.size()) {
-        size_t end = s.find(u';', at);
-        if (end == std::u16string::npos) end = s.size();
-        const std::u16string item = s.substr(at, end - at);
-        const size_t colon = item.find(u':');
-        // The style's declaration wins over the attribute.
-        if (colon != std::u16string::npos && Trim(item.substr(0, colon)) == u"display")
-          value = Trim(item.substr(colon + 1));
-        at = end + 1;
+  };
+  static void ReadDisplay(const std::u16string& s, SvgDisplay& out) {
+    size_t at = 0;
+    while (at <= s.size()) {
+      size_t end = s.find(u';', at);
+      if (end == std::u16string::npos) end = s.size();
+      const std::u16string item = s.substr(at, end - at);
+      const size_t colon = item.find(u':');
+      if (colon != std::u16string::npos && Trim(item.substr(0, colon)) == u"display") {
+        std::u16string value = Trim(item.substr(colon + 1));
+        const size_t bang = value.find(u'!');
+        const bool important = bang != std::u16string::npos && Trim(value.substr(bang + 1)) == u"important";
+        if (bang != std::u16string::npos) value = Trim(value.substr(0, bang));
+        // A later declaration wins unless only the earlier one is important.
+        if (important || !out.important) out = {true, important, value};
       }
+      at = end + 1;
     }
-    return value == u"none";
+  }
+
+  // One simple selector of a style sheet: an element name (or none), an id, classes.
+  // Rules whose selectors go further (descendants, attributes, states) cannot be told
+  // from the element alone and are left out.
+  struct SvgSheetRule {
+    std::u16string name, id;
+    std::vector<std::u16string> classes;
+    SvgDisplay display;
+  };
+
+  static std::vector<std::u16string> Words(const std::u16string& s) {
+    std::vector<std::u16string> out;
+    size_t at = 0;
+    while (at < s.size()) {
+      const size_t b = s.find_first_not_of(u" \t\r\n", at);
+      if (b == std::u16string::npos) break;
+      size_t e = s.find_first_of(u" \t\r\n", b);
+      if (e == std::u16string::npos) e = s.size();
+      out.push_back(s.substr(b, e - b));
+      at = e;
+    }
+    return out;
+  }
+
+  static bool ParseSelector(const std::u16string& text, SvgSheetRule& rule) {
+    const std::u16string sel = Trim(text);
+    if (sel.empty() || sel.find_first_of(u" \t\r\n>+~[:()@*") != std::u16string::npos) return sel == u"*";
+    size_t at = 0;
+    while (at < sel.size() && sel[at] != u'.' && sel[at] != u'#') ++at;
+    rule.name = sel.substr(0, at);
+    while (at < sel.size()) {
+      size_t next = at + 1;
+      while (next < sel.size() && sel[next] != u'.' && sel[next] != u'#') ++next;
+      const std::u16string part = sel.substr(at + 1, next - at - 1);
+      if (part.empty()) return false;
+      if (sel[at] == u'#') rule.id = part;
+      else rule.classes.push_back(part);
+      at = next;
+    }
+    return true;
+  }
+
+  // The rules of a style element that set the display, in their order.
+  void ReadStyleSheet(std::u16string text) {
+    for (size_t c = text.find(u"/*"); c != std::u16string::npos; c = text.find(u"/*", c)) {
+      const size_t e = text.find(u"*/", c + 2);
+      text.erase(c, e == std::u16string::npos ? std::u16string::npos : e + 2 - c);
+    }
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t open = text.find(u'{', at);
+      if (open == std::u16string::npos) break;
+      const size_t close = text.find(u'}', open);
+      if (close == std::u16string::npos) break;
+      SvgDisplay display;
+      ReadDisplay(text.substr(open + 1, close - open - 1), display);
+      if (display.given) {
+        const std::u16string selectors = text.substr(at, open - at);
+        size_t from = 0;
+        while (from <= selectors.size()) {
+          size_t comma = selectors.find(u',', from);
+          if (comma == std::u16string::npos) comma = selectors.size();
+          SvgSheetRule rule;
+          rule.display = display;
+          if (ParseSelector(selectors.substr(from, comma - from), rule)) sheet_.push_back(std::move(rule));
+          from = comma + 1;
+        }
+      }
+      at = close + 1;
+    }
+  }
+
+  bool SheetMatches(const SvgSheetRule& rule, const CXmlElement& e) const {
+    if (!rule.name.empty() && rule.name != e.name) return false;
+    if (!rule.id.empty()) {
+      const CXmlElemAttr* id = e.FindAttr(u"id");
+      if (!id || id->value != rule.id) return false;
+    }
+    if (rule.classes.empty()) return true;
+    const CXmlElemAttr* cls = e.FindAttr(u"class");
+    if (!cls) return false;
+    const std::vector<std::u16string> has = Words(cls->value);
+    for (const std::u16string& c : rule.classes)
+      if (std::find(has.begin(), has.end(), c) == has.end()) return false;
+    return true;
+  }
+
+  // display="none" hides the element and all it holds (an editor's hidden layer), given
+  // as an attribute, by a style sheet's rule or in the style: the style wins over the
+  // sheet, and the sheet over the attribute, unless the sheet's is important.
+  bool Hidden(const CXmlElement& e) const {
+    SvgDisplay shown;
+    if (const CXmlElemAttr* a = e.FindAttr(u"display")) shown = {true, false, Trim(a->value)};
+    SvgDisplay sheet;
+    for (const SvgSheetRule& rule : sheet_)
+      if (SheetMatches(rule, e) && (rule.display.important || !sheet.important)) sheet = rule.display;
+    if (sheet.given) shown = sheet;
+    if (const CXmlElemAttr* style = e.FindAttr(u"style")) {
+      SvgDisplay inlined;
+      ReadDisplay(style->value, inlined);
+      if (inlined.given && (inlined.important || !sheet.important)) shown = inlined;
+    }
+    return shown.value == u"none";
   }
 
   static size_t AddCapped(size_t a, size_t b) { return std::min(a + b, kSvgMaxDrawn + 1); }
@@ -568,6 +677,7 @@ class SvgImporter {
 
   GXHANDLE block_;
   std::unordered_map<std::u16string, const CXmlElement*> ids_;
+  std::vector<SvgSheetRule> sheet_;
   std::vector<const CXmlElement*> using_;  // the uses being drawn, outermost first
   std::unordered_map<const CXmlElement*, size_t> counted_;          // ElementCount's answers
   std::unordered_map<const CXmlElement*, size_t> childrenCounted_;  // a symbol's or svg's contents

@@ -574,6 +574,18 @@ TEST_F(SvgImportTest, MinifiedArcFlagsAsLibrsvgDrawsThem) {
   }
 }
 
+// display:none from a style sheet's rule, and with !important, hides as the attribute
+// does: only the line and the circle the sheet leaves shown come in.
+TEST_F(SvgImportTest, AStyleSheetOrAnImportantDeclarationHides) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/style_sheet_display.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{101, 103}));
+  const auto rsvg = RsvgGeometry(path, {"line", "circle"});
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  for (size_t i = 0; i < 2; ++i) ExpectSameBox({Entities()[i]}, rsvg[i]);
+}
+
 TEST_F(SvgImportTest, InkscapeFileHasTheExtentsLibrsvgRenders) {
   const std::string path = std::string(CV_TESTDATA) + "/svg/inkscape_style.svg";
   const std::vector<double> rsvg = RsvgExtents(path);
