@@ -790,7 +790,10 @@ bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
   SvgImporter importer(nullptr);
   importer.IndexIds(reader.FirstRoot());
   if (importer.DrawnCount(reader.FirstRoot()) > kSvgMaxDrawn) {
-    if (error) *error = "the file's uses draw more than " + std::to_string(kSvgMaxDrawn) + " elements";
+    // Every element counts towards the limit, not only the copies uses draw.
+    if (error)
+      *error = "the file has more than " + std::to_string(kSvgMaxDrawn) +
+               " elements, each copy drawn through a use counted as one";
     return false;
   }
   if (!gxDrwNew(drawing, path, nullptr)) {

@@ -631,7 +631,7 @@ TEST_F(SvgImportTest, UsesOfUsesAreDrawnUpToALimitAndAFileBeyondItIsRefused) {
   const std::u16string path =
       WriteFile("<svg xmlns=\"http://www.w3.org/2000/svg\">" + nested(7) + "</svg>", ".svg");
   EXPECT_FALSE(SvgImportFile(path.c_str(), drawing, &error));
-  EXPECT_EQ(error, "the file's uses draw more than 1000000 elements");
+  EXPECT_EQ(error, "the file has more than 1000000 elements, each copy drawn through a use counted as one");
   EXPECT_EQ(Entities().size(), 1000u) << "the drawing is kept";
 }
 
