@@ -506,10 +506,10 @@ void ConvertSolid(GXHANDLE block, const CDxfEntCorners& r) {
 
 void ConvertTrace(GXHANDLE block, const CDxfEntCorners& r) {
   // A trace's corners come in the same zig-zag order as a solid's; taken as they
-  // stand they would outline a bow-tie.
+  // stand they would outline a bow-tie. Like a solid's they lie in its own plane.
   const DxfPoint* c = r.corners;
   const DxfPoint four[4] = {c[0], c[1], c[3], c[2]};
-  AddOutline(block, four, 4, false);
+  AddOutline(block, four, 4, Mirrored(r));
 }
 
 void ConvertXline(GXHANDLE block, const CDxfEntXline& r) {

@@ -228,6 +228,21 @@ TEST_F(DxfImportTest, SolidAndTraceOutlineTheirQuadrilateral) {
   }
 }
 
+TEST_F(DxfImportTest, SolidAndTraceSeenFromBelowAreMirrored) {
+  const Pairs corners = {{10, "0"}, {20, "0"}, {11, "2"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "2"},
+                         {23, "1"}, {210, "0"}, {220, "0"}, {230, "-1"}};
+  Pairs body = {{0, "SOLID"}};
+  body.insert(body.end(), corners.begin(), corners.end());
+  body.push_back({0, "TRACE"});
+  body.insert(body.end(), corners.begin(), corners.end());
+  ImportEntities(body);
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 2u);
+  // Their corners are in their own plane, whose x runs the other way: (-2, 0)-(0, 1) as ezdxf has it.
+  const std::vector<std::pair<double, double>> ring = {{0, 0}, {-2, 0}, {-2, 1}, {0, 1}};
+  for (GXHANDLE p : all) EXPECT_EQ(Vertices(p), ring) << gxPropGetInt(p, 5030);
+}
+
 TEST_F(DxfImportTest, RayAndXlineGiveTheSameConstructionLine) {
   ImportEntities({{0, "XLINE"}, {10, "1"}, {20, "1"}, {11, "0"}, {21, "1"},
                   {0, "RAY"},   {10, "1"}, {20, "1"}, {11, "0"}, {21, "1"}});
@@ -399,7 +414,9 @@ TEST_F(DxfImportTest, AttributesKeepTheirPlaceTheirInvisibilityAndValuesWithoutA
     EXPECT_NEAR(gxPropGetFloat(text, 5408), y, 1e-9);
     EXPECT_EQ(gxPropGetBool(text, 5028), invisible) << "an invisible attribute is a hidden text";
     ASSERT_LT(ref, refs.size());
-    if (defined) EXPECT_EQ(std::u16string(gxBlkRefGetAttVal(refs[ref], CQvStr::FromUtf8(tag).c_str())), shown);
+    if (defined) {
+      EXPECT_EQ(std::u16string(gxBlkRefGetAttVal(refs[ref], CQvStr::FromUtf8(tag).c_str())), shown);
+    }
     ++compared;
   }
   EXPECT_EQ(compared, 7u);
