@@ -177,7 +177,14 @@ void ApplyCommonProps(GXHANDLE e) {
 
 // ---- Entity conversions ------------------------------------------------------------
 
-bool Mirrored(const CDxfEntity& r) { return r.extrusion.z == -1.0; }
+// Seen from below: the plane's own x axis runs against the world's, its y axis along it.
+// That holds for every extrusion the arbitrary axis rule takes as (0, 0, -1), not only
+// for that exact one.
+bool Mirrored(const CDxfEntity& r) {
+  const DxfPoint& n = r.extrusion;
+  const double limit = 1.0 / 64.0;
+  return n.z < 0.0 && std::fabs(n.x) < limit && std::fabs(n.y) < limit;
+}
 
 void ConvertPoint(GXHANDLE block, const CDxfEntPoint& r) {
   GXHANDLE e = gxBlockAddPoint(block, r.pos.x, r.pos.y);

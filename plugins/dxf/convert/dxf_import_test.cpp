@@ -131,6 +131,25 @@ TEST_F(DxfImportTest, MirroredExtrusionNegatesXAndTurnsArcsButLeavesLines) {
   EXPECT_NEAR(gxPropGetFloat(arc, 5236), -kImportPi / 2, 1e-12);
 }
 
+// An extrusion a hair off (0, 0, -1), as files written through floating point carry it,
+// is still the plane seen from below: the text turns and runs backwards, the arc's
+// centre moves to -x, as for (0, 0, -1) itself (ezdxf: baseline (-0.866, 0.5)).
+TEST_F(DxfImportTest, AnExtrusionNearlyDownIsMirroredLikeAnExactOne) {
+  for (const char* z : {"-1", "-0.9999999999", "-5"}) {
+    SCOPED_TRACE(z);
+    ImportEntities({{0, "TEXT"}, {10, "4"}, {20, "1"}, {40, "2"}, {1, "AB"}, {50, "30"}, {210, "0"}, {220, "0"},
+                    {230, z},    {0, "ARC"}, {10, "3"}, {20, "1"}, {40, "2"}, {50, "0"}, {51, "90"}, {210, "0"},
+                    {220, "0"},  {230, z}});
+    const auto all = Entities();
+    ASSERT_EQ(all.size(), 2u);
+    GXHANDLE text = all[0], arc = all[1];
+    const double sign = gxPropGetBool(text, 5422) ? -1.0 : 1.0;
+    EXPECT_NEAR(sign * std::cos(gxPropGetFloat(text, 5413)), -std::sqrt(3.0) / 2, 1e-9);
+    EXPECT_NEAR(sign * std::sin(gxPropGetFloat(text, 5413)), 0.5, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(arc, 5231), -3.0, 1e-9);
+  }
+}
+
 TEST_F(DxfImportTest, ArcAcrossZeroSweepsForward) {
   ImportEntities({{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "350"}, {51, "10"}});
   GXHANDLE arc = Only(104);
