@@ -267,37 +267,74 @@ class SvgImporter {
     if (n == u"g") {
       std::u16string t;
       if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
-    } else if (n == u"svg" && !root) {
+    }
+    bool entered = false;
+    if (n == u"svg" && !root) {
       // A nested viewport: its viewBox fitted into its own box at x, y.
-      PushViewport(e, nullptr);
+      entered = PushViewport(e, nullptr);
+    } else if (n == u"svg") {
+      // The outermost viewport: its viewBox, or its size in pixels (a percentage of a
+      // window the file does not know gives none).
+      auto side = [&e](const char16_t* name) {
+        const CXmlElemAttr* a = e.FindAttr(name);
+        return a && a->value.find(u'%') == std::u16string::npos ? Length(e, name, 0) : 0.0;
+      };
+      const double width = side(u"width"), height = side(u"height");
+      entered = EnterViewport(e, width > 0 && height > 0, width, height);
     }
     Walk(e.FirstChild());
+    LeaveViewport(entered);
     PopTo(remembered);
   }
 
   // An svg (or a symbol drawn by a use) as a viewport of the user units around it:
   // translated to its x, y and its viewBox fitted into its width and height (the use's
   // when it gives them).
-  void PushViewport(const CXmlElement& e, const CXmlElement* use) {
+  // True when it entered a viewport of a known size, which the caller leaves with
+  // LeaveViewport.
+  bool PushViewport(const CXmlElement& e, const CXmlElement* use) {
     const CXmlElement& placed = use ? *use : e;
     const double x = use ? 0.0 : Length(e, u"x", 0), y = use ? 0.0 : Length(e, u"y", 0);
     double width = 0, height = 0;
-    auto side = [&](const char16_t* name, double& out) {
+    // A percentage is a part of the viewport around, and a missing side is all of it.
+    // Only when that viewport's size is not known does the viewBox's own size stand.
+    auto side = [&](const char16_t* name, double around, double& out) {
       for (const CXmlElement* from : {&placed, &e}) {
         const CXmlElemAttr* a = from->FindAttr(name);
         double v = 0;
-        // A percentage has no box to be a part of here: the viewBox's own size stands.
-        if (a && a->value.find(u'%') == std::u16string::npos && SvgUserLength(a->value, v) && v > 0) {
+        if (!a || !SvgUserLength(a->value, v) || !(v > 0)) continue;
+        if (a->value.find(u'%') == std::u16string::npos) {
           out = v;
           return true;
         }
+        if (around > 0) {
+          out = around * v / 100;
+          return true;
+        }
       }
-      return false;
+      out = around;
+      return around > 0;
     };
-    const bool hasWidth = side(u"width", width), hasHeight = side(u"height", height);
+    const SvgPt around = viewports_.empty() ? SvgPt{0, 0} : viewports_.back();
+    const bool hasWidth = side(u"width", around.x, width), hasHeight = side(u"height", around.y, height);
     if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
     double m[6];
     if (SvgViewBoxMap(e, width, height, hasWidth, hasHeight, m)) stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6);
+    return EnterViewport(e, hasWidth && hasHeight, width, height);
+  }
+
+  // The user-unit size inside the element's viewport: its viewBox, or else its box.
+  bool EnterViewport(const CXmlElement& e, bool hasBox, double width, double height) {
+    SvgPt inside;
+    if (!SvgViewBoxSize(e, inside.x, inside.y)) {
+      if (!hasBox) return false;
+      inside = {width, height};
+    }
+    viewports_.push_back(inside);
+    return true;
+  }
+  void LeaveViewport(bool entered) {
+    if (entered) viewports_.pop_back();
   }
 
   // The element a use refers to by its href ("#id"), or none.
@@ -325,8 +362,9 @@ class SvgImporter {
     if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
     using_.push_back(&e);
     if (target.name == u"symbol" || target.name == u"svg") {
-      PushViewport(target, &e);
+      const bool entered = PushViewport(target, &e);
       Walk(target.FirstChild());
+      LeaveViewport(entered);
     } else if (!DrawnOnlyByReference(target.name)) {
       Visit(target, false);
     }
@@ -678,6 +716,7 @@ class SvgImporter {
   GXHANDLE block_;
   std::unordered_map<std::u16string, const CXmlElement*> ids_;
   std::vector<SvgSheetRule> sheet_;
+  std::vector<SvgPt> viewports_;  // the user-unit size inside each viewport entered
   std::vector<const CXmlElement*> using_;  // the uses being drawn, outermost first
   std::unordered_map<const CXmlElement*, size_t> counted_;          // ElementCount's answers
   std::unordered_map<const CXmlElement*, size_t> childrenCounted_;  // a symbol's or svg's contents

@@ -586,6 +586,24 @@ TEST_F(SvgImportTest, AStyleSheetOrAnImportantDeclarationHides) {
   for (size_t i = 0; i < 2; ++i) ExpectSameBox({Entities()[i]}, rsvg[i]);
 }
 
+// A symbol drawn by a use, or a nested svg, without a width or height fills the
+// viewport around it, and a percentage is a part of that viewport, as librsvg draws them.
+TEST_F(SvgImportTest, ViewportsWithoutASizeOrWithPercentagesAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/viewport_sizes.svg";
+  const std::vector<std::string> ids = {"symbol-unsized", "symbol-half", "nested-unsized", "nested-part"};
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{118, 118, 101, 101}));
+  // Worked by hand: the symbol's 10 x 10 viewBox fitted into the 200 x 100 viewport.
+  EXPECT_NEAR(gxPropGetFloat(Entities()[0], 5052), 60, 1e-6);
+  const auto rsvg = RsvgGeometry(path, ids);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    ExpectSameBox({Entities()[i]}, rsvg[i]);
+  }
+}
+
 TEST_F(SvgImportTest, InkscapeFileHasTheExtentsLibrsvgRenders) {
   const std::string path = std::string(CV_TESTDATA) + "/svg/inkscape_style.svg";
   const std::vector<double> rsvg = RsvgExtents(path);
