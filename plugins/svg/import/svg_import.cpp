@@ -275,7 +275,7 @@ class SvgImporter {
     } else if (n == u"svg") {
       // The outermost viewport: its viewBox, or its size in pixels (a percentage of a
       // window the file does not know gives none).
-      auto side = [&e](const char16_t* name) {
+      auto side = [this, &e](const char16_t* name) {
         const CXmlElemAttr* a = e.FindAttr(name);
         return a && a->value.find(u'%') == std::u16string::npos ? Length(e, name, 0) : 0.0;
       };
@@ -383,11 +383,20 @@ class SvgImporter {
 
   // A length attribute in user units (a unit such as mm converted); its default when
   // absent or too long to be a number, 0 when it starts with no number.
-  static double Length(const CXmlElement& e, const char16_t* name, double fallback) {
+  // A percentage is a part of the viewport's width (x, width...), height (y, height...)
+  // or, for a radius, of its diagonal over the square root of 2.
+  double Length(const CXmlElement& e, const char16_t* name, double fallback) const {
     const CXmlElemAttr* a = e.FindAttr(name);
     if (a == nullptr || a->value.size() >= kSvgMaxNumberText) return fallback;
     double v = 0;
-    return SvgUserLength(a->value, v) ? v : 0.0;
+    if (!SvgUserLength(a->value, v)) return 0.0;
+    if (a->value.find(u'%') == std::u16string::npos || viewports_.empty()) return v;
+    const std::u16string_view n = name;
+    const SvgPt around = viewports_.back();
+    double whole = std::sqrt((around.x * around.x + around.y * around.y) / 2);
+    if (n == u"width" || n.find(u'x') != std::u16string_view::npos) whole = around.x;
+    if (n == u"height" || n.find(u'y') != std::u16string_view::npos) whole = around.y;
+    return v * whole / 100;
   }
 
   static bool Finite(std::initializer_list<double> values) {

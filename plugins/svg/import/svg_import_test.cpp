@@ -593,7 +593,7 @@ TEST_F(SvgImportTest, ViewportsWithoutASizeOrWithPercentagesAsLibrsvgDrawsThem) 
   const std::vector<std::string> ids = {"symbol-unsized", "symbol-half", "nested-unsized", "nested-part"};
   std::string error;
   ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
-  ASSERT_EQ(Types(), (std::vector<int>{118, 118, 101, 101}));
+  ASSERT_EQ(Types(), (std::vector<int>{118, 118, 101, 101, 101, 103}));
   // Worked by hand: the symbol's 10 x 10 viewBox fitted into the 200 x 100 viewport.
   EXPECT_NEAR(gxPropGetFloat(Entities()[0], 5052), 60, 1e-6);
   const auto rsvg = RsvgGeometry(path, ids);
@@ -602,6 +602,21 @@ TEST_F(SvgImportTest, ViewportsWithoutASizeOrWithPercentagesAsLibrsvgDrawsThem) 
     SCOPED_TRACE(ids[i]);
     ExpectSameBox({Entities()[i]}, rsvg[i]);
   }
+}
+
+// Lengths in percentages: of the viewport's width along x, of its height along y, and a
+// radius of its diagonal over the square root of 2 (5% of 200 x 100 is 7.906).
+TEST_F(SvgImportTest, PercentageLengthsArePartsOfTheViewportAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/viewport_sizes.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_NEAR(gxPropGetFloat(all[5], 5204), std::sqrt(25000.0) * 0.05, 1e-9);
+  const auto rsvg = RsvgGeometry(path, {"percent-line", "percent-circle"});
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  ExpectSameBox({all[4]}, rsvg[0]);
+  ExpectSameBox({all[5]}, rsvg[1]);
 }
 
 TEST_F(SvgImportTest, InkscapeFileHasTheExtentsLibrsvgRenders) {
