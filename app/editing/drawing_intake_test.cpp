@@ -41,6 +41,13 @@ bool SameBox(const TBoundRect& a, const TBoundRect& b, double tolerance) {
          std::fabs(a.fMaxX - b.fMaxX) <= tolerance && std::fabs(a.fMaxY - b.fMaxY) <= tolerance;
 }
 
+// A file of testdata/dxf read and prepared for cutting as the program does it.
+TDrawingContours LoadDxf(const char* name) {
+  gxInitialize();
+  const std::filesystem::path file = std::filesystem::path(CV_TESTDATA) / "dxf" / name;
+  return CCadBridge::Instance().LoadDrawingContours(file.u16string(), {}, nullptr);
+}
+
 TEST(DrawingIntake, TheEngineGivesTheFilesOwnGeometry) {
   gxInitialize();
   const std::vector<TExpectedContour> expected = ExpectedContours();
@@ -95,9 +102,7 @@ TEST(DrawingIntake, TheEngineGivesTheFilesOwnGeometry) {
 // places; the block's definitions (far above, at y 100 and more) and the invisible
 // attributes (at y 200 and more) give nothing, although the references are broken up.
 TEST(DrawingIntake, OnlyTheAttributesAFileShowsAreCut) {
-  gxInitialize();
-  const std::filesystem::path file = std::filesystem::path(CV_TESTDATA) / "dxf" / "ezdxf_r2000_attribs.dxf";
-  const TDrawingContours loaded = CCadBridge::Instance().LoadDrawingContours(file.u16string(), {}, nullptr);
+  const TDrawingContours loaded = LoadDxf("ezdxf_r2000_attribs.dxf");
   ASSERT_TRUE(loaded.loaded);
   int inFirstValue = 0;
   for (const Handle(DVDrill)& c : loaded.contours) {
@@ -113,9 +118,7 @@ TEST(DrawingIntake, OnlyTheAttributesAFileShowsAreCut) {
 // and together the copies reach as far as ezdxf draws the array. Each copy of the block
 // gives two contours, a closed pad and a line.
 TEST(DrawingIntake, EveryCopyOfABlockArrayIsCut) {
-  gxInitialize();
-  const std::filesystem::path file = std::filesystem::path(CV_TESTDATA) / "dxf" / "ezdxf_r2018_placements.dxf";
-  const TDrawingContours loaded = CCadBridge::Instance().LoadDrawingContours(file.u16string(), {}, nullptr);
+  const TDrawingContours loaded = LoadDxf("ezdxf_r2018_placements.dxf");
   ASSERT_TRUE(loaded.loaded);
   // The rectangle's fields run max y, max x, min y, min x.
   struct {
@@ -149,9 +152,7 @@ TEST(DrawingIntake, EveryCopyOfABlockArrayIsCut) {
 // hand): a reference at (10, 10) shows the constant value "STEEL" 5 below the block's
 // circle, and it is cut there; the ordinary definition far above is not.
 TEST(DrawingIntake, AConstantAttributeIsCutWithItsReference) {
-  gxInitialize();
-  const std::filesystem::path file = std::filesystem::path(CV_TESTDATA) / "dxf" / "constant_attribute.dxf";
-  const TDrawingContours loaded = CCadBridge::Instance().LoadDrawingContours(file.u16string(), {}, nullptr);
+  const TDrawingContours loaded = LoadDxf("constant_attribute.dxf");
   ASSERT_TRUE(loaded.loaded);
   int circle = 0, value = 0;
   for (const Handle(DVDrill)& c : loaded.contours) {
