@@ -1,5 +1,5 @@
 // The arc text dialog: its fields on a real arc text, then ATEXT typed in the view
-// and answered in the dialog as an operator would.
+// and answered in the dialog as an operator would, and a click in the view picking it.
 #include "engine/dialogs/arc_text_dialog.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +11,14 @@
 
 #include "engine/commands/arc_text_command.h"
 #include "engine/commands/command_test_support.h"
+#include "engine/database/engine_context.h"
+#include "engine/database/paint_buf.h"
 #include "engine/database/style_tables.h"
 #include "engine/database/undo.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/text/arc_text.h"
+#include "engine/text/style_font.h"
 #include "engine/text/text_services.h"
 
 namespace gx::dlg {
@@ -202,6 +205,47 @@ TEST_F(ArcTextDialogTest, TheStyleButtonOpensTheManagerAndTheListShowsItsNewStyl
   EXPECT_FALSE(DlgArcText(*win, *t));
   EXPECT_TRUE(managerTitle.startsWith(QStringLiteral("Text Styles")));
   EXPECT_TRUE(listed);
+}
+
+// A click in the view takes an arc text only on a character's strokes: the empty
+// middle of a big "O", inside the text's box, selects nothing; its ring selects it.
+TEST_F(ArcTextDialogTest, AClickInTheViewTakesTheTextOnlyOnACharactersStrokes) {
+  gx::text::ForgetStyleFonts();
+  gx::text::AddBuiltInFonts();
+  auto* t = static_cast<GxDbArcText*>(ms->NewEntity(gx::kTypeArcText));
+  ASSERT_NE(t, nullptr);
+  t->SetTextStyle(style);
+  t->SetText(u"O");
+  t->SetCenter({200, -150});
+  t->SetRadius(250);
+  t->SetHeight(100);
+  t->SetAngle(M_PI / 2);
+  t->SetClockwise(true);
+  t->UpdateExtents();
+  ms->UpdateExtents(t);
+  win->Redraw();
+  // The ring's points as drawn; their mean is the middle of the letter.
+  GxPaintBuf& buf = EngineCtx().PaintBuf();
+  buf.Reset();
+  buf.detail = 1;
+  t->Tessellate(buf);
+  ASSERT_FALSE(buf.subBufs.empty());
+  const std::vector<CGePoint> ring = buf.subBufs[0].points;
+  buf.Reset();
+  ASSERT_GT(ring.size(), 8u);
+  CGePoint middle(0, 0);
+  for (const CGePoint& p : ring) middle = CGePoint(middle.x + p.x, middle.y + p.y);
+  middle = CGePoint(middle.x / double(ring.size()), middle.y / double(ring.size()));
+  double nearest = 1e9;
+  for (const CGePoint& p : ring) nearest = std::min(nearest, std::hypot(p.x - middle.x, p.y - middle.y));
+  ASSERT_GT(nearest, 15.0) << "the middle stands well clear of the strokes";
+  ASSERT_TRUE(middle.x > t->extents.xMin && middle.x < t->extents.xMax && middle.y > t->extents.yMin &&
+              middle.y < t->extents.yMax);
+
+  Click(middle);
+  EXPECT_FALSE(t->flags & gx::kEntSelected) << "the empty middle";
+  Click(ring[ring.size() / 4]);
+  EXPECT_TRUE(t->flags & gx::kEntSelected) << "on the ring";
 }
 
 }  // namespace

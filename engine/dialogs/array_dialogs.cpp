@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -30,7 +32,43 @@ constexpr std::size_t kCountLimit = 5;
 constexpr std::size_t kNumberLimit = 12;
 constexpr std::size_t kAngleLimit = 10;
 
-
+// What one copy order looks like: a 3 x 3 array of cells, the path the copies take
+// through them from the bottom-left one, and an arrow where the path ends.
+QPixmap OrderPicture(int order) {
+  QPixmap picture(81, 75);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto centre = [](int column, int row) { return QPointF(16 + 24.5 * column, 62 - 24.5 * row); };
+  painter.setPen(QPen(QColor(160, 160, 160), 1));
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) painter.drawRect(QRectF(centre(c, r) - QPointF(7, 7), QSizeF(14, 14)));
+  const bool byRows = order < 2;
+  const bool alternate = order == 0 || order == 2;
+  QList<QPointF> path;
+  for (int line = 0; line < 3; ++line)
+    for (int step = 0; step < 3; ++step) {
+      const int along = alternate && line % 2 == 1 ? 2 - step : step;
+      path.append(byRows ? centre(along, line) : centre(line, along));
+    }
+  const QPen travel(QColor(0, 0, 160), 2);
+  const QPen jump(QColor(0, 0, 160), 1, Qt::DashLine);
+  for (qsizetype i = 1; i < path.size(); ++i) {
+    // In the one-way orders the way back to the start of the next line is no copy.
+    painter.setPen(!alternate && i % 3 == 0 ? jump : travel);
+    painter.drawLine(path[i - 1], path[i]);
+  }
+  const QPointF tip = path.back();
+  const QPointF back = path[path.size() - 2];
+  const QPointF dir = (tip - back) / std::hypot(tip.x() - back.x(), tip.y() - back.y());
+  const QPointF side(-dir.y(), dir.x());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 160));
+  painter.drawPolygon(QPolygonF({tip, tip - dir * 7 + side * 4, tip - dir * 7 - side * 4}));
+  painter.setBrush(QColor(200, 0, 0));
+  painter.drawEllipse(path.front(), 3, 3);
+  return picture;
+}
 
 double Number(std::u16string_view text, std::size_t limit) {
   double v = 0;
@@ -113,7 +151,7 @@ int DlgArrayRect(GxWindow& window, GxArrayParams& p) {
   rotate->setChecked(p.rotateItems);
   QObject::connect(rotate, &QCheckBox::toggled, &dialog, [&p](bool on) { p.rotateItems = on; });
   auto* order = static_cast<QGroupBox*>(Named(new QGroupBox(Text(u"DG_ARR_ORDER"), &dialog), 120));
-  auto* orderRow = new QHBoxLayout(order);
+  auto* orderRow = new QGridLayout(order);
   const std::u16string_view orderKeys[4] = {u"DG_ARR_ORD1", u"DG_ARR_ORD2", u"DG_ARR_ORD3", u"DG_ARR_ORD4"};
   for (int i = 0; i < 4; ++i) {
     auto* radio = static_cast<QRadioButton*>(Named(new QRadioButton(Text(orderKeys[i]), order), 121 + 2 * i));
@@ -121,7 +159,12 @@ int DlgArrayRect(GxWindow& window, GxArrayParams& p) {
     QObject::connect(radio, &QRadioButton::toggled, &dialog, [&p, i](bool on) {
       if (on) p.order = i;
     });
-    orderRow->addWidget(radio);
+    orderRow->addWidget(radio, 0, 2 * i);
+    auto* picture = static_cast<QLabel*>(Named(new QLabel(order), 122 + 2 * i));
+    picture->setPixmap(OrderPicture(i));
+    picture->setFixedSize(81, 75);
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    orderRow->addWidget(picture, 0, 2 * i + 1);
   }
   QPushButton* ok = dialog.AddButton(1, u"DG_OK");
   ok->setDefault(true);

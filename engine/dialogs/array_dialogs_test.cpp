@@ -1,14 +1,17 @@
 // The array dialogs: the rules of their fields as tables, then the dialogs opened
 // through the copy command's dialog slot and driven as a user would.
+#include "engine/dialogs/array_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
-#include "engine/dialogs/array_dialogs.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 
@@ -118,6 +121,50 @@ TEST_F(ArrayDialogsTest, APickButtonStoresTheFieldsAndEndsWithItsCode) {
   });
   EXPECT_EQ(CommandDialogs().ArrayRect(W(), p), 2);
   EXPECT_EQ(p.columns, 5);
+}
+
+// Each copy order's picture beside its radio button shows that order's path: probe
+// points on the path segments that tell the four orders apart.
+TEST_F(ArrayDialogsTest, EachCopyOrderShowsItsOwnPictureBesideItsButton) {
+  GxArrayParams p;
+  p.order = 0;
+  QImage pictures[4];
+  bool besideItsButton[4] = {};
+  WhenModal([&](QWidget* d) {
+    for (int i = 0; i < 4; ++i) {
+      auto* picture = Child<QLabel>(d, 122 + 2 * i);
+      auto* radio = Child<QRadioButton>(d, 121 + 2 * i);
+      if (!picture || !radio) continue;
+      pictures[i] = picture->pixmap().toImage();
+      besideItsButton[i] = picture->parentWidget() == radio->parentWidget() && picture->isVisible() &&
+                           std::abs(picture->geometry().center().y() - radio->geometry().center().y()) < 40 &&
+                           picture->x() > radio->x();
+    }
+    Click(d, 125);
+    Click(d, 1);
+  });
+  EXPECT_EQ(CommandDialogs().ArrayRect(W(), p), 1);
+  EXPECT_EQ(p.order, 2);
+  const auto onPath = [](const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return c.blue() > 120 && c.red() < 100 && c.green() < 100;
+  };
+  const struct {
+    int x, y;
+    bool shown[4];
+  } probes[] = {{28, 62, {true, true, false, false}},  // along the bottom row
+                {65, 50, {true, false, true, true}},   // up the right column
+                {16, 25, {true, false, true, true}},   // up the left column, upper half
+                {40, 50, {false, false, true, true}},  // up the middle column
+                {28, 13, {true, true, true, false}}};  // along the top row
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(pictures[i].size(), QSize(81, 75));
+    EXPECT_TRUE(besideItsButton[i]);
+    for (const auto& probe : probes)
+      EXPECT_EQ(onPath(pictures[i], probe.x, probe.y), probe.shown[i]) << probe.x << "," << probe.y;
+    for (int j = 0; j < i; ++j) EXPECT_NE(pictures[i], pictures[j]);
+  }
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/text/font.h"
 #include "engine/text/font_registry.h"
@@ -34,6 +38,28 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b) {
 }
 
 std::u16string Cut(std::u16string_view text, std::size_t most) { return std::u16string(text.substr(0, most)); }
+
+// The 15 x 15 marker before a font's name: two overlapping T letters for a TrueType
+// font, a stroked A (the font is made of strokes) for a vector font.
+QIcon FontKindIcon(bool trueType) {
+  QPixmap picture(15, 15);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  const auto letterT = [&p](int x, int y, const QColor& colour) {
+    p.fillRect(x, y, 8, 2, colour);
+    p.fillRect(x + 3, y, 2, 9, colour);
+  };
+  if (trueType) {
+    letterT(1, 1, QColor(128, 128, 128));
+    letterT(6, 5, QColor(0, 0, 160));
+  } else {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(160, 0, 0), 1.5));
+    p.drawPolyline(QPolygonF({QPointF(2, 13.5), QPointF(7.5, 1.5), QPointF(13, 13.5)}));
+    p.drawLine(QPointF(4.5, 9), QPointF(10.5, 9));
+  }
+  return QIcon(picture);
+}
 
 }  // namespace
 
@@ -134,8 +160,12 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
   grid->setColumnWidth(0, 200);
   grid->setColumnWidth(1, 160);
   grid->setColumnWidth(2, 85);
+  RecallDialogSize(&dialog, grid, 1928);
   grid->horizontalHeader()->setSortIndicatorShown(true);
 
+  grid->setIconSize(QSize(15, 15));
+  const QIcon trueTypeIcon = FontKindIcon(true);
+  const QIcon vectorIcon = FontKindIcon(false);
   auto fill = [&](const GxFontChoice* focus) {
     grid->setRowCount(0);
     int focusRow = -1;
@@ -144,6 +174,7 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
       grid->insertRow(r);
       auto* nameItem = new QTableWidgetItem(QString::fromStdU16String(row.name));
       nameItem->setData(Qt::UserRole, row.trueType);
+      nameItem->setIcon(row.trueType ? trueTypeIcon : vectorIcon);
       if (row.builtIn) nameItem->setBackground(QColor(230, 255, 230));
       grid->setItem(r, 0, nameItem);
       grid->setItem(r, 1, new QTableWidgetItem(QString::fromStdU16String(FontChoiceModel::CellText(row, 1))));
@@ -209,7 +240,9 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
   layout->addWidget(grid);
   layout->addLayout(buttons);
   grid->setFocus();
-  if (dialog.Run() != kEndOk) return false;
+  const int code = dialog.Run();
+  KeepDialogSize(&dialog, grid, 1928);
+  if (code != kEndOk) return false;
   name = chosen.name;
   trueType = chosen.trueType;
   return true;

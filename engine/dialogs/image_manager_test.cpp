@@ -1,11 +1,14 @@
 // The image manager from the IMAGE command and the property rows: adding a PNG,
-// unloading and reloading it, renaming, embedding, deleting, pasting and scanning.
+// unloading and reloading it, renaming, embedding, deleting, pasting and scanning;
+// a big raster image opened from the window with its loading box.
 
 #include "engine/dialogs/image_manager.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,22 +19,24 @@
 #include <QTemporaryDir>
 
 #include "engine/api/handle_check.h"
-#include "engine/core/object_registry.h"
+#include "engine/api/image_file_question.h"
 #include "engine/api/vextral64.h"
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/image_command.h"
 #include "engine/commands/transform_commands.h"
+#include "engine/core/object_registry.h"
 #include "engine/database/image_filling.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/image_scanner.h"
-#include "engine/api/image_file_question.h"
+#include "engine/raster/big_raster.h"
 #include "engine/raster/dib.h"
 #include "engine/raster/image_bridge.h"
 #include "engine/raster/image_ref.h"
 #include "engine/raster/picture_ops.h"
 #include "engine/view/clipboard_service.h"
 #include "engine/view/image_ref_commands.h"
+#include "engine/view/progress_box.h"
 #include "engine/view/prop_sheet.h"
 
 namespace gx::dlg {
@@ -87,6 +92,19 @@ class ImageManagerTest : public CommandTest {
     SetClipboardService(nullptr);
     SetScannerService(nullptr);
     CommandTest::TearDown();
+  }
+  // Answers the scanner's paper-source question, raised over the manager `d`, with
+  // `source`, noting what was offered.
+  static void AnswerSource(QWidget* d, const QString& source, QStringList& offered) {
+    WhenModal(
+        [source, &offered](QWidget* ask) {
+          auto* list = ask->findChild<QComboBox*>();
+          ASSERT_NE(list, nullptr);
+          for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
+          list->setCurrentText(source);
+          static_cast<QDialog*>(ask)->accept();
+        },
+        d);
   }
   // An 8 x 4 PNG written by Qt: what an operator's file looks like.
   std::u16string WritePng(const QString& name) {
@@ -483,16 +501,20 @@ TEST_F(ImageManagerTest, APageFromTheSaneTestScannerBecomesAnImage) {
   // One colour device drawing its colour pattern at 50 dpi.
   SaneConfig test("test\n",
                   "number_of_devices 1\nmode Color\ndepth 8\nresolution 50\ntest-picture \"Color pattern\"\n");
+  QStringList sources;
   WhenModal([&](QWidget* d) {
     boxes.answers = {gx::kIdNo};
     menu.answers = {2};
+    AnswerSource(d, QStringLiteral("Flatbed"), sources);
     dt::Click(d, 104);
     d->close();
   });
   win->ExecCommand(CCmd_IMAGE::kId, 0);
+  EXPECT_EQ(sources, (QStringList{QStringLiteral("Flatbed"), QStringLiteral("Automatic Document Feeder")}));
   for (const auto& a : boxes.asked) EXPECT_NE(a.type & 0xF0u, unsigned(gx::kMbIconError)) << std::string(a.text.begin(), a.text.end());
   auto* scan = static_cast<GxDbImage*>(drawing.Images().FindByName(u"Scan_01"));
   ASSERT_NE(scan, nullptr);
+  EXPECT_EQ(drawing.Images().Count(), 1u) << "a flatbed gives one page";
   EXPECT_TRUE(scan->state & GxDbImage::kEmbedded);
   const auto* dib = static_cast<const CQvDib*>(scan->picture);
   ASSERT_TRUE(dib && dib->IsValid());
@@ -507,6 +529,26 @@ TEST_F(ImageManagerTest, APageFromTheSaneTestScannerBecomesAnImage) {
     differs = r != r0 || g != g0 || b != b0;
   }
   EXPECT_TRUE(differs);
+}
+
+TEST_F(ImageManagerTest, ADocumentFeederGivesEveryPageItHolds) {
+  // The test device's feeder holds ten pages.
+  SaneConfig test("test\n", "number_of_devices 1\nmode Gray\ndepth 8\nresolution 25\n");
+  QStringList sources;
+  WhenModal([&](QWidget* d) {
+    boxes.answers.assign(12, gx::kIdNo);
+    menu.answers = {2};
+    AnswerSource(d, QStringLiteral("Automatic Document Feeder"), sources);
+    dt::Click(d, 104);
+    d->close();
+  });
+  win->ExecCommand(CCmd_IMAGE::kId, 0);
+  ASSERT_FALSE(sources.isEmpty());
+  for (const auto& a : boxes.asked)
+    EXPECT_NE(a.type & 0xF0u, unsigned(gx::kMbIconError)) << "an empty feeder ends the scan quietly: "
+                                                             << std::string(a.text.begin(), a.text.end());
+  EXPECT_EQ(drawing.Images().Count(), 10u);
+  EXPECT_NE(drawing.Images().FindByName(u"Scan_10"), nullptr);
 }
 
 TEST_F(ImageManagerTest, TheWindowKeepsItsMinimumAndItsColumnsAndEndCodes) {
@@ -560,6 +602,40 @@ TEST_F(ImageManagerTest, ThePropertyRowsOfAnImageReferenceOpenTheManager) {
     EXPECT_EQ(title, QStringLiteral("Images  (1)")) << id;
   }
   sheet.SetOwner(nullptr);
+}
+
+// The boxes that showed, by title and size.
+class ShownProgressBoxes : public QObject {
+ public:
+  ShownProgressBoxes() { qApp->installEventFilter(this); }
+  ~ShownProgressBoxes() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (e->type() == QEvent::Show && w && w->objectName() == QStringLiteral("ProgressBox"))
+      shown.push_back({w->windowTitle(), w->size()});
+    return false;
+  }
+  std::vector<std::pair<QString, QSize>> shown;
+};
+
+// Opening a big raster image from the window's command shows the "Loading image..."
+// box titled with the file's name while the file is read, and then the picture.
+TEST_F(ImageManagerTest, OpeningABigRasterImageShowsItsLoadingBox) {
+  RegisterBigRasterEntity();
+  InstallBriLoadBox();
+  CBriImage image;
+  ASSERT_TRUE(image.Create(0, 0, 1, 300, 200));
+  const std::u16string path = QDir(dir.path()).filePath(QStringLiteral("survey.bri")).toStdU16String();
+  ASSERT_TRUE(image.SaveFile(path));
+  files.answers = {path};
+  ShownProgressBoxes boxesShown;
+  EXPECT_TRUE(win->ExecCommand(244));
+  SetBriLoadBoxMaker(nullptr);
+  ASSERT_EQ(boxesShown.shown.size(), 1u);
+  EXPECT_EQ(boxesShown.shown[0].first, QStringLiteral("survey.bri"));
+  EXPECT_EQ(boxesShown.shown[0].second, QSize(370, 110));
+  ASSERT_EQ(ms->CountEntities(), 1);
+  EXPECT_TRUE(boxes.asked.empty());  // no "Can't open" box
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include <QTableWidget>
+#include <QTimer>
+#include <map>
 
 #include "engine/api/library_settings.h"
 #include "engine/api/window/window_api.h"
@@ -20,6 +21,7 @@
 #include "engine/dialogs/preview_frame.h"
 #include "engine/dialogs/style_list_model.h"
 #include "engine/entities/point.h"
+#include "engine/text/font_registry.h"
 #include "engine/text/text.h"
 #include "engine/text/text_services.h"
 
@@ -354,6 +356,46 @@ TEST_F(StyleManagersTest, UnderTheEditLockButtonsEditsAndTheMenuChangeNothing) {
   EXPECT_EQ(notes->height, 2.5);
   EXPECT_EQ(notes->fillOption, 1);
   EXPECT_TRUE(menuSeen);
+}
+
+// Clicking a style's font cell opens the font choice, where each font's name carries
+// the marker of its kind: one picture for TrueType fonts, another for vector fonts.
+TEST_F(StyleManagersTest, TheFontChoiceMarksTrueTypeAndVectorFontsApart) {
+  GxFontReg& reg = GxFontReg::Get();
+  reg.AddTrueTypeFamily(u"Roundhand", u"roundhand.ttf", 2048);
+  reg.AddTrueTypeFamily(u"Blockface", u"blockface.ttf", 4096);
+  drawing->TextStyles().Add(u"Notes", u"simplex", false);
+  std::map<QString, QImage> marker;  // by file name
+  QSize iconSize;
+  WhenModal([&](QWidget* d) {
+    const int row = RowNamed(d, QStringLiteral("Notes"));
+    ASSERT_GE(row, 0);
+    WhenModal(
+        [&](QWidget* fonts) {
+          auto* grid = Child<QTableWidget>(fonts, 101);
+          iconSize = grid->iconSize();
+          for (int r = 0; r < grid->rowCount(); ++r)
+            marker[grid->item(r, 1)->text()] = grid->item(r, 0)->icon().pixmap(QSize(15, 15)).toImage();
+          Click(fonts, 2);
+        },
+        d);
+    ClickCell(d, row, kTsFont);
+    Click(d, 2);
+  });
+  W().ExecCommand(507, 0);
+  EXPECT_EQ(iconSize, QSize(15, 15));
+  const QImage trueType = marker[QStringLiteral("roundhand.ttf")];
+  const QImage vector = marker[QStringLiteral("<embedded>")];  // the built-in fonts are vector fonts
+  ASSERT_EQ(trueType.size(), QSize(15, 15));
+  ASSERT_EQ(vector.size(), QSize(15, 15));
+  EXPECT_NE(trueType, vector);
+  EXPECT_EQ(marker[QStringLiteral("blockface.ttf")], trueType);
+  for (const QImage* image : {&trueType, &vector}) {
+    int drawn = 0;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 15; ++x) drawn += qAlpha(image->pixel(x, y)) > 128;
+    EXPECT_GT(drawn, 10);
+  }
 }
 
 }  // namespace
