@@ -103,7 +103,9 @@ TEST_F(OptimisationWindowsTest, TheViewMakesBothWindowsHiddenThroughTheRegistry)
   ASSERT_NE(progress, nullptr);
   EXPECT_FALSE(compare->isVisible());
   EXPECT_FALSE(progress->isVisible());
-  EXPECT_EQ(compare->windowTitle(), "Data Opt Result");
+  const int language = res::InterfaceLanguage();
+  EXPECT_EQ(compare->windowTitle(),
+            QString::fromUtf8(language == 0 ? "Data Opt Result" : language == 2 ? "資料最佳化結果" : "数据优化结果"));
 }
 
 TEST_F(OptimisationWindowsTest, TheProgressDialogShowsTheStepsOfARun) {
@@ -153,9 +155,10 @@ TEST_F(OptimisationWindowsTest, ResultButtonShowsTheDifferencePictureOnce) {
   const QImage saved(QString::fromStdString((dir / "DataOptResult.png").string()));
   ASSERT_FALSE(saved.isNull()) << "the picture is written as PNG";
   EXPECT_EQ(saved.size(), compare->Picture().size());
-  auto* frameControl = compare->findChild<QLabel*>("2117");
-  ASSERT_NE(frameControl, nullptr);
-  EXPECT_FALSE(frameControl->pixmap().isNull());
+  ASSERT_NE(compare->Window(), nullptr);
+  GXHANDLE shown = gxPropGetHandle(compare->Window(), 323);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(gxBlockGetFirstEnt(shown), nullptr) << "the picture is shown in the engine window";
 
   // A second click without a new check keeps what is shown.
   QTest::mouseClick(options->findChild<QPushButton*>("1376"), Qt::LeftButton);
