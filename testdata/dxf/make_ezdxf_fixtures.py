@@ -223,11 +223,13 @@ def make_placements(folder):
 def make_widths(folder):
     """Polylines with widths, each on its own layer: a constant width (group 43), widths
     of single vertices, the default widths of a 2D POLYLINE standing for vertices that
-    give none, a wide arc and a wide closed square. Beside the file, the extents of what
+    give none, a wide arc, a wide closed square, and widths that change along arcs.
+    Beside the file, the extents of what
     ezdxf draws for each (ezdxf.bbox, which draws a wide polyline as its band)."""
     doc = ezdxf.new("R2000")
     msp = doc.modelspace()
-    for name in ("ConstWidth", "VertexWidths", "DefaultWidths", "WideArc", "WideClosed", "OwnOverDefault"):
+    for name in ("ConstWidth", "VertexWidths", "DefaultWidths", "WideArc", "WideClosed", "OwnOverDefault",
+                 "TaperedArc", "TaperIntoArc"):
         doc.layers.add(name)
     msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": "ConstWidth", "const_width": 2})
     msp.add_lwpolyline([(20, 0, 0, 4, 0), (30, 0, 0, 0, 0)], format="xyseb", dxfattribs={"layer": "VertexWidths"})
@@ -242,6 +244,9 @@ def make_widths(folder):
                                                                          "default_end_width": 1})
     own.vertices[0].dxf.start_width = 3
     own.vertices[0].dxf.end_width = 3
+    msp.add_lwpolyline([(130, 0, 3, 1, 1), (140, 0, 0, 0, 0)], format="xyseb", dxfattribs={"layer": "TaperedArc"})
+    msp.add_lwpolyline([(150, 0, 0, 2, 0), (160, 0, 2, 0, -0.5), (170, 0, 0, 0, 0)], format="xyseb",
+                       dxfattribs={"layer": "TaperIntoArc"})
     path = os.path.join(folder, "ezdxf_r2000_widths.dxf")
     doc.saveas(path)
 

@@ -282,10 +282,9 @@ double SharedWidth(const CQvList& vertices, bool closed) {
   return first->startWidth;
 }
 
-// A width every vertex shares becomes the polyline's constant width, which the engine
-// draws along arcs too (widths of single vertices only along straight segments), as
-// DXF readers show a wide polyline. Fitted curves keep their widths on the vertices:
-// the engine draws those thin, and what is cut follows what is drawn there.
+// A width every vertex shares becomes the polyline's constant width, as DXF readers
+// show a wide polyline; widths that change are drawn from the vertices, along arcs too.
+// Fitted curves keep their widths on the vertices: the engine draws those thin.
 void KeepSharedWidth(GXHANDLE polyline, int fit, double width) {
   if (fit == 0 && width > 0.0) gxPropPutFloat(polyline, 5305, width);
 }

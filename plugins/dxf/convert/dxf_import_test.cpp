@@ -366,7 +366,8 @@ TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
 
 // Polylines with widths drawn as ezdxf draws them: the band, not the centre line, is
 // what the drawing and its extents hold (a constant width, widths of single vertices,
-// a POLYLINE's default widths, a wide arc and a wide closed square).
+// a POLYLINE's default widths, a wide arc, a wide closed square, and widths that
+// change along arcs).
 TEST_F(DxfImportTest, WidePolylinesReachAsFarAsEzdxfDrawsThem) {
   const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
   const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2000_widths.dxf");
@@ -387,13 +388,13 @@ TEST_F(DxfImportTest, WidePolylinesReachAsFarAsEzdxfDrawsThem) {
     GXHANDLE e = all[at++];
     ASSERT_EQ(gxPropGetInt(e, 5030), 102);
     // ezdxf draws an arc as chords, the engine offsets its own chords: both within a hundredth.
-    const double tolerance = layer == "WideArc" ? 0.01 : 1e-6;
+    const double tolerance = layer.find("Arc") != std::string::npos ? 0.01 : 1e-6;
     EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], tolerance);
     EXPECT_NEAR(gxPropGetFloat(e, 5053), v[1], tolerance);
     EXPECT_NEAR(gxPropGetFloat(e, 5054), v[2], tolerance);
     EXPECT_NEAR(gxPropGetFloat(e, 5055), v[3], tolerance);
   }
-  EXPECT_EQ(at, 6u);
+  EXPECT_EQ(at, 8u);
   EXPECT_EQ(at, all.size());
 }
 
