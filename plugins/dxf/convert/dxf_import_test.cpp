@@ -398,6 +398,36 @@ TEST_F(DxfImportTest, WidePolylinesReachAsFarAsEzdxfDrawsThem) {
   EXPECT_EQ(at, all.size());
 }
 
+// References on planes tilted far from the z axis, turned, scaled, seen from below and
+// as an array, reach where ezdxf draws them seen from above.
+TEST_F(DxfImportTest, ReferencesOnTiltedPlanesAsEzdxfDrawsThem) {
+  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+  const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2000_tilted_inserts.dxf");
+  std::string error;
+  ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error)) << error;
+  const auto all = Entities();
+  std::ifstream in(folder + "ezdxf_r2000_tilted_inserts.expect");
+  std::string line;
+  size_t at = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string layer;
+    double v[4] = {0, 0, 0, 0};
+    fields >> layer >> v[0] >> v[1] >> v[2] >> v[3];
+    SCOPED_TRACE(layer);
+    ASSERT_LT(at, all.size());
+    GXHANDLE e = all[at++];
+    ASSERT_EQ(gxPropGetInt(e, 5030), 105);
+    EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], 1e-6);
+    EXPECT_NEAR(gxPropGetFloat(e, 5053), v[1], 1e-6);
+    EXPECT_NEAR(gxPropGetFloat(e, 5054), v[2], 1e-6);
+    EXPECT_NEAR(gxPropGetFloat(e, 5055), v[3], 1e-6);
+  }
+  EXPECT_EQ(at, 4u);
+  EXPECT_EQ(at, all.size());
+}
+
 // Attributes that differ from their block's definitions, from an ezdxf file: each is
 // shown at its own place, an invisible one is not drawn (its definition's visibility
 // does not matter), a value without a definition is kept, and the references carry
