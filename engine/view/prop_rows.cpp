@@ -284,7 +284,6 @@ bool EntityPropRowAt(const GxDbEntity& e, int row, GxPropInfo& out) {
   if (own.flags & (kPropFlagReadOnly | kPropRowReadOnly)) flags |= kPropFlagReadOnly;
   if (own.flags & kPropRowInactive) flags |= kPropFlagNotApplic;
   if (own.flags & kPropFlagRebuild) flags |= kPropFlagRebuild;
-  if (own.flags & kPropRowNotApplicable) flags |= kPropFlagNotApplic;
   out.Set(own.id, own.editKind, Lang(own.labelKey), flags);
   out.group = 0;
   if (own.editKind == kPkChoice || own.editKind == kPkConfirm)
