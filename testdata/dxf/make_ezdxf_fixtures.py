@@ -223,11 +223,13 @@ def make_placements(folder):
 def make_widths(folder):
     """Polylines with widths, each on its own layer: a constant width (group 43), widths
     of single vertices, the default widths of a 2D POLYLINE standing for vertices that
-    give none, a wide arc and a wide closed square. Beside the file, the extents of what
+    give none, a wide arc, a wide closed square, and widths that change along arcs.
+    Beside the file, the extents of what
     ezdxf draws for each (ezdxf.bbox, which draws a wide polyline as its band)."""
     doc = ezdxf.new("R2000")
     msp = doc.modelspace()
-    for name in ("ConstWidth", "VertexWidths", "DefaultWidths", "WideArc", "WideClosed", "OwnOverDefault"):
+    for name in ("ConstWidth", "VertexWidths", "DefaultWidths", "WideArc", "WideClosed", "OwnOverDefault",
+                 "TaperedArc", "TaperIntoArc"):
         doc.layers.add(name)
     msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": "ConstWidth", "const_width": 2})
     msp.add_lwpolyline([(20, 0, 0, 4, 0), (30, 0, 0, 0, 0)], format="xyseb", dxfattribs={"layer": "VertexWidths"})
@@ -242,6 +244,9 @@ def make_widths(folder):
                                                                          "default_end_width": 1})
     own.vertices[0].dxf.start_width = 3
     own.vertices[0].dxf.end_width = 3
+    msp.add_lwpolyline([(130, 0, 3, 1, 1), (140, 0, 0, 0, 0)], format="xyseb", dxfattribs={"layer": "TaperedArc"})
+    msp.add_lwpolyline([(150, 0, 0, 2, 0), (160, 0, 2, 0, -0.5), (170, 0, 0, 0, 0)], format="xyseb",
+                       dxfattribs={"layer": "TaperIntoArc"})
     path = os.path.join(folder, "ezdxf_r2000_widths.dxf")
     doc.saveas(path)
 
@@ -291,6 +296,37 @@ def make_attribs(folder):
                                                           int(a.is_invisible), int(a.dxf.tag in defined)))
 
 
+def make_tilted(folder):
+    """References on tilted planes (the extrusion far from the z axis), each on its own
+    layer: the block's x and y axes go through the plane's own axes, so its rotation and
+    scales come out turned and shortened as the plane is seen from above. Beside the
+    file, the extents in x and y of what ezdxf draws for each (multi_insert, bbox)."""
+    doc = ezdxf.new("R2000")
+    plate = doc.blocks.new("Plate")
+    plate.add_lwpolyline([(0, 0), (4, 0), (4, 1), (0, 1)], close=True)
+    msp = doc.modelspace()
+    cases = (("TiltedScaled", (10, 0), (0.6, 0, 0.8), {"xscale": 2, "yscale": 1.5}),
+             ("TiltedTurned", (30, 0), (0, -0.6, 0.8), {"rotation": 90, "yscale": 2}),
+             ("TiltedBelow", (50, 0), (0.6, 0, -0.8), {"xscale": 1.5}),
+             ("TiltedArray", (70, 0), (0.6, 0, 0.8), {"column_count": 3, "row_count": 2, "column_spacing": 6,
+                                                      "row_spacing": 3}))
+    for name, at, extrusion, more in cases:
+        doc.layers.add(name)
+        attribs = {"layer": name, "extrusion": extrusion}
+        attribs.update(more)
+        msp.add_blockref("Plate", at, dxfattribs=attribs)
+    path = os.path.join(folder, "ezdxf_r2000_tilted_inserts.dxf")
+    doc.saveas(path)
+
+    from ezdxf import bbox
+    back = ezdxf.readfile(path).modelspace()
+    with open(os.path.join(folder, "ezdxf_r2000_tilted_inserts.expect"), "w", encoding="utf-8") as f:
+        f.write("# layer\tx1\ty1\tx2\ty2 of what ezdxf %s draws\n" % ezdxf.__version__)
+        for e in back:
+            box = bbox.extents(list(e.multi_insert()), fast=False)
+            f.write("%s\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
+
+
 def main():
     # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
     ezdxf.options.write_fixed_meta_data_for_testing = True
@@ -303,6 +339,7 @@ def main():
     make_placements(folder)
     make_widths(folder)
     make_attribs(folder)
+    make_tilted(folder)
 
 
 if __name__ == "__main__":

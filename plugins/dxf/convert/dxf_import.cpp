@@ -282,10 +282,9 @@ double SharedWidth(const CQvList& vertices, bool closed) {
   return first->startWidth;
 }
 
-// A width every vertex shares becomes the polyline's constant width, which the engine
-// draws along arcs too (widths of single vertices only along straight segments), as
-// DXF readers show a wide polyline. Fitted curves keep their widths on the vertices:
-// the engine draws those thin, and what is cut follows what is drawn there.
+// A width every vertex shares becomes the polyline's constant width, as DXF readers
+// show a wide polyline; widths that change are drawn from the vertices, along arcs too.
+// Fitted curves keep their widths on the vertices: the engine draws those thin.
 void KeepSharedWidth(GXHANDLE polyline, int fit, double width) {
   if (fit == 0 && width > 0.0) gxPropPutFloat(polyline, 5305, width);
 }
@@ -441,13 +440,57 @@ void AddAttributeTexts(GXHANDLE block, const CDxfEntInsert& i) {
 // side (a negative extrusion) the point's x turns round, the block is mirrored (a
 // negative x scale), the rotation runs the other way, and so does the array's column
 // direction. A MINSERT's rows and columns become the reference's array.
+// How a reference on a plane tilted away from the z axis is seen from above: the
+// block's axes, turned and scaled in the plane, go through the plane's own axes. A
+// rotation and two scales are what a reference holds; the slant that turning on a
+// tilted plane by other than right angles adds is lost. An array's columns run along
+// the plane's turned x axis, their spacing and the rows' shortened by the tilt.
+struct TiltedPlacement {
+  double rotation = 0, xScale = 1, yScale = 1;
+  double arrayAngle = 0, columnFactor = 1, rowFactor = 1;
+};
+
+bool Tilted(const DxfPoint& n) {
+  const double limit = 1.0 / 64.0;
+  return std::fabs(n.x) >= limit || std::fabs(n.y) >= limit;
+}
+
+TiltedPlacement PlaceOnTiltedPlane(const Ocs& o, double rotation, double xScale, double yScale) {
+  const double c = std::cos(rotation), s = std::sin(rotation);
+  // The block's unit axes in the plane, seen from above.
+  const double ux = o.ax.x * c + o.ay.x * s, uy = o.ax.y * c + o.ay.y * s;
+  const double vx = -o.ax.x * s + o.ay.x * c, vy = -o.ax.y * s + o.ay.y * c;
+  const double along = std::hypot(ux, uy);
+  TiltedPlacement p;
+  if (!(along > 0.0)) return p;
+  const double across = (ux * vy - uy * vx) / along;  // negative: seen from below
+  p.arrayAngle = std::atan2(uy, ux);
+  p.columnFactor = along;
+  p.rowFactor = across;
+  p.rotation = xScale < 0 ? p.arrayAngle + M_PI : p.arrayAngle;
+  p.xScale = std::fabs(xScale) * along;
+  p.yScale = (xScale < 0 ? -yScale : yScale) * across;
+  return p;
+}
+
 void ConvertInsert(GXHANDLE block, const CDxfEntInsert& i) {
   const bool mirrored = Mirrored(i);
   const Ocs o = MakeOcs(i.extrusion);
   const DxfPoint at = OcsToWorld(o, i.pos.x, i.pos.y, i.pos.z);
-  const double rotation = mirrored ? -i.rotation : i.rotation;
+  double rotation = mirrored ? -i.rotation : i.rotation;
   DxfPoint scale = i.scale;
   if (mirrored) scale.x = -scale.x;
+  double columnSpacing = mirrored ? -i.colSpacing : i.colSpacing, rowSpacing = i.rowSpacing;
+  double arrayAngle = rotation;
+  if (!mirrored && Tilted(i.extrusion)) {
+    const TiltedPlacement p = PlaceOnTiltedPlane(o, i.rotation, i.scale.x, i.scale.y);
+    rotation = p.rotation;
+    scale.x = p.xScale;
+    scale.y = p.yScale;
+    arrayAngle = p.arrayAngle;
+    columnSpacing *= p.columnFactor;
+    rowSpacing *= p.rowFactor;
+  }
   GXHANDLE e = AddBlockRef(block, i.block, at.x, at.y, at.z, rotation, &scale);
   if (e) SetAttributeValues(e, i);
   AddAttributeTexts(block, i);
@@ -457,13 +500,13 @@ void ConvertInsert(GXHANDLE block, const CDxfEntInsert& i) {
   if (!e || (!columns && !rows)) return;
   if (columns) {
     gxPropPutInt(e, 5539, i.colCount);
-    gxPropPutFloat(e, 5540, mirrored ? -i.colSpacing : i.colSpacing);
+    gxPropPutFloat(e, 5540, columnSpacing);
   }
   if (rows) {
     gxPropPutInt(e, 5541, i.rowCount);
-    gxPropPutFloat(e, 5542, i.rowSpacing);
+    gxPropPutFloat(e, 5542, rowSpacing);
   }
-  gxPropPutFloat(e, 5543, rotation);
+  gxPropPutFloat(e, 5543, arrayAngle);
 }
 
 // A definition inside a block is only the pattern of its references' attributes: a

@@ -28,6 +28,37 @@ class DxfImportTest : public plugtest::EngineTest {
   void ImportEntities(const Pairs& body, bool plineCircle = false) {
     Import({Section("ENTITIES", body)}, plineCircle);
   }
+  // A line of an ezdxf fixture's .expect file: the layer and four figures.
+  struct Expected {
+    std::string layer;
+    double v[4] = {0, 0, 0, 0};
+  };
+  // Imports testdata/dxf/<name>.dxf and returns what ezdxf read from it (its .expect
+  // beside it, '#' lines left out); nothing when the import fails.
+  std::vector<Expected> ImportEzdxfFixture(const std::string& name) {
+    const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+    std::string error;
+    if (!DxfImport(CQvStr::FromUtf8(folder + name + ".dxf").c_str(), drawing, false, &error)) {
+      ADD_FAILURE() << error;
+      return {};
+    }
+    std::vector<Expected> out;
+    std::ifstream in(folder + name + ".expect");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      Expected& x = out.emplace_back();
+      fields >> x.layer >> x.v[0] >> x.v[1] >> x.v[2] >> x.v[3];
+    }
+    return out;
+  }
+  static void ExpectExtents(GXHANDLE e, const double (&v)[4], double tolerance) {
+    EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], tolerance);
+    EXPECT_NEAR(gxPropGetFloat(e, 5053), v[1], tolerance);
+    EXPECT_NEAR(gxPropGetFloat(e, 5054), v[2], tolerance);
+    EXPECT_NEAR(gxPropGetFloat(e, 5055), v[3], tolerance);
+  }
   GXHANDLE Only(int type) {
     const auto all = Entities();
     EXPECT_EQ(all.size(), 1u);
@@ -322,20 +353,10 @@ TEST_F(DxfImportTest, InsertsAndDimensionsBecomeOneBlockReferenceEach) {
 // the other side of their plane, and a rational spline (a quarter circle) land where
 // ezdxf's own reading draws them.
 TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
-  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
-  const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2018_placements.dxf");
-  std::string error;
-  ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error)) << error;
+  const auto expected = ImportEzdxfFixture("ezdxf_r2018_placements");
   const auto all = Entities();
-  std::ifstream in(folder + "ezdxf_r2018_placements.expect");
-  std::string line;
   size_t at = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string layer;
-    double v[4] = {0, 0, 0, 0};
-    fields >> layer >> v[0] >> v[1] >> v[2] >> v[3];
+  for (const auto& [layer, v] : expected) {
     SCOPED_TRACE(layer);
     ASSERT_LT(at, all.size());
     GXHANDLE e = all[at++];
@@ -349,10 +370,7 @@ TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
       EXPECT_NEAR(gxPropGetFloat(e, 5408), v[3], 1e-9);
       continue;
     }
-    EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], 1e-6);
-    EXPECT_NEAR(gxPropGetFloat(e, 5053), v[1], 1e-6);
-    EXPECT_NEAR(gxPropGetFloat(e, 5054), v[2], 1e-6);
-    EXPECT_NEAR(gxPropGetFloat(e, 5055), v[3], 1e-6);
+    ExpectExtents(e, v, 1e-6);
     if (layer == "NurbsArc") {
       // Every point of the curve on the circle, not only its ends.
       const auto points = Vertices(e);
@@ -366,34 +384,38 @@ TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
 
 // Polylines with widths drawn as ezdxf draws them: the band, not the centre line, is
 // what the drawing and its extents hold (a constant width, widths of single vertices,
-// a POLYLINE's default widths, a wide arc and a wide closed square).
+// a POLYLINE's default widths, a wide arc, a wide closed square, and widths that
+// change along arcs).
 TEST_F(DxfImportTest, WidePolylinesReachAsFarAsEzdxfDrawsThem) {
-  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
-  const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2000_widths.dxf");
-  std::string error;
-  ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error)) << error;
+  const auto expected = ImportEzdxfFixture("ezdxf_r2000_widths");
   const auto all = Entities();
-  std::ifstream in(folder + "ezdxf_r2000_widths.expect");
-  std::string line;
   size_t at = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string layer;
-    double v[4] = {0, 0, 0, 0};
-    fields >> layer >> v[0] >> v[1] >> v[2] >> v[3];
+  for (const auto& [layer, v] : expected) {
     SCOPED_TRACE(layer);
     ASSERT_LT(at, all.size());
     GXHANDLE e = all[at++];
     ASSERT_EQ(gxPropGetInt(e, 5030), 102);
     // ezdxf draws an arc as chords, the engine offsets its own chords: both within a hundredth.
-    const double tolerance = layer == "WideArc" ? 0.01 : 1e-6;
-    EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], tolerance);
-    EXPECT_NEAR(gxPropGetFloat(e, 5053), v[1], tolerance);
-    EXPECT_NEAR(gxPropGetFloat(e, 5054), v[2], tolerance);
-    EXPECT_NEAR(gxPropGetFloat(e, 5055), v[3], tolerance);
+    ExpectExtents(e, v, layer.find("Arc") != std::string::npos ? 0.01 : 1e-6);
   }
-  EXPECT_EQ(at, 6u);
+  EXPECT_EQ(at, 8u);
+  EXPECT_EQ(at, all.size());
+}
+
+// References on planes tilted far from the z axis, turned, scaled, seen from below and
+// as an array, reach where ezdxf draws them seen from above.
+TEST_F(DxfImportTest, ReferencesOnTiltedPlanesAsEzdxfDrawsThem) {
+  const auto expected = ImportEzdxfFixture("ezdxf_r2000_tilted_inserts");
+  const auto all = Entities();
+  size_t at = 0;
+  for (const auto& [layer, v] : expected) {
+    SCOPED_TRACE(layer);
+    ASSERT_LT(at, all.size());
+    GXHANDLE e = all[at++];
+    ASSERT_EQ(gxPropGetInt(e, 5030), 105);
+    ExpectExtents(e, v, 1e-6);
+  }
+  EXPECT_EQ(at, 4u);
   EXPECT_EQ(at, all.size());
 }
 

@@ -87,14 +87,16 @@ class SvgImporter {
     bool important = false;
     std::u16string value;
   };
-  static void ReadDisplay(const std::u16string& s, SvgDisplay& out) {
+  static void ReadDisplay(const std::u16string& s, SvgDisplay& out) { ReadDeclaration(s, u"display", out); }
+  // One property's declaration in a list of them ("a: b; c: d").
+  static void ReadDeclaration(const std::u16string& s, std::u16string_view property, SvgDisplay& out) {
     size_t at = 0;
     while (at <= s.size()) {
       size_t end = s.find(u';', at);
       if (end == std::u16string::npos) end = s.size();
       const std::u16string item = s.substr(at, end - at);
       const size_t colon = item.find(u':');
-      if (colon != std::u16string::npos && Trim(item.substr(0, colon)) == u"display") {
+      if (colon != std::u16string::npos && Trim(item.substr(0, colon)) == property) {
         std::u16string value = Trim(item.substr(colon + 1));
         const size_t bang = value.find(u'!');
         const bool important = bang != std::u16string::npos && Trim(value.substr(bang + 1)) == u"important";
@@ -282,7 +284,9 @@ class SvgImporter {
       const double width = side(u"width"), height = side(u"height");
       entered = EnterViewport(e, width > 0 && height > 0, width, height);
     }
+    fontSizes_.push_back(FontSize(e));
     Walk(e.FirstChild());
+    fontSizes_.pop_back();
     LeaveViewport(entered);
     PopTo(remembered);
   }
@@ -302,7 +306,7 @@ class SvgImporter {
       for (const CXmlElement* from : {&placed, &e}) {
         const CXmlElemAttr* a = from->FindAttr(name);
         double v = 0;
-        if (!a || !SvgUserLength(a->value, v) || !(v > 0)) continue;
+        if (!a || !SvgUserLength(a->value, v, FontSize(*from)) || !(v > 0)) continue;
         if (a->value.find(u'%') == std::u16string::npos) {
           out = v;
           return true;
@@ -361,13 +365,18 @@ class SvgImporter {
     const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
     if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
     using_.push_back(&e);
+    // What a use draws inherits from the use, not from where it stands in the file.
+    fontSizes_.push_back(FontSize(e));
     if (target.name == u"symbol" || target.name == u"svg") {
       const bool entered = PushViewport(target, &e);
+      fontSizes_.push_back(FontSize(target));
       Walk(target.FirstChild());
+      fontSizes_.pop_back();
       LeaveViewport(entered);
     } else if (!DrawnOnlyByReference(target.name)) {
       Visit(target, false);
     }
+    fontSizes_.pop_back();
     using_.pop_back();
     PopTo(remembered);
   }
@@ -381,6 +390,20 @@ class SvgImporter {
     return true;
   }
 
+  // The font size an element's em and ex count in: its own font-size (the style over
+  // the attribute; em and % of the size it inherits), else the one it inherits.
+  double FontSize(const CXmlElement& e) const {
+    const double inherited = fontSizes_.empty() ? kSvgDefaultFontSize : fontSizes_.back();
+    SvgDisplay given;
+    if (const CXmlElemAttr* a = e.FindAttr(u"font-size")) given = {true, false, Trim(a->value)};
+    if (const CXmlElemAttr* style = e.FindAttr(u"style")) ReadDeclaration(style->value, u"font-size", given);
+    double v = 0;
+    if (!given.given || given.value.size() >= kSvgMaxNumberText || !SvgUserLength(given.value, v, inherited))
+      return inherited;
+    if (given.value.find(u'%') != std::u16string::npos) v = inherited * v / 100;
+    return v > 0 ? v : inherited;  // a keyword or a size of nothing leaves the inherited one
+  }
+
   // A length attribute in user units (a unit such as mm converted); its default when
   // absent or too long to be a number, 0 when it starts with no number.
   // A percentage is a part of the viewport's width (x, width...), height (y, height...)
@@ -389,7 +412,7 @@ class SvgImporter {
     const CXmlElemAttr* a = e.FindAttr(name);
     if (a == nullptr || a->value.size() >= kSvgMaxNumberText) return fallback;
     double v = 0;
-    if (!SvgUserLength(a->value, v)) return 0.0;
+    if (!SvgUserLength(a->value, v, FontSize(e))) return 0.0;
     if (a->value.find(u'%') == std::u16string::npos || viewports_.empty()) return v;
     const std::u16string_view n = name;
     const SvgPt around = viewports_.back();
@@ -726,6 +749,7 @@ class SvgImporter {
   std::unordered_map<std::u16string, const CXmlElement*> ids_;
   std::vector<SvgSheetRule> sheet_;
   std::vector<SvgPt> viewports_;  // the user-unit size inside each viewport entered
+  std::vector<double> fontSizes_;  // the font size each element being walked passes on
   std::vector<const CXmlElement*> using_;  // the uses being drawn, outermost first
   std::unordered_map<const CXmlElement*, size_t> counted_;          // ElementCount's answers
   std::unordered_map<const CXmlElement*, size_t> childrenCounted_;  // a symbol's or svg's contents

@@ -574,6 +574,26 @@ TEST_F(SvgImportTest, MinifiedArcFlagsAsLibrsvgDrawsThem) {
   }
 }
 
+// Lengths in em and ex count in the font size in effect, given on the element, on a
+// group around it or on the use that draws it, or librsvg's own where none is given.
+TEST_F(SvgImportTest, FontRelativeLengthsAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/font_relative_lengths.svg";
+  const std::vector<std::string> ids = {"em-default",    "ex-default",    "em-attribute",  "em-inherited",
+                                        "em-of-em",      "ex-of-percent", "em-through-use"};
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{101, 101, 101, 101, 103, 118, 101}));
+  // Worked by hand: 2em of the default 12.
+  EXPECT_NEAR(gxPropGetFloat(Entities()[0], 5054), 24, 1e-6);
+  const auto rsvg = RsvgGeometry(path, ids);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  const auto all = Entities();
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    ExpectSameBox({all[i]}, rsvg[i]);
+  }
+}
+
 // display:none from a style sheet's rule, and with !important, hides as the attribute
 // does: only the line and the circle the sheet leaves shown come in.
 TEST_F(SvgImportTest, AStyleSheetOrAnImportantDeclarationHides) {
