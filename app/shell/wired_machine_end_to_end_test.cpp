@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/factory/factory_services.h"
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
 #include "app/motion/qor_scan_adg.h"
 #include "app/motion/scanner.h"
 #include "app/res/view_commands.h"
@@ -239,6 +241,47 @@ TEST_F(WiredMachineEndToEnd, AFailedLocationWhileCuttingAsksWithAWarning) {
   }
   EXPECT_GT(asked, 0);
   EXPECT_TRUE(platform::machine::Machine::Instance().Marked().empty()) << "every block passed over";
+}
+
+// A board without marks is still cut with its platform's scaling: the platform offsets
+// of the global parameters and, on a machine that is no roll machine, the control
+// parameters' expansion on top, both about the work origin.
+TEST_F(WiredMachineEndToEnd, ABoardWithoutMarksIsCutWithThePlatformsScaling) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  double ox = 0, oy = 0;
+  ASSERT_NE(program->App().Cutter().Mcc(), nullptr);
+  program->App().Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  struct TExtent {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  };
+  const auto cut = [&] {
+    machine.ClearMarked();
+    CutAll();
+    TExtent e;
+    for (const platform::machine::MarkedVector& v : machine.Marked()) {
+      e.minX = std::min({e.minX, v.x0 - ox, v.x1 - ox});
+      e.maxX = std::max({e.maxX, v.x0 - ox, v.x1 - ox});
+      e.minY = std::min({e.minY, v.y0 - oy, v.y1 - oy});
+      e.maxY = std::max({e.maxY, v.y0 - oy, v.y1 - oy});
+    }
+    return e;
+  };
+  const TExtent plain = cut();
+  ASSERT_LT(plain.minX, plain.maxX) << "the board was cut";
+  TGlobalParaInfo& g = program->App().Params().GlobalPara.Info;
+  g.PlatOffsetX = 0.01;
+  g.PlatOffsetY = -0.02;
+  TControlParaInfo& c = program->App().Params().ControlPara.Info;
+  c.ReduceExpand = 1;
+  c.ReduceExpandX = 0.005;
+  c.ReduceExpandY = 0;
+  const TExtent scaled = cut();
+  const double sx = 1 + 0.01 + 0.005, sy = 1 - 0.02;
+  EXPECT_NEAR(scaled.minX, sx * plain.minX, 1e-3);
+  EXPECT_NEAR(scaled.maxX, sx * plain.maxX, 1e-3);
+  EXPECT_NEAR(scaled.minY, sy * plain.minY, 1e-3);
+  EXPECT_NEAR(scaled.maxY, sy * plain.maxY, 1e-3);
 }
 
 // On a dual-platform line the panel's platform 2 button turns the canvas's working
