@@ -146,8 +146,8 @@ class ProgramTest : public ::testing::Test {
 /// A program that starts without its splash, splits no job by itself, never times the
 /// operator out and does not home after a job; its per-user profile (recent files,
 /// visual style) stays in the test's folder, and it closes without the quit question.
-/// It runs on a virtual clock.
-class QuietProgramTest : public ProgramTest {
+/// It runs on the real clock, for peers that answer in real time.
+class QuietProgramOnRealClockTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -163,9 +163,14 @@ class QuietProgramTest : public ProgramTest {
     ProgramTest::TearDown();
   }
 
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
+/// The quiet program on a virtual clock.
+class QuietProgramTest : public QuietProgramOnRealClockTest {
+ protected:
   platform::VirtualClock clock{1000};
   platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 }  // namespace shell::test

@@ -249,23 +249,7 @@ namespace {
 // A laser with crystal spots is asked for its spot and the spot's remaining hours as the
 // program starts (the crystal-spot check). The laser's serial peer answers in real time,
 // so the program runs on the tests' own clock here.
-class CrystalSpotStart : public shell::test::ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    options.showSplash = false;
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    WriteFile(home / "GlobalPara.ini",
-              "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ::unsetenv("XDG_CONFIG_HOME");
-    ProgramTest::TearDown();
-  }
-  std::unique_ptr<CCorvaneProgram> program;
-};
+using CrystalSpotStart = shell::test::QuietProgramOnRealClockTest;
 
 TEST_F(CrystalSpotStart, TheCrystalSpotLaserIsCheckedAtStart) {
   constexpr int kPort = 57;
