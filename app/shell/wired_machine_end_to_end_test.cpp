@@ -245,7 +245,8 @@ TEST_F(WiredMachineEndToEnd, AFailedLocationWhileCuttingAsksWithAWarning) {
 
 // A board without marks is still cut with its platform's scaling: the platform offsets
 // of the global parameters and, on a machine that is no roll machine, the control
-// parameters' expansion on top, both about the work origin.
+// parameters' expansion on top, both about the work origin. The two make one scale in
+// both axes here, so that arcs stay arcs.
 TEST_F(WiredMachineEndToEnd, ABoardWithoutMarksIsCutWithThePlatformsScaling) {
   ASSERT_NO_FATAL_FAILURE(StartWithBoard());
   platform::machine::Machine& machine = platform::machine::Machine::Instance();
@@ -271,17 +272,17 @@ TEST_F(WiredMachineEndToEnd, ABoardWithoutMarksIsCutWithThePlatformsScaling) {
   ASSERT_LT(plain.minX, plain.maxX) << "the board was cut";
   TGlobalParaInfo& g = program->App().Params().GlobalPara.Info;
   g.PlatOffsetX = 0.01;
-  g.PlatOffsetY = -0.02;
+  g.PlatOffsetY = 0.015;
   TControlParaInfo& c = program->App().Params().ControlPara.Info;
   c.ReduceExpand = 1;
   c.ReduceExpandX = 0.005;
   c.ReduceExpandY = 0;
   const TExtent scaled = cut();
-  const double sx = 1 + 0.01 + 0.005, sy = 1 - 0.02;
-  EXPECT_NEAR(scaled.minX, sx * plain.minX, 1e-3);
-  EXPECT_NEAR(scaled.maxX, sx * plain.maxX, 1e-3);
-  EXPECT_NEAR(scaled.minY, sy * plain.minY, 1e-3);
-  EXPECT_NEAR(scaled.maxY, sy * plain.maxY, 1e-3);
+  const double s = 1.015;
+  EXPECT_NEAR(scaled.minX, s * plain.minX, 1e-3);
+  EXPECT_NEAR(scaled.maxX, s * plain.maxX, 1e-3);
+  EXPECT_NEAR(scaled.minY, s * plain.minY, 1e-3);
+  EXPECT_NEAR(scaled.maxY, s * plain.maxY, 1e-3);
 }
 
 // On a dual-platform line the panel's platform 2 button turns the canvas's working
