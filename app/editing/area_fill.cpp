@@ -113,9 +113,9 @@ void ShapeFill(const TJobTools& tools, const TFillFields& fields, bool serpentin
       result.added.push_back(d);
     }
   }
-  // The selected contours stay: the replace record only notes them.
-  std::vector<Handle(DVDrill)> kept;
-  if (tools.pEditor) tools.pEditor->RecordReplace(result.added, kept);
+  // The selected contours stay where they are; the replace record still names them as
+  // the contours the hatch came from.
+  if (tools.pEditor) tools.pEditor->RecordReplace(result.added, result.removed);
 }
 
 TPoint2d Turn(const TPoint2d& p, double angle) {
@@ -301,8 +301,7 @@ TFillResult LineFill(const TJobTools& tools, const TFillFields& fields) {
       result.added.push_back(ring);
     }
   }
-  // Rings can be taken back as one step.
-  if (tools.pEditor && !result.added.empty()) tools.pEditor->RecordReplace(result.added, {});
+  // The rings are not recorded for undo: Undo goes on to take back the edit before.
   tools.Refresh();
   return result;
 }

@@ -565,13 +565,9 @@ int DVEditor::JoinContours(std::vector<Handle(DVDrill)>& drills, double toleranc
     joined->m_bMarked = first->m_bMarked;
     joined->m_nColor = ResetColour(*joined);
     joined->m_bRectValid = 0;
-    // The new contour takes the first one's place in its owner's list.
-    const int slot = SlotInOwner(*first);
-    AdoptLikeSibling(joined, *first);
-    if (DVContourList* list = OwnerList(*joined); list && slot > 0 && slot < list->Length()) {
-      list->Remove(list->Length());
-      list->InsertBefore(slot, joined);
-    }
+    // The joined contour is new data: it goes to the end of the current layer, wherever
+    // its pieces were kept.
+    AttachDrillToLayer(joined, *m_job.GetCurrentImage()->GetCurrentLayer());
     m_layers.DrawDrill(*joined, 0);
     op.seqAdded.push_back(joined);
     result.push_back(joined);

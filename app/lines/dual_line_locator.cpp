@@ -91,7 +91,7 @@ TDualLocator MakeDualLineLocator(CMarkLocator& locator, DVCutter& cutter) {
       // The block was not located: its cut must not borrow another block's transform.
       const std::string text = "未识别完成，不能计算识别结果";
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
-      if (l.Panel().ask) l.Panel().ask(text, CMarkLocator::kIconWarning, CMarkLocator::kButtonsOk, 0);
+      if (l.Panel().ask) l.Panel().ask(text, CMarkLocator::kIconWarning, CMarkLocator::kButtonsOk, 0, "Corvane");
       l.ClearLocated(platform);
       return;
     }

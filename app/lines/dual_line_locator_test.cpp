@@ -99,7 +99,7 @@ class DualLineCameraLocating : public process_test::SimulatedPanel {
           d->m_nLocateModule = 3;
     }
     sim->SetPauseEvent(gate);
-    sim->Panel().ask = [this](const std::string& text, CMarkLocator::EIcon, CMarkLocator::EButtons, int) {
+    sim->Panel().ask = [this](const std::string& text, CMarkLocator::EIcon, CMarkLocator::EButtons, int, const std::string&) {
       std::lock_guard<std::mutex> lock(askMutex);
       asked.push_back(text);
       return CMarkLocator::kAnswerOk;

@@ -129,13 +129,10 @@ CDisplacementSensorDlg::CDisplacementSensorDlg(const settings::TSettingsServices
   connect(static_cast<QPushButton*>(Control(1377)), &QPushButton::clicked, this, [this] {
     ReadControls(), m_setup.GetBase(2), ShowValues();
   });
-  connect(button(1612, "保存", 12, 4), &QPushButton::clicked, this, [this, services] {
+  connect(button(1612, "保存", 12, 4), &QPushButton::clicked, this, [this] {
     ReadControls();
-    // A save is not confirmed; a file that could not be written is told.
-    if (m_setup.Save()) return;
-    settings::TSettingsNotice n;
-    n.text = settings::SaveFailedText(services.params->DevicePara.Path().filename().string());
-    services.Ask(n);
+    // The save is neither confirmed nor checked.
+    m_setup.Save();
   });
   ShowValues();
 }

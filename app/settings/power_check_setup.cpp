@@ -78,15 +78,10 @@ void CPowerCheckSetup::Save() {
   d.PowerCheckFreq = fields.checkFreq, d.PowerMaxOffset = fields.maxOffset, d.LaserStabyTime = fields.stabyTime;
   d.PowerAutoOffset = fields.autoOffset, d.PowerAutoOffsetStep = fields.autoOffsetStep;
   d.UsePowerAutoOffset = fields.useAutoOffset, d.ProcessPowerCheck = fields.processPowerCheck;
-  const bool saved = m_params.DevicePara.Save();
+  // The save is neither confirmed nor checked: the meter takes the factor either way.
+  m_params.DevicePara.Save();
   const int mode = m_params.GlobalPara.Info.NewPowerCheckMode;
   if (mode == 2 || mode == 3) m_machine.SetMeterCaliFactor(fields.caliFactor);
-  // A save is not confirmed; a file that could not be written is told.
-  if (saved) return;
-  TSettingsNotice n;
-  n.text = SaveFailedText(m_params.DevicePara.Path().filename().string());
-  n.icon = TSettingsNotice::Warning;
-  m_services.Ask(n);
 }
 
 bool CPowerCheckSetup::OneKey() {

@@ -381,10 +381,21 @@ TEST_F(ArrayEndToEnd, StartCutsWithThePitchTypedInTheWindow) {
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
   ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  // Three pieces a panel; the run fills in its summary.
+  TRunSummary& summary = program->App().Params().RunSummary;
+  summary.Texts[TRunSummary::Pieces] = "3";
+  summary.Texts[TRunSummary::StartDate] = "";
+  summary.Texts[TRunSummary::EndTime] = "";
   Click(PanelButton(kStart));
   ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
   ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
   QObject::disconnect(watch);
+  EXPECT_EQ(summary.Texts[TRunSummary::StartDate].Get().size(), 10u) << summary.Texts[TRunSummary::StartDate].Get();
+  EXPECT_EQ(summary.Texts[TRunSummary::EndTime].Get().size(), 8u) << summary.Texts[TRunSummary::EndTime].Get();
+  EXPECT_EQ(summary.Texts[TRunSummary::Result].Get(), "OK");
+  EXPECT_EQ(summary.Texts[TRunSummary::Pieces].Get(), "6") << "two panels of three";
+  EXPECT_EQ(summary.Texts[TRunSummary::PiecesCopy].Get(), "6");
+  EXPECT_EQ(dialog->GridCtrl().Grid().GetCellColour(1, 0), grid_colour::kToProcess) << "the cut copies are marked again";
   const std::vector<MarkedVector> marked = Machine::Instance().Marked();
   ASSERT_EQ(marked.size(), single.size() * 2);
   for (size_t i = 0; i < single.size(); ++i) {
@@ -945,10 +956,10 @@ TEST_F(ArrayEndToEnd, TheHighLowRunsRepeatWorkerLocatesTheBoardBeforeItCuts) {
   EXPECT_EQ(prompts.Prompts()[boxes].text, process_text::Text(33383));
   for (size_t i = boxes + 1; i < prompts.Prompts().size(); ++i)
     ADD_FAILURE() << "unexpected box: " << prompts.Prompts()[i].text;
-  // The worker's own words: no vision program here, then its success.
+  // The worker's own words: the vision window was there, then its success.
   CLogger::GetInstance()->Flush();
   const std::string logged = lines.Text();
-  EXPECT_NE(logged.find("GET CLARVUE[FAILED]"), std::string::npos);
+  EXPECT_EQ(logged.find("GET CLARVUE[FAILED]"), std::string::npos);
   EXPECT_NE(logged.find("Mark location succeeded"), std::string::npos) << "the repeat worker located the board";
 
   const std::vector<MarkedVector> located = machine.Marked();

@@ -678,6 +678,14 @@ TEST_F(CalibrationEndToEnd, ThePowerCheckOfAReelMachineHidesItsHeightAndSavesQui
   QTest::mouseClick(static_cast<QPushButton*>(check->Control(2026)), Qt::LeftButton);
   EXPECT_DOUBLE_EQ(program.App().Params().DevicePara.Info.Platform1DetectorX.Get(), 12.5);
   EXPECT_EQ(prompts.Prompts().size(), before) << "no box after a save";
+  // Nor after a save that could not write PrefDev.ini: its result is not looked at.
+  std::filesystem::remove(home / "PrefDev.ini");
+  std::filesystem::create_directory(home / "PrefDev.ini");
+  x->setText("13.5");
+  QTest::mouseClick(static_cast<QPushButton*>(check->Control(2026)), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(program.App().Params().DevicePara.Info.Platform1DetectorX.Get(), 13.5);
+  EXPECT_EQ(prompts.Prompts().size(), before);
+  std::filesystem::remove(home / "PrefDev.ini");
 }
 
 // On a machine with the separate-interface laser (hardware 26) the power check's One key
@@ -883,6 +891,12 @@ TEST_F(CalibrationEndToEnd, TheCameraPageOpensTheDisplacementSensorWindow) {
   EXPECT_TRUE(shell::test::WaitUntil(
       [&] { return cutter.GetPlatformPosition(&x, &y) && std::hypot(x - 7, y - 3) < 0.01; }, 20000))
       << "the stage went back to the taught position; it is at " << x << ", " << y;
+  // A save that cannot write PrefDev.ini is not reported either.
+  std::filesystem::remove(home / "PrefDev.ini");
+  std::filesystem::create_directory(home / "PrefDev.ini");
+  QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1612)), Qt::LeftButton);
+  EXPECT_EQ(prompts.Prompts().size(), boxesBefore);
+  std::filesystem::remove(home / "PrefDev.ini");
 }
 
 }  // namespace

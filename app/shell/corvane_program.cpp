@@ -256,9 +256,10 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
   CMarkLocator::TPanelHooks& hooks = locator.Panel();
   IPromptService* prompts = m_prompts;
   hooks.ask = [prompts](const std::string& text, CMarkLocator::EIcon icon, CMarkLocator::EButtons buttons,
-                        int timeoutMs) {
+                        int timeoutMs, const std::string& caption) {
     IPromptService::TPrompt prompt;
     prompt.text = text;
+    prompt.caption = caption;
     prompt.icon = icon == CMarkLocator::kIconWarning ? IPromptService::IconWarning
                   : icon == CMarkLocator::kIconError ? IPromptService::IconError
                   : icon == CMarkLocator::kIconQuestion ? IPromptService::IconQuestion

@@ -1,7 +1,7 @@
 #include "app/shell/data_compare_result_dialog.h"
 
-#include <QLabel>
-#include <QPixmap>
+#include <QFrame>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <cstring>
 
@@ -10,10 +10,22 @@
 #include "app/shell/core/logger.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
+#include "platform/core/text.h"
 
 namespace {
 
 constexpr int kPictureFrame = 2117;
+constexpr int kDrawingBackground = 3031;
+constexpr int kLibraryGrips = 63;
+constexpr int kWindowBlock = 323;
+constexpr int kKindBlocks = 10;
+constexpr int kZoomExtents = 403;
+// Scroll bars, no border, no rulers.
+constexpr int kCompareWindowStyle = 3;
+// Mid grey behind the picture.
+constexpr int kGreyBackground = 8421504;
+// The picture's width in drawing units; its height follows its shape.
+constexpr double kPictureWidth = 200;
 // Where the stored configuration has always put the picture; mapped on this system.
 constexpr const char* kPicturePath = "D:\\DataOptResult.png";
 
@@ -30,18 +42,36 @@ CDataCompareResultDlg::CDataCompareResultDlg(QWidget* parent)
   setWindowTitle("Data Opt Result");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(2, 2, 2, 2);
-  m_frame = new QLabel;
+  m_frame = new QFrame;
   m_frame->setObjectName(QString::number(kPictureFrame));
-  m_frame->setAlignment(Qt::AlignCenter);
   m_frame->setMinimumSize(200, 200);
   m_frame->setBackgroundRole(QPalette::Button);
   m_frame->setAutoFillBackground(true);
   column->addWidget(m_frame);
+  // The engine counts its starts; the picture gets a drawing and window of its own.
+  gxInitialize();
+  m_drawing = gxCreateDrawing();
+  if (!m_drawing) return;
+  gxPropPutInt(m_drawing, kDrawingBackground, kGreyBackground);
+  gxPropPutBool(nullptr, kLibraryGrips, 0);
+  m_window = gxCreateWindow(static_cast<QWidget*>(m_frame), kCompareWindowStyle);
+  if (!m_window) return;
+  gxWndResize(m_window, 0, 0, m_frame->width(), m_frame->height());
+  if (GXHANDLE model = gxDrwGetFirstObject(m_drawing, kKindBlocks)) gxWndSetBlock(m_window, model);
 }
 
 CDataCompareResultDlg::~CDataCompareResultDlg() {
-  std::lock_guard lock(m_lock);
-  gxBlockCompareResultRelease(m_pResult);
+  {
+    std::lock_guard lock(m_lock);
+    gxBlockCompareResultRelease(m_pResult);
+  }
+  if (m_window) gxDeleteWindow(m_window);
+  if (m_drawing) gxDeleteDrawing(m_drawing);
+}
+
+void CDataCompareResultDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (m_window) gxWndResize(m_window, 0, 0, m_frame->width(), m_frame->height());
 }
 
 void CDataCompareResultDlg::SetResult(GxCompareResult* result, int checkResult) {
@@ -92,14 +122,27 @@ void CDataCompareResultDlg::ShowResult() {
   gxBlockCompareResultRelease(result);
   if (m_picture.isNull()) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The data check gave no readable difference picture");
-    m_frame->clear();
     return;
   }
   if (!m_picture.save(QString::fromStdString(m_picturePath.string()), "PNG")) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Cannot write the difference picture %s",
                                       m_picturePath.string().c_str());
+    return;
   }
-  m_frame->setPixmap(QPixmap::fromImage(m_picture).scaled(m_frame->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  if (!m_drawing || !m_window) return;
+  // A new drawing holds the picture as image record "123", placed at the origin.
+  gxDrwNew(m_drawing, nullptr, m_window);
+  if (GXHANDLE model = gxDrwGetFirstObject(m_drawing, kKindBlocks)) gxWndSetBlock(m_window, model);
+  const std::u16string file = platform::Utf8ToUtf16Lossy(m_picturePath.string());
+  GXHANDLE image = gxDrwAddImage(m_drawing, u"123", file.c_str());
+  GXHANDLE block = gxPropGetHandle(m_window, kWindowBlock);
+  if (!image || !block || !gxBlockAddImageRef(block, image, 0, 0, kPictureWidth, 0, 0)) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Cannot show the difference picture %s",
+                                      m_picturePath.string().c_str());
+    return;
+  }
+  gxBlockUpdate(block, 0, nullptr);
+  gxWndExeCommand(m_window, kZoomExtents, 0);
 }
 
 void RegisterDataOptimisationWindows() {

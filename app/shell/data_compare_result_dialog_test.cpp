@@ -153,9 +153,10 @@ TEST_F(OptimisationWindowsTest, ResultButtonShowsTheDifferencePictureOnce) {
   const QImage saved(QString::fromStdString((dir / "DataOptResult.png").string()));
   ASSERT_FALSE(saved.isNull()) << "the picture is written as PNG";
   EXPECT_EQ(saved.size(), compare->Picture().size());
-  auto* frameControl = compare->findChild<QLabel*>("2117");
-  ASSERT_NE(frameControl, nullptr);
-  EXPECT_FALSE(frameControl->pixmap().isNull());
+  ASSERT_NE(compare->Window(), nullptr);
+  GXHANDLE shown = gxPropGetHandle(compare->Window(), 323);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(gxBlockGetFirstEnt(shown), nullptr) << "the picture is shown in the engine window";
 
   // A second click without a new check keeps what is shown.
   QTest::mouseClick(options->findChild<QPushButton*>("1376"), Qt::LeftButton);

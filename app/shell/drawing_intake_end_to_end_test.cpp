@@ -29,6 +29,7 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/data_compare_result_dialog.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
@@ -337,6 +338,27 @@ TEST_F(DrawingIntakeEndToEnd, ACleanUpThatChangesTheDrawingFailsTheCheckAndShows
   ASSERT_NE(result, nullptr);
   EXPECT_TRUE(result->isVisible()) << "the difference is shown";
   EXPECT_EQ(CCorvaneView::DataCheckFlag(), 1) << "set back once shown";
+  // The picture is an image of the dialog's own engine drawing, 200 units wide, in an
+  // engine window inside frame 2117, zoomed to it.
+  auto* compare = dynamic_cast<CDataCompareResultDlg*>(result);
+  ASSERT_NE(compare, nullptr);
+  ASSERT_NE(compare->Window(), nullptr);
+  QWidget* frame = compare->findChild<QWidget*>("2117");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->findChildren<QWidget*>().isEmpty()) << "the engine window lives in the frame";
+  GXHANDLE shown = gxPropGetHandle(compare->Window(), 323);
+  ASSERT_NE(shown, nullptr);
+  std::vector<GXHANDLE> entities;
+  for (GXHANDLE e = gxBlockGetFirstEnt(shown); e; e = gxBlockGetNextEnt(shown, e)) entities.push_back(e);
+  ASSERT_EQ(entities.size(), 1u);
+  double x = 0, y = 0;
+  int colour = 0;
+  ASSERT_EQ(gxImgRefGetPixel(entities[0], 0, 0, &x, &y, &colour), 1) << "an image of the difference picture";
+  const int columns = compare->Picture().width();
+  ASSERT_GT(columns, 0);
+  ASSERT_EQ(gxImgRefGetPixel(entities[0], columns - 1, 0, &x, &y, &colour), 1);
+  EXPECT_NEAR(x, 200.0 * (columns - 0.5) / columns, 1e-6) << "the last column's centre";
+  EXPECT_EQ(gxImgRefGetPixel(entities[0], columns, 0, &x, &y, &colour), 0);
 }
 
 // Save (Ctrl+S) of a DXF job writes the canvas's drawing back, which opens again with

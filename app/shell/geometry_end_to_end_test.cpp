@@ -139,6 +139,13 @@ TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
   });
   ASSERT_EQ(before.size(), 3u);
 
+  // The closed contours off the Mark layer are the fillable ones (the open polyline is
+  // closed for the hatch only after they were taken).
+  std::vector<const DVDrill*> fillable;
+  for (const Handle(DVDrill)& d : before)
+    if (d->m_nLayerId != 7 && d->IsClosed()) fillable.push_back(d.get());
+  ASSERT_EQ(fillable.size(), 1u);
+
   const GxEngineHandle shown = ShownBlock(program.App().LayerTable().Window());
   for (const Handle(DVDrill)& d : before) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
   ASSERT_TRUE(view.Dispatch(ID_FILL));
@@ -166,6 +173,28 @@ TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
   });
   EXPECT_GT(inSquare, 10);
   EXPECT_GT(inTriangle, 5) << "the open polyline closed and filled";
+  // The fill's one undo record names the fillable contours as the ones it replaced,
+  // though they stay drawn.
+  ASSERT_NE(view.Editor(), nullptr);
+  ASSERT_FALSE(view.Editor()->UndoStack().empty());
+  const DVEditorOP& record = *view.Editor()->UndoStack().back();
+  EXPECT_EQ(record.nType, EDIT_OP_REPLACE);
+  EXPECT_EQ(record.seqAdded.size(), static_cast<size_t>(inSquare + inTriangle));
+  ASSERT_EQ(record.seqDrills.size(), 1u);
+  EXPECT_EQ(record.seqDrills[0].get(), fillable[0]);
+
+  // The line fill (1376) rings the selection and records nothing for undo.
+  const size_t records = view.Editor()->UndoStack().size();
+  size_t contours = 0;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)&) { ++contours; });
+  for (const Handle(DVDrill)& d : before) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
+  Type(fill, 1722, "0.5");
+  Type(fill, 1723, "2");
+  Click(fill, 1376);
+  size_t after = 0;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)&) { ++after; });
+  EXPECT_GT(after, contours) << "rings were made";
+  EXPECT_EQ(view.Editor()->UndoStack().size(), records);
 }
 
 TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {

@@ -724,6 +724,8 @@ TEST_F(JobEditingEndToEnd, JoinMakesOnePassAndVertexMarksShowStartAndDirection) 
   };
   ASSERT_EQ(usable().size(), 4u);
   for (const Handle(DVDrill)& d : usable()) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
+  // The joined contour goes to the current layer, not to the layer its pieces came from.
+  const Handle(DVLayer) current = doc.m_jobData.GetCurrentImage()->AddLayer();
   program->View().Dispatch(ID_JOIN_CONTOURS);
   QCoreApplication::processEvents();
   std::vector<int> lengths;
@@ -739,6 +741,10 @@ TEST_F(JobEditingEndToEnd, JoinMakesOnePassAndVertexMarksShowStartAndDirection) 
   ASSERT_FALSE(square.IsNull());
   EXPECT_NEAR(joined->m_seqVertex.First().pt.x, 0, 1e-9);
   EXPECT_NEAR(joined->m_seqVertex.Last().pt.x, 2, 1e-9);
+  EXPECT_EQ(joined->m_pLayer, current.get());
+  EXPECT_EQ(joined->m_nOwnerKind, 1);
+  ASSERT_EQ(current->m_seqDrill.Length(), 1);
+  EXPECT_EQ(current->m_seqDrill.Last().get(), joined.get());
 
   gxBlockUnselect(shown);
   ASSERT_EQ(gxBlockSelectEnt(shown, joined->m_hEntity, 1), 1);
@@ -755,6 +761,12 @@ TEST_F(JobEditingEndToEnd, JoinMakesOnePassAndVertexMarksShowStartAndDirection) 
   const std::vector<std::tuple<double, double, int>> expected = {
       {0, 0, 96}, {1, 0, 32}, {10, 10, 96}, {10, 14, 64}, {14, 10, 32}, {14, 14, 64}};
   EXPECT_EQ(marks, expected);
+
+  // Undo takes the joined contour out of the current layer and brings the pieces back.
+  program->View().Dispatch(ID_EDIT_UNDO);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(current->m_seqDrill.Length(), 0);
+  EXPECT_EQ(usable().size(), 4u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "app/cam/drill.h"
 #include "app/executor/cutter.h"
+#include "app/motion/vision_device.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/process_texts.h"
@@ -35,6 +36,11 @@
 #include "app/motion/mcc.h"
 #include "app/shell/core/message_ids.h"
 #include "app/vision/locator.h"
+#include "app/vision/locator_texts.h"
+#include "app/shell/core/logger.h"
+#include <QKeyEvent>
+#include <sqlite3.h>
+#include <mutex>
 #include "platform/core/profile.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
@@ -50,6 +56,49 @@ class LocatorEndToEnd : public shell::test::ProgramTest {
     platform::machine::Machine::Instance().Reset();
     ProgramTest::TearDown();
   }
+  /// Opens the split Gerber board and takes four of its contours as the Mark layer's
+  /// global marks into the locator's list.
+  void OpenBoardWithFourMarks(CCorvaneProgram& program) {
+    const std::string gerber =
+        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+    ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+    QCoreApplication::processEvents();
+    int marks = 0;
+    for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
+      for (const Handle(GxEntity)& e : block->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+        if (!d.IsNull() && d->LinkId() != 0 && marks < 4) {
+          d->m_nLayerId = 7;
+          ++marks;
+        }
+      }
+    ASSERT_EQ(marks, 4);
+    CMarkLocator& locator = program.App().Locator();
+    locator.RebuildMarkList();
+    ASSERT_EQ(locator.BuildMarkList(1), 4);
+  }
+};
+
+/// The program's log lines of one level and up while it lives.
+struct TLoggedLines : ICustomOutputDest {
+  explicit TLoggedLines(int lowest = CLogger::TEST) : lowest(lowest) { CLogger::GetInstance()->SetSink(this); }
+  ~TLoggedLines() override { CLogger::GetInstance()->SetSink(nullptr); }
+  void output(const std::string& text, int level) override {
+    std::lock_guard<std::mutex> guard(lock);
+    if (level >= lowest) all += text;
+  }
+  bool Has(const std::string& text) {
+    CLogger::GetInstance()->Flush();
+    std::lock_guard<std::mutex> guard(lock);
+    return all.find(text) != std::string::npos;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> guard(lock);
+    all.clear();
+  }
+  const int lowest;
+  std::mutex lock;
+  std::string all;
 };
 
 TEST_F(LocatorEndToEnd, TheLocatorIsInstalledAndListsTheMarkLayerInThePanel) {
@@ -66,32 +115,40 @@ TEST_F(LocatorEndToEnd, TheLocatorIsInstalledAndListsTheMarkLayerInThePanel) {
   EXPECT_TRUE(static_cast<bool>(program.Frame().UserLevel()->visionOperationMode));
   EXPECT_TRUE(static_cast<bool>(locator.Panel().ask));
 
-  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
-  QCoreApplication::processEvents();
   // Four contours of the board become its fiducials on the Mark layer.
-  int marks = 0;
-  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (!d.IsNull() && d->LinkId() != 0 && marks < 4) {
-        d->m_nLayerId = 7;
-        ++marks;
-      }
-    }
-  ASSERT_EQ(marks, 4);
-  locator.RebuildMarkList();
-  EXPECT_EQ(locator.BuildMarkList(1), 4);
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
   auto* list = program.Frame().findChild<QTableWidget*>("1034");
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 4; }, 5000));
   EXPECT_EQ(list->item(0, 3)->text().toStdString(), "1 [N]");
   EXPECT_EQ(app.Companion().Marks.Get().size(), 4u) << "the job stores its marks";
 
-  // Selecting a row in the list selects it in the locator; the context menu's delete
-  // removes it (the program's administrator has right 310).
+  // Selecting a row in the list selects it in the locator. An operator whom the
+  // factory's database does not grant right 310 may neither delete a mark nor reset the
+  // list: a notice that closes itself.
   list->selectRow(1);
   EXPECT_EQ(locator.List().Selected(), 1);
+  auto& rights = program.Frame().findChild<CFactoryServices*>()->Records().Rights;
+  const int level = rights.Level();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((home / "data").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "delete from uac where usrid=3 and uacid=310", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  rights.SetLevel(USER_OPERATOR);
+  for (int command : {32946, 1031}) {
+    const size_t before = prompts.Prompts().size();
+    program.Frame().Panel()->onCommand(command, false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts.Prompts().size(), before + 1) << command;
+    const IPromptService::TPrompt refusal = prompts.Prompts().back();
+    EXPECT_EQ(refusal.text, locator_text::Text(locator_text::kNoPermission)) << command;
+    EXPECT_EQ(refusal.icon, IPromptService::IconInformation) << command;
+    EXPECT_EQ(refusal.timeoutMs, 1000) << command;
+    EXPECT_EQ(refusal.caption, "Corvane") << command;
+    EXPECT_EQ(list->rowCount(), 4) << command;
+  }
+  // The administrator has right 310: the context menu's delete removes the row.
+  rights.SetLevel(level);
   program.Frame().Panel()->onCommand(32946, false);
   ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 3; }, 5000));
   EXPECT_EQ(locator.m_GlobalMarks1.m_nMarkCount, 3);
@@ -355,7 +412,7 @@ TEST_F(LocatorEndToEnd, TheLocatorsQuestionsOfferRetryAndIgnore) {
   };
   for (const Case& c : cases) {
     prompts.ScriptAnswer(c.pressed);
-    EXPECT_EQ(hooks.ask("涨缩量过大", CMarkLocator::kIconWarning, c.buttons, 0), c.answer) << c.pressed;
+    EXPECT_EQ(hooks.ask("涨缩量过大", CMarkLocator::kIconWarning, c.buttons, 0, "Corvane"), c.answer) << c.pressed;
     ASSERT_FALSE(prompts.Prompts().empty());
     EXPECT_EQ(prompts.Prompts().back().buttons, c.offered);
   }
@@ -484,6 +541,97 @@ TEST_F(LocatorEndToEnd, HomeThenAutoLocateFindsTheDisplacedBoard) {
   machine.ClearFiducials();
 }
 
+
+// The program-wide keys, pressed in a text box of the main window. While Start (1940)
+// is enabled F2, F3 and F5 to F9 and the list keys with Ctrl go to the locator and no
+// further; the list keys without Ctrl reach the box. While processing runs (Start
+// disabled) those keys are swallowed and reach neither; F4 and the arrows always reach
+// the box.
+TEST_F(LocatorEndToEnd, TheApplicationKeysGoToTheLocatorOnlyWhileStartIsEnabled) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMainFrame& frame = program.Frame();
+  CMarkLocator& locator = program.App().Locator();
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
+  locator.List().Select(1);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  auto* start = frame.findChild<QAbstractButton*>(QString::number(shell::test::kStart));
+  ASSERT_NE(start, nullptr);
+
+  auto* box = new QLineEdit("abcdef", &frame);
+  box->show();
+  struct TReached : QObject {
+    std::vector<int> keys;
+    bool eventFilter(QObject*, QEvent* event) override {
+      // Ctrl's own press comes before each Ctrl chord: only the chords' keys count.
+      if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Control)
+        keys.push_back(static_cast<QKeyEvent*>(event)->key());
+      return false;
+    }
+  } reached;
+  box->installEventFilter(&reached);
+  TLoggedLines lines;
+  const std::string applying = locator_text::Text(locator_text::kCalcDeformation);
+
+  // Start enabled.
+  start->setEnabled(true);
+  box->setCursorPosition(0);
+  QTest::keyClick(box, Qt::Key_End);
+  EXPECT_EQ(box->cursorPosition(), 6) << "End without Ctrl is the box's";
+  QTest::keyClick(box, Qt::Key_F4);
+  EXPECT_EQ(reached.keys, (std::vector<int>{Qt::Key_End, Qt::Key_F4}));
+  QTest::keyClick(box, Qt::Key_F8);
+  EXPECT_TRUE(lines.Has(applying)) << "F8 applies the deformation";
+  EXPECT_EQ(reached.keys.size(), 2u) << "a routed key goes no further";
+  ASSERT_TRUE(start->isEnabled());
+
+  // Processing runs: Start disabled.
+  reached.keys.clear();
+  lines.Clear();
+  const size_t boxesBefore = prompts.Prompts().size();
+  start->setEnabled(false);
+  box->setCursorPosition(0);
+  for (Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageUp, Qt::Key_PageDown}) {
+    QTest::keyClick(box, key);
+    QTest::keyClick(box, key, Qt::ControlModifier);
+  }
+  for (Qt::Key key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_F9})
+    QTest::keyClick(box, key);
+  EXPECT_TRUE(reached.keys.empty()) << reached.keys.size() << " swallowed keys reached the box";
+  EXPECT_EQ(box->cursorPosition(), 0);
+  EXPECT_EQ(locator.List().Selected(), 1) << "the list keys do not move through the marks";
+  EXPECT_FALSE(lines.Has(applying)) << "F8 does not reach the locator";
+  QTest::keyClick(box, Qt::Key_F4);
+  QTest::keyClick(box, Qt::Key_Right);
+  EXPECT_EQ(reached.keys, (std::vector<int>{Qt::Key_F4, Qt::Key_Right}));
+  EXPECT_EQ(box->cursorPosition(), 1);
+  ASSERT_FALSE(start->isEnabled());
+  for (size_t i = boxesBefore; i < prompts.Prompts().size(); ++i)
+    ADD_FAILURE() << "unexpected box: " << prompts.Prompts()[i].text;
+  start->setEnabled(true);
+}
+
+// The repeat worker of a repeated run needs the vision window: with the vision device
+// closed it logs the failure as an error and ends without asking for a pass, so the
+// panel is not located and no box is shown.
+TEST_F(LocatorEndToEnd, TheRepeatWorkerEndsWithAnErrorWithoutTheVisionWindow) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  CMarkLocator& locator = app.Locator();
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
+  ASSERT_NE(app.Cutter().Vision(), nullptr);
+  app.Cutter().Vision()->Close();
+  TLoggedLines errors(CLogger::ERROR);
+  const size_t boxes = prompts.Prompts().size();
+  ASSERT_EQ(locator.StartLocateThread(), 1);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !locator.IsLocateThreadRunning(); }, 20000));
+  EXPECT_TRUE(errors.Has("GET CLARVUE[FAILED]"));
+  EXPECT_FALSE(locator.IsLocated(1));
+  EXPECT_EQ(locator.m_bRepeatLocatePending, 0) << "no pass was asked for";
+  EXPECT_EQ(prompts.Prompts().size(), boxes);
+}
 
 // The operator's mark work from the keyboard on the homed machine: Ctrl+Home and
 // Ctrl+Page Down put the camera over each mark, F2 recognises it there, F8 applies:

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/devices/laser.h"
 #include "app/lines/cap_para_dlg.h"
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
@@ -50,6 +51,8 @@
 #include "app/shell/program_test_fixture.h"
 #include "app/process/settings_password.h"
 #include "platform/core/clock.h"
+#include "platform/core/profile.h"
+#include "platform/serial/scripted_peer.h"
 #include "platform/core/text.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
@@ -162,6 +165,18 @@ class ReelEndToEnd : public shell::test::ProgramTest {
     Click(dialog->findChild<QAbstractButton*>("2142"));
     QCoreApplication::processEvents();
   }
+  /// The reel window opened from the ribbon with the section job queued to run `count`
+  /// times.
+  void QueueSectionJob(CMainFrame& frame, const char* count, CCapParaDlg** opened) {
+    CCapParaDlg* dialog = OpenReelWindow(frame);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
+    ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+    auto* list = dialog->findChild<QTableWidget*>("1503");
+    ASSERT_NE(list, nullptr);
+    list->item(0, 2)->setText(count);
+    *opened = dialog;
+  }
 
   std::string PromptTexts() {
     std::string all;
@@ -222,6 +237,49 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "#4hmz"), log.end()) << "head 2 pulls on axis 4";
   EXPECT_NE(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "knife 2 cut";
+}
+
+// On a machine whose HwConf.dat names the picosecond laser (38), the line gives the
+// laser its power before it starts, and checks the power the laser reads back against
+// layer one's: a laser far off stops the line with its fault.
+TEST_F(ReelEndToEnd, ThePicosecondLaserTakesItsPowerFirstAndItsReadBackStopsTheLine) {
+  constexpr int kPort = 58;
+  platform::serial::ScriptedPeer laser(
+      [](const std::string& request) -> std::string {
+        if (request.rfind("SPO?", 0) == 0) return "SPO?   999\r\n";
+        if (request.rfind("F?", 0) == 0) return "F?   50\r\n";
+        return "OK\r\n";
+      },
+      "\r\n");
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "38\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  CMainFrame& frame = program->Frame();
+  ASSERT_NE(program->App().Cutter().Laser(), nullptr);
+  ASSERT_STREQ(program->App().Cutter().Laser()->GetName(), "LASER_GUOSHEN_PICOSECOND");
+  CCapParaDlg* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "2", &dialog));
+  platform::varnel::SimController::Get(1).ClearLog();
+  const size_t before = laser.Requests().size();
+  Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  IProductionModes& modes = frame.Control()->Modes();
+  ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << "the line ended";
+
+  const std::vector<std::string> all = laser.Requests();
+  const std::vector<std::string> requests(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+  ASSERT_FALSE(requests.empty());
+  // The run's first word to the laser is a power, before any frequency of a sheet.
+  EXPECT_EQ(requests.front().rfind("SPO", 0), 0u) << requests.front();
+  EXPECT_EQ(requests.front().find('?'), std::string::npos) << requests.front();
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "SPO?\r\n"), requests.end()) << "the power is read back";
+  const std::string fault = "国神激光器功率报警不能加工";
+  EXPECT_NE(PromptTexts().find(fault), std::string::npos) << PromptTexts();
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  EXPECT_EQ(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "no sheet was cut";
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "2");
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
 }
 
 // Ends the test program when a step hangs, so that a hang is a failure, not a stall.
@@ -342,13 +400,8 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
   CMainFrame& frame = program->Frame();
   ASSERT_EQ(program->App().Params().CoilAutoProc.Info.RecogniseCheckPower.Get(), 1);
-  CCapParaDlg* dialog = OpenReelWindow(frame);
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
-  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
-  auto* list = dialog->findChild<QTableWidget*>("1503");
-  ASSERT_NE(list, nullptr);
-  list->item(0, 2)->setText("2");
+  CCapParaDlg* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "2", &dialog));
 
   platform::machine::Machine::Instance().ClearMarked();
   Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));

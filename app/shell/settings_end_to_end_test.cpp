@@ -301,6 +301,44 @@ TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
 }
 
+// The laser tab's current-up (1066) on the diode-pumped UV laser (hardware 9): the diode
+// goes on, its warm-up holds the window, then the current is set. Nothing queued for the
+// window runs before the current is on the laser.
+TEST_F(SettingsEndToEnd, TheDiodeWarmUpOfTheCurrentUpHoldsTheWindow) {
+  constexpr int kPort = 55;
+  platform::serial::ScriptedPeer laser([](const std::string&) -> std::string { return "OK\r"; }, "\r");
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "9\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserIS", "2.5"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_NE(program.App().Cutter().Laser(), nullptr);
+  ASSERT_STREQ(program.App().Cutter().Laser()->GetName(), "LASER_SP_PULSEO355");
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  auto* up = Find<QPushButton>(page, 1066);
+  ASSERT_NE(up, nullptr);
+  ASSERT_TRUE(up->isEnabled());
+  const size_t before = laser.Requests().size();
+  bool queueRan = false;
+  std::vector<std::string> sentWhenQueueRan;
+  QTimer::singleShot(0, page, [&] {
+    queueRan = true;
+    const std::vector<std::string> all = laser.Requests();
+    sentWhenQueueRan.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+  });
+  QTest::mouseClick(up, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(queueRan);
+  EXPECT_EQ(sentWhenQueueRan, (std::vector<std::string>{"ON\r", "C1:2.50\r"}))
+      << "the diode, its warm-up and the current ran through without letting other work in";
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
 // The laser tab of the device sheet on a serial UV laser: Apply gives the laser the typed
 // frequency and power, Save keeps them in PrefCtrl.ini, the unlocked connection settings
 // go to PrefDev.ini and HwConf.dat, and the power test on a two-head machine switches the
@@ -575,6 +613,18 @@ TEST_F(SettingsEndToEnd, EditingWindowsOpenFromTheirCommands) {
   // Saved without a change, the offset keeps every digit.
   QTest::mouseClick(Find<QPushButton>(offset, 1), Qt::LeftButton);
   EXPECT_DOUBLE_EQ(program.App().Params().ControlPara.Info.OffsetX.Get(), 0.1234567);
+  // A PrefCtrl.ini that cannot be written is not looked at: no box, the window closes.
+  const std::filesystem::path prefCtrl = program.App().Params().ControlPara.Path();
+  std::filesystem::remove(prefCtrl);
+  std::filesystem::create_directory(prefCtrl);
+  shell::test::WriteFile(prefCtrl / "keep", "a folder in the file's place");
+  view.Dispatch(ID_BTN_OFFSET);
+  ASSERT_TRUE(offset->isVisible());
+  const size_t boxesBefore = prompts.Prompts().size();
+  QTest::mouseClick(Find<QPushButton>(offset, 1), Qt::LeftButton);
+  EXPECT_EQ(prompts.Prompts().size(), boxesBefore);
+  EXPECT_FALSE(offset->isVisible());
+  std::filesystem::remove_all(prefCtrl);
   view.Dispatch(ID_SHOW_AREA);
   QWidget* area = view.Dialogs().Find("CAreaDialog");
   ASSERT_NE(dynamic_cast<CAreaDialog*>(area), nullptr);

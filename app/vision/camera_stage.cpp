@@ -92,8 +92,8 @@ void CCutterCameraStage::ResultPictures(bool on) {
   if (m_cutter.Vision()) m_cutter.Vision()->SetRecoPictureData(on ? 1 : 0);
 }
 
-void CCutterCameraStage::ShowVisionWindow() {
-  if (m_cutter.Vision()) m_cutter.Vision()->Show(1, -1);
+bool CCutterCameraStage::ShowVisionWindow() {
+  return m_cutter.Vision() && m_cutter.Vision()->Show(1, -1) != 0;
 }
 
 void CCutterCameraStage::LoadModel(const std::string& path) {

@@ -54,8 +54,9 @@ class ICameraStage {
   /// Result pictures on or off.
   virtual void ResultPictures(bool on) = 0;
   virtual void LoadModel(const std::string& path) = 0;
-  /// Shows the vision device's camera window (the mark-work keys bring it up).
-  virtual void ShowVisionWindow() {}
+  /// Shows the vision device's camera window (the mark-work keys bring it up); false
+  /// when the device has no window to show.
+  virtual bool ShowVisionWindow() { return false; }
 };
 
 class CCutterCameraStage : public ICameraStage {
@@ -84,7 +85,7 @@ class CCutterCameraStage : public ICameraStage {
   bool AverageResult(double& x, double& y, double& angle) override;
   void ResultPictures(bool on) override;
   void LoadModel(const std::string& path) override;
-  void ShowVisionWindow() override;
+  bool ShowVisionWindow() override;
 
  private:
   DVCutter& m_cutter;

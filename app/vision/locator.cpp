@@ -100,8 +100,9 @@ std::unique_ptr<CProjection> CMarkLocator::NewProjection() const { return std::m
 
 // ---- panel hooks
 
-int CMarkLocator::Ask(const std::string& text, EIcon icon, EButtons buttons, int timeoutMs) const {
-  if (m_panel.ask) return m_panel.ask(text, icon, buttons, timeoutMs);
+int CMarkLocator::Ask(const std::string& text, EIcon icon, EButtons buttons, int timeoutMs,
+                      const std::string& caption) const {
+  if (m_panel.ask) return m_panel.ask(text, icon, buttons, timeoutMs, caption);
   LocatorLog(icon == kIconError ? CLogger::ERROR : CLogger::INFO, text);
   // Nobody to ask: a question is refused, never answered for the operator.
   switch (buttons) {

@@ -69,8 +69,10 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   /// What the locator needs of the process panel and the main window. Every hook may
   /// stay empty: boxes are then logged, and a question nobody can answer is refused.
   struct TPanelHooks {
-    /// Shows a message box and returns the answer.
-    std::function<int(const std::string& text, EIcon icon, EButtons buttons, int timeoutMs)> ask;
+    /// Shows a message box under its caption and returns the answer.
+    std::function<int(const std::string& text, EIcon icon, EButtons buttons, int timeoutMs,
+                      const std::string& caption)>
+        ask;
     /// Sends (waits) or posts a message to the process panel.
     std::function<void(int message, uint64_t wParam, int64_t lParam)> sendToPanel;
     std::function<void(int message, uint64_t wParam, int64_t lParam)> postToPanel;
@@ -366,7 +368,9 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   friend class CAutoRepeatMarkLocThreadCallback;
   /// The settings in use (their defaults when there is no store).
   TLocatorSettings Settings() const;
-  int Ask(const std::string& text, EIcon icon, EButtons buttons, int timeoutMs = 0) const;
+  /// The program's name is the caption of the locator's boxes unless one is given.
+  int Ask(const std::string& text, EIcon icon, EButtons buttons, int timeoutMs = 0,
+          const std::string& caption = "Corvane") const;
   void UpdatePanel() const;
   bool PostVision(uint64_t code, int64_t lParam) const;
   void ShowFitFailure(int status, int module, bool log);

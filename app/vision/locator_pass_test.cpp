@@ -320,8 +320,11 @@ TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
   Board(kPassBoard);
   const TPoint2d second = stage.fiducials[1];
   stage.fiducials[1] = {500, 500};  // the second mark cannot be found
-  locator->Panel().ask = [&](const std::string& text, CMarkLocator::EIcon, CMarkLocator::EButtons, int) {
+  std::vector<std::string> failureCaptions;
+  locator->Panel().ask = [&](const std::string& text, CMarkLocator::EIcon, CMarkLocator::EButtons, int,
+                             const std::string& caption) {
     boxes.asked.push_back({text, CMarkLocator::kIconInformation, CMarkLocator::kButtonsOk, 0});
+    if (text == locator_text::Text(locator_text::kRecognitionFailed)) failureCaptions.push_back(caption);
     if (text == locator_text::Text(locator_text::kRelocateFrom)) {
       stage.fiducials[1] = second;
       return CMarkLocator::kAnswerNo;
@@ -330,6 +333,22 @@ TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
   };
   RunWorker();
   EXPECT_EQ(requestedRows, std::vector<int>({0, 1})) << "No restarts from row 1";
+  EXPECT_TRUE(locator->IsLocated(1));
+  EXPECT_EQ(failureCaptions, std::vector<std::string>({locator_text::Text(locator_text::kPromptCaption)}))
+      << "the failed recognition is told under the prompt caption";
+}
+
+TEST_F(RepeatWorkerTest, WithoutTheVisionWindowThePanelIsNotLocated) {
+  Board(kPassBoard);
+  stage.hasVisionWindow = false;
+  RunWorker();
+  EXPECT_EQ(stage.windowShows, 1);
+  EXPECT_TRUE(requestedRows.empty()) << "no pass is asked for";
+  EXPECT_FALSE(locator->IsLocated(1));
+  EXPECT_TRUE(boxes.asked.empty());
+  stage.hasVisionWindow = true;
+  RunWorker();
+  EXPECT_EQ(requestedRows, std::vector<int>({0}));
   EXPECT_TRUE(locator->IsLocated(1));
 }
 

@@ -74,9 +74,13 @@ int CAutoRepeatMarkLocThreadCallback::Run(CThreadRunner* runner) {
       l.m_pStage->Send(locator_text::Format("EPWM %d,%d", 50000, s.powerLightValue * 100 / 255));
       l.m_pStage->Send(locator_text::Format("EPWM2 %d,%d", 50000, s.powerLightValue2 * 100 / 255));
     }
-    // The outside vision program is optional: without its window the posts are skipped.
-    if (!l.PostVision(1000, 0)) LocatorLog(CLogger::WARNING, "GET CLARVUE[FAILED]");
-    else if (s.setMajorRcoType) l.PostVision(1008, 0);
+    // Nothing can be recognised without the vision program's window: the panel is not
+    // located.
+    if (!l.m_pStage || !l.m_pStage->ShowVisionWindow()) {
+      LocatorLog(CLogger::ERROR, "GET CLARVUE[FAILED]");
+      return 1;
+    }
+    if (s.setMajorRcoType) l.PostVision(1008, 0);
   }
   if (!WaitPause(runner)) return 1;
   const int passes = std::max(1, s.markLocatorCount);
@@ -95,7 +99,8 @@ int CAutoRepeatMarkLocThreadCallback::Run(CThreadRunner* runner) {
     while (!((l.IsLocated(l.LocatedPlatform()) || l.IsModuleLocated(l.LocatedPlatform())) && l.m_bRepeatLocateSucceeded)) {
       LocatorLog(CLogger::ERROR, Text(locator_text::kRecognitionFailed));
       outputs({{2, true}, {7, true}, {3, false}, {4, false}});
-      l.Ask(Text(locator_text::kRecognitionFailed), CMarkLocator::kIconInformation, CMarkLocator::kButtonsOk);
+      l.Ask(Text(locator_text::kRecognitionFailed), CMarkLocator::kIconInformation, CMarkLocator::kButtonsOk, 0,
+            Text(locator_text::kPromptCaption));
       outputs({{2, false}, {4, true}, {7, false}, {3, true}, {4, false}});
       if (panel.pressPause) panel.pressPause();
       if (panel.enableJogAndLocate) panel.enableJogAndLocate(true);

@@ -70,7 +70,7 @@ struct BoxRecorder {
   std::deque<int> answers;
   void Install(CMarkLocator& locator) {
     locator.Panel().ask = [this](const std::string& text, CMarkLocator::EIcon icon, CMarkLocator::EButtons buttons,
-                                 int timeoutMs) {
+                                 int timeoutMs, const std::string&) {
       asked.push_back({text, icon, buttons, timeoutMs});
       if (answers.empty()) return CMarkLocator::kAnswerOk;
       const int a = answers.front();

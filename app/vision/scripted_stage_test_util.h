@@ -130,8 +130,12 @@ class ScriptedStage : public ICameraStage {
   }
   void ResultPictures(bool) override {}
   void LoadModel(const std::string& path) override { loadedModels.push_back(path); }
-  void ShowVisionWindow() override { ++windowShows; }
+  bool ShowVisionWindow() override {
+    ++windowShows;
+    return hasVisionWindow;
+  }
   int windowShows = 0;
+  bool hasVisionWindow = true;  ///< the vision device shows its window
 };
 
 }  // namespace locator_test

@@ -142,11 +142,8 @@ void COffsetDialog::accept() {
   c.ReduceExpand = m_useScale->isChecked() ? 1 : 0;
   c.ReduceExpandX = *sx;
   c.ReduceExpandY = *sy;
-  if (!m_services.params->ControlPara.Save()) {
-    notice.text = "PrefCtrl.ini cannot be saved";
-    m_services.Ask(notice);
-    return;
-  }
+  // The save is neither confirmed nor checked; the dialog closes.
+  m_services.params->ControlPara.Save();
   QDialog::accept();
 }
 
