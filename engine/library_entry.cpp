@@ -44,6 +44,7 @@
 #include "engine/view/image_ref_commands.h"
 #include "engine/view/key_map.h"
 #include "engine/view/message_box.h"
+#include "engine/view/progress_box.h"
 #include "engine/view/tin_fill_image.h"
 #include "engine/view/window.h"
 #include "engine/api/block_ref_props.h"
@@ -203,6 +204,7 @@ void References(const gx::StartupContext&) {
   RegisterImageRefEntity();
   InstallImageRefCommands();
   RegisterBigRasterEntity();
+  InstallBriLoadBox();  // "Loading image..." while a big raster file is read
   // ECW images; the window's "open ECW" asks whether their decoder is there.
   RegisterEcwEntity();
   EcwAvailable() = EcwLoadLibrary();

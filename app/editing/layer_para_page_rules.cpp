@@ -69,7 +69,7 @@ TLayerPageLayout CLayerParaPageRules::Layout() const {
   TLayerPageLayout l;
   l.addTurnShown = m_machine.axisCtrlMode == 2 || m_machine.axisCtrlMode == 3;
   l.firstPulseShown = m_machine.hardwareNumber == 44;
-  l.coldCutLabel = (m_machine.language == 1 || m_machine.language == 2) ? "冷加工延时" : "Cold cut delay";
+  l.coldCutLabel = m_machine.language == 1 ? "冷加工延时" : m_machine.language == 2 ? "冷加工延時" : "Cold cut delay";
   l.pulseWidthEditable = PulseWidthTyped();
   if (!IsInngu(m_machine.hardwareNumber)) {
     if (m_machine.usePowerUnitW == 1 && m_machine.laserName == "LASERUV_OPTOWAVE_UV12") l.powerUnit = "w";

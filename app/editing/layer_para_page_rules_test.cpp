@@ -183,6 +183,8 @@ TEST(LayerParaPageRules, LayoutFollowsAxisModeHardwareAndLanguage) {
   EXPECT_TRUE(l.addTurnShown);
   EXPECT_FALSE(l.firstPulseShown);
   EXPECT_EQ(l.coldCutLabel, "冷加工延时");
+  m.language = 2;
+  EXPECT_EQ(CLayerParaPageRules(m).Layout().coldCutLabel, "冷加工延時");
   m.axisCtrlMode = 1;
   m.hardwareNumber = 44;
   m.language = 3;

@@ -303,6 +303,7 @@ int DVCutter::RunCodeLayerList(int passes, CThreadRunner* runner, DVBlock& block
     m_scanner->SetOffset(m_scannerOffsetX, m_scannerOffsetY, 1);
     MoveToBlock(runner, block, 0);
     int wraps = 0;
+    m_lastLinePosition = 0;
     bool stopped = false;
     for (int k = 0; k < passes && !stopped; ++k) {
         for (const Handle(GxEntity)& entity : block.m_seqDrill) {
@@ -316,18 +317,10 @@ int DVCutter::RunCodeLayerList(int passes, CThreadRunner* runner, DVBlock& block
     }
     FinishLayerDrills(block, layerCode);
     m_scanner->EndList();
-    int last = 0;
     for (;;) {
         int position = 0;
         if (!m_scanner->GetBusy(nullptr, &position, nullptr)) break;
-        // The card counts its lines modulo 8000.
-        if (position < last) wraps += kCodeWrap;
-        if (std::strcmp(m_scanner->GetName(), "MCC_QOR_SCAN") != 0) {
-            m_progress.unitsDone += wraps + position - m_countedLines;
-            m_progress.LimitToTotals();
-        }
-        m_countedLines = wraps + position;
-        last = position;
+        CountCodeListLines(position, wraps);
         if (Stopped(runner)) {
             m_scanner->Stop();
             m_scanner->LaserGateOff(0);
@@ -342,8 +335,24 @@ int DVCutter::SendCodeDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runne
     const int result = SendCodeContour(
         drill, [this, &block, &drill](const TPoint2d& p) { return MapToField(p, block, drill); },
         [runner] { return Stopped(runner); });
-    (void)wraps;
+    if (result) {
+        // The card runs the list while it is still being sent: the bar follows it.
+        int position = 0;
+        m_scanner->GetBusy(nullptr, &position, nullptr);
+        CountCodeListLines(position, wraps);
+    }
     return result;
+}
+
+void DVCutter::CountCodeListLines(int position, int& wraps) {
+    // The card counts its lines modulo 8000: a position below the last one seen wrapped.
+    if (position < m_lastLinePosition) wraps += kCodeWrap;
+    if (std::strcmp(m_scanner->GetName(), "MCC_QOR_SCAN") != 0) {
+        m_progress.unitsDone += wraps + position - m_countedLines;
+        m_progress.LimitToTotals();
+    }
+    m_countedLines = wraps + position;
+    m_lastLinePosition = position;
 }
 
 void DVCutter::FinishLayerDrills(DVBlock& block, int layerCode) {

@@ -3,6 +3,8 @@
 // laser set inside the list.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/cam/block.h"
 #include "app/cam/cam_test_util.h"
 #include "app/cam/drill.h"
@@ -42,7 +44,12 @@ public:
         positions.erase(positions.begin());
         return 1;
     }
+    void EndList() override {
+        RecordingScanner::EndList();
+        if (onEndList) onEndList();
+    }
     std::vector<int> positions;
+    std::function<void()> onEndList;
 };
 
 /// A fibre laser that writes its settings into the scanner's record, so their place
@@ -142,6 +149,24 @@ TEST_F(CodeMarking, ListThatWrapsKeepsCountingItsLines) {
     CThreadRunner runner;
     EXPECT_EQ(cutter->RunCodeLayerList(1, &runner, *block, 8), 1);
     EXPECT_EQ(cutter->Progress().unitsDone, 8500);
+}
+
+// The card runs a block's list while its drills are still being sent: each drill sent
+// adds the lines run so far, wraps of the card's counter included, before the list is
+// closed.
+TEST_F(CodeMarking, BlockDrillsSentCountTheLinesTheCardHasRun) {
+    scanner->name = "MCC_SCANLAB_RTC5";
+    // One poll after each of the three drills (the third after a wrap), then idle.
+    scanner->positions = {300, 7900, 100};
+    shared_ptr_s<DVBlock> block(new DVBlock);
+    for (int k = 0; k < 3; ++k) block->m_seqDrill.Append(Contour(Square(k, 0, 1)));
+    cutter->Progress().unitsTotal = 100000;
+    int atEnd = -1;
+    scanner->onEndList = [&] { atEnd = cutter->Progress().unitsDone; };
+    CThreadRunner runner;
+    EXPECT_EQ(cutter->RunCodeLayerList(1, &runner, *block, 8), 1);
+    EXPECT_EQ(atEnd, 8100) << "counted while sending";
+    EXPECT_EQ(cutter->Progress().unitsDone, 8100);
 }
 
 TEST_F(CodeMarking, FibreLaserIsSetInsideTheListNeverBeforeIt) {

@@ -387,14 +387,12 @@ int DVCutter::Open() {
         Notice(33072, 2000);
     }
 
-    // The controller's version; the fly-scan controller check of fly scanning reads it.
-    QueryText(m_mcc.get(), "VER", 128);
+    // A controller whose version word ends in "5-S" can fly in two dimensions: the
+    // fly-scan library's device is set up with it.
+    if (QueryText(m_mcc.get(), "VER", 128).find("5-S]") != std::string::npos && !OpenFly2D())
+        ShowDeviceMessage(Text(32978), "提示", 2000);  // the last stage shown: the camera's
     if (m_vision && !g_cameraSelected.exchange(true)) m_vision->SelectCamera(d.UsingCCDID);
     if (mccOpen) m_buttonRunner.Start();
-    // The fly-scan library's controller device is set up only where the machine flies
-    // in two dimensions: its set-up configures controller card 1 once more.
-    if (mccOpen && d.FlyCutType == 1 && !OpenFly2D())
-        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The two-dimensional fly device did not open");
 
     int result = 0;
     const bool opened[4] = {mccOpen, scannerOpen, laserOpen, visionOpen};

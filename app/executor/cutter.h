@@ -199,6 +199,8 @@ public:
     int ProcessCodeLayer(CThreadRunner* runner, DVBlock& block, int layerCode);
     int RunCodeLayerList(int passes, CThreadRunner* runner, DVBlock& block, int layerCode);
     int SendCodeDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runner, int& wraps);
+    /// A code list's line position polled from the card, added to the progress.
+    void CountCodeListLines(int position, int& wraps);
     /// Marks the block's drills of the layer as processed and has the view redraw them.
     void FinishLayerDrills(DVBlock& block, int layerCode);
     /// The job runner whose stop flag ends the code marking (the job thread's by default).

@@ -26,6 +26,9 @@ using platform::FormatC;
 namespace {
 
 constexpr uint32_t kFlyStopWaitMs = 5000;
+// What one fly of the job thread came to besides completed (1) and not completed (0).
+constexpr int kFly2DZFailed = -1;
+constexpr int kFly2DNotStarted = -2;
 constexpr const char* kDefaultFly2DAddress = "192.168.0.10";
 
 /// Copies a setting's text into a fixed record field, always terminated.
@@ -136,7 +139,11 @@ int CFlyScan2DMgr::StartFly() {
         return 1;
     }
     m_lastFlyResult = 0;
-    if (!m_flyRunner.Start()) Show("启动二维飞行切割失败", true);
+    if (!m_flyRunner.Start()) {
+        Show("启动二维飞行切割失败", true);
+        // The caller must know that nothing flies: it reports and ends the job.
+        return 0;
+    }
     return 1;
 }
 
@@ -467,8 +474,8 @@ int DVCutter::FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, 
     const TDeviceParaInfo& d = m_settings.DevicePara.Info;
     CFlyScan2DMgr& mgr = FlyScan2D();
     const double z = e.HeadHeight + d.FocusOffset + fly * e.PatformMoveZDist;
-    if (!MoveZToWorkHeight(runner, z + d.HeadHeight, z + d.HeadHeight2)) return -1;
-    mgr.StartFly();
+    if (!MoveZToWorkHeight(runner, z + d.HeadHeight, z + d.HeadHeight2)) return kFly2DZFailed;
+    if (!mgr.StartFly()) return kFly2DNotStarted;
     bool completed = true;
     while (mgr.IsFlying()) {
         if (runner && runner->stopFlag) {
@@ -483,7 +490,7 @@ int DVCutter::FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, 
             SetOutputBit(7, true);
             SetOutputBit(3, false);
             SetOutputBit(4, false);
-            ShowDeviceMessage("二维飞行触碰到了极限，停止飞行", "Corvane", 0);
+            ShowDeviceMessage("二维飞行触碰到了极限，停止飞行", "Corvane", 0, EDeviceNoticeIcon::Warning);
             SetOutputBit(2, false);
             SetOutputBit(3, false);
             SetOutputBit(7, false);
@@ -514,6 +521,7 @@ int DVCutter::FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, 
 
 int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
     const TFlyCutParaInfo& f = m_settings.FlyCutPara.Info;
+    const int number = m_factory ? m_factory->HardwareNumber() : 0;
     CFlyScan2DMgr& mgr = FlyScan2D();
     if (!mgr.Adapter().IsOpened()) OpenFly2D();
     {
@@ -569,10 +577,12 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
             const int flies = Fly2DCount(e);
             for (int j = 0; j < flies; ++j) {
                 const int r = FlyOnce2D(runner, e, j, false);
-                if (r < 0) {
+                if (r == kFly2DZFailed) {
                     EndEarly(runner);
                     break;
                 }
+                // The manager has reported a fly that could not start; the layers go on.
+                if (r == kFly2DNotStarted && number == 44 && m_mcc) m_mcc->Send("SPWM FPS CLOSE");
                 if (runner && runner->stopFlag) break;
             }
             if (runner && runner->stopFlag) break;
@@ -618,13 +628,17 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
     bool completed = false;
     for (int j = 0; j < flies; ++j) {
         const int r = FlyOnce2D(runner, e, j, true);
-        if (r < 0) return 0;  // the Z move has reported; no job end
-        completed = r == 1;
-        if (!completed && !(runner && runner->stopFlag)) {
-            // An axis on its limit ends the job: the next fly would hit it again.
-            EndEarly(runner);
-            break;
+        if (r == kFly2DZFailed) return 0;  // the Z move has reported; no job end
+        if (r == kFly2DNotStarted) {
+            ShowDeviceMessage("启动二维飞行失败！", "Corvane", 0);
+            m_progress.running = 0;
+            m_progress.endTime = LocalSeconds();
+            PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 0, 2);
+            if (number == 44 && m_mcc) m_mcc->Send("SPWM FPS CLOSE");
+            return 0;
         }
+        // A fly stopped on an axis limit is not completed; the next one still follows.
+        completed = r == 1;
         if (runner && runner->stopFlag) break;
     }
     endWithMessage(completed);

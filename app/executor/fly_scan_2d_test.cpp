@@ -127,6 +127,8 @@ protected:
         store->FlyCutPara.Info.ScannerSizeY = 30;
         store->FlyCutPara.Info.StartFlyPosX = 0;
         store->FlyCutPara.Info.StartFlyPosY = 0;
+        // A controller that flies in two dimensions.
+        SimController::Get(1).SetVersionWord("A0805-S");
         cutter = std::make_unique<DVCutter>(*store);
         cutter->SetHost(&host);
         ASSERT_EQ(cutter->Init(), 1);
@@ -357,7 +359,9 @@ TEST_F(Fly2DJob, AFailedPrepareNeverFliesThePreviousPlan) {
     EXPECT_TRUE(Machine::Instance().Marked().empty()) << "nothing flown after the failed preparation";
 }
 
-TEST_F(Fly2DJob, AnAxisOnItsLimitEndsTheJobWithItsMessage) {
+// The fly is stopped, not the job: the job-done message says the fly did not complete,
+// and not that the operator stopped.
+TEST_F(Fly2DJob, AnAxisOnItsLimitStopsTheFlyWithItsMessage) {
     SetLayer(1, 0, 0);
     AddGrid();
     double ox = 0, oy = 0;
@@ -368,7 +372,7 @@ TEST_F(Fly2DJob, AnAxisOnItsLimitEndsTheJobWithItsMessage) {
     Machine::Instance().SetMechanics(1, m);
     const TWindowMessage done = RunJob();
     EXPECT_TRUE(notices.Shown("二维飞行触碰到了极限，停止飞行"));
-    EXPECT_EQ(done.lParam, 2);
+    EXPECT_EQ(done.lParam, 1);
     EXPECT_EQ(done.wParam, 0u);
 }
 

@@ -257,8 +257,6 @@ protected:
     std::vector<TContour> contours;
 };
 
-}  // namespace
-
 TEST_F(JobOnSimulatedMachine, TwoBlocksOfTwoLayersAreCutWhereTheJobSaysAndInOrder) {
     ASSERT_EQ(cutter->JobRunner().Start(), 1);
     ASSERT_TRUE(panel->WaitFor(WM_JOB_DONE, 1, 120000));
@@ -440,8 +438,6 @@ TEST_F(JobOnSimulatedMachine, AZAxisThatDoesNotReachItsHeightEndsTheJobWithItsMe
     for (const auto& n : notices.Notices()) reported = reported || n.text.rfind("Z轴-3未到达指定位置", 0) == 0;
     EXPECT_TRUE(reported);
 }
-
-namespace {
 
 // The two blocks as one fly unit along X: the stage travels the row while the board cuts
 // each window against it.

@@ -18,6 +18,7 @@
 #include "app/factory/operator_prompt.h"
 #include "app/factory/viewer_widgets.h"
 #include "app/params/device_para.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
@@ -37,8 +38,11 @@ bool ReadNumber(const QLineEdit* edit, double& value) {
   return ok;
 }
 
+// A fixed text of the MES window in the interface language.
+QString MesText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
+
 QPushButton* Button(QWidget* parent, int id, const char* label) {
-  return Named(new QPushButton(QString::fromUtf8(label), parent), id);
+  return Named(new QPushButton(MesText(label), parent), id);
 }
 
 }  // namespace
@@ -71,14 +75,14 @@ CMesParameterDlg::CMesParameterDlg(CDevicePara& device, TMesDialogServices servi
   boardY_ = Edit(mes_ids::kBoardY);
   toolX_ = Edit(mes_ids::kToolX);
   toolY_ = Edit(mes_ids::kToolY);
-  useMes_ = Named(new QCheckBox(QString::fromUtf8("使用Mes上传数据"), this), mes_ids::kUseMes);
-  codeScanner_ = Named(new QCheckBox(QString::fromUtf8("扫码枪扫码"), this), mes_ids::kCodeScanner);
+  useMes_ = Named(new QCheckBox(MesText("使用Mes上传数据"), this), mes_ids::kUseMes);
+  codeScanner_ = Named(new QCheckBox(MesText("扫码枪扫码"), this), mes_ids::kCodeScanner);
 
   auto radioGroup = [this](const char* title, int qrId, int dmId, QButtonGroup*& group) {
-    auto* box = new QGroupBox(QString::fromUtf8(title), this);
+    auto* box = new QGroupBox(MesText(title), this);
     group = new QButtonGroup(this);
-    auto* qr = Named(new QRadioButton(QStringLiteral("QR码"), box), qrId);
-    auto* dm = Named(new QRadioButton(QStringLiteral("DM码"), box), dmId);
+    auto* qr = Named(new QRadioButton(MesText("QR码"), box), qrId);
+    auto* dm = Named(new QRadioButton(MesText("DM码"), box), dmId);
     group->addButton(qr, 0);
     group->addButton(dm, 1);
     auto* row = new QHBoxLayout(box);
@@ -91,21 +95,21 @@ CMesParameterDlg::CMesParameterDlg(CDevicePara& device, TMesDialogServices servi
   ShowMembers();
 
   auto* form = new QFormLayout;
-  form->addRow(QString::fromUtf8("站别信息："), station_);
-  form->addRow(QString::fromUtf8("治具码："), tool_);
-  form->addRow(QString::fromUtf8("大板条码讯息："), codeInfo_);
-  form->addRow(QString::fromUtf8("治具绑定："), binding_);
-  form->addRow(QString::fromUtf8("工号："), operator_);
+  form->addRow(MesText("站别信息："), station_);
+  form->addRow(MesText("治具码："), tool_);
+  form->addRow(MesText("大板条码讯息："), codeInfo_);
+  form->addRow(MesText("治具绑定："), binding_);
+  form->addRow(MesText("工号："), operator_);
   auto* positions = new QGridLayout;
-  positions->addWidget(new QLabel(QString::fromUtf8("大板X："), this), 0, 0);
+  positions->addWidget(new QLabel(MesText("大板X："), this), 0, 0);
   positions->addWidget(boardX_, 0, 1);
-  positions->addWidget(new QLabel(QString::fromUtf8("大板Y："), this), 0, 2);
+  positions->addWidget(new QLabel(MesText("大板Y："), this), 0, 2);
   positions->addWidget(boardY_, 0, 3);
   positions->addWidget(Button(this, mes_ids::kGetBoardPos, "获取位置"), 0, 4);
   positions->addWidget(Button(this, mes_ids::kMoveBoard, "移动"), 0, 5);
-  positions->addWidget(new QLabel(QString::fromUtf8("治具X："), this), 1, 0);
+  positions->addWidget(new QLabel(MesText("治具X："), this), 1, 0);
   positions->addWidget(toolX_, 1, 1);
-  positions->addWidget(new QLabel(QString::fromUtf8("治具Y："), this), 1, 2);
+  positions->addWidget(new QLabel(MesText("治具Y："), this), 1, 2);
   positions->addWidget(toolY_, 1, 3);
   positions->addWidget(Button(this, mes_ids::kGetToolPos, "获取位置"), 1, 4);
   positions->addWidget(Button(this, mes_ids::kMoveTool, "移动"), 1, 5);
@@ -186,13 +190,13 @@ bool CMesParameterDlg::TakeControls() {
 void CMesParameterDlg::OnBtnSave() {
   if (!TakeControls()) {
     // Nothing is stored while a position is no number; the typed values stay shown.
-    prompt_.Message(this, "请输入一个数字。", IOperatorPrompt::EIcon::Warning);
+    prompt_.Message(this, res::DialogText("请输入一个数字。"), IOperatorPrompt::EIcon::Warning);
     return;
   }
   const QLineEdit* required[] = {station_, tool_, binding_, operator_, boardX_, boardY_, toolX_, toolY_};
   for (const QLineEdit* edit : required) {
     if (edit->text().isEmpty()) {
-      prompt_.Message(this, "保存失败，数据不能为空", IOperatorPrompt::EIcon::Warning, 2000);
+      prompt_.Message(this, res::DialogText("保存失败，数据不能为空"), IOperatorPrompt::EIcon::Warning, 2000);
       return;
     }
   }

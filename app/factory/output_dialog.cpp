@@ -11,17 +11,18 @@
 
 #include "app/factory/viewer_widgets.h"
 #include "app/params/settings.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/resource.h"
 
 COutputDialog::COutputDialog(CSettings* settings, QWidget* parent) : QDialog(parent), settings_(settings) {
   setObjectName(QString::number(IDD_OUTPUT_DIALOG));
-  setWindowTitle(QStringLiteral("Output Dialog"));
+  setWindowTitle(QString::fromUtf8(res::DialogText("输出窗口")));
   text_ = Named(new QTextEdit(this), IDC_OUTPUT_TEXT);
   text_->setReadOnly(true);
-  auto* copy = Named(new QPushButton(QStringLiteral("Copy"), this), IDC_OUTPUT_COPY);
-  auto* clear = Named(new QPushButton(QStringLiteral("Clear"), this), IDC_OUTPUT_CLEAR);
-  autoShow_ =
-      Named(new QCheckBox(QStringLiteral("Auto open this dialog as message incoming."), this), IDC_OUTPUT_AUTO_SHOW);
+  auto* copy = Named(new QPushButton(QString::fromUtf8(res::DialogText("复制")), this), IDC_OUTPUT_COPY);
+  auto* clear = Named(new QPushButton(QString::fromUtf8(res::DialogText("清除")), this), IDC_OUTPUT_CLEAR);
+  autoShow_ = Named(new QCheckBox(QString::fromUtf8(res::DialogText("有消息时自动打开此窗口。")), this),
+                    IDC_OUTPUT_AUTO_SHOW);
   autoShow_->setChecked(AutoShow());
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(copy);

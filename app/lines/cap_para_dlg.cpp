@@ -1178,7 +1178,10 @@ CPlatformDialog::CPlatformDialog(CParaStore& params, DVCutter& cutter, CCapTaskM
   setObjectName(QString::number(kTemplate));
   setWindowTitle(res::DialogText("卷料平台参数"));
   const TCoilAutoProcInfo& c = params.CoilAutoProc.Info;
-  auto* grid = new QGridLayout(this);
+  auto* top = new QVBoxLayout(this);
+  auto* zero = new QGroupBox(ReelDlgText("零点数据"), this);
+  top->addWidget(zero);
+  auto* grid = new QGridLayout(zero);
   struct TEdit {
     int id;
     const char* label;
@@ -1203,12 +1206,13 @@ CPlatformDialog::CPlatformDialog(CParaStore& params, DVCutter& cutter, CCapTaskM
                  {1376, "当前位置", &CPlatformDialog::OnBtnCurrentPos},
                  {1377, "密  码", &CPlatformDialog::OnBtnPassword},
                  {1379, "移   动", &CPlatformDialog::OnBtnMove}};
-  int col = 0;
+  auto* row2 = new QHBoxLayout;
+  top->addLayout(row2);
   for (const TButton& b : buttons) {
     auto* button = new QPushButton(ReelDlgText(b.label), this);
     button->setObjectName(QString::number(b.id));
     connect(button, &QPushButton::clicked, this, [this, act = b.act] { (this->*act)(); });
-    grid->addWidget(button, row, col++);
+    row2->addWidget(button);
   }
   EnableParameters(false);
 }

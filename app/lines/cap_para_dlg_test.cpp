@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <fstream>
@@ -187,6 +188,32 @@ TEST_F(ReelWindows, TheLocatePointCountFollowsTheInterfaceLanguage) {
     EXPECT_EQ(Find<QAbstractButton>(dialog, 2142)->text().toStdString(), c.generate) << "Language " << c.setting;
     EXPECT_EQ(Find<QTableWidget>(dialog, 1503)->horizontalHeaderItem(0)->text().toStdString(), c.column)
         << "Language " << c.setting;
+  }
+  res::SetInterfaceLanguage(language);
+}
+
+// The platform window's caption and its zero-point group as the operator's language
+// writes them.
+TEST_F(ReelWindows, ThePlatformWindowFollowsTheInterfaceLanguage) {
+  const int language = res::InterfaceLanguage();
+  const struct {
+    int setting;
+    const char* caption;
+    const char* group;
+  } cases[] = {
+      {0, "Cap Plat Parameter", "Zero data"},
+      {1, "卷料平台参数", "零点数据"},
+      {2, "卷料平臺引數", "零點資料"},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.setting);
+    CPlatformDialog dialog(*store, *cutter, nullptr, &prompts, [](int) { return true; },
+                           [] { return std::optional<std::string>(); }, "abc123");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), c.caption) << "Language " << c.setting;
+    auto* group = dialog.findChild<QGroupBox*>();
+    ASSERT_NE(group, nullptr) << "Language " << c.setting;
+    EXPECT_EQ(group->title().toStdString(), c.group) << "Language " << c.setting;
+    EXPECT_TRUE(group->isAncestorOf(Find<QLineEdit>(dialog, 1934))) << "the zero point lies in its group";
   }
   res::SetInterfaceLanguage(language);
 }

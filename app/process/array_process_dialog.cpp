@@ -28,6 +28,7 @@
 #include "app/process/process_control.h"
 #include "app/process/production_modes.h"
 #include "app/process/production_texts.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
@@ -74,9 +75,8 @@ bool ParseInt(const QString& text, int* out) {
 CArrayProcess::CArrayProcess(const TArrayDialogServices& services, QWidget* parent)
     : QDialog(parent), m_s(services) {
   setObjectName(QString::number(219));
-  setWindowTitle(QString::fromUtf8(res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2
-                                       ? "阵列加工"
-                                       : "Array Processing"));
+  setWindowTitle(
+      QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "阵列加工", "Array Processing", "陣列加工")));
   BuildControls();
   TArrayRunServices run = m_s.run;
   run.view = this;
@@ -135,13 +135,13 @@ void CArrayProcess::BuildControls() {
     return e;
   };
   auto button = [this](int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(QString::fromUtf8(res::DialogText(text)), this);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     return b;
   };
   auto check = [this](int id, const char* text) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), this);
+    auto* c = new QCheckBox(QString::fromUtf8(res::DialogText(text)), this);
     c->setObjectName(QString::number(id));
     return c;
   };
@@ -168,25 +168,25 @@ void CArrayProcess::BuildControls() {
   // Parameters.
   auto* side = new QVBoxLayout;
   body->addLayout(side, 1);
-  auto* pitch = new QGroupBox(QString::fromUtf8("距离(mm)"), this);
+  auto* pitch = new QGroupBox(QString::fromUtf8(res::DialogText("距离(mm)")), this);
   auto* pitchRows = new QGridLayout(pitch);
   pitchRows->addWidget(new QLabel("X"), 0, 0);
   pitchRows->addWidget(edit(ids::kPitchX), 0, 1);
   pitchRows->addWidget(new QLabel("Y"), 1, 0);
   pitchRows->addWidget(edit(ids::kPitchY), 1, 1);
   side->addWidget(pitch);
-  auto* count = new QGroupBox(QString::fromUtf8("数量"), this);
+  auto* count = new QGroupBox(QString::fromUtf8(res::DialogText("数量")), this);
   auto* countRows = new QGridLayout(count);
   countRows->addWidget(new QLabel("X"), 0, 0);
   countRows->addWidget(edit(ids::kNumberX), 0, 1);
   countRows->addWidget(new QLabel("Y"), 1, 0);
   countRows->addWidget(edit(ids::kNumberY), 1, 1);
   side->addWidget(count);
-  auto* comp = new QGroupBox(QString::fromUtf8("单个补偿(mm)"), this);
+  auto* comp = new QGroupBox(QString::fromUtf8(res::DialogText("单个补偿(mm)")), this);
   auto* compRows = new QGridLayout(comp);
   auto* element = new QComboBox(this);
   element->setObjectName(QString::number(ids::kElement));
-  compRows->addWidget(new QLabel(QString::fromUtf8("块：")), 0, 0);
+  compRows->addWidget(new QLabel(QString::fromUtf8(res::DialogText("块："))), 0, 0);
   compRows->addWidget(element, 0, 1);
   compRows->addWidget(new QLabel("X"), 1, 0);
   compRows->addWidget(edit(ids::kCompX), 1, 1);
@@ -195,7 +195,7 @@ void CArrayProcess::BuildControls() {
   compRows->addWidget(button(ids::kSetComp, "确定"), 3, 0);
   compRows->addWidget(button(ids::kResetComp, "补偿值重置"), 3, 1);
   side->addWidget(comp);
-  auto* shift = new QGroupBox(QString::fromUtf8("定位点偏移"), this);
+  auto* shift = new QGroupBox(QString::fromUtf8(res::DialogText("定位点偏移")), this);
   auto* shiftRows = new QGridLayout(shift);
   shiftRows->addWidget(new QLabel("X"), 0, 0);
   shiftRows->addWidget(edit(ids::kShiftX), 0, 1);
@@ -204,7 +204,7 @@ void CArrayProcess::BuildControls() {
   shiftRows->addWidget(check(ids::kUseShift, "使用偏移"), 2, 0, 1, 2);
   side->addWidget(shift);
   auto* second = new QGridLayout;
-  second->addWidget(new QLabel(QString::fromUtf8("偏移：")), 0, 0);
+  second->addWidget(new QLabel(QString::fromUtf8(res::DialogText("偏移："))), 0, 0);
   second->addWidget(edit(ids::kSecond), 0, 1);
   QLineEdit* secondY = edit(ids::kSecondY);
   secondY->hide();
@@ -214,7 +214,7 @@ void CArrayProcess::BuildControls() {
   second->addWidget(check(ids::kLocalLocate, "局部块独立定位加工"), 3, 0, 1, 2);
   side->addLayout(second);
   auto* timeRow = new QHBoxLayout;
-  timeRow->addWidget(new QLabel(QString::fromUtf8("加工时间：")));
+  timeRow->addWidget(new QLabel(QString::fromUtf8(res::DialogText("加工时间："))));
   QLineEdit* time = edit(ids::kTime);
   time->setReadOnly(true);
   time->setText("00:00:00");
@@ -375,7 +375,8 @@ void CArrayProcess::OnBtnUnlock() {
     typed = m_s.askPassword(this);
   } else {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, "Corvane", QString::fromUtf8("密码"), QLineEdit::Password, {}, &ok);
+    const QString text = QInputDialog::getText(this, "Corvane", QString::fromUtf8(res::DialogText("密码")),
+                                               QLineEdit::Password, {}, &ok);
     if (ok) typed = text.toStdString();
   }
   if (!typed) return;

@@ -32,6 +32,7 @@
 #include "app/process/process_control.h"
 #include "app/process/production_modes.h"
 #include "app/process/production_texts.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/vision/mark_locator.h"
@@ -71,8 +72,12 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
       m_recogEvent(platform::NamedEvent("MarkRecgProcessEvent", true, true)),
       m_runner(this, "automated line") {
   setObjectName(QString::number(m_template));
-  setWindowTitle(QString::fromUtf8(res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2 ? "自动化参数"
-                                                                                                   : "Auto Parameter"));
+  // The conveyor line's window exists in simplified Chinese only; the standard line's
+  // follows the interface language.
+  const auto text = [this](const char* simplified) {
+    return QString::fromUtf8(Conveyor() ? simplified : res::DialogText(simplified));
+  };
+  setWindowTitle(text("自动化参数"));
   auto* top = new QVBoxLayout(this);
   auto* body = new QGridLayout;
   top->addLayout(body);
@@ -84,15 +89,15 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
     e->setObjectName(QString::number(id));
     return e;
   };
-  auto check = [this](int id, const char* text) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), this);
+  auto check = [this, &text](int id, const char* caption) {
+    auto* c = new QCheckBox(text(caption), this);
     c->setObjectName(QString::number(id));
     return c;
   };
-  body->addWidget(new QLabel(QString::fromUtf8("距离(mm) X / Y")), 0, 1);
+  body->addWidget(new QLabel(text("距离(mm) X / Y")), 0, 1);
   body->addWidget(edit(kPitchX), 0, 2);
   body->addWidget(edit(kPitchY), 0, 3);
-  body->addWidget(new QLabel(QString::fromUtf8("数量 X / Y")), 1, 1);
+  body->addWidget(new QLabel(text("数量 X / Y")), 1, 1);
   body->addWidget(edit(kNumberX), 1, 2);
   body->addWidget(edit(kNumberY), 1, 3);
   body->addWidget(check(kCheckLoad, "检测上下料"), 2, 1, 1, 3);
@@ -108,18 +113,23 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
   auto* base = edit(2144);
   auto* direction = new QComboBox(this);
   direction->setObjectName("1820");
-  direction->addItem(QString::fromUtf8("左进右出"));
-  direction->addItem(QString::fromUtf8("右进左出"));
-  auto* moveWidth = new QPushButton(QString::fromUtf8("移动"), this);
+  direction->addItem(text("左进右出"));
+  direction->addItem(text("右进左出"));
+  auto* moveWidth = new QPushButton(text("移动"), this);
   moveWidth->setObjectName("1379");
-  body->addWidget(new QLabel(QString::fromUtf8("板子宽度：")), 6, 1);
+  auto* widthLabel = new QLabel(text("板子宽度："), this);
+  auto* baseLabel = new QLabel(text("板子基准宽度："), this);
+  auto* directionLabel = new QLabel(text("工作模式："), this);
+  body->addWidget(widthLabel, 6, 1);
   body->addWidget(width, 6, 2);
-  body->addWidget(new QLabel(QString::fromUtf8("板子基准宽度：")), 7, 1);
+  body->addWidget(baseLabel, 7, 1);
   body->addWidget(base, 7, 2);
   body->addWidget(moveWidth, 7, 3);
-  body->addWidget(new QLabel(QString::fromUtf8("工作模式：")), 8, 1);
+  body->addWidget(directionLabel, 8, 1);
   body->addWidget(direction, 8, 2);
-  for (QWidget* w : std::initializer_list<QWidget*>{width, base, direction, moveWidth}) w->setVisible(Conveyor());
+  // The standard line has no conveyor: its window shows none of these.
+  for (QWidget* w : std::initializer_list<QWidget*>{widthLabel, width, baseLabel, base, directionLabel, direction, moveWidth})
+    w->setVisible(Conveyor());
   connect(moveWidth, &QPushButton::clicked, this, [this] {
     double w = 0, b = 0;
     if (!ParseD(findChild<QLineEdit*>("2143")->text(), &w) || !ParseD(findChild<QLineEdit*>("2144")->text(), &b))
@@ -127,21 +137,21 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
     if (XIMCC* mcc = m_s.run.cutter ? m_s.run.cutter->Mcc() : nullptr) mcc->MoveAxis(4, b - w);
   });
   auto* buttons = new QHBoxLayout;
-  auto* save = new QPushButton(QString::fromUtf8("保 存 参 数"), this);
+  auto* save = new QPushButton(text("保 存 参 数"), this);
   save->setObjectName(QString::number(kSave));
   save->setAutoDefault(false);
   buttons->addWidget(save);
-  auto* plan = new QPushButton(QString::fromUtf8("数据规划"), this);
+  auto* plan = new QPushButton(text("数据规划"), this);
   plan->setObjectName(QString::number(kPlanData));
   buttons->addWidget(plan);
-  m_sampling = new QPushButton(QString::fromUtf8("抽  检"), this);
+  m_sampling = new QPushButton(text("抽  检"), this);
   m_sampling->setObjectName(QString::number(kSampling));
   m_sampling->hide();
-  auto* mes = new QPushButton(QString::fromUtf8("Mes设置"), this);
+  auto* mes = new QPushButton(text("Mes设置"), this);
   mes->setObjectName(QString::number(kMes));
   mes->setVisible(!Conveyor() && m_s.run.params && m_s.run.params->DevicePara.Info.HaveMes);
   if (Conveyor()) {
-    save->setText(QString::fromUtf8("应 用 参 数"));
+    save->setText(text("应 用 参 数"));
     for (QWidget* w : findChildren<QCheckBox*>()) w->hide();
     plan->hide();
   }

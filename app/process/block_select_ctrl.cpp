@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/res/dialog_texts.h"
+
 namespace {
 
 QColor FromColorRef(uint32_t colour) {
@@ -97,7 +99,7 @@ QHBoxLayout* MakeBlockGridLegend() {
                               .arg((key.colour >> 8) & 0xFF)
                               .arg((key.colour >> 16) & 0xFF));
     legend->addWidget(swatch);
-    legend->addWidget(new QLabel(QString::fromUtf8(key.text)));
+    legend->addWidget(new QLabel(QString::fromUtf8(res::DialogText(key.text))));
   }
   return legend;
 }

@@ -7,6 +7,7 @@
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/process/production_texts.h"
+#include "app/res/dialog_texts.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
 #include "platform/core/clock.h"
@@ -116,7 +117,7 @@ EPlateResult CPlateUnloadRun::Sequence(CThreadRunner* runner) {
   const bool two = st.platform == 2;
   if (two) platform::SleepMs(300);
   cutter.SetOutputBit(st.holdDownOutput, true);
-  Log(CLogger::INFO, two ? "移动平台2到盖板位置" : "移动平台1到盖板位置");
+  Log(CLogger::INFO, res::DialogText(two ? "移动平台2到盖板位置" : "移动平台1到盖板位置"));
   MoveToCoverPosition(m_s, st.platform);
   platform::SleepMs(two ? 300 : 200);
   auto inPosition = [&] {
@@ -132,9 +133,10 @@ EPlateResult CPlateUnloadRun::Sequence(CThreadRunner* runner) {
   auto signal = [&](int bit, const char* missing) {
     if (WaitSignal(bit, runner)) return true;
     if (runner->IsStopRequested()) return false;
-    Log(CLogger::WARNING, missing);
+    Log(CLogger::WARNING, res::DialogText(missing));
     if (m_s.prompts)
-      m_s.prompts->ShowAlarm(missing, two ? "平台2盖板流程已停止" : "平台1盖板流程已停止");
+      m_s.prompts->ShowAlarm(res::DialogText(missing),
+                             res::DialogText(two ? "平台2盖板流程已停止" : "平台1盖板流程已停止"));
     return false;
   };
   SetExtended(st.cylinderOutput, true);
@@ -150,7 +152,7 @@ EPlateResult CPlateUnloadRun::Sequence(CThreadRunner* runner) {
   if (!signal(st.retractedInput, st.retractedMissing))
     return runner->IsStopRequested() ? kPlateStopped : kPlateSignalMissing;
   MovePlatformY(cutter, st.platform, two ? a.Platform2UnloadPosAbsY.Get() : a.Platform1UnloadPosAbsY.Get());
-  Log(CLogger::INFO, two ? "平台2到下料位置" : "平台1到下料位置");
+  Log(CLogger::INFO, res::DialogText(two ? "平台2到下料位置" : "平台1到下料位置"));
   if (!inPosition()) return kPlateStopped;
   cutter.SetOutputBit(st.holdDownOutput, false);
   return kPlateDone;

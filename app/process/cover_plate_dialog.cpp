@@ -20,11 +20,15 @@
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/process/production_texts.h"
+#include "app/res/dialog_texts.h"
 #include "platform/core/text.h"
 
 namespace ptx = production_text;
 
 namespace {
+
+// A fixed text of the cover-plate window in the interface language.
+QString CoverText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 constexpr int kX1 = 2568, kY1 = 2569, kX2 = 2574, kY2 = 2573, kBreakDelay = 2614;
 constexpr int kHere1 = 2570, kHere2 = 2575, kMove1 = 2571, kMove2 = 2576, kManual1 = 2572, kManual2 = 2577;
@@ -66,7 +70,7 @@ QPixmap LampPixmap(bool on) {
 CPlateContrlDlg::CPlateContrlDlg(const TCoverPlateServices& services, QWidget* parent)
     : QDialog(parent), m_s(services) {
   setObjectName(QString::number(kTemplate));
-  setWindowTitle(QString::fromUtf8("盖板控制"));
+  setWindowTitle(CoverText("盖板控制"));
   BuildControls();
   TCoverPlateServices run = m_s;
   QPointer<CPlateContrlDlg> self(this);
@@ -100,7 +104,7 @@ void CPlateContrlDlg::BuildControls() {
     return e;
   };
   auto button = [this](int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(CoverText(text), this);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     return b;
@@ -111,14 +115,14 @@ void CPlateContrlDlg::BuildControls() {
     int x, y, here, move, manual;
   } rows[2] = {{"盖板1位置", kX1, kY1, kHere1, kMove1, kManual1}, {"盖板2位置", kX2, kY2, kHere2, kMove2, kManual2}};
   for (int r = 0; r < 2; ++r) {
-    positions->addWidget(new QLabel(QString::fromUtf8(rows[r].label), this), r, 0);
+    positions->addWidget(new QLabel(CoverText(rows[r].label), this), r, 0);
     positions->addWidget(edit(rows[r].x), r, 1);
     positions->addWidget(edit(rows[r].y), r, 2);
     positions->addWidget(button(rows[r].here, "当前位置"), r, 3);
     positions->addWidget(button(rows[r].move, "移到盖板位"), r, 4);
     positions->addWidget(button(rows[r].manual, "手动取盖板"), r, 5);
   }
-  positions->addWidget(new QLabel(QString::fromUtf8("破真空延时："), this), 2, 0);
+  positions->addWidget(new QLabel(CoverText("破真空延时："), this), 2, 0);
   positions->addWidget(edit(kBreakDelay), 2, 1);
   top->addLayout(positions);
   auto* io = new QGridLayout;
@@ -130,10 +134,10 @@ void CPlateContrlDlg::BuildControls() {
     PaintLamp(m_inputLamps[bit], false);
     PaintLamp(m_outputLamps[bit], false);
     io->addWidget(m_inputLamps[bit], bit, 0);
-    io->addWidget(new QLabel(QString::fromUtf8(kInputLabels[bit]), this), bit, 1);
+    io->addWidget(new QLabel(CoverText(kInputLabels[bit]), this), bit, 1);
     io->addWidget(button(kOutputButtons[bit], platform::FormatC("EXOUT%d", bit).c_str()), bit, 2);
     io->addWidget(m_outputLamps[bit], bit, 3);
-    io->addWidget(new QLabel(QString::fromUtf8(kOutputLabels[bit]), this), bit, 4);
+    io->addWidget(new QLabel(CoverText(kOutputLabels[bit]), this), bit, 4);
   }
   top->addLayout(io);
   auto* save = button(kCoverSave, "保存");

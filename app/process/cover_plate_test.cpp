@@ -11,6 +11,7 @@
 #include "app/process/cover_plate.h"
 #include "app/process/cover_plate_dialog.h"
 #include "app/process/process_test_support.h"
+#include "app/res/string_table.h"
 #include "platform/core/clock.h"
 
 namespace {
@@ -175,6 +176,29 @@ TEST_F(CoverPlateOnSimulatedMachine, AMissingPressSignalStopsUnderThePressWithIt
     EXPECT_EQ(BoardOutput(PressStation(c.platform).cylinderOutput), c.cylinderStillOut);
     EXPECT_TRUE(HoldDown(c.platform)) << "the panel stays held";
   }
+}
+
+// The alarm of a missing press signal is written in the operator's language.
+TEST_F(CoverPlateOnSimulatedMachine, TheMissingSignalAlarmSpeaksTheInterfaceLanguage) {
+  const int language = res::InterfaceLanguage();
+  const struct {
+    int setting;
+    const char* alarm;
+  } cases[] = {
+      {0, "The left cylinder's extended signal did not come!\nPlatform 1's cover-plate sequence stopped"},
+      {2, "未接收到左氣缸伸出完成訊號！\n平台1蓋板流程已停止"},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.setting);
+    Machine::Instance().SetInputs(kBankEx, 0, kBoardPort);
+    Machine::Instance().SetOutputs(kBankEx, 0, kBoardPort);
+    PressStationPeer press(1, {-1, true, true});
+    CPlateUnloadRun run(Services(), 1);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Runner().WaitFinished(60000));
+    EXPECT_TRUE(prompts.Shown(c.alarm)) << "Language " << c.setting;
+  }
+  res::SetInterfaceLanguage(language);
 }
 
 TEST_F(CoverPlateOnSimulatedMachine, ACylinderSignalSixSecondsLateStopsTheSequenceAtFiveSeconds) {

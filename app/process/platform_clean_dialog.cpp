@@ -13,12 +13,16 @@
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/process/production_texts.h"
+#include "app/res/dialog_texts.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 
 namespace ptx = production_text;
 
 namespace {
+
+// A fixed text of the cleaning window in the interface language.
+QString CleanText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 constexpr int kCount = 1455, kStart1 = 2587, kEnd1 = 1476, kStart2 = 2591, kEnd2 = 1477;
 constexpr int kSpeed1 = 2614, kSpeed2 = 2615, kAuto = 2616, kComp1 = 2618, kComp2 = 2617;
@@ -44,7 +48,7 @@ CPlatCleanDlg::CPlatCleanDlg(const TPlatCleanServices& services, std::shared_ptr
                              IPromptService* prompts, QWidget* parent)
     : QDialog(parent), m_s(services), m_worker(std::move(worker)), m_prompts(prompts) {
   setObjectName(QString::number(kTemplate));
-  setWindowTitle(QString::fromUtf8("平台清洁设置"));
+  setWindowTitle(CleanText("平台清洁设置"));
   if (!m_worker) m_worker = std::make_shared<CPlatCleanRun>(m_s);
   BuildControls();
   ShowValues();
@@ -59,13 +63,13 @@ void CPlatCleanDlg::BuildControls() {
     return e;
   };
   auto button = [this](int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(CleanText(text), this);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     return b;
   };
   int row = 0;
-  grid->addWidget(new QLabel(QString::fromUtf8("清洁次数："), this), row, 0);
+  grid->addWidget(new QLabel(CleanText("清洁次数："), this), row, 0);
   grid->addWidget(edit(kCount), row++, 1);
   struct Point {
     const char* label;
@@ -75,7 +79,7 @@ void CPlatCleanDlg::BuildControls() {
                  {"平台2 清洁起点", kStart2, kHereStart2, kToStart2},
                  {"平台2 清洁终点", kEnd2, kHereEnd2, kToEnd2}};
   for (const Point& p : points) {
-    grid->addWidget(new QLabel(QString::fromUtf8(p.label), this), row, 0);
+    grid->addWidget(new QLabel(CleanText(p.label), this), row, 0);
     grid->addWidget(edit(p.edit), row, 1);
     grid->addWidget(button(p.here, "当前位置"), row, 2);
     grid->addWidget(button(p.move, "移到"), row++, 3);
@@ -83,10 +87,10 @@ void CPlatCleanDlg::BuildControls() {
   const std::pair<int, const char*> more[] = {
       {kSpeed1, "平台1工作速度："}, {kSpeed2, "平台2工作速度："}, {kComp1, "平台1补偿量："}, {kComp2, "平台2补偿量："}};
   for (const auto& [id, label] : more) {
-    grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+    grid->addWidget(new QLabel(CleanText(label), this), row, 0);
     grid->addWidget(edit(id), row++, 1);
   }
-  auto* automatic = new QCheckBox(QString::fromUtf8("自动清洁图纸范围"), this);
+  auto* automatic = new QCheckBox(CleanText("自动清洁图纸范围"), this);
   automatic->setObjectName(QString::number(kAuto));
   grid->addWidget(automatic, row++, 0, 1, 2);
   top->addLayout(grid);
@@ -206,6 +210,6 @@ bool CPlatCleanDlg::OnBtnSave() {
 
 bool CPlatCleanDlg::StartCleaning(int platform) {
   if (m_worker->StartCleaning(platform)) return true;
-  ptx::ShowBox(m_prompts, "线程开启失败！", IPromptService::IconWarning);
+  ptx::ShowBox(m_prompts, res::DialogText("线程开启失败！"), IPromptService::IconWarning);
   return false;
 }

@@ -197,10 +197,12 @@ void CProcessDialog::Build() {
   m_markList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_markList->setShowGrid(true);
   m_markList->verticalHeader()->hide();
-  const bool chinese = m_nLanguage == 1 || m_nLanguage == 2;
-  m_markList->setHorizontalHeaderLabels({chinese ? "序号" : "NO.", chinese ? "理论坐标" : "Theory",
-                                         chinese ? "实际坐标" : "Actual", chinese ? "模块编号" : "ModelNumber",
-                                         chinese ? "模板" : "Templet"});
+  const auto heading = [this](const char* simplified, const char* english, const char* traditional) {
+    return QString::fromUtf8(res::SelectLangText(m_nLanguage, simplified, english, traditional));
+  };
+  m_markList->setHorizontalHeaderLabels({heading("序号", "NO.", "序號"), heading("理论坐标", "Theory", "理論座標"),
+                                         heading("实际坐标", "Actual", "實際座標"),
+                                         heading("模块编号", "ModelNumber", "模組編號"), heading("模板", "Templet", "模板")});
   QPalette listColours = m_markList->palette();
   listColours.setColor(QPalette::Base, kListBackground);
   listColours.setColor(QPalette::Text, Qt::black);
@@ -388,9 +390,8 @@ void CProcessDialog::ApplySettings() {
     show(1493, true);
     show(1494, true);
   } else if (mode == 2) {
-    const bool chinese = m_nLanguage == 1 || m_nLanguage == 2;
-    Button(1493)->setText(chinese ? "切割头1" : "Cut1");
-    Button(1494)->setText(chinese ? "切割头2" : "Cut2");
+    Button(1493)->setText(QString::fromUtf8(res::SelectLangText(m_nLanguage, "切割头1", "Cut1", "切割頭1")));
+    Button(1494)->setText(QString::fromUtf8(res::SelectLangText(m_nLanguage, "切割头2", "Cut2", "切割頭2")));
     show(1493, true);
     show(1494, true);
   }

@@ -37,7 +37,7 @@ CProgressDataOptDlg::CProgressDataOptDlg(TOptimisationProgress& progress, QWidge
   m_bar = new QProgressBar;
   m_bar->setObjectName("2116");
   m_bar->setRange(0, 100);
-  auto* cancel = new QPushButton(res::InterfaceLanguage() == 1 ? "取消" : "Cancel");
+  auto* cancel = new QPushButton(QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "取消", "Cancel", "取消")));
   cancel->setObjectName("2");
   connect(cancel, &QPushButton::clicked, this, &CProgressDataOptDlg::reject);
   column->addWidget(m_text);
@@ -136,7 +136,7 @@ CProgressDialog::CProgressDialog(QWidget* parent) : QDialog(parent) {
   m_percent->setObjectName("1151");
   row->addWidget(m_percent);
   column->addLayout(row);
-  auto* cancel = new QPushButton("Cancel", this);
+  auto* cancel = new QPushButton(QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "取消", "Cancel", "取消")), this);
   cancel->setObjectName("2");
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &CProgressDialog::reject);

@@ -10,10 +10,14 @@
 
 #include "app/params/dpa_para.h"
 #include "app/process/production_texts.h"
+#include "app/res/dialog_texts.h"
 
 namespace ptx = production_text;
 
 namespace {
+
+// A fixed text of the start block window in the interface language.
+QString StartBlockText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 bool ParseStartBlockInteger(const QString& text, int* out) {
   const std::string s = text.trimmed().toStdString();
@@ -26,7 +30,7 @@ bool ParseStartBlockInteger(const QString& text, int* out) {
 CDpaHaveCcdAxisStartCutDlg::CDpaHaveCcdAxisStartCutDlg(CDpaPara& dpa, IPromptService* prompts, QWidget* parent)
     : QDialog(parent), m_dpa(dpa), m_prompts(prompts) {
   setObjectName(QString::number(kTemplate));
-  setWindowTitle(QString::fromUtf8("选择起始阵列"));
+  setWindowTitle(StartBlockText("选择起始阵列"));
   auto* top = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   auto edit = [this](int id, int value) {
@@ -34,12 +38,12 @@ CDpaHaveCcdAxisStartCutDlg::CDpaHaveCcdAxisStartCutDlg(CDpaPara& dpa, IPromptSer
     e->setObjectName(QString::number(id));
     return e;
   };
-  form->addRow(QString::fromUtf8("平台1阵列起始切割块:"), edit(kPlatform1Edit, m_dpa.Info.Plat1StartBlock));
-  form->addRow(QString::fromUtf8("平台2阵列起始切割块:"), edit(kPlatform2Edit, m_dpa.Info.Plat2StartBlock));
+  form->addRow(StartBlockText("平台1阵列起始切割块:"), edit(kPlatform1Edit, m_dpa.Info.Plat1StartBlock));
+  form->addRow(StartBlockText("平台2阵列起始切割块:"), edit(kPlatform2Edit, m_dpa.Info.Plat2StartBlock));
   top->addLayout(form);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-  ok->setText(QString::fromUtf8("确定"));
+  ok->setText(StartBlockText("确定"));
   ok->setObjectName("1");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   top->addWidget(buttons);
@@ -81,6 +85,6 @@ bool CDpaHaveCcdAxisStartCutDlg::AskStartBlocks(CDpaPara& dpa, int blockCount, I
   CDpaHaveCcdAxisStartCutDlg dialog(dpa, prompts, parent);
   dialog.exec();
   if (StartBlocksValid(dpa.Info.Plat1StartBlock, dpa.Info.Plat2StartBlock, blockCount)) return true;
-  ptx::ShowBox(prompts, "设置阵列起始位置不对，不能加工", IPromptService::IconWarning);
+  ptx::ShowBox(prompts, res::DialogText("设置阵列起始位置不对，不能加工"), IPromptService::IconWarning);
   return false;
 }

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "app/res/string_table.h"
 
 namespace res {
 namespace {
 
-// Sorted by the simplified text (byte order).
+// The first block sorted by the simplified text (byte order), then one block per window;
+// a simplified text appears once in the whole table.
 constexpr TDialogText kDialogTexts[] = {
     {"%02d_段式加工", "%02d_段式加工", "%02d_Section cut"},
     {"0-硬件接口（外部触发）", "0-硬體介面（外部觸發）", "0-Hardware(Ext.)"},
@@ -129,7 +131,7 @@ constexpr TDialogText kDialogTexts[] = {
     {"占空比：", "佔空比：", "Dutycyle:"},
     {"卷料参数", "卷料引數", "Cap parameter"},
     {"卷料参数设置", "卷料引數設定", "Set cap parameter "},
-    {"卷料平台参数", "卷料平台引數", "Cap platform parameter"},
+    {"卷料平台参数", "卷料平臺引數", "Cap Plat Parameter"},
     {"卷料文件列表格式错误，已另存：", "卷料檔案列表格式錯誤，已另存：", "The reel file list is malformed and was kept as: "},
     {"卷料自动化", "卷料自動化", "Cap Parameter"},
     {"卷轴材料宽度：", "卷軸材料寬度：", "Material width:"},
@@ -212,7 +214,7 @@ constexpr TDialogText kDialogTexts[] = {
     {"平台1下料 / Unload 1", "平台1下料", "Unload 1"},
     {"平台1偏移", "平台1偏移", "Platform 1 offset"},
     {"平台1定位点 / Locate 1", "平台1定位點", "Locate 1"},
-    {"平台1探头", "平台1探頭", "Plat check 1"},
+    {"平台1探头", "平臺1探頭", "Plat check 1"},
     {"平台1数量", "平台1數量", "Platform 1 count"},
     {"平台1：%d", "平台1：%d", "Platform 1: %d"},
     {"平台1：0", "平台1：0", "Platform 1: 0"},
@@ -220,12 +222,12 @@ constexpr TDialogText kDialogTexts[] = {
     {"平台2下料 / Unload 2", "平台2下料", "Unload 2"},
     {"平台2偏移", "平台2偏移", "Platform 2 offset"},
     {"平台2定位点 / Locate 2", "平台2定位點", "Locate 2"},
-    {"平台2探头", "平台2探頭", "Plat check 2"},
+    {"平台2探头", "平臺2探頭", "Plat check 2"},
     {"平台2数量", "平台2數量", "Platform 2 count"},
     {"平台2：%d", "平台2：%d", "Platform 2: %d"},
     {"平台2：0", "平台2：0", "Platform 2: 0"},
     {"平台位置 / Positions", "平台位置", "Positions"},
-    {"平台探头", "平台探頭", "Plat check"},
+    {"平台探头", "平臺探頭", "Move"},
     {"平台零点坐标X：", "平台零點座標X：", "Plat zero X:"},
     {"平台零点坐标Y：", "平台零點座標Y：", "Plat zero Z:"},
     {"序号", "序號", "NO"},
@@ -439,17 +441,234 @@ constexpr TDialogText kDialogTexts[] = {
     {"高级设置参数", "高階設定引數", "Advanced parameters"},
     {"默认", "預設", "Default"},
     {"默认参数组不能删除", "預設引數組不能刪除", "The default parameter set cannot be deleted"},
+    // The device sheet: motor page
+    {"坐标轴细分(Count/mm)", "座標軸細分(Count/mm)", "Axis definition(Count/mm)"},
+    {"运行速度", "執行速度", "Run speed"},
+    {"手动速度", "手動速度", "Manual speed"},
+    {"回零速度", "回零速度", "Return home speed"},
+    {"往负极限速度", "往負極限速度", "Go to neg limit"},
+    {"相机轴速度：", "相機軸速度：", "CCD axis speed:"},
+    {"启用", "啟用", "Enable"},
+    {"X反方向", "X反方向", "X Reverse"},
+    {"Y反方向", "Y反方向", "Y Reverse"},
+    {"Z反方向", "Z反方向", "Z Reverse"},
+    {"使用龙门双驱", "使用龍門雙驅", "Double driver"},
+    {"二轴主轴", "二軸主軸", "Axis 2 master"},
+    {"不寻相刚性回零", "不尋相剛性回零", "Not find return home"},
+    {"寻相刚性回零", "尋相剛性回零", "Find return home"},
+    {"理论值：", "理論值：", "Theoretical:"},
+    {"实际值：", "實際值：", "Actual:"},
+    {"密   码", "密   碼", "Password"},
+    // The device sheet: scanner page
+    {"开激光延时：", "開鐳射延時：", "Laser on delay:"},
+    {"关激光延时：", "關鐳射延時：", "Laser off delay:"},
+    {"刻画延时：", "刻畫延時：", "Mark delay:"},
+    {"空跑延时：", "空跑延時：", "Jump delay:"},
+    {"多边形延时：", "多邊形延時：", "Polygon delay:"},
+    {"可变空跑最大长度：", "可變空跑最大長度：", "Var jump max length:"},
+    {"可变空跑最小延时：", "可變空跑最小延時：", "Var jump min delay:"},
+    {"空跑速度：", "空跑速度：", "Jump speed:"},
+    {"校正因子：", "校正因子：", "Cali factor:"},
+    {"振镜1校正文件：", "振鏡1校正檔案：", "Scanner 1 correction file:"},
+    {"振镜2校正文件：", "振鏡2校正檔案：", "Scanner 2 correction file:"},
+    {"振镜1合光校正文件：", "振鏡1合光校正檔案：", "Scanner 1 combined-beam correction file:"},
+    {"最大块宽：", "最大塊寬：", "Max block width:"},
+    {"最大块高：", "最大塊高：", "Max block height:"},
+    {"最小块宽：", "最小塊寬：", "Min block width:"},
+    {"最小块高：", "最小塊高：", "Min block height:"},
+    {"快速加工", "快速加工", "Quick cut"},
+    {"精细加工", "精細加工", "Fine cut"},
+    {"振镜1坐标方向：", "振鏡1座標方向：", "Scanner 1 axes:"},
+    {"振镜2坐标方向：", "振鏡2座標方向：", "Scanner 2 axes:"},
+    {"交换XY轴", "交換XY軸", "Swap XY"},
+    {"X轴取反", "X軸取反", "Invert X"},
+    {"Y轴取反", "Y軸取反", "Invert Y"},
+    {"比例校正：(0.5-1.5)", "比例校正：(0.5-1.5)", "Scale:(0.5-1.5)"},
+    {"畸变校正：(-5.0-5.0)", "畸變校正：(-5.0-5.0)", "Distortion:(-5.0-5.0)"},
+    {"梯度校正：(-0.1-0.1)", "梯度校正：(-0.1-0.1)", "Gradient:(-0.1-0.1)"},
+    {"校正因子必须大于0!", "校正因子必須大於0!", "The calibration factor must be greater than 0!"},
+    {"可变空跑最大长度不能超过65535 bit!", "可變空跑最大長度不能超過65535 bit!", "The variable jump maximum length cannot exceed 65535 bit!"},
+    {"关光延时必须大于开光延时!", "關光延時必須大於開光延時!", "The laser off delay must be longer than the laser on delay!"},
+    {"刻画延时必须大于关光延时与开光延时之差!", "刻畫延時必須大於關光延時與開光延時之差!", "The mark delay must be longer than the laser off delay less the laser on delay!"},
+    // The device sheet: work-table page
+    {"相机位置", "相機位置", "CCD pos"},
+    {"加工范围(基于机械零位的绝对坐标)", "加工範圍(基於機械零位的絕對座標)", "Cut range(Absolute coordinate based on home zero)"},
+    {"左位置：", "左位置：", "Left:"},
+    {"上位置：", "上位置：", "Top:"},
+    {"右位置：", "右位置：", "Right:"},
+    {"下位置：", "下位置：", "Bottom:"},
+    {"工件定位点(基于机械零位的绝对坐标)", "工件定位點(基於機械零位的絕對座標)", "Location position(Absolute position)"},
+    {"移到定位点", "移到定位點", "Move"},
+    {"上料位置(基于机械零位的绝对坐标)", "上料位置(基於機械零位的絕對座標)", "Load position(Absolute position)"},
+    {"移到上料位", "移到上料位", "Move"},
+    {"下料位置(基于机械零位的绝对坐标)", "下料位置(基於機械零位的絕對座標)", "UnLoad position(Absolute position)"},
+    {"移动下料位", "移動下料位", "Move"},
+    {"设备名称：", "裝置名稱：", "Device name:"},
+    {"软件运行时间：", "軟體執行時間：", "Run time:"},
+    {"清零", "清零", "Reset"},
+    // The code window
+    {"二维码", "二維碼", "Code"},
+    {"二维码内容", "二維碼內容", "Code"},
+    {"码类型", "碼類型", "Code type"},
+    {"纠错等级", "糾錯等級", "Error correction"},
+    {"标刻模式", "標刻模式", "Mark mode"},
+    {"文字位置", "文字位置", "QR Position"},
+    {"文字字体", "文字字型", "Text font"},
+    {"标刻位置", "標刻位置", "Mark Pos"},
+    {"块位置", "塊位置", "Block position"},
+    {"指定位置", "指定位置", "Mark position"},
+    {"码尺寸", "碼尺寸", "size"},
+    {"扫描间距", "掃描間距", "Scan distance"},
+    {"填充角度", "填充角度", "Fill rotation"},
+    {"文字偏移", "文字偏移", "Text offset"},
+    {"文字高度", "文字高度", "Height"},
+    {"文字宽度", "文字寬度", "Wide"},
+    {"旋转角度", "旋轉角度", "Rotation"},
+    {"行间距", "行間距", "Row space"},
+    {"文字填充角度", "文字填充角度", "Text fill angle"},
+    {"功率", "功率", "Power"},
+    {"频率", "頻率", "Freq"},
+    {"刻画速度", "刻畫速度", "Mark speed"},
+    {"Z偏移", "Z偏移", "Z offset"},
+    {"重复次数", "重複次數", "Repeat"},
+    {"空跑速度", "空跑速度", "Jump speed"},
+    {"空跑延时", "空跑延時", "Jump delay"},
+    {"刻画延时", "刻畫延時", "Mark delay"},
+    {"多边形延时", "多邊形延時", "Polygon delay"},
+    {"开激光延时", "開鐳射延時", "Laser on delay"},
+    {"关激光延时", "關鐳射延時", "Laser off delay"},
+    {"反色", "反色", "Invert"},
+    {"单线字体", "單線字型", "Single line"},
+    {"生成二维码", "生成二維碼", "Create code"},
+    {"日志", "日誌", "Log"},
+    // The layer set window: global options page
+    {"使用紧急停止功能", "使用緊急停止功能", "Use emergency stop"},
+    {"全部加工", "全部加工", "All process"},
+    {"切割吹气", "切割吹氣", "Cut blow"},
+    {"同步定位切割定位失败暂停", "同步定位切割定位失敗暫停", "Sync Locator faile pause"},
+    {"切割完成自动下料", "切割完成自動下料", "Auto pull out"},
+    {"不使用Z轴", "不使用Z軸", "No use axis z"},
+    {"按层顺序加工", "按層順序加工", "Layer order cut"},
+    {"启用真空吸附检测", "啟用真空吸附檢測", "Use vacuum check"},
+    {"使用自动分块", "使用自動分塊", "Use auto split block"},
+    {"光栅检测", "光柵檢測", "Use optical grating"},
+    {"单点定位", "單點定位", "One mark locator"},
+    {"切割完成时响铃提示", "切割完成時響鈴提示", "Beep on cut finished"},
+    {"启用真空吸附功能", "啟用真空吸附功能", "Use vacuum"},
+    {"块重复切割：", "塊重複切割：", "Block repeat cut:"},
+    {"次数", "次數", "Count"},
+    {"切割完成时显示提示框", "切割完成時顯示提示框", "Show messagebox finished"},
+    {"使用安全门检测", "使用安全門檢測", "Use safety door"},
+    {"切割完成关吸附", "切割完成關吸附", "Cut finish  off vacuum"},
+    {"打码模式", "打碼模式", "Us QRCode"},
+    {"定位时间计入切割时间", "定位時間計入切割時間", "Includes locator time"},
+    {"开机完成提示回零", "開機完成提示回零", "Start the prompt returns to zero"},
+    {"切割时不自动定位", "切割時不自動定位", "Auto location is not performed"},
+    {"定位识别等待时间：", "定位識別等待時間：", "Recognise wait for:"},
+    {"定位失败响铃时间：", "定位失敗響鈴時間：", "Recognise failed beep time:"},
+    {"识别失败到下料位", "識別失敗到下料位", "Recognition failed pull out"},
+    {"自动重复时切换到主识别方式", "自動重複時切換到主識別方式", "Auto set major recognize mode"},
+    {"精准定位模式：", "精準定位模式：", "Accurate location mode:"},
+    {"像素点", "像素點", "pix"},
+    {"最大允许涨缩比：", "最大允許漲縮比：", "Max scale:"},
+    {"计算变形参数时检查Mark点个数", "計算變形參數時檢查Mark點個數", "Check mark number before translate"},
+    {"切割前检查是否已完成Mark点定位", "切割前檢查是否已完成Mark點定位", "Automatic location is not performed"},
+    {"手动识别成功不用确认", "手動識別成功不用確認", "Recognise continue"},
+    {"同步定位切割", "同步定位切割", "Locator and cut sync"},
+    {"识别失败时自动切换模板再识别", "識別失敗時自動切換模板再識別", "More mode recognise"},
+    {"检查角度：", "檢查角度：", "Check rotate:"},
+    {"度", "度", "deg"},
+    {"单点定位最大偏移：", "單點定位最大偏移：", "One locator max offset:"},
+    {"便于打印", "便於打印", "Easy printing"},
+    {"使用块内孔少刻画速度", "使用塊內孔少刻畫速度", "Engraving speed for blocks with few holes"},
+    {"工厂加工计时方式", "工廠加工計時方式", "Factory process timing"},
+    {"使用快速自动定位模式", "使用快速自動定位模式", "Fast automatic location"},
+    {"扩展搜索：", "擴展搜索：", "Search round:"},
+    {"%（建议设置在0.12%以内）", "%（建議設置在0.12%以內）", "% (advised: at most 0.12%)"},
+    {"数据零点：", "數據零點：", "Data zero:"},
+    {"空飞参数", "空飛參數", "Sky Mark"},
+    {"螺旋线", "螺旋線", "Spiral"},
+    {"清洁参数", "清潔參數", "Clean"},
+    // The scanner calibration window
+    {"阵列：", "陣列：", "Array:"},
+    {"区域大小：", "區域大小：", "Region size:"},
+    {"刻画尺寸：", "刻畫尺寸：", "Mark size:"},
+    {"圆", "圓", "Circle"},
+    {"十字架", "十字架", "Cross"},
+    {"填充圆", "填充圓", "Filled circle"},
+    {"最大偏差：", "最大偏差：", "Max deviation:"},
+    {"自动校正", "自動校正", "Auto cali"},
+    {"以零点作参考点", "以零點作參考點", "Start at zero"},
+    {"跳过扫描", "跳過掃描", "Skip marking"},
+    {"振镜1：", "振鏡1：", "Scanner 1:"},
+    {"振镜2：", "振鏡2：", "Scanner 2:"},
+    {"合光：", "合光：", "Combined:"},
+    {"停 止", "停 止", "Stop"},
+    {"暂 停", "暫 停", "Pause"},
+    {"移到选择项", "移到選擇項", "Move to selected"},
+    {"识 别", "識 別", "Recognize"},
+    {"生成校正文件", "生成校正檔案", "Generate file"},
+    {"应用新生成校正文件", "應用新生成校正檔案", "Apply new file"},
+    {"退 出", "退 出", "Exit"},
+    // The array processing window
+    {"距离(mm)", "距離(mm)", "Pitch(mm)"},
+    {"数量", "數量", "Number"},
+    {"单个补偿(mm)", "單個補償(mm)", "Single offset(mm)"},
+    {"块：", "塊：", "Block:"},
+    {"确定", "確定", "OK"},
+    {"补偿值重置", "補償值重置", "Reset offsets"},
+    {"定位点偏移", "定位點偏移", "Mark shift"},
+    {"使用偏移", "使用偏移", "Use shift"},
+    {"偏移：", "偏移：", "Offset:"},
+    {"偏移Y：", "偏移Y：", "Offset Y:"},
+    {"使用第二偏移", "使用第二偏移", "Use second offset"},
+    {"横向切割", "橫向切割", "Transverse cut"},
+    {"加工时间：", "加工時間：", "Run time:"},
+    {"开 始", "開 始", "Start"},
+    {"继续", "繼續", "Continue"},
+    {"应 用 参 数", "應 用 參 數", "Apply"},
+    {"保   存", "儲   存", "Save"},
+    {"偏移测量", "偏移測量", "Measure pitch"},
+    {"关 闭", "關 閉", "Close"},
+    {"预览", "預覽", "Preview"},
+    {"定位块:", "定位塊:", "Locate block:"},
+    {"已阵列块", "已陣列塊", "Finished blocks"},
+    // The output window
+    {"输出窗口", "輸出視窗", "Output Dialog"},
+    {"复制", "複製", "Copy"},
+    {"清除", "清除", "Clear"},
+    {"有消息时自动打开此窗口。", "有訊息時自動開啟此視窗。", "Auto open this dialog as message incoming."},
+    // The loading window
+    {"正在初始化图像识别模块，请稍后...", "正在初始化影像識別模組，請稍後...", "Initialising the image recognition module, please wait..."},
 };
 
-bool DialogTextBefore(const TDialogText& a, const char* key) { return std::strcmp(a.simplified, key) < 0; }
+bool DialogTextBefore(const TDialogText* a, const char* key) { return std::strcmp(a->simplified, key) < 0; }
+
+// The entries in key order, for the look-up.
+const std::vector<const TDialogText*>& SortedDialogTexts() {
+  static const std::vector<const TDialogText*> sorted = [] {
+    std::vector<const TDialogText*> entries;
+    for (const TDialogText& t : kDialogTexts) entries.push_back(&t);
+    // The further windows' table after it: where both hold a key, the first table's entry is found.
+    std::size_t count = 0;
+    const TDialogText* more = WindowTexts(&count);
+    for (std::size_t i = 0; i < count; ++i) entries.push_back(&more[i]);
+    std::stable_sort(entries.begin(), entries.end(), [](const TDialogText* a, const TDialogText* b) {
+      return std::strcmp(a->simplified, b->simplified) < 0;
+    });
+    return entries;
+  }();
+  return sorted;
+}
 
 }  // namespace
 
 const char* DialogText(const char* simplified, int language) {
   if (!simplified) return "";
-  const auto it = std::lower_bound(std::begin(kDialogTexts), std::end(kDialogTexts), simplified, DialogTextBefore);
-  if (it == std::end(kDialogTexts) || std::strcmp(it->simplified, simplified) != 0) return simplified;
-  return language == 1 ? it->simplified : language == 2 ? it->traditional : it->english;
+  const std::vector<const TDialogText*>& sorted = SortedDialogTexts();
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), simplified, DialogTextBefore);
+  if (it == sorted.end() || std::strcmp((*it)->simplified, simplified) != 0) return simplified;
+  return language == 1 ? (*it)->simplified : language == 2 ? (*it)->traditional : (*it)->english;
 }
 
 const char* DialogText(const char* simplified) { return DialogText(simplified, InterfaceLanguage()); }

@@ -19,7 +19,10 @@ const char* DialogText(const char* simplified, int language);
 /// The text in the interface language.
 const char* DialogText(const char* simplified);
 
-/// Every entry of the table, sorted by its simplified text.
+/// Every entry of the table, in blocks by window.
 const TDialogText* DialogTexts(std::size_t* count);
+/// The texts of further windows, grouped by window (each key once; a key of the
+/// sorted table found here too carries the same texts).
+const TDialogText* WindowTexts(std::size_t* count);
 
 }  // namespace res

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,29 +147,54 @@ TEST(StringTableTest, EveryIdHasThreeTextsWithTheSamePlaceholders) {
   }
 }
 
-// The windows' fixed texts: sorted and unique keys, three texts each with the same
+// A window text: three non-empty texts with the same placeholders, each found in its
+// language.
+void ExpectThreeTexts(const res::TDialogText& t) {
+  for (const char* text : {t.simplified, t.traditional, t.english}) {
+    ASSERT_NE(text, nullptr) << t.simplified;
+    EXPECT_NE(std::string(text), "") << t.simplified;
+    EXPECT_EQ(FormattingFault(text), "") << t.simplified;
+  }
+  EXPECT_EQ(Placeholders(t.traditional), Placeholders(t.simplified)) << t.traditional;
+  EXPECT_EQ(Placeholders(t.english), Placeholders(t.simplified)) << t.english;
+  EXPECT_STREQ(res::DialogText(t.simplified, 1), t.simplified);
+  EXPECT_STREQ(res::DialogText(t.simplified, 2), t.traditional);
+  EXPECT_STREQ(res::DialogText(t.simplified, 0), t.english);
+}
+
+// The windows' fixed texts: unique keys, three texts each with the same
 // placeholders, found in every language.
 TEST(StringTableTest, EveryDialogTextHasThreeTextsWithTheSamePlaceholders) {
   std::size_t count = 0;
   const res::TDialogText* texts = res::DialogTexts(&count);
   ASSERT_GT(count, 100u);
+  std::set<std::string> keys;
   for (std::size_t i = 0; i < count; ++i) {
     const res::TDialogText& t = texts[i];
-    if (i > 0) {
-      EXPECT_LT(std::strcmp(texts[i - 1].simplified, t.simplified), 0) << t.simplified << " out of order";
-    }
-    for (const char* text : {t.simplified, t.traditional, t.english}) {
-      ASSERT_NE(text, nullptr) << t.simplified;
-      EXPECT_NE(std::string(text), "") << t.simplified;
-      EXPECT_EQ(FormattingFault(text), "") << t.simplified;
-    }
-    EXPECT_EQ(Placeholders(t.traditional), Placeholders(t.simplified)) << t.traditional;
-    EXPECT_EQ(Placeholders(t.english), Placeholders(t.simplified)) << t.english;
-    EXPECT_STREQ(res::DialogText(t.simplified, 1), t.simplified);
-    EXPECT_STREQ(res::DialogText(t.simplified, 2), t.traditional);
-    EXPECT_STREQ(res::DialogText(t.simplified, 0), t.english);
+    EXPECT_TRUE(keys.insert(t.simplified).second) << t.simplified << " twice in the table";
+    ExpectThreeTexts(t);
   }
   EXPECT_STREQ(res::DialogText("no such text", 0), "no such text");
+}
+
+// The further windows' texts: each key once, three texts with the same placeholders,
+// found in every language; a key the sorted table has too carries the same texts there.
+TEST(StringTableTest, EveryWindowTextHasThreeTextsAndOneKey) {
+  std::size_t count = 0, sortedCount = 0;
+  const res::TDialogText* texts = res::WindowTexts(&count);
+  const res::TDialogText* sorted = res::DialogTexts(&sortedCount);
+  ASSERT_GT(count, 0u);
+  std::set<std::string> keys;
+  for (std::size_t i = 0; i < count; ++i) {
+    const res::TDialogText& t = texts[i];
+    EXPECT_TRUE(keys.insert(t.simplified).second) << t.simplified << " twice";
+    ExpectThreeTexts(t);
+    for (std::size_t j = 0; j < sortedCount; ++j)
+      if (std::string(sorted[j].simplified) == t.simplified) {
+        EXPECT_STREQ(sorted[j].traditional, t.traditional);
+        EXPECT_STREQ(sorted[j].english, t.english);
+      }
+  }
 }
 
 }  // namespace

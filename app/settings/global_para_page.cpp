@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/settings/settings_texts.h"
 #include "platform/core/text.h"
 
@@ -24,12 +25,18 @@ QString GlobalPageId(int id) { return QString::number(id); }
 // Numbers that sit beside the check box they belong to, with their unit after them.
 bool BesideItsBox(int id) { return id == 2092 || id == 1854 || id == 2150 || id == 1337; }
 
+// A text in the interface language: the Chinese wording in the interface's script, or
+// the English one.
+const char* GlobalPageText(int language, const char* zh, const char* en) {
+  return language == 1 || language == 2 ? res::DialogText(zh, language) : en;
+}
+
 // The unit shown after a number that has a caption of its own.
-const char* UnitOf(int id, bool chinese) {
+const char* UnitOf(int id, int language) {
   switch (id) {
     case 1224:
     case 1756: return "ms";
-    case 1543: return chinese ? "%（建议设置在0.12%以内）" : "%  0.12%";
+    case 1543: return GlobalPageText(language, "%（建议设置在0.12%以内）", "%  0.12%");
     case 2184: return "mm";
     default: return "";
   }
@@ -54,7 +61,7 @@ CGlobalParaPage::CGlobalParaPage(const settings::TSettingsServices& services, se
 QWidget* CGlobalParaPage::Control(int id) const { return findChild<QWidget*>(GlobalPageId(id)); }
 
 void CGlobalParaPage::Build() {
-  const bool chinese = m_language == 1 || m_language == 2;
+  const int language = m_language;
   auto* outer = new QVBoxLayout(this);
   auto* columns = new QHBoxLayout;
   outer->addLayout(columns);
@@ -69,7 +76,7 @@ void CGlobalParaPage::Build() {
   for (const settings::TGlobalField& f : fields) shown += f.hidden ? 0 : 1;
   int index = 0;
   for (const settings::TGlobalField& f : fields) {
-    const QString caption = QString::fromUtf8(chinese ? f.chinese : f.english);
+    const QString caption = QString::fromUtf8(GlobalPageText(language, f.chinese, f.english));
     // The first half of the shown fields on the left, the rest and the hidden ones right.
     const int side = (!f.hidden && index < shown / 2) ? 0 : 1;
     QGridLayout* grid = grids[side];
@@ -97,13 +104,13 @@ void CGlobalParaPage::Build() {
     label->setVisible(!f.hidden && !caption.isEmpty());
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
-    if (*UnitOf(f.id, chinese)) grid->addWidget(new QLabel(QString::fromUtf8(UnitOf(f.id, chinese)), this), row, 2);
+    if (*UnitOf(f.id, language)) grid->addWidget(new QLabel(QString::fromUtf8(UnitOf(f.id, language)), this), row, 2);
     ++row;
   }
 
   auto* bottom = new QHBoxLayout;
   outer->addLayout(bottom);
-  bottom->addWidget(new QLabel(QString::fromUtf8(chinese ? "数据零点：" : "Data zero："), this));
+  bottom->addWidget(new QLabel(QString::fromUtf8(GlobalPageText(language, "数据零点：", "Data zero：")), this));
   m_dataZero = new QComboBox(this);
   m_dataZero->setObjectName(GlobalPageId(gp::kDataZero));
   for (const std::string& item : settings::DataZeroItems(m_language)) m_dataZero->addItem(QString::fromStdString(item));
@@ -115,13 +122,13 @@ void CGlobalParaPage::Build() {
     bottom->addWidget(b);
     return b;
   };
-  connect(button(gp::kSkyMark, chinese ? "空飞参数" : "Sky Mark"), &QPushButton::clicked, this, [this] {
+  connect(button(gp::kSkyMark, GlobalPageText(language, "空飞参数", "Sky Mark")), &QPushButton::clicked, this, [this] {
     if (m_hooks.openSkyWriting) m_hooks.openSkyWriting(this);
   });
-  connect(button(gp::kSpiral, chinese ? "螺旋线" : "Spiral"), &QPushButton::clicked, this, [this] {
+  connect(button(gp::kSpiral, GlobalPageText(language, "螺旋线", "Spiral")), &QPushButton::clicked, this, [this] {
     if (m_hooks.openSpiral) m_hooks.openSpiral(this);
   });
-  connect(button(gp::kClean, chinese ? "清洁参数" : "Clean"), &QPushButton::clicked, this,
+  connect(button(gp::kClean, GlobalPageText(language, "清洁参数", "Clean")), &QPushButton::clicked, this,
           &CGlobalParaPage::OpenClean);
   bottom->addStretch(1);
   connect(m_dataZero, &QComboBox::currentIndexChanged, this, &CGlobalParaPage::OnDataZeroChanged);

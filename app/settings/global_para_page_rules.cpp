@@ -150,7 +150,8 @@ const TGlobalField* FindGlobalField(int id) {
 }
 
 std::vector<std::string> DataZeroItems(int language) {
-  if (language == 1 || language == 2) return {"默认", "左上角", "右上角", "中间", "左下角", "右下角"};
+  if (language == 1) return {"默认", "左上角", "右上角", "中间", "左下角", "右下角"};
+  if (language == 2) return {"預設", "左上角", "右上角", "中間", "左下角", "右下角"};
   return {"Default", "Left top", "Right top", "Centre", "Left bottom", "Right bottom"};
 }
 

@@ -20,41 +20,42 @@ constexpr size_t kCommParaMax = 19;
 
 struct TLaserTypeText {
   const char* chinese;
+  const char* traditional;
   const char* english;
 };
 
 constexpr TLaserTypeText kLaserTypes[kTypeCount] = {
-    {"01、光波纳秒激光器", "01、Opt nanosecond laser"},
-    {"02、SP激光器", "02、SP laser"},
-    {"03、英谷 Pluse355激光器", "03、Ingu Pluse355 laser"},
-    {"04、光纤激光器", "04、Fiber laser"},
-    {"05、华日Q352激光器", "05、Huari Q352 laser"},
-    {"06、华日POPLAR355激光器", "06、Huari POPLAR355 laser"},
-    {"07、华日35512激光器", "07、Huari 35512 laser"},
-    {"08、英谷GRACE355激光器(一体化机)", "08、Ingu GRACE355 laser"},
-    {"09、PI激光器", "09、PI laser"},
-    {"10、JPT激光器", "10、JPT laser"},
-    {"11、EDGEWAVE SN_0910激光器", "11、EDGEWAVE SN_0910 laser"},
-    {"12、EDGEWAVE BX皮秒激光器", "12、EDGEWAVE BX laser"},
-    {"13、无需串口控制激光器", "13、Laser control without serial port"},
-    {"14、华快皮秒激光器", "14、Huakuai picosecondlaser"},
-    {"15、光波皮秒激光器", "15、Opt picosecond laser"},
-    {"16、JPT_SEAL355激光器", "16、JPT_SEAL355 laser"},
-    {"17、HAIMUXING激光器", "17、HAIMUXING laser"},
-    {"18、英谷皮秒激光器", "18、Ingu picosecond laser"},
-    {"19、Guoao激光器", "19、Guoao laser"},
-    {"20、国神激光器", "20、Guoshen laser"},
-    {"21、卓镭激光器", "21、Zhuolei laser"},
-    {"22、华日OLIVE_35510激光器", "22、Huari OLIVE_35510 laser"},
-    {"23、贝林激光器", "23、Belin laser"},
-    {"24、罗根激光器", "24、Luo gen laser"},
-    {"25、贝林Telent控制激光器", "25、Belin Telent laser"},
-    {"26、CO2激光器", "26、CO2 laser"},
-    {"27、凯普林激光器", "27、Inspire the world laser"},
-    {"28、盛镭皮秒激光器", "28、Sheng lei picosecond laser"},
-    {"29、海目星皮秒激光器", "29、Haimuxing picosecond laser"},
-    {"30、光至纳米激光器", "30、Guangzhi nanometre lasers"},
-    {"31、大族皮秒激光器", "31、Dazu picosecond laser"},
+    {"01、光波纳秒激光器", "01、光波奈秒鐳射器", "01、Opt nanosecond laser"},
+    {"02、SP激光器", "02、SP鐳射器", "02、SP laser"},
+    {"03、英谷 Pluse355激光器", "03、英谷 Pluse355鐳射器", "03、Ingu Pluse355 laser"},
+    {"04、光纤激光器", "04、光纖鐳射器", "04、Fiber laser"},
+    {"05、华日Q352激光器", "05、華日Q352鐳射器", "05、Huari Q352 laser"},
+    {"06、华日POPLAR355激光器", "06、華日POPLAR355鐳射器", "06、Huari POPLAR355 laser"},
+    {"07、华日35512激光器", "07、華日35512鐳射器", "07、Huari 35512 laser"},
+    {"08、英谷GRACE355激光器(一体化机)", "08、英谷GRACE355鐳射器(一體化機)", "08、Ingu GRACE355 laser"},
+    {"09、PI激光器", "09、PI鐳射器", "09、PI laser"},
+    {"10、JPT激光器", "10、JPT鐳射器", "10、JPT laser"},
+    {"11、EDGEWAVE SN_0910激光器", "11、EDGEWAVE SN_0910鐳射器", "11、EDGEWAVE SN_0910 laser"},
+    {"12、EDGEWAVE BX皮秒激光器", "12、EDGEWAVE BX皮秒鐳射器", "12、EDGEWAVE BX laser"},
+    {"13、无需串口控制激光器", "13、無需串列埠控制鐳射器", "13、Laser control without serial port"},
+    {"14、华快皮秒激光器", "14、華快皮秒鐳射器", "14、Huakuai picosecondlaser"},
+    {"15、光波皮秒激光器", "15、光波皮秒鐳射器", "15、Opt picosecond laser"},
+    {"16、JPT_SEAL355激光器", "16、JPT_SEAL355鐳射器", "16、JPT_SEAL355 laser"},
+    {"17、HAIMUXING激光器", "17、HAIMUXING鐳射器", "17、HAIMUXING laser"},
+    {"18、英谷皮秒激光器", "18、英谷 皮秒鐳射器", "18、Ingu picosecond laser"},
+    {"19、Guoao激光器", "19、Guoao鐳射器", "19、Guoao laser"},
+    {"20、国神激光器", "20、國神鐳射器", "20、Guoshen laser"},
+    {"21、卓镭激光器", "21、卓鐳鐳射器", "21、Zhuolei laser"},
+    {"22、华日OLIVE_35510激光器", "22、華日OLIVE_35510鐳射器", "22、Huari OLIVE_35510 laser"},
+    {"23、贝林激光器", "23、貝林鐳射器", "23、Belin laser"},
+    {"24、罗根激光器", "24、羅根鐳射器", "24、Luo gen laser"},
+    {"25、贝林Telent控制激光器", "25、貝林Telent控制鐳射器", "25、Belin Telent laser"},
+    {"26、CO2激光器", "26、CO2鐳射器", "26、CO2 laser"},
+    {"27、凯普林激光器", "27、凱普林鐳射器", "27、Inspire the world laser"},
+    {"28、盛镭皮秒激光器", "28、盛鐳皮秒鐳射器", "28、Sheng lei picosecond laser"},
+    {"29、海目星皮秒激光器", "29、海目星皮秒鐳射器", "29、Haimuxing picosecond laser"},
+    {"30、光至纳米激光器", "30、光至奈米鐳射器", "30、Guangzhi nanometre lasers"},
+    {"31、大族皮秒激光器", "31、大族皮秒鐳射器", "31、Dazu picosecond laser"},
 };
 
 TLaserOutcome Refuse(int focus, std::string text) {
@@ -71,7 +72,7 @@ TLaserOutcome Refuse(int focus, std::string text) {
 
 std::vector<std::string> CLaserSettings::LaserTypeTexts(int language) {
   std::vector<std::string> texts;
-  for (const TLaserTypeText& t : kLaserTypes) texts.push_back(language == 1 ? t.chinese : t.english);
+  for (const TLaserTypeText& t : kLaserTypes) texts.push_back(language == 1 ? t.chinese : language == 2 ? t.traditional : t.english);
   return texts;
 }
 

@@ -36,10 +36,12 @@ TEST(LaserSerialDefault, NetworkLaserGetsItsAddressOthersTheSerialDefault) {
   for (const Case& c : cases) EXPECT_EQ(CLaserSettings::SerialDefault(c.number, c.text), c.result) << c.text;
 }
 
-TEST(LaserTypeTexts, ChineseOnlyForLanguageOne) {
+TEST(LaserTypeTexts, FollowTheInterfaceLanguage) {
   ASSERT_EQ(CLaserSettings::LaserTypeTexts(1).size(), 31u);
   EXPECT_EQ(CLaserSettings::LaserTypeTexts(1)[24], "25、贝林Telent控制激光器");
-  EXPECT_EQ(CLaserSettings::LaserTypeTexts(2)[24], "25、Belin Telent laser");
+  EXPECT_EQ(CLaserSettings::LaserTypeTexts(2)[24], "25、貝林Telent控制鐳射器");
+  EXPECT_EQ(CLaserSettings::LaserTypeTexts(0)[24], "25、Belin Telent laser");
+  EXPECT_EQ(CLaserSettings::LaserTypeTexts(3)[24], "25、Belin Telent laser");
 }
 
 TEST_F(LaserSettingsTest, SaveRoundTripsThroughBothFiles) {

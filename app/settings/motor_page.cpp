@@ -15,11 +15,20 @@
 #include "app/executor/sm_device.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 #include "app/settings/settings_password.h"
 #include "app/settings/settings_texts.h"
 
 namespace settings {
 namespace {
+
+// A fixed text of the page in the interface language.
+QString MotorPageText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
+// The buttons whose texts the page has of its own.
+QString MotorPageText(const char* simplified, const char* english, const char* traditional) {
+  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional));
+}
 
 class CCutterMotorMachine : public IMotorMachine {
  public:
@@ -87,7 +96,7 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
   const std::array<int, 6>* ids[5] = {&kScales, &kRunSpeeds, &kManualSpeeds, &kHomeSpeeds, &kLimitSpeeds};
   for (int a = 0; a < 6; ++a) grid->addWidget(new QLabel(axes[a], this), 0, a + 1);
   for (int r = 0; r < 5; ++r) {
-    grid->addWidget(new QLabel(QString::fromUtf8(rows[r]), this), r + 1, 0);
+    grid->addWidget(new QLabel(settings::MotorPageText(rows[r]), this), r + 1, 0);
     for (int a = 0; a < 6; ++a) {
       auto* e = new QLineEdit(this);
       e->setObjectName(MotorId((*ids[r])[a]));
@@ -98,7 +107,7 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
   }
   auto* ccd = new QLineEdit(this);
   ccd->setObjectName(MotorId(kCcdSpeed));
-  auto* ccdLabel = new QLabel(QString::fromUtf8("相机轴速度："), this);
+  auto* ccdLabel = new QLabel(settings::MotorPageText("相机轴速度："), this);
   grid->addWidget(ccdLabel, 6, 0);
   grid->addWidget(ccd, 6, 1);
   const bool ccdAxis = services.params->GlobalPara.Info.HaveCCDAxis != 0;
@@ -114,10 +123,10 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
     auto* e = new QLineEdit(this);
     e->setObjectName(MotorId(kSoftLimits[i]));
     limits->addWidget(e, r, c + 1);
-    auto* get = new QPushButton(QStringLiteral("Get"), this);
+    auto* get = new QPushButton(settings::MotorPageText("获取"), this);
     get->setObjectName(MotorId(kGetButtons[i]));
     limits->addWidget(get, r, c + 2);
-    auto* enable = new QCheckBox(QStringLiteral("Enable"), this);
+    auto* enable = new QCheckBox(settings::MotorPageText("启用"), this);
     enable->setObjectName(MotorId(kEnables[i]));
     limits->addWidget(enable, r, c + 3);
     connect(get, &QPushButton::clicked, this, [this, i] {
@@ -129,19 +138,19 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
   top->addLayout(checks);
   const char* jog[3] = {"X反方向", "Y反方向", "Z反方向"};
   for (int i = 0; i < 3; ++i) {
-    auto* c = new QCheckBox(QString::fromUtf8(jog[i]), this);
+    auto* c = new QCheckBox(settings::MotorPageText(jog[i]), this);
     c->setObjectName(MotorId(kJogReverse[i]));
     checks->addWidget(c);
   }
-  auto* gantry = new QCheckBox(QString::fromUtf8("使用龙门双驱"), this);
+  auto* gantry = new QCheckBox(settings::MotorPageText("使用龙门双驱"), this);
   gantry->setObjectName(MotorId(kGantry));
   checks->addWidget(gantry);
-  auto* master = new QCheckBox(QString::fromUtf8("二轴主轴"), this);
+  auto* master = new QCheckBox(settings::MotorPageText("二轴主轴"), this);
   master->setObjectName(MotorId(kMasterAxis2));
   master->setVisible(false);
-  auto* notFind = new QRadioButton(QString::fromUtf8("不寻相刚性回零"), this);
+  auto* notFind = new QRadioButton(settings::MotorPageText("不寻相刚性回零"), this);
   notFind->setObjectName(MotorId(kHomeNotFind));
-  auto* find = new QRadioButton(QString::fromUtf8("寻相刚性回零"), this);
+  auto* find = new QRadioButton(settings::MotorPageText("寻相刚性回零"), this);
   find->setObjectName(MotorId(kHomeFind));
   checks->addWidget(notFind);
   checks->addWidget(find);
@@ -149,7 +158,7 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
   auto* calc = new QHBoxLayout;
   top->addLayout(calc);
   QWidget* calcWidgets[5];
-  calcWidgets[0] = new QLabel(QString::fromUtf8("理论值："), this);
+  calcWidgets[0] = new QLabel(settings::MotorPageText("理论值："), this);
   auto* theory = new QLineEdit(this);
   theory->setObjectName(MotorId(kMotorTheory));
   calcWidgets[1] = theory;
@@ -160,7 +169,7 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
   pull->setObjectName(MotorId(kPullAxis));
   for (const std::string& item : m_rules.PullAxisItems()) pull->addItem(QString::fromStdString(item));
   calcWidgets[3] = pull;
-  auto* calculate = new QPushButton(QString::fromUtf8("计算"), this);
+  auto* calculate = new QPushButton(settings::MotorPageText("计算", "Cal", "計算"), this);
   calculate->setObjectName(MotorId(kMotorCalculate));
   calcWidgets[4] = calculate;
   for (QWidget* w : calcWidgets) {
@@ -177,9 +186,9 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
   auto* buttons = new QHBoxLayout;
   top->addLayout(buttons);
   buttons->addStretch();
-  auto* password = new QPushButton(QString::fromUtf8("密   码"), this);
+  auto* password = new QPushButton(settings::MotorPageText("密   码"), this);
   password->setObjectName(MotorId(kMotorPassword));
-  auto* save = new QPushButton(QString::fromUtf8("保  存"), this);
+  auto* save = new QPushButton(settings::MotorPageText("保  存", "Save", "儲   存"), this);
   save->setObjectName(MotorId(kMotorSave));
   buttons->addWidget(password);
   buttons->addWidget(save);

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/settings/correction_tool.h"
 #include "app/settings/settings_texts.h"
 #include "platform/core/text.h"
@@ -39,6 +40,8 @@ constexpr int kGenerate = 1314, kApply = 1024, kExit = 2;
 }  // namespace ids
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+// A fixed text of the window in the interface language.
+QString CaliWindowText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 double CaliNumber(QWidget* w) {
   double v = 0;
@@ -63,7 +66,7 @@ CScannerCaliDialog::CScannerCaliDialog(const settings::TSettingsServices& servic
                                        std::filesystem::path programDir, QWidget* parent)
     : QDialog(parent), m_services(services), m_machine(std::move(machine)) {
   setObjectName("206");
-  setWindowTitle(QString::fromUtf8("振镜校正"));
+  setWindowTitle(CaliWindowText("振镜校正"));
   setModal(false);
   Build();
   m_cali = std::make_unique<settings::CScannerCalibration>(m_services, *m_machine, *this, std::move(programDir));
@@ -103,7 +106,7 @@ void CScannerCaliDialog::Build() {
   auto* grid = new QGridLayout;
   left->addLayout(grid);
   int row = 0;
-  const auto label = [&](const char* text) { grid->addWidget(new QLabel(QString::fromUtf8(text), this), row, 0); };
+  const auto label = [&](const char* text) { grid->addWidget(new QLabel(CaliWindowText(text), this), row, 0); };
   const auto edit = [&](int id, const char* text) {
     label(text);
     auto* e = new QLineEdit(this);
@@ -119,7 +122,7 @@ void CScannerCaliDialog::Build() {
   edit(ids::kShapeSize, "刻画尺寸：");
   auto* shapes = new QHBoxLayout;
   for (auto [id, text] : {std::pair{ids::kCircle, "圆"}, std::pair{ids::kCross, "十字架"}, std::pair{ids::kFilled, "填充圆"}}) {
-    auto* r = new QRadioButton(QString::fromUtf8(text), this);
+    auto* r = new QRadioButton(CaliWindowText(text), this);
     r->setObjectName(QString::number(id));
     shapes->addWidget(r);
   }
@@ -130,7 +133,7 @@ void CScannerCaliDialog::Build() {
   edit(ids::kPower, "功率因子：");
   for (auto [id, text] : {std::pair{ids::kAutomatic, "自动校正"}, std::pair{ids::kZeroReference, "以零点作参考点"},
                           std::pair{ids::kSkipMarking, "跳过扫描"}}) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), this);
+    auto* c = new QCheckBox(CaliWindowText(text), this);
     c->setObjectName(QString::number(id));
     grid->addWidget(c, row++, 0, 1, 3);
   }
@@ -157,7 +160,7 @@ void CScannerCaliDialog::Build() {
       {ids::kGenerate, "生成校正文件"}, {ids::kApply, "应用新生成校正文件"}, {ids::kExit, "退 出"}};
   int at = 0;
   for (auto [id, text] : captions) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(CaliWindowText(text), this);
     b->setObjectName(QString::number(id));
     buttons->addWidget(b, at / 3, at % 3);
     ++at;

@@ -18,11 +18,15 @@
 
 #include "app/executor/cutter.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/settings/scanner_directions.h"
 #include "app/settings/settings_password.h"
 #include "app/settings/settings_texts.h"
 
 namespace {
+
+// A fixed text of the page in the interface language.
+QString ScannerPageText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
 
 // The data direction picture and the pickers' pictures: the data's X and Y axes as
 // the head sees them through a matrix (m11, m12, m21, m22), drawn from the centre with
@@ -154,12 +158,12 @@ void CScannerSettingDialog::Build() {
   auto field = [&](int id, const char* label, int column = 0) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(Id(id));
-    grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, column * 2);
+    grid->addWidget(new QLabel(ScannerPageText(label), this), row, column * 2);
     grid->addWidget(edit, row, column * 2 + 1);
     return edit;
   };
   auto button = [this](int id, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    auto* b = new QPushButton(ScannerPageText(caption), this);
     b->setObjectName(Id(id));
     return b;
   };
@@ -229,7 +233,7 @@ void CScannerSettingDialog::Build() {
     picker->setIconSize(QSize(kAxesPictureSize, kAxesPictureSize));
     for (const auto& e : settings::kDirectionEntries)
       picker->addItem(QIcon(ScannerAxesPicture(e.m)), QString::fromUtf8(e.label));
-    auto* caption = new QLabel(QString::fromUtf8(label), this);
+    auto* caption = new QLabel(ScannerPageText(label), this);
     directions->addWidget(caption);
     directions->addWidget(picker);
     const int head = id == kPickerHead1 ? 1 : 2;
@@ -243,21 +247,21 @@ void CScannerSettingDialog::Build() {
     auto* g = new QGridLayout(box);
     const char* flags[] = {"交换XY轴", "X轴取反", "Y轴取反"};
     for (int i = 0; i < 3; ++i) {
-      auto* check = new QCheckBox(QString::fromUtf8(flags[i]), box);
+      auto* check = new QCheckBox(ScannerPageText(flags[i]), box);
       check->setObjectName(Id(kSwapXY + i));
       g->addWidget(check, 0, i);
     }
     const char* rows[] = {"比例校正：(0.5-1.5)", "畸变校正：(-5.0-5.0)", "梯度校正：(-0.1-0.1)"};
     const int firsts[] = {kScaleRow, kDistortionRow, kGradientRow};
     for (int r = 0; r < 3; ++r) {
-      g->addWidget(new QLabel(QString::fromUtf8(rows[r]), box), r + 1, 0);
+      g->addWidget(new QLabel(ScannerPageText(rows[r]), box), r + 1, 0);
       for (int c = 0; c < 4; ++c) {
         auto* edit = new QLineEdit(box);
         edit->setObjectName(Id(firsts[r] + c));
         g->addWidget(edit, r + 1, c + 1);
       }
     }
-    auto* defaults = new QPushButton(QString::fromUtf8("默认"), box);
+    auto* defaults = new QPushButton(ScannerPageText("默认"), box);
     defaults->setObjectName(Id(kAdjustDefaults));
     g->addWidget(defaults, 4, 4);
     connect(defaults, &QPushButton::clicked, this, [this] {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/settings/settings_texts.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/text.h"
@@ -251,7 +252,7 @@ TScannerOutcome CScannerSettings::Validate() {
   const bool wide = m_params.DevicePara.Info.ScanerType == 1;
   const std::string fail = "load dara fail!";
   // The factor divides below: 0 (or less) is refused before anything else.
-  if (v.caliFactor <= 0) return Refused(kCaliFactor, "校正因子必须大于0!");
+  if (v.caliFactor <= 0) return Refused(kCaliFactor, res::DialogText("校正因子必须大于0!"));
   auto range = [](auto& value, auto low, auto high) -> bool {
     if (value < low) value = low;
     else if (value > high) value = high;
@@ -274,7 +275,7 @@ TScannerOutcome CScannerSettings::Validate() {
     // The card's field holds 16 bits; a longer limit would wrap.
     if (v.jumpLengthLimit > kJumpLengthFieldMax) {
       v.jumpLengthLimit = (kJumpLengthFieldMax / v.caliFactor) * v.caliFactor;
-      return Refused(kJumpLength, "可变空跑最大长度不能超过65535 bit!");
+      return Refused(kJumpLength, res::DialogText("可变空跑最大长度不能超过65535 bit!"));
     }
   }
   if (!range(v.minJumpDelay, 0L, 32500L)) return Refused(kMinJumpDelay, fail);
@@ -283,8 +284,8 @@ TScannerOutcome CScannerSettings::Validate() {
   if (!range(v.caliFactor, 0L, wide ? 262143L : 16000L)) return Refused(kCaliFactor, fail);
 
   const long d = v.laserOffDelay - v.laserOnDelay;
-  if (v.laserOffDelay <= v.laserOnDelay) return Refused(kLaserOffDelay, "关光延时必须大于开光延时!");
-  if (v.markDelay * 10 <= d) return Refused(kMarkDelay, "刻画延时必须大于关光延时与开光延时之差!");
+  if (v.laserOffDelay <= v.laserOnDelay) return Refused(kLaserOffDelay, res::DialogText("关光延时必须大于开光延时!"));
+  if (v.markDelay * 10 <= d) return Refused(kMarkDelay, res::DialogText("刻画延时必须大于关光延时与开光延时之差!"));
   TScannerOutcome out;
   if (v.useVarPolyDelay) {
     if (v.edgeLevel * 10 <= d)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/res/string_table.h"
 #include "app/settings/settings_password.h"
 #include "app/settings/settings_test_support.h"
 #include "platform/testing/temp_dir.h"
@@ -62,12 +63,13 @@ TEST_F(ScannerSettingsTest, RefusedValuesSaveNothing) {
     int focus;
     std::string message;
   } cases[] = {
-      {{{kLaserOnDelay, "100"}, {kLaserOffDelay, "100"}}, kLaserOffDelay, "关光延时必须大于开光延时!"},
+      {{{kLaserOnDelay, "100"}, {kLaserOffDelay, "100"}}, kLaserOffDelay,
+       "The laser off delay must be longer than the laser on delay!"},
       {{{kLaserOnDelay, "0"}, {kLaserOffDelay, "200"}, {kMarkDelay, "200"}}, kMarkDelay,
-       "刻画延时必须大于关光延时与开光延时之差!"},
+       "The mark delay must be longer than the laser off delay less the laser on delay!"},
       {{{kJumpSpeed, "0"}}, kJumpSpeed, "load dara fail!"},
       {{{kLaserOffDelay, "9000"}}, kLaserOffDelay, "load dara fail!"},
-      {{{kCaliFactor, "0"}}, kCaliFactor, "校正因子必须大于0!"},
+      {{{kCaliFactor, "0"}}, kCaliFactor, "The calibration factor must be greater than 0!"},
       {{{kMarkSpeed, "12 5"}}, kMarkSpeed, ""},
       {{{kMarkDelay, "abc"}}, kMarkDelay, ""},
   };
@@ -82,6 +84,17 @@ TEST_F(ScannerSettingsTest, RefusedValuesSaveNothing) {
     if (!c.message.empty()) {
       EXPECT_EQ(out.notice->text, c.message);
     }
+  }
+  // The same refusal in the Chinese interfaces.
+  for (const auto& [language, message] : {std::pair{1, "关光延时必须大于开光延时!"}, std::pair{2, "關光延時必須大於開光延時!"}}) {
+    res::SetInterfaceLanguage(language);
+    CScannerSettings fresh(store);
+    auto texts = fresh.Texts();
+    texts[kLaserOnDelay] = "100", texts[kLaserOffDelay] = "100";
+    const TScannerOutcome out = fresh.Save(texts, machine, services);
+    res::SetInterfaceLanguage(3);
+    ASSERT_TRUE(out.notice.has_value());
+    EXPECT_EQ(out.notice->text, message);
   }
   EXPECT_TRUE(machine.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "PrefDev.ini"));

@@ -50,12 +50,14 @@ int CSharpnessFocus::Run(CThreadRunner* runner) {
     if (!m_machine.MoveZAndWait(runner, z, tolerancePos, 5000)) break;
     m_machine.Wait(delay);
     if (m_machine.ZOnLimit()) {
-      const bool chinese = m_params.Settings.Info.Language == 1;
+      const int language = m_params.Settings.Info.Language;
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s",
-                                        chinese ? "Z轴碰到极限，寻找清晰度结束"
-                                                : "Z axis hits the limit, and the search for clarity ends");
+                                        res::SelectLangText(language, "Z轴碰到极限，寻找清晰度结束",
+                                                            "Z axis hits the limit, and the search for clarity ends",
+                                                            "Z軸碰到極限，尋找清晰度結束"));
       TSettingsNotice box;
-      box.text = chinese ? "轴碰到极限，寻找清晰度结束" : "Z axis hits the limit, and the search for clarity ends";
+      box.text = res::SelectLangText(language, "轴碰到极限，寻找清晰度结束",
+                                     "Z axis hits the limit, and the search for clarity ends", "軸碰到極限，尋找清晰度結束");
       box.timeoutMs = 2000;
       m_services.Ask(box);
       limit = true;
@@ -91,9 +93,9 @@ bool CSharpnessFocus::SynchronizeFocus() {
   TSettingsNotice ask;
   ask.yesNo = true;
   ask.icon = TSettingsNotice::Information;
-  ask.text = m_params.Settings.Info.Language == 1
-                 ? "点击'是(Y)',则同步保存焦点，'否(N)'则不同步保存"
-                 : "Click 'yes' (y)' to save the focus synchronously, and 'no' (n) 'to not save synchronously";
+  ask.text = res::SelectLangText(m_params.Settings.Info.Language, "点击'是(Y)',则同步保存焦点，'否(N)'则不同步保存",
+                                 "Click 'yes' (y)' to save the focus synchronously, and 'no' (n) 'to not save synchronously",
+                                 "點選'是(Y)',則同步儲存焦點，'否(N)'則不同步儲存");
   if (m_services.Ask(ask) != kAnswerYes) return false;
   TDeviceParaInfo& d = m_params.DevicePara.Info;
   if (m_machine.CurrentPlatform() != 1 || m_machine.CurrentHead() == 2) {
@@ -120,9 +122,9 @@ bool CSharpnessFocus::SynchronizeThickness() {
   TSettingsNotice ask;
   ask.yesNo = true;
   ask.icon = TSettingsNotice::Information;
-  ask.text = m_params.Settings.Info.Language == 1
-                 ? "点击'是(Y)',则同步保存板子厚度，'否(N)'则不同步保存"
-                 : "Click 'Yes (y)' to save the board thickness synchronously, and 'no (n)' to not save synchronously";
+  ask.text = res::SelectLangText(m_params.Settings.Info.Language, "点击'是(Y)',则同步保存板子厚度，'否(N)'则不同步保存",
+                                 "Click 'Yes (y)' to save the board thickness synchronously, and 'no (n)' to not save synchronously",
+                                 "點選'是(Y)',則同步儲存板子厚度，'否(N)'則不同步儲存");
   if (m_services.Ask(ask) != kAnswerYes) return false;
   TDeviceParaInfo& d = m_params.DevicePara.Info;
   d.FocusOffset = sharp - d.HeadHeight;

@@ -103,7 +103,7 @@ CSharpessAutoFocusDlg::CSharpessAutoFocusDlg(const settings::TSettingsServices& 
   grid->addWidget(new QLabel(SharpnessText("焦点范围："), this), 0, 0);
   edit(1088, 0, 1);
   button(1134, "当前位置", 0, 2);
-  grid->addWidget(new QLabel("to:", this), 1, 0);
+  grid->addWidget(new QLabel(SharpnessText("到："), this), 1, 0);
   edit(1095, 1, 1);
   button(1137, "当前位置", 1, 2);
   grid->addWidget(new QLabel(SharpnessText("步长："), this), 2, 0);

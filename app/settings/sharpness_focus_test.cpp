@@ -122,4 +122,27 @@ TEST_F(SharpnessFocus, SynchronizingStoresTheFocusOfTheCurrentHead) {
   EXPECT_EQ(boxes.Texts().back(), "Save successfully!");
 }
 
+// The two questions before storing, in the interface language.
+TEST_F(SharpnessFocus, TheStoreQuestionsFollowTheInterfaceLanguage) {
+  const struct {
+    int language;
+    const char* focus;
+    const char* thickness;
+  } cases[] = {
+      {1, "点击'是(Y)',则同步保存焦点，'否(N)'则不同步保存", "点击'是(Y)',则同步保存板子厚度，'否(N)'则不同步保存"},
+      {2, "點選'是(Y)',則同步儲存焦點，'否(N)'則不同步儲存", "點選'是(Y)',則同步儲存板子厚度，'否(N)'則不同步儲存"},
+      {0, "Click 'yes' (y)' to save the focus synchronously, and 'no' (n) 'to not save synchronously",
+       "Click 'Yes (y)' to save the board thickness synchronously, and 'no (n)' to not save synchronously"},
+  };
+  for (const auto& c : cases) {
+    store.store.Settings.Info.Language = c.language;
+    settings::CSharpnessFocus focus(boxes.Services(store.store), axis);
+    boxes.answers = {0, 0};
+    EXPECT_FALSE(focus.SynchronizeFocus());
+    EXPECT_EQ(boxes.Texts().back(), c.focus) << c.language;
+    EXPECT_FALSE(focus.SynchronizeThickness());
+    EXPECT_EQ(boxes.Texts().back(), c.thickness) << c.language;
+  }
+}
+
 }  // namespace

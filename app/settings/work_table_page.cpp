@@ -11,6 +11,8 @@
 
 #include "app/executor/cutter.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 #include "app/settings/settings_password.h"
 #include "app/settings/settings_texts.h"
 #include "app/shell/core/logger.h"
@@ -30,8 +32,11 @@ constexpr int kEditing[] = {wtp::kLocX,        wtp::kLocY,       wtp::kUnloadX, 
                             wtp::kCcdLoc,      wtp::kCcdUnload,  wtp::kCurLeftTop, wtp::kCurRightBottom, wtp::kCurLoc,   wtp::kCurUnload, wtp::kMoveLoc,
                             wtp::kMoveLoad,    wtp::kMoveUnload, wtp::kCurLoad,    wtp::kCcdLoad,       wtp::kRunTime,   wtp::kReset};
 
-// Texts by the interface language (1 simplified Chinese, else English).
-const char* Tr(bool chinese, const char* zh, const char* en) { return chinese ? zh : en; }
+// Texts by the interface language (1 simplified, 2 traditional Chinese, else English); the
+// traditional text comes from the window-text table.
+const char* Tr(int language, const char* zh, const char* en) {
+  return res::SelectLangText(language, zh, en, res::DialogText(zh, 2));
+}
 
 }  // namespace
 
@@ -57,7 +62,7 @@ int CWorkTableSettingDiaolg::Platform() const {
 }
 
 void CWorkTableSettingDiaolg::Build() {
-  const bool zh = m_services.params->Settings.Info.Language == 1 || m_services.params->Settings.Info.Language == 2;
+  const int language = m_services.params->Settings.Info.Language;
   auto* layout = new QVBoxLayout(this);
   const auto pairGroup = [&](const char* title, std::initializer_list<std::array<int, 2>> rows,
                              std::initializer_list<const char*> labels, std::initializer_list<std::array<int, 2>> buttons,
@@ -75,9 +80,9 @@ void CWorkTableSettingDiaolg::Build() {
         grid->addWidget(edit, row, c * 2 + 1);
       }
       const std::array<int, 2> b = *button++;
-      auto* ccd = new QPushButton(QString::fromUtf8(Tr(zh, "相机位置", "CCD pos")), group);
+      auto* ccd = new QPushButton(QString::fromUtf8(Tr(language, "相机位置", "CCD pos")), group);
       ccd->setObjectName(TableFieldId(b[0]));
-      auto* cur = new QPushButton(QString::fromUtf8(Tr(zh, "当前位置", "Cur pos")), group);
+      auto* cur = new QPushButton(QString::fromUtf8(Tr(language, "当前位置", "Cur pos")), group);
       cur->setObjectName(TableFieldId(b[1]));
       connect(ccd, &QPushButton::clicked, this, [this, ids] { FillFromPosition(ids[0], ids[1], true); });
       connect(cur, &QPushButton::clicked, this, [this, ids] { FillFromPosition(ids[0], ids[1], false); });
@@ -94,39 +99,39 @@ void CWorkTableSettingDiaolg::Build() {
     }
     layout->addWidget(group);
   };
-  pairGroup(Tr(zh, "加工范围(基于机械零位的绝对坐标)", "Cut range(Absolute coordinate based on home zero)"),
+  pairGroup(Tr(language, "加工范围(基于机械零位的绝对坐标)", "Cut range(Absolute coordinate based on home zero)"),
             {{wtp::kLeft, wtp::kTop}, {wtp::kRight, wtp::kBottom}},
-            {Tr(zh, "左位置：", "Left:"), Tr(zh, "上位置：", "Top:"), Tr(zh, "右位置：", "Right:"),
-             Tr(zh, "下位置：", "Bottom:")},
+            {Tr(language, "左位置：", "Left:"), Tr(language, "上位置：", "Top:"), Tr(language, "右位置：", "Right:"),
+             Tr(language, "下位置：", "Bottom:")},
             {{wtp::kCcdLeftTop, wtp::kCurLeftTop}, {wtp::kCcdRightBottom, wtp::kCurRightBottom}}, 0, "");
-  pairGroup(Tr(zh, "工件定位点(基于机械零位的绝对坐标)", "Location position(Absolute position)"), {{wtp::kLocX, wtp::kLocY}},
-            {"X:", "Y:"}, {{wtp::kCcdLoc, wtp::kCurLoc}}, wtp::kMoveLoc, Tr(zh, "移到定位点", "Move"));
-  pairGroup(Tr(zh, "上料位置(基于机械零位的绝对坐标)", "Load position(Absolute position)"), {{wtp::kLoadX, wtp::kLoadY}},
-            {"X:", "Y:"}, {{wtp::kCcdLoad, wtp::kCurLoad}}, wtp::kMoveLoad, Tr(zh, "移到上料位", "Move"));
-  pairGroup(Tr(zh, "下料位置(基于机械零位的绝对坐标)", "UnLoad position(Absolute position)"), {{wtp::kUnloadX, wtp::kUnloadY}},
-            {"X:", "Y:"}, {{wtp::kCcdUnload, wtp::kCurUnload}}, wtp::kMoveUnload, Tr(zh, "移动下料位", "Move"));
+  pairGroup(Tr(language, "工件定位点(基于机械零位的绝对坐标)", "Location position(Absolute position)"), {{wtp::kLocX, wtp::kLocY}},
+            {"X:", "Y:"}, {{wtp::kCcdLoc, wtp::kCurLoc}}, wtp::kMoveLoc, Tr(language, "移到定位点", "Move"));
+  pairGroup(Tr(language, "上料位置(基于机械零位的绝对坐标)", "Load position(Absolute position)"), {{wtp::kLoadX, wtp::kLoadY}},
+            {"X:", "Y:"}, {{wtp::kCcdLoad, wtp::kCurLoad}}, wtp::kMoveLoad, Tr(language, "移到上料位", "Move"));
+  pairGroup(Tr(language, "下料位置(基于机械零位的绝对坐标)", "UnLoad position(Absolute position)"), {{wtp::kUnloadX, wtp::kUnloadY}},
+            {"X:", "Y:"}, {{wtp::kCcdUnload, wtp::kCurUnload}}, wtp::kMoveUnload, Tr(language, "移动下料位", "Move"));
 
   auto* bottom = new QGridLayout;
-  bottom->addWidget(new QLabel(QString::fromUtf8(Tr(zh, "设备名称：", "Device name:")), this), 0, 0);
+  bottom->addWidget(new QLabel(QString::fromUtf8(Tr(language, "设备名称：", "Device name:")), this), 0, 0);
   auto* name = new QLineEdit(this);
   name->setObjectName(TableFieldId(wtp::kDeviceName));
   bottom->addWidget(name, 0, 1);
-  bottom->addWidget(new QLabel(QString::fromUtf8(Tr(zh, "软件运行时间：", "Run time：")), this), 1, 0);
+  bottom->addWidget(new QLabel(QString::fromUtf8(Tr(language, "软件运行时间：", "Run time：")), this), 1, 0);
   auto* run = new QLineEdit(this);
   run->setObjectName(TableFieldId(wtp::kRunTime));
   run->setReadOnly(true);
   bottom->addWidget(run, 1, 1);
-  auto* reset = new QPushButton(QString::fromUtf8(Tr(zh, "清零", "Reset")), this);
+  auto* reset = new QPushButton(QString::fromUtf8(Tr(language, "清零", "Reset")), this);
   reset->setObjectName(TableFieldId(wtp::kReset));
   connect(reset, &QPushButton::clicked, this, [this] {
     settings::CWorkTableSettings::ResetRunTime();
     ShowRunTime();
   });
   bottom->addWidget(reset, 1, 2);
-  auto* password = new QPushButton(QString::fromUtf8(Tr(zh, "密   码", "Password")), this);
+  auto* password = new QPushButton(QString::fromUtf8(Tr(language, "密   码", "Password")), this);
   password->setObjectName(TableFieldId(wtp::kPassword));
   connect(password, &QPushButton::clicked, this, [this] { Unlock(); });
-  auto* save = new QPushButton(QString::fromUtf8(Tr(zh, "保    存", "Save")), this);
+  auto* save = new QPushButton(QString::fromUtf8(Tr(language, "保    存", "Save")), this);
   save->setObjectName(TableFieldId(wtp::kSave));
   save->setDefault(true);
   connect(save, &QPushButton::clicked, this, [this] { Save(); });

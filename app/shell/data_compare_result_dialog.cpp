@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/process/progress_dialog.h"
+#include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/core/logger.h"
 #include "engine/api/vextral64.h"
@@ -39,7 +40,7 @@ TOptimisationProgress& DataOptimisationProgress() {
 CDataCompareResultDlg::CDataCompareResultDlg(QWidget* parent)
     : QDialog(parent), m_picturePath(platform::MapPath(kPicturePath)) {
   setObjectName(QString::number(IDD_DATA_COMPARE_RESULT));
-  setWindowTitle("Data Opt Result");
+  setWindowTitle(QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "数据优化结果", "Data Opt Result", "資料最佳化結果")));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(2, 2, 2, 2);
   m_frame = new QFrame;

@@ -103,7 +103,9 @@ TEST_F(OptimisationWindowsTest, TheViewMakesBothWindowsHiddenThroughTheRegistry)
   ASSERT_NE(progress, nullptr);
   EXPECT_FALSE(compare->isVisible());
   EXPECT_FALSE(progress->isVisible());
-  EXPECT_EQ(compare->windowTitle(), "Data Opt Result");
+  const int language = res::InterfaceLanguage();
+  EXPECT_EQ(compare->windowTitle(),
+            QString::fromUtf8(language == 0 ? "Data Opt Result" : language == 2 ? "資料最佳化結果" : "数据优化结果"));
 }
 
 TEST_F(OptimisationWindowsTest, TheProgressDialogShowsTheStepsOfARun) {

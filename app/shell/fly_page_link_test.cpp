@@ -67,7 +67,7 @@ TEST_F(FlyPageLinkTest, ThePageTracesAndReadiesTheDrawingsSelection) {
   services.readyDrills = [this] { return FlyReadyDrills(*context); };
   CFlyCutParameterDlg dialog(app->Params(), &mcc, services);
   std::vector<std::string> messages;
-  dialog.SetMessageSink([&messages](const std::string& text, int) { messages.push_back(text); });
+  dialog.SetMessageSink([&messages](const std::string& text, int, EDeviceNoticeIcon) { messages.push_back(text); });
   dialog.show();
   dialog.findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs))->setCurrentIndex(1);
   CFly2DCutParaDlg* page = dialog.Page2D();

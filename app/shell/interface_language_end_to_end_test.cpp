@@ -1,9 +1,11 @@
 // Every text the running program shows speaks the operator's language. Corvane starts
 // on the simulated machine's data root in English, simplified and traditional Chinese;
 // the test reads the main window (ribbon, panes, status bar, the application menu),
-// both canvas menus, and every window the dialog registry can make, each tab page of
-// each, and judges every caption, label, button, group box, column header, list entry,
-// menu item and tooltip:
+// both canvas menus, every window the dialog registry can make, each tab page of each,
+// and the power check of the laser page; on the machine types 0, 2, 3 and 5 it reads
+// the windows their lines show (the line's own window, the IO window, the power check).
+// It judges every caption, label, button, group box, column header, list entry, menu
+// item and tooltip:
 // - English: no Chinese character;
 // - Chinese: no English word other than units, ids (capitals) and the names kept in
 //   every language;
@@ -40,6 +42,9 @@
 #include <set>
 
 #include "app/editing/canvas_drills.h"
+#include "app/res/view_commands.h"
+#include "app/settings/laser_page.h"
+#include "app/settings/power_check_dialog.h"
 #include "app/shell/app_button_menu.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_app.h"
@@ -49,6 +54,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/profile.h"
 
 namespace {
 
@@ -75,8 +81,18 @@ const std::map<QString, const char*>& KeptWords() {
       {"Sky", "the scanner's sky-writing mode, named so in every language"},
       {"khz", "unit"},
       {"Corvane", "the program's name"},
+      {"Mes", "the factory's manufacturing execution system, named so in every language"},
       {"Office", "the visual styles' names"}, {"Windows", "the visual styles' names"},
       {"Seed", "the seed stage of the AIO laser's current, named so in every language"},
+      {"Guoao", "a laser maker's name in the laser-type list"},
+      {"Telent", "the network laser's name in the laser-type list"},
+      {"Galaxy", "a camera's name in the camera-type list"},
+      {"Basler", "a camera maker's name in the camera-type list"},
+      {"Acquisition", "a camera library's name in the camera-type list"},
+      {"Kcr", "the camera page labels its fields by their PrefDev.ini keys"},
+      {"Drills", "the status bar's drill count reads \"Drills:%d\" in every language"},
+      {"Other", "a process layer's name, kept in every language as Mark and Layer1 to Layer12 are"},
+      {"Count", "the layer page's unit of its repeat and turn counts, the same in every language"},
   };
   return words;
 }
@@ -87,6 +103,7 @@ const std::map<QString, const char*>& KeptTexts() {
       {"打开激光器", "the laser switch's caption, which the view reads to know the switch's state"},
       {"关闭激光器", "the laser switch's caption, which the view reads to know the switch's state"},
       {"扩展IO", "the extended IO window's caption is Chinese in every language"},
+      {"Other", "process layer 43's name in every language"},
       {"交叉填充", "the reel window's fill types are the same in every language"},
       {"单向填充", "the reel window's fill types are the same in every language"},
       {"圆填充", "the reel window's fill types are the same in every language"},
@@ -94,14 +111,34 @@ const std::map<QString, const char*>& KeptTexts() {
   return texts;
 }
 
-// Wrong texts left in windows not yet translated whole: at most this many per window and
-// language. A window that shows more has a new wrong text.
-struct TLeftToMend {
-  const char* window;
-  int language;
-  int count;
-};
-#include "app/shell/interface_language_left.inc"
+// Controls whose entries are names, not texts (window and control as the reader names
+// them), with the reason.
+const std::map<std::string, const char*>& KeptControls() {
+  static const std::map<std::string, const char*> controls = {
+      {"window 602 QComboBox 1818 entry", "the code window's font list holds the engine's font names"},
+  };
+  return controls;
+}
+
+// Texts one window shows in one language for every interface, with the reason.
+const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() {
+  static const std::map<std::pair<std::string, QString>, const char*> texts = {
+      {{"window 626", "默认"}, "the default vision template's name, stored as it stands in every language"},
+  };
+  return texts;
+}
+
+// Windows made in simplified Chinese only, shown so in every interface: their texts are
+// judged as simplified Chinese in every language.
+const std::map<std::string, const char*>& SimplifiedOnlyWindows() {
+  static const std::map<std::string, const char*> windows = {
+      {"window 238", "the interference move test exists in simplified Chinese only"},
+      {"window 487", "the displacement sensor window exists in simplified Chinese only"},
+      {"window 567", "the conveyor line's window exists in simplified Chinese only"},
+      {"window 3334", "the database connection window has no other language version"},
+  };
+  return windows;
+}
 
 // Traditional characters OpenCC's own standard writes in an older form: the operator's
 // traditional script uses these (平台, 群組).
@@ -270,16 +307,68 @@ TFigures& Figures() {
   return figures;
 }
 
-class InterfaceLanguage : public shell::test::QuietProgramTest, public ::testing::WithParamInterface<int> {
+// The wrong texts of what the reader read: each once per window. Every wrong text fails.
+struct TJudgement {
+  int total = 0;    // wrong texts and buttons without their text
+  int allowed = 0;  // texts kept in one language as their window or text is
+};
+TJudgement JudgeTexts(const CTextReader& reader, int language) {
+  TJudgement result;
+  CS2T s2t;
+  EXPECT_TRUE(s2t.Ok()) << "OpenCC's s2t configuration";
+  if (!s2t.Ok()) return result;
+  std::map<std::string, std::map<QString, std::string>> wrong;  // window -> text -> why
+  for (const TShownText& shown : reader.texts) {
+    if (KeptTexts().count(shown.text) || KeptControls().count(shown.where)) {
+      ++result.allowed;
+      continue;
+    }
+    const std::string window = shown.where.substr(0, shown.where.find(' ', shown.where.find(' ') + 1));
+    if (KeptWindowTexts().count({window, shown.text})) {
+      ++result.allowed;
+      continue;
+    }
+    const bool simplifiedOnly = SimplifiedOnlyWindows().count(window) != 0;
+    if (simplifiedOnly && language != 1 && HasChinese(shown.text)) ++result.allowed;
+    const int judged = simplifiedOnly ? 1 : language;
+    std::string why;
+    if (judged != 1 && judged != 2) {
+      if (HasChinese(shown.text)) why = "Chinese in the English interface";
+    } else {
+      const QStringList words = EnglishWords(shown.text);
+      if (!words.isEmpty()) why = "English word(s) " + words.join(' ').toStdString();
+      if (judged == 2) {
+        const QString simplified = s2t.Simplified(shown.text);
+        if (!simplified.isEmpty()) why += (why.empty() ? "" : "; ") + ("simplified " + simplified.toStdString());
+      }
+    }
+    if (why.empty()) continue;
+    wrong[window].emplace(shown.text, shown.where + ": " + why);
+  }
+  for (const std::string& where : reader.emptyButtons) ADD_FAILURE() << "a button without its text: " << where;
+
+  result.total = static_cast<int>(reader.emptyButtons.size());
+  for (const auto& [window, texts] : wrong) {
+    result.total += static_cast<int>(texts.size());
+    for (const auto& [text, why] : texts) ADD_FAILURE() << '"' << text.toStdString() << "\" in " << why;
+  }
+  return result;
+}
+
+// The program on the simulated machine's data root in a language and on a machine type.
+class CLanguageProgramTest : public shell::test::QuietProgramTest {
  protected:
-  void SetUp() override {
-    QuietProgramTest::SetUp();
+  void Prepare(int language, int machineType) {
     std::string sys = shell::test::ReadFile(home / "PrefSys.ini");
-    sys = std::regex_replace(sys, std::regex("Language=\\d"), "Language=" + std::to_string(GetParam()));
+    sys = std::regex_replace(sys, std::regex("Language=\\d"), "Language=" + std::to_string(language));
     shell::test::WriteFile(home / "PrefSys.ini", sys);
-    // A dual-platform line: the view makes the line's window at start.
+    SetMachineType(machineType);
+    // A detector: the laser page offers its power check.
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  }
+  void SetMachineType(int type) {
     std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
-    dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=1");
+    dev = std::regex_replace(dev, std::regex("AxisCtrlMode=[0-9]"), "AxisCtrlMode=" + std::to_string(type));
     shell::test::WriteFile(home / "PrefDev.ini", dev);
   }
   void TearDown() override {
@@ -297,7 +386,35 @@ class InterfaceLanguage : public shell::test::QuietProgramTest, public ::testing
     menu->hide();
   }
 
+  // The power check the laser page's power-test button opens (its template follows the
+  // machine type).
+  void ReadPowerCheck(CTextReader& reader, QWidget* frame) {
+    QPointer<QWidget> sheet = CDialogRegistry::Instance().Create(IDD_DEVICE_PARAMETER, frame);
+    ASSERT_NE(sheet, nullptr);
+    sheet->setParent(nullptr);
+    made.emplace_back(sheet.data());
+    auto* laser = sheet->findChild<CLaserSettingDialog*>();
+    ASSERT_NE(laser, nullptr);
+    auto* test = laser->findChild<QPushButton*>("1377");
+    ASSERT_NE(test, nullptr);
+    ASSERT_FALSE(test->isHidden()) << "the power test is offered with a detector";
+    test->click();
+    QCoreApplication::processEvents();
+    auto* check = laser->findChild<CPowerCheckNewDlg*>();
+    ASSERT_NE(check, nullptr);
+    reader.ReadWindow(check, "window " + check->objectName().toStdString());
+  }
+
   std::vector<std::unique_ptr<QWidget>> made;
+};
+
+class InterfaceLanguage : public CLanguageProgramTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    CLanguageProgramTest::SetUp();
+    // A dual-platform line: the view makes the line's window at start.
+    ASSERT_NO_FATAL_FAILURE(Prepare(GetParam(), 1));
+  }
 };
 
 TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
@@ -341,48 +458,11 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
     if (!window) made.back().release();
   }
 
-  // The judgement, each wrong text once per language and window.
-  CS2T s2t;
-  ASSERT_TRUE(s2t.Ok()) << "OpenCC's s2t configuration";
-  std::map<std::string, std::map<QString, std::string>> wrong;  // window -> text -> why
-  int allowed = 0;
-  for (const TShownText& shown : reader.texts) {
-    if (KeptTexts().count(shown.text)) {
-      ++allowed;
-      continue;
-    }
-    std::string why;
-    if (language != 1 && language != 2) {
-      if (HasChinese(shown.text)) why = "Chinese in the English interface";
-    } else {
-      const QStringList words = EnglishWords(shown.text);
-      if (!words.isEmpty()) why = "English word(s) " + words.join(' ').toStdString();
-      if (language == 2) {
-        const QString simplified = s2t.Simplified(shown.text);
-        if (!simplified.isEmpty()) why += (why.empty() ? "" : "; ") + ("simplified " + simplified.toStdString());
-      }
-    }
-    if (why.empty()) continue;
-    const std::string window = shown.where.substr(0, shown.where.find(' ', shown.where.find(' ') + 1));
-    wrong[window].emplace(shown.text, shown.where + ": " + why);
-  }
-  for (const std::string& where : reader.emptyButtons) ADD_FAILURE() << "a button without its text: " << where;
+  // The power check, opened from the laser page.
+  ASSERT_NO_FATAL_FAILURE(ReadPowerCheck(reader, &frame));
 
-  // Every wrong text fails, except in the windows still left to mend, up to their figure.
-  int total = static_cast<int>(reader.emptyButtons.size()), left = 0;
-  for (const auto& [window, texts] : wrong) {
-    const int count = static_cast<int>(texts.size());
-    total += count;
-    int known = 0;
-    for (const TLeftToMend& l : kLeftToMend)
-      if (window == l.window && language == l.language) known = l.count;
-    left += std::min(count, known);
-    if (count <= known) {
-      if (count < known) std::printf("%s in language %d: %d wrong texts left, the list says %d\n", window.c_str(), language, count, known);
-      continue;
-    }
-    for (const auto& [text, why] : texts) ADD_FAILURE() << '"' << text.toStdString() << "\" in " << why;
-  }
+  const TJudgement judged = JudgeTexts(reader, language);
+  const int total = judged.total, allowed = judged.allowed;
 
   TFigures& figures = Figures();
   const int index = language == 1 ? 1 : language == 2 ? 2 : 0;
@@ -393,13 +473,66 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   std::printf("wrong language: %s in English, %s in simplified, %s in traditional; %d windows read, %d allowed\n",
               shown(figures.wrong[0]).c_str(), shown(figures.wrong[1]).c_str(), shown(figures.wrong[2]).c_str(),
               figures.windows, figures.allowed);
-  std::printf("language %d: %d of the wrong texts lie in windows listed as left to mend\n", language, left);
   std::fflush(stdout);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, InterfaceLanguage, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
+
+// The other machine types' lines: the window the line's command opens (the automated
+// lines' windows, the reel window), the IO window of the type and the power check.
+class LineWindowLanguage : public CLanguageProgramTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
+ protected:
+  void SetUp() override {
+    CLanguageProgramTest::SetUp();
+    const auto [language, machineType] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Prepare(language, machineType));
+    // Machine type 0 shows its automated line only when the line is in use.
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseAutoStardardCut", "1"));
+  }
+};
+
+TEST_P(LineWindowLanguage, TheLineWindowsOfTheMachineTypeSpeakTheInterfaceLanguage) {
+  const auto [language, machineType] = GetParam();
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  ASSERT_EQ(program->App().Params().DevicePara.Info.AxisCtrlMode.Get(), machineType);
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  QCoreApplication::processEvents();
+
+  for (int command : {ID_CAP_PARA, ID_BTN_IOSTATE}) {
+    ASSERT_TRUE(program->View().Dispatch(command)) << command;
+    QCoreApplication::processEvents();
+  }
+  CTextReader reader;
+  std::set<std::string> shown;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == &frame || !window->isVisible() || qobject_cast<QMenu*>(window)) continue;
+    const std::string name = "window " + window->objectName().toStdString();
+    shown.insert(name);
+    reader.ReadWindow(window, name);
+  }
+  const char* line = machineType == 0 ? "window 505" : machineType == 5 ? "window 567" : "window 418";
+  EXPECT_EQ(shown.count(line), 1u) << "the line's window";
+  ASSERT_NO_FATAL_FAILURE(ReadPowerCheck(reader, &frame));
+
+  const TJudgement judged = JudgeTexts(reader, language);
+  std::string names;
+  for (const std::string& name : shown) names += " " + name.substr(name.find(' ') + 1);
+  std::printf("machine type %d, language %d: %d wrong texts in %d windows (%s and the power check), %d allowed\n",
+              machineType, language, judged.total, reader.windows, names.c_str() + 1, judged.allowed);
+  std::fflush(stdout);
+}
+
+INSTANTIATE_TEST_SUITE_P(MachineTypes, LineWindowLanguage,
+                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(0, 2, 3, 5)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           const int language = std::get<0>(info.param);
+                           return std::string(language == 1 ? "Simplified" : language == 2 ? "Traditional" : "English") +
+                                  "Type" + std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -270,18 +270,19 @@ void CMainFrame::BuildDrawingToolBar() {
     int id;
     const char* english;
     const char* chinese;
+    const char* traditional;
   };
   static const TTool kTools[] = {
-      {33067, "Line", "直线"},         {33069, "Rectangle", "矩形"}, {33068, "Circle", "圆"},
-      {33072, "Arc", "圆弧"},          {33073, "Ellipse", "椭圆"},   {33071, "Polyline", "多段线"},
-      {33074, "Spline", "样条曲线"},   {1976, "Offset", "偏移"},
+      {33067, "Line", "直线", "直線"},        {33069, "Rectangle", "矩形", "矩形"},  {33068, "Circle", "圆", "圓"},
+      {33072, "Arc", "圆弧", "圓弧"},         {33073, "Ellipse", "椭圆", "橢圓"},    {33071, "Polyline", "多段线", "多段線"},
+      {33074, "Spline", "样条曲线", "樣條曲線"}, {1976, "Offset", "偏移", "偏移"},
   };
   const int language = m_s.params->Settings.Info.Language.Get();
-  const bool chinese = language == 1 || language == 2;
-  auto* tools = new QToolBar(QString::fromUtf8(chinese ? "绘图" : "Drawing"), this);
+  auto* tools = new QToolBar(QString::fromUtf8(res::SelectLangText(language, "绘图", "Drawing", "繪圖")), this);
   tools->setObjectName("517");
   for (const TTool& tool : kTools) {
-    QAction* action = tools->addAction(QString::fromUtf8(chinese ? tool.chinese : tool.english));
+    QAction* action =
+        tools->addAction(QString::fromUtf8(res::SelectLangText(language, tool.chinese, tool.english, tool.traditional)));
     action->setObjectName(QString::number(tool.id));
     action->setToolTip(action->text());
     const int id = tool.id;

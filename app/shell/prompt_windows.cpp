@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "app/res/dialog_texts.h"
+
 namespace {
 
 constexpr int kLoadingDialogId = 212;
@@ -39,7 +41,7 @@ CLoadingDialog::CLoadingDialog(QWidget* parent) : QDialog(parent) {
   picture->setObjectName(QString::number(kLoadingPictureId));
   picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
   layout->addWidget(picture);
-  layout->addWidget(new QLabel(QStringLiteral("正在初始化图像识别模块，请稍后..."), this));
+  layout->addWidget(new QLabel(QString::fromUtf8(res::DialogText("正在初始化图像识别模块，请稍后...")), this));
 }
 
 CPasswordFactory::CPasswordFactory(QWidget* parent) : QDialog(parent) {

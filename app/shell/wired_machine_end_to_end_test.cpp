@@ -11,7 +11,9 @@
 #include "engine/api/vextral64.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -25,6 +27,10 @@
 #include "app/editing/canvas_drills.h"
 #include "app/factory/factory_services.h"
 #include "app/executor/cutter.h"
+#include "app/executor/dialogs/fly_2d_page.h"
+#include "app/executor/dialogs/fly_cut_dialog.h"
+#include "app/executor/executor_texts.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/motion/mcc.h"
 #include "app/motion/qor_scan_adg.h"
 #include "app/motion/scanner.h"
@@ -43,6 +49,7 @@
 #include "app/process/process_dialog.h"
 #include "app/params/para_store.h"
 #include "platform/core/profile.h"
+#include "platform/core/text.h"
 #include "platform/machine/machine.h"
 #include "platform/serial/scripted_peer.h"
 #include "platform/varnel/sim_controller.h"
@@ -108,11 +115,95 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
     ASSERT_TRUE(WaitUntil([&] { return start->isEnabled() && !program->App().GetRunState().IsProcessing(); },
                           shell::test::kJobTimeoutMs));
   }
+  /// The board opened for the single two-dimensional fly of process layer 1, flown
+  /// `flies` times.
+  void StartWithFlyBoard(int flies) {
+    ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+    CParaStore& params = program->App().Params();
+    params.DevicePara.Info.FlyCutType = 1;
+    params.FlyCutPara.Info.UseOnTheFly = 1;
+    params.FlyCutPara.Info.LayerOrderCut = 0;
+    params.FlyCutPara.Info.ScannerSizeX = params.DevicePara.Info.MaxBlockWidth;
+    params.FlyCutPara.Info.ScannerSizeY = params.DevicePara.Info.MaxBlockHeight;
+    TLayerCutPara& layer = program->App().LayerParaTable().m_layers[1];
+    layer.EnablePlatformMove = flies > 1 ? 1 : 0;
+    layer.CountForPlatformMove = 1;
+    layer.RepeatCnt = flies;
+  }
+  /// Cuts the fly board: it is marked, and the job ends with no process time counted
+  /// and no cut or production row written.
+  void FlyEndingWithTheJobDoneMessageAlone() {
+    CParaStore& params = program->App().Params();
+    const int processTime = params.ControlPara.Info.ProcessTime;
+    const int cutRows = Rows("CutRecord"), capRows = Rows("CapLog");
+    platform::machine::Machine& machine = platform::machine::Machine::Instance();
+    machine.ClearMarked();
+    ASSERT_NO_FATAL_FAILURE(CutAll());
+    EXPECT_FALSE(machine.Marked().empty()) << "the fly marked the board";
+    EXPECT_EQ(program->App().Cutter().Progress().running, 0);
+    EXPECT_EQ(params.ControlPara.Info.ProcessTime, processTime) << "no process time counted";
+    EXPECT_EQ(Rows("CutRecord"), cutRows) << "no cut record";
+    EXPECT_EQ(Rows("CapLog"), capRows) << "no production row";
+  }
+  /// The boxes shown with this text.
+  std::vector<IPromptService::TPrompt> Boxes(const std::string& text) const {
+    std::vector<IPromptService::TPrompt> found;
+    for (const auto& p : prompts.Prompts())
+      if (p.text == text) found.push_back(p);
+    return found;
+  }
+  void TearDown() override {
+    shell::test::QuietProgramTest::TearDown();
+    for (int port : kLaserPorts) ::unsetenv(("CORVANE_COM" + std::to_string(port)).c_str());
+  }
+  /// Starts machine `number` (26 or 36) with two binary-frame lasers on ports of their
+  /// own, each echoing its frames, on the trigger of `interfaceMode` and with the control
+  /// parameters' 20 kHz and 60 %. Both lasers are linked to the card on channels 0 and 1,
+  /// on their own ports, and hold the trigger mode, at least 40 kHz and the power.
+  void StartWithTwoFrameLasers(int number, int interfaceMode) {
+    for (int i = 0; i < 2; ++i) {
+      laserPeers[i] =
+          std::make_unique<platform::serial::ScriptedPeer>([](const std::string& request) { return request; }, "");
+      ::setenv(("CORVANE_COM" + std::to_string(kLaserPorts[i])).c_str(), laserPeers[i]->DevicePath().c_str(), 1);
+    }
+    shell::test::WriteFile(home / "HwConf.dat", std::to_string(number) + "\r\n");
+    Set("PrefDev.ini", "LASER", "LaserPort", std::to_string(kLaserPorts[0]));
+    Set("PrefDev.ini", "LASER", "LaserPort2", std::to_string(kLaserPorts[1]));
+    Set("PrefDev.ini", "LASER", "UseDoubleLaser", "1");
+    Set("PrefDev.ini", "LASER", "InterfaceMode", std::to_string(interfaceMode));
+    Set("PrefCtrl.ini", "CONTROLPARA", "Freq", "20");
+    Set("PrefCtrl.ini", "CONTROLPARA", "Power", "60");
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    DVCutter& cutter = program->App().Cutter();
+    auto* laser = dynamic_cast<XILaserInngu*>(cutter.InnguLaser());
+    auto* laser2 = dynamic_cast<XILaserInngu*>(cutter.InnguLaser2());
+    ASSERT_NE(laser, nullptr);
+    ASSERT_NE(laser2, nullptr);
+    EXPECT_EQ(laser->ConnectedScanner(), cutter.Scanner());
+    EXPECT_EQ(laser2->ConnectedScanner(), cutter.Scanner());
+    EXPECT_EQ(laser->Channel(), 0);
+    EXPECT_EQ(laser2->Channel(), 1);
+    EXPECT_EQ(laser->Port(), kLaserPorts[0]);
+    EXPECT_EQ(laser2->Port(), kLaserPorts[1]) << "the second laser is on its own port";
+    for (XILaserInngu* l : {laser, laser2}) {
+      EXPECT_EQ(l->ExternalTriggerMode(), interfaceMode == 0 ? 1 : 0) << l->Channel();
+      EXPECT_EQ(l->StoredFrequency(), 40000) << "20 kHz is raised to 40 kHz";
+      EXPECT_EQ(l->StoredPower(), 60);
+    }
+  }
+  /// The frame reached each laser's line.
+  bool SentToBothLasers(const std::string& frame) {
+    return WaitUntil([&] { return Sent(*laserPeers[0], frame) && Sent(*laserPeers[1], frame); }, 10000);
+  }
   static bool Sent(const platform::serial::ScriptedPeer& peer, const std::string& frame) {
     std::string all;
     for (const std::string& r : peer.Requests()) all += r;
     return all.find(frame) != std::string::npos;
   }
+
+  static constexpr int kLaserPorts[2] = {63, 64};
+  std::unique_ptr<platform::serial::ScriptedPeer> laserPeers[2];
 };
 
 // Machine 26 with two lasers on external trigger: each laser is linked to the scanner
@@ -120,46 +211,28 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
 // external-trigger mode with the control parameters' frequency (at least 40 kHz) and
 // power, which then time the card.
 TEST_F(WiredMachineEndToEnd, TheFrameLasersOfMachine26AreLinkedToTheCardAndSetAtStart) {
-  constexpr int kPort = 63, kPort2 = 64;
-  platform::serial::ScriptedPeer first([](const std::string& request) { return request; }, "");
-  platform::serial::ScriptedPeer second([](const std::string& request) { return request; }, "");
-  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), first.DevicePath().c_str(), 1);
-  ::setenv(("CORVANE_COM" + std::to_string(kPort2)).c_str(), second.DevicePath().c_str(), 1);
-  shell::test::WriteFile(home / "HwConf.dat", "26\r\n");
-  Set("PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort));
-  Set("PrefDev.ini", "LASER", "LaserPort2", std::to_string(kPort2));
-  Set("PrefDev.ini", "LASER", "UseDoubleLaser", "1");
-  Set("PrefDev.ini", "LASER", "InterfaceMode", "0");
-  Set("PrefCtrl.ini", "CONTROLPARA", "Freq", "20");
-  Set("PrefCtrl.ini", "CONTROLPARA", "Power", "60");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoFrameLasers(26, 0));
   DVCutter& cutter = program->App().Cutter();
-  auto* laser = dynamic_cast<XILaserInngu*>(cutter.InnguLaser());
-  auto* laser2 = dynamic_cast<XILaserInngu*>(cutter.InnguLaser2());
-  ASSERT_NE(laser, nullptr);
-  ASSERT_NE(laser2, nullptr);
-  EXPECT_EQ(laser->ConnectedScanner(), cutter.Scanner());
-  EXPECT_EQ(laser2->ConnectedScanner(), cutter.Scanner());
-  EXPECT_EQ(laser->Channel(), 0);
-  EXPECT_EQ(laser2->Channel(), 1);
-  EXPECT_EQ(laser2->Port(), kPort2) << "the second laser is on its own port";
-  for (XILaserInngu* l : {laser, laser2}) {
-    EXPECT_EQ(l->ExternalTriggerMode(), 1) << l->Channel();
-    EXPECT_EQ(l->StoredFrequency(), 40000) << "20 kHz is raised to 40 kHz";
-    EXPECT_EQ(l->StoredPower(), 60);
-  }
   // The card's timing: 40 kHz, pulses of 60 % of the 25 µs period.
   int frequency = 0, pulse1 = 0, pulse2 = 0;
   cutter.Scanner()->GetLaserTiming(&frequency, &pulse1, &pulse2);
   EXPECT_EQ(frequency, 40000);
   EXPECT_EQ(pulse1, 15);
   // Register 12 takes the external trigger, on each laser's own line.
-  const std::string trigger = InnguWriteFrame(1, 12, 1);
-  EXPECT_TRUE(WaitUntil([&] { return Sent(first, trigger) && Sent(second, trigger); }, 10000));
-  program.reset();
-  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
-  ::unsetenv(("CORVANE_COM" + std::to_string(kPort2)).c_str());
+  EXPECT_TRUE(SentToBothLasers(InnguWriteFrame(1, 12, 1)));
+}
+
+// Machine 36 with two picosecond lasers and the internal trigger: both are linked to
+// the card on their own channels and ports, and the start writes the internal trigger,
+// the frequency (at least 40 kHz) and the power into each laser's registers.
+TEST_F(WiredMachineEndToEnd, ThePicosecondLasersOfMachine36TakeTheirSettingsOnTheInternalTrigger) {
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoFrameLasers(36, 1));
+  EXPECT_STREQ(program->App().Cutter().InnguLaser()->GetName(), "LASER_INNGU_PICOSECOND");
+  // Register 0x3E takes the trigger, 0x45 the frequency's low word, 0x41 the power in
+  // fifths of a percent: each on its own laser's line.
+  for (const std::string& frame :
+       {InnguWriteFrame(2, 0x3E, 0), InnguWriteFrame(2, 0x45, 40000), InnguWriteFrame(2, 0x41, 300)})
+    EXPECT_TRUE(SentToBothLasers(frame));
 }
 
 // On a two-programme board (axis control mode 2, two heads in their own programmes)
@@ -206,23 +279,18 @@ TEST_F(WiredMachineEndToEnd, TheLaserPagesOutputSwitchesHeadTwoOnATwoProgrammeBo
 // A two-dimensional fly started from the panel ends with the job-done message alone:
 // no process time counted, no cut or production row, no lamps of the block job's end.
 TEST_F(WiredMachineEndToEnd, ATwoDimensionalFlyEndsWithTheJobDoneMessageAlone) {
-  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
-  CParaStore& params = program->App().Params();
-  params.DevicePara.Info.FlyCutType = 1;
-  params.FlyCutPara.Info.UseOnTheFly = 1;
-  params.FlyCutPara.Info.LayerOrderCut = 0;
-  params.FlyCutPara.Info.ScannerSizeX = params.DevicePara.Info.MaxBlockWidth;
-  params.FlyCutPara.Info.ScannerSizeY = params.DevicePara.Info.MaxBlockHeight;
-  const int processTime = params.ControlPara.Info.ProcessTime;
-  const int cutRows = Rows("CutRecord"), capRows = Rows("CapLog");
-  platform::machine::Machine& machine = platform::machine::Machine::Instance();
-  machine.ClearMarked();
-  ASSERT_NO_FATAL_FAILURE(CutAll());
-  EXPECT_FALSE(machine.Marked().empty()) << "the fly marked the board";
-  EXPECT_EQ(program->App().Cutter().Progress().running, 0);
-  EXPECT_EQ(params.ControlPara.Info.ProcessTime, processTime) << "no process time counted";
-  EXPECT_EQ(Rows("CutRecord"), cutRows) << "no cut record";
-  EXPECT_EQ(Rows("CapLog"), capRows) << "no production row";
+  ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(1));
+  ASSERT_NO_FATAL_FAILURE(FlyEndingWithTheJobDoneMessageAlone());
+}
+
+// The layer-ordered two-dimensional fly, started from the panel, flies each layer and
+// ends with the job-done message alone, as the single fly does.
+TEST_F(WiredMachineEndToEnd, ALayerOrderedFlyEndsWithTheJobDoneMessageAlone) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(1));
+  program->App().Params().FlyCutPara.Info.LayerOrderCut = 1;
+  ASSERT_NO_FATAL_FAILURE(FlyEndingWithTheJobDoneMessageAlone());
+  for (const auto& v : platform::machine::Machine::Instance().Marked())
+    ASSERT_DOUBLE_EQ(v.laser.frequencyHz, 40000) << "layer 1's frequency";
 }
 
 // Cutting while locating: a block whose marks the camera cannot find asks the operator
@@ -377,6 +445,141 @@ TEST_F(WiredMachineEndToEnd, ReversedContoursTakeTheirLayersColourOnTheCanvas) {
   EXPECT_EQ(drill->m_seqVertex.Last().pt.x, first.x);
   EXPECT_EQ(drill->m_nColor, 256);
   EXPECT_EQ(gxPropGetInt(drill->m_hEntity, GXP_ENT_COLOR), 256) << "the canvas shows it by layer";
+}
+
+// A contour the panel marked for cutting, reversed from the canvas, is shown in the
+// colour of a contour still to be cut.
+TEST_F(WiredMachineEndToEnd, ReversedContoursMarkedToCutShowTheCutColour) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  ASSERT_TRUE(program->Frame().PanelCommand(1046)) << "the panel's select all";
+  std::vector<Handle(DVDrill)> drills;
+  ForEachJobDrill(program->Doc().m_jobData, [&](const Handle(DVDrill)& d) {
+    if (IsDrillUsable(*d) && d->m_hEntity && d->m_bMarked) drills.push_back(d);
+  });
+  ASSERT_FALSE(drills.empty());
+  const Handle(DVDrill) drill = drills.front();
+  drill->m_nColor = 5;
+  drill->ApplyEngineStyle();
+  const TPoint2d last = drill->m_seqVertex.Last().pt;
+  QTest::mouseClick(program->Frame().Ribbon()->Button(shell::test::kSelectAllButton), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  program->View().Dispatch(ID_REVERSE_VERTICES);
+  EXPECT_EQ(drill->m_seqVertex.First().pt.x, last.x) << "the contour was reversed";
+  EXPECT_EQ(drill->m_nColor, 6);
+  EXPECT_EQ(gxPropGetInt(drill->m_hEntity, GXP_ENT_COLOR), 6);
+}
+
+// A controller whose version word says it flies in two dimensions has the fly-scan
+// library's device set up at start; when that device cannot be configured, the start
+// shows its last stage text in a box that closes by itself.
+TEST_F(WiredMachineEndToEnd, AFlyingControllerSetsUpItsFlyDeviceAtStartAndReportsAFailure) {
+  struct Case {
+    const char* versionWord;
+    bool reachable;
+    bool opened;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"A0805-S", true, true, false},
+      {"A0805-S", false, false, true},
+      {platform::varnel::kSimVersionWord, true, false, false},
+  };
+  // The camera's stage, the last one before the check, in the machine's language.
+  const std::string stage = ExecutorText(32978, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.versionWord) + (c.reachable ? " reachable" : " unreachable"));
+    platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+    controller.SetVersionWord(c.versionWord);
+    controller.SetUnreachableAddress(c.reachable ? "" : "10.9.9.9");
+    Set("ProcessPanel.ini", "SETTINGS", "Fly2DControllerAddress", "10.9.9.9");
+    const size_t before = prompts.Prompts().size();
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    EXPECT_EQ(program->App().Cutter().FlyScan2D().Adapter().IsOpened() != 0, c.opened);
+    int reported = 0;
+    const std::vector<IPromptService::TPrompt> all = prompts.Prompts();
+    for (size_t i = before; i < all.size(); ++i) {
+      if (all[i].text != stage) continue;
+      ++reported;
+      EXPECT_EQ(all[i].caption, "提示");
+      EXPECT_EQ(all[i].timeoutMs, 2000);
+    }
+    EXPECT_EQ(reported, c.reported ? 1 : 0);
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+}
+
+// The single two-dimensional fly watches X and Y: a fly that runs into a limit switch
+// is stopped with a warning, and the next fly of the layer still follows.
+TEST_F(WiredMachineEndToEnd, AFlyStoppedOnALimitWarnsAndTheNextFlyFollows) {
+  // X's limit switches 1 mm either side of where the machine stands.
+  std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
+  machine = std::regex_replace(machine, std::regex("\\[Motor1\\]\r?\nNegativeLimit=-420000\r?\nPositiveLimit=420000"),
+                               "[Motor1]\nNegativeLimit=-1000\nPositiveLimit=1000");
+  ASSERT_NE(machine.find("PositiveLimit=1000\n"), std::string::npos);
+  shell::test::WriteFile(home / "SimMachine.ini", machine);
+  ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(2));
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  const auto boxes = Boxes("二维飞行触碰到了极限，停止飞行");
+  ASSERT_EQ(boxes.size(), 2u) << "one warning per fly";
+  for (const auto& box : boxes) {
+    EXPECT_EQ(box.icon, IPromptService::IconWarning);
+    EXPECT_EQ(box.caption, "Corvane");
+    EXPECT_EQ(box.timeoutMs, 0);
+  }
+  EXPECT_EQ(program->App().Cutter().Progress().running, 0);
+}
+
+// A fly whose thread cannot be made is reported twice, by the fly-scan manager and by
+// the job, and the job ends without marking.
+TEST_F(WiredMachineEndToEnd, AFlyThatCannotStartEndsTheJobWithItsMessage) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(1));
+  CThreadRunner& flyThread = program->App().Cutter().FlyScan2D().FlyRunner();
+  IThreadCallback* fly = flyThread.Callback();
+  // A runner without its work makes no thread.
+  flyThread.SetCallback(nullptr);
+  platform::machine::Machine::Instance().ClearMarked();
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  flyThread.SetCallback(fly);
+  EXPECT_EQ(Boxes("启动二维飞行切割失败").size(), 1u);
+  EXPECT_EQ(Boxes("启动二维飞行失败！").size(), 1u);
+  EXPECT_TRUE(platform::machine::Machine::Instance().Marked().empty());
+  EXPECT_EQ(program->App().Cutter().Progress().running, 0);
+}
+
+// On a controller that flies in two dimensions, the fly page's trace whose programme
+// buffer cannot be opened says so in a box with the error icon.
+TEST_F(WiredMachineEndToEnd, ATraceWithoutItsProgrammeBufferShowsAnError) {
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.SetVersionWord("A0805-S");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  program->View().Dispatch(ID_BTN_FLYCUTPARA);
+  QCoreApplication::processEvents();
+  auto* dialog = program->Frame().findChild<CFlyCutParameterDlg*>(QString::number(fly_cut_ids::kContainer));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->Page2D(), nullptr) << "the two-dimensional page";
+  dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs))->setCurrentIndex(1);
+  auto* trace = dialog->Page2D()->findChild<QPushButton*>(QString::number(fly_2d_ids::kTrace));
+  ASSERT_NE(trace, nullptr);
+  controller.RefuseMotionBuffer(true);
+  QTest::mouseClick(trace, Qt::LeftButton);
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (QMessageBox* b : dialog->findChildren<QMessageBox*>())
+          if (b->isVisible()) box = b;
+        return box != nullptr;
+      },
+      5000));
+  EXPECT_EQ(box->text().toStdString(), "电机缓冲区打开失败！");
+  EXPECT_EQ(box->icon(), QMessageBox::Critical);
+  box->close();
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ struct LibrarySettings {
   DialogPlace<13> layersDialog;
   std::int32_t layerWindowX = 50, layerWindowY = 100, layerWindowW = 100, layerWindowH = 100;
   DialogPlace<6> imagesDialog;
+  DialogPlace<4> layoutsDialog;  // its place is the dialog frame's
   DialogPlace<11> textStylesDialog;
   std::u16string textStylesSample;
   DialogPlace<10> pointStylesDialog;

@@ -40,9 +40,9 @@ GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layerHandle)
     SetLayerOverride(vp);
     return 1;
   }
-  // Every other command, also one that is not known, ends the override.
-  SetLayerOverride(nullptr);
+  // An unknown command changes nothing; every other one ends the override.
   if (command < 1 || command > 5) return 0;
+  SetLayerOverride(nullptr);
   if (command == 1) {
     vp->ClearLayers();
     return 1;

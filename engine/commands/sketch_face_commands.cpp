@@ -10,6 +10,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/notify.h"
+#include "engine/database/palette.h"
 #include "engine/entities/face3d.h"
 #include "engine/entities/polyline.h"
 #include "engine/view/window.h"
@@ -59,6 +60,9 @@ void CCmd_SKETCH::OnMouseMove(GxPaintDevice& dc, const CGePoint& c, GxPixel pixe
   GxWindow* w = Owner();
   const GxPixel last = w->WorldToPixel(stroke_.back());
   if (std::abs(pixel.x - last.x) > 1 || std::abs(pixel.y - last.y) > 1) stroke_.push_back(c);
+  // The stroke shows in the colour of the polyline it becomes.
+  dc.SetPen({ColorToRgb(w->GetDrawing() ? w->GetDrawing()->curColor : gx::kColorByLayer, w->GetDrawing()), 1,
+             GxPenStyle::kSolid});
   w->DrawPointList(dc, stroke_.data(), static_cast<int>(stroke_.size()));
 }
 

@@ -1,5 +1,7 @@
 // SKETCH strokes become polylines; FACE adds faces of three or four corners.
 
+#include <QImage>
+
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/sketch_face_commands.h"
 #include "engine/database/undo.h"
@@ -71,6 +73,22 @@ TEST_F(SketchFaceTest, EachStrokeIsOnePolylineWithVerticesAtLeastTwoPixelsApart)
   Release({150, 250});
   EXPECT_EQ(Shown<GxDbPolyline>().size(), 2u) << "Escape drops the stroke under the button";
   EXPECT_EQ(win->RunningCommand(), nullptr);
+}
+
+// The stroke under the mouse shows in the drawing's current colour, the colour of
+// the polyline it becomes.
+TEST_F(SketchFaceTest, TheStrokeShowsInTheCurrentColour) {
+  Show();
+  drawing.curColor = 0x00FF00;  // green
+  ASSERT_TRUE(win->ExecCommand(240, 0));
+  Press({100, 100});
+  for (int x = 101; x <= 200; ++x) Drag({static_cast<double>(x), 100});
+  const QImage shot = view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int green = 0;
+  for (int x = At({110, 100}).x(); x <= At({190, 100}).x(); ++x)
+    for (int dy = -1; dy <= 1; ++dy) green += shot.pixel(x, At({0, 100}).y() + dy) == qRgb(0, 255, 0);
+  EXPECT_GT(green, 60);
+  Release({200, 100});
 }
 
 TEST_F(SketchFaceTest, FaceOfThreeCornersRepeatsTheThirdAndFourCornersTakeTheSecondAsBase) {

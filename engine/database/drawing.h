@@ -73,6 +73,8 @@ struct GxDrawingSettings {
   std::uint8_t gripsEnabled = 1;
   std::uint8_t keepThumbnail = 1;
   std::uint8_t extentsInvisible = 1;
+  /// The layouts manager's synchronize-zoom switch (not kept in the file).
+  std::uint8_t syncZoom = 0;
   double minPixelSize = 0.0001;
   std::int32_t color7 = 0xFFFFFF;  // 3033
   std::int32_t clipRectColor = 0xFF;
@@ -196,6 +198,7 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// Grid, object-snap, polar-tracking and ortho records that the windows showing
   /// this drawing point at (not saved in the file).
   GxGridPrm grid;
+  GxRectSnap rectSnap;
   GxOsnapPrm osnap;
   GxPolarPrm polar;
   GxOrthoPrm ortho;

@@ -2,6 +2,7 @@
 
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/entity_sources.h"
 
 namespace {
 GxPlineUndoHandler& PlineHandler() {
@@ -44,6 +45,9 @@ void RegisterPlineUndoHandler(GxPlineUndoHandler handler) { PlineHandler() = han
 namespace {
 // A polyline's vertex properties act on its current vertex (property 1 picks it):
 // the record's vertex is made current first, so that undo changes that vertex.
+// The viewport's view centre x, y, scale and angle.
+constexpr int kVportViewFirst = 5713;
+
 void SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int vertex) {
   constexpr int kPlineCurrentVertex = 1;
   constexpr int kVertexPropFirst = 10001;
@@ -58,6 +62,22 @@ void SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int ve
   if (propId == gx::kPropEntFillColor) {
     e->SetFillColor(value.i);
     return;
+  }
+  // A viewport's view (centre, scale, angle) is no value a host may put; it comes
+  // back as a whole.
+  if (propId >= kVportViewFirst && propId <= kVportViewFirst + 3) {
+    if (auto* vp = dynamic_cast<GxViewportSource*>(e)) {
+      GxViewportInfo view = vp->GetViewportInfo();
+      const double v = value.type == kPropTypeInt ? static_cast<double>(value.i) : value.d;
+      switch (propId - kVportViewFirst) {
+        case 0: view.modelCentre.x = v; break;
+        case 1: view.modelCentre.y = v; break;
+        case 2: view.zoom = v; break;
+        default: view.rotation = v; break;
+      }
+      vp->SetViewportView(view.modelCentre, view.zoom, view.rotation);
+      return;
+    }
   }
   e->SetProp(propId, value);
 }

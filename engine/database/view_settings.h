@@ -5,7 +5,7 @@
 
 #include "shared/geometry/ge_point.h"
 
-// The drawing's grid, object-snap, polar-tracking and ortho settings; a view window points
+// The drawing's grid, rectangular snap, object-snap, polar-tracking and ortho settings; a view window points
 // at its drawing's records once it shows a block.
 
 /// Grid and snap settings.
@@ -31,6 +31,18 @@ struct GxGridPrm {
   void CopyFrom(const GxGridPrm& src);
   /// Host event 118 with the owner and the change code.
   void NotifyChanged(int code) const;
+};
+
+/// The rectangular snap frame (kept in memory, not in the file).
+struct GxRectSnap {
+  bool snapOn = false;
+  bool visible = false;
+  double left = 0.0;
+  double bottom = 0.0;
+  double right = 100.0;
+  double top = 100.0;
+  std::uint32_t modelColor = 0x0000FF;
+  std::uint32_t paperColor = 0x0000FF;
 };
 
 /// Object-snap settings.

@@ -3,10 +3,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -33,6 +36,26 @@ namespace gx::dlg {
 
 namespace {
 
+// The role of a style item's usage count, drawn at the item's right edge.
+constexpr int kDimStyleCountRole = Qt::UserRole + 1;
+
+// Style names at the left, usage counts lined up at the right edge.
+class DimStyleItemPainter : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString count = index.data(kDimStyleCountRole).toString();
+    if (count.isEmpty()) return;
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, count);
+    painter->restore();
+  }
+};
+
 QString Five(double v) { return QString::fromStdU16String(LengthText(v, 5)); }
 double FieldValue(const QLineEdit* e) {
   double v = 0.0;
@@ -48,9 +71,8 @@ class DimPage : public GxEngineDialog {
       : GxEngineDialog(owner, resourceId, 0, nullptr), owner_(owner) {
     SetCloseCode(0);
     setWindowTitle(Text(captionKey));
-    form_ = new QFormLayout;
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form_);
+    layout_ = new QVBoxLayout(this);
+    EndGroup();
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
@@ -58,22 +80,37 @@ class DimPage : public GxEngineDialog {
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);
-    layout->addLayout(row);
+    layout_->addLayout(row);
+    okRowAdded_ = true;
+  }
+  /// The controls made next go into a group box with the key's text.
+  void Group(int id, std::u16string_view key) {
+    auto* box = new QGroupBox(Text(key), this);
+    box->setObjectName(QString::number(id));
+    layout_->insertWidget(layout_->count() - (okRowAdded_ ? 1 : 0), box);
+    form_ = new QFormLayout(box);
+    parent_ = box;
+  }
+  /// The controls made next stand outside every group.
+  void EndGroup() {
+    form_ = new QFormLayout;
+    layout_->insertLayout(layout_->count() - (okRowAdded_ ? 1 : 0), form_);
+    parent_ = this;
   }
   QLineEdit* Edit(int id, int labelId, std::u16string_view key, const QString& text) {
-    auto* e = new QLineEdit(text, this);
+    auto* e = new QLineEdit(text, parent_);
     e->setObjectName(QString::number(id));
     form_->addRow(Label(labelId, key), e);
     return e;
   }
   QComboBox* Combo(int id, int labelId, std::u16string_view key) {
-    auto* c = new QComboBox(this);
+    auto* c = new QComboBox(parent_);
     c->setObjectName(QString::number(id));
     form_->addRow(Label(labelId, key), c);
     return c;
   }
   QCheckBox* Check(int id, std::u16string_view key) {
-    auto* c = new QCheckBox(Text(key), this);
+    auto* c = new QCheckBox(Text(key), parent_);
     c->setObjectName(QString::number(id));
     form_->addRow(c);
     return c;
@@ -88,12 +125,15 @@ class DimPage : public GxEngineDialog {
 
  private:
   QLabel* Label(int id, std::u16string_view key) {
-    auto* l = new QLabel(Text(key), this);
+    auto* l = new QLabel(Text(key), parent_);
     l->setObjectName(QString::number(id));
     return l;
   }
   QWidget* owner_;
-  QFormLayout* form_;
+  QVBoxLayout* layout_ = nullptr;
+  QFormLayout* form_ = nullptr;
+  QWidget* parent_ = this;
+  bool okRowAdded_ = false;
 };
 
 }  // namespace
@@ -101,12 +141,15 @@ class DimPage : public GxEngineDialog {
 bool DlgDimStyleGeometry(QWidget* owner, GxDrawing& drawing, GxDbDimStyle& style) {
   DimPage page(owner, 2007, u"DG_DS_CAPGEOM");
   const bool locked = drawing.IsLocked();
+  page.Group(211, u"DG_DS_EXT");
   QLineEdit* beyond = page.Edit(217, 216, u"DG_DS_EXTEXT", Five(style.extBeyond));
   QLineEdit* offset = page.Edit(219, 218, u"DG_DS_EXTOFF", Five(style.extOffset));
+  page.Group(231, u"DG_DS_CMARK");
   QComboBox* markKind = page.Combo(233, 232, u"DG_DS_CMARKTYPE");
   markKind->addItems({Text(u"DIMS_NONE"), Text(u"DIMS_MARK"), Text(u"DIMS_LINE")});
   markKind->setCurrentIndex(CentreMarkKind(style.centreMark));
   QLineEdit* markSize = page.Edit(235, 234, u"DG_DS_CMARKSIZE", Five(std::fabs(style.centreMark)));
+  page.Group(241, u"DG_DS_ARROW");
   QComboBox* arrows[3] = {page.Combo(243, 242, u"DG_DS_ARR1"), page.Combo(245, 244, u"DG_DS_ARR2"),
                           page.Combo(247, 246, u"DG_DS_ARRLEADER")};
   const std::int64_t stored[3] = {style.arrow1, style.arrow2, style.arrowLeader};
@@ -139,6 +182,7 @@ bool DlgDimStyleGeometry(QWidget* owner, GxDrawing& drawing, GxDbDimStyle& style
 bool DlgDimStyleText(QWidget* owner, GxDrawing& drawing, GxDbDimStyle& style) {
   DimPage page(owner, 2008, u"DG_DS_CAPTEXT");
   const bool locked = drawing.IsLocked();
+  page.Group(301, u"DG_DS_TEXT");
   QComboBox* styles = page.Combo(303, 302, u"DG_DS_TSTYLE");
   QStringList names;
   for (GxDbTableRecord* r = drawing.TextStyles().First(); r; r = GxDbSymbolTable::NextOf(r))
@@ -151,6 +195,7 @@ bool DlgDimStyleText(QWidget* owner, GxDrawing& drawing, GxDbDimStyle& style) {
   QLineEdit* height = page.Edit(307, 306, u"DG_DS_TH", Five(style.textHeight));
   QCheckBox* frame = page.Check(308, u"DG_DS_TRECT");
   frame->setChecked(style.textGap < 0);
+  page.Group(311, u"DG_DS_TPLACE");
   QComboBox* vertical = page.Combo(313, 312, u"DG_DS_TVERT");
   vertical->addItems({Text(u"DIMS_CENTERED"), Text(u"DIMS_ABOVE")});
   vertical->setCurrentIndex(style.textVertical != 0 ? 1 : 0);
@@ -180,6 +225,7 @@ bool DlgDimStyleText(QWidget* owner, GxDrawing& drawing, GxDbDimStyle& style) {
 bool DlgDimStyleUnits(QWidget* owner, GxDrawing& drawing, GxDbDimStyle& style) {
   DimPage page(owner, 2009, u"DG_DS_CAPUNIT");
   const bool locked = drawing.IsLocked();
+  page.Group(401, u"DG_DS_LUNIT");
   QComboBox* linear = page.Combo(403, 402, u"DG_DS_LUFMT");
   linear->addItems({Text(u"DIMS_SCIENTIFIC"), Text(u"DIMS_DECIMAL"), Text(u"DIMS_ENGINEER"), Text(u"DIMS_ARCHITEC"),
                     Text(u"DIMS_FRACTION")});
@@ -194,11 +240,13 @@ bool DlgDimStyleUnits(QWidget* owner, GxDrawing& drawing, GxDbDimStyle& style) {
   QLineEdit* measure = page.Edit(415, 414, u"DG_DS_MSCALE", Five(style.measureScale));
   QCheckBox* linearZeros = page.Check(416, u"DG_DS_SUPZERO");
   linearZeros->setChecked(style.linearFlags & 0x8);
+  page.Group(421, u"DG_DS_AUNITS");
   QComboBox* angular = page.Combo(423, 422, u"DG_DS_AUFMT");
   angular->addItems({Text(u"AUNIT_DEGREE"), Text(u"AUNIT_DMS"), Text(u"AUNIT_GRAD"), Text(u"AUNIT_RADIAN")});
   QComboBox* angularPrec = page.Combo(425, 424, u"DG_DS_AUPREC");
   QCheckBox* angularZeros = page.Check(426, u"DG_DS_SUPZERO");
   angularZeros->setChecked(style.angularFlags & 0x2);
+  page.EndGroup();
   QLineEdit* overall = page.Edit(452, 451, u"DG_DS_SCALE", Five(style.overallScale));
 
   auto fillSamples = [](QComboBox* combo, const std::vector<std::u16string>& samples, int select) {
@@ -259,6 +307,7 @@ class DimStylesWidget : public GxEngineDialog {
     setWindowTitle(Text(u"DG_DIMSTYLE"));
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("102"));
+    list_->setItemDelegate(new DimStyleItemPainter(list_));
     kind_ = new QComboBox(this);
     kind_->setObjectName(QStringLiteral("107"));
     kind_->addItems({QStringLiteral("Preview: Mix"), QStringLiteral("Preview: Linear"),
@@ -354,7 +403,8 @@ class DimStylesWidget : public GxEngineDialog {
     list_->clear();
     int selected = -1;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      list_->addItem(QString::fromStdU16String(rows_[i]->GetDisplayName() + u"   " + IntText(rows_[i]->useCount)));
+      auto* item = new QListWidgetItem(QString::fromStdU16String(rows_[i]->GetDisplayName()), list_);
+      item->setData(kDimStyleCountRole, QString::fromStdU16String(IntText(rows_[i]->useCount)));
       if (rows_[i] == model_.Selected()) selected = static_cast<int>(i);
     }
     if (selected < 0 && !rows_.empty()) {

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QImage>
 #include <QListWidget>
@@ -137,6 +138,50 @@ TEST_F(DimStylesTest, UnitsListsActAtOnceFieldsOnlyOnOk) {
   EXPECT_EQ(style->affix, u"ab<>cde");
 }
 
+// Each page's controls stand in their group boxes, opened from the manager's buttons.
+TEST_F(DimStylesTest, ThePagesGroupTheirControlsUnderHeadings) {
+  const struct {
+    int button;
+    int group;
+    const char* title;
+    std::vector<int> inside;
+  } groups[] = {
+      {114, 211, "Extention Lines", {216, 217, 218, 219}},
+      {114, 231, "Center Marks for Circles", {232, 233, 234, 235}},
+      {114, 241, "Arrowheads", {242, 243, 244, 245, 246, 247, 248, 249}},
+      {115, 301, "Text Appearance", {302, 303, 306, 307, 308}},
+      {115, 311, "Text Placement", {312, 313, 314, 315, 316, 317}},
+      {116, 401, "Linear Dimensions", {402, 403, 404, 405, 406, 407, 408, 409, 410, 411, 412, 413, 414, 415, 416}},
+      {116, 421, "Angular Dimensions", {422, 423, 424, 425, 426}},
+  };
+  for (const auto& g : groups) {
+    QString title;
+    std::vector<int> found;
+    bool scaleOutside = false;
+    WhenModal([&](QWidget* manager) {
+      WhenModal(
+          [&](QWidget* page) {
+            auto* box = Child<QGroupBox>(page, g.group);
+            ASSERT_NE(box, nullptr) << g.group;
+            title = box->title();
+            for (int id : g.inside)
+              if (Child(box, id)) found.push_back(id);
+            if (QWidget* scale = Child(page, 452)) scaleOutside = !qobject_cast<QGroupBox*>(scale->parentWidget());
+            QTest::keyClick(page, Qt::Key_Escape);
+          },
+          manager);
+      Click(manager, g.button);
+      Click(manager, 2);
+    });
+    W().ExecCommand(512, 0);
+    EXPECT_EQ(title, QString::fromUtf8(g.title)) << g.group;
+    EXPECT_EQ(found, g.inside) << g.group;
+    if (g.button == 116) {
+      EXPECT_TRUE(scaleOutside) << "the overall scale stands outside the groups";
+    }
+  }
+}
+
 TEST_F(DimStylesTest, ManagerFromDstyleLeavesNoBlockAndEditLockBlocksNew) {
   const std::size_t blocks = drawing->Blocks().Count();
   const std::size_t styles = drawing->DimStyles().Count();
@@ -155,6 +200,40 @@ TEST_F(DimStylesTest, ManagerFromDstyleLeavesNoBlockAndEditLockBlocksNew) {
   W().ExecCommand(512, 0);
   EXPECT_EQ(drawing->DimStyles().Count(), styles + 1);
   EXPECT_EQ(drawing->Blocks().Count(), blocks);
+}
+
+// The usage counts line up at the right edge of the list, whatever the names' lengths.
+TEST_F(DimStylesTest, UsageCountsLineUpAtTheRightEdgeOfTheList) {
+  ASSERT_NE(drawing->DimStyles().Add(u"a much longer style name"), nullptr);
+  std::vector<int> rightmost;
+  int width = 0;
+  QStringList names;
+  WhenModal([&](QWidget* d) {
+    auto* list = Child<QListWidget>(d, 102);
+    for (int r = 0; r < list->count(); ++r) names << list->item(r)->text();
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    QApplication::processEvents();
+    const QImage shot = list->viewport()->grab().toImage();
+    width = shot.width();
+    const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+    for (int r = 0; r < list->count(); ++r) {
+      const QRect row = list->visualItemRect(list->item(r));
+      int right = -1;
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+          if (shot.pixel(x, y) != background) right = std::max(right, x);
+      rightmost.push_back(right);
+    }
+    Click(d, 2);
+  });
+  W().ExecCommand(512, 0);
+  ASSERT_GE(rightmost.size(), 3u);
+  EXPECT_TRUE(names.contains(QStringLiteral("mine"))) << "the item is the name alone";
+  for (int r : rightmost) {
+    EXPECT_EQ(r, rightmost.front());
+    EXPECT_GT(r, width - 12);
+  }
 }
 
 // Pixels of the preview that differ from its background (the top-left pixel).

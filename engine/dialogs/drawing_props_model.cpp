@@ -91,7 +91,7 @@ const PropRowDef* RowDef(int id) {
   return nullptr;
 }
 
-// Rect snap rows and their window property ids (the window keeps the frame).
+// Rect snap rows and their window property ids (the drawing's frame, through the window).
 int RectSnapProp(int id) {
   switch (id) {
     case 6001: return 382;

@@ -84,6 +84,37 @@ TEST_F(DrawingPropsTest, RectSnapAndLinetypeViewRules) {
   EXPECT_NE(W().options.oneEntityDrawing, oneEntity);
 }
 
+// The rect snap frame belongs to the drawing: set in one window's drawing
+// properties, a second window on the same drawing sees it, and a window showing
+// another drawing keeps its own.
+TEST_F(DrawingPropsTest, TheRectSnapFrameIsTheDrawingsInEveryWindow) {
+  QWidget otherHost;
+  GXHANDLE second = gxCreateWindow(&otherHost, 0);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(gxWndSetBlock(second, gx::HandleOf(model)), 1);
+  WhenModal([&](QWidget* d) {
+    auto* tree = Child<QTreeWidget>(d, 101);
+    tree->setCurrentItem(tree->topLevelItem(5));
+    auto* grid = Child<QTableWidget>(d, 102);
+    grid->item(1, 1)->setText(QStringLiteral("12"));  // Xmin
+    QTest::qWait(20);
+    Click(d, 901);
+  });
+  EXPECT_TRUE(W().ExecCommand(522, 0));
+  EXPECT_EQ(drawing->rectSnap.left, 12.0);
+  EXPECT_EQ(gxPropGetFloat(second, 384), 12.0);
+  ASSERT_EQ(gxPropPutBool(second, 382, 1), 1);
+  EXPECT_TRUE(drawing->rectSnap.snapOn);
+  EXPECT_EQ(gxPropGetBool(window, 382), 1);
+
+  GxDrawing other;
+  other.InitNew();
+  ASSERT_TRUE(WindowOfHandle(second)->SetBlock(other.ModelSpace(), true));
+  EXPECT_EQ(gxPropGetFloat(second, 384), 0.0) << "another drawing has its own frame";
+  EXPECT_EQ(gxPropGetBool(second, 382), 0);
+  gxDeleteWindow(second);
+}
+
 std::vector<int> g_propsHelp;
 void RecordPropsHelp(GXHANDLE record) { g_propsHelp.push_back(gxPropGetInt(record, 12021)); }
 

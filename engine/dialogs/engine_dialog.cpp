@@ -81,6 +81,10 @@ void GxEngineDialog::showEvent(QShowEvent* event) {
   const QRect frame = frameGeometry();
   DialogPlace at = CentredPlace(s.width(), s.height(), frame.width(), frame.height());
   if (memory_) at = OpeningPlace(*memory_, s.width(), s.height(), frame.width(), frame.height());
+  if (const QWidget* owner = parentWidget(); overOwner_ && owner) {
+    const QPoint corner = owner->mapToGlobal(QPoint(0, 0));
+    at = {corner.x() + owner->width() / 2 - frame.width() / 2, corner.y() + owner->height() / 2 - frame.height() / 2};
+  }
   move(at.x, at.y);
 }
 

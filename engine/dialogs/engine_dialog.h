@@ -34,6 +34,8 @@ class GxEngineDialog : public QDialog {
   /// Runs the dialog modally and answers its end code.
   int Run();
   void SetCloseCode(int code) { closeCode_ = code; }
+  /// Opens centred over the owner window instead of the screen.
+  void CentreOverOwner() { overOwner_ = true; }
   int HelpTopic() const { return helpTopic_; }
   /// Hides Help when the host has no procedure for event 101, putting the given
   /// buttons in its place.
@@ -61,6 +63,7 @@ class GxEngineDialog : public QDialog {
   int closeCode_ = 0;
   int okCode_ = 1;
   bool placed_ = false;
+  bool overOwner_ = false;
   std::function<bool()> confirm_;
 };
 

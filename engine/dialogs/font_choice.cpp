@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/text/font.h"
 #include "engine/text/font_registry.h"
@@ -134,6 +135,7 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
   grid->setColumnWidth(0, 200);
   grid->setColumnWidth(1, 160);
   grid->setColumnWidth(2, 85);
+  RecallDialogSize(&dialog, grid, 1928);
   grid->horizontalHeader()->setSortIndicatorShown(true);
 
   auto fill = [&](const GxFontChoice* focus) {
@@ -209,7 +211,9 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
   layout->addWidget(grid);
   layout->addLayout(buttons);
   grid->setFocus();
-  if (dialog.Run() != kEndOk) return false;
+  const int code = dialog.Run();
+  KeepDialogSize(&dialog, grid, 1928);
+  if (code != kEndOk) return false;
   name = chosen.name;
   trueType = chosen.trueType;
   return true;

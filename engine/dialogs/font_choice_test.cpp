@@ -68,6 +68,28 @@ TEST(FontChoiceRules, OpeningRowPrefersTheTrueTypeRowOfTheName) {
 
 class FontChoiceDialogTest : public gx::test::WindowApiTest {};
 
+// The dialog reopens with the size and column widths it was left with.
+TEST_F(FontChoiceDialogTest, TheDialogReopensWithItsSizeAndColumnWidths) {
+  std::u16string name = u"Arial";
+  bool trueType = true;
+  WhenModal([](QWidget* d) {
+    d->resize(610, 520);
+    Child<QTableWidget>(d, 101)->setColumnWidth(1, 177);
+    Click(d, 2);
+  });
+  DlgSelectFont(host.get(), name, trueType);
+  QSize size;
+  int fileWidth = 0;
+  WhenModal([&](QWidget* d) {
+    size = d->size();
+    fileWidth = Child<QTableWidget>(d, 101)->columnWidth(1);
+    Click(d, 2);
+  });
+  DlgSelectFont(host.get(), name, trueType);
+  EXPECT_EQ(size, QSize(610, 520));
+  EXPECT_EQ(fileWidth, 177);
+}
+
 TEST_F(FontChoiceDialogTest, ArialOpensOnItsTrueTypeRowAndOkReturnsIt) {
   GxFontReg& reg = GxFontReg::Get();
   reg.AddTrueTypeFamily(u"Arial", u"arial.ttf", 1536);

@@ -202,6 +202,7 @@ bool KeyboardMoveDialog(GxWindow& window) {
   auto* view = static_cast<QWidget*>(window.View());
   GxEngineDialog dialog(view, 1987, 64, nullptr);
   dialog.SetCloseCode(kEndCancel);
+  dialog.CentreOverOwner();
   dialog.setWindowTitle(Text(u"DG_KBMOVE"));
   auto* enable = new QCheckBox(Text(u"DG_KBM_ENABLE"), &dialog);
   enable->setObjectName(QStringLiteral("101"));

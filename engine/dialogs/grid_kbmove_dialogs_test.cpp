@@ -140,5 +140,22 @@ TEST_F(GridKbMoveDialogsTest, KeyboardMoveStoresTheFlagEvenWhenAValueIsRefused) 
   EXPECT_DOUBLE_EQ(W().options.nudgeScale, 2);
 }
 
+// The keyboard move dialog opens centred over the view window, wherever that is.
+TEST_F(GridKbMoveDialogsTest, KeyboardMoveOpensOverTheViewWindow) {
+  host->move(20, 30);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  auto* view = static_cast<QWidget*>(W().View());
+  QRect frame;
+  WhenModal([&](QWidget* d) {
+    frame = d->frameGeometry();
+    Click(d, 2);
+  });
+  W().ExecCommand(106, 0);
+  const QPoint corner = view->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(frame.topLeft(), QPoint(corner.x() + view->width() / 2 - frame.width() / 2,
+                                    corner.y() + view->height() / 2 - frame.height() / 2));
+}
+
 }  // namespace
 }  // namespace gx::dlg

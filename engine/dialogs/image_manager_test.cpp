@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +89,19 @@ class ImageManagerTest : public CommandTest {
     SetClipboardService(nullptr);
     SetScannerService(nullptr);
     CommandTest::TearDown();
+  }
+  // Answers the scanner's paper-source question, raised over the manager `d`, with
+  // `source`, noting what was offered.
+  static void AnswerSource(QWidget* d, const QString& source, QStringList& offered) {
+    WhenModal(
+        [source, &offered](QWidget* ask) {
+          auto* list = ask->findChild<QComboBox*>();
+          ASSERT_NE(list, nullptr);
+          for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
+          list->setCurrentText(source);
+          static_cast<QDialog*>(ask)->accept();
+        },
+        d);
   }
   // An 8 x 4 PNG written by Qt: what an operator's file looks like.
   std::u16string WritePng(const QString& name) {
@@ -483,16 +498,20 @@ TEST_F(ImageManagerTest, APageFromTheSaneTestScannerBecomesAnImage) {
   // One colour device drawing its colour pattern at 50 dpi.
   SaneConfig test("test\n",
                   "number_of_devices 1\nmode Color\ndepth 8\nresolution 50\ntest-picture \"Color pattern\"\n");
+  QStringList sources;
   WhenModal([&](QWidget* d) {
     boxes.answers = {gx::kIdNo};
     menu.answers = {2};
+    AnswerSource(d, QStringLiteral("Flatbed"), sources);
     dt::Click(d, 104);
     d->close();
   });
   win->ExecCommand(CCmd_IMAGE::kId, 0);
+  EXPECT_EQ(sources, (QStringList{QStringLiteral("Flatbed"), QStringLiteral("Automatic Document Feeder")}));
   for (const auto& a : boxes.asked) EXPECT_NE(a.type & 0xF0u, unsigned(gx::kMbIconError)) << std::string(a.text.begin(), a.text.end());
   auto* scan = static_cast<GxDbImage*>(drawing.Images().FindByName(u"Scan_01"));
   ASSERT_NE(scan, nullptr);
+  EXPECT_EQ(drawing.Images().Count(), 1u) << "a flatbed gives one page";
   EXPECT_TRUE(scan->state & GxDbImage::kEmbedded);
   const auto* dib = static_cast<const CQvDib*>(scan->picture);
   ASSERT_TRUE(dib && dib->IsValid());
@@ -507,6 +526,26 @@ TEST_F(ImageManagerTest, APageFromTheSaneTestScannerBecomesAnImage) {
     differs = r != r0 || g != g0 || b != b0;
   }
   EXPECT_TRUE(differs);
+}
+
+TEST_F(ImageManagerTest, ADocumentFeederGivesEveryPageItHolds) {
+  // The test device's feeder holds ten pages.
+  SaneConfig test("test\n", "number_of_devices 1\nmode Gray\ndepth 8\nresolution 25\n");
+  QStringList sources;
+  WhenModal([&](QWidget* d) {
+    boxes.answers.assign(12, gx::kIdNo);
+    menu.answers = {2};
+    AnswerSource(d, QStringLiteral("Automatic Document Feeder"), sources);
+    dt::Click(d, 104);
+    d->close();
+  });
+  win->ExecCommand(CCmd_IMAGE::kId, 0);
+  ASSERT_FALSE(sources.isEmpty());
+  for (const auto& a : boxes.asked)
+    EXPECT_NE(a.type & 0xF0u, unsigned(gx::kMbIconError)) << "an empty feeder ends the scan quietly: "
+                                                             << std::string(a.text.begin(), a.text.end());
+  EXPECT_EQ(drawing.Images().Count(), 10u);
+  EXPECT_NE(drawing.Images().FindByName(u"Scan_10"), nullptr);
 }
 
 TEST_F(ImageManagerTest, TheWindowKeepsItsMinimumAndItsColumnsAndEndCodes) {

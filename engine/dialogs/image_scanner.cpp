@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 #include <sane/sane.h>
+#include <sane/saneopts.h>
 
 #include <QInputDialog>
 #include <QStringList>
 #include <QWidget>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/raster/dib.h"
@@ -43,6 +45,8 @@ struct SaneApi {
   decltype(&sane_read) read = nullptr;
   decltype(&sane_cancel) cancel = nullptr;
   decltype(&sane_strstatus) strstatus = nullptr;
+  decltype(&sane_get_option_descriptor) optionDescriptor = nullptr;
+  decltype(&sane_control_option) controlOption = nullptr;
 
   bool Load() {
     if (init) return true;
@@ -56,7 +60,9 @@ struct SaneApi {
     const bool all = take(exit, "sane_exit") && take(getDevices, "sane_get_devices") && take(open, "sane_open") &&
                      take(close, "sane_close") && take(start, "sane_start") &&
                      take(getParameters, "sane_get_parameters") && take(read, "sane_read") &&
-                     take(cancel, "sane_cancel") && take(strstatus, "sane_strstatus") && take(init, "sane_init");
+                     take(cancel, "sane_cancel") && take(strstatus, "sane_strstatus") &&
+                     take(optionDescriptor, "sane_get_option_descriptor") &&
+                     take(controlOption, "sane_control_option") && take(init, "sane_init");
     if (!all) init = nullptr;
     return all;
   }
@@ -117,8 +123,50 @@ std::string ChooseScanDevice(void* owner, const SANE_Device** devices) {
   return names[std::size_t(std::max<qsizetype>(0, shown.indexOf(picked)))];
 }
 
-// SANE through the library opened at run time; one page per acquisition, as a
-// flatbed gives it.
+bool ScanSourceIsFeeder(const QString& source) {
+  return source.contains(QStringLiteral("feeder"), Qt::CaseInsensitive) ||
+         source.contains(QStringLiteral("ADF"), Qt::CaseInsensitive);
+}
+
+// The device's paper source: with a choice the user picks one (what a TWAIN source
+// asks in its own window). True when pages come from a document feeder, so that the
+// scan goes on until the feeder is empty; false for a flatbed, a single source or a
+// cancelled choice (`cancelled` set).
+bool ChooseScanSource(SaneApi& api, SANE_Handle h, void* owner, bool& cancelled) {
+  cancelled = false;
+  for (SANE_Int i = 1;; ++i) {
+    const SANE_Option_Descriptor* o = api.optionDescriptor(h, i);
+    if (!o) return false;
+    if (!o->name || std::string_view(o->name) != SANE_NAME_SCAN_SOURCE || o->type != SANE_TYPE_STRING ||
+        o->size <= 0 || !SANE_OPTION_IS_ACTIVE(o->cap))
+      continue;
+    std::vector<char> value(std::size_t(o->size) + 1, '\0');
+    if (api.controlOption(h, i, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD) return false;
+    QString current = QString::fromUtf8(value.data());
+    QStringList offered;
+    if (o->constraint_type == SANE_CONSTRAINT_STRING_LIST && o->constraint.string_list)
+      for (const SANE_String_Const* s = o->constraint.string_list; *s; ++s) offered << QString::fromUtf8(*s);
+    if (offered.size() > 1 && SANE_OPTION_IS_SETTABLE(o->cap)) {
+      bool ok = false;
+      const QString picked =
+          QInputDialog::getItem(static_cast<QWidget*>(owner), QStringLiteral("Scanner"), QStringLiteral("Paper source:"),
+                                offered, std::max<qsizetype>(0, offered.indexOf(current)), false, &ok);
+      if (!ok) {
+        cancelled = true;
+        return false;
+      }
+      if (picked != current) {
+        QByteArray chosen = picked.toUtf8();
+        chosen.resize(std::max<qsizetype>(chosen.size() + 1, o->size), '\0');
+        if (api.controlOption(h, i, SANE_ACTION_SET_VALUE, chosen.data(), nullptr) != SANE_STATUS_GOOD) return false;
+        current = picked;
+      }
+    }
+    return ScanSourceIsFeeder(current);
+  }
+}
+
+// SANE through the library opened at run time.
 class SaneScanner final : public GxScannerService {
  public:
   bool Acquire(void* owner, const std::function<void(const CQvDib&)>& deliver) override {
@@ -152,24 +200,41 @@ class SaneScanner final : public GxScannerService {
       ScanTell(owner, u"Scanner " + ScanWide(name.c_str()) + u": " + ScanWide(api.strstatus(st)));
       return false;
     }
-    std::vector<std::uint8_t> bytes;
-    SANE_Parameters p{};
-    st = api.start(h);
-    if (st == SANE_STATUS_GOOD) st = api.getParameters(h, &p);
-    if (st == SANE_STATUS_GOOD) st = ReadPage(api, h, p, bytes);
+    bool cancelled = false;
+    const bool feeder = ChooseScanSource(api, h, owner, cancelled);
+    if (cancelled) {
+      api.close(h);
+      return false;
+    }
+    // A flatbed gives one page; a feeder every page it holds, until it reports
+    // that it is empty.
+    bool any = false;
+    std::u16string failure;
+    for (;;) {
+      std::vector<std::uint8_t> bytes;
+      SANE_Parameters p{};
+      st = api.start(h);
+      if (any && st == SANE_STATUS_NO_DOCS) break;
+      if (st == SANE_STATUS_GOOD) st = api.getParameters(h, &p);
+      if (st == SANE_STATUS_GOOD) st = ReadPage(api, h, p, bytes);
+      if (st != SANE_STATUS_EOF && st != SANE_STATUS_GOOD) {
+        failure = u"Scanner " + ScanWide(name.c_str()) + u": " + ScanWide(api.strstatus(st));
+        break;
+      }
+      CQvDib picture;
+      if (!ScanPageToPicture(p, bytes, picture)) {
+        failure = u"Scanner " + ScanWide(name.c_str()) + u": the page cannot be read";
+        break;
+      }
+      deliver(picture);
+      any = true;
+      if (!feeder) break;
+    }
     api.cancel(h);
     api.close(h);
-    if (st != SANE_STATUS_EOF && st != SANE_STATUS_GOOD) {
-      ScanTell(owner, u"Scanner " + ScanWide(name.c_str()) + u": " + ScanWide(api.strstatus(st)));
-      return false;
-    }
-    CQvDib picture;
-    if (!ScanPageToPicture(p, bytes, picture)) {
-      ScanTell(owner, u"Scanner " + ScanWide(name.c_str()) + u": the page cannot be read");
-      return false;
-    }
-    deliver(picture);
-    return true;
+    // Pages already delivered stay; the user hears why the rest did not come.
+    if (!failure.empty()) ScanTell(owner, failure);
+    return any;
   }
 
   static SANE_Status ReadPage(SaneApi& api, SANE_Handle h, const SANE_Parameters& p, std::vector<std::uint8_t>& out) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QTest>
 
@@ -84,9 +85,7 @@ TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecor
 
 // "Layers" from a viewport's context menu shows that viewport's layer states;
 // LAYER typed afterwards shows the drawing's own again.
-// Off for now: after any other test of this program the right click over the viewport
-// builds the general menu, without the viewport's items; it passes only when run alone.
-TEST_F(ViewportLayersDialogTest, DISABLED_LayersFromTheViewportsMenuShowTheViewportsStates) {
+TEST_F(ViewportLayersDialogTest, LayersFromTheViewportsMenuShowTheViewportsStates) {
   GxScriptedCommandMenu menu;
   SetCommandMenuService(&menu);
   ASSERT_TRUE(W().SetBlock(vp->Block(), false));
@@ -100,7 +99,12 @@ TEST_F(ViewportLayersDialogTest, DISABLED_LayersFromTheViewportsMenuShowTheViewp
   };
   menu.answers.push_back(501);
   WhenModal(readHeader);
-  QTest::mouseMove(view, QPoint(at.x, at.y));
+  // The right button acts at the last cursor pixel, so the pointer first moves there.
+  // Sent to the view itself: QTest::mouseMove only moves the screen cursor, which
+  // reaches this never-shown view or not depending on the windows earlier tests left.
+  QMouseEvent move(QEvent::MouseMove, QPointF(at.x, at.y), view->mapToGlobal(QPointF(at.x, at.y)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
   QTest::mouseClick(view, Qt::RightButton, {}, QPoint(at.x, at.y));
   ASSERT_EQ(menu.shown.size(), 1u);
   WhenModal(readHeader);

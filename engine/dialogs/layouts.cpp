@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/db_helpers.h"
@@ -31,20 +32,17 @@ namespace gx::dlg {
 
 namespace {
 
-// The synchronise-zoom switch while the library stays loaded (the drawing keeps
-// no such flag yet).
-bool g_syncZoom = false;
-
 QString OneDecimal(double v) { return QString::number(v, 'f', 1); }
 
 class LayoutsWidget : public GxEngineDialog {
  public:
-  LayoutsWidget(GxWindow& window, LayoutsModel& model)
+  LayoutsWidget(GxWindow& window, LayoutsModel& model, bool syncZoom)
       : GxEngineDialog(static_cast<QWidget*>(window.View()), 1941, 21, &PlaceOf(1941)), model_(model) {
     SetCloseCode(16);
     setSizeGripEnabled(true);
     setMinimumSize(400, 200);
-    resize(600, 400);
+    const auto& memory = Library().layoutsDialog;
+    resize(std::max(memory.w, 400), std::max(memory.h, 200));
     auto tool = [this](int id, std::u16string_view tip, const char* glyph) {
       auto* b = new QToolButton(this);
       b->setObjectName(QString::number(id));
@@ -66,10 +64,13 @@ class LayoutsWidget : public GxEngineDialog {
     grid_->verticalHeader()->hide();
     grid_->setHorizontalHeaderLabels(
         {Text(u"DG_LO_H_STATUS"), Text(u"DG_LO_H_NAME"), Text(u"DG_LO_H_PAGE"), Text(u"DG_LO_H_ENTS")});
-    for (int c = 0; c < kLoColumnCount; ++c) grid_->setColumnWidth(c, kLayoutColumnWidths[c]);
+    for (int c = 0; c < kLoColumnCount; ++c) {
+      const int stored = memory.columns[std::size_t(c)];
+      grid_->setColumnWidth(c, stored > 0 ? stored : kLayoutColumnWidths[c]);
+    }
     sync_ = new QCheckBox(Text(u"DG_LO_SYNCZOOM"), this);
     sync_->setObjectName(QStringLiteral("107"));
-    sync_->setChecked(g_syncZoom);
+    sync_->setChecked(syncZoom);
     QPushButton* ok = AddButton(901, u"DG_OK");
     QPushButton* cancel = AddButton(2, u"DG_CANCEL");
     QPushButton* help = AddButton(9, u"DG_HELP");
@@ -118,6 +119,13 @@ class LayoutsWidget : public GxEngineDialog {
   }
 
   bool SyncZoom() const { return sync_->isChecked(); }
+  // Size and column widths for the next opening, while the library stays loaded.
+  void Remember() const {
+    auto& memory = Library().layoutsDialog;
+    memory.w = width();
+    memory.h = height();
+    for (int c = 0; c < kLoColumnCount; ++c) memory.columns[std::size_t(c)] = grid_->columnWidth(c);
+  }
   GxDbBlock* RowBlock(int row) const {
     const auto& rows = model_.Rows();
     return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
@@ -326,15 +334,16 @@ bool LayoutsDialog(GxWindow& window) {
   drawing->CountUsage();
   LayoutsModel model(*drawing, window);
   int code = 0;
-  bool sync = g_syncZoom;
+  bool sync = drawing->syncZoom != 0;
   {
-    LayoutsWidget dialog(window, model);
+    LayoutsWidget dialog(window, model, sync);
     dialog.SetShown([&window] { return window.CurrentBlock(); });
     code = dialog.Run();
     sync = dialog.SyncZoom();
+    dialog.Remember();
   }
   if (code == kEndOk) {
-    g_syncZoom = sync;
+    drawing->syncZoom = sync ? 1 : 0;
     if (sync) model.SynchronizeZoom();
     window.UpdateFromBlock();
   }

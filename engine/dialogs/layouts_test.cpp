@@ -2,6 +2,7 @@
 // dialogs opened by LAYOUT.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -108,6 +109,61 @@ TEST_F(LayoutsTest, PageSetupFromThePaperCell) {
   EXPECT_EQ(paper->page.paperWidth, 200.0);
   EXPECT_EQ(paper->page.paperHeight, 300.0);
   EXPECT_EQ(paper->page.landscape, 1);
+}
+
+// The switch belongs to the drawing: set at OK in one drawing, another drawing shown
+// in the same window opens with its own (off), and Cancel changes nothing.
+TEST_F(LayoutsTest, SynchronizeZoomIsTheDrawingsOwnSwitch) {
+  GxDbBlock* a = drawing->Blocks().AddPaperBlock(u"");
+  GxDbBlock* b = drawing->Blocks().AddPaperBlock(u"");
+  ASSERT_TRUE(a && b);
+  a->savedView = {1, 2, 3, 4};
+  ASSERT_TRUE(W().SetBlock(a, true));
+  a->savedView = {1, 2, 3, 4};
+  std::vector<bool> checked;
+  auto run = [&](bool tick, int end) {
+    WhenModal([&, tick, end](QWidget* d) {
+      auto* box = Child<QCheckBox>(d, 107);
+      checked.push_back(box->isChecked());
+      if (tick) box->click();
+      Click(d, end);
+    });
+    W().ExecCommand(516, 0);
+  };
+  run(true, 2);  // Cancel keeps the drawing's switch
+  EXPECT_EQ(drawing->syncZoom, 0);
+  run(true, 901);
+  EXPECT_EQ(drawing->syncZoom, 1);
+  EXPECT_EQ(b->savedView, a->savedView) << "OK with the switch on copies the view";
+
+  GxDrawing other;
+  other.InitNew();
+  ASSERT_TRUE(W().SetBlock(other.ModelSpace(), true));
+  run(false, 901);
+  EXPECT_EQ(other.syncZoom, 0);
+  EXPECT_EQ(checked, (std::vector<bool>{false, false, false}));
+  W().SetBlock(model, true);
+}
+
+TEST_F(LayoutsTest, TheManagerReopensWithItsSizeAndColumnWidths) {
+  QSize first;
+  WhenModal([&](QWidget* d) {
+    first = d->size();
+    d->resize(700, 450);
+    Child<QTableWidget>(d, 106)->setColumnWidth(kLoName, 222);
+    Click(d, 2);
+  });
+  W().ExecCommand(516, 0);
+  QSize second;
+  int nameWidth = 0;
+  WhenModal([&](QWidget* d) {
+    second = d->size();
+    nameWidth = Child<QTableWidget>(d, 106)->columnWidth(kLoName);
+    Click(d, 2);
+  });
+  W().ExecCommand(516, 0);
+  EXPECT_EQ(second, QSize(700, 450));
+  EXPECT_EQ(nameWidth, 222);
 }
 
 }  // namespace

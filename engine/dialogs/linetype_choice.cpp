@@ -7,10 +7,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/preview_frame.h"
+#include "engine/entities/line.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
@@ -21,6 +25,37 @@ namespace {
 constexpr int kLinetypeChoiceHelpTopic = 12;
 
 int CompareCodeUnits(const std::u16string& a, const std::u16string& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+// The preview: one line in a drawing of its own, drawn with a copy of the linetype
+// under the selection, eight patterns long.
+class LinetypeChoicePreview {
+ public:
+  explicit LinetypeChoicePreview(PreviewFrame* frame) : frame_(frame) {
+    scratch_.InitNew();
+    line_ = static_cast<GxDbLine*>(scratch_.ModelSpace()->AppendEntity(GxDbLine::New(scratch_.ModelSpace())));
+    frame_->Show(scratch_.ModelSpace());
+  }
+  void Show(const GxDbLinetype* linetype) {
+    if (!line_ || !linetype) return;
+    if (!copy_) copy_ = scratch_.Linetypes().Add(u"Preview", linetype->Definition(), u"");
+    if (copy_) {
+      copy_->CopyFrom(*linetype);
+      line_->SetLinetype(copy_);
+    }
+    const double length = 8 * linetype->patternLength * linetype->scale;
+    line_->x1 = line_->y1 = line_->y2 = 0;
+    line_->x2 = length != 0 ? length : 1;
+    line_->MarkChanged();
+    frame_->Refit();
+  }
+  const GxDbLine* Line() const { return line_; }
+
+ private:
+  PreviewFrame* frame_;
+  GxDrawing scratch_;
+  GxDbLine* line_ = nullptr;
+  GxDbLinetype* copy_ = nullptr;
+};
 
 }  // namespace
 
@@ -62,6 +97,7 @@ bool DlgSelectLinetype(QWidget* owner, GxWindow* view, GxDbLinetype*& linetype) 
   grid->setHorizontalHeaderLabels({Text(u"DG_SLT_H_NAME"), Text(u"DG_SLT_H_DESCR")});
   grid->setColumnWidth(0, 150);
   grid->setColumnWidth(1, 350);
+  RecallDialogSize(&dialog, grid, 1926, false);
   grid->horizontalHeader()->setSortIndicatorShown(true);
   bool filling = false;
   auto fill = [&] {
@@ -87,9 +123,17 @@ bool DlgSelectLinetype(QWidget* owner, GxWindow* view, GxDbLinetype*& linetype) 
     sortColumn = column;
     fill();
   });
+  auto* frame = new PreviewFrame(&dialog, 0.95);
+  frame->setObjectName(QStringLiteral("103"));
+  frame->setMinimumSize(100, 50);
+  LinetypeChoicePreview preview(frame);
+  preview.Show(chosen);
   // A click chooses; moving with the keyboard only previews.
   QObject::connect(grid, &QTableWidget::cellClicked, &dialog, [&](int row, int) {
     if (!filling && row >= 0 && row < static_cast<int>(rows.size())) chosen = rows[static_cast<std::size_t>(row)];
+  });
+  QObject::connect(grid, &QTableWidget::currentCellChanged, &dialog, [&](int row, int) {
+    if (!filling && row >= 0 && row < static_cast<int>(rows.size())) preview.Show(rows[static_cast<std::size_t>(row)]);
   });
   QPushButton* ok = dialog.AddButton(901, u"DG_OK");
   ok->setDefault(true);
@@ -103,9 +147,12 @@ bool DlgSelectLinetype(QWidget* owner, GxWindow* view, GxDbLinetype*& linetype) 
   row->addWidget(help);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(grid);
+  layout->addWidget(frame);
   layout->addLayout(row);
   dialog.HideHelpWithoutHost({901, 2});
-  if (dialog.Run() != 901) return false;
+  const int code = dialog.Run();
+  KeepDialogSize(&dialog, grid, 1926, false);
+  if (code != 901) return false;
   linetype = chosen;
   return true;
 }

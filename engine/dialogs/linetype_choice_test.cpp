@@ -8,6 +8,9 @@
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/linetype_choice.h"
+#include "engine/dialogs/preview_frame.h"
+#include "engine/entities/line.h"
+#include "engine/database/block.h"
 
 namespace gx::dlg {
 namespace {
@@ -85,6 +88,56 @@ TEST_F(LinetypeChoiceTest, ByLayerShowsNoRowOkReturnsItAndAClickChooses) {
   });
   EXPECT_FALSE(DlgSelectLinetype(host.get(), &W(), lt));
   EXPECT_EQ(lt, border);
+}
+
+// The preview draws one line eight patterns long in the linetype under the
+// selection, also while the keyboard moves it without choosing.
+TEST_F(LinetypeChoiceTest, ThePreviewShowsTheLinetypeUnderTheSelection) {
+  GxDbLinetype* lt = dashed;
+  std::vector<std::pair<double, std::u16string>> seen;
+  auto look = [&](QWidget* d) {
+    auto* frame = dynamic_cast<PreviewFrame*>(Child(d, 103));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Shown(), nullptr);
+    EXPECT_NE(frame->Shown()->Drawing(), drawing.get()) << "a drawing of its own";
+    auto* line = dynamic_cast<GxDbLine*>(frame->Shown()->FirstEntity());
+    ASSERT_NE(line, nullptr);
+    const GxDbLinetype* shown = line->linetype;
+    seen.emplace_back(line->x2 - line->x1, shown ? shown->Definition() : u"");
+  };
+  WhenModal([&](QWidget* d) {
+    look(d);
+    auto* grid = Child<QTableWidget>(d, 102);
+    grid->setFocus();
+    const int row = static_cast<int>(Column(grid, 0).indexOf(QStringLiteral("Border")));
+    grid->setCurrentCell(row, 0);
+    look(d);
+    Click(d, 901);
+  });
+  ASSERT_TRUE(DlgSelectLinetype(host.get(), &W(), lt));
+  EXPECT_EQ(lt, dashed) << "moving the selection chooses nothing";
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_DOUBLE_EQ(seen[0].first, 8 * 2.0);
+  EXPECT_EQ(seen[0].second, dashed->Definition());
+  EXPECT_DOUBLE_EQ(seen[1].first, 8 * 3.0);
+  EXPECT_EQ(seen[1].second, border->Definition());
+}
+
+// The grid's column widths are kept for the next opening.
+TEST_F(LinetypeChoiceTest, TheColumnWidthsAreKeptForTheNextOpening) {
+  GxDbLinetype* lt = dashed;
+  WhenModal([](QWidget* d) {
+    Child<QTableWidget>(d, 102)->setColumnWidth(1, 123);
+    Click(d, 2);
+  });
+  DlgSelectLinetype(host.get(), &W(), lt);
+  int width = 0;
+  WhenModal([&](QWidget* d) {
+    width = Child<QTableWidget>(d, 102)->columnWidth(1);
+    Click(d, 2);
+  });
+  DlgSelectLinetype(host.get(), &W(), lt);
+  EXPECT_EQ(width, 123);
 }
 
 }  // namespace

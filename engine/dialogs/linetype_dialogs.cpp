@@ -25,6 +25,7 @@
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/ask_yes_no_all.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/dialogs/linetype_load_model.h"
@@ -100,6 +101,7 @@ class LoadLinetypesDialog : public GxEngineDialog {
     available->setObjectName(QStringLiteral("113"));
     static const int widths[] = {100, 150, 150};
     grid_ = MakeGrid(this, 105, {u"DG_LLT_H_NAME", u"DG_LLT_H_DESCR", u"DG_LLT_H_FORMAT"}, widths);
+    RecallDialogSize(this, grid_, 1925);
     QPushButton* ok = AddButton(1, u"DG_OK");
     ok->setDefault(true);
     QPushButton* cancel = AddButton(2, u"DG_CANCEL");
@@ -121,6 +123,13 @@ class LoadLinetypesDialog : public GxEngineDialog {
       if (PickLinetypeFile(this, u"Linetype  (*.lin)|*.lin|")) Read();
     });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { done(kEndOk); });
+    // Only the Name column sorts; each click on its header turns the order round.
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+      if (column != 0) return;
+      ascending_ = !ascending_;
+      Show();
+    });
+    grid_->horizontalHeader()->setSortIndicatorShown(true);
     Read();
   }
 
@@ -141,12 +150,20 @@ class LoadLinetypesDialog : public GxEngineDialog {
     std::vector<LinetypeFileRow> rows;
     if (!ReadLinetypeFile(CurrentLinetypeFile(), rows)) return;  // the list keeps its rows
     rows_ = std::move(rows);
-    // Shown sorted by name; the rows stay in the file's order for Chosen().
+    ascending_ = true;
+    Show();
+    path_->setText(QString::fromStdU16String(CurrentLinetypeFile()));
+  }
+
+  // Shown sorted by name; the rows stay in the file's order for Chosen().
+  void Show() {
     shown_.resize(rows_.size());
     for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = i;
     std::stable_sort(shown_.begin(), shown_.end(), [this](std::size_t a, std::size_t b) {
-      return rows_[a].name < rows_[b].name;
+      return ascending_ ? rows_[a].name < rows_[b].name : rows_[b].name < rows_[a].name;
     });
+    grid_->clearSelection();
+    grid_->horizontalHeader()->setSortIndicator(0, ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
     grid_->setRowCount(static_cast<int>(shown_.size()));
     for (int r = 0; r < static_cast<int>(shown_.size()); ++r) {
       const LinetypeFileRow& row = rows_[shown_[static_cast<std::size_t>(r)]];
@@ -154,13 +171,13 @@ class LoadLinetypesDialog : public GxEngineDialog {
       grid_->setItem(r, 1, ReadOnlyItem(row.description));
       grid_->setItem(r, 2, ReadOnlyItem(row.definition));
     }
-    path_->setText(QString::fromStdU16String(CurrentLinetypeFile()));
   }
 
   QLineEdit* path_;
   QTableWidget* grid_;
   std::vector<LinetypeFileRow> rows_;  // in the file's order
   std::vector<std::size_t> shown_;  // the row of rows_ each grid row shows
+  bool ascending_ = true;
 };
 
 }  // namespace
@@ -181,7 +198,9 @@ bool DlgLoadLinetypes(QWidget* owner, GxDrawing& drawing, GxDbLinetype*& last, b
       !PickLinetypeFile(owner, u"Linetype pattern file  (*.lin)|*.lin|"))
     return false;
   LoadLinetypesDialog dialog(owner);
-  if (dialog.Run() != kEndOk) return false;
+  const int code = dialog.Run();
+  KeepDialogSize(&dialog, dialog.findChild<QTableWidget*>(QStringLiteral("105")), 1925);
+  if (code != kEndOk) return false;
   const LinetypeLoadResult result =
       LoadLinetypes(drawing, dialog.Chosen(), [&dialog](const std::u16string& name) {
         return DlgAskYesNoAll(&dialog, GetLangStr(u"DG_LLT_RELOAD"),
@@ -239,7 +258,11 @@ class LinetypePreview {
   void Fit() {
     if (!window_) return;
     gxWndResize(window_, 0, 0, frame_->width(), frame_->height());
-    gxWndExeCommand(window_, 403, 0);
+    // The extents, then a margin: the line fills 95 % of the strip.
+    if (GxWindow* w = gx::WindowOfHandle(window_)) {
+      w->ZoomExtents();
+      w->ZoomBy(0.95);
+    }
     gxWndRedraw(window_);
   }
   double LineLength() const { return line_ ? line_->x2 : 0.0; }
@@ -276,6 +299,7 @@ class LinetypesDialogWidget : public GxEngineDialog {
                      {u"DG_LT_H_STATUS", u"DG_LT_H_NAME", u"DG_LT_H_PATLEN", u"DG_LT_H_SCALE", u"DG_LT_H_REFS",
                       u"DG_LT_H_DESCR", u"DG_LT_H_FORMAT"},
                      kLinetypeColumnWidths);
+    RecallDialogSize(this, grid_, 1924);
     previewFrame_ = new QWidget(this);
     previewFrame_->setObjectName(QStringLiteral("106"));
     previewFrame_->setFixedHeight(38);
@@ -456,6 +480,7 @@ bool LinetypesDialog(GxWindow& window) {
   {
     LinetypesDialogWidget dialog(window, model);
     code = dialog.Run();
+    KeepDialogSize(&dialog, dialog.findChild<QTableWidget*>(QStringLiteral("105")), 1924);
   }
   gxEventsEnable(events);
   if (code == kEndOk) model.PurgeMarked();

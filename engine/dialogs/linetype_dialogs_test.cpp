@@ -2,6 +2,9 @@
 // preview leaves behind (nothing).
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include "engine/api/window/window_test_support.h"
@@ -60,6 +63,28 @@ TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
   EXPECT_EQ(drawing->Linetypes().Find(u"CENTERX")->Description(), u"Center ____ _ ____");
   drawing->SetModified(false);  // the load itself may count as a change; the preview must not
   ExpectNothingLeftBehind(blocks, undo);
+}
+
+// The Name header turns the list's order round; the other headers sort nothing, and
+// the chosen rows still come in the file's order.
+TEST_F(LinetypeDialogsTest, TheNameHeaderTurnsTheOrderRound) {
+  QStringList down, afterDescription;
+  WhenModal([&](QWidget* load) {
+    auto* grid = Child<QTableWidget>(load, 105);
+    grid->horizontalHeader()->sectionClicked(0);
+    for (int r = 0; r < grid->rowCount(); ++r) down << grid->item(r, 0)->text();
+    grid->horizontalHeader()->sectionClicked(1);
+    for (int r = 0; r < grid->rowCount(); ++r) afterDescription << grid->item(r, 0)->text();
+    grid->selectAll();
+    Click(load, 1);
+  });
+  GxDbLinetype* last = nullptr;
+  bool reloaded = false;
+  EXPECT_TRUE(DlgLoadLinetypes(host.get(), *drawing, last, reloaded));
+  EXPECT_EQ(down, (QStringList{QStringLiteral("DASHED"), QStringLiteral("CENTERX")}));
+  EXPECT_EQ(afterDescription, down);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Name(), u"CENTERX") << "the file's last chosen linetype";
 }
 
 TEST_F(LinetypeDialogsTest, ChosenRowsAreTakenInTheFilesOrderNotTheShownOne) {
@@ -130,6 +155,55 @@ TEST_F(LinetypeDialogsTest, PreviewAndMarksAfterCancelAndOk) {
     }
   }
   EXPECT_EQ(drawing->Linetypes().Find(u"dashed"), nullptr);  // OK removed it
+}
+
+// The preview line fills 95 % of its strip: a margin of 2.5 % on either side.
+TEST_F(LinetypeDialogsTest, ThePreviewLineLeavesAMarginAtBothEnds) {
+  drawing->Linetypes().Add(u"dashed", u"A,1,-1", u"");
+  int left = -1, right = -1, width = 0;
+  WhenModal([&](QWidget* manager) {
+    auto* grid = Child<QTableWidget>(manager, 105);
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (grid->item(r, kLtName)->text() == "dashed") grid->setCurrentCell(r, kLtName);
+    QWidget* strip = Child(manager, 106);
+    ASSERT_NE(strip, nullptr);
+    QApplication::processEvents();
+    const QImage shot = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    width = shot.width();
+    const int y = shot.height() / 2;
+    for (int x = 0; x < shot.width(); ++x)
+      for (int dy = -2; dy <= 2; ++dy)
+        if (qGray(shot.pixel(x, y + dy)) > 128) {
+          if (left < 0) left = x;
+          right = x;
+        }
+    Click(manager, 2);
+  });
+  W().ExecCommand(505, 0);
+  ASSERT_GT(width, 100);
+  ASSERT_GE(left, 0) << "the line is drawn";
+  EXPECT_NEAR(left, width * 0.025, width * 0.01);
+  EXPECT_NEAR(width - 1 - right, width * 0.025, width * 0.01);
+}
+
+// The manager reopens with the size and column widths it was left with.
+TEST_F(LinetypeDialogsTest, TheManagerReopensWithItsSizeAndColumnWidths) {
+  WhenModal([](QWidget* manager) {
+    manager->resize(640, 420);
+    Child<QTableWidget>(manager, 105)->setColumnWidth(kLtName, 211);
+    Click(manager, 2);
+  });
+  W().ExecCommand(505, 0);
+  QSize size;
+  int nameWidth = 0;
+  WhenModal([&](QWidget* manager) {
+    size = manager->size();
+    nameWidth = Child<QTableWidget>(manager, 105)->columnWidth(kLtName);
+    Click(manager, 2);
+  });
+  W().ExecCommand(505, 0);
+  EXPECT_EQ(size, QSize(640, 420));
+  EXPECT_EQ(nameWidth, 211);
 }
 
 }  // namespace

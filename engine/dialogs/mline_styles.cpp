@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "engine/api/vextral64.h"
+#include "engine/api/window/window_api.h"
 #include "engine/core/object_registry.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
@@ -73,7 +74,11 @@ class MlinePreview {
     scratch_.ModelSpace()->RecalcExtents();
     if (window_) {
       gxWndResize(window_, 0, 0, frame_->width(), frame_->height());
-      gxWndExeCommand(window_, 403, 0);
+      // The extents, then a margin: the lines fill 90 % of the frame.
+      if (GxWindow* w = gx::WindowOfHandle(window_)) {
+        w->ZoomExtents();
+        w->ZoomBy(0.9);
+      }
       gxWndRedraw(window_);
     }
   }
@@ -230,7 +235,6 @@ class MlineStylesWidget : public GxEngineDialog {
     just_->setCurrentIndex(std::clamp(model_.WorkingJustification(), 0, 2));
     filling_ = false;
     FillStyles();
-    HideHelpWithoutHost({1, 2});
   }
 
  private:

@@ -45,6 +45,17 @@ TEST_F(MlineStylesTest, SixteenElementsAtMostAndTwoAtLeast) {
   m.Finish(false);
 }
 
+// Help is offered even when the host has no help procedure.
+TEST_F(MlineStylesTest, HelpIsThereWithoutAHostHelpProcedure) {
+  bool helpShown = false;
+  WhenModal([&](QWidget* d) {
+    helpShown = Child(d, 9) && Child(d, 9)->isVisible();
+    Click(d, 2);
+  });
+  W().ExecCommand(513, 0);
+  EXPECT_TRUE(helpShown);
+}
+
 TEST_F(MlineStylesTest, CancelPutsBackNameAndCapsButKeepsNewStyles) {
   const std::u16string oldName = style->Name();
   const std::uint32_t oldFlags = style->flags;

@@ -168,7 +168,10 @@ void OptionsDialog(GxWindow& window) {
         auto* name = new QTableWidgetItem(Text(OptNameKey(id)));
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         name->setData(Qt::UserRole, id);
-        auto* value = new QTableWidgetItem(QString::fromStdU16String(OptionValueText(id, window.CrosshairSize())));
+        // Only the steps show their numbers; the crosshair size's text is its
+        // format text alone, the cell stays empty.
+        auto* value = new QTableWidgetItem(
+            id == 1003 ? QString() : QString::fromStdU16String(OptionValueText(id, window.CrosshairSize())));
         if (!OptEditable(id)) value->setFlags(value->flags() & ~Qt::ItemIsEditable);
         grid->setItem(row, 0, name);
         grid->setItem(row, 1, value);

@@ -59,7 +59,7 @@ class OptionsDialogTest : public CommandTest {
 TEST_F(OptionsDialogTest, OpensCentredTypedValuesAreDroppedAndHelpComesFromF1AndTheButton) {
   QSize size;
   QPoint at;
-  QString zoomAfter, emptyCell;
+  QString zoomAfter, emptyCell, crosshairCell;
   int rows = 0;
   WhenModal([&](QWidget* d) {
     size = d->size();
@@ -69,6 +69,7 @@ TEST_F(OptionsDialogTest, OpensCentredTypedValuesAreDroppedAndHelpComesFromF1And
     grid->item(5, 1)->setText(QStringLiteral("2.5"));
     zoomAfter = grid->item(5, 1)->text();
     emptyCell = grid->item(0, 1)->text();
+    crosshairCell = grid->item(2, 1)->text();
     QTest::keyClick(Child(d, 101), Qt::Key_F1);
     dt::Click(d, 9);
     d->move(40, 50);
@@ -81,6 +82,7 @@ TEST_F(OptionsDialogTest, OpensCentredTypedValuesAreDroppedAndHelpComesFromF1And
   EXPECT_EQ(rows, 13);
   EXPECT_EQ(zoomAfter, QStringLiteral("1.3"));
   EXPECT_TRUE(emptyCell.isEmpty());
+  EXPECT_TRUE(crosshairCell.isEmpty()) << "the crosshair size shows no value";
   EXPECT_EQ(topics, (std::vector<int>{66, 66}));
   QPoint reopened;
   WhenModal([&](QWidget* d) {

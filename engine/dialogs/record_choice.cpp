@@ -62,6 +62,8 @@ class TextStylePreview {
         text_->SetTextStyle(copy);
         text_->SetOblique(style->oblique);
         text_->SetWidthFactor(style->widthFactor);
+        text_->SetBackward((style->flags & GxDbTextStyle::kBackward) != 0);
+        text_->SetUpsideDown((style->flags & GxDbTextStyle::kUpsideDown) != 0);
       }
       text_->SetText(Library().pointStylesSample.empty() ? std::u16string(u"Sample") : Library().pointStylesSample);
       text_->SetErased(false);

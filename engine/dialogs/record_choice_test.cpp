@@ -83,6 +83,7 @@ TEST_F(RecordChoiceTest, TextStyleChoiceReturnsTheGivenStyleUntilTheSelectionCha
   ASSERT_NE(given, nullptr);
   gx::text::RegisterTextEntities();
   static_cast<GxDbTextStyle*>(given)->widthFactor = 0.5;
+  given->flags |= GxDbTextStyle::kBackward | GxDbTextStyle::kUpsideDown;
   GxDbTableRecord* style = given;
   bool previewShown = false;
   WhenModal([&](QWidget* d) {
@@ -95,6 +96,8 @@ TEST_F(RecordChoiceTest, TextStyleChoiceReturnsTheGivenStyleUntilTheSelectionCha
     ASSERT_NE(text, nullptr);
     EXPECT_FALSE(text->IsErased());
     EXPECT_DOUBLE_EQ(text->line.widthFactor, 0.5);
+    EXPECT_TRUE(text->line.Backward()) << "the style's backward flag";
+    EXPECT_TRUE(text->line.UpsideDown()) << "the style's upside-down flag";
     previewShown = true;
     Click(d, 1);
   });

@@ -178,7 +178,6 @@ bool OsnapDialog(GxWindow& window) {
     ok->setDefault(true);
     QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");
     QPushButton* help = dialog.AddButton(9, u"DG_HELP");
-    dialog.HideHelpWithoutHost({});
     fillBoxes();
 
     auto* markerRow = new QHBoxLayout;

@@ -28,6 +28,16 @@ class SnapMagnifierTest : public gx::test::WindowApiTest {
   }
 };
 
+TEST_F(SnapMagnifierTest, HelpIsThereWithoutAHostHelpProcedure) {
+  bool helpShown = false;
+  WhenModal([&](QWidget* d) {
+    helpShown = Child(d, 9) && Child(d, 9)->isVisible();
+    Click(d, 2);
+  });
+  W().ExecCommand(102, 0);
+  EXPECT_TRUE(helpShown);
+}
+
 TEST_F(SnapMagnifierTest, SelectAllAndClearAllSetTheBoxesAndOnlyOkKeepsThem) {
   GxOsnapPrm& record = *W().osnapPrm;
   record.modes = 0x2;

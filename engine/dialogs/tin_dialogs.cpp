@@ -21,7 +21,6 @@
 #include "engine/raster/bri_image.h"
 #include "engine/tin/tin_model.h"
 #include "engine/view/message_box.h"
-#include "engine/view/progress_box.h"
 #include "engine/view/tin_fill_image.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
@@ -149,36 +148,6 @@ std::u16string TinFillModel::DimensionsText() const {
   return Text(u"DT_TINF_DIMS").toStdU16String() + u" :  " + dims;
 }
 
-namespace {
-
-void BuildTinFillPicture(GxWindow& w, CTinModel& m) {
-  CProgressBox box;
-  box.Create(w.View(), 300, 100, u"TIN filling");
-  box.SetText(u"Creating raster image...");
-  CBriImage& image = TinFillImage();
-  const bool made = image.CreateFromTin(
-      m, m.extents[0], m.extents[1], m.extents[2], m.extents[3], m.fillPixelSize,
-      [](int code, std::uint64_t value, void* user) {
-        auto* b = static_cast<CProgressBox*>(user);
-        if (code == 200) {
-          b->SetRange(0, static_cast<std::int64_t>(value));
-          b->SetPos(0);
-        } else if (code == 201) {
-          b->SetPos(static_cast<std::int64_t>(value));
-        }
-      },
-      &box);
-  // A surface without a file keeps its picture in memory only.
-  const std::u16string file = gx::tinops::FillFileOf(m.fileName);
-  if (made && !file.empty()) {
-    image.fillParameter = m.fillStep;
-    image.SaveFile(file);
-  }
-  box.Close();
-}
-
-}  // namespace
-
 bool TinFillDialog(GxWindow& window, QWidget* parent) {
   if (!gx::WidgetsAvailableFor("surface fill")) return false;
   CTinModel& m = TheTinModel();
@@ -235,7 +204,7 @@ bool TinFillDialog(GxWindow& window, QWidget* parent) {
   m.fillStep = model.Dz();
   m.fillPixelSize = model.PixelSize();
   if (model.Dz() >= 0) m.SetBandStep(model.Dz());
-  BuildTinFillPicture(window, m);
+  BuildTinFillPicture(&window, m);
   window.Redraw();
   return true;
 }

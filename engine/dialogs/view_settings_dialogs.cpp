@@ -357,9 +357,9 @@ bool SelectionOptionsDialog(GxWindow& window) {
     std::int32_t* field;
   } colourSlots[] = {{144, 145, &o.gripColorFill}, {146, 147, &o.gripColorBorder}, {164, 165, &o.colorLine1},
                {166, 167, &o.colorLine2},    {168, 169, &o.colorFill}};
-  auto* colours = new QGridLayout;
+  // Each colour's swatch and "<" button, in the order of colourSlots.
+  std::vector<std::pair<QLabel*, QPushButton*>> colourPairs;
   QPushButton* lineButtons[2] = {nullptr, nullptr};
-  int row = 0;
   for (const ColourSlot& s : colourSlots) {
     QLabel* sw = swatch(s.swatchId, *s.field);
     auto* b = new QPushButton(QStringLiteral("<"), &dialog);
@@ -376,9 +376,7 @@ bool SelectionOptionsDialog(GxWindow& window) {
     });
     if (s.buttonId == 165) lineButtons[0] = b;
     if (s.buttonId == 167) lineButtons[1] = b;
-    colours->addWidget(sw, row, 0);
-    colours->addWidget(b, row, 1);
-    ++row;
+    colourPairs.emplace_back(sw, b);
   }
 
   QObject::connect(pick, &QSlider::valueChanged, &dialog, [&](int v) {
@@ -419,14 +417,75 @@ bool SelectionOptionsDialog(GxWindow& window) {
     ReadGripLimit(o, limit->text().toStdU16String());
     return true;
   });
+  // The group boxes and their labels; the controls move into them.
+  auto group = [&dialog](int id, std::u16string_view key) {
+    auto* box = new QGroupBox(Text(key), &dialog);
+    box->setObjectName(QString::number(id));
+    return box;
+  };
+  auto label = [&dialog](int id, const QString& text) {
+    auto* l = new QLabel(text, &dialog);
+    l->setObjectName(QString::number(id));
+    return l;
+  };
+  auto indented = [](QWidget* w) {
+    auto* r = new QHBoxLayout;
+    r->addSpacing(16);
+    r->addWidget(w);
+    return r;
+  };
+  auto colourRow = [&](QLabel* caption, std::initializer_list<std::size_t> which) {
+    auto* r = new QHBoxLayout;
+    r->addWidget(caption);
+    for (std::size_t i : which) {
+      r->addWidget(colourPairs[i].first);
+      r->addWidget(colourPairs[i].second);
+    }
+    r->addStretch();
+    return r;
+  };
+  QGroupBox* pickBox = group(101, u"DG_SEL_BOXSIZE");
+  auto* pickLayout = new QHBoxLayout(pickBox);
+  pickLayout->addWidget(pickPreview);
+  pickLayout->addWidget(pick);
+  QGroupBox* gripBox = group(111, u"DG_SEL_GRIPSIZE");
+  auto* gripLayout = new QHBoxLayout(gripBox);
+  gripLayout->addWidget(gripPreview);
+  gripLayout->addWidget(grip);
+  QGroupBox* modes = group(121, u"DG_SEL_MODES");
+  auto* modesLayout = new QVBoxLayout(modes);
+  modesLayout->addWidget(byRect);
+  modesLayout->addLayout(indented(drag));
+  modesLayout->addWidget(add);
+  modesLayout->addWidget(byLayer);
+  modesLayout->addWidget(inner);
+  modesLayout->addLayout(indented(innerFilled));
+  modesLayout->addWidget(image);
+  QGroupBox* gripsBox = group(141, u"DG_SEL_GRIPS");
+  auto* gripsLayout = new QVBoxLayout(gripsBox);
+  gripsLayout->addWidget(grips);
+  gripsLayout->addLayout(colourRow(label(143, Text(u"DG_SEL_GRIPCOLOR")), {0, 1}));
+  auto* limitRow = new QHBoxLayout;
+  limitRow->addWidget(limit);
+  limitRow->addWidget(label(148, Text(u"DG_SEL_GRIPLIM")), 1);
+  gripsLayout->addLayout(limitRow);
+  gripsLayout->addWidget(numbers);
+  QGroupBox* entities = group(161, u"DG_SEL_ENTS");
+  auto* entitiesLayout = new QVBoxLayout(entities);
+  auto* modeRow = new QHBoxLayout;
+  modeRow->addWidget(label(1004, QStringLiteral("Mode:")));
+  modeRow->addWidget(mode, 1);
+  entitiesLayout->addLayout(modeRow);
+  entitiesLayout->addLayout(colourRow(label(162, Text(u"DG_SEL_COLORL")), {2, 3}));
+  entitiesLayout->addLayout(colourRow(label(163, Text(u"DG_SEL_COLORF")), {4}));
+  entitiesLayout->addWidget(hatch);
   auto* left = new QVBoxLayout;
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{pickPreview, pick, gripPreview, grip, byRect, drag, add, byLayer, inner,
-                                       innerFilled, image})
-    left->addWidget(w);
+  left->addWidget(pickBox);
+  left->addWidget(gripBox);
+  left->addWidget(modes);
   auto* right = new QVBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{grips, limit, numbers, mode, hatch}) right->addWidget(w);
-  right->addLayout(colours);
+  right->addWidget(gripsBox);
+  right->addWidget(entities);
   auto* top = new QHBoxLayout;
   top->addLayout(left);
   top->addLayout(right);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QSlider>
 #include <QLabel>
@@ -188,6 +189,44 @@ TEST_F(SettingsDialogTest, SelectionOptionsShiftBoxPenModeAndLimit) {
   win->ExecCommand(104, 0);
   EXPECT_EQ(o.pickAdd, 1) << "Cancel writes nothing";
   EXPECT_EQ(o.gripEntityLimit, 10);
+}
+
+// The selection options stand in their captioned group boxes, with the labels of
+// the grip limit, the colour swatches and the mode list.
+TEST_F(SettingsDialogTest, SelectionOptionsGroupTheirControlsUnderCaptions) {
+  const struct {
+    int group;
+    const char* title;
+    std::vector<int> inside;
+  } groups[] = {
+      {101, "Pickbox Size", {102, 103}},
+      {111, "Grip Size", {112, 113}},
+      {121, "Selection Modes", {123, 124, 125, 130, 127, 128, 129}},
+      {141, "Grips", {142, 143, 144, 145, 146, 147, 148, 149, 150}},
+      {161, "Selected entities", {162, 163, 164, 165, 166, 167, 168, 169, 170, 1004, 1005}},
+  };
+  std::vector<QString> titles;
+  std::vector<std::vector<int>> found;
+  QStringList labels;
+  WhenModal([&](QWidget* d) {
+    for (const auto& g : groups) {
+      auto* box = Child<QGroupBox>(d, g.group);
+      titles.push_back(box ? box->title() : QString());
+      found.emplace_back();
+      if (box)
+        for (int id : g.inside)
+          if (Child(box, id)) found.back().push_back(id);
+    }
+    for (int id : {143, 148, 162, 163, 1004}) labels << (Child<QLabel>(d, id) ? Child<QLabel>(d, id)->text() : QString());
+    dt::Click(d, 2);
+  });
+  win->ExecCommand(104, 0);
+  ASSERT_EQ(titles.size(), std::size(groups));
+  for (std::size_t i = 0; i < std::size(groups); ++i) {
+    EXPECT_EQ(titles[i], QString::fromUtf8(groups[i].title)) << groups[i].group;
+    EXPECT_EQ(found[i], groups[i].inside) << groups[i].group;
+  }
+  EXPECT_EQ(labels, (QStringList{"Color :", "Max. number of selected entities", "Line Color :", "Fill Color :", "Mode:"}));
 }
 
 // The pick box preview follows its slider, the grip preview its slider and colours.

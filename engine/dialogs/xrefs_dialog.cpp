@@ -15,6 +15,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/table_record.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/file_dialogs.h"
 #include "engine/raster/xref.h"
 #include "engine/view/message_box.h"
 #include "engine/view/popup_menu.h"
@@ -240,16 +241,14 @@ bool XrefsDialog(GxWindow& window) {
     }
     switch (chosen) {
       case kXrefReload: {
-        GxFileRequest req;
-        req.filter = u"Vextral drawing  (*.vxl)|*.vxl|All files  (*.*)|*.*";
-        req.defaultExt = u"vxl";
-        req.owner = &dialog;
-        if (!FileDialogService().OpenFile(req)) return;
-        if (GxXrefDrw::Load(r, &req.path)) {
+        // The engine's open-drawing dialog: the plug-ins' formats and the preview.
+        std::u16string path;
+        if (!DlgOpenDrawingFile(&dialog, path)) return;
+        if (GxXrefDrw::Load(r, &path)) {
           if (drawing) RefreshXrefExtents(*drawing, r);
           fill();
         } else {
-          box(withArgument(u"CANT_FILE_LOAD", req.path), gx::kMbOk | gx::kMbIconError);
+          box(withArgument(u"CANT_FILE_LOAD", path), gx::kMbOk | gx::kMbIconError);
         }
         break;
       }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -79,6 +80,36 @@ TEST_F(XrefsDialogTest, CounterSortsNumericallyAndDeleteReportsTheErasedCount) {
   win->ExecCommand(517, 0);
   ASSERT_FALSE(menu.shown.empty());
   EXPECT_EQ(menu.shown.back().size(), 1u);
+}
+
+// Reload File asks with the engine's open-drawing dialog (its preview beside the
+// list); cancelling it leaves the reference as it was.
+TEST_F(XrefsDialogTest, ReloadFileAsksWithTheOpenDrawingDialog) {
+  Refs(u"/missing/a_one.vxl", 1);
+  bool previewFrame = false;
+  QStringList filters;
+  QString statusAfter;
+  WhenModal([&](QWidget* d) {
+    auto* grid = Child<QTableWidget>(d, 101);
+    WhenModal(
+        [&](QWidget* ask) {
+          auto* files = qobject_cast<QFileDialog*>(ask);
+          ASSERT_NE(files, nullptr);
+          previewFrame = ask->findChild<QWidget*>(QStringLiteral("previewFrame")) != nullptr;
+          filters = files->nameFilters();
+          files->reject();
+        },
+        d);
+    menu.answers = {1};
+    emit grid->customContextMenuRequested(grid->visualItemRect(grid->item(0, 0)).center());
+    statusAfter = grid->item(0, 1)->text();
+    d->close();
+  });
+  win->ExecCommand(517, 0);
+  EXPECT_TRUE(previewFrame);
+  EXPECT_FALSE(filters.isEmpty());
+  EXPECT_FALSE(filters.filter(QStringLiteral("*.vxl")).isEmpty());
+  EXPECT_EQ(statusAfter, QString::fromStdU16String(GetLangStr(u"DG_XREF_NOTFOUND")));
 }
 
 // Deleting a reference from the list is one undo step, as every other delete:

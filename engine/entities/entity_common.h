@@ -26,6 +26,8 @@ inline constexpr std::int16_t kTypePoint = 107;
 enum GxPropEditKind : int { kEditValue = 1, kEditChoice = 2, kEditTwoState = 8 };
 // Row flag: the value cannot be edited in the property window.
 inline constexpr int kPropRowReadOnly = 4;
+// Row flag: the row does not apply in the entity's present state; no value shows.
+inline constexpr int kPropRowInactive = 16;
 
 /// Everything the property window needs of one row. GetPropRow of the entities
 /// fills the database's plain row (id, value type, label key); the window asks

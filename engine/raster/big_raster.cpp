@@ -7,11 +7,14 @@
 #include "engine/database/drawing.h"
 #include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
+#include "engine/database/progress.h"
 #include "engine/entities/entity_common.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
 
 namespace {
+BriLoadBoxMaker g_briLoadBox = nullptr;
+
 GxDbEntity* CreateBigRaster(GxDbBlock* b) { return b->AppendEntity(std::make_unique<GxDbBRI>(b)); }
 
 // Corners in the order of the outline and the grips: min/min, min/max, max/max, max/min.
@@ -35,10 +38,32 @@ const GxPropRowDef kBriRows[] = {
 constexpr int kBriRowCount = static_cast<int>(sizeof kBriRows / sizeof kBriRows[0]);
 }  // namespace
 
+void SetBriLoadBoxMaker(BriLoadBoxMaker make) { g_briLoadBox = make; }
+
 GxDbBRI::GxDbBRI(GxDbBlock* block) : GxDbEntity(block, 0, gx::kTypeBri) {}
 
 bool GxDbBRI::LoadFile(std::u16string_view file) {
-  if (!image_.Read(file)) return false;
+  // The box opens once the file tells how many tiles it holds, and steps with them.
+  struct Loading {
+    std::unique_ptr<GxProgress> box;
+    std::u16string title;
+    bool open = false;
+  } loading{g_briLoadBox ? g_briLoadBox() : nullptr, std::u16string(file.substr(file.find_last_of(u"/\\") + 1)), false};
+  const bool read = image_.Read(
+      file,
+      [](int code, std::uint64_t value, void* user) {
+        auto* l = static_cast<Loading*>(user);
+        if (!l->box) return;
+        if (code == 200 && !l->open) {
+          l->box->Open(l->title, u"Loading image...", static_cast<std::int64_t>(value));
+          l->open = true;
+        } else if (code == 201 && l->open) {
+          l->box->SetPos(static_cast<std::int64_t>(value));
+        }
+      },
+      &loading);
+  if (loading.open) loading.box->Close();
+  if (!read) return false;
   double x0, y0, x1, y1;
   image_.GetExtents(x0, y0, x1, y1);
   box = {x0, y0, x1, y1};

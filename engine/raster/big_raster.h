@@ -3,6 +3,7 @@
 // frame comes from the file; the entity cannot be moved, scaled or copied, and
 // only its border flag can be changed.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -66,3 +67,8 @@ class GxDbBRI : public GxDbEntity, public GxFileEntitySource {
 };
 
 void RegisterBigRasterEntity();
+
+/// Makes the box a big raster file shows while it is read (titled with the file's
+/// name, "Loading image..."); with none installed no box shows.
+using BriLoadBoxMaker = std::unique_ptr<GxProgress> (*)();
+void SetBriLoadBoxMaker(BriLoadBoxMaker make);

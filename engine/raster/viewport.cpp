@@ -551,11 +551,8 @@ int GxDbViewport::SetProp(int id, const GxPropValue& v) {
     case 5704: top += d - bottom; bottom = d; break;
     case 5711: if (d > 0) right = left + d; break;
     case 5712: if (d > 0) top = bottom + d; break;
-    // The view values are set here only by undo and redo of a dropped frame.
-    case 5713: viewCentre.x = d; break;
-    case 5714: viewCentre.y = d; break;
-    case 5715: if (d > 0 && std::isfinite(d)) viewScale = d; break;
-    case 5716: viewAngle = d; break;
+    // The view values (5713-5716) take only texts; undo and redo of a dropped
+    // frame set the view as a whole.
     default: return 0;
   }
   UpdateExtents();

@@ -11,6 +11,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
+#include "engine/text/char_hit.h"
 #include "engine/database/sel_set.h"
 #include "engine/database/style_tables.h"
 #include "engine/entities/entity_common.h"
@@ -359,13 +360,16 @@ void GxDbArcText::Tessellate(GxPaintBuf& buf) const {
   buf.ownOutline = 1;
   int total = 0;
   bool room = true;
+  int index = 0;
   PlaceChars(kMaxDrawn, [&](char16_t code, const CQvFontChar& ch, const CQvGlyphPlace& place) {
     GxPaintSubBuf* sub = room ? buf.UseSubBuf() : nullptr;
     if (!sub) {
       room = false;
       return;
     }
-    if (code != u' ') ch.Paint(place, buf, sub, runFlags, detail);
+    // One sub-buffer per character; a single character asked for paints alone.
+    const bool wanted = buf.charIndex < 0 || buf.charIndex == index++;
+    if (code != u' ' && wanted) ch.Paint(place, buf, sub, runFlags, detail);
     total += sub->runCount;
   });
   // While dragged, the circle shows where the text runs (not under box grips,
@@ -437,24 +441,9 @@ double GxDbArcText::UpdateExtents() {
 bool GxDbArcText::HitTest(const GxExtents& rect, bool crossing, bool inside) {
   if (rect.Contains(extents)) return true;
   if (!extents.Overlaps(rect) || !crossing) return false;
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  bool hit = false;
-  if (inside) {
-    // A pick inside a character's cell takes the text.
-    buf.mode = 1;
-    Tessellate(buf);
-    const CGePoint centre{(rect.xMin + rect.xMax) / 2, (rect.yMin + rect.yMax) / 2};
-    hit = buf.ContainsPoint(centre) != 0;
-    buf.Reset();
-  }
-  if (!hit) {
-    buf.detail = 1;
-    Tessellate(buf);
-    hit = buf.CrossesRect(rect);
-  }
-  buf.Reset();
-  return hit;
+  // The pick must touch a character's strokes, not only its cell.
+  return gx::text::HitCharacterStrokes(EngineCtx().PaintBuf(), rect, inside,
+                                       [this](GxPaintBuf& buf) { Tessellate(buf); });
 }
 
 // ---- Explode -----------------------------------------------------------------------------------------

@@ -140,6 +140,24 @@ TEST_F(ArcTextTest, ClockwiseTextRunsOverTheTop) {
   EXPECT_NEAR(end, M_PI / 2 - measured / 10, 1e-9);
 }
 
+// A pick inside a character's cell takes the text only where it touches the
+// character's strokes: the empty middle of an "O" is no hit, its ring is.
+TEST_F(ArcTextTest, APickTakesTheTextOnlyOnACharactersStrokes) {
+  GxDbArcText* t = NewArc(u"O");
+  double rMin = 0, rMax = 0;
+  const auto centres = CharCentres(*t, rMin, rMax);
+  ASSERT_EQ(centres.size(), 1u);
+  auto pickAt = [](const CGePoint& p) { return GxExtents{p.x - 0.02, p.y - 0.02, p.x + 0.02, p.y + 0.02}; };
+  EXPECT_FALSE(t->HitTest(pickAt(centres[0]), true, true)) << "the empty middle";
+  GxPaintBuf& buf = EngineCtx().PaintBuf();
+  buf.Reset();
+  buf.detail = 1;
+  t->Tessellate(buf);
+  const CGePoint onStroke = buf.subBufs[0].points[0];
+  buf.Reset();
+  EXPECT_TRUE(t->HitTest(pickAt(onStroke), true, true)) << "on the ring";
+}
+
 TEST_F(ArcTextTest, CounterClockwiseTextRunsAlongTheBottomInTheSameRing) {
   GxDbArcText* t = NewArc(u"ABC", false);
   t->SetAngle(1.5 * M_PI);

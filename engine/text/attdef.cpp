@@ -604,12 +604,14 @@ bool GxDbAttdef::GetRowInfo(int row, GxPropRowInfo& out) const {
       if (line.align == 12) out.flags |= kPropRowReadOnly;
       break;
     case kARotation:
-    case kABackward:
       if (twoPoint) out.flags |= kPropRowReadOnly;
+      break;
+    case kABackward:
+      if (twoPoint) out.flags |= kPropRowInactive;
       break;
     case kAAlignX:
     case kAAlignY:
-      if (!twoPoint) out.flags |= kPropRowReadOnly;
+      if (!twoPoint) out.flags |= kPropRowInactive;
       break;
     default: break;
   }

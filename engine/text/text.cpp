@@ -9,6 +9,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
+#include "engine/text/char_hit.h"
 #include "engine/database/style_tables.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
@@ -456,32 +457,8 @@ bool GxDbText::HitTest(const GxExtents& rect, bool crossing, bool inside) {
   if (rect.Contains(extents)) return true;
   if (!extents.Overlaps(rect) || !crossing) return false;
   if (IsScreenLabel()) return false;
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  if (inside) {
-    // Characters as boxes first, to find the one under the pick.
-    buf.mode = 1;
-    Tessellate(buf);
-    const CGePoint centre{(rect.xMin + rect.xMax) / 2, (rect.yMin + rect.yMax) / 2};
-    int hit = -1;
-    for (int i = 0; i < buf.subBufsUsed && hit < 0; ++i) {
-      GxPaintBuf one;
-      one.Reset();
-      GxPaintSubBuf* sub = one.UseSubBuf();
-      *sub = buf.subBufs[static_cast<std::size_t>(i)];
-      if (one.ContainsPoint(centre) || one.CrossesRect(rect)) hit = i;
-    }
-    buf.Reset();
-    if (hit < 0) return false;
-    buf.charIndex = hit;
-    buf.detail = 3;
-  } else {
-    buf.detail = 1;
-  }
-  Tessellate(buf);
-  const bool result = buf.CrossesRect(rect);
-  buf.Reset();
-  return result;
+  return gx::text::HitCharacterStrokes(EngineCtx().PaintBuf(), rect, inside,
+                                       [this](GxPaintBuf& buf) { Tessellate(buf); });
 }
 
 bool GxDbText::GetSnapPoints(GxOsnapQuery& q) {

@@ -91,7 +91,7 @@ bool GxDbText::GetRowInfo(int row, GxPropRowInfo& out) const {
     case kPAlign: out.values = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12}; break;
     case kPAlignX:
     case kPAlignY:
-      if (!twoPoint) out.flags |= kPropRowReadOnly;
+      if (!twoPoint) out.flags |= kPropRowInactive;
       break;
     case kPHeight:
       if (line.align == 11) out.flags |= kPropRowReadOnly;
@@ -100,8 +100,10 @@ bool GxDbText::GetRowInfo(int row, GxPropRowInfo& out) const {
       if (line.align == 12) out.flags |= kPropRowReadOnly;
       break;
     case kPRotation:
-    case kPBackward:
       if (twoPoint) out.flags |= kPropRowReadOnly;
+      break;
+    case kPBackward:
+      if (twoPoint) out.flags |= kPropRowInactive;
       break;
     default: break;
   }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "engine/database/db_helpers.h"
+#include "engine/raster/big_raster.h"
 #include "engine/view/view_helpers.h"
 
 namespace {
@@ -202,7 +203,7 @@ void CProgressBox::Repaint() {
 }
 
 void GxBoxProgress::Open(std::u16string_view title, std::u16string_view text, std::int64_t total) {
-  box_.Create(parent_, 300, 90, title);
+  box_.Create(parent_, width_, height_, title);
   if (!text.empty()) box_.SetText(text);
   box_.SetRange(0, total);
 }
@@ -277,3 +278,7 @@ bool CProgressWnd::Destroy() {
 bool CProgressWnd::Exists() const { return window_ != nullptr; }
 
 void* CProgressWnd::Window() const { return window_; }
+
+void InstallBriLoadBox() {
+  SetBriLoadBoxMaker([]() -> std::unique_ptr<GxProgress> { return std::make_unique<GxBoxProgress>(nullptr, 370, 110); });
+}

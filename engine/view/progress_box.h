@@ -89,7 +89,8 @@ class CProgressBox {
 /// The database's progress interface on a CProgressBox (sorting, loading).
 class GxBoxProgress : public GxProgress {
  public:
-  explicit GxBoxProgress(void* parent) : parent_(parent) {}
+  explicit GxBoxProgress(void* parent, int width = 300, int height = 90)
+      : parent_(parent), width_(width), height_(height) {}
   void Open(std::u16string_view title, std::u16string_view text, std::int64_t total) override;
   void SetPos(std::int64_t pos) override { box_.SetPos(pos); }
   void Step() override { box_.Step(); }
@@ -98,8 +99,13 @@ class GxBoxProgress : public GxProgress {
 
  private:
   void* parent_;
+  int width_;
+  int height_;
   CProgressBox box_;
 };
+
+/// Gives big raster files their "Loading image..." box (370 x 110) while they are read.
+void InstallBriLoadBox();
 
 class CProgressWnd {
  public:

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
+#include "engine/database/drawing.h"
+#include "engine/raster/big_raster.h"
 #include "engine/view/view_test_support.h"
 
 namespace {
@@ -113,6 +121,43 @@ TEST(ProgressBoxTest, ClicksOnTheBoxDoNothingAndCancelOnlySetsItsFlag) {
   EXPECT_TRUE(wnd.Destroy());
   EXPECT_FALSE(wnd.Destroy());
   EXPECT_TRUE(wnd.Cancelled());  // until the next Create
+}
+
+// Reading a big raster file shows the "Loading image..." box, 370 x 110, titled with
+// the file's name.
+class ShownBoxes : public QObject {
+ public:
+  ShownBoxes() { qApp->installEventFilter(this); }
+  ~ShownBoxes() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (e->type() == QEvent::Show && w && w->objectName() == QStringLiteral("ProgressBox"))
+      shown.push_back({w->windowTitle(), w->size()});
+    return false;
+  }
+  std::vector<std::pair<QString, QSize>> shown;
+};
+
+TEST(ProgressBoxTest, ABigRasterFileShowsItsLoadingBox) {
+  TestApp();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("bri-box-" + std::to_string(QCoreApplication::applicationPid()));
+  std::filesystem::create_directories(dir);
+  CBriImage image;
+  ASSERT_TRUE(image.Create(0, 0, 1, 300, 200));
+  const std::u16string path = (dir / "ground.bri").u16string();
+  ASSERT_TRUE(image.SaveFile(path));
+  InstallBriLoadBox();
+  GxDrawing drawing;
+  drawing.InitNew();
+  GxDbBRI bri(drawing.ModelSpace());
+  ShownBoxes boxes;
+  EXPECT_TRUE(bri.LoadFile(path));
+  SetBriLoadBoxMaker(nullptr);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].first, QStringLiteral("ground.bri"));
+  EXPECT_EQ(boxes.shown[0].second, QSize(370, 110));
 }
 
 }  // namespace

@@ -282,6 +282,7 @@ bool EntityPropRowAt(const GxDbEntity& e, int row, GxPropInfo& out) {
   // The classes mark rows they cannot edit in their present state with either bit;
   // the value stays shown.
   if (own.flags & (kPropFlagReadOnly | kPropRowReadOnly)) flags |= kPropFlagReadOnly;
+  if (own.flags & kPropRowInactive) flags |= kPropFlagNotApplic;
   if (own.flags & kPropFlagRebuild) flags |= kPropFlagRebuild;
   out.Set(own.id, own.editKind, Lang(own.labelKey), flags);
   out.group = 0;

@@ -183,6 +183,8 @@ void DrawTinIsolines(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {
     const auto& v = iso->Vertices();
     if (v.empty()) continue;
     dc.SetPen(iso->bold == 1 ? bold : ordinary);
+    // Each label takes its isoline's colour.
+    if (heights) dc.SetTextColor(iso->bold == 1 ? bold.color : ordinary.color);
     px.clear();
     for (const auto& p : v) px.push_back(w.WorldToPixel(p.x, p.y));
     if (iso->closed) px.push_back(px.front());
@@ -297,8 +299,13 @@ void DrawTinFronts(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {
 
 void DrawTin(GxWindow& w, GxPaintDevice& dc, CTinModel& m, const void* fillImage) {
   const GxExtents& view = w.VisibleRect();
-  // The colour fill lies under everything else of the surface.
-  if (fillImage && m.Flag(8)) static_cast<const CBriImage*>(fillImage)->Draw(dc, view, false, w);
+  // The colour fill lies under everything else of the surface; with the index grid
+  // shown it outlines its tiles in red.
+  if (fillImage && m.Flag(8)) {
+    KeepPenAndBrush keep(dc);
+    dc.SetPen({MakeRgb(255, 0, 0), 1, GxPenStyle::kSolid});
+    static_cast<const CBriImage*>(fillImage)->Draw(dc, view, m.Flag(14), w);
+  }
   MarkPointsInView(m, view);
   MarkVisibleTriangles(m, view);
   if (m.Flag(6) && g_trianglesVisible < kMaxVisibleTriangles) DrawTinTriangles(w, dc, m);

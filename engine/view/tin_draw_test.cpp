@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/raster/bri_image.h"
+#include "engine/tin/tin_labels.h"
 #include "engine/tin/tin_model.h"
 #include "engine/view/recording_paint_device.h"
 #include "engine/view/window.h"
@@ -104,6 +107,21 @@ TEST_F(TinDrawTest, IsolinesWithLabelsOnlyWhenTheSurfaceHasHeight) {
   EXPECT_GE(bold, 1u);  // level 5 of the 0..10 surface
   const auto texts = Texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), u" 5.0 "), texts.end());
+  // Each label in its isoline's colour: a bold level's in the bold colour.
+  std::map<std::u16string, std::uint32_t> labelColor;
+  for (auto* iso = model.FirstIso(); iso; iso = iso->NextIso()) {
+    const std::string t = gx::tin::TinIsolineLabelText(iso->level);
+    labelColor[std::u16string(t.begin(), t.end())] = model.colors[iso->bold == 1 ? 5 : 4];
+  }
+  EXPECT_EQ(labelColor[u" 5.0 "], model.colors[5]);
+  int labels = 0;
+  for (const auto* c : dc.Of(Op::kText)) {
+    const auto level = labelColor.find(c->text);
+    if (level == labelColor.end()) continue;  // a point's text
+    ++labels;
+    EXPECT_EQ(c->color, level->second) << std::string(c->text.begin(), c->text.end());
+  }
+  EXPECT_GT(labels, 0);
 
   // All heights equal: the isolines stay hidden though they are switched on.
   dc.Clear();
@@ -111,6 +129,28 @@ TEST_F(TinDrawTest, IsolinesWithLabelsOnlyWhenTheSurfaceHasHeight) {
   DrawTin(win, dc, model, nullptr);
   EXPECT_TRUE(Lines(model.colors[4], 1).empty());
   EXPECT_TRUE(Lines(model.colors[5], 1).empty());
+}
+
+// The colour fill outlines its tiles with a red 1-pixel pen only while the
+// location-index grid is shown.
+TEST_F(TinDrawTest, TheFillOutlinesItsTilesInRedWhileTheIndexGridShows) {
+  Square();
+  model.SetBandStep(2);
+  CBriImage fill;
+  ASSERT_TRUE(fill.CreateFromTin(model, model.extents[0], model.extents[1], model.extents[2], model.extents[3], 0.25));
+  model.display[7] = 1;  // show the colour fill
+  const GxRgb red = MakeRgb(255, 0, 0);
+  auto redOutlines = [&] {
+    int n = 0;
+    for (const auto* c : dc.Of(Op::kPolyline)) n += c->pen.color == red && c->pen.width == 1 && c->points.size() == 5;
+    return n;
+  };
+  DrawTin(win, dc, model, &fill);
+  EXPECT_EQ(redOutlines(), 0);
+  dc.Clear();
+  model.display[13] = 1;  // show the location-index grid
+  DrawTin(win, dc, model, &fill);
+  EXPECT_GT(redOutlines(), 0);
 }
 
 TEST_F(TinDrawTest, AShortBoundaryIsNotDrawnButEverythingElseIs) {

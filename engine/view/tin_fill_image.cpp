@@ -5,6 +5,7 @@
 #include "engine/api/tin_hooks.h"
 #include "engine/raster/bri_image.h"
 #include "engine/tin/tin_model.h"
+#include "engine/view/progress_box.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -20,10 +21,32 @@ std::u16string FillFileOf(const std::u16string& tinFile) {
   return stem + u".bri";
 }
 
-bool BuildTinFillImage(void* window, gx::tin::CTinModel& m) {
-  auto* w = static_cast<GxWindow*>(window);
+bool BuildTinFillSlot(void* window, gx::tin::CTinModel& m) {
+  return BuildTinFillPicture(static_cast<GxWindow*>(window), m);
+}
+
+}  // namespace
+
+bool BuildTinFillPicture(GxWindow* w, gx::tin::CTinModel& m) {
   CBriImage& image = TinFillImage();
-  if (!image.CreateFromTin(m, m.extents[0], m.extents[1], m.extents[2], m.extents[3], m.fillPixelSize)) return false;
+  // The box over the view steps with the tiles while the picture is built.
+  CProgressBox box;
+  box.Create(w ? w->View() : nullptr, 300, 100, u"TIN filling");
+  box.SetText(u"Creating raster image...");
+  const bool made = image.CreateFromTin(
+      m, m.extents[0], m.extents[1], m.extents[2], m.extents[3], m.fillPixelSize,
+      [](int code, std::uint64_t value, void* user) {
+        auto* b = static_cast<CProgressBox*>(user);
+        if (code == 200) {
+          b->SetRange(0, static_cast<std::int64_t>(value));
+          b->SetPos(0);
+        } else if (code == 201) {
+          b->SetPos(static_cast<std::int64_t>(value));
+        }
+      },
+      &box);
+  box.Close();
+  if (!made) return false;
   image.fillParameter = m.fillStep;
   // A surface without a file keeps its fill in memory only; a failed save keeps it too.
   const std::u16string file = FillFileOf(m.fileName);
@@ -32,11 +55,9 @@ bool BuildTinFillImage(void* window, gx::tin::CTinModel& m) {
   return true;
 }
 
-}  // namespace
-
 CBriImage& TinFillImage() {
   static CBriImage* image = new CBriImage();
   return *image;
 }
 
-void InstallTinFillImageBuilder() { gx::SetTinFillImageBuilder(&BuildTinFillImage); }
+void InstallTinFillImageBuilder() { gx::SetTinFillImageBuilder(&BuildTinFillSlot); }

@@ -303,6 +303,7 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
 void GxWindow::UpdateFromBlock() {
   if (!block_) {
     gridPrm = &ownGrid_;
+    rectSnapPrm = &ownRectSnap_;
     osnapPrm = &ownOsnap_;
     polarPrm = &ownPolar_;
     orthoPrm = &ownOrtho_;
@@ -328,6 +329,7 @@ void GxWindow::UpdateFromBlock() {
   imagesViaBitmap = block_->usesFillAlpha != 0;
   if (!d) return;
   gridPrm = &d->grid;
+  rectSnapPrm = &d->rectSnap;
   osnapPrm = &d->osnap;
   polarPrm = &d->polar;
   orthoPrm = &d->ortho;

@@ -820,9 +820,10 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool printMonochrome = false;
   double printScale = 1.0;
   bool imagesViaBitmap = false;  // 350
-  /// The grid, object-snap, polar-tracking and ortho records in use: the
-  /// drawing's while a block is shown, else the window's own.
+  /// The grid, rectangular snap, object-snap, polar-tracking and ortho records in
+  /// use: the drawing's while a block is shown, else the window's own.
   GxGridPrm* gridPrm = &ownGrid_;
+  GxRectSnap* rectSnapPrm = &ownRectSnap_;
   GxOsnapPrm* osnapPrm = &ownOsnap_;
   GxPolarPrm* polarPrm = &ownPolar_;
   GxOrthoPrm* orthoPrm = &ownOrtho_;
@@ -885,6 +886,7 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   std::int64_t cursorShape_ = 2;
   ScrollBar hScroll_;
   GxGridPrm ownGrid_;
+  GxRectSnap ownRectSnap_;
   GxOsnapPrm ownOsnap_;
   GxPolarPrm ownPolar_;
   GxOrthoPrm ownOrtho_;

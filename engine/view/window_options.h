@@ -12,18 +12,6 @@
 #include "shared/util/qv_list.h"
 #include "shared/util/qv_object.h"
 
-/// The rectangular snap frame (the window's own while the drawing keeps none).
-struct GxRectSnap {
-  bool snapOn = false;
-  bool visible = false;
-  double left = 0.0;
-  double bottom = 0.0;
-  double right = 100.0;
-  double top = 100.0;
-  GxRgb modelColor = 0x0000FF;
-  GxRgb paperColor = 0x0000FF;
-};
-
 struct GxWindowOptions {
   std::int32_t tag = 0;  // the host's own integer
   bool cursorOverride = false;
@@ -46,7 +34,6 @@ struct GxWindowOptions {
   double nudgeRotation = 0.017453292519943295;
   double nudgeScale = 1.1;
   bool tinShown = false;
-  GxRectSnap rectSnap;
   // Attached panes (command line, property window), none when detached.
   void* cmdPane = nullptr;
   void* propPane = nullptr;

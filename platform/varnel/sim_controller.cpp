@@ -74,6 +74,9 @@ void SimController::ResetLocked() {
     address_.clear();
     coordinateSystem_ = 1;
     firmwareDate_ = "20220315";
+    versionWord_ = kSimVersionWord;
+    unreachableAddress_.clear();
+    refuseMotionBuffer_ = false;
     i_.clear();
     p_.clear();
     m_.clear();
@@ -92,6 +95,7 @@ void SimController::ResetLocked() {
 
 int SimController::Config(int port, const std::string& address) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!unreachableAddress_.empty() && address == unreachableAddress_) return kError;
     port_ = port;
     address_ = address;
     return kOk;
@@ -156,6 +160,21 @@ int SimController::MotionBufferLines() {
 void SimController::SetFirmwareDate(const std::string& yyyymmdd) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     firmwareDate_ = yyyymmdd;
+}
+
+void SimController::SetVersionWord(const std::string& word) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    versionWord_ = word;
+}
+
+void SimController::SetUnreachableAddress(const std::string& address) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    unreachableAddress_ = address;
+}
+
+void SimController::RefuseMotionBuffer(bool refuse) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    refuseMotionBuffer_ = refuse;
 }
 
 double SimController::Variable(char letter, int number) {
@@ -283,7 +302,7 @@ int SimController::Execute(const std::string& c, std::string& reply) {
     if (EqualsNoCase(c, "ver")) {
         // As a real controller answers: the version word's nibbles after "[V", the
         // firmware date after "MCC:" and the serial number after "SN:".
-        reply = "[VA0800-SIM] MCC:" + firmwareDate_ + " SN:SIM0001 ";
+        reply = "[V" + versionWord_ + "] MCC:" + firmwareDate_ + " SN:SIM0001 ";
         return kOk;
     }
     if (EqualsNoCase(c, "save")) return kOk;
@@ -315,6 +334,7 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         return kOk;
     }
     if (EqualsNoCase(c, "open buffer")) {
+        if (refuseMotionBuffer_) return kError;
         motionOpen_ = true;
         return kOk;
     }

@@ -11,7 +11,7 @@
 //   "#mj=c" "#mj:d" "#mj+" "#mj-" "#mj/" "#mk" "#mhm" "#mhmz" "#mJC"
 //   "a"                        abort all motion
 //   "Inn", "Inn=v", "Pnn", "Pnn=v", "Mnn", "Mnn=v"   variables (M: IO words, see below)
-//   "VER"                      "[VA0800-SIM] MCC:<yyyymmdd> SN:SIM0001 "
+//   "VER"                      "[V<version word>] MCC:<yyyymmdd> SN:SIM0001 "
 //   "open buffer" "close buffer" "open gmbuf" "close gmbuf" "PR" "R" "RL" "BSM" "BSG"
 //   "SPWM MODE|OPEN|CLOSE|f,duty" "G12XonYoff" "CSLT 1,m11,m12,m21,m22,ox,oy" "FLC ..."
 //   "save" "Save"
@@ -43,6 +43,9 @@
 #include "platform/varnel/sim_scan_board.h"
 
 namespace platform::varnel {
+
+/// The simulated controller's version word: a board without two-dimensional flying.
+inline constexpr const char* kSimVersionWord = "A0800-SIM";
 
 class SimController {
 public:
@@ -80,6 +83,14 @@ public:
     /// Lines waiting in the board's buffer, under the controller's lock.
     int BoardRemaining();
     void SetFirmwareDate(const std::string& yyyymmdd);
+    /// What "VER" answers between "[V" and "]" (kSimVersionWord after a reset).
+    void SetVersionWord(const std::string& word);
+    /// A network address at which configuring the card fails, as for a controller that
+    /// does not answer there (none after a reset).
+    void SetUnreachableAddress(const std::string& address);
+    /// "open buffer" fails while set, as on a controller whose motion programme buffer
+    /// is taken (not after a reset).
+    void RefuseMotionBuffer(bool refuse);
     double Variable(char letter, int number);
     void SetVariable(char letter, int number, double value);
     int Port() const { return port_; }
@@ -106,6 +117,9 @@ private:
     std::string address_;
     int coordinateSystem_ = 1;
     std::string firmwareDate_ = "20220315";
+    std::string versionWord_ = kSimVersionWord;
+    std::string unreachableAddress_;
+    bool refuseMotionBuffer_ = false;
     std::map<int, double> i_, p_, m_;
     std::vector<std::string> log_;
     std::vector<std::string> unknown_;

@@ -23,6 +23,9 @@ namespace {
 
 QString CodeId(int id) { return QString::number(id); }
 
+// A fixed text of the window in the interface language.
+QString CodeWindowText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
+
 enum : int {
   kCodeText = 1722, kCodeType = 1918, kErrorLevel = 1714, kCodeSize = 1720, kScanDist = 1721, kScanAngle = 1260,
   kInvert = 1845, kMarkMode = 1880, kTextPosition = 1887, kTextOffset = 1888, kTextSize = 1728, kTextWidth = 1886,
@@ -42,71 +45,72 @@ struct TNumberField {
 };
 
 constexpr TNumberField kNumbers[] = {
-    {kCodeSize, "size", "%g"},       {kScanDist, "Scan distance", "%g"}, {kScanAngle, "Fill rotation", "%g"},
-    {kTextOffset, "Text offset", "%g"}, {kTextSize, "Height", "%g"},   {kTextWidth, "Wide", "%g"},
-    {kRotAngle, "Rotation", "%g"},   {kRowSpace, "Row space", "%g"},     {kTextFillAngle, "Text fill angle", "%g"},
-    {kMarkPosX, "X", "%.3f"},        {kMarkPosY, "Y", "%.3f"},           {kPower, "Power", "%g"},
-    {kFreq, "Freq", "%g"},           {kMarkSpeed, "Mark speed", "%g"},   {kHeadHeight, "Z offset", "%.3f"},
-    {kRepeat, "Repeat", "%g"},       {kJumpSpeed, "Jump speed", "%.1f"}, {kJumpDelay, "Jump delay", "%g"},
-    {kMarkDelay, "Mark delay", "%g"}, {kPolygonDelay, "Polygon delay", "%g"}, {kLaserOn, "Laser on delay", "%g"},
-    {kLaserOff, "Laser off delay", "%g"},
+    {kCodeSize, "码尺寸", "%g"},       {kScanDist, "扫描间距", "%g"},     {kScanAngle, "填充角度", "%g"},
+    {kTextOffset, "文字偏移", "%g"},   {kTextSize, "文字高度", "%g"},     {kTextWidth, "文字宽度", "%g"},
+    {kRotAngle, "旋转角度", "%g"},     {kRowSpace, "行间距", "%g"},       {kTextFillAngle, "文字填充角度", "%g"},
+    {kMarkPosX, "X", "%.3f"},          {kMarkPosY, "Y", "%.3f"},          {kPower, "功率", "%g"},
+    {kFreq, "频率", "%g"},             {kMarkSpeed, "刻画速度", "%g"},    {kHeadHeight, "Z偏移", "%.3f"},
+    {kRepeat, "重复次数", "%g"},       {kJumpSpeed, "空跑速度", "%.1f"},  {kJumpDelay, "空跑延时", "%g"},
+    {kMarkDelay, "刻画延时", "%g"},    {kPolygonDelay, "多边形延时", "%g"}, {kLaserOn, "开激光延时", "%g"},
+    {kLaserOff, "关激光延时", "%g"},
 };
 
 }  // namespace
 
 CCodeParaDlg::CCodeParaDlg(TCodeServices services, QWidget* parent) : QDialog(parent), m_services(std::move(services)) {
   setObjectName(CodeId(602));
-  setWindowTitle(QStringLiteral("Code"));
+  setWindowTitle(CodeWindowText("二维码"));
   m_runner.SetCallback(this);
   auto* top = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   top->addLayout(form);
   m_code = new QLineEdit(QStringLiteral("123456789"), this);
   m_code->setObjectName(CodeId(kCodeText));
-  form->addRow(QStringLiteral("Code"), m_code);
+  form->addRow(CodeWindowText("二维码内容"), m_code);
   auto combo = [&](int id, const char* label, std::initializer_list<const char*> items) {
     auto* c = new QComboBox(this);
     c->setObjectName(CodeId(id));
-    for (const char* item : items) c->addItem(QString::fromUtf8(item));
-    form->addRow(QString::fromUtf8(label), c);
+    for (const char* item : items) c->addItem(CodeWindowText(item));
+    form->addRow(CodeWindowText(label), c);
     return c;
   };
-  combo(kCodeType, "Code type", {"QRCODE", "DATA MATRIX"});
-  combo(kErrorLevel, "Error correction", {"L(7%)", "M(15%)", "Q(25%)", "H(30%)"});
-  combo(kMarkMode, "Mark mode", {"QRCODE", "TEXT", "QRCODE TEXT"});
-  combo(kTextPosition, "QR Position", {"UP", "DOWN", "LEFT", "RIGHT"});
-  combo(kTextFont, "Text font", {});
-  combo(kMarkPosType, "Mark Pos", {"Block position", "Mark position"});
+  combo(kCodeType, "码类型", {"QRCODE", "DATA MATRIX"});
+  combo(kErrorLevel, "纠错等级", {"L(7%)", "M(15%)", "Q(25%)", "H(30%)"});
+  combo(kMarkMode, "标刻模式", {"QRCODE", "TEXT", "QRCODE TEXT"});
+  combo(kTextPosition, "文字位置", {"UP", "DOWN", "LEFT", "RIGHT"});
+  combo(kTextFont, "文字字体", {});
+  combo(kMarkPosType, "标刻位置", {"块位置", "指定位置"});
   for (const TNumberField& f : kNumbers) {
     auto* e = new QLineEdit(this);
     e->setObjectName(CodeId(f.id));
-    form->addRow(QString::fromUtf8(f.label), e);
+    form->addRow(CodeWindowText(f.label), e);
   }
-  for (const auto& [id, text] : {std::pair{kInvert, "Invert"}, std::pair{kFillText, "Fill"}, std::pair{kSingleLine, "Single line"}}) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), this);
+  for (const auto& [id, text] :
+       {std::pair{kInvert, "反色"}, std::pair{kFillText, "填充"}, std::pair{kSingleLine, "单线字体"}}) {
+    auto* c = new QCheckBox(CodeWindowText(text), this);
     c->setObjectName(CodeId(id));
     form->addRow(c);
   }
   auto* grid = new QGridLayout;
   top->addLayout(grid);
   auto button = [&](int id, const char* text, int row, int column) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(CodeWindowText(text), this);
     b->setObjectName(CodeId(id));
     b->setAutoDefault(false);
     grid->addWidget(b, row, column);
     return b;
   };
-  connect(button(kSave, "Save", 0, 0), &QPushButton::clicked, this, [this] { OnSave(); });
-  m_create = button(kCreate, "Create code", 0, 1);
+  connect(button(kSave, "保存", 0, 0), &QPushButton::clicked, this, [this] { OnSave(); });
+  m_create = button(kCreate, "生成二维码", 0, 1);
   connect(m_create, &QPushButton::clicked, this, [this] { OnCreateCode(); });
-  connect(button(kLog, "Log", 0, 2), &QPushButton::clicked, this, [this] {
+  connect(button(kLog, "日志", 0, 2), &QPushButton::clicked, this, [this] {
     if (m_services.showLog) m_services.showLog();
   });
-  connect(button(kGet, "Get", 1, 0), &QPushButton::clicked, this, [this] { OnGet(); });
-  connect(button(kMove, "Move", 1, 1), &QPushButton::clicked, this, [this] { OnMove(); });
-  m_start = button(kStart, "Start", 2, 0);
+  connect(button(kGet, "获取", 1, 0), &QPushButton::clicked, this, [this] { OnGet(); });
+  connect(button(kMove, "移动", 1, 1), &QPushButton::clicked, this, [this] { OnMove(); });
+  m_start = button(kStart, "开始", 2, 0);
   connect(m_start, &QPushButton::clicked, this, [this] { OnStart(); });
-  connect(button(kStop, "Stop", 2, 1), &QPushButton::clicked, this, [this] { OnStop(); });
+  connect(button(kStop, "停止", 2, 1), &QPushButton::clicked, this, [this] { OnStop(); });
   if (m_services.para) m_services.para->Load();
   LoadControls();
 }

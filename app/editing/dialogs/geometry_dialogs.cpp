@@ -213,7 +213,8 @@ CFillDialog::CFillDialog(TGeometryServices services, QWidget* parent)
   m_angle2 = Edit(form, this, 1989, Utf8(Lang(l, "填充角度2：", "Filling angle2:", "填充角度2：")), "0");
   m_type = new QComboBox(this);
   m_type->setObjectName(Id(1728));
-  if (l == 1)
+  // The traditional interface reads the same characters as the simplified one.
+  if (l == 1 || l == 2)
     m_type->addItems({Utf8("普通填充"), Utf8("弓形填充"), Utf8("外部填充")});
   else
     m_type->addItems({"Common fill", "Arch filling", "External fill"});
@@ -301,21 +302,22 @@ CDataOffsetDlg::CDataOffsetDlg(TGeometryServices services, QWidget* parent)
   auto* top = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   top->addLayout(form);
-  m_x = Edit(form, this, 1747, Utf8("平移量X："), "0.02");
-  m_y = Edit(form, this, 1748, Utf8("平移量Y："), "0.02");
-  m_angle = Edit(form, this, 1749, Utf8("旋转角度："), "0");
-  m_refresh = new QCheckBox(Utf8("平移后刷新"), this);
+  const int l = m_services.Language();
+  m_x = Edit(form, this, 1747, Utf8(Lang(l, "平移量X：", "Offset X:", "平移量X：")), "0.02");
+  m_y = Edit(form, this, 1748, Utf8(Lang(l, "平移量Y：", "Offset Y:", "平移量Y：")), "0.02");
+  m_angle = Edit(form, this, 1749, Utf8(Lang(l, "旋转角度：", "Rotate angle:", "旋轉角度：")), "0");
+  m_refresh = new QCheckBox(Utf8(Lang(l, "平移后刷新", "Refresh after moving", "平移後重新整理")), this);
   m_refresh->setObjectName(Id(1937));
   form->addRow(m_refresh);
-  auto* group = new QGroupBox(Utf8("复制后孔类型"), this);
+  auto* group = new QGroupBox(Utf8(Lang(l, "复制后孔类型", "Drill type of the copies", "複製後孔類型")), this);
   auto* gf = new QFormLayout(group);
-  m_useLayer = new QCheckBox(Utf8("使用新的层类型"), group);
+  m_useLayer = new QCheckBox(Utf8(Lang(l, "使用新的层类型", "Use a new layer type", "使用新的層類型")), group);
   m_useLayer->setObjectName(Id(1953));
   gf->addRow(m_useLayer);
   m_layer = new QComboBox(group);
   m_layer->setObjectName(Id(1199));
   FillLayerList(m_services, m_layer);
-  gf->addRow(Utf8("新的层类型："), m_layer);
+  gf->addRow(Utf8(Lang(l, "新的层类型：", "New layer type:", "新的層類型：")), m_layer);
   top->addWidget(group);
   auto* grid = new QGridLayout;
   top->addLayout(grid);
@@ -323,8 +325,13 @@ CDataOffsetDlg::CDataOffsetDlg(TGeometryServices services, QWidget* parent)
     int id;
     const char* text;
     int row, column;
-  } buttons[] = {{1, "XY同时平移", 0, 0}, {1376, "X+", 0, 1}, {1379, "X-", 0, 2}, {1377, "Y+", 1, 1},
-                 {1378, "Y-", 1, 2},      {1983, "复制平移", 1, 0}, {1258, "旋转", 2, 0}};
+  } buttons[] = {{1, Lang(l, "XY同时平移", "Move XY", "XY同時平移"), 0, 0},
+                 {1376, "X+", 0, 1},
+                 {1379, "X-", 0, 2},
+                 {1377, "Y+", 1, 1},
+                 {1378, "Y-", 1, 2},
+                 {1983, Lang(l, "复制平移", "Copy and move", "複製平移"), 1, 0},
+                 {1258, Lang(l, "旋转", "Rotate", "旋轉"), 2, 0}};
   for (const auto& b : buttons) {
     auto* button = Button(this, b.id, Utf8(b.text));
     grid->addWidget(button, b.row, b.column);
@@ -382,10 +389,11 @@ CGetArrayOffsetDlg::CGetArrayOffsetDlg(TGeometryServices services, QWidget* pare
   m_offsetY = Edit(form, this, 1451, "Y:", "0");
   auto* grid = new QGridLayout;
   top->addLayout(grid);
-  auto* p1 = Button(this, 1334, Utf8("获取位置1"));
-  auto* p2 = Button(this, 1335, Utf8("获取位置2"));
-  auto* compute = Button(this, 1376, Utf8("计算偏移量"));
-  auto* apply = Button(this, 1024, Utf8("应   用"));
+  const int l = m_services.Language();
+  auto* p1 = Button(this, 1334, Utf8(Lang(l, "获取位置1", "Get position 1", "獲取位置1")));
+  auto* p2 = Button(this, 1335, Utf8(Lang(l, "获取位置2", "Get position 2", "獲取位置2")));
+  auto* compute = Button(this, 1376, Utf8(Lang(l, "计算偏移量", "Compute offset", "計算偏移量")));
+  auto* apply = Button(this, 1024, Utf8(Lang(l, "应   用", "Apply", "應   用")));
   grid->addWidget(p1, 0, 0);
   grid->addWidget(p2, 0, 1);
   grid->addWidget(compute, 1, 0);
@@ -447,14 +455,15 @@ CReduceExpandDlg::CReduceExpandDlg(TGeometryServices services, QWidget* parent)
   setObjectName(Id(485));
   setWindowTitle(Utf8(Lang(m_services.Language(), "内缩与外扩", "Reduce And Expand", "內縮與外擴")));
   auto* grid = new QGridLayout(this);
+  const int l = m_services.Language();
   const struct {
     int edit, button;
     const char* text;
     QLineEdit** field;
-  } rows[] = {{1056, RE_BUTTON_X, "X方向", &m_x},
-              {1058, RE_BUTTON_Y, "Y方向", &m_y},
-              {1057, RE_BUTTON_REDUCE, "内缩", &m_reduce},
-              {1059, RE_BUTTON_EXPAND, "外扩", &m_expand}};
+  } rows[] = {{1056, RE_BUTTON_X, Lang(l, "X方向", "X direction", "X方向"), &m_x},
+              {1058, RE_BUTTON_Y, Lang(l, "Y方向", "Y direction", "Y方向"), &m_y},
+              {1057, RE_BUTTON_REDUCE, Lang(l, "内缩", "Reduce", "內縮"), &m_reduce},
+              {1059, RE_BUTTON_EXPAND, Lang(l, "外扩", "Expand", "外擴"), &m_expand}};
   int row = 0;
   for (const auto& r : rows) {
     auto* e = new QLineEdit("0", this);
@@ -467,7 +476,7 @@ CReduceExpandDlg::CReduceExpandDlg(TGeometryServices services, QWidget* parent)
     connect(b, &QPushButton::clicked, this, [this, id] { OnButton(id); });
     ++row;
   }
-  auto* xy = Button(this, RE_BUTTON_XY, Utf8("XY方向"));
+  auto* xy = Button(this, RE_BUTTON_XY, Utf8(Lang(l, "XY方向", "XY direction", "XY方向")));
   grid->addWidget(xy, row, 1);
   connect(xy, &QPushButton::clicked, this, [this] { OnButton(RE_BUTTON_XY); });
 }

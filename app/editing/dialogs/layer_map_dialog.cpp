@@ -75,7 +75,8 @@ CLayerMapDialog::CLayerMapDialog(const editing::TEditingServices& services, QWid
   button(kDelete, Text(language, "删除", "Del", "刪除"), 4, 2, &CLayerMapDialog::OnDelete);
   m_list = new QTableWidget(0, 3, this);
   m_list->setObjectName(MapId(kList));
-  m_list->setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("Layer Name"), QStringLiteral("Map LayerType")});
+  m_list->setHorizontalHeaderLabels({Text(language, "序号", "No.", "序號"), Text(language, "层名称", "Layer Name", "層名稱"),
+                                     Text(language, "映射层类型", "Map LayerType", "映射層類型")});
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_list->verticalHeader()->hide();

@@ -303,11 +303,11 @@ void CLayerParaDlg::Build() {
 
   auto* side = new QVBoxLayout;
   layout->addLayout(side);
-  // The extended window exists in simplified Chinese only; the basic one speaks the
-  // interface language.
+  // Both windows speak the interface language; the extended one has Chinese captions of
+  // its own.
   const int language = m_services.params->Settings.Info.Language;
   const auto text = [this, language](const char* english, const char* simplified, const char* traditional) {
-    return Extended() ? simplified : res::SelectLangText(language, simplified, english, traditional);
+    return res::SelectLangText(language, simplified, english, traditional);
   };
   const auto button = [this](int id, const char* text, QLayout* into, void (CLayerParaDlg::*handler)()) {
     auto* b = new QPushButton(QString::fromUtf8(text), this);
@@ -316,7 +316,8 @@ void CLayerParaDlg::Build() {
     into->addWidget(b);
     return b;
   };
-  auto* save = button(kSave, Extended() ? "保   存" : text("Save", "保存", "儲存"), side, &CLayerParaDlg::OnSave);
+  auto* save = button(kSave, Extended() ? text("Save", "保   存", "儲   存") : text("Save", "保存", "儲存"), side,
+                      &CLayerParaDlg::OnSave);
   save->setDefault(true);
   button(kImport, text("From...", "文件读取", "檔案讀取"), side, &CLayerParaDlg::OnImport);
   button(kExport, text("Save...", "保存文件", "儲存檔案"), side, &CLayerParaDlg::OnExport);
@@ -326,7 +327,7 @@ void CLayerParaDlg::Build() {
   auto* panel = new QGroupBox(QString::fromUtf8(text("Para", "全图层配置参数", "全圖層配置參數")), this);
   panel->setObjectName(Id(kSetPanel));
   auto* pv = new QVBoxLayout(panel);
-  auto* nameLabel = new QLabel(QString::fromUtf8("配置名称:"), panel);
+  auto* nameLabel = new QLabel(QString::fromUtf8(text("Set name:", "配置名称:", "配置名稱:")), panel);
   nameLabel->setObjectName(Id(kSetNameLabel));
   nameLabel->setVisible(Extended());
   pv->addWidget(nameLabel);
@@ -345,8 +346,8 @@ void CLayerParaDlg::Build() {
   side->addWidget(panel);
 
   if (Extended()) {
-    button(kApplySet, "应用", pv, &CLayerParaDlg::OnApplySet);
-    auto* appliedLabel = new QLabel(QString::fromUtf8("当前应用:"), panel);
+    button(kApplySet, text("Apply", "应用", "應用"), pv, &CLayerParaDlg::OnApplySet);
+    auto* appliedLabel = new QLabel(QString::fromUtf8(text("Applied:", "当前应用:", "當前應用:")), panel);
     appliedLabel->setObjectName(Id(kAppliedLabel));
     pv->addWidget(appliedLabel);
     m_applied = new QLineEdit(panel);
@@ -354,10 +355,10 @@ void CLayerParaDlg::Build() {
     m_applied->setReadOnly(true);
     pv->addWidget(m_applied);
 
-    auto* single = new QGroupBox(QString::fromUtf8("单图层配置参数"), this);
+    auto* single = new QGroupBox(QString::fromUtf8(text("Layer para", "单图层配置参数", "單圖層配置參數")), this);
     single->setObjectName(Id(kLayerSetPanel));
     auto* sv = new QVBoxLayout(single);
-    auto* label = new QLabel(QString::fromUtf8("配置名称:"), single);
+    auto* label = new QLabel(QString::fromUtf8(text("Set name:", "配置名称:", "配置名稱:")), single);
     label->setObjectName(Id(kLayerSetNameLabel));
     sv->addWidget(label);
     m_layerSetName = new QLineEdit(single);
@@ -368,12 +369,12 @@ void CLayerParaDlg::Build() {
     m_layerSetList->setObjectName(Id(kLayerSetList));
     ConnectChoice(m_layerSetList, [this] { OnLayerSetSelChange(); });
     sv->addWidget(m_layerSetList);
-    button(kAddLayerSet, "添加", sv, &CLayerParaDlg::OnAddLayerSet);
-    button(kDeleteLayerSet, "删除", sv, &CLayerParaDlg::OnDeleteLayerSet);
-    button(kCopyLayerSet, "复制配置", sv, &CLayerParaDlg::OnCopyLayerSet);
-    button(kPasteLayerSet, "粘贴配置", sv, &CLayerParaDlg::OnPasteLayerSet);
-    button(kApplyLayerSet, "应用", sv, &CLayerParaDlg::OnApplyLayerSet);
-    button(kUpdateLayerSet, "更新", sv, &CLayerParaDlg::OnUpdateLayerSet);
+    button(kAddLayerSet, text("ADD", "添加", "添加"), sv, &CLayerParaDlg::OnAddLayerSet);
+    button(kDeleteLayerSet, text("Del", "删除", "刪除"), sv, &CLayerParaDlg::OnDeleteLayerSet);
+    button(kCopyLayerSet, text("Copy set", "复制配置", "複製配置"), sv, &CLayerParaDlg::OnCopyLayerSet);
+    button(kPasteLayerSet, text("Paste set", "粘贴配置", "貼上配置"), sv, &CLayerParaDlg::OnPasteLayerSet);
+    button(kApplyLayerSet, text("Apply", "应用", "應用"), sv, &CLayerParaDlg::OnApplyLayerSet);
+    button(kUpdateLayerSet, text("Update", "更新", "更新"), sv, &CLayerParaDlg::OnUpdateLayerSet);
     side->addWidget(single);
   }
   side->addStretch();

@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "app/executor/cutter.h"
+#include "app/executor/executor_texts.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
@@ -206,7 +207,9 @@ CFly2DCutParaDlg::~CFly2DCutParaDlg() {
     m_planRunner.WaitFinished(CThreadRunner::kDefaultStopWaitMs);
 }
 
-std::string CFly2DCutParaDlg::Text(const char* zh, const char* en) const { return m_rules.Language() == 1 ? zh : en; }
+std::string CFly2DCutParaDlg::Text(const char* simplified, const char* english, const char* traditional) const {
+    return SelectLangText(m_rules.Language(), simplified, english, traditional);
+}
 
 void CFly2DCutParaDlg::Lock() {
     for (auto& [id, e] : m_edits) e->setEnabled(false);
@@ -281,7 +284,8 @@ void CFly2DCutParaDlg::OnUnlock() {
 void CFly2DCutParaDlg::OnPlan() {
     if (!Apply()) m_sink(m_rules.SaveFailedMessage(), 0);
     if (m_settings.FlyCutPara.Info.LayerOrderCut) {
-        m_sink(Text("按层切割不需要手动数据规划", "Cutting in layer order needs no manual data planning"), 0);
+        m_sink(Text("按层切割不需要手动数据规划", "Cutting in layer order needs no manual data planning",
+                     "按層切割不需要手動數據規劃"), 0);
         return;
     }
     if (!m_cutter) return;
@@ -299,7 +303,7 @@ void CFly2DCutParaDlg::OnPlan() {
         return;
     }
     if (!m_planRunner.Start()) {
-        m_sink(Text("启动数据优化失败", "The data planning could not start"), 0);
+        m_sink(Text("启动数据优化失败", "The data planning could not start", "啟動數據優化失敗"), 0);
         m_planButton->setEnabled(true);
     }
 }
@@ -313,7 +317,7 @@ int CFly2DCutParaDlg::Run(CThreadRunner* /*runner*/) {
 
 void CFly2DCutParaDlg::OnReady() {
     if (m_settings.FlyCutPara.Info.LayerOrderCut) {
-        m_sink(Text("按层切割不需要准备数据", "Cutting in layer order needs no data preparation"), 0);
+        m_sink(Text("按层切割不需要准备数据", "Cutting in layer order needs no data preparation", "按層切割不需要準備數據"), 0);
         return;
     }
     if (!m_cutter) return;
@@ -394,7 +398,7 @@ void CFly2DCutParaDlg::OnTrace() {
     m_mcc->Send("close buffer");
     m_mcc->Send("&1");
     if (!m_mcc->OpenBuffer()) {
-        m_sink("电机缓冲区打开失败！", 0);
+        m_sink("电机缓冲区打开失败！", 0, EDeviceNoticeIcon::Error);
         return;
     }
     auto pump = [](uint32_t ms) {

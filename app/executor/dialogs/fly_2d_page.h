@@ -12,6 +12,7 @@
 
 #include "app/cam/drill.h"
 #include "app/executor/dialogs/fly_cut_rules.h"
+#include "app/executor/dialogs/fly_message_sink.h"
 #include "app/shell/core/thread_runner.h"
 
 class CParaStore;
@@ -35,7 +36,7 @@ std::vector<std::string> Fly2DTraceLines(const DVVertexList& list, const std::st
 class CFly2DCutParaDlg : public QWidget, public IThreadCallback {
     Q_OBJECT
 public:
-    using Sink = std::function<void(const std::string& text, int timeoutMs)>;
+    using Sink = FlyMessageSink;
     using Ask = std::function<bool(const std::string& text)>;
 
     CFly2DCutParaDlg(CFlyCutRules& rules, CParaStore& settings, XIMCC* mcc, DVCutter* cutter,
@@ -72,7 +73,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::string Text(const char* zh, const char* en) const;
+    /// One of the three texts by the interface language.
+    std::string Text(const char* simplified, const char* english, const char* traditional) const;
 
     CFlyCutRules& m_rules;
     CParaStore& m_settings;

@@ -117,7 +117,10 @@ protected:
         };
         services.cutter = cutter.get();
         dialog = std::make_unique<CFlyCutParameterDlg>(*store, &mcc, services);
-        dialog->SetMessageSink([this](const std::string& text, int) { messages.push_back(text); });
+        dialog->SetMessageSink([this](const std::string& text, int, EDeviceNoticeIcon icon) {
+            messages.push_back(text);
+            icons.push_back(icon);
+        });
         dialog->show();
         auto* tabs = dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs));
         ASSERT_EQ(tabs->count(), 2);
@@ -149,6 +152,7 @@ protected:
     CFly2DCutParaDlg* page = nullptr;
     std::optional<std::string> typed;
     std::vector<std::string> messages;
+    std::vector<EDeviceNoticeIcon> icons;
     std::string asked;
     bool answer = true;
     std::string chosen;
@@ -215,6 +219,7 @@ TEST_F(Fly2DPage, RedLightOffersTheNextActionAndTheTraceRunsItsFrame) {
     mcc.openable = false;
     Click(fly_2d_ids::kTrace);
     EXPECT_EQ(messages.back(), "电机缓冲区打开失败！");
+    EXPECT_EQ(icons.back(), EDeviceNoticeIcon::Error);
     EXPECT_EQ(mcc.CountOf("line R"), 0) << "no programme without the buffer";
 }
 
@@ -316,6 +321,30 @@ TEST_F(Fly2DPage, LayerOrderedCutNeedsNoManualPlanningOrReadyData) {
     EXPECT_EQ(messages.back(), "按层切割不需要准备数据");
     Click(fly_2d_ids::kPlan);
     EXPECT_EQ(messages.back(), "按层切割不需要手动数据规划");
+    EXPECT_EQ(icons.back(), EDeviceNoticeIcon::Information);
+}
+
+// The page's own texts follow the interface language, traditional Chinese included.
+TEST_F(Fly2DPage, LayerOrderedMessagesComeInTheInterfaceLanguage) {
+    store->FlyCutPara.Info.LayerOrderCut = 1;
+    page->ShowValues();
+    struct Case {
+        int language;
+        const char* ready;
+        const char* plan;
+    };
+    const Case cases[] = {
+        {1, "按层切割不需要准备数据", "按层切割不需要手动数据规划"},
+        {2, "按層切割不需要準備數據", "按層切割不需要手動數據規劃"},
+        {3, "Cutting in layer order needs no data preparation", "Cutting in layer order needs no manual data planning"},
+    };
+    for (const Case& c : cases) {
+        store->Settings.Info.Language = c.language;
+        Click(fly_2d_ids::kReady);
+        EXPECT_EQ(messages.back(), c.ready) << c.language;
+        Click(fly_2d_ids::kPlan);
+        EXPECT_EQ(messages.back(), c.plan) << c.language;
+    }
 }
 
 }  // namespace

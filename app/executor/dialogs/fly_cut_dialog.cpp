@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -29,9 +30,11 @@ double Value(const QLineEdit* e) { return platform::ParseRealPrefix(e->text().tr
 QString Show(double v) { return QString::number(v, 'g', 12); }
 
 FlyMessageSink DefaultSink(QWidget* owner) {
-    return [owner](const std::string& text, int timeoutMs) {
-        auto* box = new QMessageBox(QMessageBox::Information, "Corvane", QString::fromStdString(text), QMessageBox::Ok,
-                                    owner);
+    return [owner](const std::string& text, int timeoutMs, EDeviceNoticeIcon icon) {
+        const QMessageBox::Icon shown = icon == EDeviceNoticeIcon::Error     ? QMessageBox::Critical
+                                        : icon == EDeviceNoticeIcon::Warning ? QMessageBox::Warning
+                                                                             : QMessageBox::Information;
+        auto* box = new QMessageBox(shown, "Corvane", QString::fromStdString(text), QMessageBox::Ok, owner);
         box->setAttribute(Qt::WA_DeleteOnClose);
         if (timeoutMs > 0) QTimer::singleShot(timeoutMs, box, &QMessageBox::close);
         box->open();
@@ -66,8 +69,9 @@ CFlyAdvanceParaDlg::CFlyAdvanceParaDlg(CFlyCutRules& rules, TUnlockServices serv
         m_edits[r.id] = e;
         form->addRow(r.label, e);
     }
-    auto* apply = new QPushButton(QString::fromStdString(m_rules.Language() == 1 ? "应用" : "Apply"));
-    auto* unlock = new QPushButton(QString::fromStdString(m_rules.Language() == 1 ? "解锁" : "Unlock"));
+    const int l = m_rules.Language();
+    auto* apply = new QPushButton(QString::fromUtf8(res::SelectLangText(l, "应用", "Apply", "應用")));
+    auto* unlock = new QPushButton(QString::fromUtf8(res::SelectLangText(l, "解锁", "Unlock", "解鎖")));
     apply->setObjectName(Id(kApply));
     unlock->setObjectName(Id(kUnlock));
     form->addRow(unlock, apply);
@@ -146,10 +150,10 @@ CFlyCutParaDlg::CFlyCutParaDlg(CFlyCutRules& rules, bool embedded, TUnlockServic
     // Inside the container its own switch is the container's.
     if (m_embedded) m_checks[1937]->hide();
     auto* buttons = new QHBoxLayout;
-    const bool zh = m_rules.Language() == 1;
-    auto* unlock = new QPushButton(zh ? "解锁" : "Unlock");
-    auto* advance = new QPushButton(zh ? "高级" : "Advanced");
-    auto* apply = new QPushButton(zh ? "应用" : "Apply");
+    const int l = m_rules.Language();
+    auto* unlock = new QPushButton(QString::fromUtf8(res::SelectLangText(l, "解锁", "Unlock", "解鎖")));
+    auto* advance = new QPushButton(QString::fromUtf8(res::SelectLangText(l, "高级", "Advanced", "進階")));
+    auto* apply = new QPushButton(QString::fromUtf8(res::SelectLangText(l, "应用", "Apply", "應用")));
     unlock->setObjectName(Id(kUnlock));
     advance->setObjectName(Id(kAdvanceButton));
     apply->setObjectName(Id(kApply));
@@ -258,7 +262,9 @@ CFlyCutParameterDlg::CFlyCutParameterDlg(CParaStore& settings, XIMCC* mcc, TUnlo
     setObjectName(Id(kContainer));
     m_sink = DefaultSink(this);
     if (!services.askPassword) services.askPassword = [this] { return PromptPassword(this); };
-    auto sink = [this](const std::string& text, int timeoutMs) { m_sink(text, timeoutMs); };
+    auto sink = [this](const std::string& text, int timeoutMs, EDeviceNoticeIcon icon) {
+        m_sink(text, timeoutMs, icon);
+    };
     auto* top = new QVBoxLayout(this);
     auto* switches = new QHBoxLayout;
     m_useOnTheFly = new QCheckBox(m_rules->Language() == 1 ? "启用平台飞行" : "Enable platform fly");
@@ -287,7 +293,7 @@ CFlyCutParameterDlg::CFlyCutParameterDlg(CParaStore& settings, XIMCC* mcc, TUnlo
         m_one->hide();
         m_two->hide();
     }
-    auto* apply = new QPushButton(m_rules->Language() == 1 ? "应用" : "Apply");
+    auto* apply = new QPushButton(QString::fromUtf8(res::SelectLangText(m_rules->Language(), "应用", "Apply", "應用")));
     apply->setObjectName(Id(kApply));
     top->addWidget(apply);
     connect(apply, &QPushButton::clicked, this, &CFlyCutParameterDlg::OnApply);

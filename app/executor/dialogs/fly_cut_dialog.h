@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/executor/dialogs/fly_cut_rules.h"
+#include "app/executor/dialogs/fly_message_sink.h"
 
 class CFly2DCutParaDlg;
 class DVCutter;
@@ -24,8 +25,6 @@ constexpr int kTabs = 2507, kUseOnTheFly = 1937, kOneDimensional = 2508, kTwoDim
 constexpr int kApply = 1612, kUnlock = 1376, kEnhanced = 2089, kAdvanceButton = 2568;
 }  // namespace fly_cut_ids
 
-/// Message boxes of the fly dialogs (tests replace them).
-using FlyMessageSink = std::function<void(const std::string& text, int timeoutMs)>;
 
 class CFlyAdvanceParaDlg : public QDialog {
     Q_OBJECT

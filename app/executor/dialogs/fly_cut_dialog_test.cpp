@@ -45,7 +45,8 @@ protected:
         services.askPassword = [this]() -> std::optional<std::string> { return typed; };
         services.hasRight = [this](int right) { return right == 310 && hasRight; };
         dialog = std::make_unique<CFlyCutParameterDlg>(*store, &mcc, services);
-        dialog->SetMessageSink([this](const std::string& text, int ms) { messages.push_back({text, ms}); });
+        dialog->SetMessageSink(
+            [this](const std::string& text, int ms, EDeviceNoticeIcon) { messages.push_back({text, ms}); });
         dialog->show();
         dialog->ShowFirstTab();
     }

@@ -5,6 +5,7 @@
 #include "app/executor/executor_texts.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 
@@ -21,9 +22,9 @@ CFlyCutRules::CFlyCutRules(CParaStore& settings, XIMCC* mcc) : m_settings(settin
 int CFlyCutRules::Language() const { return m_settings.Settings.Info.Language; }
 
 std::string CFlyCutRules::TabName(int tab) const {
-    const bool chinese = Language() == 1;
-    if (tab == 0) return chinese ? "一维飞行" : "One fly";
-    return chinese ? "二维飞行" : "2D fly";
+    const int l = Language();
+    if (tab == 0) return res::SelectLangText(l, "一维飞行", "One fly", "一維飛行");
+    return res::SelectLangText(l, "二维飞行", "2D fly", "二維飛行");
 }
 
 void CFlyCutRules::LoadPage() {

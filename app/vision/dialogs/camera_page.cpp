@@ -129,8 +129,9 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     check->setObjectName(QString::number(id));
     layout->addWidget(check);
   }
-  for (const auto& [id, text] : {std::pair{1581, "启用双偏移量"}, std::pair{2506, "安全位置:"}}) {
-    auto* check = new QCheckBox(QString::fromUtf8(text), this);
+  for (const auto& [id, zh, en, tw] : {std::tuple{1581, "启用双偏移量", "Enable double CCD location", "啟用雙偏移量"},
+                                       std::tuple{2506, "安全位置:", "Safety pos:", "安全位置:"}}) {
+    auto* check = new QCheckBox(Lang(zh, en, tw), this);
     check->setObjectName(QString::number(id));
     connect(check, &QCheckBox::toggled, this, [this] { ApplyEnables(); });
     layout->addWidget(check);

@@ -91,12 +91,11 @@ CAutoFocusDialog::CAutoFocusDialog(TVisionDialogContext context, QWidget* parent
     shapes->addWidget(radio);
   }
   layout->addLayout(shapes);
-  const bool chinese = p.Settings.Info.Language == 1;
   auto* modeRow = new QFormLayout;
   layout->addLayout(modeRow);
   m_mode_ = new QComboBox(this);
   m_mode_->setObjectName("1947");
-  m_mode_->addItems(chinese ? QStringList{"普通模式", "高级模式"} : QStringList{"Normal mode", "Advanced mode"});
+  m_mode_->addItems({Lang("普通模式", "Normal mode", "普通模式"), Lang("高级模式", "Advanced mode", "進階模式")});
   m_mode_->setCurrentIndex(0);
   modeRow->addRow(Lang("工作模式：", "Mode:", "工作模式："), m_mode_);
   m_points = new QComboBox(this);
@@ -173,9 +172,8 @@ void CAutoFocusDialog::Log(const QString& text, const QColor& colour, bool repla
 
 void CAutoFocusDialog::FillTestPoints() {
   m_points->clear();
-  const bool chinese = m_context.services.params->Settings.Info.Language == 1;
   for (int i = 1; i <= std::max(0, m_lines); ++i)
-    m_points->addItem(chinese ? QString("第%1个测试点").arg(i) : QString("%1 test point").arg(i));
+    m_points->addItem(Lang("第%1个测试点", "%1 test point", "第%1個測試點").arg(i));
   m_editLines->setText(QString::number(m_lines));
 }
 

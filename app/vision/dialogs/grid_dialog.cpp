@@ -13,6 +13,7 @@
 #include "app/motion/mcc.h"
 #include "app/motion/vision_device.h"
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/vision/dialogs/dialog_parts.h"
 #include "app/vision/dialogs/vision_dialogs.h"
 #include "app/vision/locator_texts.h"
@@ -124,7 +125,9 @@ CPlatTwoDimensionCaliDlg::CPlatTwoDimensionCaliDlg(TVisionDialogContext context,
   }
   m_list = new QTableWidget(0, 4, this);
   m_list->setObjectName("1298");
-  m_list->setHorizontalHeaderLabels({"序号", "理论值", "实际值", "偏移值"});
+  QStringList columns;
+  for (const char* column : {"序号", "理论值", "实际值", "偏移值"}) columns << QString::fromUtf8(res::DialogText(column));
+  m_list->setHorizontalHeaderLabels(columns);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -227,6 +227,12 @@ TEST_F(BlockRefHost, ALayoutViewportKeepsItsViewAndLayerRecords) {
   EXPECT_DOUBLE_EQ(gxPropGetFloat(vp, 5714), 50);
   EXPECT_NEAR(gxPropGetFloat(vp, 5715), 10.2, 1e-12);
   EXPECT_EQ(gxVportSetView(vp, 40, 30, 4, 0), 1);
+  // The view is set through gxVportSetView or the texts only: value puts are refused.
+  for (int id : {5713, 5714, 5715, 5716}) {
+    const double was = gxPropGetFloat(vp, id);
+    EXPECT_EQ(gxPropPutFloat(vp, id, 7), 0) << id;
+    EXPECT_EQ(gxPropGetFloat(vp, id), was) << id;
+  }
 
   GXHANDLE layer = gxDrwGetFirstObject(drawing, 1);
   ASSERT_NE(layer, nullptr);
@@ -238,6 +244,8 @@ TEST_F(BlockRefHost, ALayoutViewportKeepsItsViewAndLayerRecords) {
   EXPECT_EQ(gxVportLayerCmd(vp, 4, nullptr), 1);
   EXPECT_EQ(gxPropPutBool(layer, 4115, 0), 1);
   EXPECT_EQ(gxPropGetBool(layer, 4115), 0);
+  EXPECT_EQ(gxVportLayerCmd(vp, 9, nullptr), 0);
+  EXPECT_EQ(gxPropGetBool(layer, 4115), 0) << "an unknown command leaves the override on";
   EXPECT_EQ(gxPropGetStr2(layer, 4002), 0) << "the name is no viewport property";
   EXPECT_EQ(gxVportLayerCmd(vp, 5, nullptr), 1);
   EXPECT_EQ(std::u16string(gxPropGetStr(layer, 4002)), u"0");

@@ -16,7 +16,6 @@
 #include "engine/geometry/grid.h"
 #include "engine/tin/tin_model.h"
 #include "engine/view/tin_draw.h"
-#include "engine/view/tin_fill_image.h"
 #include "engine/view/window.h"
 
 namespace gx {
@@ -267,7 +266,8 @@ GX_API int gxPaint_DrawTIN(GXHANDLE window, GXHANDLE tin) try {
   GxWindow* w = PaintingWindow(window, dc);
   gx::tin::CTinModel& model = gx::tin::TheTinModel();
   if (!w || (tin != nullptr && tin != static_cast<void*>(&model))) return 0;
-  DrawTin(*w, *dc, model, &TinFillImage());
+  // The host paints the surface itself: without the window's fill image.
+  DrawTin(*w, *dc, model, nullptr);
   return 1;
 } GX_EXPORT_CATCH()
 

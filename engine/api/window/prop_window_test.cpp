@@ -368,6 +368,8 @@ TEST_F(PropWindowTest, SingleLineTextRowsKeepTheirEditKindsListsAndAlignmentRule
   EXPECT_EQ(row(5405).kind, kPkList);
   EXPECT_EQ(row(5405).values, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12}));
   EXPECT_TRUE(row(5419).readOnly) << "no second point for alignment 0";
+  EXPECT_TRUE(row(5419).blank) << "a row that does not apply shows no value";
+  EXPECT_FALSE(row(5422).blank);
   EXPECT_FALSE(row(5406).readOnly);
   EXPECT_FALSE(row(5413).readOnly);
   ASSERT_TRUE(text->SetAlign(11));
@@ -375,7 +377,10 @@ TEST_F(PropWindowTest, SingleLineTextRowsKeepTheirEditKindsListsAndAlignmentRule
   EXPECT_FALSE(row(5419).readOnly);
   EXPECT_TRUE(row(5406).readOnly) << "an aligned text takes its height from the two points";
   EXPECT_TRUE(row(5413).readOnly);
+  EXPECT_FALSE(row(5413).blank) << "read-only, the rotation still shows";
   EXPECT_TRUE(row(5422).readOnly);
+  EXPECT_TRUE(row(5422).blank) << "backward does not apply to an aligned text";
+  EXPECT_FALSE(row(5419).blank);
   model->UnselectAll();
 
   ShowSelection({win});
@@ -391,6 +396,8 @@ TEST_F(PropWindowTest, SingleLineTextRowsKeepTheirEditKindsListsAndAlignmentRule
   EXPECT_EQ(row(5502).values.size(), styles);
   EXPECT_EQ(row(5506).values.size(), 11u);
   EXPECT_TRUE(row(5516).readOnly);
+  EXPECT_TRUE(row(5516).blank);
+  EXPECT_FALSE(row(5510).blank);
   EXPECT_EQ(row(5526).kind, kPkChoice);
 }
 

@@ -1,8 +1,7 @@
 // Window properties of the drawing aids: object snap, ortho and polar tracking
-// (360-365), the grid (370-381) and the rectangular snap frame (382-391). The
-// first two groups act on the records the window points at, which are the
-// drawing's while it shows a block, so a change is seen by every window of that
-// drawing. The frame is the window's own: the drawing keeps none yet.
+// (360-365), the grid (370-381) and the rectangular snap frame (382-391). Each
+// acts on the record the window points at, which is the drawing's while it shows
+// a block, so a change is seen by every window of that drawing.
 
 #include "engine/api/prop_register.h"
 #include "engine/api/window/window_api.h"
@@ -195,7 +194,7 @@ int PutPolarExtra(GxPolarPrm& p, int type) {
 int GetSnapProp(GxWindow& w, int id, int type) {
   (void)type;
   if (id >= 370 && id <= 381) return GetGrid(*w.gridPrm, id);
-  if (id >= 382) return GetRectSnap(w.options.rectSnap, id);
+  if (id >= 382) return GetRectSnap(*w.rectSnapPrm, id);
   const GxPolarPrm& p = *w.polarPrm;
   switch (id) {
     case 360:
@@ -215,7 +214,7 @@ int GetSnapProp(GxWindow& w, int id, int type) {
 
 int PutSnapProp(GxWindow& w, int id, int type) {
   if (id >= 370 && id <= 381) return PutGrid(*w.gridPrm, id, type);
-  if (id >= 382) return PutRectSnap(w.options.rectSnap, id, type);
+  if (id >= 382) return PutRectSnap(*w.rectSnapPrm, id, type);
   switch (id) {
     case 360: return PutOsnap(*w.osnapPrm, type);
     case 362: return PutOrtho(w, type);

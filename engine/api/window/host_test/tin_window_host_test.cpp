@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vextral64.h"
 
@@ -153,6 +156,45 @@ TEST_F(TinWindowHostTest, TheHostDrawsTheSurfaceFromItsPaintCallbackOnly) {
   EXPECT_GT(CountPixels(shot, kTriangleBlue), 300);
   int notAWindow = 0;
   EXPECT_EQ(gxPaint_DrawTIN(&notAWindow, nullptr), 0);
+}
+
+// Notes every top-level window shown while it is installed: its title and size.
+class ShownWindows : public QObject {
+ public:
+  ShownWindows() { qApp->installEventFilter(this); }
+  ~ShownWindows() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (e->type() == QEvent::Show && w && w->isWindow()) shown.push_back({w->windowTitle(), w->size()});
+    return false;
+  }
+  std::vector<std::pair<QString, QSize>> shown;
+};
+
+TEST_F(TinWindowHostTest, BuildingTheFillShowsItsProgressBox) {
+  ShownWindows windows;
+  ASSERT_EQ(gxTIN_GenFill(window, 2, 0.25), 1);
+  ASSERT_EQ(windows.shown.size(), 1u);
+  EXPECT_EQ(windows.shown[0].first, QStringLiteral("TIN filling"));
+  EXPECT_EQ(windows.shown[0].second, QSize(300, 100));
+}
+
+// The window draws its colour fill under the surface; a host drawing the surface
+// from its paint callback gets it without the fill.
+TEST_F(TinWindowHostTest, AHostPaintingTheSurfaceGetsNoFill) {
+  ASSERT_EQ(gxTIN_GenFill(window, 2, 0.25), 1);
+  ASSERT_EQ(gxPropPutBool(window, 428, 1), 1);
+  ASSERT_EQ(gxPropPutBool(nullptr, 1828, 1), 1);  // show the colour fill
+  const QImage filled = Shot();
+  ASSERT_EQ(gxPropPutBool(nullptr, 1828, 0), 1);
+  const QImage unfilled = Shot();
+  EXPECT_GT(CountChangedPixels(unfilled, filled), 80000);
+  ASSERT_EQ(gxPropPutBool(nullptr, 1828, 1), 1);
+  ASSERT_EQ(gxPropPutBool(window, 428, 0), 1);
+  ASSERT_NE(gxEventSetProc(102, [](GXHANDLE rec) { DrawTinInPaint(rec); }, 0, nullptr), nullptr);
+  const QImage hosted = Shot();
+  EXPECT_EQ(g_drawResult, 1);
+  EXPECT_LT(CountChangedPixels(unfilled, hosted), 100) << "the host's surface has no fill under it";
 }
 
 }  // namespace
