@@ -604,6 +604,8 @@ bool CProcessControl::BuildProcessBlocks(int* count, bool* outOfRange) {
   }
   DVCutter& cutter = *m_s.cutter;
   cutter.ClearBlocks();
+  // A roll section located per module cuts module after module, in the job's order.
+  cutter.SetLocateModules(m_host.JobLocateModules());
   const int type = MachineType();
   const bool sections = (type == 2 || type == 3) && Automation() && p.CoilAutoProc.Info.ManySectionCut;
   const int section = sections ? m_modes.SectionIndex(IProductionModes::Reel) : 0;

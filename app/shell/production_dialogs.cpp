@@ -355,9 +355,6 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       if (!started && prompts)
         prompts->Message((there ? "Cannot start " : "Not found: ") + tool.string(), IPromptService::IconWarning);
     };
-    s.startCleaning = [frame](int platform) {
-      if (frame && frame->Hub() && frame->Hub()->Hooks().platformClean) frame->Hub()->Hooks().platformClean(platform);
-    };
     auto* dialog = new CDpaParaDlg(s, parent);
     dialog->setWindowFlag(Qt::Window);
     *dualLine = &dialog->Line();

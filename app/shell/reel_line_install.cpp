@@ -292,8 +292,7 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       TJobContext& job = view->JobContext();
       if (!job.pEditor) return;
       CJobLock lock(job);
-      job.pEditor->ClearRedo();
-      job.pEditor->MoveOrigin(x, y, true);
+      job.pEditor->ShiftData(x, y, true);
     };
     d.undoJobMove = [view] {
       TJobContext& job = view->JobContext();

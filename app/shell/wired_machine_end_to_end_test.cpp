@@ -33,6 +33,7 @@
 #include "app/executor/executor_texts.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/motion/device_factory.h"
+#include "app/motion/mcc.h"
 #include "app/motion/qor_scan_adg.h"
 #include "app/motion/scanner.h"
 #include "app/res/view_commands.h"
@@ -379,6 +380,48 @@ TEST_F(WiredMachineEndToEnd, AFailedLocationWhileCuttingAsksWithAWarning) {
   }
   EXPECT_GT(asked, 0);
   EXPECT_TRUE(platform::machine::Machine::Instance().Marked().empty()) << "every block passed over";
+}
+
+// A board without marks is still cut with its platform's scaling: the platform offsets
+// of the global parameters and, on a machine that is no roll machine, the control
+// parameters' expansion on top, both about the work origin. The two make one scale in
+// both axes here, so that arcs stay arcs.
+TEST_F(WiredMachineEndToEnd, ABoardWithoutMarksIsCutWithThePlatformsScaling) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  double ox = 0, oy = 0;
+  ASSERT_NE(program->App().Cutter().Mcc(), nullptr);
+  program->App().Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  struct TExtent {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  };
+  const auto cut = [&] {
+    machine.ClearMarked();
+    CutAll();
+    TExtent e;
+    for (const platform::machine::MarkedVector& v : machine.Marked()) {
+      e.minX = std::min({e.minX, v.x0 - ox, v.x1 - ox});
+      e.maxX = std::max({e.maxX, v.x0 - ox, v.x1 - ox});
+      e.minY = std::min({e.minY, v.y0 - oy, v.y1 - oy});
+      e.maxY = std::max({e.maxY, v.y0 - oy, v.y1 - oy});
+    }
+    return e;
+  };
+  const TExtent plain = cut();
+  ASSERT_LT(plain.minX, plain.maxX) << "the board was cut";
+  TGlobalParaInfo& g = program->App().Params().GlobalPara.Info;
+  g.PlatOffsetX = 0.01;
+  g.PlatOffsetY = 0.015;
+  TControlParaInfo& c = program->App().Params().ControlPara.Info;
+  c.ReduceExpand = 1;
+  c.ReduceExpandX = 0.005;
+  c.ReduceExpandY = 0;
+  const TExtent scaled = cut();
+  const double s = 1.015;
+  EXPECT_NEAR(scaled.minX, s * plain.minX, 1e-3);
+  EXPECT_NEAR(scaled.maxX, s * plain.maxX, 1e-3);
+  EXPECT_NEAR(scaled.minY, s * plain.minY, 1e-3);
+  EXPECT_NEAR(scaled.maxY, s * plain.maxY, 1e-3);
 }
 
 // On a dual-platform line the panel's platform 2 button turns the canvas's working
