@@ -98,6 +98,7 @@ class ImageManagerTest : public CommandTest {
   static void AnswerSource(QWidget* d, const QString& source, QStringList& offered) {
     WhenModal(
         [source, &offered](QWidget* ask) {
+          EXPECT_EQ(ask->windowTitle(), QString::fromStdU16String(GetLangStr(u"DG_SCAN_TITLE")));
           auto* list = ask->findChild<QComboBox*>();
           ASSERT_NE(list, nullptr);
           for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
@@ -549,6 +550,41 @@ TEST_F(ImageManagerTest, ADocumentFeederGivesEveryPageItHolds) {
                                                              << std::string(a.text.begin(), a.text.end());
   EXPECT_EQ(drawing.Images().Count(), 10u);
   EXPECT_NE(drawing.Images().FindByName(u"Scan_10"), nullptr);
+}
+
+// A feeder found empty at its first page, and a page the device fails to send,
+// end the scan without an image and without an error box: the manager stays.
+TEST_F(ImageManagerTest, AnEmptyFeederOrAFailedPageEndsTheScanQuietly) {
+  const struct {
+    const char* source;
+    const char* status;
+  } cases[] = {
+      {"Automatic Document Feeder", "SANE_STATUS_NO_DOCS"},
+      {"Flatbed", "SANE_STATUS_IO_ERROR"},
+      {"Automatic Document Feeder", "SANE_STATUS_IO_ERROR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " " + c.status);
+    SaneConfig test("test\n", QByteArray("number_of_devices 1\nmode Gray\ndepth 8\nresolution 25\nread-status-code \"") +
+                                  c.status + "\"\n");
+    boxes.asked.clear();
+    QStringList sources;
+    bool stillOpen = false;
+    WhenModal([&](QWidget* d) {
+      boxes.answers.assign(12, gx::kIdNo);
+      menu.answers = {2};
+      AnswerSource(d, QString::fromUtf8(c.source), sources);
+      dt::Click(d, 104);
+      stillOpen = d->isVisible();
+      d->close();
+    });
+    win->ExecCommand(CCmd_IMAGE::kId, 0);
+    ASSERT_FALSE(sources.isEmpty());
+    EXPECT_TRUE(stillOpen);
+    for (const auto& a : boxes.asked)
+      EXPECT_NE(a.type & 0xF0u, unsigned(gx::kMbIconError)) << std::string(a.text.begin(), a.text.end());
+    EXPECT_EQ(drawing.Images().Count(), 0u);
+  }
 }
 
 TEST_F(ImageManagerTest, TheWindowKeepsItsMinimumAndItsColumnsAndEndCodes) {
