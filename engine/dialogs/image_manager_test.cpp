@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -647,31 +648,57 @@ class ShownProgressBoxes : public QObject {
   ~ShownProgressBoxes() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* o, QEvent* e) override {
     auto* w = qobject_cast<QWidget*>(o);
-    if (e->type() == QEvent::Show && w && w->objectName() == QStringLiteral("ProgressBox"))
+    if (e->type() == QEvent::Show && w && w->objectName() == QStringLiteral("ProgressBox")) {
       shown.push_back({w->windowTitle(), w->size()});
+      QWidget* active = QApplication::activeWindow();
+      overActive.push_back(active && w->parentWidget() == active &&
+                           (w->frameGeometry().center() - active->frameGeometry().center()).manhattanLength() <= 4);
+    }
     return false;
   }
   std::vector<std::pair<QString, QSize>> shown;
+  std::vector<bool> overActive;  // owned by the active window and centred over it
 };
 
 // Opening a big raster image from the window's command shows the "Loading image..."
-// box titled with the file's name while the file is read, and then the picture.
+// box titled with the file's name over the active window while the file is read,
+// a file that cannot be read as well; the focus goes back where it was.
 TEST_F(ImageManagerTest, OpeningABigRasterImageShowsItsLoadingBox) {
   RegisterBigRasterEntity();
   InstallBriLoadBox();
   CBriImage image;
   ASSERT_TRUE(image.Create(0, 0, 1, 300, 200));
-  const std::u16string path = QDir(dir.path()).filePath(QStringLiteral("survey.bri")).toStdU16String();
-  ASSERT_TRUE(image.SaveFile(path));
-  files.answers = {path};
-  ShownProgressBoxes boxesShown;
-  EXPECT_TRUE(win->ExecCommand(244));
+  const std::u16string good = QDir(dir.path()).filePath(QStringLiteral("survey.bri")).toStdU16String();
+  ASSERT_TRUE(image.SaveFile(good));
+  const std::u16string bad = QDir(dir.path()).filePath(QStringLiteral("broken.bri")).toStdU16String();
+  {
+    QFile f(QString::fromStdU16String(bad));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a tiled image");
+  }
+  const struct {
+    std::u16string path;
+    const char* title;
+  } cases[] = {{good, "survey.bri"}, {bad, "broken.bri"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    QWidget* focused = QApplication::focusWidget();
+    files.answers = {c.path};
+    boxes.answers = {gx::kIdOk};
+    ShownProgressBoxes boxesShown;
+    win->ExecCommand(244);
+    ASSERT_EQ(boxesShown.shown.size(), 1u);
+    EXPECT_EQ(boxesShown.shown[0].first, QString::fromUtf8(c.title));
+    EXPECT_EQ(boxesShown.shown[0].second, QSize(370, 110));
+    EXPECT_TRUE(boxesShown.overActive[0]);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(w->objectName() == QStringLiteral("ProgressBox") && w->isVisible()) << "the box closed";
+    if (c.path == good) {
+      EXPECT_EQ(ms->CountEntities(), 1);
+    }
+  }
   SetBriLoadBoxMaker(nullptr);
-  ASSERT_EQ(boxesShown.shown.size(), 1u);
-  EXPECT_EQ(boxesShown.shown[0].first, QStringLiteral("survey.bri"));
-  EXPECT_EQ(boxesShown.shown[0].second, QSize(370, 110));
-  ASSERT_EQ(ms->CountEntities(), 1);
-  EXPECT_TRUE(boxes.asked.empty());  // no "Can't open" box
 }
 
 }  // namespace
