@@ -46,6 +46,7 @@ class OffsetCommandTest : public CommandTest {
 
 TEST_F(OffsetCommandTest, MultipleDistanceOffsetsStepOutwardAndInwardPerSide) {
   Show();
+  win->osnapPrm->on = 0;  // the side points as clicked, none drawn to the centre
   AddCircle({200, 150}, 10);
   ASSERT_TRUE(win->ExecCommand(323, 2));
   values.answers.push_back(std::u16string(u"2"));
@@ -142,6 +143,35 @@ TEST_F(OffsetCommandTest, TheThroughPointSnapsToAnObjectPoint) {
   ASSERT_NE(copy, nullptr);
   ASSERT_GE(copy->Count(), 2);
   EXPECT_NEAR(copy->First()->Point().y, 100, 1e-9) << "the copy passes through the snapped end point";
+  Escape();
+}
+
+// In distance mode the side point snaps too: a click just above the line, beside
+// an end point below it, offsets to the side of that end point.
+TEST_F(OffsetCommandTest, TheSidePointSnapsToAnObjectPoint) {
+  Show();
+  win->osnapPrm->on = 1;
+  win->osnapPrm->modes = 0x2;  // end points
+  auto first = GxDbPolyline::New(ms);
+  first->AddVertex({50, 50});
+  first->AddVertex({150, 50});
+  GxDbPolyline* a = Add(std::move(first));
+  auto second = GxDbPolyline::New(ms);
+  second->AddVertex({100, 48});
+  second->AddVertex({70, 20});
+  GxDbPolyline* b = Add(std::move(second));
+  ASSERT_TRUE(win->ExecCommand(323, 2));
+  const int before = EntityCount();
+  Click({140, 50});
+  ASSERT_EQ(win->RunningCommand()->step, 2);
+  Click({101, 51});  // above the line, beside the other polyline's end point below it
+  ASSERT_EQ(EntityCount(), before + 1);
+  GxDbPolyline* copy = nullptr;
+  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+    if (auto* p = dynamic_cast<GxDbPolyline*>(e); p && p != a && p != b && !e->IsErased()) copy = p;
+  ASSERT_NE(copy, nullptr);
+  ASSERT_GE(copy->Count(), 2);
+  EXPECT_NEAR(copy->First()->Point().y, 49, 1e-9) << "the copy lies on the snapped point's side";
   Escape();
 }
 
