@@ -82,9 +82,9 @@ CCmd_OFFSET::CCmd_OFFSET(GxWindow* window) : CBaseCmd(kId, u"OFFSET", u"CMD_OFFS
 
 void CCmd_OFFSET::SetStep(int next) {
   step = next;
-  // Picks that name an entity take the point as clicked (a snap would move it off
-  // the entity, onto a centre or another entity's end); the through point snaps.
-  acceptsSnap = next == 3;
+  // The entity pick takes the point as clicked (a snap would move it off the
+  // entity, onto a centre or another entity's end); the side and through points snap.
+  acceptsSnap = next != 1;
 }
 
 std::u16string CCmd_OFFSET::DistanceText() const { return TrimmedDecimals(distance_, 5); }

@@ -46,6 +46,7 @@ class OffsetCommandTest : public CommandTest {
 
 TEST_F(OffsetCommandTest, MultipleDistanceOffsetsStepOutwardAndInwardPerSide) {
   Show();
+  win->osnapPrm->on = 0;  // the side points as clicked, none drawn to the centre
   AddCircle({200, 150}, 10);
   ASSERT_TRUE(win->ExecCommand(323, 2));
   values.answers.push_back(std::u16string(u"2"));
@@ -118,31 +119,43 @@ TEST_F(OffsetCommandTest, ThroughPointCopiesPassThePointOnLinesPolylinesAndRecta
   Escape();
 }
 
-TEST_F(OffsetCommandTest, TheThroughPointSnapsToAnObjectPoint) {
+// The through point and the side point of the distance mode both snap: a click
+// beside another polyline's end point offsets the line to that point (through) or
+// to its side of the line (distance 1, the click itself is on the other side).
+TEST_F(OffsetCommandTest, TheThroughAndSidePointsSnapToAnObjectPoint) {
+  const struct {
+    int mode, step;
+    CGePoint end, click;
+    double copyY;
+  } cases[] = {{2, 2, {100, 48}, {101, 51}, 49}, {1, 3, {100, 100}, {101, 101}, 100}};  // distance 1 first
   Show();
   win->osnapPrm->on = 1;
   win->osnapPrm->modes = 0x2;  // end points
-  auto first = GxDbPolyline::New(ms);
-  first->AddVertex({50, 50});
-  first->AddVertex({150, 50});
-  GxDbPolyline* a = Add(std::move(first));
-  auto second = GxDbPolyline::New(ms);
-  second->AddVertex({100, 100});
-  second->AddVertex({130, 130});
-  GxDbPolyline* b = Add(std::move(second));
-  ASSERT_TRUE(win->ExecCommand(323, 1));
-  const int before = EntityCount();
-  Click({100, 50});
-  ASSERT_EQ(win->RunningCommand()->step, 3);
-  Click({101, 101});  // beside the other polyline's first vertex
-  ASSERT_EQ(EntityCount(), before + 1);
-  GxDbPolyline* copy = nullptr;
-  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
-    if (auto* p = dynamic_cast<GxDbPolyline*>(e); p && p != a && p != b && !e->IsErased()) copy = p;
-  ASSERT_NE(copy, nullptr);
-  ASSERT_GE(copy->Count(), 2);
-  EXPECT_NEAR(copy->First()->Point().y, 100, 1e-9) << "the copy passes through the snapped end point";
-  Escape();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e)) e->SetErased(true);
+    auto first = GxDbPolyline::New(ms);
+    first->AddVertex({50, 50});
+    first->AddVertex({150, 50});
+    GxDbPolyline* a = Add(std::move(first));
+    auto second = GxDbPolyline::New(ms);
+    second->AddVertex(c.end);
+    second->AddVertex({c.end.x - 30, c.end.y - 28});
+    GxDbPolyline* b = Add(std::move(second));
+    ASSERT_TRUE(win->ExecCommand(323, c.mode));
+    const int before = EntityCount();
+    Click({140, 50});
+    ASSERT_EQ(win->RunningCommand()->step, c.step);
+    Click(c.click);
+    ASSERT_EQ(EntityCount(), before + 1);
+    GxDbPolyline* copy = nullptr;
+    for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+      if (auto* p = dynamic_cast<GxDbPolyline*>(e); p && p != a && p != b && !e->IsErased()) copy = p;
+    ASSERT_NE(copy, nullptr);
+    ASSERT_GE(copy->Count(), 2);
+    EXPECT_NEAR(copy->First()->Point().y, c.copyY, 1e-9) << "the copy takes the snapped end point";
+    Escape();
+  }
 }
 
 TEST_F(OffsetCommandTest, DistanceZeroOrUnreadableMakesNothing) {

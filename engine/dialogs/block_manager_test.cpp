@@ -63,16 +63,18 @@ class BlockManagerTest : public gx::test::WindowApiTest {
   }
   // Chooses the file in the open dialog that the add button shows.
   void PickInOpenDialog(const std::u16string& path, std::function<void(QWidget*)> then) {
-    WhenNamedModal(QStringLiteral("openFileDialog"), [path, then](QWidget* open) {
+    WhenNamedModal(QStringLiteral("openFileDialog"), [this, path, then](QWidget* open) {
       auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(name, nullptr);
-      WhenNamedModal(QStringLiteral("1938"), then);
+      WhenNamedModal(QStringLiteral("1938"), then, &waits);
       name->setText(QString::fromStdU16String(path));
       static_cast<QDialog*>(open)->accept();
     });
   }
 
   QTemporaryDir folder;
+  // Waits for a dialog that a failing load never opens end with the test.
+  QObject waits;
 };
 
 TEST_F(BlockManagerTest, ListOrderIsPriorityThenNameWithoutCase) {

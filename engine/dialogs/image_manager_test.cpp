@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -98,6 +99,7 @@ class ImageManagerTest : public CommandTest {
   static void AnswerSource(QWidget* d, const QString& source, QStringList& offered) {
     WhenModal(
         [source, &offered](QWidget* ask) {
+          EXPECT_EQ(ask->windowTitle(), QString::fromStdU16String(GetLangStr(u"DG_SCAN_TITLE")));
           auto* list = ask->findChild<QComboBox*>();
           ASSERT_NE(list, nullptr);
           for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
@@ -551,6 +553,41 @@ TEST_F(ImageManagerTest, ADocumentFeederGivesEveryPageItHolds) {
   EXPECT_NE(drawing.Images().FindByName(u"Scan_10"), nullptr);
 }
 
+// A feeder found empty at its first page, and a page the device fails to send,
+// end the scan without an image and without an error box: the manager stays.
+TEST_F(ImageManagerTest, AnEmptyFeederOrAFailedPageEndsTheScanQuietly) {
+  const struct {
+    const char* source;
+    const char* status;
+  } cases[] = {
+      {"Automatic Document Feeder", "SANE_STATUS_NO_DOCS"},
+      {"Flatbed", "SANE_STATUS_IO_ERROR"},
+      {"Automatic Document Feeder", "SANE_STATUS_IO_ERROR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " " + c.status);
+    SaneConfig test("test\n", QByteArray("number_of_devices 1\nmode Gray\ndepth 8\nresolution 25\nread-status-code \"") +
+                                  c.status + "\"\n");
+    boxes.asked.clear();
+    QStringList sources;
+    bool stillOpen = false;
+    WhenModal([&](QWidget* d) {
+      boxes.answers.assign(12, gx::kIdNo);
+      menu.answers = {2};
+      AnswerSource(d, QString::fromUtf8(c.source), sources);
+      dt::Click(d, 104);
+      stillOpen = d->isVisible();
+      d->close();
+    });
+    win->ExecCommand(CCmd_IMAGE::kId, 0);
+    ASSERT_FALSE(sources.isEmpty());
+    EXPECT_TRUE(stillOpen);
+    for (const auto& a : boxes.asked)
+      EXPECT_NE(a.type & 0xF0u, unsigned(gx::kMbIconError)) << std::string(a.text.begin(), a.text.end());
+    EXPECT_EQ(drawing.Images().Count(), 0u);
+  }
+}
+
 TEST_F(ImageManagerTest, TheWindowKeepsItsMinimumAndItsColumnsAndEndCodes) {
   gx::Library().imagesDialog.columns = {0, 0, 0, 0, 0, 0};
   gx::Library().imagesDialog.w = 600;
@@ -611,31 +648,57 @@ class ShownProgressBoxes : public QObject {
   ~ShownProgressBoxes() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* o, QEvent* e) override {
     auto* w = qobject_cast<QWidget*>(o);
-    if (e->type() == QEvent::Show && w && w->objectName() == QStringLiteral("ProgressBox"))
+    if (e->type() == QEvent::Show && w && w->objectName() == QStringLiteral("ProgressBox")) {
       shown.push_back({w->windowTitle(), w->size()});
+      QWidget* active = QApplication::activeWindow();
+      overActive.push_back(active && w->parentWidget() == active &&
+                           (w->frameGeometry().center() - active->frameGeometry().center()).manhattanLength() <= 4);
+    }
     return false;
   }
   std::vector<std::pair<QString, QSize>> shown;
+  std::vector<bool> overActive;  // owned by the active window and centred over it
 };
 
 // Opening a big raster image from the window's command shows the "Loading image..."
-// box titled with the file's name while the file is read, and then the picture.
+// box titled with the file's name over the active window while the file is read,
+// a file that cannot be read as well; the focus goes back where it was.
 TEST_F(ImageManagerTest, OpeningABigRasterImageShowsItsLoadingBox) {
   RegisterBigRasterEntity();
   InstallBriLoadBox();
   CBriImage image;
   ASSERT_TRUE(image.Create(0, 0, 1, 300, 200));
-  const std::u16string path = QDir(dir.path()).filePath(QStringLiteral("survey.bri")).toStdU16String();
-  ASSERT_TRUE(image.SaveFile(path));
-  files.answers = {path};
-  ShownProgressBoxes boxesShown;
-  EXPECT_TRUE(win->ExecCommand(244));
+  const std::u16string good = QDir(dir.path()).filePath(QStringLiteral("survey.bri")).toStdU16String();
+  ASSERT_TRUE(image.SaveFile(good));
+  const std::u16string bad = QDir(dir.path()).filePath(QStringLiteral("broken.bri")).toStdU16String();
+  {
+    QFile f(QString::fromStdU16String(bad));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a tiled image");
+  }
+  const struct {
+    std::u16string path;
+    const char* title;
+  } cases[] = {{good, "survey.bri"}, {bad, "broken.bri"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    QWidget* focused = QApplication::focusWidget();
+    files.answers = {c.path};
+    boxes.answers = {gx::kIdOk};
+    ShownProgressBoxes boxesShown;
+    win->ExecCommand(244);
+    ASSERT_EQ(boxesShown.shown.size(), 1u);
+    EXPECT_EQ(boxesShown.shown[0].first, QString::fromUtf8(c.title));
+    EXPECT_EQ(boxesShown.shown[0].second, QSize(370, 110));
+    EXPECT_TRUE(boxesShown.overActive[0]);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(w->objectName() == QStringLiteral("ProgressBox") && w->isVisible()) << "the box closed";
+    if (c.path == good) {
+      EXPECT_EQ(ms->CountEntities(), 1);
+    }
+  }
   SetBriLoadBoxMaker(nullptr);
-  ASSERT_EQ(boxesShown.shown.size(), 1u);
-  EXPECT_EQ(boxesShown.shown[0].first, QStringLiteral("survey.bri"));
-  EXPECT_EQ(boxesShown.shown[0].second, QSize(370, 110));
-  ASSERT_EQ(ms->CountEntities(), 1);
-  EXPECT_TRUE(boxes.asked.empty());  // no "Can't open" box
 }
 
 }  // namespace

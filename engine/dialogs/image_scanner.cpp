@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/database/db_helpers.h"
 #include "engine/raster/dib.h"
 #include "engine/view/message_box.h"
 
@@ -26,6 +27,8 @@ constexpr const char* kSaneLibrary = "libsane.so.1";
 void ScanTell(void* owner, const std::u16string& text) {
   MessageBoxService().Show(owner, text, EngineCaption(), gx::kMbOk | gx::kMbIconError);
 }
+
+QString ScanText(const char16_t* key) { return QString::fromStdU16String(GetLangStr(key)); }
 
 std::u16string ScanWide(const char* s) {
   std::u16string out;
@@ -117,8 +120,8 @@ std::string ChooseScanDevice(void* owner, const SANE_Device** devices) {
   }
   if (names.size() <= 1) return names.empty() ? std::string() : names.front();
   bool ok = false;
-  const QString picked = QInputDialog::getItem(static_cast<QWidget*>(owner), QStringLiteral("Scanner"),
-                                               QStringLiteral("Source:"), shown, 0, false, &ok);
+  const QString picked = QInputDialog::getItem(static_cast<QWidget*>(owner), ScanText(u"DG_SCAN_TITLE"),
+                                               ScanText(u"DG_SCAN_DEVICE"), shown, 0, false, &ok);
   if (!ok) return {};
   return names[std::size_t(std::max<qsizetype>(0, shown.indexOf(picked)))];
 }
@@ -149,7 +152,7 @@ bool ChooseScanSource(SaneApi& api, SANE_Handle h, void* owner, bool& cancelled)
     if (offered.size() > 1 && SANE_OPTION_IS_SETTABLE(o->cap)) {
       bool ok = false;
       const QString picked =
-          QInputDialog::getItem(static_cast<QWidget*>(owner), QStringLiteral("Scanner"), QStringLiteral("Paper source:"),
+          QInputDialog::getItem(static_cast<QWidget*>(owner), ScanText(u"DG_SCAN_TITLE"), ScanText(u"DG_SCAN_PAPER"),
                                 offered, std::max<qsizetype>(0, offered.indexOf(current)), false, &ok);
       if (!ok) {
         cancelled = true;
@@ -207,32 +210,33 @@ class SaneScanner final : public GxScannerService {
       return false;
     }
     // A flatbed gives one page; a feeder every page it holds, until it reports
-    // that it is empty.
+    // that it is empty. An empty feeder ends the scan quietly, at the first page too.
     bool any = false;
     std::u16string failure;
     for (;;) {
       std::vector<std::uint8_t> bytes;
       SANE_Parameters p{};
       st = api.start(h);
-      if (any && st == SANE_STATUS_NO_DOCS) break;
-      if (st == SANE_STATUS_GOOD) st = api.getParameters(h, &p);
-      if (st == SANE_STATUS_GOOD) st = ReadPage(api, h, p, bytes);
-      if (st != SANE_STATUS_EOF && st != SANE_STATUS_GOOD) {
+      if (st == SANE_STATUS_NO_DOCS) break;
+      if (st != SANE_STATUS_GOOD) {
+        // The device could not take a page (jammed, cover open, busy): no window of
+        // its own tells the user, so the engine does.
         failure = u"Scanner " + ScanWide(name.c_str()) + u": " + ScanWide(api.strstatus(st));
         break;
       }
+      st = api.getParameters(h, &p);
+      if (st == SANE_STATUS_GOOD) st = ReadPage(api, h, p, bytes);
       CQvDib picture;
-      if (!ScanPageToPicture(p, bytes, picture)) {
-        failure = u"Scanner " + ScanWide(name.c_str()) + u": the page cannot be read";
-        break;
-      }
+      // A page that fails gives no image and ends the scan quietly; the pages
+      // already delivered stay. What the device does after a failed read is its
+      // own, so no further page is asked for.
+      if ((st != SANE_STATUS_EOF && st != SANE_STATUS_GOOD) || !ScanPageToPicture(p, bytes, picture)) break;
       deliver(picture);
       any = true;
       if (!feeder) break;
     }
     api.cancel(h);
     api.close(h);
-    // Pages already delivered stay; the user hears why the rest did not come.
     if (!failure.empty()) ScanTell(owner, failure);
     return any;
   }

@@ -12,8 +12,11 @@ namespace gx::dlg::test {
 
 /// Runs `step` on the next visible active modal widget named `name` (gives up
 /// after about five seconds so a broken dialog fails the test instead of hanging).
-inline void WhenNamedModal(const QString& name, std::function<void(QWidget*)> step) {
-  auto* timer = new QTimer(QCoreApplication::instance());
+/// A wait that may outlive its test (the dialog never comes) belongs to an `owner`
+/// that the test frees, so it cannot catch the next test's dialog.
+inline void WhenNamedModal(const QString& name, std::function<void(QWidget*)> step,
+                           QObject* owner = QCoreApplication::instance()) {
+  auto* timer = new QTimer(owner);
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, timer, [timer, name, step, tries = 0]() mutable {
     QWidget* modal = QApplication::activeModalWidget();

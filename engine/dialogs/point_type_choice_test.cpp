@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
@@ -62,7 +63,9 @@ TEST_F(PointTypeDialogTest, FivePercentIsStoredNegativeAndReopensAsFivePercent) 
   std::int32_t type = 0x400 | 3;
   double size = 2.0;
   std::int32_t previewMode = -1;
+  QString pointLabel;
   WhenModal([&](QWidget* d) {
+    pointLabel = Child<QLabel>(d, 101)->text();
     Child<QComboBox>(d, 102)->setCurrentIndex(2);
     auto* preview = dynamic_cast<PreviewFrame*>(Child(d, 113));
     ASSERT_NE(preview, nullptr);
@@ -79,6 +82,7 @@ TEST_F(PointTypeDialogTest, FivePercentIsStoredNegativeAndReopensAsFivePercent) 
   EXPECT_DOUBLE_EQ(size, -5.0);
   EXPECT_EQ(type, 0x400 | 128 | 2);
   EXPECT_EQ(previewMode, 0x400 | 128 | 2);
+  EXPECT_EQ(pointLabel, QStringLiteral("Point "));
   QString shown;
   int kind = -1, base = -1;
   bool rhomb = false;

@@ -9,6 +9,7 @@
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/commands/command_classes.h"
+#include "engine/commands/text_command.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/style_tables.h"
@@ -34,6 +35,8 @@ class WinTextCommandDialogTest : public gx::test::WindowApiTest {
     gx::text::RegisterTextEntities();
     InstallEngineDialogs();
     ShowModelAtUnitScale();
+    // The switches are kept for the process's life; each test starts as the engine does.
+    TextOnScreenSwitches() = {};
   }
   void TearDown() override {
     WindowApiTest::TearDown();

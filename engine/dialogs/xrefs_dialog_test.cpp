@@ -26,6 +26,9 @@ using dt::WhenModal;
 class XrefsDialogTest : public CommandTest {
  protected:
   void SetUp() override {
+    // The list of external files is the process's: files left there by earlier
+    // drawings, no longer shown by any reference, go before this drawing lists its own.
+    GxXrefDrw::PurgeUnused();
     CommandTest::SetUp();
     InstallEngineDialogs();
     Show();

@@ -43,26 +43,12 @@ void SetBriLoadBoxMaker(BriLoadBoxMaker make) { g_briLoadBox = make; }
 GxDbBRI::GxDbBRI(GxDbBlock* block) : GxDbEntity(block, 0, gx::kTypeBri) {}
 
 bool GxDbBRI::LoadFile(std::u16string_view file) {
-  // The box opens once the file tells how many tiles it holds, and steps with them.
-  struct Loading {
-    std::unique_ptr<GxProgress> box;
-    std::u16string title;
-    bool open = false;
-  } loading{g_briLoadBox ? g_briLoadBox() : nullptr, std::u16string(file.substr(file.find_last_of(u"/\\") + 1)), false};
-  const bool read = image_.Read(
-      file,
-      [](int code, std::uint64_t value, void* user) {
-        auto* l = static_cast<Loading*>(user);
-        if (!l->box) return;
-        if (code == 200 && !l->open) {
-          l->box->Open(l->title, u"Loading image...", static_cast<std::int64_t>(value));
-          l->open = true;
-        } else if (code == 201 && l->open) {
-          l->box->SetPos(static_cast<std::int64_t>(value));
-        }
-      },
-      &loading);
-  if (loading.open) loading.box->Close();
+  // The box shows for the whole read, so a file that fails early shows it too; it
+  // closes giving the focus back.
+  std::unique_ptr<GxProgress> loading = g_briLoadBox ? g_briLoadBox() : nullptr;
+  if (loading) loading->Open(file.substr(file.find_last_of(u"/\\") + 1), u"Loading image...", 100);
+  const bool read = image_.Read(file);
+  if (loading) loading->Close();
   if (!read) return false;
   double x0, y0, x1, y1;
   image_.GetExtents(x0, y0, x1, y1);

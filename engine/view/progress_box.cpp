@@ -280,5 +280,7 @@ bool CProgressWnd::Exists() const { return window_ != nullptr; }
 void* CProgressWnd::Window() const { return window_; }
 
 void InstallBriLoadBox() {
-  SetBriLoadBoxMaker([]() -> std::unique_ptr<GxProgress> { return std::make_unique<GxBoxProgress>(nullptr, 370, 110); });
+  // Over the window the user works in when the file is read.
+  SetBriLoadBoxMaker(
+      []() -> std::unique_ptr<GxProgress> { return std::make_unique<GxBoxProgress>(QApplication::activeWindow(), 370, 110); });
 }
