@@ -1084,6 +1084,13 @@ class ReelMixedEndToEnd : public ReelEndToEnd {
   /// with a square of 10 inside (on the Mark layer when asked) saved as a job, queued
   /// once and run from the panel's Start. The prompts' texts.
   void RunMixedLine(bool markOutline, std::string* texts) {
+    ASSERT_NO_FATAL_FAILURE(StartMixedLine(markOutline));
+    IProductionModes& modes = program->Frame().Control()->Modes();
+    ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
+    *texts = PromptTexts();
+  }
+  /// As RunMixedLine, up to the line's start.
+  void StartMixedLine(bool markOutline) {
     ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=0\r\nMixProcess=1");
     ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "SupportFlyCut", "1"));
     const std::filesystem::path drawing = home / "mixed.gbr";
@@ -1123,8 +1130,6 @@ class ReelMixedEndToEnd : public ReelEndToEnd {
     Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
     IProductionModes& modes = frame.Control()->Modes();
     ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
-    ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
-    *texts = PromptTexts();
   }
   const std::string refused = "准备加工数据失败", notReady = "二维飞行数据准备未完成，不能加工";
   CCapParaDlg* dialog = nullptr;
@@ -1147,6 +1152,26 @@ TEST_F(ReelMixedEndToEnd, AJobWithoutFlyDataEndsTheLine) {
   EXPECT_NE(texts.find(refused), std::string::npos) << texts;
   EXPECT_NE(texts.find(notReady), std::string::npos) << texts;
   EXPECT_EQ(dialog->Queue().rows[0].remaining, "1") << "nothing was cut";
+}
+
+// Split into blocks on opening, the Mark-layer square is also a locate mark, which the
+// camera does not find: the failed recognition pauses the line for the operator, and the
+// panel's Stop then ends it with the piece still queued.
+TEST_F(ReelMixedEndToEnd, AFailedRecognitionHoldsTheLineUntilTheOperatorStopsIt) {
+  ReplaceInFile(home / "GlobalPara.ini", "AutoSplitBlock=0", "AutoSplitBlock=1");
+  ASSERT_NO_FATAL_FAILURE(StartMixedLine(true));
+  CMainFrame& frame = program->Frame();
+  IProductionModes& modes = frame.Control()->Modes();
+  auto button = [&](int id) { return qobject_cast<QAbstractButton*>(frame.Panel()->Control(id)); };
+  const std::string failed = "MARK点识别失败";
+  ASSERT_TRUE(WaitUntil([&] { return PromptTexts().find(failed) != std::string::npos && button(shell::test::kContinue)->isEnabled(); },
+                        240000))
+      << PromptTexts();
+  EXPECT_TRUE(modes.IsRunning(IProductionModes::Reel)) << "the line waits for the operator";
+  Click(button(shell::test::kStop));
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "1") << "nothing was cut";
+  EXPECT_TRUE(WaitUntil([&] { return button(shell::test::kStart)->isEnabled(); }, 10000)) << "Start is offered again";
 }
 
 }  // namespace
