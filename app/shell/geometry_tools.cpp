@@ -65,7 +65,7 @@ TJobTools ProgramJobTools(CCorvaneApp& app, CCorvaneDoc& doc, CCorvaneView& view
     for (auto& list : doc.m_handleLists) list.Clear();
     app.LayerTable().NewDrawing();
     app.ResetLayerAssignment();
-    view.OnJobCleared();
+    view.RedrawClearedJob();
   };
   t.jobShown = [&doc, &view] {
     doc.m_bDrawingStarted = 1;

@@ -48,6 +48,7 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/corvane_view.h"
+#include "app/vision/locator.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
 #include "app/res/view_commands.h"
@@ -191,6 +192,17 @@ class ReelEndToEnd : public shell::test::ProgramTest {
     *opened = dialog;
   }
 
+  /// The one-key section job of a strip 150 long puts its marks at (100, 205) and
+  /// (200, -5) of the sheet. The first section cuts where the sheet was laid; the
+  /// second, after the sheet has been pulled on by one section (100), locates again:
+  /// the camera finds the marks 100 further back.
+  static void LayTheSecondSectionsMarks() {
+    platform::machine::Machine& machine = platform::machine::Machine::Instance();
+    machine.ClearFiducials();
+    machine.AddFiducial({0, 205, "mark"});
+    machine.AddFiducial({100, -5, "mark"});
+  }
+
   std::string PromptTexts() {
     std::string all;
     for (const auto& p : prompts.Prompts()) all += p.text + " | ";
@@ -233,6 +245,8 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   QCoreApplication::processEvents();
   EXPECT_NE(program->View().Dialogs().Find("CPlatformDialog"), nullptr) << "button 1939 opens 425";
 
+  ASSERT_NO_FATAL_FAILURE(LayTheSecondSectionsMarks());
+
   // Automation on, Start: the line's jobs split themselves.
   platform::varnel::SimController::Get(1).ClearLog();
   TGlobalParaInfo& global = program->App().Params().GlobalPara.Info;
@@ -247,6 +261,7 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << "the line ended" << PromptTexts();
   EXPECT_EQ(dialog->Queue().rows[0].remaining, "0");
   EXPECT_EQ(ReelLogCounts(home.Path()), (std::vector<std::string>{"2"})) << PromptTexts();
+  EXPECT_TRUE(program->App().Locator().IsLocated(1)) << "the last section was located on its marks";
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "#4hmz"), log.end()) << "head 2 pulls on axis 4";
   EXPECT_NE(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "knife 2 cut";
@@ -435,6 +450,7 @@ TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
   QTest::keyClicks(count, "500");
   QTest::keyClick(count, Qt::Key_Return);
   ASSERT_EQ(dialog->Queue().rows[0].remaining, "500");
+  LayTheSecondSectionsMarks();
 
   platform::varnel::SimController::Get(1).ClearLog();
   Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
@@ -469,6 +485,7 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   ASSERT_EQ(program->App().Params().CoilAutoProc.Info.RecogniseCheckPower.Get(), 1);
   CCapParaDlg* dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "2", &dialog));
+  LayTheSecondSectionsMarks();
 
   platform::machine::Machine::Instance().ClearMarked();
   Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
@@ -492,6 +509,8 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   EXPECT_EQ(patterns, 4) << "the test pattern of each check reached the scan board";
 }
 
+// The line reopening its section job takes the job's sections into the reel window;
+// the operator opening it by hand leaves the window's sections as they are.
 TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
   ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 250));
   CMainFrame& frame = program->Frame();
@@ -504,28 +523,29 @@ TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
   const int sections = coil.ManySectionCut.Get();
   ASSERT_EQ(sections, 2) << "250 long in sections of 100";
 
-  // Other sections on screen and in memory, then the saved job opened again.
+  // Other sections on screen and in memory, then the saved job opened again by hand.
   coil.SectionLen1 = 7;
   coil.ManySectionCut = 0;
   dialog->ShowSectionLengths({});
   coil.CapOpenFilecvn = 0;
   ASSERT_EQ(program->OpenDocumentFile("D:\\cvn文件\\piece.cvn"), 1) << PromptTexts();
-  EXPECT_DOUBLE_EQ(coil.SectionLen1.Get(), 100);
-  EXPECT_EQ(coil.ManySectionCut.Get(), sections);
+  EXPECT_DOUBLE_EQ(coil.SectionLen1.Get(), 7) << "opening a job by hand changed the reel's sections";
+  EXPECT_EQ(coil.ManySectionCut.Get(), 0);
   auto* combo = dialog->findChild<QComboBox*>("2628");
   ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 0);
+
+  // The line reopening its own job refills the window.
+  coil.CapOpenFilecvn = 1;
+  ASSERT_EQ(program->OpenDocumentFile("D:\\cvn文件\\piece.cvn"), 1) << PromptTexts();
+  EXPECT_EQ(coil.CapOpenFilecvn.Get(), 0);
+  EXPECT_DOUBLE_EQ(coil.SectionLen1.Get(), 100);
+  EXPECT_EQ(coil.ManySectionCut.Get(), sections);
   ASSERT_EQ(combo->count(), sections + 1) << "the table's values 0..count";
   const CJobCompanionData& companion = program->App().Companion();
   for (int i = 0; i <= sections; ++i)
     EXPECT_EQ(combo->itemText(i).toStdString(), platform::FormatC("%.3f", companion.SectionValues[i].Get()));
   EXPECT_EQ(combo->currentIndex(), 0);
-
-  // The line reopening its own job refills the window the same way.
-  dialog->ShowSectionLengths({});
-  coil.CapOpenFilecvn = 1;
-  ASSERT_EQ(program->OpenDocumentFile("D:\\cvn文件\\piece.cvn"), 1) << PromptTexts();
-  EXPECT_EQ(coil.CapOpenFilecvn.Get(), 0);
-  EXPECT_EQ(combo->count(), sections + 1) << "the line's reopen left the section list empty";
 }
 
 // On the two-head machine the head radio also switches the camera: locating on head 2

@@ -95,6 +95,15 @@ bool SvgUserLength(const std::u16string& text, double& userUnits) {
   return true;
 }
 
+bool SvgViewBoxSize(const CXmlElement& svg, double& width, double& height) {
+  std::vector<double> box;
+  const std::u16string* vb = Attr(svg, u"viewBox");
+  if (!vb || !NumberList(*vb, box) || box.size() != 4 || !(box[2] > 0) || !(box[3] > 0)) return false;
+  width = box[2];
+  height = box[3];
+  return true;
+}
+
 bool SvgViewBoxMap(const CXmlElement& svg, double width, double height, bool hasWidth, bool hasHeight,
                    double m[6]) {
   std::vector<double> box;

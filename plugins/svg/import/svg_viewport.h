@@ -14,6 +14,9 @@ bool SvgLength(const std::u16string& text, double& millimetres, bool& absolute);
 /// and pc are converted; a relative or unknown unit keeps the number. False when the
 /// value starts with no number.
 bool SvgUserLength(const std::u16string& text, double& userUnits);
+/// The width and height of an svg or symbol element's viewBox; false when it has no
+/// usable one.
+bool SvgViewBoxSize(const CXmlElement& svg, double& width, double& height);
 /// The map of an svg or symbol element's viewBox into the size given (in the units
 /// the map is to give; a missing side follows the viewBox), as its
 /// preserveAspectRatio says. False, with the identity, when it has no usable viewBox.
