@@ -330,9 +330,8 @@ int CArrayRun::Run(CThreadRunner* runner) {
     // The contours the previous element cut are marked again just before this one, so
     // nothing the drawing does after a job (on its own thread) can undo it.
     if (m_processed > 1) m_view.RemarkProcessedDrills();
-    // The element is named while it is cut.
-    m_view.StatusText(platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX, m_params.numberY,
-                                        element.column + 1, element.row + 1));
+    const std::string progressText = platform::FormatC(ptx::Text(ptx::kArrayProgress).c_str(), m_params.numberX,
+                                                       m_params.numberY, element.column + 1, element.row + 1);
     bool stopped = false;
     if (m_params.localLocate && m_view.ModuleLocateMode()) {
       const int modules = std::max(1, m_view.LocateModuleCount());
@@ -344,7 +343,11 @@ int CArrayRun::Run(CThreadRunner* runner) {
         panel.RunCycleFor(*runner);
         stopped = runner->IsStopRequested();
       }
+      // Each module's cycle is waited for, so the element is named once they are done.
+      if (!stopped) m_view.StatusText(progressText);
     } else {
+      // The element is named while its single cycle cuts.
+      m_view.StatusText(progressText);
       // A Stop while the element was being prepared kept its cycle from starting.
       stopped = !panel.RunCycleFor(*runner);
     }

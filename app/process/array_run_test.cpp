@@ -81,6 +81,9 @@ class ModuleStepsView : public IArrayRunView {
   void SelectModuleDrills(int module) override { Event("select " + std::to_string(module)); }
   void RemarkProcessedDrills() override { Event("remark"); }
   int LocateModuleCount() override { return 2; }
+  void StatusText(const std::string& text) override {
+    if (text.find("(1,1)") != std::string::npos) Event("names (1,1)");
+  }
   void Event(const std::string& what) {
     std::lock_guard<std::mutex> lock(mutex);
     events.push_back(what);
@@ -294,9 +297,11 @@ TEST_F(ArrayOnSimulatedMachine, LocalLocatingRunsEachModuleWithItsOwnMarksInModu
     EXPECT_EQ(control->Cycles(), moduleMode ? 2 : 1) << "module mode " << moduleMode;
   }
   // PrepareModuleTables comes first and is not a module step. The last (here the only)
-  // element's contours are marked to be cut again once it is done.
-  EXPECT_EQ(view.Events(), (std::vector<std::string>{"remark", "none", "reset", "marks 2", "select 2", "none", "reset",
-                                                     "marks 3", "select 3", "remark"}));
+  // element's contours are marked to be cut again once it is done. A single cycle names
+  // the element as it starts; module cycles name it once they all are done.
+  EXPECT_EQ(view.Events(),
+            (std::vector<std::string>{"names (1,1)", "remark", "none", "reset", "marks 2", "select 2", "none", "reset",
+                                      "marks 3", "select 3", "names (1,1)", "remark"}));
 }
 
 }  // namespace

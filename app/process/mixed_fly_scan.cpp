@@ -109,7 +109,9 @@ int FlyScanElement(const TMixedFlyServices& s, CThreadRunner* runner) {
     }
     // A stopped fly is waited for: the library returns after the drill it marks.
     mgr.FlyRunner().WaitFinished(CThreadRunner::kDefaultStopWaitMs);
-    if (!interrupted) platform::SleepMs(300);
+    // The panel settles only after a pass that ran to its end; the reel line settles
+    // after every pass, so its next step never meets a head still moving.
+    if (!interrupted || s.reelPass) platform::SleepMs(300);
     if (spwm) send("SPWM FPS CLOSE");
     if (runner && runner->IsStopRequested()) return 1;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/executor/layer_cut_para.h"
 #include "app/process/mixed_fly_scan.h"
 #include "app/process/process_test_support.h"
@@ -95,6 +97,38 @@ TEST_F(MixedFlyOnSimulatedMachine, AStopEndsTheElementAfterItsPassWithSuccess) {
   int closes = 0;
   for (const std::string& line : Spwm()) closes += line == "SPWM FPS CLOSE";
   EXPECT_EQ(closes, 1) << "one pass only";
+}
+
+// Counts the 300 ms settling sleeps while passing time on to the fixture's clock.
+class SettleCountingClock final : public platform::Clock {
+ public:
+  explicit SettleCountingClock(platform::Clock& inner) : inner_(inner) {}
+  uint64_t TickMs() override { return inner_.TickMs(); }
+  void SleepMs(uint32_t ms) override {
+    if (ms == 300) ++settles;
+    inner_.SleepMs(ms);
+  }
+  platform::LocalDateTime LocalTimeMs() override { return inner_.LocalTimeMs(); }
+  bool IsVirtual() const override { return inner_.IsVirtual(); }
+  uint32_t RealWaitMs(uint32_t ms) const override { return inner_.RealWaitMs(ms); }
+  std::atomic<int> settles{0};
+
+ private:
+  platform::Clock& inner_;
+};
+
+TEST_F(MixedFlyOnSimulatedMachine, AStoppedPassSettlesOnlyOnTheReelLine) {
+  for (const bool reel : {false, true}) {
+    SCOPED_TRACE(reel ? "reel pass" : "panel pass");
+    SettleCountingClock counting(clock);
+    platform::ScopedClock installed(counting);
+    CThreadRunner runner;
+    runner.stopFlag = 1;
+    TMixedFlyServices s = Services(9);
+    s.reelPass = reel;
+    EXPECT_EQ(FlyScanElement(s, &runner), 1);
+    EXPECT_EQ(counting.settles.load(), reel ? 1 : 0);
+  }
 }
 
 }  // namespace

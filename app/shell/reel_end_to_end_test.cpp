@@ -17,6 +17,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -305,6 +306,58 @@ TEST_F(ReelEndToEnd, ThePicosecondLaserTakesItsPowerFirstAndItsReadBackStopsTheL
   EXPECT_NE(std::find(requests.begin(), requests.end(), "SPO?\r\n"), requests.end()) << "the power is read back";
   const std::string fault = "国神激光器功率报警不能加工";
   EXPECT_NE(PromptTexts().find(fault), std::string::npos) << PromptTexts();
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  EXPECT_EQ(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "no sheet was cut";
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "2");
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+// A laser of hardware 32 answers in binary frames over its serial port; the peer plays it
+// in real time, so this line runs on the real clock. A status code the laser reports as a
+// fault stops the line before any sheet is cut, with the laser's own fault text.
+class ReelBinaryStatusLaser : public ReelEndToEnd {
+ protected:
+  platform::RealClock realClock;
+  platform::ScopedClock onRealClock{realClock};
+};
+
+TEST_F(ReelBinaryStatusLaser, AFaultCodeOfTheLaserStopsTheLine) {
+  constexpr int kPort = 59;
+  // The panel's Start asks first and is told all is well; the line's own check then
+  // hears the fault.
+  std::atomic<int> statusQueries{0};
+  platform::serial::ScriptedPeer laser(
+      [&statusQueries](const std::string& request) -> std::string {
+        // 55, group, command, 03, three data bytes, sum: the status query (46 34) gets the
+        // code in byte 5; every other frame is acknowledged with its own bytes.
+        if (request.size() >= 3 && static_cast<unsigned char>(request[1]) == 0x46 &&
+            static_cast<unsigned char>(request[2]) == 0x34) {
+          const char code = statusQueries++ == 0 ? 0 : 1;
+          return std::string("\x55\x46\x34\x03\x00", 5) + code + std::string(4, '\0');
+        }
+        return request;
+      },
+      "");
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "32\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  CMainFrame& frame = program->Frame();
+  ASSERT_NE(program->App().Cutter().Laser(), nullptr);
+  ASSERT_STREQ(program->App().Cutter().Laser()->GetName(), "LASER_YPP_GN_20");
+  CCapParaDlg* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "2", &dialog));
+  platform::varnel::SimController::Get(1).ClearLog();
+  Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  IProductionModes& modes = frame.Control()->Modes();
+  // The fault is found as the line starts, so the line may end before a look sees it run.
+  const std::string fault = "华快激光器：1 FPGA 通信异常，不能加工";
+  ASSERT_TRUE(WaitUntil(
+      [&] { return PromptTexts().find(fault) != std::string::npos && !modes.IsRunning(IProductionModes::Reel); },
+      120000))
+      << PromptTexts();
+
+  EXPECT_GE(statusQueries.load(), 2) << "the line asked the laser for its status";
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_EQ(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "no sheet was cut";
   EXPECT_EQ(dialog->Queue().rows[0].remaining, "2");
@@ -1104,6 +1157,13 @@ class ReelMixedEndToEnd : public ReelEndToEnd {
   /// with a square of 10 inside (on the Mark layer when asked) saved as a job, queued
   /// once and run from the panel's Start. The prompts' texts.
   void RunMixedLine(bool markOutline, std::string* texts) {
+    ASSERT_NO_FATAL_FAILURE(StartMixedLine(markOutline));
+    IProductionModes& modes = program->Frame().Control()->Modes();
+    ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
+    *texts = PromptTexts();
+  }
+  /// As RunMixedLine, up to the line's start.
+  void StartMixedLine(bool markOutline) {
     ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=0\r\nMixProcess=1");
     ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "SupportFlyCut", "1"));
     const std::filesystem::path drawing = home / "mixed.gbr";
@@ -1143,8 +1203,6 @@ class ReelMixedEndToEnd : public ReelEndToEnd {
     Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
     IProductionModes& modes = frame.Control()->Modes();
     ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
-    ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
-    *texts = PromptTexts();
   }
   const std::string refused = "准备加工数据失败", notReady = "二维飞行数据准备未完成，不能加工";
   CCapParaDlg* dialog = nullptr;
@@ -1167,6 +1225,26 @@ TEST_F(ReelMixedEndToEnd, AJobWithoutFlyDataEndsTheLine) {
   EXPECT_NE(texts.find(refused), std::string::npos) << texts;
   EXPECT_NE(texts.find(notReady), std::string::npos) << texts;
   EXPECT_EQ(dialog->Queue().rows[0].remaining, "1") << "nothing was cut";
+}
+
+// Split into blocks on opening, the Mark-layer square is also a locate mark, which the
+// camera does not find: the failed recognition pauses the line for the operator, and the
+// panel's Stop then ends it with the piece still queued.
+TEST_F(ReelMixedEndToEnd, AFailedRecognitionHoldsTheLineUntilTheOperatorStopsIt) {
+  ReplaceInFile(home / "GlobalPara.ini", "AutoSplitBlock=0", "AutoSplitBlock=1");
+  ASSERT_NO_FATAL_FAILURE(StartMixedLine(true));
+  CMainFrame& frame = program->Frame();
+  IProductionModes& modes = frame.Control()->Modes();
+  auto button = [&](int id) { return qobject_cast<QAbstractButton*>(frame.Panel()->Control(id)); };
+  const std::string failed = "MARK点识别失败";
+  ASSERT_TRUE(WaitUntil([&] { return PromptTexts().find(failed) != std::string::npos && button(shell::test::kContinue)->isEnabled(); },
+                        240000))
+      << PromptTexts();
+  EXPECT_TRUE(modes.IsRunning(IProductionModes::Reel)) << "the line waits for the operator";
+  Click(button(shell::test::kStop));
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "1") << "nothing was cut";
+  EXPECT_TRUE(WaitUntil([&] { return button(shell::test::kStart)->isEnabled(); }, 10000)) << "Start is offered again";
 }
 
 }  // namespace
