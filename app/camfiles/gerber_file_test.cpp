@@ -360,7 +360,7 @@ TEST(GerberReaderTest, BlockTraceOnlyWhenTheLogTakesTestLines) {
     EXPECT_TRUE(log->Has("No support for [KO]", CLogger::WARNING)) << c.draws;
     EXPECT_EQ(AllDrills(job).size(), 1u);
     if (pane && c.draws == 1) askedForOneDraw = pane->asked;
-    if (pane && c.draws > 1) EXPECT_EQ(pane->asked, askedForOneDraw);
+    if (pane && c.draws > 1) { EXPECT_EQ(pane->asked, askedForOneDraw); }
   }
 }
 
@@ -505,7 +505,7 @@ TEST(GerberReaderTest, OutlinesFinishedOnSeveralThreadsComeOutAsFromOne) {
     SCOPED_TRACE(i);
     // The drills outlines add come behind the contours read, in their order: link ids
     // rise along the layer. A contour left without an outline is gone.
-    if (i > 0) EXPECT_GT(serial[i].link, serial[i - 1].link);
+    if (i > 0) { EXPECT_GT(serial[i].link, serial[i - 1].link); }
     EXPECT_GE(serial[i].outline.size(), 2u);
     EXPECT_EQ(parallel[i].link, serial[i].link);
     EXPECT_EQ(parallel[i].dcode, serial[i].dcode);
