@@ -124,6 +124,7 @@ const std::map<std::string, const char*>& KeptControls() {
 const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() {
   static const std::map<std::pair<std::string, QString>, const char*> texts = {
       {{"window 626", "默认"}, "the default vision template's name, stored as it stands in every language"},
+      {{"window 248", "No."}, "the locate module list's running-number column is headed so in every language"},
   };
   return texts;
 }
@@ -172,6 +173,13 @@ QStringList EnglishWords(const QString& text) {
     words << w;
   }
   return words;
+}
+
+// The block windows' grid cells are coloured squares standing for the job's blocks; they
+// carry no text.
+bool IsBlockGridCell(const QString& name) {
+  static const QRegularExpression cell("^cell[0-9]+_[0-9]+$");
+  return cell.match(name).hasMatch();
 }
 
 // Simplified-to-traditional conversion with OpenCC's own s2t configuration.
@@ -268,7 +276,7 @@ class CTextReader {
       Add(button->text(), where);
       const std::string kind = w->metaObject()->className();
       if (button->text().trimmed().isEmpty() && button->icon().isNull() && !qobject_cast<QTabBar*>(w->parentWidget()) &&
-          kind != "QToolButton" && kind != "QTableCornerButton")
+          kind != "QToolButton" && kind != "QTableCornerButton" && !IsBlockGridCell(w->objectName()))
         emptyButtons.push_back(where);
     }
     if (auto* bar = qobject_cast<QTabBar*>(w)) {
@@ -449,8 +457,13 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   const std::vector<int> templates = registry.Registered();
   ASSERT_GT(templates.size(), 50u);
   for (int id : templates) {
+    // The windows that work on the drawing are made as children of the view.
     QPointer<QWidget> window = registry.Create(id, &frame);
-    if (!window) continue;
+    if (!window) window = registry.Create(id, &program->View());
+    if (!window) {
+      ADD_FAILURE() << "registered window " << id << " cannot be made";
+      continue;
+    }
     window->setParent(nullptr);
     made.emplace_back(window.data());
     reader.ReadWindow(window, "window " + std::to_string(id));
