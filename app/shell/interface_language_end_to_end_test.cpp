@@ -5,7 +5,7 @@
 // and the power check of the laser page; on the machine types 0, 2, 3 and 5 it reads
 // the windows their lines show (the line's own window, the IO window, the power check).
 // It judges every caption, label, button, group box, column header, list entry, menu
-// item and tooltip:
+// item, tooltip and status-bar message:
 // - English: no Chinese character;
 // - Chinese: no English word other than units, ids (capitals) and the names kept in
 //   every language;
@@ -272,6 +272,7 @@ class CTextReader {
     Add(w->toolTip(), where + " tooltip");
     if (auto* label = qobject_cast<QLabel*>(w)) Add(label->text(), where);
     if (auto* box = qobject_cast<QGroupBox*>(w)) Add(box->title(), where);
+    if (auto* bar = qobject_cast<QStatusBar*>(w)) Add(bar->currentMessage(), where + " message");
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       Add(button->text(), where);
       const std::string kind = w->metaObject()->className();
