@@ -162,10 +162,14 @@ bool HasChinese(const QString& text) {
 // underscores ("Amp1", "Temp_Layer") or with inner capitals ("HeadHeight"); so do paths.
 QStringList EnglishWords(const QString& text) {
   QStringList words;
-  if (text.contains('/') || text.contains('\\')) return words;
+  // A slash between words hides none of them ("保存 / Save" is two languages); unit runs
+  // such as "mm/s" stay units, and a file path's parts are names.
+  static const QRegularExpression path("[A-Za-z]:\\\\\\S*|(?<!\\S)/\\S+");
+  QString plain = text;
+  plain.remove(path);
   static const QRegularExpression word("[A-Za-z0-9_]+");
   static const QRegularExpression inner("^.[a-z]*[A-Z]");
-  for (auto it = word.globalMatch(text); it.hasNext();) {
+  for (auto it = word.globalMatch(plain); it.hasNext();) {
     const QString w = it.next().captured();
     if (w.contains(QRegularExpression("[0-9_]")) || inner.match(w).hasMatch()) continue;
     if (w.size() < 2 || w == w.toUpper()) continue;  // a letter or capitals: an id
