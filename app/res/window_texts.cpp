@@ -118,6 +118,11 @@ constexpr TDialogText kWindowTexts[] = {
     {"撤销所有分块", "撤銷所有分塊", "Undo all blocks"},
     {"获取数据", "獲取資料", "Get data"},
     {"获取间距", "獲取間距", "Get step"},
+    // The block split window's limits (239).
+    {"当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.", "當前塊寬度值（ %gmm ）大於最大寬度值（ %gmm）.",
+     "The block width (%gmm) is greater than the maximum width (%gmm)."},
+    {"当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!", "當前塊高度值（ %gmm ）大於最大允許高度值（ %gmm）!",
+     "The block height (%gmm) is greater than the maximum allowed height (%gmm)!"},
 };
 
 }  // namespace
