@@ -378,6 +378,8 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
     SetMachineType(machineType);
     // A detector: the laser page offers its power check.
     ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+    // A displacement sensor: the camera page offers its window.
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDisplacementSensor", "1"));
   }
   void SetMachineType(int type) {
     std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
