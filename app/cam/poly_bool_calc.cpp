@@ -273,12 +273,6 @@ CPolyBoolCalc::CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& 
   m_bClosed2 = IsListClosed(m_s2);
 }
 
-CPolyBoolCalc::CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2)
-    : m_s1(std::move(vertices1)), m_ownS2(vertices2), m_s2(m_ownS2) {
-  m_bClosed1 = IsListClosed(m_s1);
-  m_bClosed2 = IsListClosed(m_s2);
-}
-
 CPolyBoolCalc::CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2, TBorrowSecond)
     : m_s1(std::move(vertices1)), m_s2(vertices2) {
   m_bClosed1 = IsListClosed(m_s1);

@@ -49,8 +49,6 @@ const char* InterPointTypeName(int type);
 class CPolyBoolCalc {
  public:
   CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2);
-  /// The same with S1 taken over instead of copied; ReleaseFirst gives it back.
-  CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2);
   /// Asks a constructor to borrow S2 instead of copying it.
   struct TBorrowSecond {};
   /// S1 taken over and S2 borrowed: vertices2 must outlive the calculator.

@@ -63,7 +63,14 @@ CProjection::CProjection() {
 }
 
 int CProjection::Prepare(int count, const TPoint2d* source, const TPoint2d* target, double tolerance) {
-  if (count < 2 || !source || !target) {
+  const auto finite = [count](const TPoint2d* points) {
+    for (int i = 0; i < count; ++i)
+      if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
+    return true;
+  };
+  // A point that is not a number (the image of a projection never fitted) has no
+  // model: it is refused like too few pairs, and the solvers never see it.
+  if (count < 2 || !source || !target || !finite(source) || !finite(target)) {
     // The models read two or four pairs; less is refused as a failed solve.
     m_aSrc.clear();
     m_aDst.clear();

@@ -25,7 +25,8 @@ class CProjection {
 
   /// Fits the model from count pairs (source i maps to target i). tolerance bounds the
   /// summed point distances of the multi-precision model. Returns m_nStatus; fewer than
-  /// two pairs give PROJECTION_SOLVER_FAILED.
+  /// two pairs, or a coordinate that is not a finite number, give
+  /// PROJECTION_SOLVER_FAILED.
   int Prepare(int count, const TPoint2d* source, const TPoint2d* target, double tolerance);
   /// Maps (x, y) into target space. useDouble matters only for the multi-precision
   /// model: its double coefficients, or the multi-precision ones. Meaningful after a

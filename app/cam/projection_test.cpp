@@ -67,6 +67,22 @@ TEST(ProjectionTest, CoincidingPointsAreRefusedInEveryMode) {
   }
 }
 
+TEST(ProjectionTest, PointsThatAreNotNumbersAreRefusedInEveryMode) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  for (const int mode : {0, 1, 2, 3, 4, 5, -1}) {
+    for (const double bad : {nan, inf, -inf}) {
+      CProjection proj;
+      std::vector<TPoint2d> dst = Images(kRect);
+      dst[2].y = bad;
+      EXPECT_EQ(Fit(proj, mode, kRect, dst), PROJECTION_SOLVER_FAILED) << mode;
+      std::vector<TPoint2d> src = kRect;
+      src[1].x = bad;
+      EXPECT_EQ(Fit(proj, mode, src, Images(kRect)), PROJECTION_SOLVER_FAILED) << mode;
+    }
+  }
+}
+
 TEST(ProjectionTest, ProjectiveImageOfARectangle) {
   for (const int mode : {0, 4}) {
     CProjection proj;

@@ -80,20 +80,16 @@ class CFPCSplitBlock : public CSplitBlock {
   void JoinOpenDrills(TDrillVector& drills, double tolerance);
   void MergeSmallPieces(const std::vector<DVBlock*>& blocks, int columns, int rows, double widthLimit,
                         double heightLimit, double tolerance);
-  int MergePieceIntoBlock(const Handle(DVDrill)& piece, DVBlock& block, double tolerance);
   void JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, double tolerance);
   void ExtendBrokenEnds(DVBlockData& data, double tolerance);
-  int ExtendDrillEnd(const Handle(DVDrill)& drill, bool atStart, DVBlock& neighbour, double length, double tolerance);
-  /// ExtendDrillEnd's test of one contour of the neighbour: -1 when it does not touch the
-  /// end (or cannot lengthen it: not open, another layer, empty), else ExtendDrillEnd's
-  /// result.
-  static int ExtendDrillEndFrom(const Handle(DVDrill)& drill, bool atStart, const Handle(DVDrill)& target,
-                                double length, double tolerance);
-  /// ExtendDrillEndFrom without changing the contour, for its end `end`: the points the
-  /// end gains go to `added` in the order they are added. Reads the two contours only.
+  /// Whether the end `end` of a contour touches an open contour of its layer in the
+  /// neighbour block (-1 when not, or when that contour cannot lengthen it: closed,
+  /// empty); then 1 with the points the end gains in `added`, in the order they are
+  /// added (none when the neighbour has fewer than 2 vertices), or 0 when it starts with
+  /// an arc. Reads the two contours only.
   static int EndExtensionFrom(const DVDrill& drill, const TPoint2d& end, const Handle(DVDrill)& target,
                               double length, double tolerance, std::vector<TPoint2d>& added);
-  /// MergePieceIntoBlock's test of one contour: true when the piece was joined to it.
+  /// Joins the piece to one contour of a neighbour block: true when it was joined.
   static bool MergePieceIntoDrill(const Handle(DVDrill)& piece, const Handle(DVDrill)& target, double tolerance);
   static void SegmentAngleAndLength(double x1, double y1, double x2, double y2, double& angle, double& length);
 

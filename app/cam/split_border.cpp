@@ -906,14 +906,6 @@ bool CFPCSplitBlock::MergePieceIntoDrill(const Handle(DVDrill)& piece, const Han
   return true;
 }
 
-int CFPCSplitBlock::MergePieceIntoBlock(const Handle(DVDrill)& piece, DVBlock& block, double t) {
-  if (piece->m_seqVertex.Length() < 2) return 0;
-  for (const Handle(GxEntity)& e : block.m_seqDrill) {
-    if (MergePieceIntoDrill(piece, Handle(DVDrill)::DownCast(e), t)) return 1;
-  }
-  return 0;
-}
-
 void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int nc, int nr, double w, double h,
                                       double t) {
   auto at = [&](int r, int c) -> DVBlock* {
@@ -1164,20 +1156,6 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
   RunOnWorkers(items, threads);
 }
 
-int CFPCSplitBlock::ExtendDrillEndFrom(const Handle(DVDrill)& k, bool atStart, const Handle(DVDrill)& target,
-                                       double length, double t) {
-  if (k->m_seqVertex.IsEmpty()) return -1;
-  const TPoint2d e = atStart ? k->m_seqVertex.First().pt : k->m_seqVertex.Last().pt;
-  std::vector<TPoint2d> added;
-  const int extended = EndExtensionFrom(*k, e, target, length, t, added);
-  for (const TPoint2d& p : added) {
-    if (atStart) k->m_seqVertex.Prepend(DVPolyVertex(p));
-    else k->m_seqVertex.Append(DVPolyVertex(p));
-  }
-  if (!added.empty()) k->m_bRectValid = 0;
-  return extended;
-}
-
 int CFPCSplitBlock::EndExtensionFrom(const DVDrill& k, const TPoint2d& e, const Handle(DVDrill)& target,
                                      double length, double t, std::vector<TPoint2d>& added) {
   if (target.IsNull() || target.get() == &k || !IsOpen(target)) return -1;
@@ -1216,10 +1194,3 @@ int CFPCSplitBlock::EndExtensionFrom(const DVDrill& k, const TPoint2d& e, const 
   return -1;
 }
 
-int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlock& nb, double length, double t) {
-  for (const Handle(GxEntity)& ent : nb.m_seqDrill) {
-    const int extended = ExtendDrillEndFrom(k, atStart, Handle(DVDrill)::DownCast(ent), length, t);
-    if (extended >= 0) return extended;
-  }
-  return 0;
-}

@@ -165,8 +165,7 @@ void CleanJobData(DVJobData& job) {
   for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) CleanList(block->m_seqDrill);
 }
 
-bool CCNCFileDUZ::Save(const Handle(DVDrill)& drill, int& currentType, int& lastType, CVirtualFile& file,
-                       int* omitted) {
+bool CCNCFileDUZ::Save(const Handle(DVDrill)& drill, int& currentType, int& lastType, CVirtualFile& file) {
   if (IsErasedInJob(drill)) return true;
   bool ok = true;
   currentType = drill->GetLayerType();
@@ -179,7 +178,7 @@ bool CCNCFileDUZ::Save(const Handle(DVDrill)& drill, int& currentType, int& last
   ok = file.WriteString(platform::FormatC("G06 N%02d\r\n", drill->m_nLocateModule)) && ok;
   ok = file.WriteString(camfiles::NcStartText(list.First().pt)) && ok;
   for (int k = 2; k <= list.Length(); ++k) {
-    std::string text = camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileDUZ::Save]", omitted);
+    std::string text = camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileDUZ::Save]");
     text += "G04D01\r\n";
     ok = file.WriteString(text) && ok;
   }
@@ -197,12 +196,10 @@ int WriteJobFile(DVJobData& job, const TCamFileRequest& request) {
   }
   int currentType = -1;
   int lastType = -1;
-  // Points repeated within a contour, said once for the file: a layer may hold hundreds.
-  int omitted = 0;
   for (const Handle(GxEntity)& entity : data.m_hFreeLayer->m_seqDrill) {
     Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
     if (drill.IsNull()) continue;
-    for (int n = 0; n < drill->m_bDUZ; ++n) CCNCFileDUZ::Save(drill, currentType, lastType, *file, &omitted);
+    for (int n = 0; n < drill->m_bDUZ; ++n) CCNCFileDUZ::Save(drill, currentType, lastType, *file);
   }
   if (job.m_nBlockMode != 2) {
     // A job opened from another kind of file holds its contours in image layers:
@@ -211,7 +208,7 @@ int WriteJobFile(DVJobData& job, const TCamFileRequest& request) {
       for (const Handle(DVLayer)& layer : image->m_seqLayers) {
         for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
           Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
-          if (!drill.IsNull()) CCNCFileDUZ::Save(drill, currentType, lastType, *file, &omitted);
+          if (!drill.IsNull()) CCNCFileDUZ::Save(drill, currentType, lastType, *file);
         }
       }
     }
@@ -222,14 +219,9 @@ int WriteJobFile(DVJobData& job, const TCamFileRequest& request) {
     file->WriteString(platform::FormatC("B11X%3.4fY%3.4f\r\n", block->m_fWidth, block->m_fHeight));
     for (const Handle(GxEntity)& entity : block->m_seqDrill) {
       Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
-      if (!drill.IsNull()) CCNCFileDUZ::Save(drill, currentType, lastType, *file, &omitted);
+      if (!drill.IsNull()) CCNCFileDUZ::Save(drill, currentType, lastType, *file);
     }
   }
   file->WriteString("");
-  if (omitted > 0)
-    CLogger::GetInstance()->WriteLine(CLogger::ERROR,
-                                      "[CCNCFileDUZ::Save]P1 is the same as P2 at %d points of the file: those lines "
-                                      "are written commented out.",
-                                      omitted);
   return camfiles::FinishWrittenFile(*file);
 }

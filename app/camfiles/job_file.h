@@ -34,8 +34,5 @@ class CCNCFileDUZ {
   /// Writes the contour, with a G05 line when its layer type differs from the last
   /// written one; both layer-type values carry on through the file. False when a
   /// write failed.
-  /// `omitted` counts the segments of no length written commented out; without it each
-  /// is logged.
-  static bool Save(const Handle(DVDrill)& drill, int& currentType, int& lastType, CVirtualFile& file,
-                   int* omitted = nullptr);
+  static bool Save(const Handle(DVDrill)& drill, int& currentType, int& lastType, CVirtualFile& file);
 };

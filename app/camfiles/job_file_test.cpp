@@ -190,7 +190,7 @@ TEST(JobFileTest, WarningsNameTheRightLine) {
 TEST(JobFileTest, ZeroLengthSegmentIsWrittenCommentedAndLogged) {
   LogCapture log;
   DVJobData job;
-  // Two contours, with three repeated points between them: one line for the file.
+  // Two contours, with three repeated points between them: one line for each.
   for (int c = 0; c < 2; ++c) {
     Handle(DVDrill) d = Contour({{0, 0}, {1, 0}}, 1, 0);
     d->m_seqVertex.Append(DVPolyVertex(1.0, 0.0));
@@ -203,8 +203,8 @@ TEST(JobFileTest, ZeroLengthSegmentIsWrittenCommentedAndLogged) {
   EXPECT_NE(written.find("G04 G01X1.0000Y0.0000\r\nG04D01\r\n"), std::string::npos);
   int said = 0;
   for (const auto& [line, level] : log.lines) said += line.find("P1 is the same as P2") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(said, 1);
-  EXPECT_TRUE(log.Has("[CCNCFileDUZ::Save]P1 is the same as P2 at 3 points of the file", CLogger::ERROR));
+  EXPECT_EQ(said, 3);
+  EXPECT_TRUE(log.Has("[CCNCFileDUZ::Save]P1 is the same as P2,omit this line!", CLogger::ERROR));
 }
 
 TEST(JobFileTest, FailuresToOpenOrWrite) {

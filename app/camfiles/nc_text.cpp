@@ -58,7 +58,7 @@ int ParseNcLine(std::string_view text, std::string_view letters, TJobLine& r) {
 
 std::string NcStartText(const TPoint2d& p) { return platform::FormatC("G00X%3.4fY%3.4f\r\n", p.x, p.y); }
 
-std::string NcSegmentText(const TPoint2d& from, const DVPolyVertex& v, const char* owner, int* omitted) {
+std::string NcSegmentText(const TPoint2d& from, const DVPolyVertex& v, const char* owner) {
   const double d = Distance(from, v.pt);
   const double dx = from.x - v.pt.x;
   const double dy = from.y - v.pt.y;
@@ -72,8 +72,7 @@ std::string NcSegmentText(const TPoint2d& from, const DVPolyVertex& v, const cha
     return platform::FormatC("%sX%3.4fY%3.4fI%3.4fJ%3.4f\r\n", g, v.pt.x, v.pt.y, i, j);
   }
   if (d <= 1e-6) {
-    if (omitted) ++*omitted;
-    else CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%sP1 is the same as P2,omit this line!", owner);
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%sP1 is the same as P2,omit this line!", owner);
     return platform::FormatC("G04 G01X%3.4fY%3.4f\r\n", v.pt.x, v.pt.y);
   }
   if (std::fabs(dx) <= 1e-6) return platform::FormatC("G01Y%3.4f\r\n", v.pt.y);

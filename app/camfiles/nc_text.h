@@ -29,8 +29,7 @@ int ParseNcLine(std::string_view text, std::string_view letters, TJobLine& recor
 std::string NcStartText(const TPoint2d& p);
 /// The segment form from `from` to `v` (its arc data): G02/G03 with I and J relative
 /// to `from`, or G01 leaving out an unchanged coordinate; a zero-length straight
-/// segment is written with a G04 prefix and logged as an error under `owner`, or only
-/// counted in `omitted` when the caller says them all at once.
-std::string NcSegmentText(const TPoint2d& from, const DVPolyVertex& v, const char* owner, int* omitted = nullptr);
+/// segment is written with a G04 prefix and logged as an error under `owner`.
+std::string NcSegmentText(const TPoint2d& from, const DVPolyVertex& v, const char* owner);
 
 }  // namespace camfiles

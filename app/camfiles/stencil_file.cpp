@@ -1,7 +1,6 @@
 #include "app/camfiles/stencil_file.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "app/cam/cam_services.h"
 #include "app/cam/drill.h"
@@ -89,17 +88,6 @@ int CCNCFileStencil::Load(DVJobData& job, const TCamFileRequest& request) {
   return 1;
 }
 
-namespace {
-
-// Points repeated in place are written commented out; they are said once, with their count.
-void SayStencilRepeats(int omitted, const char* owner) {
-  if (omitted > 0)
-    Log()->WriteLine(CLogger::ERROR, "%sP1 is the same as P2 at %d points of the file: those lines are written "
-                     "commented out.", owner, omitted);
-}
-
-}  // namespace
-
 int CCNCFileStencil::Translate(const Handle(DVDrill)& drill, std::vector<std::string>& lines) {
   lines.clear();
   const DVVertexList& list = drill->m_seqVertex;
@@ -110,19 +98,17 @@ int CCNCFileStencil::Translate(const Handle(DVDrill)& drill, std::vector<std::st
   lines.push_back(camfiles::NcStartText(list.First().pt));
   if (list.Length() > 1) {
     lines.push_back("G04D1\r\nM1\r\n");
-    int omitted = 0;
     for (int k = 2; k <= list.Length(); ++k) {
       lines.push_back(
-          camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Save]", &omitted) +
+          camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Save]") +
           "G04D01\r\n");
     }
     lines.push_back("M2\r\n");
-    SayStencilRepeats(omitted, "[CCNCFileStencil::Save]");
   }
   return 1;
 }
 
-bool CCNCFileStencil::WriteContour(const Handle(DVDrill)& drill, int& lastType, CVirtualFile& file, int& omitted) {
+bool CCNCFileStencil::WriteContour(const Handle(DVDrill)& drill, int& lastType, CVirtualFile& file) {
   int type = drill->GetLayerType();
   if (type != lastType) file.WriteString(platform::FormatC("G05 T%02d\r\nM2\r\n", type));
   lastType = type;
@@ -131,7 +117,7 @@ bool CCNCFileStencil::WriteContour(const Handle(DVDrill)& drill, int& lastType, 
   file.WriteString(camfiles::NcStartText(list.First().pt));
   file.WriteString("G04D1\r\nM1\r\n");
   for (int k = 2; k <= list.Length(); ++k) {
-    file.WriteString(camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Save]", &omitted) +
+    file.WriteString(camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Save]") +
                      "G04D01\r\n");
   }
   file.WriteString("M2\r\n");
@@ -144,10 +130,8 @@ int CCNCFileStencil::Save(DVJobData& job, const TCamFileRequest& request) {
   if (!file) return 0;
   file->WriteString("");
   int lastType = -1;
-  int omitted = 0;
-  ForEachImageDrill(job, [&](const Handle(DVDrill)& drill) { WriteContour(drill, lastType, *file, omitted); });
+  ForEachImageDrill(job, [&](const Handle(DVDrill)& drill) { WriteContour(drill, lastType, *file); });
   file->WriteString("");
-  SayStencilRepeats(omitted, "[CCNCFileStencil::Save]");
   return camfiles::FinishWrittenFile(*file);
 }
 
@@ -176,14 +160,12 @@ int CCNCFileStencil::SaveSplit(DVJobData& job, const TCamFileRequest& request) {
   int number = 1;
   int inFile = 0;
   int lastType = -1;
-  int omitted = 0;
   bool ok = true;
   bool failedOpen = false;
   ForEachImageDrill(job, [&](const Handle(DVDrill)& drill) {
     if (failedOpen) return;
     if (inFile == request.nSplitCount) {
       file->WriteString("");
-      SayStencilRepeats(std::exchange(omitted, 0), "[CCNCFileStencil::Save]");
       ok = camfiles::FinishWrittenFile(*file) && ok;
       ++number;
       auto next = std::make_unique<CStdFile>(platform::FormatC("%s_%d.%s", base.c_str(), number, ext.c_str()),
@@ -197,11 +179,10 @@ int CCNCFileStencil::SaveSplit(DVJobData& job, const TCamFileRequest& request) {
       lastType = -1;
       inFile = 0;
     }
-    if (WriteContour(drill, lastType, *file, omitted)) ++inFile;
+    if (WriteContour(drill, lastType, *file)) ++inFile;
   });
   if (failedOpen) return 0;
   file->WriteString("");
-  SayStencilRepeats(omitted, "[CCNCFileStencil::Save]");
   return camfiles::FinishWrittenFile(*file) && ok ? 1 : 0;
 }
 

@@ -35,9 +35,8 @@ class CCNCFileStencil {
 
  private:
   /// Writes one contour with its G05 lines when the layer type changes; true when
-  /// the contour had vertices. Counts in `omitted` the points repeated in place,
-  /// written commented out.
-  bool WriteContour(const Handle(DVDrill)& drill, int& lastType, CVirtualFile& file, int& omitted);
+  /// the contour had vertices.
+  bool WriteContour(const Handle(DVDrill)& drill, int& lastType, CVirtualFile& file);
 
   IPrjSpec* m_pPrjSpec;
   int m_nLine = 0;

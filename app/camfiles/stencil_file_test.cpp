@@ -144,9 +144,9 @@ TEST(StencilFileTest, TranslateGivesTheLinesOfOneContour) {
                                              "M2\r\n"}));
 }
 
-// Points repeated in place are written commented out and said once per written file,
-// with their count, whether the contours go to one file, to split files or to lines.
-TEST(StencilFileTest, RepeatedPointsAreSaidOncePerFileWithTheirCount) {
+// Points repeated in place are written commented out, each one said in the log, whether
+// the contours go to one file, to split files or to lines.
+TEST(StencilFileTest, EveryRepeatedPointIsSaidInTheLog) {
   LogCapture log;
   DVJobData job;
   ASSERT_EQ(Load(job, "G00X0Y0\nG01X1Y0\nG00X5Y0\nG01X6Y0\n"), 1);
@@ -165,27 +165,25 @@ TEST(StencilFileTest, RepeatedPointsAreSaidOncePerFileWithTheirCount) {
   split.nFileKind = CAMFILE_STENCIL;
   split.nSplitCount = 1;
   std::vector<std::string> lines;
+  const std::string repeat = "[CCNCFileStencil::Save]P1 is the same as P2,omit this line!";
   const struct {
     const char* name;
     std::function<int()> write;
-    std::vector<std::string> said;
+    size_t said;
   } cases[] = {
-      {"one file", [&] { return file.Save(job, ArchiveRequest(out, CAMFILE_STENCIL)); },
-       {"[CCNCFileStencil::Save]P1 is the same as P2 at 6 points of the file"}},
-      {"split files", [&] { return file.Save(job, split); },
-       {"[CCNCFileStencil::Save]P1 is the same as P2 at 3 points of the file",
-        "[CCNCFileStencil::Save]P1 is the same as P2 at 3 points of the file"}},
-      {"lines", [&] { return file.Translate(drills[0], lines); },
-       {"[CCNCFileStencil::Save]P1 is the same as P2 at 3 points of the file"}},
+      {"one file", [&] { return file.Save(job, ArchiveRequest(out, CAMFILE_STENCIL)); }, 6},
+      {"split files", [&] { return file.Save(job, split); }, 6},
+      {"lines", [&] { return file.Translate(drills[0], lines); }, 3},
   };
   for (const auto& c : cases) {
     log.lines.clear();
     ASSERT_EQ(c.write(), 1) << c.name;
-    std::vector<std::string> said;
+    size_t said = 0;
     for (const auto& [text, level] : log.lines)
       if (text.find("P1 is the same as P2") != std::string::npos) {
         EXPECT_EQ(level, CLogger::ERROR) << c.name;
-        said.push_back(text.substr(text.find('['), c.said[0].size()));
+        EXPECT_NE(text.find(repeat), std::string::npos) << text;
+        ++said;
       }
     EXPECT_EQ(said, c.said) << c.name;
   }

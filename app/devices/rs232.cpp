@@ -54,11 +54,6 @@ int XIRS232::Write(const void* bytes, int count, int pauseMs) {
     return count;
 }
 
-int XIRS232::WriteArray(const std::vector<uint8_t>& bytes, int pauseMs) {
-    Write(bytes.data(), static_cast<int>(bytes.size()), pauseMs);
-    return static_cast<int>(bytes.size());
-}
-
 int XIRS232::ReadRaw(void* buffer, int bufferSize, int waitMs) {
     if (bufferSize <= 1) return 0;
     return m_port.Read(buffer, std::min(bufferSize - 1, kMaxReply + 1), std::clamp(waitMs, 0, 255));

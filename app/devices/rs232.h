@@ -71,7 +71,6 @@ public:
     /// Writes a request (at most 1024 bytes) and sleeps pauseMs when it is 0 or more.
     /// Answers the number of bytes handed in.
     int Write(const void* bytes, int count, int pauseMs);
-    int WriteArray(const std::vector<uint8_t>& bytes, int pauseMs);
     /// Sleeps 200 ms, reads at most 99 bytes (waitMs 0..255 for a read in progress),
     /// hands back keepCount bytes (zeros where fewer arrived). Answers the bytes received.
     int ReadReply(std::vector<uint8_t>& reply, int keepCount, int waitMs);

@@ -127,7 +127,7 @@ TEST(AreaFill, ArchFillLeavesAnIslandForASelectedFiducial) {
     ASSERT_TRUE(IsHorizontal(line));
     const double y = line->m_seqVertex.Point(1).y;
     const double a = line->m_seqVertex.Point(1).x, b = line->m_seqVertex.Point(2).x;
-    if (std::fabs(y) < 1 - 1e-9) EXPECT_FALSE(std::min(a, b) < 0 && std::max(a, b) > 0) << "over the fiducial at y " << y;
+    if (std::fabs(y) < 1 - 1e-9) { EXPECT_FALSE(std::min(a, b) < 0 && std::max(a, b) > 0) << "over the fiducial at y " << y; }
   }
 }
 

@@ -58,6 +58,9 @@ constexpr int kEntLayer = 5020;
 constexpr int kTableBlocks = 10;
 constexpr int kTypeBlockReference = 105;
 constexpr int kTypeShape = 160;
+constexpr int kTypeAttdef = 120;
+constexpr int kEntHidden = 5028;
+constexpr int kAttdefInvisible = 5526;
 // Explode mode of the overlap removal: everything but lines, arcs, circles and
 // image references is broken into its parts first.
 constexpr int kExplodeKeepLinesArcsCircles = 3;
@@ -87,6 +90,13 @@ void ExplodeAll(GxEngineHandle block, int type) {
       break;
     }
   }
+}
+
+// What the drawing does not show is not cut: a hidden entity, and an attribute
+// definition marked invisible (the exploded references leave their definitions behind).
+bool Shown(GxEngineHandle e) {
+  if (gxPropGetBool(e, kEntHidden)) return false;
+  return gxPropGetInt(e, kEntType) != kTypeAttdef || !gxPropGetBool(e, kAttdefInvisible);
 }
 
 TPoint2d PointOf(GxEngineHandle object, int xId, int yId) {
@@ -542,7 +552,7 @@ TDrawingContours CCadBridge::LoadDrawingContours(const std::u16string& path, con
       maker->SelectLayerByName(Utf8(current ? gxPropGetStr(current, kRecordName) : nullptr));
     }
     for (GxEngineHandle e = gxBlockGetFirstEnt(model); e && !stopped(); e = gxBlockGetNextEnt(model, e)) {
-      if (gxPropGetBool(e, 5031)) continue;
+      if (gxPropGetBool(e, 5031) || !Shown(e)) continue;
       if (maker) {
         GxEngineHandle layer = gxPropGetHandle(e, kEntLayer);
         maker->SelectLayerByName(Utf8(layer ? gxPropGetStr(layer, kRecordName) : nullptr));

@@ -18,7 +18,6 @@ class IAppLayerTable;
 class IPrjSpec;
 
 struct GxCompareResult;
-struct TCodeMarkLinks;
 
 /// The data-optimisation options (PrefSys [SYSTEM]) a DXF load runs with.
 struct TOptimizeOptions {
@@ -141,15 +140,6 @@ class CCadBridge {
   int CheckResult() const { return m_nCheckResult; }
   void SetCheckResult(int result) { m_nCheckResult = result; }
 
-  /// What the code marks work on (code_marks.h); the program sets it at start-up.
-  void SetCodeMarkLinks(TCodeMarkLinks* links) { m_pCodeMarks = links; }
-  TCodeMarkLinks* CodeMarkLinks() const { return m_pCodeMarks; }
-  /// The code marks of the current code text (1), its text marks (1) and the code job
-  /// (0); -1 while no links are set.
-  int MakeBarcodeMarks();
-  int MakeTextMarks();
-  int BuildCodeJob();
-
   /// Edit events seen of the current canvas edit (one per selected entity).
   int EditEventCount() const { return m_nEditEvents; }
 
@@ -169,5 +159,4 @@ class CCadBridge {
   bool m_bFilePending = false;
   std::u16string m_strPendingFile;
   int m_nCheckResult = 1;
-  TCodeMarkLinks* m_pCodeMarks = nullptr;
 };

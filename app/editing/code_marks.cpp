@@ -225,6 +225,3 @@ int FreqStored(int shownKhz) { return shownKhz * 1000; }
 int DelayShown(int stored) { return stored * 10; }
 int DelayStored(int shown) { return (shown + 5) / 10; }
 
-int CCadBridge::MakeBarcodeMarks() { return m_pCodeMarks ? ::MakeBarcodeMarks(*m_pCodeMarks) : -1; }
-int CCadBridge::MakeTextMarks() { return m_pCodeMarks ? ::MakeTextMarks(*m_pCodeMarks) : -1; }
-int CCadBridge::BuildCodeJob() { return m_pCodeMarks ? ::BuildCodeJob(*m_pCodeMarks) : -1; }

@@ -134,12 +134,6 @@ TEST_F(CodeMarksTest, OnlyKindsZeroTwoAndThreeDoAnything) {
   EXPECT_EQ(MakeCodeMarksByKind(links, 2), 1);
   EXPECT_FALSE(links.textMarks.empty());
   EXPECT_EQ(rows.size(), 1u);
-  // Through the bridge, as the main frame calls it.
-  EXPECT_EQ(CCadBridge::Instance().MakeBarcodeMarks(), -1) << "no links yet";
-  CCadBridge::Instance().SetCodeMarkLinks(&links);
-  EXPECT_EQ(CCadBridge::Instance().MakeBarcodeMarks(), 1);
-  CCadBridge::Instance().SetCodeMarkLinks(nullptr);
-  EXPECT_EQ(rows.size(), 2u);
 }
 
 TEST_F(CodeMarksTest, TextMarksGoOntoTheMarkLayerOfTheCurrentImage) {

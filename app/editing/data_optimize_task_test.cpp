@@ -115,7 +115,7 @@ TEST_F(DataOptimizeTaskTest, ARequestRightAfterTheResultWasHandledGoesToTheWorke
       pending->set_value();
     }
     EXPECT_FALSE(task.Busy()) << "handled: the run is over";
-    if (run < 20) ASSERT_TRUE(task.Request()) << "run " << run;
+    if (run < 20) { ASSERT_TRUE(task.Request()) << "run " << run; }
   }
   ASSERT_TRUE(WaitFor([this] { return !task.Busy(); }));
   EXPECT_EQ(deliveries, 20);

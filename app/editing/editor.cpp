@@ -222,12 +222,6 @@ void DVEditor::RedoErase(DVEditorOP& op) {
   Refresh();
 }
 
-int DVEditor::BackupSelection() {
-  std::vector<Handle(DVDrill)> drills;
-  for (const Handle(DVDrill)& drill : SelectedCanvasDrills(Block())) drills.push_back(drill);
-  return BackupContours(drills);
-}
-
 int DVEditor::BackupContours(const std::vector<Handle(DVDrill)>& drills, bool joinLast) {
   const bool join = joinLast && !m_undo.empty() && m_undo.back()->nType == EDIT_OP_MODIFY;
   DVEditorOP& op = join ? *m_undo.back() : Push(EDIT_OP_MODIFY);

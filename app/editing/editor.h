@@ -92,10 +92,8 @@ class DVEditor {
   int m_nBlockSwitchFlag = 0;
 
   // ---- records of edits the caller makes
-  /// Backs up the outline of each selected contour before the caller changes it
-  /// (undone by restoring the backups; not redoable).
-  int BackupSelection();
-  /// Backs up the given contours (the bridge's canvas edits); with joinLast they join
+  /// Backs up the outline of each given contour before the caller changes it (undone by
+  /// restoring the backups; not redoable); with joinLast they join
   /// the newest record when that is a backup too (one canvas edit of many entities).
   int BackupContours(const std::vector<Handle(DVDrill)>& drills, bool joinLast = false);
   /// Records a replace the caller has carried out (not redoable). Removed contours

@@ -319,7 +319,7 @@ int DVCutter::RunCodeLayerList(int passes, CThreadRunner* runner, DVBlock& block
     m_scanner->EndList();
     for (;;) {
         int position = 0;
-        if (!m_scanner->GetBusy(nullptr, &position, nullptr)) break;
+        if (!m_scanner->GetBusy(&position, nullptr, nullptr)) break;
         CountCodeListLines(position, wraps);
         if (Stopped(runner)) {
             m_scanner->Stop();
@@ -338,7 +338,8 @@ int DVCutter::SendCodeDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runne
     if (result) {
         // The card runs the list while it is still being sent: the bar follows it.
         int position = 0;
-        m_scanner->GetBusy(nullptr, &position, nullptr);
+        // Every card gives its current line in the first value.
+        m_scanner->GetBusy(&position, nullptr, nullptr);
         CountCodeListLines(position, wraps);
     }
     return result;

@@ -37,10 +37,11 @@ class LineScanner : public RecordingScanner {
 public:
     int GetBusy(int* a, int* b, int* c) override {
         calls.push_back("GetBusy");
-        if (a) *a = 0;
+        // The card's current line comes in the first value, as the cards give it.
+        if (b) *b = 0;
         if (c) *c = 0;
         if (positions.empty()) return 0;
-        if (b) *b = positions.front();
+        if (a) *a = positions.front();
         positions.erase(positions.begin());
         return 1;
     }

@@ -113,6 +113,7 @@ public:
     IMarkLocator& Locator() const { return *m_locator; }
     /// The ids of the document's locate modules, in order.
     void SetLocateModules(std::vector<int> ids);
+    std::vector<int> LocateModules() const;
     /// The start of the current automatic run (seconds), set by the process panel.
     void SetAutoRunStart(int64_t seconds) { m_autoRunStart = seconds; }
     /// The work-table calibration; the executor installs its loader in the store.
@@ -399,8 +400,6 @@ public:
     int LastLayerCode() const { return m_lastLayerCode; }
     /// A line that gave the laser a layer's parameters itself says which (code 8..19).
     void SetLastLayerCode(int code) { m_lastLayerCode = code; }
-    /// The first layer's texts of the job: mark speed, power, frequency, pulse width.
-    std::array<std::string, 4> FirstLayerTexts() const;
 
 private:
     friend class CFlyScan;
@@ -543,8 +542,6 @@ private:
     double m_zAtStart = 0;
     double m_lastBlockYDistance = 0;
     std::atomic<int64_t> m_autoRunStart{0};
-    std::array<std::string, 4> m_firstLayerTexts;
-    bool m_firstLayerWritten = false;
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<int> m_firmwareDate{-1};
     TLayerDisplay m_display;

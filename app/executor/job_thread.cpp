@@ -69,9 +69,9 @@ void DVCutter::SetLocateModules(std::vector<int> ids) {
     m_locateModules = std::move(ids);
 }
 
-std::array<std::string, 4> DVCutter::FirstLayerTexts() const {
+std::vector<int> DVCutter::LocateModules() const {
     std::lock_guard<std::mutex> lock(m_jobInputMutex);
-    return m_firstLayerTexts;
+    return m_locateModules;
 }
 
 // ---- gates and stops ----
@@ -162,12 +162,13 @@ int DVCutter::Run(CThreadRunner* runner) {
     {
         std::lock_guard<std::mutex> lock(m_jobInputMutex);
         m_cut = m_pendingCut;
-        m_firstLayerWritten = false;
     }
     const int mode = d.AxisCtrlMode;
     const bool roll = mode == 2 || mode == 3;
     m_laserRefresh = (roll && g.UseAutoProcess) ? 0 : 1;
-    if (m_markListCount == 0) m_locator->ResetTransforms(!roll);
+    // Without marks the platforms still cut with their scaling: roll machines take the
+    // roll task's, the others the control parameters'.
+    if (m_markListCount == 0) m_locator->LocateWithoutMarks(roll ? 0 : 1);
     m_scanner->LaserGateOn((roll && ((g.UseAutoProcess && coil.ManySectionCut) ||
                                      (coil.WorkMode == 2 && m_markListCount != 0)))
                                ? 1
@@ -331,12 +332,6 @@ bool DVCutter::RunBlockProcessing(CThreadRunner* runner) {
                     const int base = m_progress.unitsDone;
                     const TLayerCutPara& e = m_cut[static_cast<size_t>(k + 1)];
                     if (e.NoCutTheLayerDirll || (g.LayerOrderProcess && k != p)) continue;
-                    if (!m_firstLayerWritten) {
-                        std::lock_guard<std::mutex> lock(m_jobInputMutex);
-                        m_firstLayerTexts = {FormatC("%d", e.MarkSpeed), FormatC("%0.4f", e.Power),
-                                             FormatC("%d", e.Freq), FormatC("%0.4f", e.DutyCycle)};
-                        m_firstLayerWritten = true;
-                    }
                     m_layerUnitsBase = base;
                     m_layerUnitsSpan = m_blocks->jobUnits[j][static_cast<size_t>(k)];
                     const int processed = ProcessBlockLayer(runner, block, k + 8);

@@ -169,7 +169,7 @@ COpLogDialog::COpLogDialog(int language, COpLogWriter& writer, CGlobalPara* glob
                            IOperatorPrompt* prompt, const std::filesystem::path& dir)
     : CLogViewerDialog(IDD_OP_LOG, IDC_LOG_LIST,
                        std::make_unique<COpLogViewerRules>(
-                           language, [&writer] { writer.ClearAll(); }, dir),
+                           language, [&writer] { writer.DeleteAll(); }, dir),
                        language, prompt, parent) {
   level_ = Named(new QComboBox(this), IDC_LEVEL_FILTER);
   for (const std::string& entry : COpLogViewerRules::LevelFilterEntries())

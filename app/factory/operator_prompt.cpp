@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/factory/core/user_rights.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 
@@ -83,8 +82,3 @@ std::string QtFileFilter(const std::string& filter) {
   return entries.join(QStringLiteral(";;")).toStdString();
 }
 
-bool CheckRight(const CUserRights& rights, int rightId, QWidget* parent, IOperatorPrompt& prompt) {
-  if (rights.HasRight(rightId)) return true;
-  prompt.Message(parent, res::LoadText(IDS_NO_PERMISSION), IOperatorPrompt::EIcon::Information, 1000);
-  return false;
-}

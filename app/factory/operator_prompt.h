@@ -7,7 +7,6 @@
 #include <vector>
 
 class QWidget;
-class CUserRights;
 
 class IOperatorPrompt {
  public:
@@ -37,7 +36,3 @@ IOperatorPrompt& DefaultPrompt();
 
 /// A filter text "title|patterns|..." as a Qt file-dialog filter.
 std::string QtFileFilter(const std::string& filter);
-
-/// Asks the rights for a protected command; a refusal shows "the current user has no
-/// operation permission" in a box that closes after one second.
-bool CheckRight(const CUserRights& rights, int rightId, QWidget* parent, IOperatorPrompt& prompt = DefaultPrompt());

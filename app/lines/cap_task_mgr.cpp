@@ -29,6 +29,15 @@
 
 namespace {
 
+// Polls a flag another thread sets; false when the runner is asked to stop first.
+bool WaitForReelFlag(const std::atomic<int>& flag, int pollMs, CThreadRunner* runner) {
+  while (!flag) {
+    if (runner->IsStopRequested()) return false;
+    platform::SleepMs(pollMs);
+  }
+  return true;
+}
+
 using platform::FormatC;
 using reel_text::Text;
 namespace lv = line_vars;
@@ -135,14 +144,6 @@ double CCapTaskMgr::MarkOffsetPull() {
   const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
   const double along = c.LengthAways ? y : x;
   return c.RightInLeftOut ? along : -along;
-}
-
-bool CCapTaskMgr::WaitFlag(const std::atomic<int>& flag, int pollMs, CThreadRunner* runner) {
-  while (!flag) {
-    if (runner->IsStopRequested()) return false;
-    platform::SleepMs(pollMs);
-  }
-  return true;
 }
 
 void CCapTaskMgr::Start() {
@@ -511,7 +512,7 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
       m_laserSetupDone = 0;
       const auto& fly = p.FlyCutPara.Info;
       m_window->LaserSetup((fly.UseOnTheFly && fly.UseFlyCutCount && fly.FlyCutCountToLayerPara) ? 1 : 0, 1, false);
-      if (!WaitFlag(m_queueIdle, 20, runner)) break;
+      if (!WaitForReelFlag(m_queueIdle, 20, runner)) break;
       ++m_sheetsSincePowerCheck;
       if (m_queueChanged) RebuildForEditedQueue();
       bool counted = false;
@@ -547,7 +548,7 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
           break;
         }
       }
-      if (!WaitFlag(m_laserSetupDone, 100, runner)) break;
+      if (!WaitForReelFlag(m_laserSetupDone, 100, runner)) break;
       while (!(m_knife1Idle && m_knife2Idle)) {
         if (runner->IsStopRequested()) break;
         platform::SleepMs(5);

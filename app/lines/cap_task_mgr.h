@@ -241,7 +241,6 @@ class CCapTaskMgr : public IThreadCallback {
   /// Ends the cycle at a row that cannot be processed.
   void AbandonRow();
   bool RunStartChecks();
-  bool WaitFlag(const std::atomic<int>& flag, int pollMs, CThreadRunner* runner);
   void SetLaser(double power, int frequency);
   /// The laser's frequency or power alone (through the binary-frame interface on
   /// hardware 26 and 36).

@@ -617,10 +617,6 @@ void CDpaParaDlg::ReloadArraySettings() {
   ShowPositions();
 }
 
-void CDpaParaDlg::StartPlatformCleaning(int platform) {
-  if (m_s.startCleaning) m_s.startCleaning(platform);
-}
-
 void CDpaParaDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   EnableParamControls(false);

@@ -48,11 +48,10 @@ struct TDpaDialogServices {
   std::function<double()> drawingHeight;
   /// The line database's connection window (hidden button 1381).
   std::function<void(QWidget*)> openDatabase;
-  /// The cleaning window (2011) and the frame's cleaning request.
+  /// The cleaning window (2011).
   std::function<void(QWidget*)> openCleaning;
   /// The cover-plate window (1380).
   std::function<void(QWidget*)> openCoverPlate;
-  std::function<void(int)> startCleaning;
   /// Starts the PLC's communication tool (1377).
   std::function<void()> startPlcTool;
 };
@@ -73,7 +72,6 @@ class CDpaParaDlg : public QDialog, private IDualLineView {
   /// Locks (false) or unlocks the parameter controls.
   void EnableParamControls(bool enable);
   void ReloadArraySettings();
-  void StartPlatformCleaning(int platform);
   /// Message 1127.
   void OnUnloadDonePulse() { m_line->OnUnloadDonePulse(); }
 

@@ -103,16 +103,9 @@ void CBaseDeviceFactory::SetHeadOffsets(double x1, double y1, double x2, double 
     m_offsets[3] = y2;
 }
 
-std::unique_ptr<XIScanner> CBaseDeviceFactory::CreateScanner() { return nullptr; }
-
 const char* CBaseDeviceFactory::InnguLaserClass() const {
     const TFactoryLaser* row = FindFactoryLaser(HardwareNumber());
     return row ? row->innguClass : nullptr;
-}
-
-const char* CBaseDeviceFactory::LaserClass() const {
-    const TFactoryLaser* row = FindFactoryLaser(HardwareNumber());
-    return row ? row->laserClass : nullptr;
 }
 
 std::unique_ptr<XIMCC> CBaseDeviceFactory::CreateMotionController() {

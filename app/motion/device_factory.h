@@ -35,10 +35,11 @@ public:
     /// 9), remembered as the factory's controller; null when its record is refused.
     virtual std::unique_ptr<XIMCC> CreateMotionController();
     /// The scanner card of the machine type, configured; null when configuring fails.
-    virtual std::unique_ptr<XIScanner> CreateScanner();
+    virtual std::unique_ptr<XIScanner> CreateScanner() = 0;
     /// Builds the card's record from the settings and hands it over; SetPara's result.
     virtual int ConfigureScanner(XIScanner* scanner);
-    virtual std::unique_ptr<XILaser> CreateLaser() { return nullptr; }
+    /// The laser source of the machine type; none for a machine without one.
+    virtual std::unique_ptr<XILaser> CreateLaser() = 0;
     /// A second UV laser (factories 19 to 49).
     virtual std::unique_ptr<XILaser> CreateLaser2() { return nullptr; }
     /// The binary-frame laser (factories 26 and 36) with its record; null for other
@@ -57,8 +58,6 @@ public:
 
     /// The class CreateInnguLaser makes (null for numbers without one).
     const char* InnguLaserClass() const;
-    /// The class CreateLaser makes (null for numbers without one).
-    const char* LaserClass() const;
 
     XIMCC* Controller() const { return m_controller; }
     XIMCC* Controller2() const { return m_controller2; }

@@ -142,12 +142,6 @@ double MCC_QOR_SCANSDG::SetLaserTiming(double half, double p1, double p2, int se
     return frequency;
 }
 
-void MCC_QOR_SCANSDG::GetLaserTiming2(int* frequency, int* pulse1, int* pulse2) const {
-    if (frequency) *frequency = static_cast<int>(m_frequency2);
-    if (pulse1) *pulse1 = static_cast<int>(m_pulse21);
-    if (pulse2) *pulse2 = static_cast<int>(m_pulse22);
-}
-
 int MCC_QOR_SCANSDG::SaveProgram(std::string directive) {
     if (m_para.cardNumber != 1 && m_para.cardNumber != 2) {
         SendLine(directive);

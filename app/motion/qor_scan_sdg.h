@@ -16,7 +16,6 @@ public:
     int LaserOn() override;
     int LaserOff() override;
     double SetLaserTiming(double halfPeriod, double pulse1, double pulse2, int secondLaser, uint16_t timeBase) override;
-    void GetLaserTiming2(int* frequency, int* pulse1, int* pulse2) const;
     int SaveProgram(std::string directive) override;
     int SetMatrix2(double m11, double m12, double m21, double m22, int list) override;
     int SetOffset2(double x, double y, int list) override;

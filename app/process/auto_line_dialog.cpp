@@ -331,17 +331,20 @@ void CAutoStandardCutDlg::OnBtnStart() {
   panel.ResetCycles();
   // While the line runs the panel offers pause and stop only.
   panel.SetRunButtons(false, true, true, false);
+  // Running before the worker starts: a line that ends at once sets both back itself.
+  panel.SetLineRunState(true);
+  m_grid->setEnabled(false);
   if (!m_runner.Start()) {
     m_runner.stopFlag = 1;
     platform::SleepMs(500);
     if (!m_runner.Start()) {
       panel.SetRunButtons(true, false, false, false);
+      panel.SetLineRunState(false);
+      m_grid->setEnabled(true);
       ptx::ShowBox(m_s.run.prompts, ptx::Text(33142), IPromptService::IconWarning);
       return;
     }
   }
-  panel.SetLineRunState(true);
-  m_grid->setEnabled(false);
 }
 
 void CAutoStandardCutDlg::OnBtnStop() {

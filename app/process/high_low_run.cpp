@@ -74,17 +74,21 @@ bool CHighLowRun::StartRun() {
   panel.ResetCycles();
   // While the run goes on the panel offers pause and stop only.
   panel.SetRunButtons(false, true, true, false);
+  // The run state goes to running before the worker starts: a short run may end (and
+  // set it back to idle) before Start would return.
+  panel.SetLineRunState(true);
+  if (m_s.runStateChanged) m_s.runStateChanged(true);
   if (!m_runner.Start()) {
     m_runner.stopFlag = 1;
     platform::SleepMs(500);
     if (!m_runner.Start()) {
       panel.SetRunButtons(true, false, false, false);
+      panel.SetLineRunState(false);
+      if (m_s.runStateChanged) m_s.runStateChanged(false);
       ptx::ShowBox(m_s.prompts, ptx::Text(33142), IPromptService::IconWarning);
       return false;
     }
   }
-  panel.SetLineRunState(true);
-  if (m_s.runStateChanged) m_s.runStateChanged(true);
   return true;
 }
 

@@ -395,6 +395,12 @@ void CProcessControl::OnBtnStart() {
     Log(CLogger::INFO, FormatC(pt::Text(pt::kFlyMode).c_str(), static_cast<int>(dev.FlyCutType)));
 }
 
+void CProcessControl::EndCycleForClosing() {
+  if (!m_repeatRunner.IsRunning()) return;
+  m_repeatRunner.stopFlag = 1;
+  GatePause(false);
+}
+
 void CProcessControl::GatePause(bool pause) {
   if (!m_repeatRunner.IsRunning()) return;
   if (pause) {

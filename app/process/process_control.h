@@ -114,6 +114,9 @@ class CProcessControl {
   int RunScanProgram(CThreadRunner* runner);
   /// The cycle worker's thread runs.
   bool IsCycleRunning() const { return m_repeatRunner.IsRunning(); }
+  /// The program closes: a cycle that waits for the operator (a failed locate, a pause)
+  /// is asked to end and let through, since nobody will press continue any more.
+  void EndCycleForClosing();
   CThreadRunner& RepeatRunner() { return m_repeatRunner; }
   /// Stops the locating pass, the repeat worker and a running cut (scanner stopped,
   /// laser off); what every stop of the panel and of the production runs shares.

@@ -124,8 +124,10 @@ bool CProcessControl::CCycleWorker::WantsLocating() {
     locator.ClearLocated(1);
     locator.ClearLocated(2);
     locator.ResetTransforms(false);
-    // The roll task's sections locate again only where their own rules say so.
-    if (p.CoilAutoProc.Info.ManySectionCut) wanted = p.CoilAutoProc.Info.LengCutType == 1;
+    // Sections with marks of their own locate each time; sections of one long sheet
+    // locate again once the material has been pulled on, from the second section on.
+    if (p.CoilAutoProc.Info.ManySectionCut)
+      wanted = p.CoilAutoProc.Info.LengCutType == 1 || m_panel.m_modes.SectionIndex(IProductionModes::Reel) != 0;
   }
   const int platform = m_panel.m_s.cutter->CurrentPlatform();
   const bool located = locator.IsLocated(platform) || locator.IsModuleLocated(platform);
@@ -602,6 +604,8 @@ bool CProcessControl::BuildProcessBlocks(int* count, bool* outOfRange) {
   }
   DVCutter& cutter = *m_s.cutter;
   cutter.ClearBlocks();
+  // A roll section located per module cuts module after module, in the job's order.
+  cutter.SetLocateModules(m_host.JobLocateModules());
   const int type = MachineType();
   const bool sections = (type == 2 || type == 3) && Automation() && p.CoilAutoProc.Info.ManySectionCut;
   const int section = sections ? m_modes.SectionIndex(IProductionModes::Reel) : 0;

@@ -188,6 +188,20 @@ TEST_F(CycleOnSimulatedMachine, EachReelSectionCutsOnlyItsOwnContours) {
   }
 }
 
+// The job's locate modules go to the executor with the blocks, in the job's order: a
+// roll section located per module cuts module after module.
+TEST_F(CycleOnSimulatedMachine, TheJobsLocateModulesGoToTheExecutorWithItsBlocks) {
+  host.modules = {2, 5, 3};
+  MakeControl();
+  int count = 0;
+  bool outOfRange = false;
+  control->BuildProcessBlocks(&count, &outOfRange);
+  EXPECT_EQ(cutter->LocateModules(), (std::vector<int>{2, 5, 3}));
+  host.modules.clear();
+  control->BuildProcessBlocks(&count, &outOfRange);
+  EXPECT_TRUE(cutter->LocateModules().empty()) << "a job without modules leaves none of the last one";
+}
+
 // On a reel machine without automation the production record's area carries the
 // job's total contour length when ShowAllDrillsLength is set.
 TEST_F(CycleOnSimulatedMachine, AReelRecordWithoutAutomationCarriesTheTotalLength) {

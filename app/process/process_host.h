@@ -76,6 +76,8 @@ class IProcessHost {
   virtual std::vector<TScanProgBlock> ScanProgramBlocks() { return {}; }
   /// The job's blocks in processing order.
   virtual std::vector<shared_ptr_s<DVBlock>> JobBlocks() { return {}; }
+  /// The numbers of the job's locate modules, in the job's order.
+  virtual std::vector<int> JobLocateModules() { return {}; }
   /// The contour's engine entity is erased, or hidden (its layer is off).
   virtual bool IsEntityErased(const DVDrill& /*drill*/) { return false; }
   virtual bool IsEntityHidden(const DVDrill& /*drill*/) { return false; }

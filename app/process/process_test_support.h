@@ -139,6 +139,7 @@ class FakePanelHost : public IProcessHost {
   bool HasJobData() override { return !blocks.empty(); }
   bool IsBlockMode() override { return blockMode; }
   std::vector<shared_ptr_s<DVBlock>> JobBlocks() override { return blocks; }
+  std::vector<int> JobLocateModules() override { return modules; }
   int SelectCutFromSelection() override { return static_cast<int>(marked); }
   int SelectAllForCut() override { return static_cast<int>(marked); }
   bool VisionWindowExists() override { return true; }
@@ -170,6 +171,7 @@ class FakePanelHost : public IProcessHost {
   std::vector<std::pair<std::string, std::string>> records;
 
   bool blockMode = true;
+  std::vector<int> modules;
   std::vector<shared_ptr_s<DVBlock>> blocks;
   size_t marked = 0;
   std::vector<bool> runStates;

@@ -56,6 +56,7 @@ constexpr TDialogText kDialogTexts[] = {
     {"二极管工作温度(℃)：", "二極體工作溫度(℃)：", "Temprature(℃):"},
     {"二极管温度(℃)：", "二極體溫度(℃)：", "Temprature(℃):"},
     {"交叉填充", "交叉填充", "Cross fill"},
+    {"作业文件 (*.cvn);;图形 (*.dxf)", "作業檔案 (*.cvn);;圖形 (*.dxf)", "Job files (*.cvn);;Drawings (*.dxf)"},
     {"使用功率检测", "使用功率檢測", "Use power check"},
     {"使用功率自动补偿", "使用功率自動補償", "Use power auto offset "},
     {"使用双文件", "使用雙檔案", "Two files"},

@@ -187,6 +187,11 @@ void CGlobalParaPage::TakeNoAutoLocate() {
   static_cast<QCheckBox*>(Control(gp::kNoAutoLocate))->setChecked(m_values.Value(gp::kNoAutoLocate) != 0);
 }
 
+void CGlobalParaPage::TakeProcessAll() {
+  m_values.TakeProcessAll();
+  static_cast<QCheckBox*>(Control(gp::kNoAllProcess))->setChecked(m_values.Value(gp::kNoAllProcess) != 0);
+}
+
 void CGlobalParaPage::OnDataZeroChanged(int index) {
   if (index < 0) return;
   if (!m_values.SetDataZero(index))

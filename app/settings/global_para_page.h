@@ -49,6 +49,8 @@ class CGlobalParaPage : public QWidget {
   Q_INVOKABLE bool SavePage();
   /// Shows GlobalPara's NoAutoLocAsRepeatCut again (set meanwhile by the panel).
   Q_INVOKABLE void TakeNoAutoLocate();
+  /// Shows GlobalPara's NoAllProcess ("全部加工") again (cleared meanwhile by a mark reset).
+  Q_INVOKABLE void TakeProcessAll();
 
   QWidget* Control(int id) const;
   settings::CGlobalPageValues& Values() { return m_values; }

@@ -212,6 +212,10 @@ void CGlobalPageValues::TakeNoAutoLocate() {
   m_values[global_page_ids::kNoAutoLocate] = m_params.GlobalPara.Info.NoAutoLocAsRepeatCut.Get();
 }
 
+void CGlobalPageValues::TakeProcessAll() {
+  m_values[global_page_ids::kNoAllProcess] = m_params.GlobalPara.Info.NoAllProcess.Get();
+}
+
 TGlobalSaveResult CGlobalPageValues::Save(const std::map<int, std::string>& texts, int dataZero) {
   TGlobalSaveResult result;
   // Every text is checked before anything is kept, so a refused field loses nothing.

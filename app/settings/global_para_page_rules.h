@@ -75,6 +75,7 @@ class CGlobalPageValues {
   bool SetDataZero(int index);
   /// The panel's value of NoAutoLocAsRepeatCut into the page (the dialog's tab change).
   void TakeNoAutoLocate();
+  void TakeProcessAll();
 
   /// Reads the shown texts (control id to text; check boxes "0"/"1") and the data zero
   /// item, checks every number first, then writes every value into the parameter

@@ -326,14 +326,6 @@ void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills,
   RunOnWorkers(items, std::min(kShapeThreads, WorkerThreadCount(items.count, drills.size())));
 }
 
-void CAppLayerTable::SettleUndrawnDrill(DVDrill& drill) {
-  if (drill.m_seqVertex.Length() == 0) {
-    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
-    return;
-  }
-  if (SettleUndrawnShape(drill)) NoteLineType(drill);
-}
-
 bool CAppLayerTable::SettleUndrawnShape(DVDrill& drill) const {
   DVVertexList& list = drill.m_seqVertex;
   const int n = list.Length();

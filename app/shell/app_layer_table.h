@@ -68,13 +68,10 @@ class CAppLayerTable : public IAppLayerTable {
   /// The contour's engine entity (null when none could be made): a circle for a full
   /// circle, else a polyline with bulges; with update it is regenerated at once.
   GxEngineHandle DrawDrillEntity(DVDrill& drill, int update);
-  /// What DrawDrillEntity does to the contour itself, without an entity: arcs too short
-  /// to draw become lines and the line type is noted. A contour left undrawn this way
-  /// is the same contour it would be drawn; drawing it later changes nothing more.
-  void SettleUndrawnDrill(DVDrill& drill);
-  /// SettleUndrawnDrill in two steps, for contours made ready on several threads: the
-  /// contour's own change, which any thread may make (false when the contour is not
-  /// settled: no vertex or no drawing)...
+  /// What DrawDrillEntity does to the contour itself, without an entity, in two steps
+  /// for contours made ready on several threads: arcs too short to draw become lines
+  /// (a change any thread may make; false when the contour is not settled: no vertex or
+  /// no drawing)...
   bool SettleUndrawnShape(DVDrill& drill) const;
   /// ...and then, on the thread that makes engine calls, what it notes from the drawing.
   void SettleUndrawnStyle(DVDrill& drill) { NoteLineType(drill); }

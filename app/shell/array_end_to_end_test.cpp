@@ -30,6 +30,11 @@
 #include <QToolButton>
 
 #include "app/cam/drill.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/settings/global_para_page.h"
+#include "app/shell/job_selection.h"
+#include <QCheckBox>
+#include <QTabWidget>
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
@@ -741,11 +746,16 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
   // No mark is in view there: the check fails and the run ends, where it looked.
   ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
   Click(PanelButton(kStart));
-  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the high/low run";
-  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs));
-  bool failed = false;
-  for (const auto& p : prompts.Prompts()) failed = failed || p.text == "Recognise direction faile";
-  EXPECT_TRUE(failed);
+  // The run may be over before the first look: its failure box shows it ran.
+  auto failed = [&] {
+    for (const auto& p : prompts.Prompts())
+      if (p.text == "Recognise direction faile") return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return failed() && !dialog->Run().IsRunning(); }, kJobTimeoutMs))
+      << "Start runs the high/low run";
+  // However short the run, the panel is back at rest after it.
+  EXPECT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
   const bool left = d.UsingCCDID == d.LeftCCDID;
   mcc.GetPosition1(&x, &y, &z, &w);
   EXPECT_NEAR(x, 30 - (left ? d.OBSC_X.Get() : d.OBSC_X2.Get()), 0.05);
@@ -1086,6 +1096,49 @@ TEST_F(ArrayEndToEnd, EscapeAndTheCloseButtonCloseTheArrayWindow) {
   EXPECT_TRUE(close->isEnabled());
   QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_TRUE(WaitUntil(closed, 5000)) << "the close button left the array window open";
+}
+
+// A machine pause while the array run stands idle leaves its pause button usable; a
+// mark-list reset from a line unselects the canvas, empties the mark list and clears
+// "全部加工" on the panel and in the layer window's global page alike.
+TEST_F(ArrayEndToEnd, AnIdlePauseAndAMarkListResetLeaveTheWindowsAsTheyShould) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
+  CMainFrame& frame = program->Frame();
+  Click(frame.Ribbon()->Button(ID_BTN_ARRAYPROCESS));
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(frame.Control()->ArrayMode());
+  QWidget* pause = dialog->findChild<QWidget*>("1378");
+  ASSERT_NE(pause, nullptr);
+  pause->setEnabled(false);
+  ASSERT_FALSE(dialog->Run().IsRunning());
+  frame.HandleMessage({WM_HW_PAUSE, 0, 0});
+  EXPECT_TRUE(pause->isEnabled()) << "the idle array run's pause button stayed disabled";
+
+  // "全部加工" on, the layer window open on its global page, contours selected.
+  program->View().Dispatch(ID_LAYER_PARA);
+  auto* layers = dynamic_cast<CLayerParaDlg*>(program->View().Dialogs().Find("CLayerParaDlg"));
+  ASSERT_NE(layers, nullptr);
+  auto* page = qobject_cast<CGlobalParaPage*>(layers->Tabs()->widget(0));
+  ASSERT_NE(page, nullptr);
+  auto* pageAll = qobject_cast<QCheckBox*>(page->Control(1869));
+  auto* panelAll = qobject_cast<QCheckBox*>(frame.Panel()->Control(1869));
+  ASSERT_TRUE(pageAll && panelAll);
+  program->App().Params().GlobalPara.Info.NoAllProcess = 1;
+  page->TakeProcessAll();
+  panelAll->setChecked(true);
+  ASSERT_TRUE(pageAll->isChecked());
+  GxEngineHandle model = ShownBlock(program->App().LayerTable().Window());
+  ASSERT_GT(SelectAllDrills(program->View().JobContext()), 0);
+  ASSERT_GT(SelectionCount(model), 0);
+
+  frame.HandleMessage({WM_RESET_MARK_LIST, 0, 0});
+  EXPECT_EQ(SelectionCount(model), 0) << "the reset left the selection";
+  EXPECT_EQ(program->App().Locator().MarkCount(), 0);
+  EXPECT_EQ(program->App().Params().GlobalPara.Info.NoAllProcess.Get(), 0);
+  EXPECT_FALSE(panelAll->isChecked());
+  EXPECT_FALSE(pageAll->isChecked()) << "the layer window still shows 全部加工";
 }
 
 }  // namespace

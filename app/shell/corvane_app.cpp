@@ -202,11 +202,7 @@ void ParseControllerVersion(const std::string& answer, int& firmware, int& featu
   if (from <= answer.size()) {
     const std::size_t dash = answer.find('-', from);
     const std::string digits = answer.substr(from, dash == std::string::npos ? std::string::npos : dash - from);
-    std::uint32_t word = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') break;
-      word = (word << 4) | static_cast<std::uint32_t>(c - '0');
-    }
+    const auto word = static_cast<std::uint32_t>(DVCutter::ParseDigitNibbles(digits, static_cast<int>(digits.size())));
     feature = (word >> 11) & 1;
   }
   const std::size_t mcc = answer.find("MCC:");

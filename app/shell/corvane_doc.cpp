@@ -13,6 +13,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/res/resource.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "app/motion/mcc.h"
 #include "app/shell/core/block_order.h"
@@ -401,7 +402,8 @@ int CCorvaneDoc::FinishJobLoad(const std::string& path) {
     // A missing companion file leaves the values (and the controller's origins) as
     // they were: another job's zero positions must not move this one.
     if (m_app.Companion().Load(platform::MapPath(m_strCompanionDat))) RestorePlatformOrigins();
-    if (m_afterCompanionRead) m_afterCompanionRead();
+    // The reel's sections are the line's: only its own reopen (above) takes them from
+    // the job, so that opening a job by hand leaves the operator's sections alone.
   }
   return 1;
 }
@@ -567,14 +569,19 @@ int CCorvaneDoc::Store(const std::string& path, std::string& bytes) {
 
 int CCorvaneDoc::OnSaveDocument(const std::string& path) {
   if (ContainsJobExtension(path)) {
+    // A job file that was not written leaves the document what it was: a drawing saved
+    // next must not be taken for a job that has nothing to write.
+    const int kind = m_nDocKind;
     std::string bytes;
     if (!Store(path, bytes)) {
+      m_nDocKind = kind;
       TellSaveFailed(path, res::SelectLangText(res::InterfaceLanguage(), "作业数据无法写成作业文件",
                                                "the job data could not be written as a job file",
                                                "作業資料無法寫成作業檔案"));
       return 0;
     }
     if (!WriteWholeFile(platform::MapPath(path), bytes)) {
+      m_nDocKind = kind;
       TellSaveFailed(path, res::SelectLangText(res::InterfaceLanguage(), "无法写入文件（文件夹不存在或没有写权限）",
                                                "the file cannot be written (no such folder or no right to write)",
                                                "無法寫入檔案（資料夾不存在或沒有寫入權限）"));
@@ -652,7 +659,7 @@ void CCorvaneDoc::OnSaveJobAs() {
   // name as a job file, never its own extension (which the save would overwrite).
   if (!proposed.empty() && !IsSaveExtension(proposed)) proposed = WithoutExtension(proposed) + ".cvn";
   const std::optional<std::string> chosen =
-      m_prompts.SaveFileName(proposed, "Job files (*.cvn);;Drawings (*.dxf)");
+      m_prompts.SaveFileName(proposed, res::DialogText("作业文件 (*.cvn);;图形 (*.dxf)"));
   // A cancelled dialog saves nothing: the operator chose not to.
   if (!chosen) return;
   if (!IsSaveExtension(*chosen)) {

@@ -373,7 +373,15 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
       }
     };
   }
-  if (CFrameEventHub* hub = m_frame->Hub()) hub->Hooks().rebuildMarkList = [&locator] { locator.RebuildMarkList(); };
+  if (CFrameEventHub* hub = m_frame->Hub()) {
+    hub->Hooks().rebuildMarkList = [this, &locator] {
+      locator.RebuildMarkList();
+      m_view->RedrawClearedJob();
+    };
+    hub->Hooks().processAllCleared = [this] {
+      if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->ShowProcessAll();
+    };
+  }
   if (CFrameUserLevel* level = m_frame->UserLevel()) {
     DVCutter* cutter = &m_app->Cutter();
     level->visionOperationMode = [cutter](int userLevel) {
@@ -672,7 +680,7 @@ bool CCorvaneProgram::Start() {
       return FlyTraceDrills(m_app->LayerTable().ModelSpace(), stopped);
     };
     exchange.readyDrills = [this] { return FlyReadyDrills(m_view->JobContext()); };
-    exchange.resetView = [this] { m_view->OnJobCleared(); };
+    exchange.resetView = [this] { m_view->RedrawClearedJob(); };
     exchange.refreshLayerPanes = [this] {
       if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg")))
         layers->RefreshPagesFromTable();

@@ -49,6 +49,7 @@
 #include "app/shell/reel_line_install.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/view_mark_drawing.h"
+#include "app/factory/output_dialog.h"
 #include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
@@ -641,6 +642,23 @@ void CCorvaneView::ShowLocalLocation() {
 }
 
 void CCorvaneView::OnJobCleared() {
+  // The next job's messages start in an empty output window, out of the way.
+  if (auto* output = dynamic_cast<COutputDialog*>(m_dialogs.Find("COutputDialog"))) {
+    output->hide();
+    PlaceOutputDialog();
+    output->OnClear();
+  }
+  repaint();
+  // The old job's marks and locate modules went with its drawing: the locator keeps
+  // none of them, or the next job would locate on marks it does not have.
+  if (m_locator) {
+    m_locator->m_LocateModules.clear();
+    m_locator->RebuildMarkList();
+  }
+  RedrawClearedJob();
+}
+
+void CCorvaneView::RedrawClearedJob() {
   CAppLayerTable& table = m_app.LayerTable();
   UnselectAndRedraw(table.Window(), table.ModelSpace(), 0);
 }

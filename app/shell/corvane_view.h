@@ -147,6 +147,8 @@ class CCorvaneView : public QWidget,
                      int i2, int px, int py) override;
   // ---- IDocumentView
   void OnJobCleared() override;
+  /// Unselects everything of the emptied job and redraws the canvas.
+  void RedrawClearedJob();
   // ---- IProgressInfo: from any thread; a worker's report is queued, never waited for
   void ShowText(const char* text, int pane) override;
   void ShowProgress(int position, int maximum) override;

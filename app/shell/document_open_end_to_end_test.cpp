@@ -17,6 +17,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/motion/mcc.h"
 #include "app/res/resource.h"
+#include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/app_button_menu.h"
 #include "app/shell/core/layer_para_table.h"
@@ -33,6 +34,14 @@
 #include "platform/core/profile.h"
 #include "app/process/process_dialog.h"
 #include "app/shell/corvane_view.h"
+#include "app/factory/factory_services.h"
+#include "app/factory/output_dialog.h"
+#include "app/shell/frame_user_level.h"
+#include "app/vision/locator.h"
+#include <QTableWidget>
+#include <QTextEdit>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -232,6 +241,61 @@ TEST_F(DocumentOpenEndToEnd, AJobIsSavedWithItsCompanionFilesAndNeverReplacedUna
   EXPECT_NE(shell::test::ReadFile(job), saved) << "Yes saved the turned job first";
 }
 
+// Save As that cannot write tells the operator, in the interface language, the path
+// and why, and the open board stays the document: a name of another kind and a job
+// file in a folder that is not there. The file dialog's filter speaks the same
+// language. A job file that was not written leaves the board a board, so that the
+// next save does not take it for a job.
+TEST_F(DocumentOpenEndToEnd, SaveAsThatCannotWriteNamesThePathAndTheReason) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::string board =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(board), 1);
+  ASSERT_NE(program->Frame().AppMenu(), nullptr);
+  struct Language {
+    int id;
+    const char* filter;
+    const char* failed;
+    const char* wrongKind;
+    const char* cannotWrite;
+  };
+  const Language languages[] = {
+      {1, "作业文件 (*.cvn);;图形 (*.dxf)", "保存失败：", "只能保存为作业文件", "无法写入文件"},
+      {2, "作業檔案 (*.cvn);;圖形 (*.dxf)", "儲存失敗：", "只能儲存為作業檔案", "無法寫入檔案"},
+      {3, "Job files (*.cvn);;Drawings (*.dxf)", "Save failed: ", "only job files", "cannot be written"},
+  };
+  const int before = res::InterfaceLanguage();
+  for (const Language& l : languages) {
+    res::SetInterfaceLanguage(l.id);
+    struct Case {
+      std::string name;
+      const char* reason;
+    };
+    const Case cases[] = {
+        {(home / "board.gbx").string(), l.wrongKind},
+        {(home / "no-such-folder" / "p1.cvn").string(), l.cannotWrite},
+    };
+    for (const Case& c : cases) {
+      const std::size_t boxes = prompts.Prompts().size();
+      prompts.ScriptFileName(c.name);
+      program->Frame().AppMenu()->Run(ID_FILE_SAVE_AS);
+      ASSERT_EQ(prompts.SaveFilters().back(), l.filter) << l.id;
+      ASSERT_EQ(prompts.Prompts().size(), boxes + 1) << c.name << " was not refused with a box";
+      const std::string text = LastBoxText();
+      EXPECT_EQ(text.rfind(l.failed, 0), 0u) << text;
+      EXPECT_NE(text.find(c.name), std::string::npos) << text;
+      const std::size_t reason = text.find('\n');
+      ASSERT_NE(reason, std::string::npos) << "no reason: " << text;
+      EXPECT_NE(text.find(c.reason, reason), std::string::npos) << text;
+      EXPECT_FALSE(std::filesystem::exists(c.name)) << c.name;
+      EXPECT_EQ(program->Doc().m_strPathName, board);
+      EXPECT_EQ(program->Doc().m_nDocKind, DOCKIND_GBR) << c.name;
+    }
+  }
+  res::SetInterfaceLanguage(before);
+}
+
 // The redisplay after an open: a job that locates by its local modules enables and
 // ticks the panel's "启用局部定位" box; a quarter turn asked for a roll job file is used
 // by the next split job and then forgotten, so it never turns a later drawing.
@@ -252,6 +316,71 @@ TEST_F(DocumentOpenEndToEnd, TheRedisplayShowsLocalLocationAndUsesThePendingTurn
   program->View().OnInitialUpdate();
   EXPECT_TRUE(local->isEnabled());
   EXPECT_TRUE(local->isChecked());
+}
+
+// Opening a job starts it afresh: the output window is put away empty, and the mark
+// list and the locate modules of the last job are gone with its drawing, so that the
+// panel never locates the new job on the old job's marks.
+TEST_F(DocumentOpenEndToEnd, AnOpenForgetsTheLastJobsMarksAndEmptiesTheOutputWindow) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  const std::string board =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  // The board split into blocks as it opens, so that it can take marks.
+  TGlobalParaInfo& global = program->App().Params().GlobalPara.Info;
+  global.AutoSplitBlock = 1;
+  ASSERT_EQ(program->OpenDocumentFile(board), 1);
+  ASSERT_EQ(program->Doc().m_jobData.m_nBlockMode, 2);
+
+  // Three contours of distinct places become the board's marks; the panel's Reset and
+  // Add list them.
+  std::vector<TPoint2d> taken;
+  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (taken.size() == 3 || d.IsNull() || d->LinkId() == 0) continue;
+      const TBoundRect b = d->GetOutsideRect(0);
+      const TPoint2d c{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
+      if (std::any_of(taken.begin(), taken.end(),
+                      [&c](const TPoint2d& t) { return std::hypot(t.x - c.x, t.y - c.y) < 5.0; }))
+        continue;
+      taken.push_back(c);
+      d->m_nLayerId = 7;
+    }
+  ASSERT_EQ(taken.size(), 3u);
+  CMarkLocator& locator = program->App().Locator();
+  ASSERT_TRUE(frame.PanelCommand(1031));
+  ASSERT_TRUE(frame.PanelCommand(1002));
+  ASSERT_EQ(locator.MarkCount(), 3);
+  auto* list = frame.findChild<QTableWidget*>("1034");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(WaitUntil([list] { return list->rowCount() == 3; }, 5000)) << "the panel's list shows the marks";
+  locator.m_LocateModules.push_back({2, {}});
+
+  // The output window shows what the last job logged.
+  auto* output = dynamic_cast<COutputDialog*>(program->View().Dialogs().Find("COutputDialog"));
+  ASSERT_NE(output, nullptr);
+  output->show();
+  output->output("the last job's message", 2);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(output->TextBox()->toPlainText().isEmpty());
+
+  // Opened again as it is, without blocks.
+  global.AutoSplitBlock = 0;
+  ASSERT_EQ(program->OpenDocumentFile(board), 1);
+  EXPECT_EQ(locator.MarkCount(), 0) << "the last job's marks are still listed";
+  EXPECT_TRUE(WaitUntil([list] { return list->rowCount() == 0; }, 5000)) << "the panel still lists the old marks";
+  EXPECT_EQ(locator.m_GlobalMarks1.m_nMarkCount, 0);
+  EXPECT_TRUE(locator.m_LocateModules.empty()) << "the add-to-module window keeps the last job's modules";
+  EXPECT_FALSE(output->isVisible());
+  EXPECT_TRUE(output->TextBox()->toPlainText().isEmpty()) << output->TextBox()->toPlainText().toStdString();
 }
 
 // The panel's set zero (1043) draws the job at its new place without the selection

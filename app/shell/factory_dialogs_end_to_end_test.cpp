@@ -38,6 +38,7 @@
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_program.h"
+#include "app/shell/main_frame.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/program_test_fixture.h"

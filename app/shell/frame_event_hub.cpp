@@ -209,6 +209,7 @@ int64_t CFrameEventHub::OnMessage(const TWindowMessage& message) {
       if (m_hooks.rebuildMarkList) m_hooks.rebuildMarkList();
       global.NoAllProcess = 0;
       m_panel.ClearProcessAll();
+      if (m_hooks.processAllCleared) m_hooks.processAllCleared();
       break;
     default: break;
   }

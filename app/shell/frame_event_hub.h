@@ -106,6 +106,8 @@ struct TFrameHubHooks {
   std::function<void(int)> platformClean;
   /// WM_RESET_MARK_LIST: the locator rebuilds its list and the canvas is redrawn.
   std::function<void()> rebuildMarkList;
+  /// WM_RESET_MARK_LIST, after "全部加工" was cleared: the layer window shows it.
+  std::function<void()> processAllCleared;
   /// WM_OPERATOR_MODE with its lParam.
   std::function<void(int64_t)> operatorMode;
   /// WM_LASER_STATUS: the laser's crystal spot check.

@@ -65,6 +65,9 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   std::vector<shared_ptr_s<DVBlock>> JobBlocks() override {
     return m_pView ? m_pView->JobBlocks() : std::vector<shared_ptr_s<DVBlock>>{};
   }
+  std::vector<int> JobLocateModules() override {
+    return m_pView ? m_pView->JobLocateModules() : std::vector<int>{};
+  }
   bool IsEntityErased(const DVDrill& drill) override { return m_pView && m_pView->IsEntityErased(drill); }
   bool IsEntityHidden(const DVDrill& drill) override { return m_pView && m_pView->IsEntityHidden(drill); }
   bool HasDrawing() override { return !m_pView || m_pView->HasDrawing(); }

@@ -65,7 +65,7 @@ TJobTools ProgramJobTools(CCorvaneApp& app, CCorvaneDoc& doc, CCorvaneView& view
     for (auto& list : doc.m_handleLists) list.Clear();
     app.LayerTable().NewDrawing();
     app.ResetLayerAssignment();
-    view.OnJobCleared();
+    view.RedrawClearedJob();
   };
   t.jobShown = [&doc, &view] {
     doc.m_bDrawingStarted = 1;
@@ -184,7 +184,6 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
   // The code job stays on screen a moment before the caller goes on; the window keeps
   // handling its events meanwhile.
   links->wait = [&app](int ms) { app.Cutter().WaitWithMessages(static_cast<uint32_t>(ms)); };
-  CCadBridge::Instance().SetCodeMarkLinks(links.get());
 
   editing::TCodeServices code;
   code.base = services.base;
@@ -266,7 +265,6 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
 void UninstallGeometryDialogs(CDialogRegistry& registry) {
   for (int id : kGeometryTemplates) registry.Unregister(id);
   editing::SetArrayOffsetServices({});
-  CCadBridge::Instance().SetCodeMarkLinks(nullptr);
   CodeLinks().reset();
 }
 

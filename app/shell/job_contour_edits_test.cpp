@@ -84,9 +84,9 @@ TEST_F(JobContourEditsTest, JoinLinksOpenContoursWhoseEndsMeet) {
   Select(far);
   EXPECT_EQ(JoinSelection(*context), 2);
   ASSERT_EQ(ImageContours(), 2);
-  // The chain is one new contour in a's place; a, b and c leave the job.
+  // The chain is one new contour at the end of the current layer; a, b and c leave the job.
   Handle(DVDrill) joined =
-      Handle(DVDrill)::DownCast(doc->m_jobData.GetCurrentImage()->GetCurrentLayer()->m_seqDrill.First());
+      Handle(DVDrill)::DownCast(doc->m_jobData.GetCurrentImage()->GetCurrentLayer()->m_seqDrill.Last());
   ExpectPoints(joined, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
   EXPECT_TRUE(IsDrillVisible(*joined));
   EXPECT_FALSE(IsDrillVisible(*a));

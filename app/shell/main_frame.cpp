@@ -525,6 +525,7 @@ bool CMainFrame::ShutDown() {
   DVCutter* cutter = m_s.cutter;
   if (m_s.runState->IsProcessing()) {
     m_control->OnBtnStop();
+    m_control->EndCycleForClosing();
     // The run ends in its own time; closing waits a bounded while and then goes on.
     const auto stillRunning = [&] { return m_control->IsCycleRunning(); };
     for (int step = 0; step < kCloseWaitSteps && stillRunning(); ++step) {

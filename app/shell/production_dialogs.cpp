@@ -53,6 +53,7 @@ namespace {
 
 constexpr int kPitchMeasureDialog = 515;
 constexpr int kPanelStart = 1940;
+constexpr int kArrayPauseButton = 1378;
 
 // The hub's hardware buttons reach the array window while one exists.
 class CArrayRunLink : public IFrameArrayRun {
@@ -70,7 +71,13 @@ class CArrayRunLink : public IFrameArrayRun {
     m_dialog->OnBtnStart();
   }
   void HoldForPause() override {
-    if (m_dialog && m_dialog->Run().IsRunning()) m_dialog->OnBtnPause();
+    if (!m_dialog) return;
+    if (m_dialog->Run().IsRunning()) {
+      m_dialog->OnBtnPause();
+    } else if (auto* pause = m_dialog->findChild<QWidget*>(QString::number(kArrayPauseButton))) {
+      // An idle array run keeps its pause button usable.
+      pause->setEnabled(true);
+    }
   }
   void PauseCommand() override {
     if (m_dialog) m_dialog->OnBtnPause();
@@ -347,9 +354,6 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       const bool started = there && frame && frame->Control() && frame->Control()->OutsidePrograms().Start(tool) > 0;
       if (!started && prompts)
         prompts->Message((there ? "Cannot start " : "Not found: ") + tool.string(), IPromptService::IconWarning);
-    };
-    s.startCleaning = [frame](int platform) {
-      if (frame && frame->Hub() && frame->Hub()->Hooks().platformClean) frame->Hub()->Hooks().platformClean(platform);
     };
     auto* dialog = new CDpaParaDlg(s, parent);
     dialog->setWindowFlag(Qt::Window);

@@ -46,9 +46,10 @@ int CScriptedPrompts::Ask(const TPrompt& prompt) {
   return answer;
 }
 
-std::optional<std::string> CScriptedPrompts::SaveFileName(const std::string& proposed, const std::string&) {
+std::optional<std::string> CScriptedPrompts::SaveFileName(const std::string& proposed, const std::string& filter) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_fileRequests.push_back(proposed);
+  m_saveFilters.push_back(filter);
   if (m_fileNames.empty()) return std::nullopt;
   std::optional<std::string> name = m_fileNames.front();
   m_fileNames.pop_front();
@@ -82,6 +83,11 @@ std::vector<IPromptService::TPrompt> CScriptedPrompts::Prompts() const {
 std::vector<std::string> CScriptedPrompts::FileNameRequests() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_fileRequests;
+}
+
+std::vector<std::string> CScriptedPrompts::SaveFilters() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_saveFilters;
 }
 
 // ---- Qt

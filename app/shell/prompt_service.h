@@ -69,6 +69,8 @@ class CScriptedPrompts : public IPromptService {
   void ScriptFileName(std::optional<std::string> name);
   std::vector<TPrompt> Prompts() const;
   std::vector<std::string> FileNameRequests() const;
+  /// The filter of each save-file dialog asked for, in order.
+  std::vector<std::string> SaveFilters() const;
   /// Runs on every prompt as it is asked (tests that act while a box is open).
   std::function<void(const TPrompt&)> m_onPrompt;
   int m_nDefaultAnswer = kOk;
@@ -79,6 +81,7 @@ class CScriptedPrompts : public IPromptService {
   std::deque<int> m_answers;
   std::deque<std::optional<std::string>> m_fileNames;
   std::vector<std::string> m_fileRequests;
+  std::vector<std::string> m_saveFilters;
 };
 
 /// Answers every box at once with what it answers when the operator only confirms it:

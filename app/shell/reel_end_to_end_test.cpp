@@ -28,6 +28,7 @@
 #include "app/lines/cap_para_dlg.h"
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/motion/mcc.h"
 #include "app/motion/vision_device.h"
 #include "platform/vision/ir_dialog.h"
@@ -46,8 +47,11 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/corvane_view.h"
+#include "app/vision/locator.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
+#include "app/res/view_commands.h"
+#include "engine/api/vextral64.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/process/settings_password.h"
 #include "platform/core/clock.h"
@@ -136,6 +140,15 @@ class ReelEndToEnd : public shell::test::ProgramTest {
     ASSERT_TRUE(program->Start());
     WriteStrip(home / name, length);
     ASSERT_TRUE(OpenAndShow(home / name));
+    ASSERT_NO_FATAL_FAILURE(ShowFrame());
+  }
+  /// Corvane started with its main window shown.
+  void StartShown() {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    ASSERT_NO_FATAL_FAILURE(ShowFrame());
+  }
+  void ShowFrame() {
     CMainFrame& frame = program->Frame();
     frame.resize(1400, 900);
     frame.show();
@@ -176,6 +189,17 @@ class ReelEndToEnd : public shell::test::ProgramTest {
     ASSERT_NE(list, nullptr);
     list->item(0, 2)->setText(count);
     *opened = dialog;
+  }
+
+  /// The one-key section job of a strip 150 long puts its marks at (100, 205) and
+  /// (200, -5) of the sheet. The first section cuts where the sheet was laid; the
+  /// second, after the sheet has been pulled on by one section (100), locates again:
+  /// the camera finds the marks 100 further back.
+  static void LayTheSecondSectionsMarks() {
+    platform::machine::Machine& machine = platform::machine::Machine::Instance();
+    machine.ClearFiducials();
+    machine.AddFiducial({0, 205, "mark"});
+    machine.AddFiducial({100, -5, "mark"});
   }
 
   std::string PromptTexts() {
@@ -220,6 +244,8 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   QCoreApplication::processEvents();
   EXPECT_NE(program->View().Dialogs().Find("CPlatformDialog"), nullptr) << "button 1939 opens 425";
 
+  ASSERT_NO_FATAL_FAILURE(LayTheSecondSectionsMarks());
+
   // Automation on, Start: the line's jobs split themselves.
   platform::varnel::SimController::Get(1).ClearLog();
   TGlobalParaInfo& global = program->App().Params().GlobalPara.Info;
@@ -234,6 +260,7 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << "the line ended" << PromptTexts();
   EXPECT_EQ(dialog->Queue().rows[0].remaining, "0");
   EXPECT_EQ(ReelLogCounts(home.Path()), (std::vector<std::string>{"2"})) << PromptTexts();
+  EXPECT_TRUE(program->App().Locator().IsLocated(1)) << "the last section was located on its marks";
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "#4hmz"), log.end()) << "head 2 pulls on axis 4";
   EXPECT_NE(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "knife 2 cut";
@@ -270,9 +297,11 @@ TEST_F(ReelEndToEnd, ThePicosecondLaserTakesItsPowerFirstAndItsReadBackStopsTheL
   const std::vector<std::string> all = laser.Requests();
   const std::vector<std::string> requests(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
   ASSERT_FALSE(requests.empty());
-  // The run's first word to the laser is a power, before any frequency of a sheet.
-  EXPECT_EQ(requests.front().rfind("SPO", 0), 0u) << requests.front();
-  EXPECT_EQ(requests.front().find('?'), std::string::npos) << requests.front();
+  // The run's first word to the laser is layer one's power, before any frequency of a
+  // sheet.
+  const int layerOne = static_cast<int>(program->App().LayerParaTable().m_layers[1].Power);
+  ASSERT_GT(layerOne, 0);
+  EXPECT_EQ(requests.front(), "SPO" + std::to_string(layerOne) + "\r\n");
   EXPECT_NE(std::find(requests.begin(), requests.end(), "SPO?\r\n"), requests.end()) << "the power is read back";
   const std::string fault = "国神激光器功率报警不能加工";
   EXPECT_NE(PromptTexts().find(fault), std::string::npos) << PromptTexts();
@@ -368,6 +397,7 @@ TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
   QTest::keyClicks(count, "500");
   QTest::keyClick(count, Qt::Key_Return);
   ASSERT_EQ(dialog->Queue().rows[0].remaining, "500");
+  LayTheSecondSectionsMarks();
 
   platform::varnel::SimController::Get(1).ClearLog();
   Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
@@ -402,6 +432,7 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   ASSERT_EQ(program->App().Params().CoilAutoProc.Info.RecogniseCheckPower.Get(), 1);
   CCapParaDlg* dialog = nullptr;
   ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "2", &dialog));
+  LayTheSecondSectionsMarks();
 
   platform::machine::Machine::Instance().ClearMarked();
   Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
@@ -425,6 +456,8 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   EXPECT_EQ(patterns, 4) << "the test pattern of each check reached the scan board";
 }
 
+// The line reopening its section job takes the job's sections into the reel window;
+// the operator opening it by hand leaves the window's sections as they are.
 TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
   ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 250));
   CMainFrame& frame = program->Frame();
@@ -437,28 +470,29 @@ TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
   const int sections = coil.ManySectionCut.Get();
   ASSERT_EQ(sections, 2) << "250 long in sections of 100";
 
-  // Other sections on screen and in memory, then the saved job opened again.
+  // Other sections on screen and in memory, then the saved job opened again by hand.
   coil.SectionLen1 = 7;
   coil.ManySectionCut = 0;
   dialog->ShowSectionLengths({});
   coil.CapOpenFilecvn = 0;
   ASSERT_EQ(program->OpenDocumentFile("D:\\cvn文件\\piece.cvn"), 1) << PromptTexts();
-  EXPECT_DOUBLE_EQ(coil.SectionLen1.Get(), 100);
-  EXPECT_EQ(coil.ManySectionCut.Get(), sections);
+  EXPECT_DOUBLE_EQ(coil.SectionLen1.Get(), 7) << "opening a job by hand changed the reel's sections";
+  EXPECT_EQ(coil.ManySectionCut.Get(), 0);
   auto* combo = dialog->findChild<QComboBox*>("2628");
   ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 0);
+
+  // The line reopening its own job refills the window.
+  coil.CapOpenFilecvn = 1;
+  ASSERT_EQ(program->OpenDocumentFile("D:\\cvn文件\\piece.cvn"), 1) << PromptTexts();
+  EXPECT_EQ(coil.CapOpenFilecvn.Get(), 0);
+  EXPECT_DOUBLE_EQ(coil.SectionLen1.Get(), 100);
+  EXPECT_EQ(coil.ManySectionCut.Get(), sections);
   ASSERT_EQ(combo->count(), sections + 1) << "the table's values 0..count";
   const CJobCompanionData& companion = program->App().Companion();
   for (int i = 0; i <= sections; ++i)
     EXPECT_EQ(combo->itemText(i).toStdString(), platform::FormatC("%.3f", companion.SectionValues[i].Get()));
   EXPECT_EQ(combo->currentIndex(), 0);
-
-  // The line reopening its own job refills the window the same way.
-  dialog->ShowSectionLengths({});
-  coil.CapOpenFilecvn = 1;
-  ASSERT_EQ(program->OpenDocumentFile("D:\\cvn文件\\piece.cvn"), 1) << PromptTexts();
-  EXPECT_EQ(coil.CapOpenFilecvn.Get(), 0);
-  EXPECT_EQ(combo->count(), sections + 1) << "the line's reopen left the section list empty";
 }
 
 // On the two-head machine the head radio also switches the camera: locating on head 2
@@ -952,7 +986,7 @@ TEST_F(ReelEndToEnd, ThePowerCheckAtTheRunStartStepsTheLaserPowerUpToTheReferenc
   ASSERT_NE(dialog, nullptr);
   // The meter reads 20 W at 10 V: 0.2 W per percent. The reference lies 3 W above
   // what layer 1's power gives, so 10 % steps pass it at the second step.
-  double power = program->App().Cutter().CutParameters()[1].Power;
+  double power = program->App().LayerParaTable().m_layers[1].Power;
   if (params.ControlPara.Info.PowerTurnOver) power = 100 - power;
   ASSERT_LE(power, 75);
   params.DevicePara.Info.RefPower = 0.2 * power + 3;
@@ -1058,6 +1092,81 @@ TEST_F(ReelEndToEnd, BothHeadsCutTogetherFromHeadOneOfThePanel) {
   EXPECT_EQ(CountLines(log, "M34=0"), 1) << "both heads";
   EXPECT_EQ(CountLines(log, "M30=0"), 2) << "knife 1 cut once (its piece end at 300)";
   EXPECT_EQ(CountLines(log, "M31=0"), 2) << "knife 2 cut once";
+}
+
+// Mixed processing: the two-dimensional fly takes the Mark-layer contours that are not
+// locate circles. Each queued file's fly data are prepared when it is loaded: a job
+// with such an outline hands exactly it to the fly library; a job without one has no
+// fly data, and the line ends with the preparation's failure.
+class ReelMixedEndToEnd : public ReelEndToEnd {
+ protected:
+  /// Corvane started with mixed processing on a fly-capable machine; a strip 150 by 40
+  /// with a square of 10 inside (on the Mark layer when asked) saved as a job, queued
+  /// once and run from the panel's Start. The prompts' texts.
+  void RunMixedLine(bool markOutline, std::string* texts) {
+    ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=0\r\nMixProcess=1");
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "SupportFlyCut", "1"));
+    const std::filesystem::path drawing = home / "mixed.gbr";
+    shell::test::WriteFile(drawing, "%FSLAX46Y46*%\n%MOMM*%\nG01*\n%ADD10C,0.001*%\nD10*\nX0Y0D02*\n"
+                                    "X150000000Y0D01*\nX150000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\n"
+                                    "X20000000Y10000000D02*\nX30000000Y10000000D01*\nX30000000Y20000000D01*\n"
+                                    "X20000000Y20000000D01*\nX20000000Y10000000D01*\nM02*\n");
+    ASSERT_NO_FATAL_FAILURE(StartShown());
+    CMainFrame& frame = program->Frame();
+    CParaStore& params = program->App().Params();
+    ASSERT_EQ(params.DevicePara.Info.SupportFlyCut.Get(), 1);
+    // The fly field is the scanner's.
+    params.FlyCutPara.Info.ScannerSizeX = params.DevicePara.Info.MaxBlockWidth.Get();
+    params.FlyCutPara.Info.ScannerSizeY = params.DevicePara.Info.MaxBlockHeight.Get();
+    ASSERT_TRUE(OpenAndShow(drawing));
+    if (markOutline) {
+      // The square goes to the Mark layer (the view's "to Mark layer").
+      TJobContext& job = program->View().JobContext();
+      Handle(DVDrill) square;
+      for (const Handle(DVDrill)& d : CanvasDrills(job.ShownBlock())) {
+        const TBoundRect b = d->GetOutsideRect(0);
+        if (b.fMaxX - b.fMinX < 20) square = d;
+      }
+      ASSERT_FALSE(square.IsNull());
+      gxBlockSelectEnt(job.ShownBlock(), square->m_hEntity, 1);
+      ASSERT_EQ(SelectionCount(job.ShownBlock()), 1);
+      ASSERT_TRUE(program->View().Dispatch(ID_TO_LAYER_MARK));
+      ASSERT_EQ(square->m_nLayerId, 7);
+    }
+    const std::filesystem::path saved = home / "mixed.cvn";
+    ASSERT_EQ(program->Doc().OnSaveDocument(saved.string()), 1);
+    shell::test::WriteFile(home / "CapAutoProcessFile.dat",
+                           "FileName=" + saved.string() + ",CountAll=1,Pluse=1,WHSize=150.000*40.000,Area=0.0320,\n");
+    dialog = OpenReelWindow(frame);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Queue().rows.size(), 1u);
+    Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+    IProductionModes& modes = frame.Control()->Modes();
+    ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
+    ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
+    *texts = PromptTexts();
+  }
+  const std::string refused = "准备加工数据失败", notReady = "二维飞行数据准备未完成，不能加工";
+  CCapParaDlg* dialog = nullptr;
+};
+
+TEST_F(ReelMixedEndToEnd, AJobsMarkLayerOutlineIsTheFlyData) {
+  std::string texts;
+  ASSERT_NO_FATAL_FAILURE(RunMixedLine(true, &texts));
+  EXPECT_EQ(texts.find(refused), std::string::npos) << texts;
+  EXPECT_EQ(texts.find(notReady), std::string::npos) << texts;
+  const std::vector<Handle(DVDrill)>& flying = program->App().Cutter().FlyScan2D().Drills();
+  ASSERT_EQ(flying.size(), 1u);
+  const TBoundRect b = flying[0]->GetOutsideRect(0);
+  EXPECT_NEAR(b.fMaxX - b.fMinX, 10, 1e-3) << "the square alone flies";
+}
+
+TEST_F(ReelMixedEndToEnd, AJobWithoutFlyDataEndsTheLine) {
+  std::string texts;
+  ASSERT_NO_FATAL_FAILURE(RunMixedLine(false, &texts));
+  EXPECT_NE(texts.find(refused), std::string::npos) << texts;
+  EXPECT_NE(texts.find(notReady), std::string::npos) << texts;
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "1") << "nothing was cut";
 }
 
 }  // namespace

@@ -176,9 +176,14 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
 
   if (c.modes) {
     CProductionModes::THandler handler;
-    handler.act = [mgr](IProductionModes::EAction action) {
+    handler.act = [mgr, &app](IProductionModes::EAction action) {
       switch (action) {
-        case IProductionModes::Start: mgr->Start(); break;
+        case IProductionModes::Start:
+          // The line's start gives some lasers layer one's power before any sheet has
+          // handed the layer table to the executor.
+          app.Cutter().SetCutParameters(app.LayerParaTable().m_layers);
+          mgr->Start();
+          break;
         case IProductionModes::Stop: mgr->Stop(); break;
         case IProductionModes::Pause: mgr->Pause(); break;
         case IProductionModes::Continue: mgr->Resume(); break;
@@ -287,8 +292,7 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       TJobContext& job = view->JobContext();
       if (!job.pEditor) return;
       CJobLock lock(job);
-      job.pEditor->ClearRedo();
-      job.pEditor->MoveOrigin(x, y, true);
+      job.pEditor->ShiftData(x, y, true);
     };
     d.undoJobMove = [view] {
       TJobContext& job = view->JobContext();

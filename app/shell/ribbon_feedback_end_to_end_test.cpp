@@ -24,6 +24,8 @@
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -95,6 +97,27 @@ TEST_F(RibbonFeedback, EveryButtonDoesItsWorkOrTellsWhyNot) {
   ASSERT_NE(program->Doc().m_jobData.m_nBlockMode, 2);
   UnselectAndRedraw(program->App().LayerTable().Window(), model);
   for (int id : {1821, 1822, 1823, 1824}) EXPECT_TRUE(Answered(id)) << id;
+}
+
+// "从定位模块中移除" with nothing selected says so for one second, whether the module
+// mode is on or not.
+TEST_F(RibbonFeedback, RemoveFromModuleWithoutSelectionSaysNothingIsSelected) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  CMainFrame& frame = program->Frame();
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  UnselectAndRedraw(program->App().LayerTable().Window(), ShownBlock(program->App().LayerTable().Window()));
+  ASSERT_EQ(program->View().JobContext().state.bLocateModuleMode, 0);
+  ASSERT_TRUE(Answered(1822));
+  ASSERT_FALSE(prompts.Prompts().empty());
+  EXPECT_EQ(prompts.Prompts().back().text, res::LoadText(IDS_JOB_NO_SELECTION));
+  EXPECT_EQ(prompts.Prompts().back().timeoutMs, 1000);
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ void CCorvaneView::BindCommands() {
   d.Bind(ID_SELECT_CURRENT_LAYER, [&job] { SelectCurrentLayerEntities(job); });
   d.Bind({ID_BTN_ENTEREXITLOCATEMODULE, ID_POPUP_ENTEREXITLOCATEMODULE}, [&job] { ToggleLocateModuleMode(job); });
   d.Bind({ID_BTN_REMOVEFROMLOCATEMODULE, ID_POPUP_REMOVEFROMLOCATEMODULE}, [this, &job] {
-    if (LocateModuleModeOn()) RemoveFromLocateModule(job);
+    // Nothing selected is told first, in the module mode or not.
+    if (SelectionCount(job.ShownBlock()) == 0 || LocateModuleModeOn()) RemoveFromLocateModule(job);
   });
   d.Bind({ID_ADDTOLOCATEMODULE, ID_POPUP_ADDTOLOCATEMODULE}, [this] {
     if (!LocateModuleModeOn()) return;

@@ -61,6 +61,13 @@ std::vector<shared_ptr_s<DVBlock>> CViewProcessHost::JobBlocks() {
   return blocks;
 }
 
+std::vector<int> CViewProcessHost::JobLocateModules() {
+  std::vector<int> modules;
+  for (const shared_ptr_s<DVLocateModule>& module : Job().doc.m_jobData.m_blockData.m_seqLocateModules)
+    if (module) modules.push_back(module->nNumber);
+  return modules;
+}
+
 // A contour without an entity counts as erased: nothing on the canvas shows it.
 bool CViewProcessHost::IsEntityErased(const DVDrill& drill) {
   return !drill.m_hEntity || gxPropGetBool(drill.m_hEntity, GXP_ENT_ERASED);

@@ -33,6 +33,7 @@ class CViewProcessHost : public IProcessHost {
   bool IsScanProgram() override;
   std::vector<TScanProgBlock> ScanProgramBlocks() override;
   std::vector<shared_ptr_s<DVBlock>> JobBlocks() override;
+  std::vector<int> JobLocateModules() override;
   bool IsEntityErased(const DVDrill& drill) override;
   bool IsEntityHidden(const DVDrill& drill) override;
   bool HasDrawing() override;

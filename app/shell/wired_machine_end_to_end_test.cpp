@@ -16,7 +16,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@
 #include "app/executor/dialogs/fly_cut_dialog.h"
 #include "app/executor/executor_texts.h"
 #include "app/executor/fly_scan_2d.h"
+#include "app/motion/device_factory.h"
+#include "app/motion/mcc.h"
 #include "app/motion/qor_scan_adg.h"
 #include "app/motion/scanner.h"
 #include "app/res/view_commands.h"
@@ -39,6 +43,8 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
+#include "app/shell/job_context.h"
 #include "app/shell/core/run_state.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
@@ -128,21 +134,71 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
     layer.CountForPlatformMove = 1;
     layer.RepeatCnt = flies;
   }
-  /// Cuts the fly board: it is marked, and the job ends with no process time counted
-  /// and no cut or production row written.
-  void FlyEndingWithTheJobDoneMessageAlone() {
+  /// Cuts the fly board: it is marked, and the job ends with the job-done message
+  /// (`completed`, not stopped) alone: no process time counted, no cut or production row
+  /// written, and none of the block job's lamps switched.
+  void FlyEndingWithTheJobDoneMessageAlone(uint64_t completed) {
     CParaStore& params = program->App().Params();
     const int processTime = params.ControlPara.Info.ProcessTime;
     const int cutRows = Rows("CutRecord"), capRows = Rows("CapLog");
     platform::machine::Machine& machine = platform::machine::Machine::Instance();
     machine.ClearMarked();
-    ASSERT_NO_FATAL_FAILURE(CutAll());
+    platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+    controller.ClearLog();
+    // The panel's window, watched: every message still reaches it.
+    const std::shared_ptr<IMessagePort> panel = MessageWindowPort(MessageWindow::ProcessPanel);
+    ASSERT_NE(panel, nullptr);
+    auto tap = std::make_shared<CPanelTap>(panel);
+    {
+      ScopedMessageWindow watched(MessageWindow::ProcessPanel, tap);
+      ASSERT_NO_FATAL_FAILURE(CutAll());
+    }
     EXPECT_FALSE(machine.Marked().empty()) << "the fly marked the board";
     EXPECT_EQ(program->App().Cutter().Progress().running, 0);
     EXPECT_EQ(params.ControlPara.Info.ProcessTime, processTime) << "no process time counted";
     EXPECT_EQ(Rows("CutRecord"), cutRows) << "no cut record";
     EXPECT_EQ(Rows("CapLog"), capRows) << "no production row";
+    std::vector<TWindowMessage> done;
+    for (const TWindowMessage& m : tap->Posted())
+      if (m.id == WM_JOB_DONE) done.push_back(m);
+    ASSERT_EQ(done.size(), 1u) << "one job-done message";
+    EXPECT_EQ(done[0].wParam, completed);
+    EXPECT_EQ(done[0].lParam, 1) << "not stopped";
+    CBaseDeviceFactory* factory = program->App().Cutter().Factory();
+    ASSERT_NE(factory, nullptr);
+    // Only the panel's own switching of the ready lamp (output 3) as the job starts and
+    // ends: the block job's start and end would switch both lamps once more each.
+    const std::vector<std::string> log = controller.Log();
+    const struct {
+      int output, on, times;
+    } lamps[] = {{3, 0, 1}, {3, 1, 1}, {4, 0, 0}, {4, 1, 0}};
+    for (const auto& l : lamps) {
+      const std::string lamp = factory->GetOutputCmd(l.output, l.on);
+      EXPECT_EQ(std::count(log.begin(), log.end(), lamp), l.times) << lamp;
+    }
   }
+  /// A window port that keeps what was posted to it and passes everything on.
+  class CPanelTap : public IMessagePort {
+   public:
+    explicit CPanelTap(std::shared_ptr<IMessagePort> inner) : m_inner(std::move(inner)) {}
+    bool Post(uint32_t id, uint64_t wParam, int64_t lParam) override {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_posted.push_back({id, wParam, lParam});
+      }
+      return m_inner->Post(id, wParam, lParam);
+    }
+    int64_t Send(uint32_t id, uint64_t wParam, int64_t lParam) override { return m_inner->Send(id, wParam, lParam); }
+    std::vector<TWindowMessage> Posted() const {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_posted;
+    }
+
+   private:
+    std::shared_ptr<IMessagePort> m_inner;
+    mutable std::mutex m_mutex;
+    std::vector<TWindowMessage> m_posted;
+  };
   /// The boxes shown with this text.
   std::vector<IPromptService::TPrompt> Boxes(const std::string& text) const {
     std::vector<IPromptService::TPrompt> found;
@@ -275,20 +331,37 @@ TEST_F(WiredMachineEndToEnd, TheLaserPagesOutputSwitchesHeadTwoOnATwoProgrammeBo
 }
 
 // A two-dimensional fly started from the panel ends with the job-done message alone:
-// no process time counted, no cut or production row, no lamps of the block job's end.
+// completed, no process time counted, no cut or production row, no lamps of the block
+// job's end.
 TEST_F(WiredMachineEndToEnd, ATwoDimensionalFlyEndsWithTheJobDoneMessageAlone) {
   ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(1));
-  ASSERT_NO_FATAL_FAILURE(FlyEndingWithTheJobDoneMessageAlone());
+  ASSERT_NO_FATAL_FAILURE(FlyEndingWithTheJobDoneMessageAlone(1));
 }
 
-// The layer-ordered two-dimensional fly, started from the panel, flies each layer and
-// ends with the job-done message alone, as the single fly does.
+// The layer-ordered two-dimensional fly, started from the panel, flies each layer in
+// turn with that layer's own laser settings, and ends with the job-done message alone,
+// which never says the fly completed.
 TEST_F(WiredMachineEndToEnd, ALayerOrderedFlyEndsWithTheJobDoneMessageAlone) {
   ASSERT_NO_FATAL_FAILURE(StartWithFlyBoard(1));
   program->App().Params().FlyCutPara.Info.LayerOrderCut = 1;
-  ASSERT_NO_FATAL_FAILURE(FlyEndingWithTheJobDoneMessageAlone());
+  // Half the board's contours go to process layer 2, cut at another frequency.
+  TLayerCutPara& second = program->App().LayerParaTable().m_layers[2];
+  second = program->App().LayerParaTable().m_layers[1];
+  second.Freq = 60000;
+  int drills = 0, moved = 0;
+  ForEachJobDrill(program->Doc().m_jobData, [&](const Handle(DVDrill)& d) {
+    if (!IsDrillUsable(*d) || d->m_nLayerId != JOB_LAYER1) return;
+    if (++drills % 2 == 0) {
+      d->m_nLayerId = JOB_LAYER1 + 1;
+      ++moved;
+    }
+  });
+  ASSERT_GT(moved, 0);
+  ASSERT_NO_FATAL_FAILURE(FlyEndingWithTheJobDoneMessageAlone(0));
+  std::vector<double> frequencies;
   for (const auto& v : platform::machine::Machine::Instance().Marked())
-    ASSERT_DOUBLE_EQ(v.laser.frequencyHz, 40000) << "layer 1's frequency";
+    if (frequencies.empty() || frequencies.back() != v.laser.frequencyHz) frequencies.push_back(v.laser.frequencyHz);
+  EXPECT_EQ(frequencies, (std::vector<double>{40000, 60000})) << "layer 1 at its 40 kHz, then layer 2 at 60 kHz";
 }
 
 // Cutting while locating: a block whose marks the camera cannot find asks the operator
@@ -307,6 +380,48 @@ TEST_F(WiredMachineEndToEnd, AFailedLocationWhileCuttingAsksWithAWarning) {
   }
   EXPECT_GT(asked, 0);
   EXPECT_TRUE(platform::machine::Machine::Instance().Marked().empty()) << "every block passed over";
+}
+
+// A board without marks is still cut with its platform's scaling: the platform offsets
+// of the global parameters and, on a machine that is no roll machine, the control
+// parameters' expansion on top, both about the work origin. The two make one scale in
+// both axes here, so that arcs stay arcs.
+TEST_F(WiredMachineEndToEnd, ABoardWithoutMarksIsCutWithThePlatformsScaling) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  double ox = 0, oy = 0;
+  ASSERT_NE(program->App().Cutter().Mcc(), nullptr);
+  program->App().Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  struct TExtent {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  };
+  const auto cut = [&] {
+    machine.ClearMarked();
+    CutAll();
+    TExtent e;
+    for (const platform::machine::MarkedVector& v : machine.Marked()) {
+      e.minX = std::min({e.minX, v.x0 - ox, v.x1 - ox});
+      e.maxX = std::max({e.maxX, v.x0 - ox, v.x1 - ox});
+      e.minY = std::min({e.minY, v.y0 - oy, v.y1 - oy});
+      e.maxY = std::max({e.maxY, v.y0 - oy, v.y1 - oy});
+    }
+    return e;
+  };
+  const TExtent plain = cut();
+  ASSERT_LT(plain.minX, plain.maxX) << "the board was cut";
+  TGlobalParaInfo& g = program->App().Params().GlobalPara.Info;
+  g.PlatOffsetX = 0.01;
+  g.PlatOffsetY = 0.015;
+  TControlParaInfo& c = program->App().Params().ControlPara.Info;
+  c.ReduceExpand = 1;
+  c.ReduceExpandX = 0.005;
+  c.ReduceExpandY = 0;
+  const TExtent scaled = cut();
+  const double s = 1.015;
+  EXPECT_NEAR(scaled.minX, s * plain.minX, 1e-3);
+  EXPECT_NEAR(scaled.maxX, s * plain.maxX, 1e-3);
+  EXPECT_NEAR(scaled.minY, s * plain.minY, 1e-3);
+  EXPECT_NEAR(scaled.maxY, s * plain.maxY, 1e-3);
 }
 
 // On a dual-platform line the panel's platform 2 button turns the canvas's working
@@ -509,33 +624,48 @@ TEST_F(WiredMachineEndToEnd, AFlyThatCannotStartEndsTheJobWithItsMessage) {
 }
 
 // On a controller that flies in two dimensions, the fly page's trace whose programme
-// buffer cannot be opened says so in a box with the error icon.
+// buffer cannot be opened says so, in the interface language, in a box with the error
+// icon.
 TEST_F(WiredMachineEndToEnd, ATraceWithoutItsProgrammeBufferShowsAnError) {
-  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
-  controller.SetVersionWord("A0805-S");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
-  program->View().Dispatch(ID_BTN_FLYCUTPARA);
-  QCoreApplication::processEvents();
-  auto* dialog = program->Frame().findChild<CFlyCutParameterDlg*>(QString::number(fly_cut_ids::kContainer));
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_NE(dialog->Page2D(), nullptr) << "the two-dimensional page";
-  dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs))->setCurrentIndex(1);
-  auto* trace = dialog->Page2D()->findChild<QPushButton*>(QString::number(fly_2d_ids::kTrace));
-  ASSERT_NE(trace, nullptr);
-  controller.RefuseMotionBuffer(true);
-  QTest::mouseClick(trace, Qt::LeftButton);
-  QMessageBox* box = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (QMessageBox* b : dialog->findChildren<QMessageBox*>())
-          if (b->isVisible()) box = b;
-        return box != nullptr;
-      },
-      5000));
-  EXPECT_EQ(box->text().toStdString(), "电机缓冲区打开失败！");
-  EXPECT_EQ(box->icon(), QMessageBox::Critical);
-  box->close();
+  struct Case {
+    int language;
+    const char* text;
+  };
+  const Case cases[] = {{1, "电机缓冲区打开失败！"}, {2, "電機緩衝區打開失敗！"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    Set("PrefSys.ini", "SYSTEM", "Language", std::to_string(c.language));
+    platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+    controller.SetVersionWord("A0805-S");
+    controller.RefuseMotionBuffer(false);
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    program->View().Dispatch(ID_BTN_FLYCUTPARA);
+    QCoreApplication::processEvents();
+    auto* dialog = program->Frame().findChild<CFlyCutParameterDlg*>(QString::number(fly_cut_ids::kContainer));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->Page2D(), nullptr) << "the two-dimensional page";
+    dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs))->setCurrentIndex(1);
+    auto* trace = dialog->Page2D()->findChild<QPushButton*>(QString::number(fly_2d_ids::kTrace));
+    ASSERT_NE(trace, nullptr);
+    controller.RefuseMotionBuffer(true);
+    QTest::mouseClick(trace, Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (QMessageBox* b : dialog->findChildren<QMessageBox*>())
+            if (b->isVisible()) box = b;
+          return box != nullptr;
+        },
+        5000));
+    EXPECT_EQ(box->text().toStdString(), c.text);
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    box->close();
+    controller.RefuseMotionBuffer(false);
+    dialog->close();
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
 }
 
 }  // namespace

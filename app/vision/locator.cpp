@@ -175,13 +175,6 @@ void CMarkLocator::OnRepeatLocateRequest(int row) {
   m_bRepeatLocateSucceeded = 0;
 }
 
-bool CMarkLocator::IsRotationAllowed() const {
-  const TLocatorSettings s = Settings();
-  if (m_list.Count() == 0 || !IsLocated(CurrentPlatform()) || !s.checkRotate) return true;
-  const double degrees = std::fabs(m_shownDeformation.angle * 180 / 3.1415926535898);
-  return !(degrees > std::fabs(s.rotateLimit));
-}
-
 // ---- what the executor reads
 
 bool CMarkLocator::IsLocated(int platform) const {

@@ -141,7 +141,6 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void OnAutoLocate();
   /// WM_LOCATE_RESULT: a pass from the given row for the repeat worker.
   void OnRepeatLocateRequest(int row);
-  bool IsRotationAllowed() const;
   /// The locate thread's body: one pass over the mark list.
   int Run(CThreadRunner* runner) override;
 
@@ -200,11 +199,10 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void TransformByModule(double x, double y, double& outX, double& outY, int position) override;
   int TransformByModule(double x, double y, double& outX, double& outY, int position, int cameraFlag);
   void TransformGlobal(double x, double y, double& outX, double& outY) override;
-  const std::vector<TMarkData>& GetCutModuleMarks() const;
   /// Location while cutting: reads the vision result at the mark of (x, y); 1 when read.
   int LocateWhileCutting(double x, double y);
   int LocateAtPosition(double x, double y) override { return LocateWhileCutting(x, y); }
-  int LocateWithoutMarks(int controlScaling);
+  int LocateWithoutMarks(int controlScaling) override;
 
   // ---- deformation, scale checks, origin
   void ApplyDeformation();
@@ -240,9 +238,8 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   int GetFirstUnrecognisedRow() const;
   int GetMarkListCount() const { return m_list.Count(); }
   void DeleteSelectedMark();
-  /// Delete and Reset as the panel offers them: refused without right 310.
+  /// Delete as the panel offers it: refused without right 310.
   void OnDeleteCommand();
-  void OnResetCommand();
   void OnLocalLocateCheck();
   /// The context menu for a right click on a row: the panel shows it as it stands.
   TMarkListMenu OnMarkListRightClick(int row) const override;

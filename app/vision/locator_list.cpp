@@ -258,14 +258,6 @@ void CMarkLocator::OnDeleteCommand() {
   DeleteSelectedMark();
 }
 
-void CMarkLocator::OnResetCommand() {
-  if (m_panel.hasRight310 && !m_panel.hasRight310()) {
-    Ask(Text(locator_text::kNoPermission), kIconInformation, kButtonsOk, kNoPermissionNoticeMs);
-    return;
-  }
-  RebuildMarkList();
-}
-
 void CMarkLocator::OnLocalLocateCheck() {
   RefreshMarkListCtrl();
   if (m_bLocalLocateBox && m_bGlobalLocated1) m_list.Select(GlobalCount());

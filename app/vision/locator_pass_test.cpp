@@ -513,6 +513,13 @@ TEST_F(LocatorPassTest, TheLocateThreadSpeaksTheLanguageSetting) {
 
 TEST_F(LocatorPassTest, TheRotationLimitRefusesOnlyALocatedPanelTurnedTooFar) {
   Board(kPassBoard);
+  // The check of the panel's start, through the locator's interface.
+  IMarkLocator& asked = *locator;
+  const auto allowed = [&asked] {
+    double limit = 0;
+    const bool located = asked.IsLocated(1) || asked.IsModuleLocated(1);
+    return !(asked.MarkCount() > 0 && located && asked.AngleCheck(&limit) && std::fabs(asked.LocatedAngle()) > limit);
+  };
   struct TCase {
     bool located;
     int check;
@@ -525,11 +532,11 @@ TEST_F(LocatorPassTest, TheRotationLimitRefusesOnlyALocatedPanelTurnedTooFar) {
     Global().CheckRotate = c.check;
     Global().Rotate = c.limit;
     locator->m_shownDeformation.angle = c.degrees * 3.1415926535898 / 180;
-    EXPECT_EQ(locator->IsRotationAllowed(), c.allowed) << c.degrees << " against " << c.limit;
+    EXPECT_EQ(allowed(), c.allowed) << c.degrees << " against " << c.limit;
   }
   locator->RebuildMarkList();
   locator->m_bGlobalLocated1 = 1;
-  EXPECT_TRUE(locator->IsRotationAllowed()) << "no marks, no limit";
+  EXPECT_TRUE(allowed()) << "no marks, no limit";
 }
 
 // A clock whose retry pause lasts until the repeat worker asked to stop has ended.

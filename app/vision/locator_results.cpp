@@ -130,12 +130,6 @@ int CMarkLocator::TransformByModule(double x, double y, double& outX, double& ou
   return 1;
 }
 
-const std::vector<TMarkData>& CMarkLocator::GetCutModuleMarks() const {
-  const TLocatorSettings s = Settings();
-  if (s.haveCcdAxis && s.useOneMarkLocator) return CurrentPlatform() == 2 ? m_ModuleMarksPlat2 : m_ModuleMarksPlat1;
-  return m_ModuleMarks;
-}
-
 std::vector<TLocatedModule> CMarkLocator::ModuleTable(int platform) const {
   const TLocatorSettings s = Settings();
   const std::vector<TMarkData>* sets = &m_ModuleMarks;

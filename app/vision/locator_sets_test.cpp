@@ -135,22 +135,21 @@ TEST_F(LocatorSetsTest, DeletingTheOnlyMarkOfAModuleRemovesItAndTheLastUnticksLo
   EXPECT_EQ(locator->List().Selected(), -1);
 }
 
-TEST_F(LocatorSetsTest, DeleteAndResetNeedRight310) {
+TEST_F(LocatorSetsTest, DeleteNeedsRight310) {
   drawing.Add(0, 0);
   locator->BuildMarkList(0);
   locator->List().Select(0);
   locator->Panel().hasRight310 = [] { return false; };
   locator->OnDeleteCommand();
-  locator->OnResetCommand();
   EXPECT_EQ(locator->GetMarkListCount(), 1);
-  ASSERT_EQ(boxes.asked.size(), 2u);
+  ASSERT_EQ(boxes.asked.size(), 1u);
   for (const auto& box : boxes.asked) {
     EXPECT_EQ(box.text, locator_text::Text(locator_text::kNoPermission));
     EXPECT_EQ(box.timeoutMs, 1000);
     EXPECT_EQ(box.icon, CMarkLocator::kIconInformation) << "as every other refusal";
   }
   locator->Panel().hasRight310 = [] { return true; };
-  locator->OnResetCommand();
+  locator->OnDeleteCommand();
   EXPECT_EQ(locator->GetMarkListCount(), 0);
 }
 

@@ -16,16 +16,6 @@ void CMarkListModel::Clear() {
   Changed();
 }
 
-void CMarkListModel::InsertRow(int index, const TRow& row) {
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (index < 0 || index > static_cast<int>(m_rows.size())) index = static_cast<int>(m_rows.size());
-    m_rows.insert(m_rows.begin() + index, row);
-    if (m_nSelected >= index) ++m_nSelected;
-  }
-  Changed();
-}
-
 void CMarkListModel::DeleteRow(int index) {
   {
     std::lock_guard<std::mutex> lock(m_lock);

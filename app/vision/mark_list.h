@@ -17,8 +17,6 @@ class CMarkListModel {
 
   int Count() const;
   void Clear();
-  /// Inserts at index (clamped to the end).
-  void InsertRow(int index, const TRow& row);
   void DeleteRow(int index);
   std::string Text(int row, int column) const;
   void SetText(int row, int column, const std::string& text);

@@ -77,6 +77,13 @@ class IMarkLocator {
   virtual int LocateAtPosition(double /*x*/, double /*y*/) { return 0; }
   /// Every platform and module transform back to the identity.
   virtual void ResetTransforms(bool /*notRollMachine*/) {}
+  /// A job without marks: the platforms' transforms become the scaling alone (the
+  /// control parameters' with controlScaling set, else the roll machine's); nonzero
+  /// when both fits held. A locator without marks of its own only resets them.
+  virtual int LocateWithoutMarks(int controlScaling) {
+    ResetTransforms(controlScaling != 0);
+    return 0;
+  }
   /// Clears the design mark records.
   virtual void ResetMarkData() {}
   /// A locate module of the job was deleted: the entry at that list position

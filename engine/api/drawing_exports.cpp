@@ -199,10 +199,11 @@ GX_API int gxDrwLoad(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window
     ok = d->LoadFile(*path, &message, true);
   }
   message = Cut(std::move(message), kMessageCapacity);
+  // The external drawings are read again whether or not this read succeeded.
+  gx::XrefsAfterDrawingLoad(d, w, parent);
 
   if (ok) {
     gx::RecentFiles().AddFile(*path, d->keepThumbnail != 0);
-    gx::XrefsAfterDrawingLoad(d, w, parent);
     if (w) {
       ShowBlock(w, LayoutToShow(d));
       const bool hasView = view[0] != 0 || view[1] != 0 || view[2] != 0 || view[3] != 0;

@@ -217,7 +217,7 @@ TEST_F(MlineCommandTest, EscapeDropsAShortOneSilentlyAndAsksBeforeALongOneGoes) 
     Escape();
     EXPECT_EQ(win->RunningCommand(), nullptr);
     EXPECT_EQ(!boxes.asked.empty(), c.asked);
-    if (c.asked) EXPECT_EQ(boxes.asked[0].text, u"Are you sure to delete the polyline?");
+    if (c.asked) { EXPECT_EQ(boxes.asked[0].text, u"Are you sure to delete the polyline?"); }
     EXPECT_EQ(Mlines().size(), c.kept ? 1u : 0u);
     EXPECT_EQ(g_mlineAdds, c.kept ? 1 : 0);
     EXPECT_EQ(drawing.Undo().GroupCount(), groups + (c.kept ? 1 : 0));

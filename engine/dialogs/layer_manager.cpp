@@ -505,11 +505,11 @@ void RegisterShapefileLoader(GxShapefileLoader loader) { g_shapefileLoader = loa
 bool LayersDialog(GxWindow& window, GxDbEntity* viewport) {
   GxDrawing* drawing = window.GetDrawing();
   if (!window.CurrentBlock() || !drawing) return false;
-  // Only a live viewport of the window's own drawing has layer records for its layers.
+  // Only a viewport of the window's own drawing can hold records of its layers; an
+  // erased one keeps its records for the undo that brings it back.
   GxDbViewport* vp = nullptr;
   if (viewport) {
-    if (viewport->TypeCode() != gx::kTypeViewport || viewport->IsErased() || viewport->Drawing() != drawing)
-      return false;
+    if (viewport->TypeCode() != gx::kTypeViewport || viewport->Drawing() != drawing) return false;
     vp = static_cast<GxDbViewport*>(viewport);
   }
   if (!gx::WidgetsAvailableFor("layer manager")) return false;

@@ -37,7 +37,7 @@ enum HatchProp : int {
 // Edit kinds of the name row (a pattern list) and the associativity row.
 constexpr int kEditPatternList = 6;
 constexpr int kEditChoiceThree = 7;
-constexpr int kRowGreyed = 4;
+constexpr int kRowGreyed = kPropRowInactive;  // shown blank
 constexpr int kRowLocked = 1;
 
 const GxPropRowDef kHatchRows[] = {

@@ -9,6 +9,7 @@
 #include "engine/core/slot_pool.h"
 #include "engine/database/bulk_delete.h"
 #include "engine/database/entity.h"
+#include "engine/entities/polyline.h"
 #include "shared/geometry/ge_arc.h"
 #include "shared/geometry/ge_constants.h"
 
@@ -422,6 +423,12 @@ bool GxVertex::GetProp(int id, GxPropValue& v) const {
   }
 }
 
+// A width put on a vertex alone would be neither drawn, measured nor saved: the
+// polyline draws and writes widths only while its width flag is set.
+void GxVertex::NoteWidth(double w) {
+  if (GxDbEntity* p = GetPolyline()) static_cast<GxDbPolyline*>(p)->NoteVertexWidth(w);
+}
+
 bool GxVertex::PutProp(int id, const GxPropValue& v) {
   switch (id) {
     case kX: x = v.d; return true;
@@ -430,8 +437,14 @@ bool GxVertex::PutProp(int id, const GxPropValue& v) {
     case kFixed: SetStraight(v.b); return true;
     case kRadius:
     case kBulge: value = v.d; return true;
-    case kStartWidth: startWidth = v.d; return true;
-    case kEndWidth: endWidth = v.d; return true;
+    case kStartWidth:
+      startWidth = v.d;
+      NoteWidth(startWidth);
+      return true;
+    case kEndWidth:
+      endWidth = v.d;
+      NoteWidth(endWidth);
+      return true;
     case kSegDx: return SetSegDeltaX(v.d);
     case kSegDy: return SetSegDeltaY(v.d);
     case kSegAngle: return SetSegAngle(v.d);

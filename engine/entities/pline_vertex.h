@@ -149,6 +149,7 @@ class GxVertex final : public CQvObject {
  private:
   void Register();
   GxVertexOwner* OwnerInterface() const;
+  void NoteWidth(double w);
   // Made in the pool: the pool answers for it as a handle, the registry does not know it.
   bool pooled_ = false;
   // The arc of the segment from the bulge; false without a next vertex or bulge.

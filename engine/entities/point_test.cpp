@@ -238,8 +238,6 @@ TEST_F(PointTest, PointStyleSetters) {
   EXPECT_FALSE(s->flags & GxDbPntStyle::kHasTextStyle);
 }
 
-}  // namespace
-
 TEST_F(PointTest, DrawingInfoComesFromTheStyleOrThePoint) {
   struct Case {
     const char* name;
@@ -284,3 +282,5 @@ TEST_F(PointTest, DrawingInfoComesFromTheStyleOrThePoint) {
     EXPECT_EQ(info.drawLabel, c.drawLabel);
   }
 }
+
+}  // namespace

@@ -213,6 +213,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   GxVertex* InsertVertexNear(GxVertex* v, double d, bool after);
   double SetVertexStartWidth(GxVertex* v, double w);
   double SetVertexEndWidth(GxVertex* v, double w);
+  /// Keeps the width flags true to a width a vertex was given directly: a positive
+  /// one makes the polyline wide, one other than the constant width ends it.
+  void NoteVertexWidth(double w);
   /// Fit 101: tangent points and bulge of the vertex's rounding.
   bool GetRoundParams(const GxVertex* v, CGePoint& t1, double& bulge, CGePoint& t2) const;
   bool IsStraightCorner(const GxVertex* v) const;

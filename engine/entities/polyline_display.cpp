@@ -100,11 +100,57 @@ bool GxDbPolyline::HasVertexWidths() const {
   if (IsCompact()) return false;  // compact vertices have no widths
   bool any = false;
   for (const GxVertex* v = First(); v; v = v->NextVertex()) {
-    if (v->value != 0.0) return false;
+    // Fit 0 draws its arcs through the vertices, the others round corners away from them.
+    if (v->value != 0.0 && fitType != kFitBulge) return false;
     any = any || v->startWidth > 0.0 || v->endWidth > 0.0;
   }
   return any;
 }
+
+namespace {
+// The widths at every fit point of a fit-0 outline: at a vertex the width arriving and
+// the one leaving, inside an arc the segment's widths blended by the length walked along
+// it. Fit 0 puts every vertex into the fit points as it stands, which marks where each
+// segment starts. False when the points do not follow the vertices.
+bool WidthsAlongSegments(const GxDbPolyline& p, const CGePoint* pts, std::size_t n, std::vector<GxWidthPair>& out) {
+  std::vector<const GxVertex*> vertices;
+  for (const GxVertex* v = p.First(); v; v = v->NextVertex()) vertices.push_back(v);
+  if (vertices.empty() || pts[0] != vertices[0]->Point()) return false;
+  // The vertex each point belongs to, and the length walked from it.
+  std::vector<std::size_t> segment(n, 0);
+  std::vector<double> walked(n, 0.0);
+  std::vector<double> length(vertices.size(), 0.0);
+  std::size_t k = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const double step = pts[i - 1].DistanceTo(pts[i]);
+    if (k + 1 < vertices.size() && pts[i] == vertices[k + 1]->Point()) {
+      length[k] += step;
+      ++k;
+    } else {
+      length[k] += step;
+      walked[i] = length[k];
+    }
+    segment[i] = k;
+  }
+  if (k + 1 != vertices.size()) return false;
+  if (p.IsClosed()) length[k] += pts[n - 1].DistanceTo(pts[0]);
+  out.clear();
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const GxVertex* v = vertices[segment[i]];
+    const bool atVertex = i == 0 || segment[i] != segment[i - 1];
+    if (atVertex) {
+      const GxVertex* before = v->PrevVertex() ? v->PrevVertex() : p.Last();
+      out.push_back({before->endWidth, v->startWidth});
+      continue;
+    }
+    const double t = length[segment[i]] > 0.0 ? walked[i] / length[segment[i]] : 0.0;
+    const double w = v->startWidth + (v->endWidth - v->startWidth) * t;
+    out.push_back({w, w});
+  }
+  return true;
+}
+}  // namespace
 
 void GxDbPolyline::Tessellate(GxPaintBuf& buf) const {
   if (!IsKnownFitType(fitType)) return;
@@ -118,16 +164,12 @@ void GxDbPolyline::Tessellate(GxPaintBuf& buf) const {
     if (plineFlags & kPlConstWidth) {
       PaintAddConstWidthPolyline(buf, fit.points.get(), n, IsClosed(), constantWidth, buf.inserts, buf.pixelSize);
       drawn = true;
-    } else if (HasVertexWidths() && n == vertexCount) {
-      // Only straight outlines carry per-vertex widths, so the fit points are the vertices.
+    } else if (HasVertexWidths() && (fitType == kFitBulge || n == vertexCount)) {
       std::vector<GxWidthPair> pairs;
-      pairs.reserve(n);
-      for (const GxVertex* v = First(); v; v = v->NextVertex()) {
-        const GxVertex* before = v->PrevVertex() ? v->PrevVertex() : Last();
-        pairs.push_back({before->endWidth, v->startWidth});
+      if (WidthsAlongSegments(*this, fit.points.get(), n, pairs)) {
+        PaintAddVarWidthPolyline(buf, fit.points.get(), n, IsClosed(), pairs.data(), buf.inserts, buf.pixelSize);
+        drawn = true;
       }
-      PaintAddVarWidthPolyline(buf, fit.points.get(), n, IsClosed(), pairs.data(), buf.inserts, buf.pixelSize);
-      drawn = true;
     }
   }
   if (!drawn) {

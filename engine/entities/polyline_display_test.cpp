@@ -159,7 +159,7 @@ TEST_F(PolylineDisplayTest, HitTestWindowCrossingAndInsidePick) {
   EXPECT_TRUE(p->HitTest({4, 4, 6, 6}, false, true));
 }
 
-TEST_F(PolylineDisplayTest, WidthsAreDrawnOnlyForStraightOutlines) {
+TEST_F(PolylineDisplayTest, WidthsAreDrawnAlongStraightSegmentsAndArcs) {
   GxDbPolyline* p = NewPline();
   p->AddVertex({0, 0}, 0, 1, 1);
   p->AddVertex({10, 0}, 0, 1, 1);
@@ -168,11 +168,11 @@ TEST_F(PolylineDisplayTest, WidthsAreDrawnOnlyForStraightOutlines) {
   p->Tessellate(buf);
   EXPECT_EQ(buf.runCount, 2);
   EXPECT_EQ(buf.runs[0].flags, kRunSolidQuad);
-  p->First()->value = 0.5;  // one bulge: drawn as a thin line
+  p->First()->value = 0.5;  // one bulge: the band follows the arc, piece by piece
   buf.Reset();
   p->Tessellate(buf);
-  ASSERT_EQ(buf.runCount, 1);
-  EXPECT_EQ(buf.runs[0].flags, 0);
+  ASSERT_GT(buf.runCount, 2);
+  for (std::int32_t i = 0; i < buf.runCount; ++i) EXPECT_EQ(buf.runs[i].flags, kRunSolidQuad) << i;
 }
 
 TEST_F(PolylineDisplayTest, VertexWidthPairsWrapToTheLastVertex) {

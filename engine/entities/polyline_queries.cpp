@@ -195,6 +195,11 @@ double GxDbPolyline::SetVertexStartWidth(GxVertex* v, double w) {
   return v->startWidth;
 }
 
+void GxDbPolyline::NoteVertexWidth(double w) {
+  if (w > 0.0) plineFlags |= kPlWidths;
+  if (w != constantWidth) plineFlags &= ~kPlConstWidth;
+}
+
 double GxDbPolyline::SetVertexEndWidth(GxVertex* v, double w) {
   if (!v) return 0.0;
   v->endWidth = w > 0.0 ? w : 0.0;

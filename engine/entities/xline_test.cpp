@@ -139,8 +139,6 @@ TEST_F(XlineTest, GripsAndPropertyRows) {
   EXPECT_TRUE(x->IsRay());
 }
 
-}  // namespace
-
 TEST_F(XlineTest, TheViewSeesBaseAngleAndRay) {
   for (const bool ray : {false, true}) {
     const GxXlineSource& src = *NewXline({2, -3}, 1.25, ray);
@@ -149,3 +147,5 @@ TEST_F(XlineTest, TheViewSeesBaseAngleAndRay) {
     EXPECT_EQ(src.IsRay(), ray);
   }
 }
+
+}  // namespace

@@ -562,7 +562,6 @@ int GxDbBlockRef::Explode(GxDbBlock* target) {
   if (!target) target = Block();
   GxCopyXform xf;
   xf.base = block->basePoint;
-  xf.insertion = insertion;
   xf.xScale = xScale;
   xf.yScale = yScale;
   xf.rotation = rotation;
@@ -571,22 +570,28 @@ int GxDbBlockRef::Explode(GxDbBlock* target) {
   // under the walk.
   GxDbEntity* last = block->LastEntity();
   int n = 0;
-  for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
-    if (!e->IsErased()) {
-      GxDbEntity* copy = nullptr;
-      if (auto stretched = StretchedCurve(*e, xf.base, xScale, yScale)) {
-        GxCopyXform placed = xf;  // the scale is already in the ellipse
-        placed.xScale = placed.yScale = 1.0;
-        copy = stretched->CopyTo(target, &placed);
-      } else {
-        copy = e->CopyTo(target, &xf);
-      }
-      if (copy) {
-        copy->UpdateExtents();
-        ++n;
+  // An array reference gives one copy of the block per row and column, as it is drawn.
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      xf.insertion = InstancePosition(r, c);
+      for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+        if (!e->IsErased()) {
+          GxDbEntity* copy = nullptr;
+          if (auto stretched = StretchedCurve(*e, xf.base, xScale, yScale)) {
+            GxCopyXform placed = xf;  // the scale is already in the ellipse
+            placed.xScale = placed.yScale = 1.0;
+            copy = stretched->CopyTo(target, &placed);
+          } else {
+            copy = e->CopyTo(target, &xf);
+          }
+          if (copy) {
+            copy->UpdateExtents();
+            ++n;
+          }
+        }
+        if (e == last) break;
       }
     }
-    if (e == last) break;
   }
   return n;
 }

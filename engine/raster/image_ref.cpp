@@ -638,10 +638,8 @@ bool GxDbImageRef::BindRefs(GxDrawing* source) {
 void GxDbImageRef::Tessellate(GxPaintBuf& buf) const {
   CGePoint o[4];
   GetOutline(o);
-  if (buf.inserts)
-    for (CGePoint& p : o) p.TransformByInserts(buf.inserts);
   buf.AddRun(o, 4, 1);
-  FinishTessellation(buf);
+  FinishTessellation(buf);  // which maps the outline through the enclosing references once
 }
 
 bool GxDbImageRef::HitTest(const GxExtents& rect, bool crossing, bool pick) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/database/drawing.h"
 #include "engine/database/event.h"
@@ -15,6 +16,7 @@
 #include "engine/view/paint_state.h"
 #include "engine/database/palette.h"
 #include "engine/view/window.h"
+#include "engine/view/window_options.h"
 #include "shared/geometry/insert_xform.h"
 
 namespace {
@@ -408,6 +410,44 @@ void GxWindow::DrawPtArray(GxPaintDevice& dc, GxDbEntity* e, bool preview) {
   src->SetDrawnCount(drawn);
 }
 
+// The picture mapped onto the parallelogram of its transformed corners (lower left,
+// lower right, upper right, upper left), sampled pixel by pixel over the part of the
+// window the parallelogram covers; outside it the picture is transparent.
+void GxWindow::DrawTurnedImage(GxPaintDevice& dc, const GxImageView& image, const CGePoint quad[4]) {
+  if (!image.pixels || image.width <= 0 || image.height <= 0) return;
+  double px[4], py[4];
+  for (int i = 0; i < 4; ++i) {
+    const GxPixel p = WorldToPixel(quad[i]);
+    px[i] = p.x;
+    py[i] = p.y;
+  }
+  const int left = std::max(0, static_cast<int>(std::floor(*std::min_element(px, px + 4))));
+  const int right = std::min(dc.Width(), static_cast<int>(std::ceil(*std::max_element(px, px + 4))) + 1);
+  const int top = std::max(0, static_cast<int>(std::floor(*std::min_element(py, py + 4))));
+  const int bottom = std::min(dc.Height(), static_cast<int>(std::ceil(*std::max_element(py, py + 4))) + 1);
+  if (left >= right || top >= bottom) return;
+  // P = P0 + u (P1 - P0) + v (P3 - P0): u runs along the picture's rows, v up its columns.
+  const double ux = px[1] - px[0], uy = py[1] - py[0], vx = px[3] - px[0], vy = py[3] - py[0];
+  const double det = ux * vy - uy * vx;
+  if (std::fabs(det) < 1e-9) return;
+  const int w = right - left, h = bottom - top;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0u);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double dx = left + x + 0.5 - px[0], dy = top + y + 0.5 - py[0];
+      const double u = (dx * vy - dy * vx) / det;
+      const double v = (ux * dy - uy * dx) / det;
+      if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+      const int col = std::min(image.width - 1, static_cast<int>(u * image.width));
+      const int row = std::min(image.height - 1, static_cast<int>((1 - v) * image.height));
+      out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+          image.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(image.stridePixels) +
+                       static_cast<std::size_t>(col)];
+    }
+  }
+  dc.DrawImage({out.data(), w, h, w}, {left, top, right, bottom});
+}
+
 void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain) {
   const GxRasterInfo info = dynamic_cast<const GxRasterSource*>(e)->GetRasterInfo();
   CGePoint quad[4] = {info.corner,
@@ -416,9 +456,12 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
                       {info.corner.x, info.corner.y + info.height}};
   for (CGePoint& q : quad) q = Through(q, chain);
   if (std::fabs(quad[1].y - quad[0].y) > 1e-9 || std::fabs(quad[3].x - quad[0].x) > 1e-9) {
-    // Turned by an enclosing reference: pictures are drawn upright only, so an
-    // ECW view is left out and other pictures show their outline.
-    if (e->TypeCode() != gx::kTypeEcw) DrawPtbuf(dc, quad, 4, true);
+    // Turned by an enclosing reference: an ECW view is not drawn; other pictures
+    // are turned into the transformed corners.
+    if (e->TypeCode() == gx::kTypeEcw) return;
+    const bool framesOnly = panning && SharedDragOptions().imageFrames;
+    if (!preview && !framesOnly && info.pixels) DrawTurnedImage(dc, {info.pixels, info.pixelWidth, info.pixelHeight, info.pixelWidth}, quad);
+    if (preview || framesOnly || !info.pixels || info.frame || (e->flags & gx::kEntSelected)) DrawPtbuf(dc, quad, 4, true);
     return;
   }
   CGePoint corner = quad[0];

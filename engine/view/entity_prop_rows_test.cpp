@@ -88,4 +88,26 @@ TEST_F(EntityPropRowsTest, EachClassGivesItsRowsKindsListsAndReadOnlyFlags) {
   }
 }
 
+// The rows that do not apply to a hatch as it is show no value: the transparency of a
+// pattern hatch, the angle and scale of a solid one.
+TEST_F(EntityPropRowsTest, AHatchsRowsThatDoNotApplyAreShownBlank) {
+  GxDbHatch* hatch = Add<GxDbHatch>();
+  struct Case {
+    bool solid;
+    int id;
+    bool blank;
+  };
+  const Case cases[] = {{true, 5633, true}, {true, 5634, true}, {true, 5644, false},
+                        {false, 5633, false}, {false, 5634, false}, {false, 5644, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.solid ? "solid " : "pattern ") << c.id);
+    if (c.solid) hatch->SetPatternName(u"SOLID");
+    else hatch->SetPatternDef(u"45, 0,0, 0,3.175");
+    GxPropInfo row;
+    ASSERT_TRUE(RowOf(*hatch, c.id, row));
+    EXPECT_EQ(row.notApplicable, c.blank);
+    EXPECT_EQ(row.readOnly, c.blank);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -73,6 +74,33 @@ TEST_P(PrintTest, EachCopyIsAPage) {
   EXPECT_FALSE(win.HasSavedState());
   req.scale = 0;
   EXPECT_FALSE(win.PrintToPdf(pdf.toStdU16String(), req));
+}
+
+// A printer that takes its first page and refuses the next one.
+class FirstPageOnlyPrinter : public QPrinter {
+ public:
+  FirstPageOnlyPrinter() : QPrinter(QPrinter::HighResolution) {}
+  bool newPage() override {
+    ++refused;
+    return false;
+  }
+  int refused = 0;
+};
+
+// A copy that cannot be started is not printed: the print reports failure rather
+// than success for pages it did not print.
+TEST_P(PrintTest, ACopyThatCannotStartMakesThePrintFail) {
+  FirstPageOnlyPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("refused.pdf"));
+  GxPrintRequest req;
+  req.window = {0, 0, 100, 100};
+  req.copies = 2;
+  EXPECT_FALSE(win.PrintToDevice(&printer, req));
+  EXPECT_EQ(printer.refused, 1);
+  EXPECT_FALSE(win.HasSavedState());
+  req.copies = 1;
+  EXPECT_TRUE(win.PrintToDevice(&printer, req)) << "one copy needs no second page";
 }
 
 TEST_P(PrintTest, RasterFileIsWrittenOnlyWithTheSaveSwitch) {

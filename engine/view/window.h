@@ -140,7 +140,6 @@ struct GxRenderSettings {
   bool skipNoPrintInImages = false;  // 252
   bool pointSizeInPixels = false;  // 29
   int pointRefHeight = 0;  // reference height of relative point sizes, 0 = window
-  std::u16string watermark;  // 36
 };
 
 /// The engine's drawing window: a coordinate space that shows one block of a
@@ -708,6 +707,7 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool HitSelGrips(const GxExtents& rect);
   bool HitGrips(const GxExtents& rect, bool stopAtFirst);
   void DrawGripDrag(GxPaintDevice& dc, GxRgb color, const CGePoint& cursor, bool shift, bool control);
+  void DrawGripDragOn(GxPaintDevice& dc, GxRgb color, const CGePoint& cursor, bool shift, bool control);
   void DrawSelGripDrag(GxPaintDevice& dc, const CGePoint& cursor, GxRgb color, bool shift, bool control);
   void DropGrips(const CGePoint& point, bool shift, bool control);
   /// The first host grip with the owner and key, none when there is none.
@@ -865,6 +865,7 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void DrawMText(GxPaintDevice& dc, GxDbEntity* e, bool fast, const GxInsertXform* chain);
   void DrawPtArray(GxPaintDevice& dc, GxDbEntity* e, bool preview);
   void DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
+  void DrawTurnedImage(GxPaintDevice& dc, const GxImageView& image, const CGePoint quad[4]);
   void BatchSegment(GxPaintDevice& dc, GxPixel a, GxPixel b);
   void BatchRun(GxPaintDevice& dc, const GxPixel* px, int count);
   void FlushBatch(GxPaintDevice& dc);

@@ -210,7 +210,7 @@ bool StrokeWatermark(GxPaintDevice& dc, GxDrawing* drawing, std::u16string_view 
 void GxWindow::DrawWatermark(GxPaintDevice& dc) {
   const gx::LibrarySettings& lib = gx::Library();
   const GxRgb color = static_cast<GxRgb>(lib.emptyViewTextColor) & 0xFFFFFF;
-  const std::u16string text = settings.watermark.substr(0, 31);
+  const std::u16string text = lib.emptyViewText.substr(0, 31);
   const GxPen keep = dc.Pen();
   dc.SetPen({color, 1, GxPenStyle::kSolid});
   const bool stroked =

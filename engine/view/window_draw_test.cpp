@@ -402,7 +402,8 @@ TEST_F(WindowDrawTest, WaitingWheelOrKeyEndsALongWalk) {
 }
 
 TEST_F(WindowDrawTest, WatermarkIsWrittenExceptInPreviewWindows) {
-  win.settings.watermark = u"DRAFT COPY OF A VERY LONG WATERMARK TEXT";
+  const gx::LibrarySettings kept = gx::Library();
+  gx::Library().emptyViewText = u"DRAFT COPY OF A VERY LONG WATERMARK TEXT";
   win.Paint(dc);
   auto texts = dc.Of(Op::kText);
   ASSERT_EQ(texts.size(), 1u);
@@ -410,6 +411,7 @@ TEST_F(WindowDrawTest, WatermarkIsWrittenExceptInPreviewWindows) {
   dc.Clear();
   win.previewMode = true;
   win.Paint(dc);
+  gx::Library() = kept;
   EXPECT_TRUE(dc.Of(Op::kText).empty());
 }
 
@@ -426,7 +428,7 @@ TEST_F(WindowDrawTest, WatermarkIsStrokedInTheComplexFontAtTheLibraryHeightAndCo
   RegisterGlyphProvider(&BarGlyphs);
   gx::Library().emptyViewTextHeight = 20;
   gx::Library().emptyViewTextColor = static_cast<std::int32_t>(MakeRgb(0, 128, 255));
-  win.settings.watermark = u"ABCD";
+  gx::Library().emptyViewText = u"ABCD";
   win.Paint(dc);
   RegisterGlyphProvider(nullptr);
   gx::Library() = kept;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
@@ -640,8 +641,9 @@ void GxWindow::DrawBlock(GxPaintDevice& dc) {
     }
   }
   DrawBlockEntities(dc);
-  if (block_->BlockKind() == gx::kBlockNamed && !previewMode) {
-    if (editFrameShown) DrawEditFrame(dc);
+  if (block_->BlockKind() == gx::kBlockNamed) {
+    if (editFrameShown && !previewMode) DrawEditFrame(dc);
+    // A preview shows the base point too: its switch is the block manager's check box.
     if (basePointShown) DrawBlockBasePoint(dc);
   }
   if (jumpsShown) DrawJumps(dc);
@@ -739,7 +741,8 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
     editFrameShown = frame;
     basePointShown = base;
   }
-  if (mode == 0 && !previewMode && !settings.watermark.empty()) DrawWatermark(dc);
+  // The library's text is read at every paint, so a new one shows at the next repaint.
+  if (mode == 0 && !previewMode && !gx::Library().emptyViewText.empty()) DrawWatermark(dc);
   if (ev && ev->Prepare(true)) {
     ev->window = this;
     ev->drawing = GetDrawing();

@@ -271,6 +271,15 @@ GxHostGrip* GxWindow::FindHostGrip(std::int64_t owner, int key) {
 // ---- Grip drag preview --------------------------------------------------------------------------
 
 void GxWindow::DrawGripDrag(GxPaintDevice& dc, GxRgb color, const CGePoint& cursor, bool shift, bool control) {
+  // Hosts paint their own preview through the paint interface on this device while
+  // any grip, an entity's or their own, is dragged.
+  GxPaintDevice* const outer = paintingDevice_;
+  paintingDevice_ = &dc;
+  DrawGripDragOn(dc, color, cursor, shift, control);
+  paintingDevice_ = outer;
+}
+
+void GxWindow::DrawGripDragOn(GxPaintDevice& dc, GxRgb color, const CGePoint& cursor, bool shift, bool control) {
   if (block_) DrawSelGripDrag(dc, cursor, color, shift, control);
   GxEvent* ev = GetEventRec(164);
   for (const GxHostGrip& grip : hostGrips_) {
@@ -290,11 +299,7 @@ void GxWindow::DrawGripDrag(GxPaintDevice& dc, GxRgb color, const CGePoint& curs
     ev->doubles[3] = based ? grip.basePoint.y : gripHandle_.y;
     if (grip.kind == 6) ev->doubles[4] = grip.basePoint.DistanceTo(cursor);
     if (grip.kind == 1 || grip.kind == 2) ev->doubles[4] = AngleOf(grip.basePoint, cursor);
-    // The host draws the grip's preview through the paint interface on this device.
-    GxPaintDevice* const outer = paintingDevice_;
-    paintingDevice_ = &dc;
     ev->Raise();
-    paintingDevice_ = outer;
   }
 }
 

@@ -220,6 +220,113 @@ def make_placements(folder):
             f.write("%s\t%r\t%r\t%r\t%r\n" % (layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
 
 
+def make_widths(folder):
+    """Polylines with widths, each on its own layer: a constant width (group 43), widths
+    of single vertices, the default widths of a 2D POLYLINE standing for vertices that
+    give none, a wide arc, a wide closed square, and widths that change along arcs.
+    Beside the file, the extents of what
+    ezdxf draws for each (ezdxf.bbox, which draws a wide polyline as its band)."""
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    for name in ("ConstWidth", "VertexWidths", "DefaultWidths", "WideArc", "WideClosed", "OwnOverDefault",
+                 "TaperedArc", "TaperIntoArc"):
+        doc.layers.add(name)
+    msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": "ConstWidth", "const_width": 2})
+    msp.add_lwpolyline([(20, 0, 0, 4, 0), (30, 0, 0, 0, 0)], format="xyseb", dxfattribs={"layer": "VertexWidths"})
+    msp.add_polyline2d([(40, 0), (50, 0), (50, 5)], dxfattribs={"layer": "DefaultWidths", "default_start_width": 1,
+                                                                "default_end_width": 1})
+    msp.add_lwpolyline([(60, 0, 0, 0, 1), (70, 0, 0, 0, 0)], format="xyseb",
+                       dxfattribs={"layer": "WideArc", "const_width": 2})
+    msp.add_lwpolyline([(80, 0), (90, 0), (90, 10), (80, 10)], close=True,
+                       dxfattribs={"layer": "WideClosed", "const_width": 2})
+    own = msp.add_polyline2d([(100, 0), (110, 0), (120, 0)], dxfattribs={"layer": "OwnOverDefault",
+                                                                         "default_start_width": 1,
+                                                                         "default_end_width": 1})
+    own.vertices[0].dxf.start_width = 3
+    own.vertices[0].dxf.end_width = 3
+    msp.add_lwpolyline([(130, 0, 3, 1, 1), (140, 0, 0, 0, 0)], format="xyseb", dxfattribs={"layer": "TaperedArc"})
+    msp.add_lwpolyline([(150, 0, 0, 2, 0), (160, 0, 2, 0, -0.5), (170, 0, 0, 0, 0)], format="xyseb",
+                       dxfattribs={"layer": "TaperIntoArc"})
+    path = os.path.join(folder, "ezdxf_r2000_widths.dxf")
+    doc.saveas(path)
+
+    from ezdxf import bbox
+    back = ezdxf.readfile(path).modelspace()
+    with open(os.path.join(folder, "ezdxf_r2000_widths.expect"), "w", encoding="utf-8") as f:
+        f.write("# layer\tx1\ty1\tx2\ty2 of what ezdxf %s draws\n" % ezdxf.__version__)
+        for e in back:
+            box = bbox.extents([e], fast=False)
+            f.write("%s\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
+
+
+def make_attribs(folder):
+    """References whose attributes differ from their block's definitions: moved to a
+    place of their own, invisible where the definition is visible and the other way
+    round, and attributes without a definition. The definitions lie far above (y 100
+    and more), the invisible attributes far above that (y 200 and more): nothing there
+    may be drawn or cut. Beside the file, each attribute as ezdxf reads it back."""
+    doc = ezdxf.new("R2000")
+    tag = doc.blocks.new("Tag")
+    tag.add_circle((0, 0), 1)
+    tag.add_attdef("PART", (0, 100), dxfattribs={"height": 2})
+    tag.add_attdef("NOTE", (0, 110), dxfattribs={"height": 2, "flags": 1})
+    msp = doc.modelspace()
+    shown, hidden = {"height": 2}, {"height": 2, "flags": 1}
+    first = msp.add_blockref("Tag", (10, 10))
+    first.add_attrib("PART", "A17", (10, 20), dxfattribs=shown)
+    first.add_attrib("NOTE", "SECRET", (10, 210), dxfattribs=hidden)
+    second = msp.add_blockref("Tag", (40, 10))
+    second.add_attrib("PART", "B2", (45, 30), dxfattribs=shown)
+    second.add_attrib("NOTE", "SHOWN", (40, 20), dxfattribs=shown)
+    third = msp.add_blockref("Tag", (70, 10))
+    third.add_attrib("PART", "C3", (70, 220), dxfattribs=hidden)
+    third.add_attrib("EXTRA", "X", (70, 20), dxfattribs=shown)
+    third.add_attrib("LOST", "Y", (70, 230), dxfattribs=hidden)
+    path = os.path.join(folder, "ezdxf_r2000_attribs.dxf")
+    doc.saveas(path)
+
+    back = ezdxf.readfile(path)
+    defined = {d.dxf.tag for d in back.blocks.get("Tag").query("ATTDEF")}
+    with open(os.path.join(folder, "ezdxf_r2000_attribs.expect"), "w", encoding="utf-8") as f:
+        f.write("# reference\ttag\tvalue\tx\ty\tinvisible\tdefined, as ezdxf %s reads them back\n"
+                % ezdxf.__version__)
+        for n, ref in enumerate(back.modelspace().query("INSERT")):
+            for a in ref.attribs:
+                f.write("%d\t%s\t%s\t%r\t%r\t%d\t%d\n" % (n, a.dxf.tag, a.dxf.text, a.dxf.insert.x, a.dxf.insert.y,
+                                                          int(a.is_invisible), int(a.dxf.tag in defined)))
+
+
+def make_tilted(folder):
+    """References on tilted planes (the extrusion far from the z axis), each on its own
+    layer: the block's x and y axes go through the plane's own axes, so its rotation and
+    scales come out turned and shortened as the plane is seen from above. Beside the
+    file, the extents in x and y of what ezdxf draws for each (multi_insert, bbox)."""
+    doc = ezdxf.new("R2000")
+    plate = doc.blocks.new("Plate")
+    plate.add_lwpolyline([(0, 0), (4, 0), (4, 1), (0, 1)], close=True)
+    msp = doc.modelspace()
+    cases = (("TiltedScaled", (10, 0), (0.6, 0, 0.8), {"xscale": 2, "yscale": 1.5}),
+             ("TiltedTurned", (30, 0), (0, -0.6, 0.8), {"rotation": 90, "yscale": 2}),
+             ("TiltedBelow", (50, 0), (0.6, 0, -0.8), {"xscale": 1.5}),
+             ("TiltedArray", (70, 0), (0.6, 0, 0.8), {"column_count": 3, "row_count": 2, "column_spacing": 6,
+                                                      "row_spacing": 3}))
+    for name, at, extrusion, more in cases:
+        doc.layers.add(name)
+        attribs = {"layer": name, "extrusion": extrusion}
+        attribs.update(more)
+        msp.add_blockref("Plate", at, dxfattribs=attribs)
+    path = os.path.join(folder, "ezdxf_r2000_tilted_inserts.dxf")
+    doc.saveas(path)
+
+    from ezdxf import bbox
+    back = ezdxf.readfile(path).modelspace()
+    with open(os.path.join(folder, "ezdxf_r2000_tilted_inserts.expect"), "w", encoding="utf-8") as f:
+        f.write("# layer\tx1\ty1\tx2\ty2 of what ezdxf %s draws\n" % ezdxf.__version__)
+        for e in back:
+            box = bbox.extents(list(e.multi_insert()), fast=False)
+            f.write("%s\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
+
+
 def main():
     # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
     ezdxf.options.write_fixed_meta_data_for_testing = True
@@ -230,6 +337,9 @@ def main():
     make_layers(folder)
     make_texts(folder)
     make_placements(folder)
+    make_widths(folder)
+    make_attribs(folder)
+    make_tilted(folder)
 
 
 if __name__ == "__main__":

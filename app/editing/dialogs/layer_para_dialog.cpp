@@ -486,6 +486,8 @@ void CLayerParaDlg::showEvent(QShowEvent* event) {
 
 void CLayerParaDlg::ShowNoAutoLocate() { CallGlobalPage(m_global, "TakeNoAutoLocate"); }
 
+void CLayerParaDlg::ShowProcessAll() { CallGlobalPage(m_global, "TakeProcessAll"); }
+
 void CLayerParaDlg::CommitPages() {
   for (int i = 0; i < 13; ++i) m_pages[static_cast<size_t>(i)]->CommitToTable(i);
 }

@@ -74,6 +74,8 @@ class CLayerParaDlg : public QDialog {
   void TakeOverJobParameters();
   /// The global page shows the "do not locate when cutting" switch again.
   void ShowNoAutoLocate();
+  /// The global page shows "全部加工" as the settings hold it now.
+  void ShowProcessAll();
   void EnableSetControls(bool enable);
   void SetLayer1Power(int percent);
   /// The 13 pages show the table's records again (the table was read from a file).

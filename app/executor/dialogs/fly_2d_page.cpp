@@ -298,7 +298,7 @@ void CFly2DCutParaDlg::OnPlan() {
     m_cutter->BuildFly2DPara(fly, layers, machine);
     m_cutter->FlyScan2D().SetInitPara(fly, layers, machine);
     if (m_cutter->FlyScan2D().Drills().empty()) {
-        m_sink("数据为空不能进行数据规划！", 0);
+        m_sink(Text("数据为空不能进行数据规划！", "There is no data to plan!", "數據為空不能進行數據規劃！"), 0);
         m_planButton->setEnabled(true);
         return;
     }
@@ -331,7 +331,8 @@ void CFly2DCutParaDlg::OnReady() {
         m_cutter->CollectFly2DDrills(0);
     }
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "Ready data");
-    if (!m_cutter->AddDrillsToFly2D()) m_sink("准备加工数据失败", 0);
+    if (!m_cutter->AddDrillsToFly2D())
+        m_sink(Text("准备加工数据失败", "The cutting data could not be prepared", "準備加工數據失敗"), 0);
 }
 
 void CFly2DCutParaDlg::OnEnable(bool on) {
@@ -398,7 +399,8 @@ void CFly2DCutParaDlg::OnTrace() {
     m_mcc->Send("close buffer");
     m_mcc->Send("&1");
     if (!m_mcc->OpenBuffer()) {
-        m_sink("电机缓冲区打开失败！", 0, EDeviceNoticeIcon::Error);
+        m_sink(Text("电机缓冲区打开失败！", "The motor buffer could not be opened!", "電機緩衝區打開失敗！"), 0,
+               EDeviceNoticeIcon::Error);
         return;
     }
     auto pump = [](uint32_t ms) {

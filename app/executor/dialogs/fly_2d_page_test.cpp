@@ -324,27 +324,55 @@ TEST_F(Fly2DPage, LayerOrderedCutNeedsNoManualPlanningOrReadyData) {
     EXPECT_EQ(icons.back(), EDeviceNoticeIcon::Information);
 }
 
-// The page's own texts follow the interface language, traditional Chinese included.
-TEST_F(Fly2DPage, LayerOrderedMessagesComeInTheInterfaceLanguage) {
-    store->FlyCutPara.Info.LayerOrderCut = 1;
-    page->ShowValues();
+// The page's own texts follow the interface language, traditional Chinese included: the
+// layer-order notes and the failures of data planning and ready data alike.
+TEST_F(Fly2DPage, ThePagesMessagesComeInTheInterfaceLanguage) {
     struct Case {
         int language;
         const char* ready;
         const char* plan;
+        const char* readyFailed;
+        const char* planEmpty;
     };
     const Case cases[] = {
-        {1, "按层切割不需要准备数据", "按层切割不需要手动数据规划"},
-        {2, "按層切割不需要準備數據", "按層切割不需要手動數據規劃"},
-        {3, "Cutting in layer order needs no data preparation", "Cutting in layer order needs no manual data planning"},
+        {1, "按层切割不需要准备数据", "按层切割不需要手动数据规划", "准备加工数据失败", "数据为空不能进行数据规划！"},
+        {2, "按層切割不需要準備數據", "按層切割不需要手動數據規劃", "準備加工數據失敗", "數據為空不能進行數據規劃！"},
+        {3, "Cutting in layer order needs no data preparation", "Cutting in layer order needs no manual data planning",
+         "The cutting data could not be prepared", "There is no data to plan!"},
     };
     for (const Case& c : cases) {
         store->Settings.Info.Language = c.language;
+        store->FlyCutPara.Info.LayerOrderCut = 1;
+        page->ShowValues();
         Click(fly_2d_ids::kReady);
+        ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back(), c.ready) << c.language;
         Click(fly_2d_ids::kPlan);
         EXPECT_EQ(messages.back(), c.plan) << c.language;
+        store->FlyCutPara.Info.LayerOrderCut = 0;
+        page->ShowValues();
+        selection.clear();
+        Click(fly_2d_ids::kReady);
+        EXPECT_EQ(messages.back(), c.readyFailed) << c.language;
+        Click(fly_2d_ids::kPlan);
+        EXPECT_EQ(messages.back(), c.planEmpty) << c.language;
     }
+}
+
+// A save of the page's settings that could not be written says so, as the other pages
+// of the dialog do, and never that it saved.
+TEST_F(Fly2DPage, AFailedSaveSaysSo) {
+    store->FlyCutPara.Info.LayerOrderCut = 1;
+    page->ShowValues();
+    // A folder where the file should be: the save cannot write.
+    std::filesystem::remove(store->FlyCutPara.Path());
+    std::filesystem::create_directory(store->FlyCutPara.Path());
+    page->OnEnable(true);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "保存失败");
+    messages.clear();
+    Click(fly_2d_ids::kPlan);
+    EXPECT_EQ(messages, (std::vector<std::string>{"保存失败", "按层切割不需要手动数据规划"}));
 }
 
 }  // namespace

@@ -274,9 +274,3 @@ void CPowerMapDialog::EnableSave(bool on) {
 }
 
 void CPowerMapDialog::Log(const std::string& text) { CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", text.c_str()); }
-
-int ShowPowerMapDialog(QWidget* parent, DVCutter& cutter, CParaStore& settings, std::function<double()> meter) {
-    CPowerMapMachine machine(cutter, std::move(meter));
-    CPowerMapDialog dialog(settings, machine, parent);
-    return dialog.exec();
-}

@@ -102,7 +102,3 @@ private:
     QPushButton* m_localFit = nullptr;
     CThreadRunner m_runner;
 };
-
-/// Opens the power map dialog modally over the executor's machine, the power meter
-/// being read by meter. What the laser settings page's power-map button calls.
-int ShowPowerMapDialog(QWidget* parent, DVCutter& cutter, CParaStore& settings, std::function<double()> meter);

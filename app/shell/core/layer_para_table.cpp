@@ -201,11 +201,6 @@ bool ValidRecord(int index) { return index >= 0 && index < CLayerParaTable::kRec
 
 }  // namespace
 
-CLayerParaTable::CLayerParaTable() {
-  AppendExeDir(m_strExeDir);
-  m_strFilePath = GetExePath("LayerPara.ini");
-}
-
 CLayerParaTable::CLayerParaTable(std::string programDir) : m_strExeDir(std::move(programDir)) {
   m_strFilePath = (std::filesystem::path(m_strExeDir) / "LayerPara.ini").string();
 }

@@ -21,9 +21,7 @@ class CLayerParaTable {
   /// The set name of a table that was never given one.
   static constexpr const char* kDefaultSetName = "默认参数";
 
-  /// Program folder from the program paths; the file is LayerPara.ini in it.
-  CLayerParaTable();
-  /// For tests and tools: the given program folder (a path of this system).
+  /// The given program folder (a path of this system); the file is LayerPara.ini in it.
   explicit CLayerParaTable(std::string programDir);
 
   /// Reads the whole file at the file path. 1 when every value was read; 0 when a key

@@ -4,12 +4,14 @@
 // hatch explode that now leaves a reference to its lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_drawing_fixture.h"
@@ -149,6 +151,44 @@ TEST_F(BlockRefHost, ReferencesByIdBindAfterLoadingAndMissingOnesGo) {
     if (gxPropGetInt(e, 5030) == 105 && !gxPropGetBool(e, 5031)) ++live;
   EXPECT_EQ(live, 1) << "the reference to a missing block is erased after loading";
   gxDeleteDrawing(again);
+}
+
+TEST_F(BlockRefHost, AnArrayExplodesIntoEveryCopyAtItsPlace) {
+  GXHANDLE block = gxDrwAddBlock(drawing, u"PAD", 0, 0);
+  ASSERT_NE(block, nullptr);
+  gxBlockAddLine(block, 0, 0, 2, 1);
+  GXHANDLE ref = gxBlockAddBlockRef(model, block, 100, 0, 1, 0);
+  ASSERT_NE(ref, nullptr);
+  ASSERT_EQ(gxPropPutInt(ref, 5541, 3), 1);  // rows
+  ASSERT_EQ(gxPropPutInt(ref, 5539, 4), 1);  // columns
+  ASSERT_EQ(gxPropPutFloat(ref, 5542, 6), 1);
+  ASSERT_EQ(gxPropPutFloat(ref, 5540, 10), 1);
+  gxEntUpdate(ref);
+  const double box[4] = {gxPropGetFloat(ref, 5052), gxPropGetFloat(ref, 5053), gxPropGetFloat(ref, 5054),
+                         gxPropGetFloat(ref, 5055)};
+  ASSERT_EQ(gxEntExplode(ref, 0, 1), 1);
+  std::vector<std::pair<double, double>> starts;
+  double x1 = 1e9, y1 = 1e9, x2 = -1e9, y2 = -1e9;
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) {
+    if (gxPropGetBool(e, 5031) || gxPropGetInt(e, 5030) != 101) continue;
+    starts.emplace_back(gxPropGetFloat(e, 5052), gxPropGetFloat(e, 5053));
+    x1 = std::min(x1, gxPropGetFloat(e, 5052));
+    y1 = std::min(y1, gxPropGetFloat(e, 5053));
+    x2 = std::max(x2, gxPropGetFloat(e, 5054));
+    y2 = std::max(y2, gxPropGetFloat(e, 5055));
+  }
+  ASSERT_EQ(starts.size(), 12u) << "3 rows of 4 copies";
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NE(std::find(starts.begin(), starts.end(), std::make_pair(100.0 + 10 * c, 6.0 * r)), starts.end())
+          << "row " << r << ", column " << c;
+  // The parts reach exactly as far as the reference did.
+  EXPECT_NEAR(x1, box[0], 1e-9);
+  EXPECT_NEAR(y1, box[1], 1e-9);
+  EXPECT_NEAR(x2, box[2], 1e-9);
+  EXPECT_NEAR(y2, box[3], 1e-9);
+  EXPECT_NEAR(x2, 132, 1e-9);
+  EXPECT_NEAR(y2, 13, 1e-9);
 }
 
 TEST_F(BlockRefHost, HatchExplodeLeavesAReferenceToItsLines) {

@@ -39,6 +39,34 @@ class EntitiesViewHost : public HostDrawingTest {
   }
 };
 
+// Widths put on single vertices make the polyline wide: they are drawn (the
+// extents hold the band), and they are kept by the drawing file.
+TEST_F(EntitiesViewHost, WidthsPutOnVerticesAreDrawnAndSaved) {
+  gxPlineAddVer(nullptr, reinterpret_cast<GXHANDLE>(1), 0, 0);
+  GXHANDLE p = gxBlockAddPolyline(model, 0, 0, 0);
+  ASSERT_NE(p, nullptr);
+  GXHANDLE a = gxPlineAddVer(p, nullptr, 0, 0);
+  gxPlineAddVer(p, nullptr, 10, 0);
+  ASSERT_EQ(gxPropPutFloat(a, 10012, 4.0), 1);
+  ASSERT_EQ(gxPropPutFloat(a, 10013, 2.0), 1);
+  gxPlineEnd(p);
+  ASSERT_EQ(gxEntUpdate(p), 1);
+  EXPECT_NEAR(gxPropGetFloat(p, 5053), -2.0, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(p, 5055), 2.0, 1e-9);
+
+  const std::filesystem::path file = folder / "wide.vxl";
+  ASSERT_EQ(gxDrwSave(drawing, file.u16string().c_str(), 0, nullptr), 1);
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, file.u16string().c_str(), nullptr), 1) << gxGetErrorCode();
+  GXHANDLE back = gxBlockGetFirstEnt(gxDrwGetFirstObject(again, 10));
+  ASSERT_NE(back, nullptr);
+  GXHANDLE first = gxPlineGetFirstVer(back);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(first, 10012), 4.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(first, 10013), 2.0);
+  EXPECT_NEAR(gxPropGetFloat(back, 5053), -2.0, 1e-9);
+  gxDeleteDrawing(again);
+}
+
 // A drawing written with an entity of a kind this engine does not know, whose
 // XData and bytes hold the bytes of the mark that ends every entity record.
 TEST_F(EntitiesViewHost, AnUnknownEntityHoldingTheEndMarkOpensAndSavesAgain) {

@@ -55,7 +55,6 @@ void SyncLibraryOptions(GxWindow& w) {
   w.settings.skipNoPrintInImages = lib.rasterNoPrintLayers;
   w.settings.extentsBoxes = lib.showExtents;
   w.settings.coarseInFastMode = lib.selectionDrawOption;  // library setting 42
-  w.settings.watermark = lib.emptyViewText;
   w.keepLineweightsPanning = !SharedDragOptions().onePixelPens;
   w.SetPanThreshold(SharedDragOptions().panStep);
   w.SetLtypeViewMax(lib.linetypeViewMax);

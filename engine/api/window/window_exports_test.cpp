@@ -30,12 +30,9 @@ TEST_F(WindowApiTest, CreateEmbedsTheViewInTheHostAndDeleteFreesIt) {
 
 TEST_F(WindowApiTest, LibrarySettingsReachTheWindowWhenItRedraws) {
   EXPECT_FALSE(W().settings.coarseInFastMode);
-  EXPECT_TRUE(W().settings.watermark.empty());
   ASSERT_EQ(gxPropPutBool(nullptr, 42, 1), 1);
-  ASSERT_EQ(gxPropPutStr(nullptr, 36, u"COPY"), 1);
   ASSERT_EQ(gxWndRedraw(window), 1);
   EXPECT_TRUE(W().settings.coarseInFastMode);
-  EXPECT_EQ(W().settings.watermark, u"COPY");
 }
 
 TEST_F(WindowApiTest, ExportsRefuseWhatIsNoLiveWindow) {

@@ -188,7 +188,7 @@ TEST_F(PlineExportsTest, VerticesHandedOverAtOnceMatchOneByOne) {
         pl->plineFlags |= GxDbPolyline::kPlConstRadius;
         pl->constantRadius = 0.7;
       }
-      if (c.finished) ASSERT_EQ(gxPlineEnd(p), 1);
+      if (c.finished) { ASSERT_EQ(gxPlineEnd(p), 1); }
       if (c.undoGroup) drawing->Undo().BeginGroup();
       const std::size_t before = drawing->Undo().Pending().size();
       pl->flags &= ~gx::kEntChanged;
@@ -201,13 +201,13 @@ TEST_F(PlineExportsTest, VerticesHandedOverAtOnceMatchOneByOne) {
       EXPECT_TRUE(pl->flags & gx::kEntChanged);
       records[way] = drawing->Undo().Pending().size() - before;
       if (c.undoGroup) drawing->Undo().EndGroup();
-      if (!c.finished) ASSERT_EQ(gxPlineEnd(p), 1);
+      if (!c.finished) { ASSERT_EQ(gxPlineEnd(p), 1); }
       made[way] = pl;
     }
     const GxDbPolyline& a = *made[0];
     const GxDbPolyline& b = *made[1];
     EXPECT_EQ(records[1], records[0]);
-    if (c.finished && c.undoGroup) EXPECT_EQ(records[1], static_cast<std::size_t>(n));
+    if (c.finished && c.undoGroup) { EXPECT_EQ(records[1], static_cast<std::size_t>(n)); }
     ASSERT_EQ(b.Count(), a.Count());
     EXPECT_EQ(b.Count(), static_cast<std::uint32_t>(n));
     EXPECT_EQ(made[1]->VertexList().Count(), static_cast<std::size_t>(n));
@@ -224,7 +224,7 @@ TEST_F(PlineExportsTest, VerticesHandedOverAtOnceMatchOneByOne) {
       EXPECT_EQ(gx::ResolveAnyHandle(gx::HandleOf(gx::ObjectKind::kVertex, static_cast<const CQvObject*>(v))),
                 static_cast<const void*>(static_cast<const CQvObject*>(v)));
     }
-    if (c.roundFit) EXPECT_EQ(b.Last()->value, 0.7);
+    if (c.roundFit) { EXPECT_EQ(b.Last()->value, 0.7); }
     EXPECT_EQ(b.plineFlags, a.plineFlags);
     EXPECT_EQ(b.Length(), a.Length());
     EXPECT_EQ(b.Area(), a.Area());

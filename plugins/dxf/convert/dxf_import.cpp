@@ -177,7 +177,14 @@ void ApplyCommonProps(GXHANDLE e) {
 
 // ---- Entity conversions ------------------------------------------------------------
 
-bool Mirrored(const CDxfEntity& r) { return r.extrusion.z == -1.0; }
+// Seen from below: the plane's own x axis runs against the world's, its y axis along it.
+// That holds for every extrusion the arbitrary axis rule takes as (0, 0, -1), not only
+// for that exact one.
+bool Mirrored(const CDxfEntity& r) {
+  const DxfPoint& n = r.extrusion;
+  const double limit = 1.0 / 64.0;
+  return n.z < 0.0 && std::fabs(n.x) < limit && std::fabs(n.y) < limit;
+}
 
 void ConvertPoint(GXHANDLE block, const CDxfEntPoint& r) {
   GXHANDLE e = gxBlockAddPoint(block, r.pos.x, r.pos.y);
@@ -259,6 +266,29 @@ GXHANDLE NewPolyline(GXHANDLE block, int fit, bool closed, bool filled) {
   return gxBlockAddPolyline(block, fit, closed ? 1 : 0, filled ? 1 : 0);
 }
 
+bool HasOwnWidths(const CQvList& vertices) {
+  for (auto* v = static_cast<const CVertex*>(vertices.Head()); v; v = v->NextVertex())
+    if (v->startWidth != 0.0 || v->endWidth != 0.0) return true;
+  return false;
+}
+
+// The width at both ends of every segment when all share one, else 0. The last
+// vertex of an open polyline starts no segment: its widths do not count.
+double SharedWidth(const CQvList& vertices, bool closed) {
+  const auto* first = static_cast<const CVertex*>(vertices.Head());
+  if (!first) return 0.0;
+  for (auto* v = first; v && (closed || v->NextVertex()); v = v->NextVertex())
+    if (v->startWidth != first->startWidth || v->endWidth != first->startWidth) return 0.0;
+  return first->startWidth;
+}
+
+// A width every vertex shares becomes the polyline's constant width, as DXF readers
+// show a wide polyline; widths that change are drawn from the vertices, along arcs too.
+// Fitted curves keep their widths on the vertices: the engine draws those thin.
+void KeepSharedWidth(GXHANDLE polyline, int fit, double width) {
+  if (fit == 0 && width > 0.0) gxPropPutFloat(polyline, 5305, width);
+}
+
 void ConvertLwPolyline(GXHANDLE block, const CDxfEntLWPolyline& r) {
   double cx = 0, cy = 0, radius = 0;
   if (g_imp->plineCircle && r.IsCircle(cx, cy, radius)) {
@@ -272,15 +302,18 @@ void ConvertLwPolyline(GXHANDLE block, const CDxfEntLWPolyline& r) {
   gxPropPutBool(e, 5302, r.closed ? 1 : 0);
   gxPropPutFloat(e, 5051, r.elevation);
   const Ocs o = MakeOcs(r.extrusion);
+  // The constant width (43) stands for every vertex's widths unless a vertex gives its own.
+  const bool ownWidths = HasOwnWidths(r.vertices);
   for (auto* v = static_cast<CVertex*>(r.vertices.Head()); v; v = v->NextVertex()) {
     const DxfPoint p = OcsToWorld(o, v->x, v->y, r.elevation);
     GXHANDLE h = gxPlineAddVer(e, nullptr, p.x, p.y);
     if (!h) continue;
     gxPropPutFloat(h, 10003, p.z);
-    gxPropPutFloat(h, 10012, v->startWidth);
-    gxPropPutFloat(h, 10013, v->endWidth);
+    gxPropPutFloat(h, 10012, ownWidths ? v->startWidth : r.constWidth);
+    gxPropPutFloat(h, 10013, ownWidths ? v->endWidth : r.constWidth);
     gxPropPutFloat(h, 10021, Mirrored(r) ? -v->bulge : v->bulge);
   }
+  KeepSharedWidth(e, 0, ownWidths ? SharedWidth(r.vertices, r.closed) : r.constWidth);
   gxPlineEnd(e);
 }
 
@@ -303,6 +336,7 @@ void ConvertPolyline(GXHANDLE block, const CDxfEntPolyline& r) {
     gxPropPutFloat(h, 10013, v->endWidth);
     gxPropPutFloat(h, 10021, !r.is3d && Mirrored(r) ? -v->bulge : v->bulge);
   }
+  KeepSharedWidth(e, fit, SharedWidth(r.vertices, r.closed));
   gxPlineEnd(e);
 }
 
@@ -383,44 +417,118 @@ GXHANDLE AddBlockRef(GXHANDLE block, const CDxfBlock* target, double x, double y
   return e;
 }
 
-// The attribute values the INSERT carried replace the definitions' defaults; one
-// without a definition is added as the engine keeps such ones.
+// The attribute values the INSERT carried replace the definitions' defaults. One
+// without a definition lasts on the reference only until the load's synchronisation;
+// the text beside the reference keeps it.
 void SetAttributeValues(GXHANDLE ref, const CDxfEntInsert& i) {
   for (const auto& [tag, value] : i.attribValues)
     if (!gxBlkRefPutAttVal(ref, tag.c_str(), value.c_str())) gxBlkRefAddAtt(ref, tag.c_str(), value.c_str());
+}
+
+// Each attribute is shown as the file gives it: a text at its own place, with its own
+// size and style, beside the reference; an invisible one is kept as a hidden text, so it
+// is neither drawn nor cut. A value without a definition is kept the same way.
+void AddAttributeTexts(GXHANDLE block, const CDxfEntInsert& i) {
+  for (const CDxfEntAttrib& a : i.attribTexts) {
+    g_imp->ent = &a;
+    ConvertText(block, a);
+  }
+  g_imp->ent = &i;
 }
 
 // An INSERT: its point, rotation and array lie in its own plane. Seen from the other
 // side (a negative extrusion) the point's x turns round, the block is mirrored (a
 // negative x scale), the rotation runs the other way, and so does the array's column
 // direction. A MINSERT's rows and columns become the reference's array.
+// How a reference on a plane tilted away from the z axis is seen from above: the
+// block's axes, turned and scaled in the plane, go through the plane's own axes. A
+// rotation and two scales are what a reference holds; the slant that turning on a
+// tilted plane by other than right angles adds is lost. An array's columns run along
+// the plane's turned x axis, their spacing and the rows' shortened by the tilt.
+struct TiltedPlacement {
+  double rotation = 0, xScale = 1, yScale = 1;
+  double arrayAngle = 0, columnFactor = 1, rowFactor = 1;
+};
+
+bool Tilted(const DxfPoint& n) {
+  const double limit = 1.0 / 64.0;
+  return std::fabs(n.x) >= limit || std::fabs(n.y) >= limit;
+}
+
+TiltedPlacement PlaceOnTiltedPlane(const Ocs& o, double rotation, double xScale, double yScale) {
+  const double c = std::cos(rotation), s = std::sin(rotation);
+  // The block's unit axes in the plane, seen from above.
+  const double ux = o.ax.x * c + o.ay.x * s, uy = o.ax.y * c + o.ay.y * s;
+  const double vx = -o.ax.x * s + o.ay.x * c, vy = -o.ax.y * s + o.ay.y * c;
+  const double along = std::hypot(ux, uy);
+  TiltedPlacement p;
+  if (!(along > 0.0)) return p;
+  const double across = (ux * vy - uy * vx) / along;  // negative: seen from below
+  p.arrayAngle = std::atan2(uy, ux);
+  p.columnFactor = along;
+  p.rowFactor = across;
+  p.rotation = xScale < 0 ? p.arrayAngle + M_PI : p.arrayAngle;
+  p.xScale = std::fabs(xScale) * along;
+  p.yScale = (xScale < 0 ? -yScale : yScale) * across;
+  return p;
+}
+
 void ConvertInsert(GXHANDLE block, const CDxfEntInsert& i) {
   const bool mirrored = Mirrored(i);
   const Ocs o = MakeOcs(i.extrusion);
   const DxfPoint at = OcsToWorld(o, i.pos.x, i.pos.y, i.pos.z);
-  const double rotation = mirrored ? -i.rotation : i.rotation;
+  double rotation = mirrored ? -i.rotation : i.rotation;
   DxfPoint scale = i.scale;
   if (mirrored) scale.x = -scale.x;
+  double columnSpacing = mirrored ? -i.colSpacing : i.colSpacing, rowSpacing = i.rowSpacing;
+  double arrayAngle = rotation;
+  if (!mirrored && Tilted(i.extrusion)) {
+    const TiltedPlacement p = PlaceOnTiltedPlane(o, i.rotation, i.scale.x, i.scale.y);
+    rotation = p.rotation;
+    scale.x = p.xScale;
+    scale.y = p.yScale;
+    arrayAngle = p.arrayAngle;
+    columnSpacing *= p.columnFactor;
+    rowSpacing *= p.rowFactor;
+  }
   GXHANDLE e = AddBlockRef(block, i.block, at.x, at.y, at.z, rotation, &scale);
   if (e) SetAttributeValues(e, i);
+  AddAttributeTexts(block, i);
   // Copies at no spacing would lie on each other: one copy of that direction is drawn.
   const bool columns = i.colCount > 1 && i.colSpacing != 0.0;
   const bool rows = i.rowCount > 1 && i.rowSpacing != 0.0;
   if (!e || (!columns && !rows)) return;
   if (columns) {
     gxPropPutInt(e, 5539, i.colCount);
-    gxPropPutFloat(e, 5540, mirrored ? -i.colSpacing : i.colSpacing);
+    gxPropPutFloat(e, 5540, columnSpacing);
   }
   if (rows) {
     gxPropPutInt(e, 5541, i.rowCount);
-    gxPropPutFloat(e, 5542, i.rowSpacing);
+    gxPropPutFloat(e, 5542, rowSpacing);
   }
-  gxPropPutFloat(e, 5543, rotation);
+  gxPropPutFloat(e, 5543, arrayAngle);
 }
 
-void ConvertAttdef(GXHANDLE block, const CDxfEntAttdef& r) {
+// A definition inside a block is only the pattern of its references' attributes: a
+// reference shows its own attributes (the texts beside it), never the definition, so
+// the engine is told not to draw it in the reference. Outside a block it shows its tag.
+// A constant one (flag 2) is the exception: its references carry no attribute for it
+// and show its value as part of the block, so it becomes a text of that value.
+void ConvertAttdef(GXHANDLE block, const CDxfEntAttdef& r, bool inBlock) {
   if (r.tag.empty()) return;
-  GXHANDLE e = gxBlockAddAttDef(block, r.flags, r.tag.c_str(), r.prompt.c_str(), r.value.c_str(), r.pos.x, r.pos.y,
+  if (inBlock && (r.flags & 2) && !(r.flags & 1)) {
+    CDxfEntText shown(nullptr);
+    shown.text = r.value;
+    shown.pos = shown.alignPos = r.pos;
+    shown.height = r.height;
+    shown.widthFactor = r.widthFactor;
+    shown.rotation = r.rotation;
+    shown.oblique = r.oblique;
+    shown.extrusion = r.extrusion;
+    return ConvertText(block, shown);
+  }
+  const int flags = inBlock ? (r.flags | 1) : r.flags;
+  GXHANDLE e = gxBlockAddAttDef(block, flags, r.tag.c_str(), r.prompt.c_str(), r.value.c_str(), r.pos.x, r.pos.y,
                                 0, r.height, r.widthFactor, r.rotation, r.oblique);
   if (!e) return;
   gxPropPutFloat(e, 5051, r.pos.z);
@@ -448,10 +556,10 @@ void ConvertSolid(GXHANDLE block, const CDxfEntCorners& r) {
 
 void ConvertTrace(GXHANDLE block, const CDxfEntCorners& r) {
   // A trace's corners come in the same zig-zag order as a solid's; taken as they
-  // stand they would outline a bow-tie.
+  // stand they would outline a bow-tie. Like a solid's they lie in its own plane.
   const DxfPoint* c = r.corners;
   const DxfPoint four[4] = {c[0], c[1], c[3], c[2]};
-  AddOutline(block, four, 4, false);
+  AddOutline(block, four, 4, Mirrored(r));
 }
 
 void ConvertXline(GXHANDLE block, const CDxfEntXline& r) {
@@ -670,7 +778,7 @@ void ConvertEntities() {
     for (auto* e = static_cast<CDxfEntity*>(b->entities.Head()); e; e = e->NextEntity()) {
       if (e->entKind != kDxfAttdef) continue;
       g_imp->ent = e;
-      ConvertAttdef(block, static_cast<const CDxfEntAttdef&>(*e));
+      ConvertAttdef(block, static_cast<const CDxfEntAttdef&>(*e), b->spaceKind == 0);
       g_imp->ent = nullptr;
     }
   }

@@ -28,6 +28,37 @@ class DxfImportTest : public plugtest::EngineTest {
   void ImportEntities(const Pairs& body, bool plineCircle = false) {
     Import({Section("ENTITIES", body)}, plineCircle);
   }
+  // A line of an ezdxf fixture's .expect file: the layer and four figures.
+  struct Expected {
+    std::string layer;
+    double v[4] = {0, 0, 0, 0};
+  };
+  // Imports testdata/dxf/<name>.dxf and returns what ezdxf read from it (its .expect
+  // beside it, '#' lines left out); nothing when the import fails.
+  std::vector<Expected> ImportEzdxfFixture(const std::string& name) {
+    const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+    std::string error;
+    if (!DxfImport(CQvStr::FromUtf8(folder + name + ".dxf").c_str(), drawing, false, &error)) {
+      ADD_FAILURE() << error;
+      return {};
+    }
+    std::vector<Expected> out;
+    std::ifstream in(folder + name + ".expect");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      Expected& x = out.emplace_back();
+      fields >> x.layer >> x.v[0] >> x.v[1] >> x.v[2] >> x.v[3];
+    }
+    return out;
+  }
+  static void ExpectExtents(GXHANDLE e, const double (&v)[4], double tolerance) {
+    EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], tolerance);
+    EXPECT_NEAR(gxPropGetFloat(e, 5053), v[1], tolerance);
+    EXPECT_NEAR(gxPropGetFloat(e, 5054), v[2], tolerance);
+    EXPECT_NEAR(gxPropGetFloat(e, 5055), v[3], tolerance);
+  }
   GXHANDLE Only(int type) {
     const auto all = Entities();
     EXPECT_EQ(all.size(), 1u);
@@ -131,6 +162,25 @@ TEST_F(DxfImportTest, MirroredExtrusionNegatesXAndTurnsArcsButLeavesLines) {
   EXPECT_NEAR(gxPropGetFloat(arc, 5236), -kImportPi / 2, 1e-12);
 }
 
+// An extrusion a hair off (0, 0, -1), as files written through floating point carry it,
+// is still the plane seen from below: the text turns and runs backwards, the arc's
+// centre moves to -x, as for (0, 0, -1) itself (ezdxf: baseline (-0.866, 0.5)).
+TEST_F(DxfImportTest, AnExtrusionNearlyDownIsMirroredLikeAnExactOne) {
+  for (const char* z : {"-1", "-0.9999999999", "-5"}) {
+    SCOPED_TRACE(z);
+    ImportEntities({{0, "TEXT"}, {10, "4"}, {20, "1"}, {40, "2"}, {1, "AB"}, {50, "30"}, {210, "0"}, {220, "0"},
+                    {230, z},    {0, "ARC"}, {10, "3"}, {20, "1"}, {40, "2"}, {50, "0"}, {51, "90"}, {210, "0"},
+                    {220, "0"},  {230, z}});
+    const auto all = Entities();
+    ASSERT_EQ(all.size(), 2u);
+    GXHANDLE text = all[0], arc = all[1];
+    const double sign = gxPropGetBool(text, 5422) ? -1.0 : 1.0;
+    EXPECT_NEAR(sign * std::cos(gxPropGetFloat(text, 5413)), -std::sqrt(3.0) / 2, 1e-9);
+    EXPECT_NEAR(sign * std::sin(gxPropGetFloat(text, 5413)), 0.5, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(arc, 5231), -3.0, 1e-9);
+  }
+}
+
 TEST_F(DxfImportTest, ArcAcrossZeroSweepsForward) {
   ImportEntities({{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "350"}, {51, "10"}});
   GXHANDLE arc = Only(104);
@@ -228,6 +278,21 @@ TEST_F(DxfImportTest, SolidAndTraceOutlineTheirQuadrilateral) {
   }
 }
 
+TEST_F(DxfImportTest, SolidAndTraceSeenFromBelowAreMirrored) {
+  const Pairs corners = {{10, "0"}, {20, "0"}, {11, "2"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "2"},
+                         {23, "1"}, {210, "0"}, {220, "0"}, {230, "-1"}};
+  Pairs body = {{0, "SOLID"}};
+  body.insert(body.end(), corners.begin(), corners.end());
+  body.push_back({0, "TRACE"});
+  body.insert(body.end(), corners.begin(), corners.end());
+  ImportEntities(body);
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 2u);
+  // Their corners are in their own plane, whose x runs the other way: (-2, 0)-(0, 1) as ezdxf has it.
+  const std::vector<std::pair<double, double>> ring = {{0, 0}, {-2, 0}, {-2, 1}, {0, 1}};
+  for (GXHANDLE p : all) EXPECT_EQ(Vertices(p), ring) << gxPropGetInt(p, 5030);
+}
+
 TEST_F(DxfImportTest, RayAndXlineGiveTheSameConstructionLine) {
   ImportEntities({{0, "XLINE"}, {10, "1"}, {20, "1"}, {11, "0"}, {21, "1"},
                   {0, "RAY"},   {10, "1"}, {20, "1"}, {11, "0"}, {21, "1"}});
@@ -288,20 +353,10 @@ TEST_F(DxfImportTest, InsertsAndDimensionsBecomeOneBlockReferenceEach) {
 // the other side of their plane, and a rational spline (a quarter circle) land where
 // ezdxf's own reading draws them.
 TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
-  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
-  const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2018_placements.dxf");
-  std::string error;
-  ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error)) << error;
+  const auto expected = ImportEzdxfFixture("ezdxf_r2018_placements");
   const auto all = Entities();
-  std::ifstream in(folder + "ezdxf_r2018_placements.expect");
-  std::string line;
   size_t at = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string layer;
-    double v[4] = {0, 0, 0, 0};
-    fields >> layer >> v[0] >> v[1] >> v[2] >> v[3];
+  for (const auto& [layer, v] : expected) {
     SCOPED_TRACE(layer);
     ASSERT_LT(at, all.size());
     GXHANDLE e = all[at++];
@@ -315,10 +370,7 @@ TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
       EXPECT_NEAR(gxPropGetFloat(e, 5408), v[3], 1e-9);
       continue;
     }
-    EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], 1e-6);
-    EXPECT_NEAR(gxPropGetFloat(e, 5053), v[1], 1e-6);
-    EXPECT_NEAR(gxPropGetFloat(e, 5054), v[2], 1e-6);
-    EXPECT_NEAR(gxPropGetFloat(e, 5055), v[3], 1e-6);
+    ExpectExtents(e, v, 1e-6);
     if (layer == "NurbsArc") {
       // Every point of the curve on the circle, not only its ends.
       const auto points = Vertices(e);
@@ -328,6 +380,94 @@ TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
   }
   EXPECT_EQ(at, 7u);
   EXPECT_EQ(at, all.size());
+}
+
+// Polylines with widths drawn as ezdxf draws them: the band, not the centre line, is
+// what the drawing and its extents hold (a constant width, widths of single vertices,
+// a POLYLINE's default widths, a wide arc, a wide closed square, and widths that
+// change along arcs).
+TEST_F(DxfImportTest, WidePolylinesReachAsFarAsEzdxfDrawsThem) {
+  const auto expected = ImportEzdxfFixture("ezdxf_r2000_widths");
+  const auto all = Entities();
+  size_t at = 0;
+  for (const auto& [layer, v] : expected) {
+    SCOPED_TRACE(layer);
+    ASSERT_LT(at, all.size());
+    GXHANDLE e = all[at++];
+    ASSERT_EQ(gxPropGetInt(e, 5030), 102);
+    // ezdxf draws an arc as chords, the engine offsets its own chords: both within a hundredth.
+    ExpectExtents(e, v, layer.find("Arc") != std::string::npos ? 0.01 : 1e-6);
+  }
+  EXPECT_EQ(at, 8u);
+  EXPECT_EQ(at, all.size());
+}
+
+// References on planes tilted far from the z axis, turned, scaled, seen from below and
+// as an array, reach where ezdxf draws them seen from above.
+TEST_F(DxfImportTest, ReferencesOnTiltedPlanesAsEzdxfDrawsThem) {
+  const auto expected = ImportEzdxfFixture("ezdxf_r2000_tilted_inserts");
+  const auto all = Entities();
+  size_t at = 0;
+  for (const auto& [layer, v] : expected) {
+    SCOPED_TRACE(layer);
+    ASSERT_LT(at, all.size());
+    GXHANDLE e = all[at++];
+    ASSERT_EQ(gxPropGetInt(e, 5030), 105);
+    ExpectExtents(e, v, 1e-6);
+  }
+  EXPECT_EQ(at, 4u);
+  EXPECT_EQ(at, all.size());
+}
+
+// Attributes that differ from their block's definitions, from an ezdxf file: each is
+// shown at its own place, an invisible one is not drawn (its definition's visibility
+// does not matter), a value without a definition is kept, and the references carry
+// the values of the tags their block defines while drawing no definition themselves.
+TEST_F(DxfImportTest, AttributesKeepTheirPlaceTheirInvisibilityAndValuesWithoutADefinition) {
+  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+  const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2000_attribs.dxf");
+  std::string error;
+  ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error)) << error;
+  std::vector<GXHANDLE> refs, texts;
+  for (GXHANDLE e : Entities()) {
+    if (gxPropGetInt(e, 5030) == 105) refs.push_back(e);
+    if (gxPropGetInt(e, 5030) == 110) texts.push_back(e);
+  }
+  ASSERT_EQ(refs.size(), 3u);
+  std::ifstream in(folder + "ezdxf_r2000_attribs.expect");
+  std::string line;
+  size_t compared = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    size_t ref = 0;
+    std::string tag, value;
+    double x = 0, y = 0;
+    int invisible = 0, defined = 0;
+    fields >> ref >> tag >> value >> x >> y >> invisible >> defined;
+    SCOPED_TRACE(tag + " " + value);
+    const std::u16string shown = CQvStr::FromUtf8(value);
+    GXHANDLE text = nullptr;
+    for (GXHANDLE t : texts)
+      if (std::u16string(gxPropGetStr(t, 5402)) == shown) text = t;
+    ASSERT_NE(text, nullptr) << "the attribute is kept as a text of its own";
+    EXPECT_NEAR(gxPropGetFloat(text, 5407), x, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(text, 5408), y, 1e-9);
+    EXPECT_EQ(gxPropGetBool(text, 5028), invisible) << "an invisible attribute is a hidden text";
+    ASSERT_LT(ref, refs.size());
+    if (defined) {
+      EXPECT_EQ(std::u16string(gxBlkRefGetAttVal(refs[ref], CQvStr::FromUtf8(tag).c_str())), shown);
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, 7u);
+  // Each reference draws its block's circle and nothing of the definitions above it.
+  const double at[3] = {10, 40, 70};
+  for (size_t i = 0; i < refs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(gxPropGetFloat(refs[i], 5052), at[i] - 1, 1e-6);
+    EXPECT_NEAR(gxPropGetFloat(refs[i], 5055), 11, 1e-6);
+  }
 }
 
 TEST_F(DxfImportTest, MultiLineTextsTakeTheirTextHeightAttachmentAndStyle) {

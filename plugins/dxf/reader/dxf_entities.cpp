@@ -62,7 +62,8 @@ CDxfEntInsert::CDxfEntInsert(const CDxfEntInsert& other)
       rowCount(other.rowCount),
       colSpacing(other.colSpacing),
       rowSpacing(other.rowSpacing),
-      attribValues(other.attribValues) {}
+      attribValues(other.attribValues),
+      attribTexts(other.attribTexts) {}
 
 int CDxfEntCorners::CornerCount() const {
   const DxfPoint& c = corners[2];

@@ -127,6 +127,16 @@ class CDxfEntText : public CDxfEntity {
   bool upsideDown = false;
 };
 
+/// ATTRIB: the attribute of one block reference, a text with a tag and flags
+/// (1 invisible, 2 constant, 4 verify, 8 preset).
+class CDxfEntAttrib : public CDxfEntText {
+ public:
+  explicit CDxfEntAttrib(CDxfDoc* owner) : CDxfEntText(owner) {}
+
+  std::u16string tag;
+  int32_t flags = 0;
+};
+
 class CDxfEntMText : public CDxfEntity {
  public:
   explicit CDxfEntMText(CDxfDoc* owner) : CDxfEntity(owner, kDxfMText) {}
@@ -175,6 +185,9 @@ class CDxfEntInsert : public CDxfEntity {
   CQvList attribs;
   /// The tags and values of the ATTRIB entities that follow the INSERT, in their order.
   std::vector<std::pair<std::u16string, std::u16string>> attribValues;
+  /// The same ATTRIB entities whole: each a text of its own place, size and style,
+  /// invisible when its flags say so.
+  std::vector<CDxfEntAttrib> attribTexts;
 };
 
 /// ATTDEF: an attribute definition of a block, a text with a tag, a prompt and a

@@ -47,7 +47,12 @@ bool DxfEntityReader::ReadPolyline() {
 
 bool DxfEntityReader::ReadVertex() {
   // A vertex carries no common groups of its own: its layer and the like are not read.
+  // Widths it does not give are the polyline's default widths (40, 41).
   CVertex v;
+  if (m_doc.curPolyline != nullptr) {
+    v.startWidth = m_doc.curPolyline->startWidth;
+    v.endWidth = m_doc.curPolyline->endWidth;
+  }
   for (DxfItem*& p = m_doc.cursor; p != nullptr; p = CDxfDoc::NextPair(p)) {
     m_doc.Progress(1, 0);
     const DxfItem& g = *p;

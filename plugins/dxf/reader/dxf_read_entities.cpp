@@ -443,18 +443,47 @@ bool DxfEntityReader::ReadAttdef() {
 }
 
 bool DxfEntityReader::ReadAttrib() {
-  // Only the tag and the value are kept, on the INSERT the attribute follows; the
-  // reference places it as its block's definition does.
-  std::u16string tag, value;
+  // The attribute is kept on the INSERT it follows: its tag and value, and the whole
+  // text as the file places and shows it. Groups after an embedded object (101) repeat
+  // the text's own groups with other meanings.
+  CDxfEntAttrib a(&m_doc);
+  bool embedded = false;
   for (DxfItem*& p = m_doc.cursor; p != nullptr; p = CDxfDoc::NextPair(p)) {
     m_doc.Progress(1, 0);
-    if (p->code == 0) {
+    const DxfItem& g = *p;
+    if (g.code == 0) {
       p = CDxfDoc::PrevPair(p);
-      if (m_lastInsert != nullptr && !tag.empty()) m_lastInsert->attribValues.emplace_back(tag, value);
+      if (m_lastInsert != nullptr && !a.tag.empty()) {
+        if (a.style == nullptr) a.style = m_doc.FirstStyle();
+        a.invisible = a.invisible || (a.flags & 1) != 0;
+        m_lastInsert->attribValues.emplace_back(a.tag, a.text);
+        m_lastInsert->attribTexts.push_back(a);
+      }
       return true;
     }
-    if (p->code == 1) value.assign(m_doc.DecodeText(*p));
-    if (p->code == 2) tag.assign(m_doc.DecodeText(*p));
+    if (embedded) continue;
+    if (m_doc.ReadCommonGroup(a, g)) continue;
+    switch (g.code) {
+      case 1: a.SetText(m_doc.DecodeText(g)); break;
+      case 2: a.tag.assign(m_doc.DecodeText(g)); break;
+      case 7: a.style = m_doc.FindStyle(m_doc.DecodeText(g)); break;
+      case 40: a.height = DxfToReal(g); break;
+      case 41: a.widthFactor = DxfToReal(g); break;
+      case 50: a.rotation = DxfToReal(g) * kDegree; break;
+      case 51: a.oblique = DxfToReal(g) * kDegree; break;
+      case 70: a.flags = DxfToInt(g); break;
+      case 71: {
+        const int32_t v = DxfToInt(g);
+        a.backward = (v & 2) != 0;
+        a.upsideDown = (v & 4) != 0;
+        break;
+      }
+      case 72: a.hJust = DxfToInt(g); break;
+      // An attribute's vertical alignment is group 74 (73 is its field length).
+      case 74: a.vJust = DxfToInt(g); break;
+      case 101: embedded = true; break;
+      default: TakeCoordinate(g, 10, a.pos) || TakeCoordinate(g, 11, a.alignPos);
+    }
   }
   return EndedInside();
 }

@@ -49,9 +49,11 @@ class SvgImporter {
   void SetViewport(const double m[6]) { stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6); }
 
   // The elements of the document by their id, for the references of use elements.
+  // The style sheets are read here too, wherever they stand: they apply to the whole file.
   void IndexIds(const CXmlElement* e) {
     for (; e; e = e->NextSibling()) {
       if (const CXmlElemAttr* id = e->FindAttr(u"id")) ids_.emplace(id->value, e);
+      if (e->name == u"style") ReadStyleSheet(e->text);
       IndexIds(e->FirstChild());
     }
   }
@@ -79,26 +81,135 @@ class SvgImporter {
            n == u"linearGradient" || n == u"radialGradient" || n == u"filter";
   }
 
-  // display="none", as an attribute or in the style, hides the element and all it
-  // holds (an editor's hidden layer).
-  static bool Hidden(const CXmlElement& e) {
+  // The display a list of declarations ("a: b; display: none !important") gives, if any.
+  struct SvgDisplay {
+    bool given = false;
+    bool important = false;
     std::u16string value;
-    if (const CXmlElemAttr* a = e.FindAttr(u"display")) value = Trim(a->value);
-    if (const CXmlElemAttr* style = e.FindAttr(u"style")) {
-      const std::u16string& s = style->value;
-      size_t at = 0;
-      while (at <= s.size()) {
-        size_t end = s.find(u';', at);
-        if (end == std::u16string::npos) end = s.size();
-        const std::u16string item = s.substr(at, end - at);
-        const size_t colon = item.find(u':');
-        // The style's declaration wins over the attribute.
-        if (colon != std::u16string::npos && Trim(item.substr(0, colon)) == u"display")
-          value = Trim(item.substr(colon + 1));
-        at = end + 1;
+  };
+  static void ReadDisplay(const std::u16string& s, SvgDisplay& out) { ReadDeclaration(s, u"display", out); }
+  // One property's declaration in a list of them ("a: b; c: d").
+  static void ReadDeclaration(const std::u16string& s, std::u16string_view property, SvgDisplay& out) {
+    size_t at = 0;
+    while (at <= s.size()) {
+      size_t end = s.find(u';', at);
+      if (end == std::u16string::npos) end = s.size();
+      const std::u16string item = s.substr(at, end - at);
+      const size_t colon = item.find(u':');
+      if (colon != std::u16string::npos && Trim(item.substr(0, colon)) == property) {
+        std::u16string value = Trim(item.substr(colon + 1));
+        const size_t bang = value.find(u'!');
+        const bool important = bang != std::u16string::npos && Trim(value.substr(bang + 1)) == u"important";
+        if (bang != std::u16string::npos) value = Trim(value.substr(0, bang));
+        // A later declaration wins unless only the earlier one is important.
+        if (important || !out.important) out = {true, important, value};
       }
+      at = end + 1;
     }
-    return value == u"none";
+  }
+
+  // One simple selector of a style sheet: an element name (or none), an id, classes.
+  // Rules whose selectors go further (descendants, attributes, states) cannot be told
+  // from the element alone and are left out.
+  struct SvgSheetRule {
+    std::u16string name, id;
+    std::vector<std::u16string> classes;
+    SvgDisplay display;
+  };
+
+  static std::vector<std::u16string> Words(const std::u16string& s) {
+    std::vector<std::u16string> out;
+    size_t at = 0;
+    while (at < s.size()) {
+      const size_t b = s.find_first_not_of(u" \t\r\n", at);
+      if (b == std::u16string::npos) break;
+      size_t e = s.find_first_of(u" \t\r\n", b);
+      if (e == std::u16string::npos) e = s.size();
+      out.push_back(s.substr(b, e - b));
+      at = e;
+    }
+    return out;
+  }
+
+  static bool ParseSelector(const std::u16string& text, SvgSheetRule& rule) {
+    const std::u16string sel = Trim(text);
+    if (sel.empty() || sel.find_first_of(u" \t\r\n>+~[:()@*") != std::u16string::npos) return sel == u"*";
+    size_t at = 0;
+    while (at < sel.size() && sel[at] != u'.' && sel[at] != u'#') ++at;
+    rule.name = sel.substr(0, at);
+    while (at < sel.size()) {
+      size_t next = at + 1;
+      while (next < sel.size() && sel[next] != u'.' && sel[next] != u'#') ++next;
+      const std::u16string part = sel.substr(at + 1, next - at - 1);
+      if (part.empty()) return false;
+      if (sel[at] == u'#') rule.id = part;
+      else rule.classes.push_back(part);
+      at = next;
+    }
+    return true;
+  }
+
+  // The rules of a style element that set the display, in their order.
+  void ReadStyleSheet(std::u16string text) {
+    for (size_t c = text.find(u"/*"); c != std::u16string::npos; c = text.find(u"/*", c)) {
+      const size_t e = text.find(u"*/", c + 2);
+      text.erase(c, e == std::u16string::npos ? std::u16string::npos : e + 2 - c);
+    }
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t open = text.find(u'{', at);
+      if (open == std::u16string::npos) break;
+      const size_t close = text.find(u'}', open);
+      if (close == std::u16string::npos) break;
+      SvgDisplay display;
+      ReadDisplay(text.substr(open + 1, close - open - 1), display);
+      if (display.given) {
+        const std::u16string selectors = text.substr(at, open - at);
+        size_t from = 0;
+        while (from <= selectors.size()) {
+          size_t comma = selectors.find(u',', from);
+          if (comma == std::u16string::npos) comma = selectors.size();
+          SvgSheetRule rule;
+          rule.display = display;
+          if (ParseSelector(selectors.substr(from, comma - from), rule)) sheet_.push_back(std::move(rule));
+          from = comma + 1;
+        }
+      }
+      at = close + 1;
+    }
+  }
+
+  bool SheetMatches(const SvgSheetRule& rule, const CXmlElement& e) const {
+    if (!rule.name.empty() && rule.name != e.name) return false;
+    if (!rule.id.empty()) {
+      const CXmlElemAttr* id = e.FindAttr(u"id");
+      if (!id || id->value != rule.id) return false;
+    }
+    if (rule.classes.empty()) return true;
+    const CXmlElemAttr* cls = e.FindAttr(u"class");
+    if (!cls) return false;
+    const std::vector<std::u16string> has = Words(cls->value);
+    for (const std::u16string& c : rule.classes)
+      if (std::find(has.begin(), has.end(), c) == has.end()) return false;
+    return true;
+  }
+
+  // display="none" hides the element and all it holds (an editor's hidden layer), given
+  // as an attribute, by a style sheet's rule or in the style: the style wins over the
+  // sheet, and the sheet over the attribute, unless the sheet's is important.
+  bool Hidden(const CXmlElement& e) const {
+    SvgDisplay shown;
+    if (const CXmlElemAttr* a = e.FindAttr(u"display")) shown = {true, false, Trim(a->value)};
+    SvgDisplay sheet;
+    for (const SvgSheetRule& rule : sheet_)
+      if (SheetMatches(rule, e) && (rule.display.important || !sheet.important)) sheet = rule.display;
+    if (sheet.given) shown = sheet;
+    if (const CXmlElemAttr* style = e.FindAttr(u"style")) {
+      SvgDisplay inlined;
+      ReadDisplay(style->value, inlined);
+      if (inlined.given && (inlined.important || !sheet.important)) shown = inlined;
+    }
+    return shown.value == u"none";
   }
 
   static size_t AddCapped(size_t a, size_t b) { return std::min(a + b, kSvgMaxDrawn + 1); }
@@ -158,37 +269,76 @@ class SvgImporter {
     if (n == u"g") {
       std::u16string t;
       if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
-    } else if (n == u"svg" && !root) {
-      // A nested viewport: its viewBox fitted into its own box at x, y.
-      PushViewport(e, nullptr);
     }
+    bool entered = false;
+    if (n == u"svg" && !root) {
+      // A nested viewport: its viewBox fitted into its own box at x, y.
+      entered = PushViewport(e, nullptr);
+    } else if (n == u"svg") {
+      // The outermost viewport: its viewBox, or its size in pixels (a percentage of a
+      // window the file does not know gives none).
+      auto side = [this, &e](const char16_t* name) {
+        const CXmlElemAttr* a = e.FindAttr(name);
+        return a && a->value.find(u'%') == std::u16string::npos ? Length(e, name, 0) : 0.0;
+      };
+      const double width = side(u"width"), height = side(u"height");
+      entered = EnterViewport(e, width > 0 && height > 0, width, height);
+    }
+    fontSizes_.push_back(FontSize(e));
     Walk(e.FirstChild());
+    fontSizes_.pop_back();
+    LeaveViewport(entered);
     PopTo(remembered);
   }
 
   // An svg (or a symbol drawn by a use) as a viewport of the user units around it:
   // translated to its x, y and its viewBox fitted into its width and height (the use's
   // when it gives them).
-  void PushViewport(const CXmlElement& e, const CXmlElement* use) {
+  // True when it entered a viewport of a known size, which the caller leaves with
+  // LeaveViewport.
+  bool PushViewport(const CXmlElement& e, const CXmlElement* use) {
     const CXmlElement& placed = use ? *use : e;
     const double x = use ? 0.0 : Length(e, u"x", 0), y = use ? 0.0 : Length(e, u"y", 0);
     double width = 0, height = 0;
-    auto side = [&](const char16_t* name, double& out) {
+    // A percentage is a part of the viewport around, and a missing side is all of it.
+    // Only when that viewport's size is not known does the viewBox's own size stand.
+    auto side = [&](const char16_t* name, double around, double& out) {
       for (const CXmlElement* from : {&placed, &e}) {
         const CXmlElemAttr* a = from->FindAttr(name);
         double v = 0;
-        // A percentage has no box to be a part of here: the viewBox's own size stands.
-        if (a && a->value.find(u'%') == std::u16string::npos && SvgUserLength(a->value, v) && v > 0) {
+        if (!a || !SvgUserLength(a->value, v, FontSize(*from)) || !(v > 0)) continue;
+        if (a->value.find(u'%') == std::u16string::npos) {
           out = v;
           return true;
         }
+        if (around > 0) {
+          out = around * v / 100;
+          return true;
+        }
       }
-      return false;
+      out = around;
+      return around > 0;
     };
-    const bool hasWidth = side(u"width", width), hasHeight = side(u"height", height);
+    const SvgPt around = viewports_.empty() ? SvgPt{0, 0} : viewports_.back();
+    const bool hasWidth = side(u"width", around.x, width), hasHeight = side(u"height", around.y, height);
     if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
     double m[6];
     if (SvgViewBoxMap(e, width, height, hasWidth, hasHeight, m)) stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6);
+    return EnterViewport(e, hasWidth && hasHeight, width, height);
+  }
+
+  // The user-unit size inside the element's viewport: its viewBox, or else its box.
+  bool EnterViewport(const CXmlElement& e, bool hasBox, double width, double height) {
+    SvgPt inside;
+    if (!SvgViewBoxSize(e, inside.x, inside.y)) {
+      if (!hasBox) return false;
+      inside = {width, height};
+    }
+    viewports_.push_back(inside);
+    return true;
+  }
+  void LeaveViewport(bool entered) {
+    if (entered) viewports_.pop_back();
   }
 
   // The element a use refers to by its href ("#id"), or none.
@@ -215,12 +365,18 @@ class SvgImporter {
     const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
     if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
     using_.push_back(&e);
+    // What a use draws inherits from the use, not from where it stands in the file.
+    fontSizes_.push_back(FontSize(e));
     if (target.name == u"symbol" || target.name == u"svg") {
-      PushViewport(target, &e);
+      const bool entered = PushViewport(target, &e);
+      fontSizes_.push_back(FontSize(target));
       Walk(target.FirstChild());
+      fontSizes_.pop_back();
+      LeaveViewport(entered);
     } else if (!DrawnOnlyByReference(target.name)) {
       Visit(target, false);
     }
+    fontSizes_.pop_back();
     using_.pop_back();
     PopTo(remembered);
   }
@@ -234,13 +390,36 @@ class SvgImporter {
     return true;
   }
 
+  // The font size an element's em and ex count in: its own font-size (the style over
+  // the attribute; em and % of the size it inherits), else the one it inherits.
+  double FontSize(const CXmlElement& e) const {
+    const double inherited = fontSizes_.empty() ? kSvgDefaultFontSize : fontSizes_.back();
+    SvgDisplay given;
+    if (const CXmlElemAttr* a = e.FindAttr(u"font-size")) given = {true, false, Trim(a->value)};
+    if (const CXmlElemAttr* style = e.FindAttr(u"style")) ReadDeclaration(style->value, u"font-size", given);
+    double v = 0;
+    if (!given.given || given.value.size() >= kSvgMaxNumberText || !SvgUserLength(given.value, v, inherited))
+      return inherited;
+    if (given.value.find(u'%') != std::u16string::npos) v = inherited * v / 100;
+    return v > 0 ? v : inherited;  // a keyword or a size of nothing leaves the inherited one
+  }
+
   // A length attribute in user units (a unit such as mm converted); its default when
   // absent or too long to be a number, 0 when it starts with no number.
-  static double Length(const CXmlElement& e, const char16_t* name, double fallback) {
+  // A percentage is a part of the viewport's width (x, width...), height (y, height...)
+  // or, for a radius, of its diagonal over the square root of 2.
+  double Length(const CXmlElement& e, const char16_t* name, double fallback) const {
     const CXmlElemAttr* a = e.FindAttr(name);
     if (a == nullptr || a->value.size() >= kSvgMaxNumberText) return fallback;
     double v = 0;
-    return SvgUserLength(a->value, v) ? v : 0.0;
+    if (!SvgUserLength(a->value, v, FontSize(e))) return 0.0;
+    if (a->value.find(u'%') == std::u16string::npos || viewports_.empty()) return v;
+    const std::u16string_view n = name;
+    const SvgPt around = viewports_.back();
+    double whole = std::sqrt((around.x * around.x + around.y * around.y) / 2);
+    if (n == u"width" || n.find(u'x') != std::u16string_view::npos) whole = around.x;
+    if (n == u"height" || n.find(u'y') != std::u16string_view::npos) whole = around.y;
+    return v * whole / 100;
   }
 
   static bool Finite(std::initializer_list<double> values) {
@@ -548,17 +727,29 @@ class SvgImporter {
         continue;
       }
       if (active_ == 0) continue;
-      values[count++] = CQvStr::ToDouble(text);
-      if (count < ValueCount(active_)) continue;
-      count = 0;
-      bool finite = true;
-      for (int i = 0; i < ValueCount(active_); ++i) finite = finite && std::isfinite(values[i]);
-      if (finite) Run(active_, relative_, values);
+      // An arc's two flags are single digits that need no separator ("a5 5 0 1010 0"
+      // is flags 1 and 0, then x 10), so a flag takes one digit and leaves the rest.
+      std::u16string_view rest = text;
+      while (!rest.empty()) {
+        std::u16string_view value = rest;
+        const bool flag = active_ == u'A' && (count == 3 || count == 4);
+        if (flag && rest.size() > 1 && (rest[0] == u'0' || rest[0] == u'1')) value = rest.substr(0, 1);
+        rest.remove_prefix(value.size());
+        values[count++] = CQvStr::ToDouble(std::u16string(value));
+        if (count < ValueCount(active_)) continue;
+        count = 0;
+        bool finite = true;
+        for (int i = 0; i < ValueCount(active_); ++i) finite = finite && std::isfinite(values[i]);
+        if (finite) Run(active_, relative_, values);
+      }
     }
   }
 
   GXHANDLE block_;
   std::unordered_map<std::u16string, const CXmlElement*> ids_;
+  std::vector<SvgSheetRule> sheet_;
+  std::vector<SvgPt> viewports_;  // the user-unit size inside each viewport entered
+  std::vector<double> fontSizes_;  // the font size each element being walked passes on
   std::vector<const CXmlElement*> using_;  // the uses being drawn, outermost first
   std::unordered_map<const CXmlElement*, size_t> counted_;          // ElementCount's answers
   std::unordered_map<const CXmlElement*, size_t> childrenCounted_;  // a symbol's or svg's contents
@@ -671,7 +862,10 @@ bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
   SvgImporter importer(nullptr);
   importer.IndexIds(reader.FirstRoot());
   if (importer.DrawnCount(reader.FirstRoot()) > kSvgMaxDrawn) {
-    if (error) *error = "the file's uses draw more than " + std::to_string(kSvgMaxDrawn) + " elements";
+    // Every element counts towards the limit, not only the copies uses draw.
+    if (error)
+      *error = "the file has more than " + std::to_string(kSvgMaxDrawn) +
+               " elements, each copy drawn through a use counted as one";
     return false;
   }
   if (!gxDrwNew(drawing, path, nullptr)) {

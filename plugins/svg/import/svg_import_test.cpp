@@ -520,6 +520,21 @@ std::vector<std::vector<double>> RsvgGeometry(const std::string& path, const std
   return out;
 }
 
+// The parts' extents in the file's units (y down) against librsvg's box, within 0.05.
+void ExpectSameBox(const std::vector<GXHANDLE>& parts, const std::vector<double>& rsvg) {
+  double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+  for (GXHANDLE e : parts) {
+    x1 = std::min(x1, gxPropGetFloat(e, 5052));
+    y1 = std::min(y1, -gxPropGetFloat(e, 5055));  // back to the file's y down
+    x2 = std::max(x2, gxPropGetFloat(e, 5054));
+    y2 = std::max(y2, -gxPropGetFloat(e, 5053));
+  }
+  EXPECT_NEAR(x1, rsvg[0], 0.05);
+  EXPECT_NEAR(y1, rsvg[1], 0.05);
+  EXPECT_NEAR(x2, rsvg[2], 0.05);
+  EXPECT_NEAR(y2, rsvg[3], 0.05);
+}
+
 // Shapes drawn through uses of the defs, a nested viewport, minified path numbers and
 // lengths with units land where librsvg draws them; hidden shapes and clip paths are
 // not drawn at all.
@@ -537,18 +552,91 @@ TEST_F(SvgImportTest, UsesHiddenShapesClipsViewportsAndUnitsAsLibrsvgDrawsThem) 
   for (size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(ids[i]);
     std::vector<GXHANDLE> parts = gxPropGetInt(all[i], 5030) == 160 ? Members(all[i]) : std::vector<GXHANDLE>{all[i]};
-    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
-    for (GXHANDLE e : parts) {
-      x1 = std::min(x1, gxPropGetFloat(e, 5052));
-      y1 = std::min(y1, -gxPropGetFloat(e, 5055));  // back to the file's y down
-      x2 = std::max(x2, gxPropGetFloat(e, 5054));
-      y2 = std::max(y2, -gxPropGetFloat(e, 5053));
-    }
-    EXPECT_NEAR(x1, rsvg[i][0], 0.05);
-    EXPECT_NEAR(y1, rsvg[i][1], 0.05);
-    EXPECT_NEAR(x2, rsvg[i][2], 0.05);
-    EXPECT_NEAR(y2, rsvg[i][3], 0.05);
+    ExpectSameBox(parts, rsvg[i]);
   }
+}
+
+// Path data as minifiers write it: arcs whose flags run into the next number are the
+// half circles librsvg draws.
+TEST_F(SvgImportTest, MinifiedArcFlagsAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/minified_and_styled.svg";
+  const std::vector<std::string> ids = {"flags-and-x", "second-flag-and-x", "both-flags-in-one"};
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{160, 160, 160}));
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(PathMembers(i).size(), 1u) << ids[i] << ": one arc";
+  const auto rsvg = RsvgGeometry(path, ids);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  const auto all = Entities();
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    ExpectSameBox(Members(all[i]), rsvg[i]);
+  }
+}
+
+// Lengths in em and ex count in the font size in effect, given on the element, on a
+// group around it or on the use that draws it, or librsvg's own where none is given.
+TEST_F(SvgImportTest, FontRelativeLengthsAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/font_relative_lengths.svg";
+  const std::vector<std::string> ids = {"em-default",    "ex-default",    "em-attribute",  "em-inherited",
+                                        "em-of-em",      "ex-of-percent", "em-through-use"};
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{101, 101, 101, 101, 103, 118, 101}));
+  // Worked by hand: 2em of the default 12.
+  EXPECT_NEAR(gxPropGetFloat(Entities()[0], 5054), 24, 1e-6);
+  const auto rsvg = RsvgGeometry(path, ids);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  const auto all = Entities();
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    ExpectSameBox({all[i]}, rsvg[i]);
+  }
+}
+
+// display:none from a style sheet's rule, and with !important, hides as the attribute
+// does: only the line and the circle the sheet leaves shown come in.
+TEST_F(SvgImportTest, AStyleSheetOrAnImportantDeclarationHides) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/style_sheet_display.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{101, 103}));
+  const auto rsvg = RsvgGeometry(path, {"line", "circle"});
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  for (size_t i = 0; i < 2; ++i) ExpectSameBox({Entities()[i]}, rsvg[i]);
+}
+
+// A symbol drawn by a use, or a nested svg, without a width or height fills the
+// viewport around it, and a percentage is a part of that viewport, as librsvg draws them.
+TEST_F(SvgImportTest, ViewportsWithoutASizeOrWithPercentagesAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/viewport_sizes.svg";
+  const std::vector<std::string> ids = {"symbol-unsized", "symbol-half", "nested-unsized", "nested-part"};
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{118, 118, 101, 101, 101, 103}));
+  // Worked by hand: the symbol's 10 x 10 viewBox fitted into the 200 x 100 viewport.
+  EXPECT_NEAR(gxPropGetFloat(Entities()[0], 5052), 60, 1e-6);
+  const auto rsvg = RsvgGeometry(path, ids);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    ExpectSameBox({Entities()[i]}, rsvg[i]);
+  }
+}
+
+// Lengths in percentages: of the viewport's width along x, of its height along y, and a
+// radius of its diagonal over the square root of 2 (5% of 200 x 100 is 7.906).
+TEST_F(SvgImportTest, PercentageLengthsArePartsOfTheViewportAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/viewport_sizes.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_NEAR(gxPropGetFloat(all[5], 5204), std::sqrt(25000.0) * 0.05, 1e-9);
+  const auto rsvg = RsvgGeometry(path, {"percent-line", "percent-circle"});
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  ExpectSameBox({all[4]}, rsvg[0]);
+  ExpectSameBox({all[5]}, rsvg[1]);
 }
 
 TEST_F(SvgImportTest, InkscapeFileHasTheExtentsLibrsvgRenders) {
@@ -596,7 +684,7 @@ TEST_F(SvgImportTest, UsesOfUsesAreDrawnUpToALimitAndAFileBeyondItIsRefused) {
   const std::u16string path =
       WriteFile("<svg xmlns=\"http://www.w3.org/2000/svg\">" + nested(7) + "</svg>", ".svg");
   EXPECT_FALSE(SvgImportFile(path.c_str(), drawing, &error));
-  EXPECT_EQ(error, "the file's uses draw more than 1000000 elements");
+  EXPECT_EQ(error, "the file has more than 1000000 elements, each copy drawn through a use counted as one");
   EXPECT_EQ(Entities().size(), 1000u) << "the drawing is kept";
 }
 

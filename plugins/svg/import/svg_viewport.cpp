@@ -65,7 +65,7 @@ const SvgUnit kSvgUnits[] = {{"", kPixelMm},       {"px", kPixelMm},   {"mm", 1.
 
 // The number of a length and its unit's millimetres: false for no finite number;
 // unitMm 0 for a unit that is relative (%, em, ex) or unknown.
-bool SplitLength(const std::u16string& text, double& value, double& unitMm) {
+bool SplitLength(const std::u16string& text, double& value, double& unitMm, std::string* unitName = nullptr) {
   const std::string s = Trimmed(NarrowValue(text));
   char* end = nullptr;
   value = std::strtod(s.c_str(), &end);
@@ -74,6 +74,7 @@ bool SplitLength(const std::u16string& text, double& value, double& unitMm) {
   const std::string unit = Trimmed(end);
   for (const SvgUnit& u : kSvgUnits)
     if (unit == u.name) unitMm = u.mm;
+  if (unitName) *unitName = unit;
   return true;
 }
 
@@ -87,11 +88,26 @@ bool SvgLength(const std::u16string& text, double& millimetres, bool& absolute) 
   return true;
 }
 
-bool SvgUserLength(const std::u16string& text, double& userUnits) {
+bool SvgUserLength(const std::u16string& text, double& userUnits, double fontSize) {
   double v = 0, unitMm = 0;
-  if (!SplitLength(text, v, unitMm)) return false;
-  // A relative unit has nothing to be relative to here: its number stands.
+  std::string unit;
+  if (!SplitLength(text, v, unitMm, &unit)) return false;
+  // librsvg takes the x-height as half the font size.
+  if (unit == "em" || unit == "ex") {
+    userUnits = v * fontSize * (unit == "ex" ? 0.5 : 1.0);
+    return true;
+  }
+  // A percentage is the caller's to work out: its number stands.
   userUnits = unitMm > 0 ? v * unitMm / kPixelMm : v;
+  return true;
+}
+
+bool SvgViewBoxSize(const CXmlElement& svg, double& width, double& height) {
+  std::vector<double> box;
+  const std::u16string* vb = Attr(svg, u"viewBox");
+  if (!vb || !NumberList(*vb, box) || box.size() != 4 || !(box[2] > 0) || !(box[3] > 0)) return false;
+  width = box[2];
+  height = box[3];
   return true;
 }
 

@@ -85,6 +85,11 @@ void OnGripMoving(GXHANDLE record) {
   ++paintHeard.gripMoving;
   paintHeard.gripMovingDrew = gxPaint_DrawLine(gxPropGetHandle(record, 12004), 0, 0, 10, 10);
 }
+GXHANDLE paintWindow = nullptr;
+void OnEntityGripMoving(GXHANDLE) {
+  ++paintHeard.gripMoving;
+  paintHeard.gripMovingDrew = gxPaint_DrawLine(paintWindow, 0, 0, 10, 10);
+}
 void OnCursorPaint(GXHANDLE record) {
   ++paintHeard.cursor;
   paintHeard.cursorDrew = gxPaint_DrawLine(gxPropGetHandle(record, 12004), 0, 0, 10, 10);
@@ -161,6 +166,14 @@ TEST_F(WindowBehaviourHost, AFailedLoadOrSaveWithAWindowTellsTheOperator) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(u"x.vxl"), std::u16string::npos);
 
+  // The external drawings are read again after a failed read too: one that cannot
+  // be read is reported beside the failed load.
+  GXHANDLE other = gxCreateDrawing();
+  ASSERT_NE(gxBlockAddXref(gxDrwGetFirstObject(other, 10), Path("absent-xref.vxl").c_str(), 0, 0, 1, 1, 0), nullptr);
+  boxes = BoxesDuring([&] { EXPECT_EQ(gxDrwLoad(drawing, missing.c_str(), window), 0); });
+  EXPECT_EQ(boxes.size(), 2u) << "the external reference not read and the load that failed";
+  gxDeleteDrawing(other);
+
   // A good save and load show no box.
   const std::u16string good = Path("good.vxl");
   boxes = BoxesDuring([&] {
@@ -198,6 +211,27 @@ TEST_F(WindowBehaviourHost, AnAngleGripsHandleLiesItsPixelsFromTheGripAtTheScale
   ASSERT_EQ(gxEntGetGrip(arc, 4, &x, &y), 1);  // the start-angle handle at the centre
   EXPECT_NEAR(x, 32 * scale, 1e-9);
   EXPECT_NEAR(y, 0, 1e-9);
+}
+
+// While a line's end grip is dragged the host's procedure paints its own preview.
+TEST_F(WindowBehaviourHost, TheHostPaintsWhileAnEntitysGripIsDragged) {
+  GXHANDLE line = gxBlockAddLine(model, 10, 10, 90, 10);
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(gxWndZoomRect(window, 0, -50, 100, 50), 1);
+  ASSERT_EQ(gxPropPutBool(window, 321, 1), 1);  // clicks select
+  ASSERT_NE(gxEventSetProc(164, &OnEntityGripMoving, 0, nullptr), nullptr);
+  paintHeard = {};
+  paintWindow = window;
+  host->setFocus();
+  ASSERT_EQ(gxWndSetFocus(window), 1);
+  ClickAt(50, 10);  // selects the line
+  ClickAt(90, 10);  // picks its end grip
+  QTest::mouseMove(View(), Pixel(80, 30));
+  QCoreApplication::processEvents();
+  QTest::keyClick(View(), Qt::Key_Escape);
+  gxEventSetProc(164, nullptr, 0, nullptr);
+  EXPECT_GT(paintHeard.gripMoving, 0);
+  EXPECT_EQ(paintHeard.gripMovingDrew, 1) << "the procedure's paint reaches the window";
 }
 
 TEST_F(WindowBehaviourHost, ShiftKeepsTheRectanglesProportionsWhenItsCornerIsDropped) {
@@ -306,6 +340,14 @@ TEST_F(WindowBehaviourHost, TheLibraryWatermarkIsWrittenAcrossTheView) {
   EXPECT_GT(greenPixels(), 20);
   ASSERT_EQ(gxPropPutStr(nullptr, 36, u""), 1);
   EXPECT_EQ(greenPixels(), 0);
+  // A new text shows at the next repaint, without a redraw asked for.
+  ASSERT_EQ(gxPropPutStr(nullptr, 36, u"DRAFT"), 1);
+  const QImage shot = View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == green;
+  EXPECT_GT(n, 20);
+  ASSERT_EQ(gxPropPutStr(nullptr, 36, u""), 1);
 }
 
 TEST_F(WindowBehaviourHost, ClosingTheWindowKeepsTheViewRememberedWithAKeptThumbnail) {

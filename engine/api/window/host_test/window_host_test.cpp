@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <cmath>
 #include <QMenu>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -359,6 +360,36 @@ TEST_F(HostTest, ThePreviewOfABlockBeingEditedLeavesOutItsBasePointMark) {
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
 
+// A preview window of a block (window property 356, as the block manager makes) shows
+// the block's base point while its switch (352) is on.
+TEST_F(HostTest, APreviewOfABlockShowsItsBasePointWhileItsSwitchIsOn) {
+  gxInitialize();
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = gxCreateWindow(host.get(), 0x100 | 0x200);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 300, 225), 1);
+  GXHANDLE part = gxDrwAddBlock(drawing, u"Part", 0, 0);
+  ASSERT_NE(part, nullptr);
+  ASSERT_NE(gxBlockAddLine(part, 20, 20, 40, 30), nullptr);
+  ASSERT_EQ(gxWndSetBlock(window, part), 1);
+  ASSERT_EQ(gxPropPutBool(window, 356, 1), 1);
+  ASSERT_EQ(gxWndZoomRect(window, -50, -40, 50, 40), 1);
+  QWidget* view = host->findChild<QWidget*>(QStringLiteral("ClassBaseWnd"));
+  ASSERT_NE(view, nullptr);
+  int px = 0, py = 0;
+  ASSERT_EQ(gxWndCoordFromDrw(window, 0, 0, &px, &py), 1);
+  const auto shown = [&] {
+    EXPECT_EQ(gxWndRedraw(window), 1);
+    QCoreApplication::processEvents();
+    return RedPixelsNear(view->grab().toImage(), px, py);
+  };
+  EXPECT_GT(shown(), 0);
+  ASSERT_EQ(gxPropPutBool(window, 352, 0), 1);
+  EXPECT_EQ(shown(), 0);
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
 // Reads the texts of the next popup menu the engine shows, then closes it unchosen.
 class PopupReader {
  public:
@@ -383,6 +414,54 @@ class PopupReader {
  private:
   QTimer poll_;
 };
+
+// A picture inside a turned block reference is drawn turned with it, not as its frame.
+TEST_F(HostTest, APictureInsideATurnedReferenceIsDrawnTurned) {
+  gxInitialize();
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = gxCreateWindow(host.get(), 3);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  unsigned char pixels[4 * 4 * 3];
+  for (std::size_t i = 0; i < sizeof pixels; i += 3) {
+    pixels[i] = 0;  // blue, green, red
+    pixels[i + 1] = 200;
+    pixels[i + 2] = 0;
+  }
+  GXHANDLE image = gxDrwAddImage2(drawing, u"Green", 4, 4, 24, pixels, static_cast<int>(sizeof pixels));
+  GXHANDLE part = gxDrwAddBlock(drawing, u"Part", 0, 0);
+  ASSERT_TRUE(image && part);
+  ASSERT_NE(gxBlockAddImageRef(part, image, 0, 0, 40, 40, 0), nullptr);
+  // The 40 x 40 square turned by 30 degrees about (100, 100): its corners lie at
+  // (100, 100), (134.6, 120), (114.6, 154.6) and (80, 134.6).
+  GXHANDLE ref = gxBlockAddBlockRef(model, part, 100, 100, 1, M_PI / 6);
+  ASSERT_NE(ref, nullptr);
+  // The reference reaches as far as the turned square, which the view relies on to
+  // know it is in sight.
+  EXPECT_NEAR(gxPropGetFloat(ref, 5052), 80, 1e-6);
+  EXPECT_NEAR(gxPropGetFloat(ref, 5053), 100, 1e-6);
+  EXPECT_NEAR(gxPropGetFloat(ref, 5054), 100 + 40 * std::cos(M_PI / 6), 1e-6);
+  EXPECT_NEAR(gxPropGetFloat(ref, 5055), 100 + 40 * std::cos(M_PI / 6) + 20, 1e-6);
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndZoomRect(window, 70, 90, 145, 165), 1);
+  ASSERT_EQ(gxWndRedraw(window), 1);
+  const QImage shot = Grab();
+  int green = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) green += shot.pixelColor(x, y) == QColor(0, 200, 0);
+  EXPECT_GT(green, 640 * 480 / 8);
+  // Its middle is picture; a corner of its upright box, which the turned square
+  // leaves free, is not.
+  int cx = 0, cy = 0;
+  ASSERT_EQ(gxWndCoordFromDrw(window, 107.3, 127.3, &cx, &cy), 1);
+  EXPECT_EQ(shot.pixelColor(cx, cy), QColor(0, 200, 0));
+  ASSERT_EQ(gxWndCoordFromDrw(window, 82, 102, &cx, &cy), 1);
+  EXPECT_NE(shot.pixelColor(cx, cy), QColor(0, 200, 0));
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
 
 TEST_F(HostTest, ARightClickOnATurnedImageOffersItsItemsOnlyOverThePicture) {
   gxInitialize();
