@@ -203,7 +203,7 @@ void CDpaParaDlg::BuildControls() {
   top->addLayout(body);
 
   // Platform positions.
-  auto* positions = new QGroupBox(DualLineText("平台位置 / Positions"));
+  auto* positions = new QGroupBox(DualLineText("平台位置"));
   auto* pg = new QGridLayout(positions);
   struct Row {
     const char* label;
@@ -211,14 +211,14 @@ void CDpaParaDlg::BuildControls() {
     std::function<void()> moveFn;
   };
   const Row rows[] = {
-      {"平台1上料 / Load 1", ids::kLoad1X, ids::kLoad1Y, ids::kCur1Load, ids::kMove1Load, [this] { m_line->MovePlat1ToLoad(); }},
-      {"平台1下料 / Unload 1", ids::kUnload1X, ids::kUnload1Y, ids::kCur1Unload, ids::kMove1Unload,
+      {"平台1上料", ids::kLoad1X, ids::kLoad1Y, ids::kCur1Load, ids::kMove1Load, [this] { m_line->MovePlat1ToLoad(); }},
+      {"平台1下料", ids::kUnload1X, ids::kUnload1Y, ids::kCur1Unload, ids::kMove1Unload,
        [this] { m_line->MovePlat1ToUnload(); }},
-      {"平台1定位点 / Locate 1", ids::kLoc1X, ids::kLoc1Y, ids::kCur1Loc, ids::kMove1Loc, [this] { m_line->MovePlat1ToLocate(); }},
-      {"平台2上料 / Load 2", ids::kLoad2X, ids::kLoad2Y, ids::kCur2Load, ids::kMove2Load, [this] { m_line->MovePlat2ToLoad(); }},
-      {"平台2下料 / Unload 2", ids::kUnload2X, ids::kUnload2Y, ids::kCur2Unload, ids::kMove2Unload,
+      {"平台1定位点", ids::kLoc1X, ids::kLoc1Y, ids::kCur1Loc, ids::kMove1Loc, [this] { m_line->MovePlat1ToLocate(); }},
+      {"平台2上料", ids::kLoad2X, ids::kLoad2Y, ids::kCur2Load, ids::kMove2Load, [this] { m_line->MovePlat2ToLoad(); }},
+      {"平台2下料", ids::kUnload2X, ids::kUnload2Y, ids::kCur2Unload, ids::kMove2Unload,
        [this] { m_line->MovePlat2ToUnload(); }},
-      {"平台2定位点 / Locate 2", ids::kLoc2X, ids::kLoc2Y, ids::kCur2Loc, ids::kMove2Loc, [this] { m_line->MovePlat2ToLocate(); }},
+      {"平台2定位点", ids::kLoc2X, ids::kLoc2Y, ids::kCur2Loc, ids::kMove2Loc, [this] { m_line->MovePlat2ToLocate(); }},
   };
   int r = 0;
   for (const Row& row : rows) {
@@ -227,7 +227,7 @@ void CDpaParaDlg::BuildControls() {
     pg->addWidget(edit(row.y), r, 2);
     const int cur = row.cur;
     pg->addWidget(button(row.cur, "当前位置", [this, cur] { TakeCurrentPosition(cur); }), r, 3);
-    pg->addWidget(button(row.move, "移动 / Move", row.moveFn), r, 4);
+    pg->addWidget(button(row.move, "移动", row.moveFn), r, 4);
     ++r;
   }
   pg->addWidget(new QLabel(DualLineText("文件1")), r, 0);
@@ -235,17 +235,17 @@ void CDpaParaDlg::BuildControls() {
   file1->setReadOnly(true);
   file1->setMaximumWidth(QWIDGETSIZE_MAX);
   pg->addWidget(file1, r, 1, 1, 3);
-  pg->addWidget(button(ids::kOpen1, "打开文件1 / Open1...", [this] { OpenFile(1); }), r++, 4);
+  pg->addWidget(button(ids::kOpen1, "打开文件1", [this] { OpenFile(1); }), r++, 4);
   pg->addWidget(new QLabel(DualLineText("文件2")), r, 0);
   auto* file2 = edit(ids::kFile2);
   file2->setReadOnly(true);
   file2->setMaximumWidth(QWIDGETSIZE_MAX);
   pg->addWidget(file2, r, 1, 1, 3);
-  pg->addWidget(button(ids::kOpen2, "打开文件2 / Open2...", [this] { OpenFile(2); }), r++, 4);
+  pg->addWidget(button(ids::kOpen2, "打开文件2", [this] { OpenFile(2); }), r++, 4);
   body->addWidget(positions);
 
   // The block grid with pitch, counts and offsets.
-  auto* array = new QGroupBox(DualLineText("阵列 / Array"));
+  auto* array = new QGroupBox(DualLineText("阵列"));
   auto* ag = new QGridLayout(array);
   m_grid = new CBlockSelectCtrl;
   m_grid->setObjectName(QString::number(ids::kGrid));
@@ -336,30 +336,30 @@ void CDpaParaDlg::BuildControls() {
     side->addWidget(label);
   }
   side->addLayout(counters);
-  side->addWidget(button(ids::kClear, "数量清零 / Clear", [this] { m_line->ClearCounts(); }));
-  side->addWidget(button(ids::kPassword, "密  码 / Password", [this] { OnBtnPassword(); }));
-  side->addWidget(button(ids::kSave, "保存 / Save", [this] { OnBtnSave(); }));
+  side->addWidget(button(ids::kClear, "数量清零", [this] { m_line->ClearCounts(); }));
+  side->addWidget(button(ids::kPassword, "密  码", [this] { OnBtnPassword(); }));
+  side->addWidget(button(ids::kSave, "保存", [this] { OnBtnSave(); }));
   side->addWidget(button(ids::kPlc, "PLC", [this] {
     if (m_s.startPlcTool) m_s.startPlcTool();
   }));
   auto* arm = button(ids::kArm, "机 械 手", [] {});
   arm->hide();
   side->addWidget(arm);
-  auto* clean = button(ids::kClean, "清洁 / clean", [this] {
+  auto* clean = button(ids::kClean, "清洁", [this] {
     if (m_s.openCleaning) m_s.openCleaning(this);
   });
   clean->hide();
   side->addWidget(clean);
-  side->addWidget(button(1380, "盖板控制 / Cover plate", [this] {
+  side->addWidget(button(1380, "盖板控制", [this] {
     if (m_s.openCoverPlate) m_s.openCoverPlate(this);
   }));
   // The line database's connection window; hidden, reached only on purpose.
-  auto* database = button(ids::kDatabase, "数据库 / Database", [this] {
+  auto* database = button(ids::kDatabase, "数据库", [this] {
     if (m_s.openDatabase) m_s.openDatabase(this);
   });
   database->hide();
   side->addWidget(database);
-  side->addWidget(button(ids::kExit, "退出 / Exit", [this] { hide(); }));
+  side->addWidget(button(ids::kExit, "退出", [this] { hide(); }));
   side->addStretch();
   body->addLayout(side);
 

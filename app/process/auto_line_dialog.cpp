@@ -166,7 +166,7 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
   m_status = new QStatusBar(this);
   m_status->setObjectName("status");
   m_status->setSizeGripEnabled(false);
-  m_status->showMessage(QString::fromStdString(ptx::Text(ptx::kReady)));
+  m_status->showMessage(QString::fromStdString(ptx::Text(ptx::kReady, Conveyor() ? 1 : res::InterfaceLanguage())));
   top->addWidget(m_status);
   connect(save, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(plan, &QPushButton::clicked, this, [this] { OnBtnPlanData(); });

@@ -197,5 +197,12 @@ TEST(StringTableTest, EveryWindowTextHasThreeTextsAndOneKey) {
   }
 }
 
-}  // namespace
+// Messages the windows format with numbers have their own text in each language.
+TEST(StringTableTest, FormattedWindowMessagesSpeakEachLanguage) {
+  for (const char* key : {"当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.", "当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!"}) {
+    EXPECT_STRNE(res::DialogText(key, 0), key) << "English";
+    EXPECT_STRNE(res::DialogText(key, 2), key) << "traditional";
+  }
+}
 
+}  // namespace

@@ -101,6 +101,28 @@ constexpr TDialogText kWindowTexts[] = {
     {"平台2清洁", "平台2清潔", "Clean platform 2"},
     {"结束进程", "結束進程", "Stop cleaning"},
     {"线程开启失败！", "執行緒開啟失敗！", "The thread could not be started!"},
+    // The manual block split window (541).
+    {"单个添加块", "單個新增塊", "Add single block"},
+    {"一键分块", "一鍵分塊", "One key split"},
+    {"分块大小余量：", "分塊大小餘量：", "Block size margin:"},
+    {"最大分块宽度：", "最大分塊寬度：", "Max block width:"},
+    {"最大分块高度：", "最大分塊高度：", "Max block height:"},
+    {"基准中心X：", "基準中心X：", "Base centre X:"},
+    {"基准中心Y：", "基準中心Y：", "Base centre Y:"},
+    {"行:", "行:", "Rows:"},
+    {"列:", "列:", "Columns:"},
+    {"X间距:", "X間距:", "X step:"},
+    {"Y间距:", "Y間距:", "Y step:"},
+    {"添加数据到块", "新增資料到塊", "Add data to block"},
+    {"撤销最近分块", "撤銷最近分塊", "Undo last block"},
+    {"撤销所有分块", "撤銷所有分塊", "Undo all blocks"},
+    {"获取数据", "獲取資料", "Get data"},
+    {"获取间距", "獲取間距", "Get step"},
+    // The block split window's limits (239).
+    {"当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.", "當前塊寬度值（ %gmm ）大於最大寬度值（ %gmm）.",
+     "The block width (%gmm) is greater than the maximum width (%gmm)."},
+    {"当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!", "當前塊高度值（ %gmm ）大於最大允許高度值（ %gmm）!",
+     "The block height (%gmm) is greater than the maximum allowed height (%gmm)!"},
 };
 
 }  // namespace

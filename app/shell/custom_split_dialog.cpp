@@ -40,15 +40,15 @@ QString Text3(double value) {
   return QString::fromLatin1(text);
 }
 
-QString CustomSplitLang(const char* simplified, const char* english) {
-  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified));
+QString CustomSplitLang(const char* simplified, const char* english, const char* traditional) {
+  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional));
 }
 
 }  // namespace
 
 CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
   setObjectName(QString::number(kCustomSplitTemplate));
-  setWindowTitle(CustomSplitLang("自定义分块", "Costom Split Block"));
+  setWindowTitle(CustomSplitLang("自定义分块", "Costom Split Block", "自訂分塊"));
   auto* top = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   top->addLayout(form);
@@ -56,8 +56,8 @@ CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent
   m_xList->setObjectName("2512");
   m_yList = new QComboBox;
   m_yList->setObjectName("2513");
-  form->addRow(CustomSplitLang("自定义块边界X:", "Block boundary X:"), m_xList);
-  form->addRow(CustomSplitLang("自定义块边界Y:", "Block boundary Y:"), m_yList);
+  form->addRow(CustomSplitLang("自定义块边界X:", "Block boundary X:", "自訂塊邊界X:"), m_xList);
+  form->addRow(CustomSplitLang("自定义块边界Y:", "Block boundary Y:", "自訂塊邊界Y:"), m_yList);
   auto edit = [form](int id, const QString& label, const QString& value, bool readOnly) {
     auto* e = new QLineEdit(value);
     e->setObjectName(QString::number(id));
@@ -65,9 +65,9 @@ CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent
     form->addRow(label, e);
     return e;
   };
-  m_overlap = edit(32887, CustomSplitLang("块与块重叠：", "Block over lap："), Text3(context.app.Params().Settings.Info.BlockOverlap.Get()), false);
-  m_lrAllowance = edit(1318, CustomSplitLang("左右余量：", "Left && right offset:"), Text3(2.48), true);
-  m_tbAllowance = edit(1316, CustomSplitLang("上下余量：", "Top && bottom offset:"), Text3(2.48), true);
+  m_overlap = edit(32887, CustomSplitLang("块与块重叠：", "Block over lap：", "塊與塊重疊："), Text3(context.app.Params().Settings.Info.BlockOverlap.Get()), false);
+  m_lrAllowance = edit(1318, CustomSplitLang("左右余量：", "Left && right offset:", "左右餘量："), Text3(2.48), true);
+  m_tbAllowance = edit(1316, CustomSplitLang("上下余量：", "Top && bottom offset:", "上下餘量："), Text3(2.48), true);
   auto* buttons = new QGridLayout;
   top->addLayout(buttons);
   int at = 0;
@@ -79,14 +79,14 @@ CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent
     ++at;
     connect(b, &QPushButton::clicked, this, slot);
   };
-  button(1032, CustomSplitLang("重置", "Reset"), [this] { m_xList->clear(); });
-  button(1031, CustomSplitLang("重置", "Reset"), [this] { m_yList->clear(); });
-  button(2069, CustomSplitLang("X获取添加", "X Get add"), [this] { OnAddX(); });
-  button(2070, CustomSplitLang("Y获取添加", "Y Get add"), [this] { OnAddY(); });
-  button(2620, CustomSplitLang("预分块", "Pre split"), [this] { OnPreSplit(); });
-  button(2067, CustomSplitLang("获取分块线", "Get split line"), [this] { OnGetSplitLines(); });
-  button(2621, CustomSplitLang("平移", "Offset"), [this] { OnOffset(); });
-  button(1, CustomSplitLang("分块", "Split"), [this] { OnSplit(); });
+  button(1032, CustomSplitLang("重置", "Reset", "重置"), [this] { m_xList->clear(); });
+  button(1031, CustomSplitLang("重置", "Reset", "重置"), [this] { m_yList->clear(); });
+  button(2069, CustomSplitLang("X获取添加", "X Get add", "X獲取新增"), [this] { OnAddX(); });
+  button(2070, CustomSplitLang("Y获取添加", "Y Get add", "Y獲取新增"), [this] { OnAddY(); });
+  button(2620, CustomSplitLang("预分块", "Pre split", "預分塊"), [this] { OnPreSplit(); });
+  button(2067, CustomSplitLang("获取分块线", "Get split line", "獲取分塊線"), [this] { OnGetSplitLines(); });
+  button(2621, CustomSplitLang("平移", "Offset", "平移"), [this] { OnOffset(); });
+  button(1, CustomSplitLang("分块", "Split", "分塊"), [this] { OnSplit(); });
   // Only the simplified Chinese layout carries the note on the pre-split layer.
   if (res::InterfaceLanguage() == 1) {
     auto* note = new QLabel(QString::fromUtf8("注：第12层为预分块线，切割孔不能有第12层的。"));

@@ -24,17 +24,22 @@ namespace {
 constexpr int kDataOptimizeTemplate = 533;
 constexpr int kSavedNoticeMs = 500;
 
-QCheckBox* Check(QVBoxLayout* box, int id, const char* text) {
-  auto* check = new QCheckBox(QString::fromUtf8(text));
+// The window's texts in the interface language.
+QString OptimizeText(const char* simplified, const char* english, const char* traditional) {
+  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional));
+}
+
+QCheckBox* Check(QVBoxLayout* box, int id, const QString& text) {
+  auto* check = new QCheckBox(text);
   check->setObjectName(QString::number(id));
   box->addWidget(check);
   return check;
 }
 
-QLineEdit* Edit(QFormLayout* form, int id, const char* label) {
+QLineEdit* Edit(QFormLayout* form, int id, const QString& label) {
   auto* edit = new QLineEdit;
   edit->setObjectName(QString::number(id));
-  form->addRow(QString::fromUtf8(label), edit);
+  form->addRow(label, edit);
   return edit;
 }
 
@@ -52,30 +57,30 @@ double Parse(const QLineEdit* edit) { return std::strtod(edit->text().toUtf8().c
 CDataOptimizeDlg::CDataOptimizeDlg(CParaStore& params, IPromptService& prompts, QWidget* parent)
     : QDialog(parent), m_params(params), m_prompts(prompts) {
   setObjectName(QString::number(kDataOptimizeTemplate));
-  setWindowTitle("Data Optimize");
+  setWindowTitle(OptimizeText("数据优化", "Data Optimize", "資料最佳化"));
   auto* top = new QVBoxLayout(this);
-  m_eraseRepeat = Check(top, 1937, "Erase repeat line");
-  m_join = Check(top, 1953, "Join drill");
-  m_compare = Check(top, 2111, "Data check");
-  m_vertexOptimize = Check(top, 2506, "Vertex optimize");
+  m_eraseRepeat = Check(top, 1937, OptimizeText("删除重复线", "Erase repeat line", "刪除重複線"));
+  m_join = Check(top, 1953, OptimizeText("连接图形", "Join drill", "連線圖形"));
+  m_compare = Check(top, 2111, OptimizeText("数据检查", "Data check", "資料檢查"));
+  m_vertexOptimize = Check(top, 2506, OptimizeText("顶点优化", "Vertex optimize", "頂點最佳化"));
   auto* form = new QFormLayout;
   top->addLayout(form);
-  m_joinOffset = Edit(form, 2120, "Join offset:");
-  m_vertexOffset = Edit(form, 2121, "Vertex offset：");
+  m_joinOffset = Edit(form, 2120, OptimizeText("连接偏差：", "Join offset:", "連線偏差："));
+  m_vertexOffset = Edit(form, 2121, OptimizeText("顶点偏差：", "Vertex offset:", "頂點偏差："));
   auto* buttons = new QHBoxLayout;
   top->addLayout(buttons);
-  auto add = [buttons](int id, const char* text) {
-    auto* button = new QPushButton(QString::fromUtf8(text));
+  auto add = [buttons](int id, const QString& text) {
+    auto* button = new QPushButton(text);
     button->setObjectName(QString::number(id));
     button->setAutoDefault(false);
     buttons->addWidget(button);
     return button;
   };
-  connect(add(1612, "Save"), &QPushButton::clicked, this, [this] { OnSave(); });
-  connect(add(1376, "Result"), &QPushButton::clicked, this, [this] {
+  connect(add(1612, OptimizeText("保存", "Save", "儲存")), &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(add(1376, OptimizeText("结果", "Result", "結果")), &QPushButton::clicked, this, [this] {
     if (showResult) showResult();
   });
-  connect(add(2, "Cancel"), &QPushButton::clicked, this, [this] { hide(); });
+  connect(add(2, OptimizeText("取消", "Cancel", "取消")), &QPushButton::clicked, this, [this] { hide(); });
   LoadOptions();
 }
 

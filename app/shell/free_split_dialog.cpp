@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kFreeSplitTemplate = 245;
 
-QString FreeSplitLang(const char* simplified, const char* english) {
-  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified));
+QString FreeSplitLang(const char* simplified, const char* english, const char* traditional) {
+  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional));
 }
 
 }  // namespace
@@ -32,9 +32,9 @@ QString FreeSplitLang(const char* simplified, const char* english) {
 CFreeSplitBlockDialog::CFreeSplitBlockDialog(TJobContext& context, QWidget* parent)
     : QDialog(parent), m_context(context) {
   setObjectName(QString::number(kFreeSplitTemplate));
-  setWindowTitle(FreeSplitLang("独立分块", "Free Split Block"));
+  setWindowTitle(FreeSplitLang("独立分块", "Free Split Block", "獨立分塊"));
   auto* top = new QVBoxLayout(this);
-  auto* frame = new QGroupBox(FreeSplitLang("分块参数", "Split block para"));
+  auto* frame = new QGroupBox(FreeSplitLang("分块参数", "Split block para", "分塊參數"));
   top->addWidget(frame);
   auto* form = new QFormLayout(frame);
   auto edit = [form](int id, const QString& label, const QString& value) {
@@ -44,29 +44,31 @@ CFreeSplitBlockDialog::CFreeSplitBlockDialog(TJobContext& context, QWidget* pare
     return e;
   };
   const auto& device = context.app.Params().DevicePara.Info;
-  m_width = edit(1402, FreeSplitLang("块宽度：", "Block weidth:"), QString::number(device.MaxBlockWidth.Get()));
-  m_height = edit(1411, FreeSplitLang("块高度：", "Block height:"), QString::number(device.MaxBlockHeight.Get()));
-  m_rows = edit(1403, FreeSplitLang("行：", "Row:"), "1");
-  m_columns = edit(1412, FreeSplitLang("列：", "COL:"), "1");
+  m_width = edit(1402, FreeSplitLang("块宽度：", "Block weidth:", "塊寬度："), QString::number(device.MaxBlockWidth.Get()));
+  m_height = edit(1411, FreeSplitLang("块高度：", "Block height:", "塊高度："), QString::number(device.MaxBlockHeight.Get()));
+  m_rows = edit(1403, FreeSplitLang("行：", "Row:", "行："), "1");
+  m_columns = edit(1412, FreeSplitLang("列：", "COL:", "列："), "1");
   m_cutOrder = new QComboBox;
   m_cutOrder->setObjectName("2059");
-  const char* orders[][2] = {{"左下到右", "Left bottom to right"}, {"左下到上", "Left bottom to up"},
-                             {"左上到下", "Left up to bottom"},   {"左上到右", "left up to right"},
-                             {"右下到左", "Right bottom to left"}, {"右下到上", "Right bottom to up"},
-                             {"右上到下", "Right up to bottom"},  {"右上到左", "Right up to left"},
-                             {"默认", "Default"}};
-  for (const auto& order : orders) m_cutOrder->addItem(FreeSplitLang(order[0], order[1]));
-  form->addRow(FreeSplitLang("切割顺序：", "Cut order:"), m_cutOrder);
+  const char* orders[][3] = {{"左下到右", "Left bottom to right", "左下到右"}, {"左下到上", "Left bottom to up", "左下到上"},
+                             {"左上到下", "Left up to bottom", "左上到下"},   {"左上到右", "left up to right", "左上到右"},
+                             {"右下到左", "Right bottom to left", "右下到左"}, {"右下到上", "Right bottom to up", "右下到上"},
+                             {"右上到下", "Right up to bottom", "右上到下"},  {"右上到左", "Right up to left", "右上到左"},
+                             {"默认", "Default", "預設"}};
+  for (const auto& order : orders) m_cutOrder->addItem(FreeSplitLang(order[0], order[1], order[2]));
+  form->addRow(FreeSplitLang("切割顺序：", "Cut order:", "切割順序："), m_cutOrder);
   // What the split is for: few contours, many passes, high quality.
-  auto* note = new QLabel(QString::fromUtf8("注：适用于孔少，切割次数多，对品质要求高的情况！"));
+  auto* note = new QLabel(FreeSplitLang("注：适用于孔少，切割次数多，对品质要求高的情况！",
+                                         "Note: for jobs with few contours, many cutting passes and high quality demands!",
+                                         "註：適用於孔少，切割次數多，對品質要求高的情況！"));
   note->setObjectName("note");
   note->setWordWrap(true);
   top->addWidget(note);
   auto* buttons = new QHBoxLayout;
   top->addLayout(buttons);
-  auto* split = new QPushButton(FreeSplitLang("分块", "Split"));
+  auto* split = new QPushButton(FreeSplitLang("分块", "Split", "分塊"));
   split->setObjectName("1");
-  auto* cancel = new QPushButton(FreeSplitLang("取消", "CANCEL"));
+  auto* cancel = new QPushButton(FreeSplitLang("取消", "CANCEL", "取消"));
   cancel->setObjectName("2");
   buttons->addWidget(split);
   buttons->addWidget(cancel);
@@ -88,7 +90,7 @@ void CFreeSplitBlockDialog::OnSplit() {
   ok = ok && each;
   if (!ok) {
     // As the framework's number exchange: the split waits for valid numbers.
-    m_context.prompts.Message(FreeSplitLang("请输入一个数字。", "Please enter a number.").toStdString(),
+    m_context.prompts.Message(FreeSplitLang("请输入一个数字。", "Please enter a number.", "請輸入一個數字。").toStdString(),
                               IPromptService::IconWarning);
     return;
   }

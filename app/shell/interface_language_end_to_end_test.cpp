@@ -5,7 +5,7 @@
 // and the power check of the laser page; on the machine types 0, 2, 3 and 5 it reads
 // the windows their lines show (the line's own window, the IO window, the power check).
 // It judges every caption, label, button, group box, column header, list entry, menu
-// item and tooltip:
+// item, tooltip and status-bar message:
 // - English: no Chinese character;
 // - Chinese: no English word other than units, ids (capitals) and the names kept in
 //   every language;
@@ -124,6 +124,7 @@ const std::map<std::string, const char*>& KeptControls() {
 const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() {
   static const std::map<std::pair<std::string, QString>, const char*> texts = {
       {{"window 626", "默认"}, "the default vision template's name, stored as it stands in every language"},
+      {{"window 248", "No."}, "the locate module list's running-number column is headed so in every language"},
   };
   return texts;
 }
@@ -161,10 +162,14 @@ bool HasChinese(const QString& text) {
 // underscores ("Amp1", "Temp_Layer") or with inner capitals ("HeadHeight"); so do paths.
 QStringList EnglishWords(const QString& text) {
   QStringList words;
-  if (text.contains('/') || text.contains('\\')) return words;
+  // A slash between words hides none of them ("保存 / Save" is two languages); unit runs
+  // such as "mm/s" stay units, and a file path's parts are names.
+  static const QRegularExpression path("[A-Za-z]:\\\\\\S*|(?<!\\S)/\\S+");
+  QString plain = text;
+  plain.remove(path);
   static const QRegularExpression word("[A-Za-z0-9_]+");
   static const QRegularExpression inner("^.[a-z]*[A-Z]");
-  for (auto it = word.globalMatch(text); it.hasNext();) {
+  for (auto it = word.globalMatch(plain); it.hasNext();) {
     const QString w = it.next().captured();
     if (w.contains(QRegularExpression("[0-9_]")) || inner.match(w).hasMatch()) continue;
     if (w.size() < 2 || w == w.toUpper()) continue;  // a letter or capitals: an id
@@ -172,6 +177,13 @@ QStringList EnglishWords(const QString& text) {
     words << w;
   }
   return words;
+}
+
+// The block windows' grid cells are coloured squares standing for the job's blocks; they
+// carry no text.
+bool IsBlockGridCell(const QString& name) {
+  static const QRegularExpression cell("^cell[0-9]+_[0-9]+$");
+  return cell.match(name).hasMatch();
 }
 
 // Simplified-to-traditional conversion with OpenCC's own s2t configuration.
@@ -264,11 +276,12 @@ class CTextReader {
     Add(w->toolTip(), where + " tooltip");
     if (auto* label = qobject_cast<QLabel*>(w)) Add(label->text(), where);
     if (auto* box = qobject_cast<QGroupBox*>(w)) Add(box->title(), where);
+    if (auto* bar = qobject_cast<QStatusBar*>(w)) Add(bar->currentMessage(), where + " message");
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       Add(button->text(), where);
       const std::string kind = w->metaObject()->className();
       if (button->text().trimmed().isEmpty() && button->icon().isNull() && !qobject_cast<QTabBar*>(w->parentWidget()) &&
-          kind != "QToolButton" && kind != "QTableCornerButton")
+          kind != "QToolButton" && kind != "QTableCornerButton" && !IsBlockGridCell(w->objectName()))
         emptyButtons.push_back(where);
     }
     if (auto* bar = qobject_cast<QTabBar*>(w)) {
@@ -365,6 +378,8 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
     SetMachineType(machineType);
     // A detector: the laser page offers its power check.
     ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+    // A displacement sensor: the camera page offers its window.
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDisplacementSensor", "1"));
   }
   void SetMachineType(int type) {
     std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
@@ -449,8 +464,13 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   const std::vector<int> templates = registry.Registered();
   ASSERT_GT(templates.size(), 50u);
   for (int id : templates) {
+    // The windows that work on the drawing are made as children of the view.
     QPointer<QWidget> window = registry.Create(id, &frame);
-    if (!window) continue;
+    if (!window) window = registry.Create(id, &program->View());
+    if (!window) {
+      ADD_FAILURE() << "registered window " << id << " cannot be made";
+      continue;
+    }
     window->setParent(nullptr);
     made.emplace_back(window.data());
     reader.ReadWindow(window, "window " + std::to_string(id));

@@ -44,13 +44,26 @@ CManualBlockSortDlg::CManualBlockSortDlg(TJobContext& context, QWidget* parent) 
   reset->setAutoDefault(false);
   top->addWidget(reset);
   connect(reset, &QPushButton::clicked, this, [this] { ResetOrder(); });
-  auto* notes = new QLabel(QString::fromUtf8(
+  auto* notes = new QLabel(QString::fromUtf8(res::SelectLangText(
+      res::InterfaceLanguage(),
       "注意事项：\n"
       "1、导入的cvn文件不可手动排序；\n"
       "2、顺序回到手动排序前点重置即可；\n"
       "3、应用手动块排序的前提分块时切割顺序是默认；\n"
       "4、重新分块后需要关闭窗口重新打开或者重置；\n"
-      "5、紫色孔为手动排序块，绿色自动按弓字形排序。"));
+      "5、紫色孔为手动排序块，绿色自动按弓字形排序。",
+      "Notes:\n"
+      "1. A loaded cvn file cannot be sorted by hand;\n"
+      "2. Reset brings back the order before the hand sort;\n"
+      "3. The hand block sort needs the default cutting order when the job is split;\n"
+      "4. After a new split, close and reopen the window or reset;\n"
+      "5. Purple blocks are sorted by hand, green ones automatically in a zigzag.",
+      "注意事項：\n"
+      "1、匯入的cvn檔案不可手動排序；\n"
+      "2、順序回到手動排序前點重置即可；\n"
+      "3、應用手動塊排序的前提分塊時切割順序是預設；\n"
+      "4、重新分塊後需要關閉視窗重新開啟或者重置；\n"
+      "5、紫色孔為手動排序塊，綠色自動按弓字形排序。")));
   notes->setObjectName("notes");
   top->addWidget(notes);
   TakeKeptBlocks();

@@ -15,6 +15,7 @@
 #include "app/editing/editor.h"
 #include "app/params/para_store.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -59,12 +60,13 @@ bool ManualSplitFieldsValid(QLineEdit* rows, QLineEdit* columns, QLineEdit* marg
 
 CManualSplitBlockDlg::CManualSplitBlockDlg(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
   setObjectName(QString::number(kManualSplitTemplate));
-  setWindowTitle(QString::fromUtf8("手动分块"));
+  setWindowTitle(QString::fromUtf8(
+      res::SelectLangText(res::InterfaceLanguage(), "手动分块", "Manual Split Block", "手動分塊")));
   auto* top = new QVBoxLayout(this);
   // Two halves: one block at a time around the selection, and a whole grid at once.
-  auto* single = new QGroupBox(QString::fromUtf8("单个添加块"));
+  auto* single = new QGroupBox(QString::fromUtf8(res::DialogText("单个添加块")));
   single->setObjectName("single");
-  auto* grid = new QGroupBox(QString::fromUtf8("一键分块"));
+  auto* grid = new QGroupBox(QString::fromUtf8(res::DialogText("一键分块")));
   grid->setObjectName("grid");
   top->addWidget(single);
   top->addWidget(grid);
@@ -81,7 +83,7 @@ CManualSplitBlockDlg::CManualSplitBlockDlg(TJobContext& context, QWidget* parent
   auto edit = [](QFormLayout* form, int id, const char* label, const QString& value) {
     auto* e = new QLineEdit(value);
     e->setObjectName(QString::number(id));
-    form->addRow(QString::fromUtf8(label), e);
+    form->addRow(QString::fromUtf8(res::DialogText(label)), e);
     return e;
   };
   const auto& device = context.app.Params().DevicePara.Info;
@@ -96,7 +98,7 @@ CManualSplitBlockDlg::CManualSplitBlockDlg(TJobContext& context, QWidget* parent
   m_stepY = edit(gridForm, 1413, "Y间距:", Fixed4(0));
   auto button = [this](QGridLayout* buttons, int id, const char* text, int row, int column,
                        void (CManualSplitBlockDlg::*slot)()) {
-    auto* b = new QPushButton(QString::fromUtf8(text));
+    auto* b = new QPushButton(QString::fromUtf8(res::DialogText(text)));
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     buttons->addWidget(b, row, column);

@@ -31,16 +31,16 @@ CSelectBlockDlg::CSelectBlockDlg(TJobContext& context, QWidget* parent) : QDialo
   auto* top = new QVBoxLayout(this);
   m_grid = new QGridLayout;
   top->addLayout(m_grid);
-  auto button = [this, top](int id, const char* simplified, const char* english) {
-    auto* b = new QPushButton(QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified)));
+  auto button = [this, top](int id, const char* simplified, const char* english, const char* traditional) {
+    auto* b = new QPushButton(QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional)));
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     top->addWidget(b);
     return b;
   };
-  connect(button(1024, "应用", "Apply"), &QPushButton::clicked, this, [this] { ApplyBlockChoice(); });
-  connect(button(1031, "重置", "Reset"), &QPushButton::clicked, this, [this] { ResetChoice(); });
-  connect(button(2630, "根据当前选择确定块选择", "Select blocks of the selection"), &QPushButton::clicked, this,
+  connect(button(1024, "应用", "Apply", "應用"), &QPushButton::clicked, this, [this] { ApplyBlockChoice(); });
+  connect(button(1031, "重置", "Reset", "重置"), &QPushButton::clicked, this, [this] { ResetChoice(); });
+  connect(button(2630, "根据当前选择确定块选择", "Select blocks of the selection", "根據當前選擇確定塊選擇"), &QPushButton::clicked, this,
           [this] { SelectWholeBlocks(); });
   BuildGrid();
 }

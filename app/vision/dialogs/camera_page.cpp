@@ -218,7 +218,7 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     add(z.move, Lang("移动", "Move", "移動"), [this, z] { OnMoveZ(z.which, z.edit); });
   }
   // The displacement sensor's own window, made on first use and kept with the page.
-  add(2051, Lang("位移传感器", "", "位移感測器"), [this] {
+  add(2051, Lang("位移传感器", "Displacement sensor", "位移感測器"), [this] {
     if (!m_sensorDialog && m_context.openDialog) m_sensorDialog = m_context.openDialog(kDisplacementSensorDialog, this);
     if (!m_sensorDialog) return;
     m_sensorDialog->setWindowFlag(Qt::Window);
