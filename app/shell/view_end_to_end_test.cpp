@@ -5,6 +5,7 @@
 
 #include "app/factory/factory_services.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -264,18 +265,23 @@ int VisibleImageContours(DVJobData& job, int* all) {
 // Counts the paints a widget receives.
 class CPaintCounter : public QObject {
  public:
-  explicit CPaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+  // Counts the widget's paints, those while `counted` answers true when it is given.
+  explicit CPaintCounter(QWidget* widget, std::function<bool()> counted = {})
+      : m_widget(widget), m_counted(std::move(counted)) {
+    widget->installEventFilter(this);
+  }
   ~CPaintCounter() override { m_widget->removeEventFilter(this); }
   int paints = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_widget && event->type() == QEvent::Paint) ++paints;
+    if (watched == m_widget && event->type() == QEvent::Paint && (!m_counted || m_counted())) ++paints;
     return QObject::eventFilter(watched, event);
   }
 
  private:
   QWidget* m_widget;
+  std::function<bool()> m_counted;
 };
 
 TEST_F(ViewEndToEnd, TheContourCountOfAnOpenedBoardIsPaintedWithTheCanvasNotBefore) {
@@ -290,11 +296,18 @@ TEST_F(ViewEndToEnd, TheContourCountOfAnOpenedBoardIsPaintedWithTheCanvasNotBefo
   ASSERT_NE(canvas, nullptr);
   auto* countPane = program.Frame().findChild<QLabel*>(QString::number(kFirstStatusElementId + 2));
   ASSERT_NE(countPane, nullptr);
-  CPaintCounter canvasPaints(canvas);
+  // The open repaints the emptied view at once when it clears the last job; after that the
+  // board is shown and split inside the open, and nothing there paints the canvas (a paint
+  // of the whole job costs as much as a tenth of opening it).
+  const auto jobHasContours = [&program] {
+    for (const Handle(DVImage)& image : program.Doc().m_jobData.m_seqImages)
+      for (const Handle(DVLayer)& layer : image->m_seqLayers)
+        if (layer->m_seqDrill.Length() > 0) return true;
+    return false;
+  };
+  CPaintCounter canvasPaints(canvas, jobHasContours);
   CPaintCounter panePaints(countPane);
 
-  // The board is shown and split inside the open; nothing there paints the canvas (a
-  // paint of the whole job costs as much as a tenth of opening it).
   const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   const std::size_t warmedBefore = WorkerHeapBytesWarmed();
   ASSERT_EQ(program.OpenDocumentFile(gerber), 1);

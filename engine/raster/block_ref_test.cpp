@@ -324,16 +324,20 @@ TEST_F(BlockRefTest, DraggingTheUpperRightGripScalesUniformly) {
   EXPECT_EQ(r->insertion, CGePoint(0, 0));
 }
 
-TEST_F(BlockRefTest, ExplodeCopiesTheFirstInstanceOnly) {
+// An array explodes into every copy, each where the reference draws it: a block array
+// cut from a file must be cut whole.
+TEST_F(BlockRefTest, ExplodeCopiesEveryInstanceOfAnArray) {
   GxDbBlockRef* r = Ref(model, BoxBlock(u"B"), {100, 0});
   r->SetRows(2);
   r->SetColumns(2);
+  r->UpdateExtents();
+  const GxExtents drawn = r->extents;
   const int before = model->CountEntities();
-  EXPECT_EQ(r->Explode(model), 4);
-  EXPECT_EQ(model->CountEntities(), before + 4);
+  EXPECT_EQ(r->Explode(model), 16);
+  EXPECT_EQ(model->CountEntities(), before + 16);
   GxExtents box = model->LastEntity()->extents;
   for (GxDbEntity* e = GxDbBlock::NextOf(r); e; e = GxDbBlock::NextOf(e)) box.Grow(e->extents);
-  EXPECT_EQ(box, (GxExtents{100, 0, 110, 5}));
+  EXPECT_EQ(box, drawn);
 }
 
 // Under unequal scales a round child must come out as the ellipse the reference
