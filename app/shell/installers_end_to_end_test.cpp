@@ -160,6 +160,7 @@ TEST_F(InstallersEndToEnd, EveryHookTheProgramReadsIsInstalledByItsStartUp) {
       Hook("hub.closeAlarmBoxes", hub.closeAlarmBoxes), Hook("hub.makeCodeMarks", hub.makeCodeMarks),
       Hook("hub.optimizeDone", hub.optimizeDone),       Hook("hub.zoomExtents", hub.zoomExtents),
       Hook("hub.platformClean", hub.platformClean),     Hook("hub.rebuildMarkList", hub.rebuildMarkList),
+      Hook("hub.processAllCleared", hub.processAllCleared),
       Hook("hub.operatorMode", hub.operatorMode),       Hook("hub.laserSpotCheck", hub.laserSpotCheck),
       Hook("hub.knifeCycleDone", hub.knifeCycleDone),
       Hook("hub.reelSection", hub.reelSection),

@@ -523,11 +523,32 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 bool CMainFrame::ShutDown() {
   CParaStore& params = *m_s.params;
   DVCutter* cutter = m_s.cutter;
-  if (m_s.runState->IsProcessing()) {
-    m_control->OnBtnStop();
+  // A line runs on threads of its own and may be between two cycles as the program
+  // closes: it stops with the program, or it would start the next cycle on a machine
+  // whose controller is already closed and wait there for an operator who is gone.
+  IProductionModes& modes = m_control->Modes();
+  constexpr IProductionModes::EMode kLines[] = {IProductionModes::ArrayRun,     IProductionModes::AutoLine,
+                                                IProductionModes::AutoLine2,    IProductionModes::DualPlatform,
+                                                IProductionModes::Reel,         IProductionModes::HighLow,
+                                                IProductionModes::CutTest};
+  bool linesRunning = false;
+  for (const IProductionModes::EMode mode : kLines) {
+    if (!modes.IsRunning(mode)) continue;
+    modes.Act(mode, IProductionModes::Stop);
+    linesRunning = true;
+  }
+  if (m_s.runState->IsProcessing() || linesRunning) {
+    if (m_s.runState->IsProcessing()) m_control->OnBtnStop();
     m_control->EndCycleForClosing();
     // The run ends in its own time; closing waits a bounded while and then goes on.
-    const auto stillRunning = [&] { return m_control->IsCycleRunning(); };
+    const auto stillRunning = [&] {
+      // A cycle a line started after the stop above ends as well.
+      m_control->EndCycleForClosing();
+      if (m_control->IsCycleRunning()) return true;
+      for (const IProductionModes::EMode mode : kLines)
+        if (modes.IsRunning(mode)) return true;
+      return false;
+    };
     for (int step = 0; step < kCloseWaitSteps && stillRunning(); ++step) {
       if (cutter) {
         cutter->WaitWithMessages(20);
