@@ -306,11 +306,15 @@ void CCorvaneView::BindDialogCommands() {
     // A manual that is not there, or that nothing on the machine opens, is said so.
     std::error_code missing;
     if (!std::filesystem::is_regular_file(manual, missing)) {
-      m_prompts.Message("Not found: " + manual.string(), IPromptService::IconWarning, 2000);
+      m_prompts.Message(
+          res::SelectLangText(res::InterfaceLanguage(), "找不到：", "Not found: ", "找不到：") + manual.string(),
+          IPromptService::IconWarning, 2000);
       return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string()))))
-      m_prompts.Message("Cannot open " + manual.string(), IPromptService::IconWarning, 2000);
+      m_prompts.Message(
+          res::SelectLangText(res::InterfaceLanguage(), "无法打开：", "Cannot open ", "無法開啟：") + manual.string(),
+          IPromptService::IconWarning, 2000);
   });
   d.Bind(ID_BTN_OPEN_CVN_FILE, [this] {
     const std::string folder = m_app.Params().DevicePara.Info.cvnFileDir.Get();
@@ -432,7 +436,8 @@ void CCorvaneView::LoadSecondDrawing() {
   if (m_hSecondDrawing) gxDeleteDrawing(m_hSecondDrawing);
   m_hSecondDrawing = gxCreateDrawing();
   if (!m_hSecondDrawing || !gxDrwLoad(m_hSecondDrawing, u"<Dialog>", m_app.LayerTable().Window())) {
-    m_prompts.Message("Load fail！", IPromptService::IconWarning);
+    m_prompts.Message(res::SelectLangText(res::InterfaceLanguage(), "加载失败！", "Load fail！", "載入失敗！"),
+                      IPromptService::IconWarning);
   }
 }
 

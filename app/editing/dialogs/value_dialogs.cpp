@@ -127,7 +127,8 @@ void COffsetDialog::accept() {
   editing::TEditNotice notice;
   for (QLineEdit* edit : {m_offsetX, m_offsetY, m_scaleX, m_scaleY}) {
     if (!WholeNumber(edit->text())) {
-      notice.text = "Please enter a number";
+      notice.text =
+          res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字", "Please enter a number", "請輸入一個數字");
       notice.timeoutMs = 1000;
       m_services.Ask(notice);
       edit->setFocus();
