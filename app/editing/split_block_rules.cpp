@@ -59,14 +59,22 @@ int CheckSplitFields(const TSplitFields& f, const TBlockLimits& limits) {
   return 0;
 }
 
-std::string SplitMessageText(int id, const TBlockLimits& limits) {
-  for (const TSplitText& t : kSplitTexts) {
-    if (t.id != id) continue;
-    const char* format = res::SelectLangText(res::InterfaceLanguage(), t.simplified, t.english, t.traditional);
-    if (id != SPLIT_MSG_SIZE_TOO_BIG) return format;
-    char text[512];
-    std::snprintf(text, sizeof text, format, limits.fMaxWidth, limits.fMaxHeight);
-    return text;
-  }
+std::string SplitMessageFormat(int id, int language) {
+  for (const TSplitText& t : kSplitTexts)
+    if (t.id == id) return res::SelectLangText(language, t.simplified, t.english, t.traditional);
   return std::to_string(id);
+}
+
+std::vector<int> SplitMessageIds() {
+  std::vector<int> ids;
+  for (const TSplitText& t : kSplitTexts) ids.push_back(t.id);
+  return ids;
+}
+
+std::string SplitMessageText(int id, const TBlockLimits& limits) {
+  const std::string format = SplitMessageFormat(id, res::InterfaceLanguage());
+  if (id != SPLIT_MSG_SIZE_TOO_BIG) return format;
+  char text[512];
+  std::snprintf(text, sizeof text, format.c_str(), limits.fMaxWidth, limits.fMaxHeight);
+  return text;
 }

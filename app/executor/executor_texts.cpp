@@ -27,7 +27,7 @@ constexpr TText kTexts[] = {
     {32834, "打开激光器失败！", "開啟鐳射器失敗！", "Open UV laser failed!"},
     {33072, "相机打开失败", "相機開啟失敗", "Open ccd failed"},
     {33073, "连接运动控制器失败，请检查网卡是否正确,IP是否设置正确",
-     "連線運動控制器失敗，請檢查網路卡是否正確，ip是否設定正確",
+     "連線運動控制器失敗，請檢查網絡卡是否正確，ip是否設定正確",
      "Failed to connect the motion controller. Please check whether the network card is correct and whether the IP "
      "is set correctly."},
     {33074, "振镜打开失败，请检查振镜校正文件路径是否正确", "振鏡開啟失敗，請檢查振鏡校正檔案路徑是否正確",

@@ -77,7 +77,7 @@ constexpr TSettingsText kSettingsTexts[] = {
      "Error [No.%d]:Automatic recognise failed, try recognise  manually"},
     {kTextCaliMaxOffset, "\n最大偏差:X(%d)=%.3f, Y(%d)=%.3f", "\n最大偏差:X(%d)=%.3f, Y(%d)=%.3f",
      "Max offset:X(%d)=%.3f, Y(%d)=%.3f"},
-    {kTextCaliOverLimit, "\n超过设定偏差的数量:%d\n", "\n超過設定偏差的數量:%d\n",
+    {kTextCaliOverLimit, "\n超过设定偏差的数量:%d\n", "\n超過誰當偏差的數量:%d\n",
      "%d number of deviations exceeding the set value"},
     {kTextCaliDone, "\n振镜扫描完成", "\n振鏡掃描完成", "Galvanometer scanning completed"},
     {kTextCaliFailed, "\n振镜扫描失败, 出错个数:%d\n", "\n振鏡掃描失敗，出錯個數:%d\n",

@@ -1,6 +1,6 @@
 // Every table of texts the program's parts keep by string id (the executor, the process
 // operation, the production windows, the reel line, the settings windows, the mark
-// locator) gives three non-empty texts with the same placeholders, and each formats
+// locator, the block split's checks) gives three non-empty texts with the same placeholders, and each formats
 // with sample values without "nan", "inf" or "(null)".
 
 #include <gtest/gtest.h>
@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/editing/split_block_rules.h"
 #include "app/executor/executor_texts.h"
 #include "app/lines/reel_texts.h"
 #include "app/process/process_texts.h"
 #include "app/process/production_texts.h"
 #include "app/res/text_format_checks.h"
 #include "app/settings/settings_texts.h"
+#include "app/shell/engine_texts.h"
 #include "app/vision/locator_texts.h"
 
 namespace {
@@ -33,6 +35,7 @@ std::vector<TAreaTable> AreaTables() {
       {"reel", reel_text::Ids(), [](int id, int language) { return reel_text::Text(id, language); }},
       {"settings", settings::TextIds(), [](int id, int language) { return settings::Text(id, language); }},
       {"locator", locator_text::Ids(), [](int id, int language) { return locator_text::Text(id, language); }},
+      {"block split", SplitMessageIds(), [](int id, int language) { return SplitMessageFormat(id, language); }},
   };
 }
 
@@ -68,6 +71,17 @@ TEST(AreaStringTables, EveryIdHasThreeTextsWithTheSamePlaceholders) {
       for (const std::string& fault : TextFaults(table.text(id, 1), table.text(id, 2), table.text(id, 0), id))
         ADD_FAILURE() << table.name << " text " << id << ": " << fault;
     }
+  }
+}
+
+// The engine's keys the Chinese interfaces give texts: both Chinese texts, with the
+// same placeholders, formatting cleanly.
+TEST(AreaStringTables, EveryEngineKeyHasBothChineseTexts) {
+  const std::vector<shell::TEngineChineseText> texts = shell::EngineChineseTexts();
+  ASSERT_FALSE(texts.empty());
+  for (const shell::TEngineChineseText& t : texts) {
+    for (const std::string& fault : TextFaults(t.simplified, t.traditional, t.simplified, -1))
+      ADD_FAILURE() << "engine key " << t.key << ": " << fault;
   }
 }
 
