@@ -188,7 +188,9 @@ TEST_F(WindowBehaviourHost, AFailedLoadOrSaveWithAWindowTellsTheOperator) {
   GXHANDLE other = gxCreateDrawing();
   ASSERT_NE(gxBlockAddXref(gxDrwGetFirstObject(other, 10), Path("absent-xref.vxl").c_str(), 0, 0, 1, 1, 0), nullptr);
   boxes = BoxesDuring([&] { EXPECT_EQ(gxDrwLoad(drawing, missing.c_str(), window), 0); });
-  EXPECT_EQ(boxes.size(), 2u) << "the external reference not read and the load that failed";
+  ASSERT_EQ(boxes.size(), 2u) << "the external reference not read and the load that failed";
+  EXPECT_NE(boxes[0].find(u"Xref objects are not loaded"), std::u16string::npos) << "first the external reference";
+  EXPECT_NE(boxes[1].find(u"missing.vxl"), std::u16string::npos) << "then the load";
   gxDeleteDrawing(other);
 
   // A good save and load show no box.
