@@ -41,6 +41,18 @@ class HostTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
   }
 
+  // A new drawing shown in a new window over the whole canvas; its model space.
+  void ShowNewDrawing(GXHANDLE& drawing, GXHANDLE& window, GXHANDLE& model) {
+    gxInitialize();
+    drawing = gxCreateDrawing();
+    window = gxCreateWindow(host.get(), 3);
+    ASSERT_TRUE(drawing && window);
+    ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+    ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+    model = gxPropGetHandle(window, 323);
+    ASSERT_NE(model, nullptr);
+  }
+
   // What the host sees on its canvas.
   QImage Grab() {
     QCoreApplication::processEvents();
@@ -434,13 +446,8 @@ class PopupReader {
 
 // A picture inside a turned block reference is drawn turned with it, not as its frame.
 TEST_F(HostTest, APictureInsideATurnedReferenceIsDrawnTurned) {
-  gxInitialize();
-  GXHANDLE drawing = gxCreateDrawing();
-  GXHANDLE window = gxCreateWindow(host.get(), 3);
-  ASSERT_TRUE(drawing && window);
-  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
-  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
-  GXHANDLE model = gxPropGetHandle(window, 323);
+  GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
   unsigned char pixels[4 * 4 * 3];
   for (std::size_t i = 0; i < sizeof pixels; i += 3) {
     pixels[i] = 0;  // blue, green, red
@@ -506,13 +513,8 @@ void OnDrawPicture(GXHANDLE record) {
 // A picture the host draws itself is asked for inside a turned block reference too,
 // from the turned lower-left corner and at the reference's scale.
 TEST_F(HostTest, APictureTheHostDrawsIsAskedForInsideATurnedReference) {
-  gxInitialize();
-  GXHANDLE drawing = gxCreateDrawing();
-  GXHANDLE window = gxCreateWindow(host.get(), 3);
-  ASSERT_TRUE(drawing && window);
-  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
-  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
-  GXHANDLE model = gxPropGetHandle(window, 323);
+  GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
   GXHANDLE part = gxDrwAddBlock(drawing, u"Part", 0, 0);
   ASSERT_NE(part, nullptr);
   ASSERT_NE(gxBlockAddImagePlace(part, 7, 0, 0, 40, 20, 0), nullptr);
