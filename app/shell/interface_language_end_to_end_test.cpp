@@ -2,8 +2,10 @@
 // on the simulated machine's data root in English, simplified and traditional Chinese;
 // the test reads the main window (ribbon, panes, status bar, the application menu),
 // both canvas menus, every window the dialog registry can make, each tab page of each,
-// and the power check of the laser page; on the machine types 0, 2, 3 and 5 it reads
-// the windows their lines show (the line's own window, the IO window, the power check).
+// the power check of the laser page, the high/low run's and the AOI window the process
+// panel opens and the QR-code log the code window opens; on the machine types 0, 2, 3
+// and 5 it reads the windows their lines show (the line's own window, the IO window,
+// the power check).
 // It judges every caption, label, button, group box, column header, list entry, menu
 // item, tooltip and status-bar message:
 // - English: no Chinese character;
