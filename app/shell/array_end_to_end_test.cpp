@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <functional>
@@ -75,6 +80,17 @@
 #include "platform/machine/machine.h"
 #include "platform/core/profile.h"
 #include "platform/serial/scripted_peer.h"
+
+// Threads this test program may refuse to make, as a system out of threads does: while
+// set, every new thread fails to start.
+std::atomic<bool> g_arrayTestRefusesThreads{false};
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+  using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const TCreate next = reinterpret_cast<TCreate>(::dlsym(RTLD_NEXT, "pthread_create"));
+  if (g_arrayTestRefusesThreads.load()) return EAGAIN;
+  return next(thread, attr, start, arg);
+}
 
 namespace {
 
@@ -761,6 +777,43 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
   EXPECT_NEAR(x, 30 - (left ? d.OBSC_X.Get() : d.OBSC_X2.Get()), 0.05);
   EXPECT_NEAR(y, 20 - (left ? d.OBSC_Y.Get() : d.OBSC_Y2.Get()), 0.05);
   EXPECT_DOUBLE_EQ(d.RecogniseDirectionX.Get(), 0) << "nothing saved";
+}
+
+// The high/low run's worker cannot start, twice: the run says so, and the panel keeps
+// the buttons its Start gave it (pause and stop), with Start not offered again, while
+// the program is not running.
+TEST_F(ArrayEndToEnd, AHighLowRunWhoseWorkerCannotStartSaysSoAndLeavesStartOff) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
+  CCorvaneApp& app = program->App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.HighAndLowPowerMirror = 1;
+  d.LocatorMode = 0;
+  d.CameraRecogniseDirection = 0;
+  QAbstractButton* unlock = PanelButton(1377);
+  ASSERT_NE(unlock, nullptr);
+  unlock->setEnabled(true);
+  Click(unlock);
+  QCoreApplication::processEvents();
+  CHighAndLowMirrorDlg* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+
+  const size_t before = prompts.Prompts().size();
+  g_arrayTestRefusesThreads = true;
+  Click(PanelButton(kStart));
+  g_arrayTestRefusesThreads = false;
+  const std::string failed = production_text::Text(33142);
+  std::vector<std::string> after;
+  for (size_t i = before; i < prompts.Prompts().size(); ++i) after.push_back(prompts.Prompts()[i].text);
+  EXPECT_EQ(std::count(after.begin(), after.end(), failed), 1) << ::testing::PrintToString(after);
+  EXPECT_FALSE(dialog->Run().IsRunning());
+  EXPECT_FALSE(PanelButton(kStart)->isEnabled()) << "Start is not offered again";
+  EXPECT_TRUE(PanelButton(shell::test::kPause)->isEnabled());
+  EXPECT_TRUE(PanelButton(shell::test::kStop)->isEnabled());
+  EXPECT_FALSE(PanelButton(shell::test::kContinue)->isEnabled());
+  EXPECT_TRUE(app.GetRunState().IsIdle()) << "nothing runs";
 }
 
 TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {

@@ -15,7 +15,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -233,6 +240,58 @@ TEST_F(FactoryLinksEndToEnd, TheMachineConnectsTheAoiStationAtStartAndTheAoiWind
   program->App().Params().DevicePara.Info.SocketPort = 1;
   QTest::mouseClick(reconnect, Qt::LeftButton);
   EXPECT_FALSE(aoi->IsConnected());
+}
+
+// A station listening on the IPv6 loopback ::1 only: the machine reaches the AOI station
+// over IPv4, so neither the start nor the AOI window's reconnect connects to it; the
+// same window then reaches a station on 127.0.0.1.
+TEST_F(FactoryLinksEndToEnd, TheAoiStationIsReachedOverIPv4Only) {
+  const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int port = ntohs(address.sin6_port);
+  // Whether a connection waits at ::1, taken off the queue.
+  auto connectedAtIPv6 = [listener] {
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    if (accepted >= 0) ::close(accepted);
+    return accepted >= 0;
+  };
+  {
+    // The check itself: an IPv6 client gets through to the listener.
+    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(probe);
+    ASSERT_TRUE(WaitUntil(connectedAtIPv6, kLinkTimeoutMs));
+  }
+
+  SetDevice("HaveAoiCheck", "1");
+  SetDevice("SocketIP", "::1");
+  SetDevice("SocketPort", std::to_string(port));
+  StartAsAdministrator();
+  CAoiClient* aoi = program->App().Cutter().Aoi();
+  ASSERT_NE(aoi, nullptr);
+  ASSERT_TRUE(program->Frame().PanelCommand(1377));
+  QWidget* window = program->Frame().Panel()->findChild<QWidget*>("CAoiParaDlg");
+  ASSERT_NE(window, nullptr);
+  auto* reconnect = window->findChild<QAbstractButton*>(QString::number(2521));
+  ASSERT_NE(reconnect, nullptr);
+  QTest::mouseClick(reconnect, Qt::LeftButton);
+  EXPECT_FALSE(aoi->IsConnected());
+  EXPECT_FALSE(connectedAtIPv6()) << "nothing reached the station at ::1";
+
+  platform::net::ScriptedPeer station([](const std::string&) { return std::string("OK"); }, "");
+  program->App().Params().DevicePara.Info.SocketIP = platform::net::ScriptedPeer::Host();
+  program->App().Params().DevicePara.Info.SocketPort = station.Port();
+  QTest::mouseClick(reconnect, Qt::LeftButton);
+  EXPECT_TRUE(aoi->IsConnected());
+  EXPECT_TRUE(WaitUntil([&] { return station.Connections() == 1; }, kLinkTimeoutMs));
+  ::close(listener);
 }
 
 // The machine's time runs on a virtual clock for the cut.
