@@ -127,6 +127,18 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
     return true;
   }
   /// Ribbon 1950 when the ribbon offers it, else the view's command.
+  /// The high/low window, as the panel's button 1377 opens it.
+  void OpenHighLowWindow(CHighAndLowMirrorDlg** out) {
+    QAbstractButton* unlock = PanelButton(1377);
+    ASSERT_NE(unlock, nullptr);
+    unlock->setEnabled(true);
+    Click(unlock);
+    QCoreApplication::processEvents();
+    *out = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "624" && w->isVisible()) *out = dynamic_cast<CHighAndLowMirrorDlg*>(w);
+    ASSERT_NE(*out, nullptr);
+  }
   void OpenCapParameters(CMainFrame& frame) {
     QToolButton* cap = frame.Ribbon()->Button(1950);
     if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
@@ -729,15 +741,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
   d.CameraRecogniseDirection = 1;
   d.RecogniseDirectionX = 0;
   d.RecogniseDirectionY = 0;
-  QAbstractButton* unlock = PanelButton(1377);
-  ASSERT_NE(unlock, nullptr);
-  unlock->setEnabled(true);
-  Click(unlock);
-  QCoreApplication::processEvents();
   CHighAndLowMirrorDlg* dialog = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   // The grid's colour key stands beside it.
   for (const char* key : {"1465", "1467", "1469"}) {
     auto* swatch = dialog->findChild<QLabel*>(key);
@@ -789,15 +794,8 @@ TEST_F(ArrayEndToEnd, AHighLowRunWhoseWorkerCannotStartSaysSoAndLeavesStartOff) 
   d.HighAndLowPowerMirror = 1;
   d.LocatorMode = 0;
   d.CameraRecogniseDirection = 0;
-  QAbstractButton* unlock = PanelButton(1377);
-  ASSERT_NE(unlock, nullptr);
-  unlock->setEnabled(true);
-  Click(unlock);
-  QCoreApplication::processEvents();
   CHighAndLowMirrorDlg* dialog = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
 
   const size_t before = prompts.Prompts().size();
@@ -832,15 +830,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
   d.HighAndLowPowerMirror = 1;
   d.LocatorMode = 0;
   d.CameraRecogniseDirection = 0;
-  QAbstractButton* unlock = PanelButton(1377);
-  ASSERT_NE(unlock, nullptr);
-  unlock->setEnabled(true);
-  Click(unlock);
-  QCoreApplication::processEvents();
   CHighAndLowMirrorDlg* dialog = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
   const double pitchX = 22.5;
   edit(1448)->setText("22.5");
@@ -886,15 +877,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheChosenBlocksRowByRowWhileThePanelOffer
   d.HighAndLowPowerMirror = 1;
   d.LocatorMode = 0;
   d.CameraRecogniseDirection = 0;
-  QAbstractButton* unlock = PanelButton(1377);
-  ASSERT_NE(unlock, nullptr);
-  unlock->setEnabled(true);
-  Click(unlock);
-  QCoreApplication::processEvents();
   CHighAndLowMirrorDlg* dialog = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
   const double pitchX = 22.5, pitchY = 18.0;
   edit(1448)->setText("22.5");
@@ -966,15 +950,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunsRepeatWorkerLocatesTheBoardBeforeItCuts) {
   d.OBSC_X2 = d.OBSC_X.Get();
   d.OBSC_Y2 = d.OBSC_Y.Get();
   app.Params().GlobalPara.Info.NoAutoLocAsRepeatCut = 1;
-  QAbstractButton* unlock = PanelButton(1377);
-  ASSERT_NE(unlock, nullptr);
-  unlock->setEnabled(true);
-  Click(unlock);
-  QCoreApplication::processEvents();
   CHighAndLowMirrorDlg* dialog = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
   edit(1448)->setText("0");
   edit(1451)->setText("0");

@@ -82,6 +82,14 @@ class FactoryLinksEndToEnd : public shell::test::ProgramTest {
     program->Frame().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
   }
+  /// The AOI window's "断线重连" button, the window opened with the panel's 1377.
+  void OpenAoiReconnect(QAbstractButton** reconnect) {
+    ASSERT_TRUE(program->Frame().PanelCommand(1377));
+    QWidget* window = program->Frame().Panel()->findChild<QWidget*>("CAoiParaDlg");
+    ASSERT_NE(window, nullptr);
+    *reconnect = window->findChild<QAbstractButton*>(QString::number(2521));
+    ASSERT_NE(*reconnect, nullptr);
+  }
   // Everything the output pane shows, one line each.
   QString PaneText() const {
     QString text;
@@ -227,11 +235,8 @@ TEST_F(FactoryLinksEndToEnd, TheMachineConnectsTheAoiStationAtStartAndTheAoiWind
   EXPECT_TRUE(aoi->IsConnected());
 
   // The panel's 1377 opens the AOI window on an AOI machine; "断线重连" connects again.
-  ASSERT_TRUE(program->Frame().PanelCommand(1377));
-  QWidget* window = program->Frame().Panel()->findChild<QWidget*>("CAoiParaDlg");
-  ASSERT_NE(window, nullptr);
-  auto* reconnect = window->findChild<QAbstractButton*>(QString::number(2521));
-  ASSERT_NE(reconnect, nullptr);
+  QAbstractButton* reconnect = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenAoiReconnect(&reconnect));
   QTest::mouseClick(reconnect, Qt::LeftButton);
   EXPECT_TRUE(WaitUntil([&] { return station.Connections() == 2; }, kLinkTimeoutMs));
   EXPECT_TRUE(aoi->IsConnected());
@@ -276,11 +281,8 @@ TEST_F(FactoryLinksEndToEnd, TheAoiStationIsReachedOverIPv4Only) {
   StartAsAdministrator();
   CAoiClient* aoi = program->App().Cutter().Aoi();
   ASSERT_NE(aoi, nullptr);
-  ASSERT_TRUE(program->Frame().PanelCommand(1377));
-  QWidget* window = program->Frame().Panel()->findChild<QWidget*>("CAoiParaDlg");
-  ASSERT_NE(window, nullptr);
-  auto* reconnect = window->findChild<QAbstractButton*>(QString::number(2521));
-  ASSERT_NE(reconnect, nullptr);
+  QAbstractButton* reconnect = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenAoiReconnect(&reconnect));
   QTest::mouseClick(reconnect, Qt::LeftButton);
   EXPECT_FALSE(aoi->IsConnected());
   EXPECT_FALSE(connectedAtIPv6()) << "nothing reached the station at ::1";
