@@ -467,7 +467,10 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     ev->ints[5] = info.hostImage;
     ev->doubles[0] = width;
     ev->doubles[1] = height;
+    // Pens and brushes the host makes for its picture go when it returns.
+    const GxHostPaint::Made made = hostPaint.Tally();
     ev->Raise();
+    hostPaint.EndEvent(made);
   };
   CGePoint quad[4] = {info.corner,
                       {info.corner.x + info.width, info.corner.y},
