@@ -444,17 +444,22 @@ class PopupReader {
   QTimer poll_;
 };
 
-// A picture inside a turned block reference is drawn turned with it, not as its frame.
-TEST_F(HostTest, APictureInsideATurnedReferenceIsDrawnTurned) {
-  GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
-  ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
+// A 4 x 4 picture of plain green (0, 200, 0) in the drawing's image table.
+GXHANDLE AddGreenImage(GXHANDLE drawing) {
   unsigned char pixels[4 * 4 * 3];
   for (std::size_t i = 0; i < sizeof pixels; i += 3) {
     pixels[i] = 0;  // blue, green, red
     pixels[i + 1] = 200;
     pixels[i + 2] = 0;
   }
-  GXHANDLE image = gxDrwAddImage2(drawing, u"Green", 4, 4, 24, pixels, static_cast<int>(sizeof pixels));
+  return gxDrwAddImage2(drawing, u"Green", 4, 4, 24, pixels, static_cast<int>(sizeof pixels));
+}
+
+// A picture inside a turned block reference is drawn turned with it, not as its frame.
+TEST_F(HostTest, APictureInsideATurnedReferenceIsDrawnTurned) {
+  GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
+  GXHANDLE image = AddGreenImage(drawing);
   GXHANDLE part = gxDrwAddBlock(drawing, u"Part", 0, 0);
   ASSERT_TRUE(image && part);
   ASSERT_NE(gxBlockAddImageRef(part, image, 0, 0, 40, 40, 0), nullptr);
@@ -556,13 +561,7 @@ TEST_F(HostTest, ATurnedImagesFrameFollowsItsSides) {
     SCOPED_TRACE(c.what);
     GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
     ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
-    unsigned char pixels[4 * 4 * 3];
-    for (std::size_t i = 0; i < sizeof pixels; i += 3) {
-      pixels[i] = 0;  // blue, green, red
-      pixels[i + 1] = 200;
-      pixels[i + 2] = 0;
-    }
-    GXHANDLE image = gxDrwAddImage2(drawing, u"Green", 4, 4, 24, pixels, static_cast<int>(sizeof pixels));
+    GXHANDLE image = AddGreenImage(drawing);
     ASSERT_NE(image, nullptr);
     // 100 by 20 about (100, 100), turned by 30 degrees: its upright box runs from
     // (51.7, 66.3) to (148.3, 133.7); the turned top side meets the box's top only
