@@ -12,39 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "app/editing/split_block_rules.h"
-#include "app/executor/executor_texts.h"
-#include "app/lines/reel_texts.h"
-#include "app/process/process_texts.h"
-#include "app/process/production_texts.h"
 #include "app/res/dialog_texts.h"
 #include "app/res/string_ids.h"
 #include "app/res/string_table.h"
 #include "app/res/text_format_checks.h"
-#include "app/settings/settings_texts.h"
 #include "app/shell/engine_texts.h"
 #include "app/shell/language_judge.h"
-#include "app/vision/locator_texts.h"
 
 namespace {
 
-struct TAreaTable {
-  const char* name;
-  std::vector<int> ids;
-  std::function<std::string(int id, int language)> text;
-};
-
-std::vector<TAreaTable> AreaTables() {
-  return {
-      {"executor", ExecutorTextIds(), [](int id, int language) { return ExecutorText(id, language); }},
-      {"process", process_text::Ids(), [](int id, int language) { return process_text::Text(id, language); }},
-      {"production", production_text::Ids(), [](int id, int language) { return production_text::Text(id, language); }},
-      {"reel", reel_text::Ids(), [](int id, int language) { return reel_text::Text(id, language); }},
-      {"settings", settings::TextIds(), [](int id, int language) { return settings::Text(id, language); }},
-      {"locator", locator_text::Ids(), [](int id, int language) { return locator_text::Text(id, language); }},
-      {"block split", SplitMessageIds(), [](int id, int language) { return SplitMessageFormat(id, language); }},
-  };
-}
+using shell::test::AreaTables;
+using shell::test::TAreaTable;
 
 // What is wrong with one id's texts: an empty or missing text, placeholders that differ
 // from the simplified text's, or a sample formatting that shows a fault.
@@ -118,6 +96,11 @@ const std::map<std::pair<std::string, std::string>, const char*>& KeptEnglishWor
       {{"reel", "33334"}, "the log names the centring offset by its key, Offset"},
       {{"settings", "33326"}, "the point's number reads No. in every language"},
       {{"locator", "33170"}, "the fiducials are called mark points in every language"},
+      {{"window", "Office 2007 (蓝色)"}, "the visual styles' names"},
+      {{"window", "Office 2007 (黑色)"}, "the visual styles' names"},
+      {{"window", "Office 2007 (银色)"}, "the visual styles' names"},
+      {{"window", "Office 2007 (水绿色)"}, "the visual styles' names"},
+      {{"window", "坐标轴细分(Count/mm)"}, "the axis scales' unit, Count/mm, the same in every language"},
   };
   return entries;
 }

@@ -80,6 +80,7 @@ const std::map<QString, const char*>& KeptTexts() {
       {"关闭激光器", "the laser switch's caption, which the view reads to know the switch's state"},
       {"扩展IO", "the extended IO window's caption is Chinese in every language"},
       {"Other", "process layer 43's name in every language"},
+      {"Mark", "the fiducial layer's name in every language"},
       {"交叉填充", "the reel window's fill types are the same in every language"},
       {"单向填充", "the reel window's fill types are the same in every language"},
       {"圆填充", "the reel window's fill types are the same in every language"},
@@ -101,8 +102,25 @@ const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() 
   static const std::map<std::pair<std::string, QString>, const char*> texts = {
       {{"window 626", "默认"}, "the default vision template's name, stored as it stands in every language"},
       {{"window 248", "No."}, "the locate module list's running-number column is headed so in every language"},
+      {{"window 269", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
+      {{"window 654", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
+      {{"window 561", "ZFCC"}, "the camera page labels its fields by their PrefDev.ini keys"},
+      {{"window 561", "Kcr"}, "the camera page labels its fields by their PrefDev.ini keys"},
+      {{"window 561", "Seed"}, "the seed stage of the AIO laser's current, named so in every language"},
+      {{"window 295", "Seed"}, "the seed stage of the AIO laser's current, named so in every language"},
   };
   return texts;
+}
+
+// English words one window shows inside its texts in every interface, with the reason.
+const std::map<std::pair<std::string, QString>, const char*>& KeptWindowWords() {
+  static const std::map<std::pair<std::string, QString>, const char*> words = {
+      {{"main window", "Office"}, "the visual styles' names"},
+      {{"main window", "Windows"}, "the visual styles' names"},
+      {{"main window", "Drills"}, "the status bar's drill count reads \"Drills:%d\" in every language"},
+      {{"window 561", "Count"}, "the axis scales' unit, Count/mm, the same in every language"},
+  };
+  return words;
 }
 
 // Windows made in simplified Chinese only, shown so in every interface: their texts are
@@ -277,8 +295,10 @@ TJudgement JudgeTexts(const CTextReader& reader, int language) {
     if (judged != 1 && judged != 2) {
       if (HasChinese(shown.text)) why = "Chinese in the English interface";
     } else {
-      const QStringList words = EnglishWords(shown.text);
+      QStringList words = EnglishWords(shown.text);
+      words.removeIf([&](const QString& w) { return KeptWindowWords().count({window, w}) != 0; });
       if (!words.isEmpty()) why = "English word(s) " + words.join(' ').toStdString();
+      if (shell::test::EnglishOnlyTexts().count(shown.text)) why += (why.empty() ? "" : "; ") + std::string("the English text");
       if (judged == 2) {
         const QString simplified = s2t.Simplified(shown.text);
         if (!simplified.isEmpty()) why += (why.empty() ? "" : "; ") + ("simplified " + simplified.toStdString());

@@ -10,10 +10,23 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "app/editing/split_block_rules.h"
+#include "app/executor/executor_texts.h"
+#include "app/lines/reel_texts.h"
+#include "app/process/process_dialog_rules.h"
+#include "app/process/process_texts.h"
+#include "app/process/production_texts.h"
+#include "app/res/dialog_texts.h"
+#include "app/res/string_ids.h"
+#include "app/res/string_table.h"
+#include "app/settings/settings_texts.h"
+#include "app/vision/locator_texts.h"
 
 namespace shell::test {
 
@@ -36,17 +49,11 @@ inline const std::map<QString, const char*>& KeptWords() {
       {"khz", "unit"},
       {"Corvane", "the program's name"},
       {"Mes", "the factory's manufacturing execution system, named so in every language"},
-      {"Office", "the visual styles' names"}, {"Windows", "the visual styles' names"},
-      {"Seed", "the seed stage of the AIO laser's current, named so in every language"},
       {"Guoao", "a laser maker's name in the laser-type list"},
       {"Telent", "the network laser's name in the laser-type list"},
       {"Galaxy", "a camera's name in the camera-type list"},
       {"Basler", "a camera maker's name in the camera-type list"},
       {"Acquisition", "a camera library's name in the camera-type list"},
-      {"Kcr", "the camera page labels its fields by their PrefDev.ini keys"},
-      {"Drills", "the status bar's drill count reads \"Drills:%d\" in every language"},
-      {"Other", "a process layer's name, kept in every language as Mark and Layer1 to Layer12 are"},
-      {"Count", "the layer page's unit of its repeat and turn counts, the same in every language"},
   };
   return words;
 }
@@ -123,6 +130,65 @@ class CS2T {
  private:
   opencc_t m_cc;
 };
+
+
+// The text-id tables each part of the program keeps.
+struct TAreaTable {
+  const char* name;
+  std::vector<int> ids;
+  std::function<std::string(int id, int language)> text;
+};
+
+inline std::vector<TAreaTable> AreaTables() {
+  return {
+      {"executor", ExecutorTextIds(), [](int id, int language) { return ExecutorText(id, language); }},
+      {"process", process_text::Ids(), [](int id, int language) { return process_text::Text(id, language); }},
+      {"production", production_text::Ids(), [](int id, int language) { return production_text::Text(id, language); }},
+      {"reel", reel_text::Ids(), [](int id, int language) { return reel_text::Text(id, language); }},
+      {"settings", settings::TextIds(), [](int id, int language) { return settings::Text(id, language); }},
+      {"locator", locator_text::Ids(), [](int id, int language) { return locator_text::Text(id, language); }},
+      {"block split", SplitMessageIds(), [](int id, int language) { return SplitMessageFormat(id, language); }},
+  };
+}
+
+// A text as a window shows it: no mnemonic, no shortcut after a tab, no spaces around.
+inline QString ShownForm(QString text) {
+  text.remove('&');
+  const int tab = text.indexOf('\t');
+  if (tab >= 0) text.truncate(tab);
+  return text.trimmed();
+}
+
+// The English texts of every table whose entry reads otherwise in Chinese, as a window
+// shows them: a Chinese interface showing one shows the English interface's text. A text
+// some entry gives in Chinese too ("AOI") or one without a word ("X:") is no such sign.
+inline const std::set<QString>& EnglishOnlyTexts() {
+  static const std::set<QString> texts = [] {
+    std::set<QString> english, chinese;
+    const auto add = [&](const std::string& simplified, const std::string& traditional, const std::string& en) {
+      const QString s = ShownForm(QString::fromStdString(simplified)), t = ShownForm(QString::fromStdString(traditional));
+      chinese.insert(s);
+      chinese.insert(t);
+      const QString e = ShownForm(QString::fromStdString(en));
+      static const QRegularExpression word("[A-Za-z]{2}");
+      if (e.contains(word) && e != s && e != t) english.insert(e);
+    };
+    for (int id : res::StringTableIds()) add(res::LoadText(id, 1), res::LoadText(id, 2), res::LoadText(id, 0));
+    std::size_t count = 0;
+    const res::TDialogText* dialog = res::DialogTexts(&count);
+    for (std::size_t i = 0; i < count; ++i) add(dialog[i].simplified, dialog[i].traditional, dialog[i].english);
+    for (const TAreaTable& table : AreaTables())
+      for (int id : table.ids) add(table.text(id, 1), table.text(id, 2), table.text(id, 0));
+    for (int id = 1000; id < 3000; ++id)
+      if (*process_panel::ControlLabel(id, 1))
+        add(process_panel::ControlLabel(id, 1), process_panel::ControlLabel(id, 2), process_panel::ControlLabel(id, 0));
+    std::set<QString> out;
+    for (const QString& e : english)
+      if (!chinese.count(e)) out.insert(e);
+    return out;
+  }();
+  return texts;
+}
 
 // What is wrong with the language of one table entry's three texts: Chinese in the
 // English text, English words in a Chinese text, simplified characters in the
