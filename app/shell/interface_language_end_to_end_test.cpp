@@ -10,11 +10,12 @@
 // item, tooltip and status-bar message:
 // - English: no Chinese character;
 // - Chinese: no English word other than units, ids (capitals) and the names kept in
-//   every language;
+//   every language or in their window, and no text that is a table entry's English text;
 // - traditional Chinese: no simplified character (OpenCC's simplified-to-traditional
 //   conversion leaves the text as it is);
-// - no push button, check box or radio button without a text or an icon, no fixed
-//   label without its text and no group box without its title.
+// - no push button, check box or radio button without a text or an icon, no label
+//   without its text (but lamps and the value fields the program fills as it runs) and
+//   no group box without its title.
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,20 @@ const std::map<std::string, const char*>& SimplifiedOnlyWindows() {
   return windows;
 }
 
+// Labels that show a value the program fills as it runs, empty until then (window and
+// the label's id), with the reason.
+const std::map<std::pair<std::string, std::string>, const char*>& ValueFields() {
+  static const std::map<std::pair<std::string, std::string>, const char*> fields = {
+      {{"main window", "1963"}, "the panel's logo, a picture only when the program folder holds one"},
+      {{"window 189", "1598"}, "the tip line shows the motor's state once a command runs"},
+      {{"window 295", "1152"}, "the current ramp's progress, shown while a ramp runs"},
+      {{"window 441", "1152"}, "the current ramp's progress, shown while a ramp runs"},
+      {{"window 561", "1152"}, "the current ramp's progress, shown while a ramp runs"},
+      {{"window 535", "-1"}, "the data optimisation's progress text, filled on each tick of its timer"},
+  };
+  return fields;
+}
+
 // Windows whose group boxes frame their controls without a title, as their templates do.
 const std::map<std::string, const char*>& UntitledFrames() {
   static const std::map<std::string, const char*> windows = {
@@ -214,9 +229,11 @@ class CTextReader {
     Add(w->toolTip(), where + " tooltip");
     if (auto* label = qobject_cast<QLabel*>(w)) {
       Add(label->text(), where);
-      // A label without a name is a fixed text of its window (the program fills only
-      // named ones): it shows its text.
-      if (w->objectName().isEmpty() && label->text().trimmed().isEmpty() && label->pixmap().isNull() && !label->movie())
+      // Every label shows its text, but for lamps and colour squares (a label coloured by
+      // its background) and the value fields the program fills as it runs.
+      const bool coloured = w->autoFillBackground() || w->styleSheet().contains("background");
+      if (label->text().trimmed().isEmpty() && label->pixmap().isNull() && !label->movie() && !coloured &&
+          !ValueFields().count({window, w->objectName().toStdString()}))
         emptyLabels.push_back(where);
     }
     if (auto* box = qobject_cast<QGroupBox*>(w)) {
