@@ -539,6 +539,9 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
           Prompt(Text(reel_text::kFileDone));
         }
       }
+      // A stop that came while the line waited on the operator ends the run before the
+      // next pass: the program may be closing, its machine already shut down.
+      if (runner->IsStopRequested()) break;
       const int sections = SectionCount();
       if (sections > 0) {
         const bool along = c.LengthAways != 0;

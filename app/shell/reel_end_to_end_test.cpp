@@ -477,10 +477,11 @@ TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
   program.reset();
 }
 
-// Closing the program's main window while the line waits on the operator's question
-// after a sheet: the reel window goes with the program while the question is still
-// open, and the line, answered only then, ends without reaching the window it had.
-TEST_F(ReelEndToEnd, ClosingWhileTheLineAsksAfterASheetEndsTheLineWithoutTheGoneReelWindow) {
+// Closing the program's main window while the line asks the operator whether to pause
+// after the sheet (box 2060 ticked): the reel window goes with the program while the
+// question is still open, and the line, answered only then, ends without reaching the
+// window it had and without another pass, before the panel goes.
+TEST_F(ReelEndToEnd, ClosingWhileTheLineAsksWhetherToPauseEndsItWithoutTheGoneReelWindow) {
   ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
   CMainFrame& frame = program->Frame();
   CCapParaDlg* dialog = nullptr;
@@ -509,7 +510,15 @@ TEST_F(ReelEndToEnd, ClosingWhileTheLineAsksAfterASheetEndsTheLineWithoutTheGone
   ASSERT_TRUE(WaitUntil([&] {
     if (!sheetPause->isChecked()) sheetPause->setChecked(true);
     return asked.load();
-  }, 120000)) << "the question after a sheet" << PromptTexts();
+  }, 120000)) << "the pause question" << PromptTexts();
+  const int passes = frame.Control()->Cycles();
+  // What stands when the reel window has gone, before the panel goes with the frame.
+  bool lineRanOn = true;
+  int passesThen = -1;
+  QObject::connect(dialog, &QObject::destroyed, [&] {
+    lineRanOn = manager->IsRunning();
+    passesThen = frame.Control()->Cycles();
+  });
 
   HangGuard guard(240, "closing the program while the reel line asks");
   frame.m_bExitWithoutAsking = 1;
@@ -517,6 +526,8 @@ TEST_F(ReelEndToEnd, ClosingWhileTheLineAsksAfterASheetEndsTheLineWithoutTheGone
   program.reset();
   prompts.m_onPrompt = nullptr;
   EXPECT_TRUE(answeredWithoutWindow) << "the question was answered after the reel window had gone";
+  EXPECT_FALSE(lineRanOn) << "the line ended before the panel went";
+  EXPECT_EQ(passesThen, passes) << "the stopped line began no pass after the question";
 }
 
 TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
