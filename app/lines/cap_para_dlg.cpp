@@ -47,9 +47,9 @@ using platform::FormatC;
 constexpr int kRightOperate = 310;
 constexpr const char* kBusyText = "加工正在运行中不可操作";
 constexpr const char* kNoRightText = "当前用户没有操作权限";
+constexpr const char* kWrongPasswordText = "密码错误不能修改相关参数";
 // How long the closing window waits for the stopped run of the line to end.
 constexpr qint64 kRunEndWaitMs = 10000;
-constexpr const char* kWrongPasswordText = "密码错误不能修改相关参数";
 
 // One parameter control of the window and its key.
 struct TCapField {
