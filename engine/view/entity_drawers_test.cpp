@@ -413,6 +413,35 @@ TEST_F(EntityDrawersTest, PictureTheHostKeepsIsDrawnByTheHost) {
   EXPECT_EQ(dc.Of(Op::kPolyline).size(), 3u);
 }
 
+// A drag preview still asks the host for the picture it keeps, upright or turned
+// by a block reference, and outlines it.
+TEST_F(EntityDrawersTest, APreviewAsksTheHostForItsPictureAndOutlinesIt) {
+  GxDbBlock* def = drawing.Blocks().AddNamed(u"Held");
+  auto* img = Append<TestImage>(def);
+  img->info.corner = {0, 0};
+  img->info.width = 20;
+  img->info.height = 10;
+  img->info.hostImage = 42;
+  img->extents = {0, 0, 20, 10};
+  img->UpdateExtents();
+  TestRef* ref = TestRef::Add(ms, def, {30, 30});
+  static int asked = 0;
+  GxEvent* ev = GetEventRec(141);
+  ASSERT_NE(ev, nullptr);
+  ev->proc = [](GxEvent*) { ++asked; };
+  Show(ms);
+  for (const double rotation : {0.0, 0.5}) {
+    SCOPED_TRACE(rotation);
+    ref->info.rotation = rotation;
+    asked = 0;
+    dc.Clear();
+    win.DrawEntity(dc, ref, true, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dc.Of(Op::kPolyline).size(), 1u) << "the outline";
+  }
+  ev->proc = nullptr;
+}
+
 }  // namespace
 
 namespace {
