@@ -191,6 +191,45 @@ TEST_F(EntityDrawersTest, HostGripsDrawByKindAndTheHostMaySkipThem) {
   EXPECT_TRUE(win.HostGrips().empty());
 }
 
+// The paper frame turns with the window's paper, whatever the printer's orientation.
+TEST_F(EntityDrawersTest, PrintPreviewTurnsThePaperFrameAsTheWindowsPaperLies) {
+  Show(ms);
+  ThePrinter() = CPrinter{};
+  ThePrinter().SetMargins(5, 5, 5, 5);
+  struct Case {
+    const char* what;
+    double paperWidth, paperHeight;
+    bool printerLandscape;
+    double right, top;  // of the paper frame, in drawing units
+  };
+  // Print window 0..50 at scale 1: portrait paper hangs from 5 above its top,
+  // landscape paper stands on 5 below its bottom, both start 5 left of it.
+  const Case cases[] = {{"portrait paper, landscape printer", 100, 200, true, 95, 55},
+                        {"landscape paper, portrait printer", 200, 100, false, 195, 95}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(win.SetPaperSize(c.paperWidth, c.paperHeight));
+    GxPrintRequest req;
+    req.window = {0, 0, 50, 50};
+    req.scale = 1;
+    req.landscape = c.printerLandscape;
+    win.SetPrintPreview(true, &req, nullptr);
+    dc.Clear();
+    win.Paint(dc);
+    const auto lines = dc.Of(Op::kPolyline);
+    ASSERT_EQ(lines.size(), 3u);
+    int right = -100000, top = 100000;
+    for (const GxPixel& p : lines[0]->points) {
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+    }
+    EXPECT_EQ(right, win.WorldToPixel(c.right, 0).x);
+    EXPECT_EQ(top, win.WorldToPixel(0, c.top).y);
+    win.SetPrintPreview(false);
+  }
+  ThePrinter() = CPrinter{};
+}
+
 TEST_F(EntityDrawersTest, PrintPreviewDrawsThreeFramesAndItsHint) {
   Show(ms);
   ThePrinter() = CPrinter{};
