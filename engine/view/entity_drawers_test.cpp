@@ -428,14 +428,20 @@ TEST_F(EntityDrawersTest, MultilineTextPiecesTakeTheirOwnColours) {
   EXPECT_EQ(lines[2]->pen.color, 0xFFFFFFu);
 }
 
-TEST_F(EntityDrawersTest, PictureTheHostKeepsIsDrawnByTheHost) {
-  auto* img = Append<TestImage>(ms);
-  img->info.corner = {10, 10};
+// A 20 by 10 picture the host keeps as its number 42, its lower-left corner at `at`.
+TestImage* AddHostPicture(GxDbBlock* b, CGePoint at) {
+  auto* img = static_cast<TestImage*>(b->AppendEntity(std::make_unique<TestImage>(b)));
+  img->info.corner = at;
   img->info.width = 20;
   img->info.height = 10;
   img->info.hostImage = 42;
-  img->extents = {10, 10, 30, 20};
+  img->extents = {at.x, at.y, at.x + 20, at.y + 10};
   img->UpdateExtents();
+  return img;
+}
+
+TEST_F(EntityDrawersTest, PictureTheHostKeepsIsDrawnByTheHost) {
+  TestImage* img = AddHostPicture(ms, {10, 10});
   static int hostImage = 0;
   GxEvent* ev = GetEventRec(141);
   ASSERT_NE(ev, nullptr);
@@ -456,13 +462,7 @@ TEST_F(EntityDrawersTest, PictureTheHostKeepsIsDrawnByTheHost) {
 // by a block reference, and outlines it.
 TEST_F(EntityDrawersTest, APreviewAsksTheHostForItsPictureAndOutlinesIt) {
   GxDbBlock* def = drawing.Blocks().AddNamed(u"Held");
-  auto* img = Append<TestImage>(def);
-  img->info.corner = {0, 0};
-  img->info.width = 20;
-  img->info.height = 10;
-  img->info.hostImage = 42;
-  img->extents = {0, 0, 20, 10};
-  img->UpdateExtents();
+  AddHostPicture(def, {0, 0});
   TestRef* ref = TestRef::Add(ms, def, {30, 30});
   static int asked = 0;
   GxEvent* ev = GetEventRec(141);
