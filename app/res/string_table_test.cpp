@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
-#include <cstring>
-#include <regex>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "app/res/dialog_texts.h"
 #include "app/res/resource.h"
 #include "app/res/string_ids.h"
+#include "app/res/text_format_checks.h"
 
 namespace {
 
@@ -32,6 +30,48 @@ TEST(StringTableTest, TextsByLanguageWithFallbacks) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(res::LoadText(c.id, c.language), c.text) << c.id << " in " << c.language;
+  }
+}
+
+// The system's language comes from the locale variables in POSIX order, not from the
+// language setting.
+TEST(StringTableTest, TheSystemLanguageIsTheLocalesForMessages) {
+  struct Case {
+    const char* all;
+    const char* messages;
+    const char* lang;
+    int language;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, 3},          {nullptr, nullptr, "zh_CN.UTF-8", 1},
+      {nullptr, nullptr, "zh_TW.UTF-8", 2},    {nullptr, nullptr, "zh_HK", 2},
+      {nullptr, nullptr, "zh_MO.UTF-8", 2},    {nullptr, nullptr, "zh_SG.UTF-8", 1},
+      {nullptr, nullptr, "en_US.UTF-8", 3},    {nullptr, nullptr, "C.UTF-8", 3},
+      {nullptr, "zh_TW.UTF-8", "zh_CN.UTF-8", 2}, {"en_GB.UTF-8", "zh_TW.UTF-8", "zh_CN.UTF-8", 3},
+      {"", "", "zh_CN.UTF-8", 1},              {nullptr, nullptr, "", 3},
+  };
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* v = std::getenv(names[i]);
+    had[i] = v != nullptr;
+    if (v) saved[i] = v;
+  }
+  const int setting = res::InterfaceLanguage();
+  res::SetInterfaceLanguage(1);
+  for (const Case& c : cases) {
+    const char* values[] = {c.all, c.messages, c.lang};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i]) ::setenv(names[i], values[i], 1);
+      else ::unsetenv(names[i]);
+    }
+    EXPECT_EQ(res::SystemLanguage(), c.language) << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-")
+                                                 << " " << (c.lang ? c.lang : "-");
+  }
+  res::SetInterfaceLanguage(setting);
+  for (int i = 0; i < 3; ++i) {
+    if (had[i]) ::setenv(names[i], saved[i].c_str(), 1);
+    else ::unsetenv(names[i]);
   }
 }
 
@@ -64,60 +104,9 @@ TEST(StringTableTest, ShellTexts) {
   }
 }
 
-// The printf conversions of a text, in order ("%%" included).
-std::vector<std::string> Placeholders(const std::string& text) {
-  static const std::regex conversion("%[-+ #0]*[0-9*]*(\\.[0-9*]*)?(hh|h|ll|l|L|z|j|t)?[a-zA-Z%]");
-  std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it)
-    out.push_back(it->str());
-  return out;
-}
-
-// The text formatted with a sample value for each conversion; a conversion a sample
-// cannot be given for safely reads "<bad %..>".
-std::string FormatSample(const std::string& text) {
-  std::string out;
-  std::size_t at = 0;
-  static const std::regex conversion("%[-+ #0]*[0-9*]*(\\.[0-9*]*)?(hh|h|ll|l|L|z|j|t)?[a-zA-Z%]");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it) {
-    out += text.substr(at, static_cast<std::size_t>(it->position()) - at);
-    at = static_cast<std::size_t>(it->position() + it->length());
-    const std::string c = it->str();
-    char buffer[256] = {};
-    const char kind = c.back();
-    const bool longInt = c.find('l') != std::string::npos && c.find("ll") == std::string::npos;
-    if (c.find('*') != std::string::npos || c.find('L') != std::string::npos || c.find("ll") != std::string::npos) {
-      out += "<bad " + c + ">";
-    } else if (kind == '%') {
-      out += '%';
-    } else if (std::strchr("di", kind)) {
-      longInt ? std::snprintf(buffer, sizeof buffer, c.c_str(), 42L) : std::snprintf(buffer, sizeof buffer, c.c_str(), 42);
-      out += buffer;
-    } else if (std::strchr("uxXoc", kind)) {
-      longInt ? std::snprintf(buffer, sizeof buffer, c.c_str(), 42UL) : std::snprintf(buffer, sizeof buffer, c.c_str(), 42U);
-      out += buffer;
-    } else if (std::strchr("fFgGeE", kind)) {
-      std::snprintf(buffer, sizeof buffer, c.c_str(), 12.5);
-      out += buffer;
-    } else if (kind == 's' && !longInt) {
-      std::snprintf(buffer, sizeof buffer, c.c_str(), "abc");
-      out += buffer;
-    } else {
-      out += "<bad " + c + ">";
-    }
-  }
-  return out + text.substr(at);
-}
-
-// What a text formatted with sample values must not show.
-std::string FormattingFault(const std::string& text) {
-  const std::string shown = FormatSample(text);
-  if (shown.find("<bad ") != std::string::npos) return "a conversion without a sample: " + shown;
-  if (shown.find("(null)") != std::string::npos) return "(null): " + shown;
-  static const std::regex notANumber("(^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$)", std::regex::icase);
-  if (std::regex_search(shown, notANumber)) return "nan or inf: " + shown;
-  return {};
-}
+using res::test::FormatSample;
+using res::test::FormattingFault;
+using res::test::Placeholders;
 
 TEST(StringTableTest, FormattingTheSamplesFindsFaults) {
   EXPECT_EQ(FormatSample("Current from %.1f A"), "Current from 12.5 A");

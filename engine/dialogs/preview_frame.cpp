@@ -19,6 +19,10 @@ PreviewFrame::PreviewFrame(QWidget* parent, double factor) : QFrame(parent), fac
   window_ = gxCreateWindow(this, 0);
   if (window_) {
     gxPropPutBool(window_, 356, 1);
+    // A preview shows a block's base point while the switch is on: the samples of
+    // the dialogs sit at the origin, so it starts off (the block manager's check box
+    // turns it on).
+    gxPropPutBool(window_, 352, 0);
     gxWndSetBlock(window_, HandleOf(empty_->ModelSpace()));
   }
 }
@@ -33,6 +37,10 @@ void PreviewFrame::Show(GxDbBlock* block) {
   if (!window_) return;
   gxWndSetBlock(window_, HandleOf(block ? block : empty_->ModelSpace()));
   Refit();
+}
+
+void PreviewFrame::ShowBasePoint(bool on) {
+  if (window_) gxPropPutBool(window_, 352, on ? 1 : 0);
 }
 
 void PreviewFrame::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -58,6 +60,46 @@ TEST_P(PrintTest, PrintsAPdfWhoseFirstPageRenders) {
   EXPECT_TRUE(QFile::exists(prefix + "-1.png") || QFile::exists(prefix + "-01.png"));
 }
 
+// A locked view keeps its rectangle for the raster picture too: with the view
+// locked away from the drawing the saved picture is blank.
+TEST(PrintRasterTest, ALockedViewKeepsItsRectangleForThePicture) {
+  TestApp();
+  ResetEngineContext();
+  QTemporaryDir dir;
+  GxDrawing drawing;
+  drawing.InitNew();
+  TestPoly::Add(drawing.ModelSpace(), {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+  TestPoly::Add(drawing.ModelSpace(), {{0, 0}, {100, 100}});
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    GxWindow win;
+    win.SetPixelSize(200, 200, false);
+    win.SetBlock(drawing.ModelSpace(), false);
+    win.ZoomBox({1000, 1000, 1100, 1100});
+    win.SetViewLock(locked);
+    ThePrinter() = CPrinter{};
+    ThePrinter().rasterOn = true;
+    ThePrinter().saveRaster = true;
+    const QString picture = dir.filePath(locked ? "locked.bmp" : "free.bmp");
+    ThePrinter().rasterFile = picture.toStdU16String();
+    GxPrintRequest req;
+    req.window = {0, 0, 100, 100};
+    req.scale = 1.0;
+    ASSERT_TRUE(win.PrintToPdf(dir.filePath("raster.pdf").toStdU16String(), req));
+    const QImage img(picture);
+    ASSERT_FALSE(img.isNull());
+    int ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) ink += qGray(img.pixel(x, y)) < 200 ? 1 : 0;
+    if (locked) {
+      EXPECT_EQ(ink, 0);
+    } else {
+      EXPECT_GT(ink, 100);
+    }
+  }
+  ThePrinter() = CPrinter{};
+}
+
 TEST_P(PrintTest, EachCopyIsAPage) {
   const QString pdf = dir.filePath("copies.pdf");
   GxPrintRequest req;
@@ -101,6 +143,63 @@ TEST_P(PrintTest, ACopyThatCannotStartMakesThePrintFail) {
   EXPECT_FALSE(win.HasSavedState());
   req.copies = 1;
   EXPECT_TRUE(win.PrintToDevice(&printer, req)) << "one copy needs no second page";
+}
+
+// A printer of the print system, which takes each copy as a job of its own: it
+// counts the jobs begun and ended and refuses to begin job number `refuseJob`.
+class JobCountingEngine : public QPaintEngine {
+ public:
+  bool begin(QPaintDevice*) override { return ++begun != refuseJob; }
+  bool end() override {
+    ++ended;
+    return true;
+  }
+  // Nothing is drawn: only the jobs count.
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawRects(const QRectF*, int) override {}
+  void drawPoints(const QPointF*, int) override {}
+  void drawEllipse(const QRectF&) override {}
+  void drawTextItem(const QPointF&, const QTextItem&) override {}
+  Type type() const override { return QPaintEngine::User; }
+  int begun = 0;
+  int ended = 0;
+  int refuseJob = 0;
+};
+
+class SystemPrinter : public QPrinter {
+ public:
+  SystemPrinter() : QPrinter(QPrinter::HighResolution) { setResolution(150); }
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable JobCountingEngine engine;
+};
+
+TEST_P(PrintTest, EachCopyOnThePrintSystemIsAJobOfItsOwn) {
+  GxPrintRequest req;
+  req.window = {0, 0, 100, 100};
+  req.copies = 3;
+  const GxExtents view = win.VisibleRect();
+  {
+    SystemPrinter printer;
+    ASSERT_TRUE(printer.outputFileName().isEmpty());
+    EXPECT_TRUE(win.PrintToDevice(&printer, req));
+    EXPECT_EQ(printer.engine.begun, 3);
+    EXPECT_EQ(printer.engine.ended, 3);
+  }
+  // The second job cannot begin: the print fails, the third copy is not tried, and
+  // the window has its view back.
+  SystemPrinter printer;
+  printer.engine.refuseJob = 2;
+  EXPECT_FALSE(win.PrintToDevice(&printer, req));
+  EXPECT_EQ(printer.engine.begun, 2);
+  EXPECT_EQ(printer.engine.ended, 1);
+  EXPECT_FALSE(win.HasSavedState());
+  EXPECT_EQ(win.VisibleRect(), view);
+  EXPECT_FALSE(win.printing);
 }
 
 TEST_P(PrintTest, RasterFileIsWrittenOnlyWithTheSaveSwitch) {
