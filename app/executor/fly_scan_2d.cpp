@@ -268,9 +268,14 @@ struct CFly2DParts {
 void TFly2DDeleter::operator()(CFly2DParts* parts) const { delete parts; }
 
 CFlyScan2DMgr& DVCutter::FlyScan2D() {
-    std::call_once(m_fly2DOnce, [this] { m_fly2D.reset(new CFly2DParts(*this)); });
+    std::call_once(m_fly2DOnce, [this] {
+        m_fly2D.reset(new CFly2DParts(*this));
+        m_fly2DMade = true;
+    });
     return m_fly2D->manager;
 }
+
+bool DVCutter::IsFlyRunning() const { return m_fly2DMade && m_fly2D->manager.IsFlying(); }
 
 int DVCutter::MapFlyPoint(double x, double y, double* mappedX, double* mappedY) {
     *mappedX = x;
