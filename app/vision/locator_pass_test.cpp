@@ -324,7 +324,9 @@ TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
   locator->Panel().ask = [&](const std::string& text, CMarkLocator::EIcon, CMarkLocator::EButtons, int,
                              const std::string& caption) {
     boxes.asked.push_back({text, CMarkLocator::kIconInformation, CMarkLocator::kButtonsOk, 0});
-    if (text == locator_text::Text(locator_text::kRecognitionFailed)) failureCaptions.push_back(caption);
+    // The failure box speaks the system's language, whatever the language setting.
+    if (text == locator_text::Text(locator_text::kRecognitionFailed, res::SystemLanguage()))
+      failureCaptions.push_back(caption);
     if (text == locator_text::Text(locator_text::kRelocateFrom)) {
       stage.fiducials[1] = second;
       return CMarkLocator::kAnswerNo;
@@ -334,7 +336,8 @@ TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
   RunWorker();
   EXPECT_EQ(requestedRows, std::vector<int>({0, 1})) << "No restarts from row 1";
   EXPECT_TRUE(locator->IsLocated(1));
-  EXPECT_EQ(failureCaptions, std::vector<std::string>({locator_text::Text(locator_text::kPromptCaption)}))
+  EXPECT_EQ(failureCaptions,
+            std::vector<std::string>({locator_text::Text(locator_text::kPromptCaption, res::SystemLanguage())}))
       << "the failed recognition is told under the prompt caption";
 }
 
