@@ -688,12 +688,8 @@ TEST_F(ReelEndToEnd, AQueuedGerberPieceOpensTurnedWhenRotateIsSet) {
                                 "X100000000Y0D01*\nX100000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n");
   shell::test::WriteFile(home / "CapAutoProcessFile.dat",
                          "FileName=" + piece.string() + ",CountAll=2,Pluse=2,WHSize=40.000*100.000,Area=0.0100,\n");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartShown());
   CMainFrame& frame = program->Frame();
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
@@ -934,12 +930,8 @@ TEST_F(ReelEndToEnd, ThePlatformWindowTakesTheStagePositionAndSavesTheKnifeDista
 
 TEST_F(ReelEndToEnd, ADoubleHeadMachineOpensTheHeadWindowAndSwitchesHeads) {
   ReplaceInFile(home / "PrefDev.ini", "AxisCtrlMode=2", "AxisCtrlMode=2\r\nDoubleCutContourNewWindow=1");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartShown());
   CMainFrame& frame = program->Frame();
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   platform::varnel::SimController::Get(1).ClearLog();
   Click(frame.Ribbon()->Button(1950));
   QCoreApplication::processEvents();
@@ -987,12 +979,8 @@ TEST_F(ReelEndToEnd, ALineRunCutsWherePiecesEndAndTheTailRunCutsWhatWasLeft) {
   shell::test::WriteFile(home / "CapAutoProcessFile.dat",
                          "FileName=" + (home / "strip.gbr").string() +
                              ",CountAll=5,Pluse=5,WHSize=150.000*40.000,Area=0.0320,\n");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartShown());
   CMainFrame& frame = program->Frame();
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(dialog->Queue().rows.size(), 1u);
@@ -1070,12 +1058,8 @@ TEST_F(ReelEndToEnd, ThePowerCheckAtTheRunStartStepsTheLaserPowerUpToTheReferenc
   shell::test::WriteFile(home / "CapAutoProcessFile.dat",
                          "FileName=" + (home / "strip.gbr").string() +
                              ",CountAll=1,Pluse=1,WHSize=150.000*40.000,Area=0.0320,\n");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartShown());
   CMainFrame& frame = program->Frame();
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   CParaStore& params = program->App().Params();
   ASSERT_EQ(params.DevicePara.Info.AxisCtrlAnalogVolt.Get(), 1);
   ASSERT_TRUE(program->App().Cutter().PowerMeter(1) != nullptr);
@@ -1159,12 +1143,8 @@ TEST_F(ReelEndToEnd, BothHeadsCutTogetherFromHeadOneOfThePanel) {
   shell::test::WriteFile(home / "CapAutoProcessFile.dat",
                          "FileName=" + (home / "strip.gbr").string() +
                              ",CountAll=4,Pluse=4,WHSize=150.000*40.000,Area=0.0320,\n");
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartShown());
   CMainFrame& frame = program->Frame();
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   DVCutter& cutter = program->App().Cutter();

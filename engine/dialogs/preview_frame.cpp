@@ -19,6 +19,10 @@ PreviewFrame::PreviewFrame(QWidget* parent, double factor) : QFrame(parent), fac
   window_ = gxCreateWindow(this, 0);
   if (window_) {
     gxPropPutBool(window_, 356, 1);
+    // A preview shows a block's base point while the switch is on: the samples of
+    // the dialogs sit at the origin, so it starts off (the block manager's check box
+    // turns it on).
+    gxPropPutBool(window_, 352, 0);
     gxWndSetBlock(window_, HandleOf(empty_->ModelSpace()));
   }
 }

@@ -248,6 +248,7 @@ TEST_F(StyleManagersTest, PreviewTextIsCutAndCancelAfterDeleteKeepsTheStyles) {
     EXPECT_EQ(Child<QLineEdit>(d, 108)->text(), QStringLiteral("pt07"));
     // Relative sizes in the preview follow the view that opened the dialog.
     EXPECT_EQ(WindowOfHandle(frame->Window())->settings.pointRefHeight, static_cast<int>(W().PixelHeight()));
+    EXPECT_FALSE(WindowOfHandle(frame->Window())->basePointShown) << "no base-point mark over the sample";
     Child<QLineEdit>(d, 108)->setText(QString(70, QLatin1Char('w')));
     Child<QLineEdit>(d, 108)->setMaxLength(100);  // as if pasted past the box's limit
     Child<QLineEdit>(d, 108)->setText(QString(70, QLatin1Char('w')));

@@ -450,6 +450,25 @@ void GxWindow::DrawTurnedImage(GxPaintDevice& dc, const GxImageView& image, cons
 
 void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain) {
   const GxRasterInfo info = dynamic_cast<const GxRasterSource*>(e)->GetRasterInfo();
+  // The host keeps the picture and draws it itself.
+  const auto raiseDrawImage = [&](const CGePoint& lowerLeft, double width, double height) {
+    GxEvent* ev = GetEventRec(141);
+    if (!ev || !ev->Prepare(true)) return;
+    const GxPixel ll = WorldToPixel(lowerLeft);
+    ev->window = this;
+    ev->drawing = GetDrawing();
+    ev->block = block_;
+    ev->entity = e;
+    ev->handle2 = &dc;
+    ev->ints[0] = ll.x;
+    ev->ints[1] = ll.y;
+    ev->ints[2] = static_cast<std::int32_t>(PixelWidth());
+    ev->ints[3] = static_cast<std::int32_t>(PixelHeight());
+    ev->ints[5] = info.hostImage;
+    ev->doubles[0] = width;
+    ev->doubles[1] = height;
+    ev->Raise();
+  };
   CGePoint quad[4] = {info.corner,
                       {info.corner.x + info.width, info.corner.y},
                       {info.corner.x + info.width, info.corner.y + info.height},
@@ -460,6 +479,14 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     // are turned into the transformed corners.
     if (e->TypeCode() == gx::kTypeEcw) return;
     const bool framesOnly = panning && SharedDragOptions().imageFrames;
+    const bool hostDraws = !info.pixels && info.hostImage != 0;
+    if (!preview && hostDraws) {
+      // The host draws its picture from the turned lower-left corner, at the
+      // size the references give it.
+      raiseDrawImage(quad[0], quad[0].DistanceTo(quad[1]), quad[0].DistanceTo(quad[3]));
+      if (info.frame || (e->flags & gx::kEntSelected)) DrawPtbuf(dc, quad, 4, true);
+      return;
+    }
     if (!preview && !framesOnly && info.pixels) DrawTurnedImage(dc, {info.pixels, info.pixelWidth, info.pixelHeight, info.pixelWidth}, quad);
     if (preview || framesOnly || !info.pixels || info.frame || (e->flags & gx::kEntSelected)) DrawPtbuf(dc, quad, 4, true);
     return;
@@ -474,23 +501,7 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     return;
   }
   if (!info.pixels && info.hostImage != 0) {
-    // The host keeps the picture and draws it itself.
-    if (GxEvent* ev = GetEventRec(141); ev && ev->Prepare(true)) {
-      const GxPixel ll = WorldToPixel(corner);
-      ev->window = this;
-      ev->drawing = GetDrawing();
-      ev->block = block_;
-      ev->entity = e;
-      ev->handle2 = &dc;
-      ev->ints[0] = ll.x;
-      ev->ints[1] = ll.y;
-      ev->ints[2] = static_cast<std::int32_t>(PixelWidth());
-      ev->ints[3] = static_cast<std::int32_t>(PixelHeight());
-      ev->ints[5] = info.hostImage;
-      ev->doubles[0] = w;
-      ev->doubles[1] = h;
-      ev->Raise();
-    }
+    raiseDrawImage(corner, w, h);
     if (info.frame || (e->flags & gx::kEntSelected)) DrawRect(dc, corner.x, corner.y, far.x, far.y);
     return;
   }

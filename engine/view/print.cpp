@@ -68,9 +68,9 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
   QPainter painter;
   const double s = request.scale;
   const GxExtents& pw = request.window;
-  // Each copy is a print job of its own; a PDF file holds the copies as pages of one
-  // document, since a second job would write over the first.
-  const bool oneDocument = printer->outputFormat() == QPrinter::PdfFormat;
+  // Each copy is a print job of its own; a printer that writes a file holds the
+  // copies as pages of one document, since a second job would write over the first.
+  const bool oneDocument = !printer->outputFileName().isEmpty();
   bool saved = false;
   bool printedAll = true;
   for (int copy = 0; copy < copies; ++copy) {

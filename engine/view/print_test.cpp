@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -101,6 +102,63 @@ TEST_P(PrintTest, ACopyThatCannotStartMakesThePrintFail) {
   EXPECT_FALSE(win.HasSavedState());
   req.copies = 1;
   EXPECT_TRUE(win.PrintToDevice(&printer, req)) << "one copy needs no second page";
+}
+
+// A printer of the print system, which takes each copy as a job of its own: it
+// counts the jobs begun and ended and refuses to begin job number `refuseJob`.
+class JobCountingEngine : public QPaintEngine {
+ public:
+  bool begin(QPaintDevice*) override { return ++begun != refuseJob; }
+  bool end() override {
+    ++ended;
+    return true;
+  }
+  // Nothing is drawn: only the jobs count.
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawRects(const QRectF*, int) override {}
+  void drawPoints(const QPointF*, int) override {}
+  void drawEllipse(const QRectF&) override {}
+  void drawTextItem(const QPointF&, const QTextItem&) override {}
+  Type type() const override { return QPaintEngine::User; }
+  int begun = 0;
+  int ended = 0;
+  int refuseJob = 0;
+};
+
+class SystemPrinter : public QPrinter {
+ public:
+  SystemPrinter() : QPrinter(QPrinter::HighResolution) { setResolution(150); }
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable JobCountingEngine engine;
+};
+
+TEST_P(PrintTest, EachCopyOnThePrintSystemIsAJobOfItsOwn) {
+  GxPrintRequest req;
+  req.window = {0, 0, 100, 100};
+  req.copies = 3;
+  const GxExtents view = win.VisibleRect();
+  {
+    SystemPrinter printer;
+    ASSERT_TRUE(printer.outputFileName().isEmpty());
+    EXPECT_TRUE(win.PrintToDevice(&printer, req));
+    EXPECT_EQ(printer.engine.begun, 3);
+    EXPECT_EQ(printer.engine.ended, 3);
+  }
+  // The second job cannot begin: the print fails, the third copy is not tried, and
+  // the window has its view back.
+  SystemPrinter printer;
+  printer.engine.refuseJob = 2;
+  EXPECT_FALSE(win.PrintToDevice(&printer, req));
+  EXPECT_EQ(printer.engine.begun, 2);
+  EXPECT_EQ(printer.engine.ended, 1);
+  EXPECT_FALSE(win.HasSavedState());
+  EXPECT_EQ(win.VisibleRect(), view);
+  EXPECT_FALSE(win.printing);
 }
 
 TEST_P(PrintTest, RasterFileIsWrittenOnlyWithTheSaveSwitch) {

@@ -3,6 +3,7 @@
 // the window properties and exports, beyond what the window's own fields hold,
 // and the pens, brushes and font of the host's painting (the paint interface).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,5 +78,18 @@ struct GxHostPaint {
   void EndPaint() {
     pens.DeleteAll();
     brushes.DeleteAll();
+  }
+  /// How many pens and brushes there are: a host event drawing outside a paint (a
+  /// grip drag, the cursor) makes its own after these, and they end with the event.
+  struct Made {
+    std::size_t pens = 0;
+    std::size_t brushes = 0;
+  };
+  Made Tally() const { return {pens.Count(), brushes.Count()}; }
+  /// Deletes the pens and brushes made since `before`; the host deletes none of
+  /// its own, so they are the last ones of each list.
+  void EndEvent(const Made& before) {
+    while (pens.Count() > before.pens) pens.DeleteLast();
+    while (brushes.Count() > before.brushes) brushes.DeleteLast();
   }
 };

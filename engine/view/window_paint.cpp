@@ -641,11 +641,13 @@ void GxWindow::DrawBlock(GxPaintDevice& dc) {
     }
   }
   DrawBlockEntities(dc);
-  if (block_->BlockKind() == gx::kBlockNamed) {
-    if (editFrameShown && !previewMode) DrawEditFrame(dc);
-    // A preview shows the base point too: its switch is the block manager's check box.
-    if (basePointShown) DrawBlockBasePoint(dc);
-  }
+  const bool named = block_->BlockKind() == gx::kBlockNamed;
+  if (named && editFrameShown && !previewMode) DrawEditFrame(dc);
+  // A preview of any block shows its base point while the switch is on (the block
+  // manager's check box). The switch starts on, so outside previews only a named
+  // block shows it: the red mark would otherwise sit at the origin of every
+  // working canvas, on screen and on paper.
+  if (basePointShown && (named || previewMode)) DrawBlockBasePoint(dc);
   if (jumpsShown) DrawJumps(dc);
   if (comparison) DrawSpaceHint(dc);
 }

@@ -275,7 +275,10 @@ void GxWindow::DrawGripDrag(GxPaintDevice& dc, GxRgb color, const CGePoint& curs
   // any grip, an entity's or their own, is dragged.
   GxPaintDevice* const outer = paintingDevice_;
   paintingDevice_ = &dc;
+  const GxHostPaint::Made before = hostPaint.Tally();
   DrawGripDragOn(dc, color, cursor, shift, control);
+  // What the host made for this step goes with it: a drag runs many steps.
+  hostPaint.EndEvent(before);
   paintingDevice_ = outer;
 }
 

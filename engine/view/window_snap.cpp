@@ -474,7 +474,10 @@ bool GxWindow::DrawSnapOverlay(GxPaintDevice& dc, GxRgb color, const CGePoint& p
     // The host draws its own cursor through the paint interface on this device.
     GxPaintDevice* const outer = paintingDevice_;
     paintingDevice_ = &dc;
+    const GxHostPaint::Made before = hostPaint.Tally();
     const std::int32_t rc = ev->Raise();
+    // The cursor is drawn at every mouse move: its pens and brushes go with it.
+    hostPaint.EndEvent(before);
     paintingDevice_ = outer;
     if (rc != 0) return true;
   }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "plugins/engine_test_fixture.h"
@@ -52,6 +53,22 @@ class DxfImportTest : public plugtest::EngineTest {
       fields >> x.layer >> x.v[0] >> x.v[1] >> x.v[2] >> x.v[3];
     }
     return out;
+  }
+  // Imports an ezdxf fixture and hands each entity, in drawing order, to `check` with the
+  // layer and the four figures ezdxf wrote for it; the drawing holds exactly `count`.
+  void CompareWithEzdxf(const std::string& name, size_t count,
+                        const std::function<void(GXHANDLE, const std::string&,
+                                                 const double (&)[4])>& check) {
+    const auto expected = ImportEzdxfFixture(name);
+    const auto all = Entities();
+    size_t at = 0;
+    for (const auto& [layer, v] : expected) {
+      SCOPED_TRACE(layer);
+      ASSERT_LT(at, all.size());
+      check(all[at++], layer, v);
+    }
+    EXPECT_EQ(at, count);
+    EXPECT_EQ(at, all.size());
   }
   static void ExpectExtents(GXHANDLE e, const double (&v)[4], double tolerance) {
     EXPECT_NEAR(gxPropGetFloat(e, 5052), v[0], tolerance);
@@ -353,13 +370,8 @@ TEST_F(DxfImportTest, InsertsAndDimensionsBecomeOneBlockReferenceEach) {
 // the other side of their plane, and a rational spline (a quarter circle) land where
 // ezdxf's own reading draws them.
 TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
-  const auto expected = ImportEzdxfFixture("ezdxf_r2018_placements");
-  const auto all = Entities();
-  size_t at = 0;
-  for (const auto& [layer, v] : expected) {
-    SCOPED_TRACE(layer);
-    ASSERT_LT(at, all.size());
-    GXHANDLE e = all[at++];
+  CompareWithEzdxf("ezdxf_r2018_placements", 7, [](GXHANDLE e, const std::string& layer,
+                                                    const double (&v)[4]) {
     if (layer == "MirroredText") {
       ASSERT_EQ(gxPropGetInt(e, 5030), 110);
       // The baseline's world direction: along the rotation, or against it when written backwards.
@@ -368,7 +380,7 @@ TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
       EXPECT_NEAR(sign * std::sin(gxPropGetFloat(e, 5413)), v[1], 1e-9);
       EXPECT_NEAR(gxPropGetFloat(e, 5407), v[2], 1e-9);
       EXPECT_NEAR(gxPropGetFloat(e, 5408), v[3], 1e-9);
-      continue;
+      return;
     }
     ExpectExtents(e, v, 1e-6);
     if (layer == "NurbsArc") {
@@ -377,9 +389,7 @@ TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
       ASSERT_GT(points.size(), 8u);
       for (const auto& [x, y] : points) EXPECT_NEAR(std::hypot(x, y), 20, 1e-6) << x << " " << y;
     }
-  }
-  EXPECT_EQ(at, 7u);
-  EXPECT_EQ(at, all.size());
+  });
 }
 
 // Polylines with widths drawn as ezdxf draws them: the band, not the centre line, is
@@ -387,36 +397,22 @@ TEST_F(DxfImportTest, ArraysMirroredPlanesAndWeightsAsEzdxfReadsThem) {
 // a POLYLINE's default widths, a wide arc, a wide closed square, and widths that
 // change along arcs).
 TEST_F(DxfImportTest, WidePolylinesReachAsFarAsEzdxfDrawsThem) {
-  const auto expected = ImportEzdxfFixture("ezdxf_r2000_widths");
-  const auto all = Entities();
-  size_t at = 0;
-  for (const auto& [layer, v] : expected) {
-    SCOPED_TRACE(layer);
-    ASSERT_LT(at, all.size());
-    GXHANDLE e = all[at++];
+  CompareWithEzdxf("ezdxf_r2000_widths", 8, [](GXHANDLE e, const std::string& layer,
+                                                const double (&v)[4]) {
     ASSERT_EQ(gxPropGetInt(e, 5030), 102);
     // ezdxf draws an arc as chords, the engine offsets its own chords: both within a hundredth.
     ExpectExtents(e, v, layer.find("Arc") != std::string::npos ? 0.01 : 1e-6);
-  }
-  EXPECT_EQ(at, 8u);
-  EXPECT_EQ(at, all.size());
+  });
 }
 
 // References on planes tilted far from the z axis, turned, scaled, seen from below and
 // as an array, reach where ezdxf draws them seen from above.
 TEST_F(DxfImportTest, ReferencesOnTiltedPlanesAsEzdxfDrawsThem) {
-  const auto expected = ImportEzdxfFixture("ezdxf_r2000_tilted_inserts");
-  const auto all = Entities();
-  size_t at = 0;
-  for (const auto& [layer, v] : expected) {
-    SCOPED_TRACE(layer);
-    ASSERT_LT(at, all.size());
-    GXHANDLE e = all[at++];
-    ASSERT_EQ(gxPropGetInt(e, 5030), 105);
-    ExpectExtents(e, v, 1e-6);
-  }
-  EXPECT_EQ(at, 4u);
-  EXPECT_EQ(at, all.size());
+  CompareWithEzdxf("ezdxf_r2000_tilted_inserts", 4,
+                   [](GXHANDLE e, const std::string&, const double (&v)[4]) {
+                     ASSERT_EQ(gxPropGetInt(e, 5030), 105);
+                     ExpectExtents(e, v, 1e-6);
+                   });
 }
 
 // Attributes that differ from their block's definitions, from an ezdxf file: each is

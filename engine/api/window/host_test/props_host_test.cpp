@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "vextral64.h"
 
@@ -108,6 +109,75 @@ TEST_F(PropsHostTest, CreatedResizedUpdatedAndDeletedThroughTheExports) {
   EXPECT_EQ(gxWndSetProps(window, props), 0);
   EXPECT_EQ(gxDeleteProps(props), 0);
   EXPECT_EQ(gxWndSetProps(window, nullptr), 1);
+}
+
+// How much dark text the value cell of each row below the last group header of the
+// grid holds, read from the grid's picture: group headers are bands of their own
+// colour across the grid, and each row ends in a grid line.
+std::vector<int> ValueInkOfTheLastGroup(const QImage& grid) {
+  const QColor band(0x80, 0x80, 0x96);
+  const QColor gridLine(0xC6, 0xC2, 0xBA);
+  const int w = grid.width();
+  int bandEnd = -1;
+  for (int y = 0; y < grid.height(); ++y)
+    if (grid.pixelColor(w - 4, y) == band) bandEnd = y;
+  std::vector<int> ink;
+  if (bandEnd < 0) return ink;
+  int top = bandEnd + 1;
+  for (int y = top; y < grid.height(); ++y) {
+    if (grid.pixelColor(1, y) != gridLine) continue;
+    // The value cell lies right of the row's split line.
+    int split = 2;
+    while (split < w - 2 && grid.pixelColor(split, top + 1) != gridLine) ++split;
+    int n = 0;
+    for (int yy = top; yy < y; ++yy)
+      for (int x = split + 1; x < w - 2; ++x) n += qGray(grid.pixel(x, yy)) < 100 ? 1 : 0;
+    ink.push_back(n);
+    top = y + 1;
+  }
+  return ink;
+}
+
+// The rows of a hatch that do not apply to it show no value: a solid hatch has no
+// pattern angle or scale, a pattern hatch no fill alpha.
+TEST_F(PropsHostTest, AHatchsRowsThatDoNotApplyShowNoValue) {
+  GXHANDLE props = gxCreateProps(host.get());
+  ASSERT_NE(props, nullptr);
+  ASSERT_EQ(gxPropsResize(props, 600, 0, 300, 500), 1);
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetProps(window, props), 1);
+  QWidget* grid = host->findChild<QWidget*>(QStringLiteral("GxPropGridWnd"));
+  ASSERT_NE(grid, nullptr);
+  struct Case {
+    const char* what;
+    bool solid;
+    bool alpha, angle, scale;  // shows a value
+  };
+  const Case cases[] = {{"solid", true, true, false, false}, {"pattern", false, false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GXHANDLE hatch = gxBlockAddHatch(model, u"", u"0,0,0,0,1", 2.5, 0.5);
+    ASSERT_NE(hatch, nullptr);
+    if (c.solid) {
+      ASSERT_EQ(gxPropPutBool(hatch, 5637, 1), 1);
+    }
+    ASSERT_EQ(gxPropGetBool(hatch, 5637), c.solid ? 1 : 0);
+    gxBlockUnselect(model);
+    ASSERT_EQ(gxBlockSelectEnt(model, hatch, 1), 1);
+    ASSERT_EQ(gxPropsUpdate(props, 1), 1);
+    QCoreApplication::processEvents();
+    const std::vector<int> ink = ValueInkOfTheLastGroup(grid->grab().toImage());
+    // The hatch's rows: pattern name, fill alpha, angle, scale, associative, area,
+    // pattern origin.
+    ASSERT_EQ(ink.size(), 7u);
+    EXPECT_EQ(ink[1] > 0, c.alpha) << "fill alpha";
+    EXPECT_EQ(ink[2] > 0, c.angle) << "angle";
+    EXPECT_EQ(ink[3] > 0, c.scale) << "scale";
+    EXPECT_GT(ink[5], 0) << "the area always shows";
+    gxEntErase(hatch, 1);
+  }
+  EXPECT_EQ(gxWndSetProps(window, nullptr), 1);
+  EXPECT_EQ(gxDeleteProps(props), 1);
 }
 
 TEST_F(PropsHostTest, TheViewWindowGoingFirstLeavesAnEmptyPropertyWindow) {

@@ -95,6 +95,23 @@ void OnCursorPaint(GXHANDLE record) {
   paintHeard.cursorDrew = gxPaint_DrawLine(gxPropGetHandle(record, 12004), 0, 0, 10, 10);
 }
 
+// The pen and brush a procedure makes at each step of a grip drag or cursor move;
+// one found already made is a step's leftover.
+struct MadeHeard {
+  int steps = 0;
+  int made = 0;
+  int leftOver = 0;
+};
+MadeHeard madeHeard;
+
+void MakeOwnPenAndBrush(GXHANDLE record) {
+  GXHANDLE window = gxPropGetHandle(record, 12004);
+  ++madeHeard.steps;
+  madeHeard.leftOver += gxPaint_PenSelectID(window, 77) + gxPaint_BrushSelectID(window, 78);
+  madeHeard.made += gxPaint_PenCreate(window, 77, 0xFF, 1, 0) != nullptr ? 1 : 0;
+  madeHeard.made += gxPaint_BrushCreate(window, 78, 0xFF, 0, 255) != nullptr ? 1 : 0;
+}
+
 class WindowBehaviourHost : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -171,7 +188,9 @@ TEST_F(WindowBehaviourHost, AFailedLoadOrSaveWithAWindowTellsTheOperator) {
   GXHANDLE other = gxCreateDrawing();
   ASSERT_NE(gxBlockAddXref(gxDrwGetFirstObject(other, 10), Path("absent-xref.vxl").c_str(), 0, 0, 1, 1, 0), nullptr);
   boxes = BoxesDuring([&] { EXPECT_EQ(gxDrwLoad(drawing, missing.c_str(), window), 0); });
-  EXPECT_EQ(boxes.size(), 2u) << "the external reference not read and the load that failed";
+  ASSERT_EQ(boxes.size(), 2u) << "the external reference not read and the load that failed";
+  EXPECT_NE(boxes[0].find(u"Xref objects are not loaded"), std::u16string::npos) << "first the external reference";
+  EXPECT_NE(boxes[1].find(u"missing.vxl"), std::u16string::npos) << "then the load";
   gxDeleteDrawing(other);
 
   // A good save and load show no box.
@@ -320,6 +339,43 @@ TEST_F(WindowBehaviourHost, GripAndCursorProceduresKnowTheGripsOwnerAndCanPaint)
   gxWndExeCommand(window, 202, 0);
   EXPECT_GT(paintHeard.cursor, 0);
   EXPECT_EQ(paintHeard.cursorDrew, 1) << "the cursor procedure paints";
+}
+
+// Pens and brushes a procedure makes while a grip is dragged or the cursor drawn go
+// with the step that made them: a drag or a cursor runs a step at every mouse move.
+TEST_F(WindowBehaviourHost, PensAndBrushesMadeForAGripDragOrTheCursorEndWithTheirStep) {
+  static int owner = 0;
+  ASSERT_EQ(gxWndZoomRect(window, 0, 0, 100, 100), 1);
+  ASSERT_EQ(gxGripAdd(window, &owner, 1, 0, 50, 50, 0, 0, 0), 1);
+  ASSERT_NE(gxEventSetProc(164, &MakeOwnPenAndBrush, 0, nullptr), nullptr);
+  ASSERT_NE(gxEventSetProc(166, &MakeOwnPenAndBrush, 0, nullptr), nullptr);
+  host->setFocus();
+  ASSERT_EQ(gxWndSetFocus(window), 1);
+
+  madeHeard = {};
+  ClickAt(50, 50);  // picks the host's grip
+  for (const double x : {70.0, 75.0, 80.0}) {
+    QTest::mouseMove(View(), Pixel(x, 60));
+    QCoreApplication::processEvents();
+  }
+  QTest::keyClick(View(), Qt::Key_Escape);
+  EXPECT_GE(madeHeard.steps, 2) << "grip drag";
+  EXPECT_EQ(madeHeard.made, 2 * madeHeard.steps) << "grip drag";
+  EXPECT_EQ(madeHeard.leftOver, 0) << "grip drag";
+
+  // The cursor inside the line command, which waits for its points in a loop of its own.
+  madeHeard = {};
+  QTimer::singleShot(0, View(), [&] {
+    for (const double x : {30.0, 35.0, 40.0}) {
+      QTest::mouseMove(View(), Pixel(x, 30));
+      QCoreApplication::processEvents();
+    }
+    QTest::keyClick(View(), Qt::Key_Escape);
+  });
+  gxWndExeCommand(window, 202, 0);
+  EXPECT_GE(madeHeard.steps, 2) << "cursor";
+  EXPECT_EQ(madeHeard.made, 2 * madeHeard.steps) << "cursor";
+  EXPECT_EQ(madeHeard.leftOver, 0) << "cursor";
 }
 
 TEST_F(WindowBehaviourHost, TheLibraryWatermarkIsWrittenAcrossTheView) {

@@ -41,6 +41,18 @@ class HostTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
   }
 
+  // A new drawing shown in a new window over the whole canvas; its model space.
+  void ShowNewDrawing(GXHANDLE& drawing, GXHANDLE& window, GXHANDLE& model) {
+    gxInitialize();
+    drawing = gxCreateDrawing();
+    window = gxCreateWindow(host.get(), 3);
+    ASSERT_TRUE(drawing && window);
+    ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+    ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+    model = gxPropGetHandle(window, 323);
+    ASSERT_NE(model, nullptr);
+  }
+
   // What the host sees on its canvas.
   QImage Grab() {
     QCoreApplication::processEvents();
@@ -360,34 +372,51 @@ TEST_F(HostTest, ThePreviewOfABlockBeingEditedLeavesOutItsBasePointMark) {
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
 
-// A preview window of a block (window property 356, as the block manager makes) shows
-// the block's base point while its switch (352) is on.
+// A preview window (window property 356, as the block manager and the file dialogs
+// make) shows the base point of whatever block it shows while its switch (352) is
+// on. A working window shows it for a named block only.
 TEST_F(HostTest, APreviewOfABlockShowsItsBasePointWhileItsSwitchIsOn) {
   gxInitialize();
-  GXHANDLE drawing = gxCreateDrawing();
-  GXHANDLE window = gxCreateWindow(host.get(), 0x100 | 0x200);
-  ASSERT_TRUE(drawing && window);
-  ASSERT_EQ(gxWndResize(window, 0, 0, 300, 225), 1);
-  GXHANDLE part = gxDrwAddBlock(drawing, u"Part", 0, 0);
-  ASSERT_NE(part, nullptr);
-  ASSERT_NE(gxBlockAddLine(part, 20, 20, 40, 30), nullptr);
-  ASSERT_EQ(gxWndSetBlock(window, part), 1);
-  ASSERT_EQ(gxPropPutBool(window, 356, 1), 1);
-  ASSERT_EQ(gxWndZoomRect(window, -50, -40, 50, 40), 1);
-  QWidget* view = host->findChild<QWidget*>(QStringLiteral("ClassBaseWnd"));
-  ASSERT_NE(view, nullptr);
-  int px = 0, py = 0;
-  ASSERT_EQ(gxWndCoordFromDrw(window, 0, 0, &px, &py), 1);
-  const auto shown = [&] {
-    EXPECT_EQ(gxWndRedraw(window), 1);
-    QCoreApplication::processEvents();
-    return RedPixelsNear(view->grab().toImage(), px, py);
+  struct Case {
+    const char* what;
+    bool named;
+    bool preview;
+    bool shown;
   };
-  EXPECT_GT(shown(), 0);
-  ASSERT_EQ(gxPropPutBool(window, 352, 0), 1);
-  EXPECT_EQ(shown(), 0);
-  EXPECT_EQ(gxDeleteWindow(window), 1);
-  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+  const Case cases[] = {
+      {"a named block in a preview", true, true, true},
+      {"model space in a preview", false, true, true},
+      {"a named block in a working window", true, false, true},
+      {"model space in a working window", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GXHANDLE drawing = gxCreateDrawing();
+    GXHANDLE window = gxCreateWindow(host.get(), 0x100 | 0x200);
+    ASSERT_TRUE(drawing && window);
+    ASSERT_EQ(gxWndResize(window, 0, 0, 300, 225), 1);
+    ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+    GXHANDLE block = c.named ? gxDrwAddBlock(drawing, u"Part", 0, 0) : gxPropGetHandle(window, 323);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(gxBlockAddLine(block, 20, 20, 40, 30), nullptr);
+    ASSERT_EQ(gxWndSetBlock(window, block), 1);
+    ASSERT_EQ(gxPropPutBool(window, 356, c.preview ? 1 : 0), 1);
+    ASSERT_EQ(gxWndZoomRect(window, -50, -40, 50, 40), 1);
+    QWidget* view = host->findChild<QWidget*>(QStringLiteral("ClassBaseWnd"));
+    ASSERT_NE(view, nullptr);
+    int px = 0, py = 0;
+    ASSERT_EQ(gxWndCoordFromDrw(window, 0, 0, &px, &py), 1);
+    const auto shown = [&] {
+      EXPECT_EQ(gxWndRedraw(window), 1);
+      QCoreApplication::processEvents();
+      return RedPixelsNear(view->grab().toImage(), px, py);
+    };
+    EXPECT_EQ(shown() > 0, c.shown);
+    ASSERT_EQ(gxPropPutBool(window, 352, 0), 1);
+    EXPECT_EQ(shown(), 0) << "switched off";
+    EXPECT_EQ(gxDeleteWindow(window), 1);
+    EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+  }
 }
 
 // Reads the texts of the next popup menu the engine shows, then closes it unchosen.
@@ -417,13 +446,8 @@ class PopupReader {
 
 // A picture inside a turned block reference is drawn turned with it, not as its frame.
 TEST_F(HostTest, APictureInsideATurnedReferenceIsDrawnTurned) {
-  gxInitialize();
-  GXHANDLE drawing = gxCreateDrawing();
-  GXHANDLE window = gxCreateWindow(host.get(), 3);
-  ASSERT_TRUE(drawing && window);
-  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
-  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
-  GXHANDLE model = gxPropGetHandle(window, 323);
+  GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
   unsigned char pixels[4 * 4 * 3];
   for (std::size_t i = 0; i < sizeof pixels; i += 3) {
     pixels[i] = 0;  // blue, green, red
@@ -459,6 +483,63 @@ TEST_F(HostTest, APictureInsideATurnedReferenceIsDrawnTurned) {
   EXPECT_EQ(shot.pixelColor(cx, cy), QColor(0, 200, 0));
   ASSERT_EQ(gxWndCoordFromDrw(window, 82, 102, &cx, &cy), 1);
   EXPECT_NE(shot.pixelColor(cx, cy), QColor(0, 200, 0));
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+// What the host's picture procedure (event 141) was told.
+struct PictureAsked {
+  int count = 0;
+  int place = 0;
+  int x = 0, y = 0;
+  double width = 0, height = 0;
+  bool painted = false;
+};
+PictureAsked pictureAsked;
+
+void OnDrawPicture(GXHANDLE record) {
+  ++pictureAsked.count;
+  pictureAsked.place = gxPropGetInt(record, 12026);
+  pictureAsked.x = gxPropGetInt(record, 12021);
+  pictureAsked.y = gxPropGetInt(record, 12022);
+  pictureAsked.width = gxPropGetFloat(record, 12031);
+  pictureAsked.height = gxPropGetFloat(record, 12032);
+  // The host's own picture: a thick blue stroke through the turned picture's middle.
+  GXHANDLE window = gxPropGetHandle(record, 12004);
+  pictureAsked.painted = gxPaint_PenSelect(window, gxPaint_PenCreate(window, 1, 0xFF0000, -5, 0)) == 1 &&
+                         gxPaint_DrawLine(window, 110, 120, 130, 120) == 1;
+}
+
+// A picture the host draws itself is asked for inside a turned block reference too,
+// from the turned lower-left corner and at the reference's scale.
+TEST_F(HostTest, APictureTheHostDrawsIsAskedForInsideATurnedReference) {
+  GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
+  GXHANDLE part = gxDrwAddBlock(drawing, u"Part", 0, 0);
+  ASSERT_NE(part, nullptr);
+  ASSERT_NE(gxBlockAddImagePlace(part, 7, 0, 0, 40, 20, 0), nullptr);
+  // Twice the size, turned by 30 degrees about (100, 100).
+  ASSERT_NE(gxBlockAddBlockRef(model, part, 100, 100, 2, M_PI / 6), nullptr);
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndZoomRect(window, 40, 60, 200, 220), 1);
+  const int wasOn = gxEventsEnable(1);
+  ASSERT_NE(gxEventSetProc(141, &OnDrawPicture, 0, nullptr), nullptr);
+  pictureAsked = {};
+  ASSERT_EQ(gxWndRedraw(window), 1);
+  const QImage shot = Grab();
+  gxEventSetProc(141, nullptr, 0, nullptr);
+  gxEventsEnable(wasOn);
+  ASSERT_GT(pictureAsked.count, 0) << "the host is asked to draw its picture";
+  EXPECT_EQ(pictureAsked.place, 7);
+  int cx = 0, cy = 0;
+  ASSERT_EQ(gxWndCoordFromDrw(window, 100, 100, &cx, &cy), 1);
+  EXPECT_EQ(pictureAsked.x, cx);
+  EXPECT_EQ(pictureAsked.y, cy);
+  EXPECT_NEAR(pictureAsked.width, 80, 1e-6);
+  EXPECT_NEAR(pictureAsked.height, 40, 1e-6);
+  EXPECT_TRUE(pictureAsked.painted);
+  ASSERT_EQ(gxWndCoordFromDrw(window, 120, 120, &cx, &cy), 1);
+  EXPECT_EQ(shot.pixelColor(cx, cy), QColor(0, 0, 255)) << "what the host drew shows";
   EXPECT_EQ(gxDeleteWindow(window), 1);
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
