@@ -33,7 +33,7 @@ constexpr TSplitText kSplitTexts[] = {
      "孔大小超過大於塊設定的值，不能分塊"},
     {SPLIT_MSG_UNDONE, "分块撤销成功", "Block revocation succeeded", "分塊撤銷成功"},
     {SPLIT_MSG_RELOAD_MISSING, "文件不完整，分块撤销不成功",
-     "The file is incomplete and the block revocation is unsuccessful", "文件不完整，分塊撤銷不成功"},
+     "The file is incomplete and the block revocation is unsuccessful", "檔案不完整，分塊撤銷不成功"},
     {SPLIT_MSG_CHECKING_DATA, "正在检查数据...", "Checking data...", "正在檢查資料..."},
     {SPLIT_MSG_NO_SMART_IN_FLY, "飞行模式下不能使用智能分块", "Intelligent blocking cannot be used in flight mode",
      "飛行模式下不能使用智能分塊"},
@@ -59,14 +59,22 @@ int CheckSplitFields(const TSplitFields& f, const TBlockLimits& limits) {
   return 0;
 }
 
-std::string SplitMessageText(int id, const TBlockLimits& limits) {
-  for (const TSplitText& t : kSplitTexts) {
-    if (t.id != id) continue;
-    const char* format = res::SelectLangText(res::InterfaceLanguage(), t.simplified, t.english, t.traditional);
-    if (id != SPLIT_MSG_SIZE_TOO_BIG) return format;
-    char text[512];
-    std::snprintf(text, sizeof text, format, limits.fMaxWidth, limits.fMaxHeight);
-    return text;
-  }
+std::string SplitMessageFormat(int id, int language) {
+  for (const TSplitText& t : kSplitTexts)
+    if (t.id == id) return res::SelectLangText(language, t.simplified, t.english, t.traditional);
   return std::to_string(id);
+}
+
+std::vector<int> SplitMessageIds() {
+  std::vector<int> ids;
+  for (const TSplitText& t : kSplitTexts) ids.push_back(t.id);
+  return ids;
+}
+
+std::string SplitMessageText(int id, const TBlockLimits& limits) {
+  const std::string format = SplitMessageFormat(id, res::InterfaceLanguage());
+  if (id != SPLIT_MSG_SIZE_TOO_BIG) return format;
+  char text[512];
+  std::snprintf(text, sizeof text, format.c_str(), limits.fMaxWidth, limits.fMaxHeight);
+  return text;
 }

@@ -3,6 +3,7 @@
 // before a split and the texts of its messages.
 
 #include <string>
+#include <vector>
 
 #include "app/editing/regular_figure_split.h"
 
@@ -28,3 +29,8 @@ enum : int {
 int CheckSplitFields(const TSplitFields& fields, const TBlockLimits& limits);
 /// The message in the interface language, the maxima filled in where it names them.
 std::string SplitMessageText(int id, const TBlockLimits& limits = TBlockLimits{});
+/// The message's text in a language (1 simplified, 2 traditional, else English), its
+/// conversions unformatted; the id itself when unknown.
+std::string SplitMessageFormat(int id, int language);
+/// Every message id of the split checks.
+std::vector<int> SplitMessageIds();

@@ -77,3 +77,9 @@ std::string ExecutorText(int id, int language) {
     }
     return std::to_string(id);
 }
+
+std::vector<int> ExecutorTextIds() {
+    std::vector<int> ids;
+    for (const auto& t : kTexts) ids.push_back(t.id);
+    return ids;
+}

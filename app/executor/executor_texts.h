@@ -3,11 +3,14 @@
 // user-interface languages.
 
 #include <string>
+#include <vector>
 
 /// The text of a string id in the language of PrefSys.ini Language (1 simplified
 /// Chinese, 2 traditional Chinese, any other value English); the id itself when the
 /// executor has no such text.
 std::string ExecutorText(int id, int language);
+/// Every id the executor has texts for.
+std::vector<int> ExecutorTextIds();
 
 /// The text of the user-interface language among three given ones.
 std::string SelectLangText(int language, const char* simplified, const char* english, const char* traditional);

@@ -19,7 +19,7 @@ struct TLangTexts {
 const std::map<int, TLangTexts>& LineTexts() {
   static const std::map<int, TLangTexts> texts = {
       {kTextRobotStartFailed, {"机械手启动失败", "機械手啟動失敗", "Robot start failure"}},
-      {kTextStartBlockWrong, {"设置阵列起始位置不对，不能加工", "設置陣列起始位置不對，不能加工",
+      {kTextStartBlockWrong, {"设置阵列起始位置不对，不能加工", "設定陣列起始位置不對，不能加工",
                               "The array start block is wrong, processing cannot start"}},
       {kTextPlat1Timeout, {"平台1到位超时,点确定即将开始加工", "平臺1到位超時，點確定即將開始加工",
                            "Platform 1 timeout in place, click OK to start processing"}},
@@ -33,7 +33,7 @@ const std::map<int, TLangTexts>& LineTexts() {
                                  "The locating thread could not start, please see to it!"}},
       {kTextOffsetSet, {"Set offset", "Set offset", "Set offset"}},
       {kTextOffsetReset, {"Offset reset", "Offset reset", "Offset reset"}},
-      {kTextOffsetNotStored, {"只能保存前64块的偏移，该块的偏移不能设置", "只能儲存前64塊的偏移，該塊的偏移不能設置",
+      {kTextOffsetNotStored, {"只能保存前64块的偏移，该块的偏移不能设置", "只能儲存前64塊的偏移，該塊的偏移不能設定",
                               "Only the offsets of blocks 1 to 64 can be stored; this block's offset cannot be set"}},
       {kTextTooManyLocatedBlocks, {"阵列先定位最多50块，不能加工", "陣列先定位最多50塊，不能加工",
                                    "Array locating takes at most 50 blocks; processing cannot start"}},

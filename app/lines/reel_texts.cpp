@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "app/res/string_table.h"
 #include "platform/core/text.h"
@@ -78,5 +79,11 @@ std::string Text(int id, int language) {
 }
 
 std::string Text(int id) { return Text(id, res::InterfaceLanguage()); }
+
+std::vector<int> Ids() {
+  std::vector<int> ids;
+  for (const auto& t : kReelStrings) ids.push_back(t.id);
+  return ids;
+}
 
 }  // namespace reel_text

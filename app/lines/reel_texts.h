@@ -3,6 +3,7 @@
 // (the reel workers set theirs from the Language setting).
 
 #include <string>
+#include <vector>
 
 namespace reel_text {
 
@@ -42,5 +43,7 @@ inline constexpr int kReelAutomatic = 33368;
 std::string Text(int id, int language);
 /// In the calling thread's interface language.
 std::string Text(int id);
+/// Every id the table holds.
+std::vector<int> Ids();
 
 }  // namespace reel_text

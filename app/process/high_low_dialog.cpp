@@ -23,6 +23,7 @@
 #include "app/process/block_select_ctrl.h"
 #include "app/process/production_modes.h"
 #include "app/process/production_texts.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "platform/core/text.h"
 
@@ -53,8 +54,7 @@ CHighAndLowMirrorDlg::CHighAndLowMirrorDlg(const THighLowRunServices& services, 
                                            QWidget* parent)
     : QDialog(parent), m_s(services), m_modes(modes) {
   setObjectName("624");
-  setWindowTitle(QString::fromUtf8(res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2 ? "高低倍镜参数"
-                                                                                                   : "High low parameter"));
+  setWindowTitle(QString::fromUtf8(res::DialogText("高低倍镜参数")));
   BuildControls();
   THighLowRunServices run = m_s;
   QPointer<CBlockSelectCtrl> grid(m_grid);
@@ -122,21 +122,21 @@ void CHighAndLowMirrorDlg::BuildControls() {
     return e;
   };
   auto button = [this](int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(QString::fromUtf8(res::DialogText(text)), this);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     return b;
   };
   int row = 0;
-  body->addWidget(new QLabel(QString::fromUtf8("距离(mm) X / Y")), row, 1);
+  body->addWidget(new QLabel(QString::fromUtf8(res::DialogText("距离(mm) X / Y"))), row, 1);
   body->addWidget(edit(kHighLowPitchX), row, 2);
   body->addWidget(edit(kHighLowPitchY), row++, 3);
-  body->addWidget(new QLabel(QString::fromUtf8("数量 X / Y")), row, 1);
+  body->addWidget(new QLabel(QString::fromUtf8(res::DialogText("数量 X / Y"))), row, 1);
   body->addWidget(edit(kCountX), row, 2);
   body->addWidget(edit(kCountY), row++, 3);
   const std::pair<int, const char*> modes[] = {{kHigh, "高倍镜定位"}, {kLow, "低倍镜定位"}, {kHighLow, "高低倍镜定位"}};
   for (const auto& [id, text] : modes) {
-    auto* radio = new QRadioButton(QString::fromUtf8(text), this);
+    auto* radio = new QRadioButton(QString::fromUtf8(res::DialogText(text)), this);
     radio->setObjectName(QString::number(id));
     body->addWidget(radio, row++, 1, 1, 3);
     connect(radio, &QRadioButton::toggled, this, [this, id = id](bool on) {
@@ -155,10 +155,10 @@ void CHighAndLowMirrorDlg::BuildControls() {
       }
     });
   }
-  auto* direction = new QCheckBox(QString::fromUtf8("相机识别方向"), this);
+  auto* direction = new QCheckBox(QString::fromUtf8(res::DialogText("相机识别方向")), this);
   direction->setObjectName(QString::number(kDirection));
   body->addWidget(direction, row++, 1, 1, 3);
-  body->addWidget(new QLabel(QString::fromUtf8("识别方向位置")), row, 1);
+  body->addWidget(new QLabel(QString::fromUtf8(res::DialogText("识别方向位置"))), row, 1);
   body->addWidget(edit(kDirX), row, 2);
   body->addWidget(edit(kDirY), row++, 3);
   const char* names[5] = {"方向模板：", "模板1：", "模板2：", "模板3：", "模板4："};
@@ -166,7 +166,7 @@ void CHighAndLowMirrorDlg::BuildControls() {
   for (int i = 0; i < 5; ++i) {
     auto* combo = new QComboBox(this);
     combo->setObjectName(QString::number(kTemplates[i]));
-    templates->addWidget(new QLabel(QString::fromUtf8(names[i])), i, 0);
+    templates->addWidget(new QLabel(QString::fromUtf8(res::DialogText(names[i]))), i, 0);
     templates->addWidget(combo, i, 1);
   }
   top->addLayout(templates);

@@ -401,7 +401,7 @@ void CProcessDialog::ApplySettings() {
   show(1108, global.HaveCCDAxis.Get() != 0);
   dev.UsingCCDID = dev.LeftCCDID.Get();
   if (dev.HighAndLowPowerMirror.Get()) {
-    Button(1377)->setText(m_nLanguage == 1 ? "高低镜头" : "Hihg low");
+    Button(1377)->setText(m_nLanguage == 1 ? "高低镜头" : m_nLanguage == 2 ? "高低鏡頭" : "Hihg low");
     show(1377, true);
   } else if (dev.HaveAoiCheck.Get()) {
     Button(1377)->setText("AOI");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "app/res/string_table.h"
 
@@ -31,9 +32,9 @@ constexpr TProcessString kProcessStrings[] = {
     {32823, "未完成Mark点定位，是否继续加工？", "未完成Mark點定位，是否繼續加工？", "Mark location is not complete. Continue processing?"},
     {32824, "切割已经开始！", "切割已經開始！", "Cutting has already started!"},
     {32825, "数据未准备好！", "資料未準備好！", "Data not ready!"},
-    {32826, "切割参数没有设置！", "切割引數沒有設定！", "Cut parameter has not set!"},
+    {32826, "切割参数没有设置！", "切割參數沒有設定！", "Cut parameter has not set!"},
     {32827, "启动切割线程失败！", "啟動切割執行緒失敗！", "Failed to start the cutting thread!"},
-    {32828, "切割过程中发现数据有误，可能漏切部分区域，请仔细检查！", "切割過程中發現數據有誤，可能漏切部分區域，請仔細檢查！",
+    {32828, "切割过程中发现数据有误，可能漏切部分区域，请仔细检查！", "切割過程中發現資料有誤，可能漏切部分區域，請仔細檢查！",
      "Data errors were found while cutting; some areas may be missed. Please check carefully!"},
     {32829, "切割过程中可能有大跨度圆弧，已经以直线代替，请检查切割结果是否正确！", "切割過程中可能有大跨度圓弧，已經以直線代替，請檢查切割結果是否正確！",
      "Large arcs may have been replaced by lines while cutting. Please check the result!"},
@@ -127,5 +128,11 @@ std::string Text(int id, int language) {
 }
 
 std::string Text(int id) { return Text(id, res::InterfaceLanguage()); }
+
+std::vector<int> Ids() {
+  std::vector<int> ids;
+  for (const auto& t : kProcessStrings) ids.push_back(t.id);
+  return ids;
+}
 
 }  // namespace process_text

@@ -3,6 +3,7 @@
 // shared string table already holds come from there.
 
 #include <string>
+#include <vector>
 
 namespace process_text {
 
@@ -108,5 +109,7 @@ inline constexpr int kScale4 = 33395;
 std::string Text(int id);
 /// The text of an id in the given language (1 simplified, 2 traditional, else English).
 std::string Text(int id, int language);
+/// Every id the table holds.
+std::vector<int> Ids();
 
 }  // namespace process_text

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "app/process/process_texts.h"
 #include "app/res/string_table.h"
@@ -59,6 +60,12 @@ int ShowBox(IPromptService* prompts, const std::string& text, IPromptService::EI
   prompt.buttons = buttons;
   prompt.timeoutMs = timeoutMs;
   return prompts->Ask(prompt);
+}
+
+std::vector<int> Ids() {
+  std::vector<int> ids;
+  for (const auto& t : kProductionStrings) ids.push_back(t.id);
+  return ids;
 }
 
 }  // namespace production_text

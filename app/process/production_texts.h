@@ -3,6 +3,7 @@
 // ids come from the process texts.
 
 #include <string>
+#include <vector>
 
 #include "app/shell/prompt_service.h"
 
@@ -27,6 +28,8 @@ inline constexpr int kReady = 57345;
 
 std::string Text(int id, int language);
 std::string Text(int id);
+/// Every id the table holds.
+std::vector<int> Ids();
 
 /// One box through the prompt service (nothing without one); the answer.
 int ShowBox(IPromptService* prompts, const std::string& text, IPromptService::EIcon icon, int timeoutMs = 0,

@@ -46,7 +46,7 @@ constexpr TStringEntry kStrings[] = {
     {IDS_CUT_SUM_END, ",\t\t结束时间:", ",\t\t結束時間:", ",\t\tTotalEndTime:"},
     {IDS_START_UNKNOWN_ERROR, "未知错误，无法启动应用程序！", "未知錯誤，無法啟動應用程式！", "Unknown error,program cannot start!"},
     {IDS_ALREADY_RUNNING, "应用程序已启动！", "應用程式已啟動！", "Program has started!"},
-    {IDS_LOADING_PARAMETERS, "正在加载参数设置...", "正在載入引數設定...", "Loading parameter settings..."},
+    {IDS_LOADING_PARAMETERS, "正在加载参数设置...", "正在載入參數設定...", "Loading parameter settings..."},
     {IDS_OPEN_DEVICE_FAILED, "打开设备失败！", "開啟裝置失敗！", "Open device failed!"},
     {IDS_INIT_DEVICE_FAILED, "初始化设备失败！", "初始化裝置失敗！", "Init device failed!"},
     {IDS_DATABASE_MISSING, "数据文件丢失！", "資料檔案丟失！", "Database file is missing!"},
@@ -79,7 +79,7 @@ constexpr TStringEntry kStrings[] = {
     {IDS_CUT_ORDER_LEFT_BOTTOM_UP, "左下到上", "左下到上", "Left bottom to up"},
     {IDS_CUT_ORDER_LEFT_UP_BOTTOM, "左上到下", "左上到下", "Left up to bottom"},
     {IDS_CUT_ORDER_RIGHT_BOTTOM_LEFT, "右下到左", "右下到左", "Right bottom to left"},
-    {IDS_CUT_ORDER_DEFAULT, "默认", "默認", "Default"},
+    {IDS_CUT_ORDER_DEFAULT, "默认", "預設", "Default"},
     {IDS_JOB_UNMARK_SELECTION, "从已选择孔列表中去掉当前选中的孔", "從已選擇孔列表中去掉當前選中的孔",
      "Remove the selected drills from the drills to cut"},
     {IDS_JOB_MARK_ALL, "选择全部", "選擇全部", "Select all"},
@@ -132,13 +132,13 @@ constexpr TStringEntry kStrings[] = {
     {IDS_PLATFORM2_LOADED, "平台2上料完成", "平台2上料完成", "Loading of platform 2 completed"},  // frame
     {IDS_CURTAIN_BLOCKS_START, "检测到平台%d有光栅信号，不能启动加工", "檢測到平台%d有光柵訊號，不能啟動加工",
      "The grating signal of platform %d is detected and the processing cannot be started"},  // frame
-    {IDS_LAYER_SET_NAME_EXISTS, "切割参数名称已存在", "切割引數名稱已存在", "Cutting parameter name already exists"},
+    {IDS_LAYER_SET_NAME_EXISTS, "切割参数名称已存在", "切割參數名稱已存在", "Cutting parameter name already exists"},
     {IDS_SHUTTING_DOWN, "正在关闭软件,释放资源", "正在關閉軟體,釋放資源", "Shutting down software, releasing resources"},  // frame
-    {IDS_LAYER_SET_LOADED_LOG, "加载配置参数", "載入配置引數", "Load configuration parameters"},
-    {IDS_LAYER_SET_EXPORTED_LOG, "导出配置参数", "匯出配置引數", "Export configuration parameters"},
-    {IDS_LAYER_PARA_SAVED_LOG, "保存全局和图层参数", "儲存全域和圖層引數", "Save global and layer parameters"},
-    {IDS_LAYER_SET_ADDED_LOG, "添加配置参数", "新增配置引數", "Add configuration parameters"},
-    {IDS_LAYER_SET_DELETED_LOG, "删除配置参数", "刪除配置引數", "Delete configuration parameters"},
+    {IDS_LAYER_SET_LOADED_LOG, "加载配置参数", "載入配置參數", "Load configuration parameters"},
+    {IDS_LAYER_SET_EXPORTED_LOG, "导出配置参数", "匯出配置參數", "Export configuration parameters"},
+    {IDS_LAYER_PARA_SAVED_LOG, "保存全局和图层参数", "儲存全域和圖層參數", "Save global and layer parameters"},
+    {IDS_LAYER_SET_ADDED_LOG, "添加配置参数", "新增配置參數", "Add configuration parameters"},
+    {IDS_LAYER_SET_DELETED_LOG, "删除配置参数", "刪除配置參數", "Delete configuration parameters"},
     {IDS_PLC_ALARM_PAUSE, "PLC报警，暂停加工", "PLC報警，暫停加工", "PLC alarm pause process"},  // frame
     {IDS_VACUUM_ALARM_PAUSE, "吸附不到位报警,暂停加工", "吸附不到位報警,暫停加工",
      "If the adsorption is not in place, the alarm will be given and the processing will be suspended"},  // frame
@@ -148,7 +148,7 @@ constexpr TStringEntry kStrings[] = {
     {IDS_PLATFORM1_CURTAIN, "平台1有光栅信号", "平台1有光柵訊號", "Platform 1 grating has signal"},  // frame
     {IDS_SAFETY_DOOR_PAUSE, "安全门已经打开，暂停加工", "安全門已經打開，暫停加工", "Safety door alarm, stop processing"},  // frame
     {IDS_LAYER_SET_DELETE_ASK, "点'是(Y)'删除，点'否(N)'取消", "點'是(Y)'刪除，點'否(N)'取消", "Click Yes to delete and no to cancel"},
-    {IDS_LAYER_SET_SWITCH_ASK, "点'是(Y)'切换配置参数，点'否(N)'取消操作", "點'是(Y)'切換配置引數，點'否(N)'取消操作", "Click 'Yes (y)' to switch configuration parameters, and click 'no (n)' to cancel the operation"},
+    {IDS_LAYER_SET_SWITCH_ASK, "点'是(Y)'切换配置参数，点'否(N)'取消操作", "點'是(Y)'切換配置參數，點'否(N)'取消操作", "Click 'Yes (y)' to switch configuration parameters, and click 'no (n)' to cancel the operation"},
     {IDS_CUT_ORDER_RIGHT_BOTTOM_UP, "右下到上", "右下到上", "Right bottom to up"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_BOTTOM, "右上到下", "右上到下", "Right up to bottom"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_LEFT, "右上到左", "右上到左", "Right up to left"},  // shell

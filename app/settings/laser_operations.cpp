@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/params/para_store.h"
+#include "app/res/dialog_texts.h"
 #include "app/settings/settings_texts.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/text.h"
@@ -397,7 +398,7 @@ void CLaserOperations::InnguRampDown(double target) {
       break;
     }
     const double current = e > 0 ? target - 10.0 * k + 10.0 * (e - 1) : 0.0;
-    SetProgressText(Fmt(m_fixedTexts ? "电流下降到:%.1f A..." : "Current drops :%.1f A...", current));
+    SetProgressText(Fmt(m_fixedTexts ? "电流下降到:%.1f A..." : res::DialogText("电流下降到:%.1f A..."), current));
     if (ILaserUnit* first = m_machine.First()) first->SetCurrent(current);
     m_machine.Wait(200, true);
     if (ILaserUnit* second = SecondInUse()) second->SetCurrent(current);
@@ -407,7 +408,7 @@ void CLaserOperations::InnguRampDown(double target) {
   if (completed) {
     Both([](ILaserUnit& l) { l.SetCurrent(0.0); });
     m_machine.Wait(1000, true);
-    SetProgressText(m_fixedTexts ? "关闭电流..." : "Close current...");
+    SetProgressText(m_fixedTexts ? "关闭电流..." : res::DialogText("关闭电流..."));
     if (ILaserUnit* first = m_machine.First()) first->SetDiode(0);
     m_machine.Wait(1000, true);
     if (ILaserUnit* second = SecondInUse()) second->SetDiode(0);
@@ -430,13 +431,13 @@ void CLaserOperations::SteppedRampDown(double target) {
       completed = false;
       break;
     }
-    SetProgressText(Fmt(m_fixedTexts ? "电流下降到:%.1f A..." : "Current drops :%.1f A...", 0.5 * j));
+    SetProgressText(Fmt(m_fixedTexts ? "电流下降到:%.1f A..." : res::DialogText("电流下降到:%.1f A..."), 0.5 * j));
     Both([j](ILaserUnit& l) { l.SetCurrent(0.5 * j); });
     m_machine.Wait(200, true);
     SetProgress(j > 0 ? (n - j) * 90 / n : 100);
   }
   if (completed) {
-    SetProgressText(m_fixedTexts ? "关闭电流..." : "Close current..");
+    SetProgressText(m_fixedTexts ? "关闭电流..." : res::DialogText("关闭电流.."));
     Both([](ILaserUnit& l) { l.SetDiode(0); });
     m_machine.Wait(1000, true);
     SetProgress(100);
@@ -459,12 +460,12 @@ void CLaserOperations::TimedRampDown(double target) {
       completed = false;
       break;
     }
-    SetProgressText(m_fixedTexts ? "电流降到 0 A..." : "Current drops 0 A...");
+    SetProgressText(m_fixedTexts ? "电流降到 0 A..." : res::DialogText("电流降到 0 A..."));
     m_machine.Wait(200, true);
     SetProgress(j > 0 ? (n - j) * 90 / n : 100);
   }
   if (completed) {
-    SetProgressText(m_fixedTexts ? "关闭电流..." : "Close current...");
+    SetProgressText(m_fixedTexts ? "关闭电流..." : res::DialogText("关闭电流..."));
     m_machine.Wait(1000, true);
     SetProgress(100);
     SetProgress(m_progress.maximum);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/res/string_table.h"
 #include "app/settings/laser_test_support.h"
 #include "app/settings/settings_test_support.h"
 
@@ -62,6 +63,29 @@ TEST_F(LaserOperationsTest, TheRampDownQuestionShowsTheCurrent) {
   Ops().RampDown();
   ASSERT_FALSE(boxes.Texts().empty());
   EXPECT_EQ(boxes.Texts().front(), "Current from 31.0 A drops to 0 A and turns off the current?");
+}
+
+// The ramps' progress texts speak the interface language.
+TEST_F(LaserOperationsTest, TheRampProgressTextsFollowTheInterfaceLanguage) {
+  const int saved = res::InterfaceLanguage();
+  const struct {
+    const char* laser;
+    int language;
+    const char* closing;
+  } cases[] = {
+      {"LASER_PHONY", 1, "关闭电流.."},
+      {"LASER_PHONY", 2, "關閉電流.."},
+      {"LASER_PHONY", 3, "Close current.."},
+      {"LASER_HUAEAYSPRUCE_Q532", 2, "關閉電流..."},
+      {"LASER_HUAEAYSPRUCE_Q532", 3, "Close current..."},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    machine.Lasers(c.laser);
+    Ops().RampDown();
+    EXPECT_EQ(ops->Progress().text, c.closing) << c.laser << " in " << c.language;
+  }
+  res::SetInterfaceLanguage(saved);
 }
 
 TEST_F(LaserOperationsTest, InnguRampsGoInTensOfAmperes) {

@@ -147,10 +147,11 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
   auto* grid = new QGridLayout(this);
   int row = 0;
   const auto field = [&](int id, const char* label, int column = 0) {
-    auto* l = new QLabel(PowerCheckText(label), this);
+    // A field without a label (the known power) has no label cell.
+    auto* l = *label ? new QLabel(PowerCheckText(label), this) : nullptr;
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::number(id));
-    grid->addWidget(l, row, column * 2);
+    if (l) grid->addWidget(l, row, column * 2);
     grid->addWidget(e, row, column * 2 + 1);
     return std::pair{l, e};
   };

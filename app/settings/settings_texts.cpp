@@ -1,6 +1,7 @@
 #include "app/settings/settings_texts.h"
 
 #include <iterator>
+#include <vector>
 
 #include "app/res/string_table.h"
 
@@ -98,6 +99,12 @@ std::string Text(int id, int language) {
 }
 
 std::string Text(int id) { return Text(id, res::InterfaceLanguage()); }
+
+std::vector<int> TextIds() {
+  std::vector<int> ids;
+  for (const auto& t : kSettingsTexts) ids.push_back(t.id);
+  return ids;
+}
 
 }  // namespace settings
 

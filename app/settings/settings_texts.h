@@ -3,6 +3,7 @@
 // their string id, in the interface language (res::InterfaceLanguage).
 
 #include <string>
+#include <vector>
 
 namespace settings {
 
@@ -73,6 +74,8 @@ inline constexpr int kTextCaliFailed = 33330;
 std::string Text(int id);
 /// The text of the id in the given language (1 simplified, 2 traditional, else English).
 std::string Text(int id, int language);
+/// Every id the table holds.
+std::vector<int> TextIds();
 
 }  // namespace settings
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/res/string_table.h"
 #include "engine/api/vextral64.h"
@@ -107,6 +108,12 @@ int ApplyEngineTexts(int language) {
     if (gxStrSet(key.c_str(), text.c_str()) == 1 || gxStrAdd(key.c_str(), text.c_str()) == 1) ++set;
   }
   return set;
+}
+
+std::vector<TEngineChineseText> EngineChineseTexts() {
+  std::vector<TEngineChineseText> texts;
+  for (const EngineText& t : kTexts) texts.push_back({t.key, t.simplified, t.traditional});
+  return texts;
 }
 
 }  // namespace shell

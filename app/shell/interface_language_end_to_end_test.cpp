@@ -2,8 +2,10 @@
 // on the simulated machine's data root in English, simplified and traditional Chinese;
 // the test reads the main window (ribbon, panes, status bar, the application menu),
 // both canvas menus, every window the dialog registry can make, each tab page of each,
-// and the power check of the laser page; on the machine types 0, 2, 3 and 5 it reads
-// the windows their lines show (the line's own window, the IO window, the power check).
+// the power check of the laser page, the high/low run's and the AOI window the process
+// panel opens and the QR-code log the code window opens; on the machine types 0, 2, 3
+// and 5 it reads the windows their lines show (the line's own window, the IO window,
+// the power check).
 // It judges every caption, label, button, group box, column header, list entry, menu
 // item, tooltip and status-bar message:
 // - English: no Chinese character;
@@ -11,7 +13,8 @@
 //   every language;
 // - traditional Chinese: no simplified character (OpenCC's simplified-to-traditional
 //   conversion leaves the text as it is);
-// - no push button, check box or radio button without a text or an icon.
+// - no push button, check box or radio button without a text or an icon, no fixed
+//   label without its text and no group box without its title.
 
 #include <gtest/gtest.h>
 #include <opencc/opencc.h>
@@ -42,6 +45,8 @@
 #include <set>
 
 #include "app/editing/canvas_drills.h"
+#include "app/params/device_para.h"
+#include "app/process/process_dialog.h"
 #include "app/res/view_commands.h"
 #include "app/settings/laser_page.h"
 #include "app/settings/power_check_dialog.h"
@@ -137,6 +142,19 @@ const std::map<std::string, const char*>& SimplifiedOnlyWindows() {
       {"window 487", "the displacement sensor window exists in simplified Chinese only"},
       {"window 567", "the conveyor line's window exists in simplified Chinese only"},
       {"window 3334", "the database connection window has no other language version"},
+      {"window 623", "the AOI window exists in simplified Chinese only"},
+      {"window 408", "the QR-code log exists in simplified Chinese only"},
+  };
+  return windows;
+}
+
+// Windows whose group boxes frame their controls without a title, as their templates do.
+const std::map<std::string, const char*>& UntitledFrames() {
+  static const std::map<std::string, const char*> windows = {
+      {"main window", "the process panel's groups of buttons have no titles"},
+      {"window 228", "the overall offset's own values sit in an untitled frame; only the scaling group has a title"},
+      {"window 583", "the overall offset's own values sit in an untitled frame; only the scaling group has a title"},
+      {"window 561", "the laser page frames its fields without a title"},
   };
   return windows;
 }
@@ -224,6 +242,7 @@ class CTextReader {
  public:
   std::vector<TShownText> texts;
   std::vector<std::string> emptyButtons;
+  std::vector<std::string> emptyLabels;
   int windows = 0;
 
   void ReadWindow(QWidget* window, const std::string& name) {
@@ -274,8 +293,17 @@ class CTextReader {
   void ReadWidget(QWidget* w, const std::string& window) {
     const std::string where = window + " " + w->metaObject()->className() + " " + w->objectName().toStdString();
     Add(w->toolTip(), where + " tooltip");
-    if (auto* label = qobject_cast<QLabel*>(w)) Add(label->text(), where);
-    if (auto* box = qobject_cast<QGroupBox*>(w)) Add(box->title(), where);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      Add(label->text(), where);
+      // A label without a name is a fixed text of its window (the program fills only
+      // named ones): it shows its text.
+      if (w->objectName().isEmpty() && label->text().trimmed().isEmpty() && label->pixmap().isNull() && !label->movie())
+        emptyLabels.push_back(where);
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(w)) {
+      Add(box->title(), where);
+      if (box->title().trimmed().isEmpty() && !UntitledFrames().count(window)) emptyLabels.push_back(where + " title");
+    }
     if (auto* bar = qobject_cast<QStatusBar*>(w)) Add(bar->currentMessage(), where + " message");
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       Add(button->text(), where);
@@ -359,8 +387,9 @@ TJudgement JudgeTexts(const CTextReader& reader, int language) {
     wrong[window].emplace(shown.text, shown.where + ": " + why);
   }
   for (const std::string& where : reader.emptyButtons) ADD_FAILURE() << "a button without its text: " << where;
+  for (const std::string& where : reader.emptyLabels) ADD_FAILURE() << "a label or group box without its text: " << where;
 
-  result.total = static_cast<int>(reader.emptyButtons.size());
+  result.total = static_cast<int>(reader.emptyButtons.size() + reader.emptyLabels.size());
   for (const auto& [window, texts] : wrong) {
     result.total += static_cast<int>(texts.size());
     for (const auto& [text, why] : texts) ADD_FAILURE() << '"' << text.toStdString() << "\" in " << why;
@@ -420,6 +449,51 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
     reader.ReadWindow(check, "window " + check->objectName().toStdString());
   }
 
+  // The windows the operator opens from other windows: the process panel's button 1377
+  // opens the high/low run's window on a high/low machine and the AOI window on a
+  // machine with an AOI station; the code window's Log opens the QR-code log.
+  void ReadCommandWindows(CTextReader& reader, CMainFrame& frame) {
+    auto shownWindow = [](const QString& name) -> QWidget* {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+      return nullptr;
+    };
+    ASSERT_NE(frame.Panel(), nullptr);
+    auto* special = frame.Panel()->findChild<QPushButton*>("1377");
+    ASSERT_NE(special, nullptr);
+    ASSERT_FALSE(special->isHidden()) << "a high/low machine shows the panel's button";
+    special->click();
+    QCoreApplication::processEvents();
+    QWidget* highLow = shownWindow("624");
+    ASSERT_NE(highLow, nullptr) << "the high/low run's window";
+    reader.ReadWindow(highLow, "window 624");
+    highLow->hide();
+
+    TDeviceParaInfo& dev = program->App().Params().DevicePara.Info;
+    dev.HighAndLowPowerMirror = 0;
+    dev.HaveAoiCheck = 1;
+    special->click();
+    QCoreApplication::processEvents();
+    QWidget* aoi = shownWindow("CAoiParaDlg");
+    ASSERT_NE(aoi, nullptr) << "the AOI window";
+    reader.ReadWindow(aoi, "window 623");
+    aoi->hide();
+
+    ASSERT_TRUE(program->View().Dispatch(ID_QRCODE));
+    QCoreApplication::processEvents();
+    QWidget* code = program->View().Dialogs().Find("CCodeParaDlg");
+    ASSERT_NE(code, nullptr);
+    auto* log = code->findChild<QPushButton*>("1885");
+    ASSERT_NE(log, nullptr);
+    log->click();
+    QCoreApplication::processEvents();
+    QWidget* qrLog = shownWindow("408");
+    ASSERT_NE(qrLog, nullptr) << "the QR-code log";
+    reader.ReadWindow(qrLog, "window 408");
+    qrLog->hide();
+    code->hide();
+  }
+
   std::vector<std::unique_ptr<QWidget>> made;
 };
 
@@ -429,6 +503,10 @@ class InterfaceLanguage : public CLanguageProgramTest, public ::testing::WithPar
     CLanguageProgramTest::SetUp();
     // A dual-platform line: the view makes the line's window at start.
     ASSERT_NO_FATAL_FAILURE(Prepare(GetParam(), 1));
+    // Two cameras of different magnification: the process panel offers the high/low
+    // run's window; a QR-code station: the code window offers its log.
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HighAndLowPowerMirror", "1"));
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
   }
 };
 
@@ -480,6 +558,7 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
 
   // The power check, opened from the laser page.
   ASSERT_NO_FATAL_FAILURE(ReadPowerCheck(reader, &frame));
+  ASSERT_NO_FATAL_FAILURE(ReadCommandWindows(reader, frame));
 
   const TJudgement judged = JudgeTexts(reader, language);
   const int total = judged.total, allowed = judged.allowed;

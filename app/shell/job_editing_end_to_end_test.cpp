@@ -167,7 +167,7 @@ TEST_F(JobEditingEndToEnd, LayerMapSpeaksTraditionalChinese) {
     ASSERT_GE(layer1, 0) << id;
     EXPECT_FALSE(box->itemIcon(layer1).isNull()) << id;
   }
-  const QStringList wanted{QString::fromUtf8("默認內部層類型："), QString::fromUtf8("外部層名："),
+  const QStringList wanted{QString::fromUtf8("預設內部層類型："), QString::fromUtf8("外部層名："),
                            QString::fromUtf8("內部層類型：")};
   for (const QString& text : wanted) {
     bool found = false;

@@ -166,6 +166,13 @@ CThreadLanguage::~CThreadLanguage() { res::SetThreadInterfaceLanguage(0); }
 
 std::string Text(int id) { return Text(id, res::InterfaceLanguage()); }
 
+std::vector<int> Ids() {
+  std::vector<int> ids;
+  for (const auto& t : kTexts) ids.push_back(t.id);
+  for (const auto& t : kSetupTexts) ids.push_back(t.id);
+  return ids;
+}
+
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -2,6 +2,7 @@
 // The mark locator's texts by string id, in the interface language.
 
 #include <string>
+#include <vector>
 
 namespace locator_text {
 
@@ -73,6 +74,8 @@ inline constexpr int kMenuViewDeformation = 32947;
 std::string Text(int id);
 /// The text in the given language (1 simplified, 2 traditional, else English).
 std::string Text(int id, int language);
+/// Every id the locator has texts for.
+std::vector<int> Ids();
 /// printf-style formatting of a text from this table (the formats are our own).
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

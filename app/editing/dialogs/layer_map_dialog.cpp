@@ -47,7 +47,7 @@ CLayerMapDialog::CLayerMapDialog(const editing::TEditingServices& services, QWid
     m_modes[i]->setObjectName(MapId(kModeIds[i]));
     grid->addWidget(m_modes[i], i == 2 ? 2 : i, 0);
   }
-  const QString defaultLabel = Text(language, "默认内部层类型：", "Default iner layer type:", "默認內部層類型：");
+  const QString defaultLabel = Text(language, "默认内部层类型：", "Default iner layer type:", "預設內部層類型：");
   grid->addWidget(new QLabel(defaultLabel, this), 0, 1);
   m_autoDefault = new QComboBox(this);
   m_autoDefault->setObjectName(MapId(kAutoDefault));

@@ -155,7 +155,8 @@ void CLayerParaPage::Build() {
       const char* unitText = def.id == lp::kPower ? layout.powerUnit.c_str()
                              : def.id == lp::kPulseWidth ? layout.pulseUnit.c_str()
                                                           : def.unit;
-      unit = new QLabel(QString::fromUtf8(unitText), this);
+      // A box without a unit has no unit cell (the power and pulse units change).
+      if (*unitText || def.id == lp::kPower || def.id == lp::kPulseWidth) unit = new QLabel(QString::fromUtf8(unitText), this);
       if (def.id == lp::kPower) unit->setObjectName(Id(lp::kPowerUnit));
       if (def.id == lp::kPulseWidth) unit->setObjectName(Id(lp::kPulseUnit));
     }

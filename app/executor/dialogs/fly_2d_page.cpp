@@ -285,7 +285,7 @@ void CFly2DCutParaDlg::OnPlan() {
     if (!Apply()) m_sink(m_rules.SaveFailedMessage(), 0);
     if (m_settings.FlyCutPara.Info.LayerOrderCut) {
         m_sink(Text("按层切割不需要手动数据规划", "Cutting in layer order needs no manual data planning",
-                     "按層切割不需要手動數據規劃"), 0);
+                     "按層切割不需要手動資料規劃"), 0);
         return;
     }
     if (!m_cutter) return;
@@ -298,12 +298,12 @@ void CFly2DCutParaDlg::OnPlan() {
     m_cutter->BuildFly2DPara(fly, layers, machine);
     m_cutter->FlyScan2D().SetInitPara(fly, layers, machine);
     if (m_cutter->FlyScan2D().Drills().empty()) {
-        m_sink(Text("数据为空不能进行数据规划！", "There is no data to plan!", "數據為空不能進行數據規劃！"), 0);
+        m_sink(Text("数据为空不能进行数据规划！", "There is no data to plan!", "資料為空不能進行資料規劃！"), 0);
         m_planButton->setEnabled(true);
         return;
     }
     if (!m_planRunner.Start()) {
-        m_sink(Text("启动数据优化失败", "The data planning could not start", "啟動數據優化失敗"), 0);
+        m_sink(Text("启动数据优化失败", "The data planning could not start", "啟動資料優化失敗"), 0);
         m_planButton->setEnabled(true);
     }
 }
@@ -317,7 +317,7 @@ int CFly2DCutParaDlg::Run(CThreadRunner* /*runner*/) {
 
 void CFly2DCutParaDlg::OnReady() {
     if (m_settings.FlyCutPara.Info.LayerOrderCut) {
-        m_sink(Text("按层切割不需要准备数据", "Cutting in layer order needs no data preparation", "按層切割不需要準備數據"), 0);
+        m_sink(Text("按层切割不需要准备数据", "Cutting in layer order needs no data preparation", "按層切割不需要準備資料"), 0);
         return;
     }
     if (!m_cutter) return;
@@ -332,7 +332,7 @@ void CFly2DCutParaDlg::OnReady() {
     }
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "Ready data");
     if (!m_cutter->AddDrillsToFly2D())
-        m_sink(Text("准备加工数据失败", "The cutting data could not be prepared", "準備加工數據失敗"), 0);
+        m_sink(Text("准备加工数据失败", "The cutting data could not be prepared", "準備加工資料失敗"), 0);
 }
 
 void CFly2DCutParaDlg::OnEnable(bool on) {

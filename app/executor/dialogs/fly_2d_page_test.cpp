@@ -336,7 +336,7 @@ TEST_F(Fly2DPage, ThePagesMessagesComeInTheInterfaceLanguage) {
     };
     const Case cases[] = {
         {1, "按层切割不需要准备数据", "按层切割不需要手动数据规划", "准备加工数据失败", "数据为空不能进行数据规划！"},
-        {2, "按層切割不需要準備數據", "按層切割不需要手動數據規劃", "準備加工數據失敗", "數據為空不能進行數據規劃！"},
+        {2, "按層切割不需要準備資料", "按層切割不需要手動資料規劃", "準備加工資料失敗", "資料為空不能進行資料規劃！"},
         {3, "Cutting in layer order needs no data preparation", "Cutting in layer order needs no manual data planning",
          "The cutting data could not be prepared", "There is no data to plan!"},
     };
