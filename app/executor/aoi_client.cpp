@@ -7,7 +7,8 @@ void CAoiClient::Close() {
 
 bool CAoiClient::Connect(const std::string& host, int port) {
     // A failed connect says nothing here: its callers report what they need to.
-    m_connected = m_socket.Connect(host, port, kTimeoutMs);
+    // The station is reached over IPv4 only, at the first address its name gives.
+    m_connected = m_socket.Connect(host, port, kTimeoutMs, platform::net::TcpSocket::Family::IPv4);
     return m_connected;
 }
 

@@ -11,7 +11,7 @@ class CAoiClient {
 public:
     static constexpr uint32_t kTimeoutMs = 3000;
 
-    /// Connects to host:port (a numeric address or a name) within the time-out.
+    /// Connects over IPv4 to host:port (a dotted address or a name) within the time-out.
     bool Connect(const std::string& host, int port);
     /// Sends the bytes, then receives at most maxReply bytes into reply. The connected
     /// flag is set before and cleared when either step fails (a silent station counts as

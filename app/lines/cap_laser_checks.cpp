@@ -297,7 +297,7 @@ bool CCapTaskMgr::CheckPowerByVision(CThreadRunner* runner) {
   }
   auto stopped = [runner] { return runner && runner->IsStopRequested(); };
   cutter.MovePlatformAndWait(runner, c.MarkCodePosX - ox, c.MarkCodePosY - oy, 0.02, 10000);
-  if (m_window) m_window->LaserSetup(1, 1, true);
+  WithWindow([](IReelWindow& w) { w.LaserSetup(1, 1, true); });
 
   if (XIScanner* scanner = cutter.Scanner()) {
     const TLayerCutPara layer = cutter.CutParameters()[1];

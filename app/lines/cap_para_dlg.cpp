@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -46,6 +48,8 @@ constexpr int kRightOperate = 310;
 constexpr const char* kBusyText = "加工正在运行中不可操作";
 constexpr const char* kNoRightText = "当前用户没有操作权限";
 constexpr const char* kWrongPasswordText = "密码错误不能修改相关参数";
+// How long the closing window waits for the stopped run of the line to end.
+constexpr qint64 kRunEndWaitMs = 10000;
 
 // One parameter control of the window and its key.
 struct TCapField {
@@ -400,7 +404,19 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
 }
 
 CCapParaDlg::~CCapParaDlg() {
-  if (m_s.manager && m_s.manager->Window() == this) m_s.manager->SetWindow(nullptr);
+  CCapTaskMgr* m = m_s.manager;
+  if (!m) return;
+  // The window goes with the program. The line's threads stop reaching it first; a
+  // call of theirs under way may wait for this thread, which serves it meanwhile.
+  const auto serve = [] { QCoreApplication::processEvents(); };
+  m->ReleaseWindow(this, serve);
+  // A run the close has stopped ends before the panel it drives goes with the frame.
+  if (m->IsRunning()) {
+    m->Stop();
+    QElapsedTimer waited;
+    waited.start();
+    while (!m->ManagerRunner().WaitFinished(10) && waited.elapsed() < kRunEndWaitMs) serve();
+  }
 }
 
 QWidget* CCapParaDlg::Control(int id) const {

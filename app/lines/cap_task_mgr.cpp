@@ -88,6 +88,54 @@ CCapTaskMgr::~CCapTaskMgr() {
   if (m_runner.IsRunning()) m_runner.Terminate();
 }
 
+void CCapTaskMgr::SetWindow(IReelWindow* window) {
+  std::lock_guard<std::mutex> lock(m_windowLock);
+  m_window = window;
+}
+
+IReelWindow* CCapTaskMgr::Window() const {
+  std::lock_guard<std::mutex> lock(m_windowLock);
+  return m_window;
+}
+
+void CCapTaskMgr::ReleaseWindow(IReelWindow* window, const std::function<void()>& serve) {
+  std::unique_lock<std::mutex> lock(m_windowLock);
+  if (!window || m_window != window) return;
+  m_window = nullptr;
+  while (m_windowCalls > 0) {
+    lock.unlock();
+    if (serve) serve();
+    else platform::SleepMs(1);
+    lock.lock();
+  }
+}
+
+bool CCapTaskMgr::WithWindow(const std::function<void(IReelWindow&)>& f) {
+  IReelWindow* window = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_windowLock);
+    if (!m_window) return false;
+    window = m_window;
+    ++m_windowCalls;
+  }
+  // The count drops however f ends.
+  struct TCallEnd {
+    CCapTaskMgr& m;
+    ~TCallEnd() {
+      std::lock_guard<std::mutex> lock(m.m_windowLock);
+      --m.m_windowCalls;
+    }
+  } end{*this};
+  f(*window);
+  return true;
+}
+
+std::vector<TReelQueueRow> CCapTaskMgr::QueueRows() {
+  std::vector<TReelQueueRow> rows;
+  WithWindow([&rows](IReelWindow& w) { rows = w.Rows(); });
+  return rows;
+}
+
 std::string CCapTaskMgr::LaserFault() const {
   std::lock_guard<std::mutex> lock(m_faultLock);
   return m_laserFault;
@@ -157,7 +205,7 @@ void CCapTaskMgr::Start() {
     ReelLog(CLogger::INFO, "Knife last matrial mode");
     m_tailValid = 0;
   }
-  if (!m_window) {
+  if (!Window()) {
     const std::string text = "没有打开过卷料参数界面不能加工";
     ReelBox(m_s.prompts, text, IPromptService::IconInformation, 3000);
     ReelLog(CLogger::INFO, text);
@@ -307,10 +355,10 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "总的物理内存：%lldM", totalMiB);
   bool started = false;
   do {
-    if (!m_window) break;
-    if (m_workMode == 2) m_window->PlatformChanged();
+    if (!Window()) break;
+    if (m_workMode == 2) WithWindow([](IReelWindow& w) { w.PlatformChanged(); });
     if (!RunStartChecks()) break;
-    m_window->LockForRun(false);
+    WithWindow([](IReelWindow& w) { w.LockForRun(false); });
     m_remaining = 0;
     m_remainingAtLoad = 0;
     m_piecesLogged = 0;
@@ -323,7 +371,7 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
     m_knifeDonePending = 0;
     m_promptCounter = 0;
     m_firstFile = true;
-    m_window->ClearSheetPause();
+    WithWindow([](IReelWindow& w) { w.ClearSheetPause(); });
     if (m_tailMode) {
       ReelLog(CLogger::WARNING, "Knife last matrial mode");
       StartCutters(true);
@@ -373,7 +421,7 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
       Alarm(Text(reel_text::kFileMissing));
       break;
     }
-    if (c.ManySectionCut != 0 && m_window->Rows().size() != 1) {
+    if (c.ManySectionCut != 0 && QueueRows().size() != 1) {
       Alarm(Text(reel_text::kManyFilesInSections));
       break;
     }
@@ -383,7 +431,7 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
       break;
     }
     if (!StartCutters(false)) break;
-    m_window->LaserSetup(1, 1, true);
+    WithWindow([](IReelWindow& w) { w.LaserSetup(1, 1, true); });
     m_sheetsSincePowerCheck = 0;
     started = true;
   } while (false);
@@ -399,9 +447,14 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
         m_firstFile = false;
         m_currentRow = m_currentRow + 1;
         m_remaining = 1;
-        if (m_currentRow < static_cast<int>(m_window->Rows().size())) {
-          m_window->SelectRow(m_currentRow);
-          m_window->JobCommand(0);
+        if (m_currentRow < static_cast<int>(QueueRows().size())) {
+          const int row = m_currentRow;
+          // Without the dialog (the program is closing) no file can be loaded.
+          if (!WithWindow([row](IReelWindow& w) {
+                w.SelectRow(row);
+                w.JobCommand(0);
+              }))
+            break;
           if (!m_fileLoaded) {
             Alarm(Text(reel_text::kCurrentFileMissing));
             AbandonRow();
@@ -456,13 +509,15 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
         Stop();
         break;
       }
-      if (m_window->SheetPause()) {
+      bool sheetPause = false;
+      WithWindow([&sheetPause](IReelWindow& w) { sheetPause = w.SheetPause(); });
+      if (sheetPause) {
         Send(lv::Assign(lv::kAlarmLamp, 1));
         ReelLog(CLogger::WARNING, Text(reel_text::kSheetPauseAsk));
         const int answer = ReelBox(m_s.prompts, Text(reel_text::kSheetPauseAsk), IPromptService::IconInformation,
                                    30000, IPromptService::ButtonsYesNo);
         Send(lv::Assign(lv::kAlarmLamp, 0));
-        m_window->ClearSheetPause();
+        WithWindow([](IReelWindow& w) { w.ClearSheetPause(); });
         if (answer == IPromptService::kYes && m_s.pauseLine) m_s.pauseLine();
       }
       if (c.UseFinishCountPause &&
@@ -476,7 +531,7 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
         if (c.PLCPullMatrial) m_s.cutter->SetOutputBit(rb::kOutSuction1, false);
       }
       if (c.FinishFilePause && m_promptCounter != 0) {
-        const std::vector<TReelQueueRow> rows = m_window->Rows();
+        const std::vector<TReelQueueRow> rows = QueueRows();
         const int row = m_currentRow;
         if (row >= 0 && row < static_cast<int>(rows.size()) &&
             platform::ParseIntPrefix(rows[row].remaining) == m_remainingAtLoad) {
@@ -484,6 +539,9 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
           Prompt(Text(reel_text::kFileDone));
         }
       }
+      // A stop that came while the line waited on the operator ends the run before the
+      // next pass: the program may be closing, its machine already shut down.
+      if (runner->IsStopRequested()) break;
       const int sections = SectionCount();
       if (sections > 0) {
         const bool along = c.LengthAways != 0;
@@ -496,22 +554,25 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
           long long total = 0, available = 0;
           if (MemoryStatus(&total, &available) && total > 0 && available * 100.0 / total < 20) {
             ReelLog(CLogger::INFO, "重新加载文件");
-            m_window->JobCommand(1);
+            WithWindow([](IReelWindow& w) { w.JobCommand(1); });
             LogMemory();
           }
         }
         if ((along && zero == 1) || (!along && zero == 5)) move = -move;
         m_sectionMove = move;
-        m_window->JobCommand(3);
-        if (c.LengCutType != 0) m_window->JobCommand(2);
+        WithWindow([&c](IReelWindow& w) {
+          w.JobCommand(3);
+          if (c.LengCutType != 0) w.JobCommand(2);
+        });
       }
       m_s.cutter->SetPlatformOrigin(m_fileOriginX, m_fileOriginY);
       ProcessSheet();
       if (runner->IsStopRequested()) break;
-      if (sections > 0) m_window->JobCommand(4);
+      if (sections > 0) WithWindow([](IReelWindow& w) { w.JobCommand(4); });
       m_laserSetupDone = 0;
       const auto& fly = p.FlyCutPara.Info;
-      m_window->LaserSetup((fly.UseOnTheFly && fly.UseFlyCutCount && fly.FlyCutCountToLayerPara) ? 1 : 0, 1, false);
+      const int force = fly.UseOnTheFly && fly.UseFlyCutCount && fly.FlyCutCountToLayerPara ? 1 : 0;
+      WithWindow([force](IReelWindow& w) { w.LaserSetup(force, 1, false); });
       if (!WaitForReelFlag(m_queueIdle, 20, runner)) break;
       ++m_sheetsSincePowerCheck;
       if (m_queueChanged) RebuildForEditedQueue();
@@ -525,7 +586,9 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
       }
       if (m_workMode == 2) m_promptCounter += 2;
       else if (counted) m_promptCounter += 1;
-      m_window->SetRemaining(m_currentRow, FormatC("%d", m_workMode == 2 ? m_remaining * 2 : m_remaining.load()));
+      const std::string remaining = FormatC("%d", m_workMode == 2 ? m_remaining * 2 : m_remaining.load());
+      const int row = m_currentRow;
+      WithWindow([row, &remaining](IReelWindow& w) { w.SetRemaining(row, remaining); });
       if (m_workMode == 2) {
         m_knife1Idle = 0;
         m_knife2Idle = 0;
@@ -590,7 +653,7 @@ void CCapTaskMgr::RebuildForEditedQueue() {
   m_sheetLengths.clear();
   for (THeadLists& l : m_head) l.distances = l.spare;
   BuildKnifeLists();
-  const std::vector<TReelQueueRow> rows = m_window->Rows();
+  const std::vector<TReelQueueRow> rows = QueueRows();
   const int row = m_currentRow;
   const int value = row >= 0 && row < static_cast<int>(rows.size()) ? platform::ParseIntPrefix(rows[row].remaining) : 0;
   m_remaining = m_workMode == 2 ? value / 2 : value;
@@ -637,18 +700,17 @@ void CCapTaskMgr::EndOfRun() {
   m_s.cutter->SetOutputBit(rb::kOutKnifeCut, false);
   m_s.cutter->SetOutputBit(rb::kOutSuction1, false);
   m_s.cutter->SetOutputBit(rb::kOutSuction2, false);
-  if (m_window) {
-    m_window->LockForRun(true);
-    m_window->RefreshOutputButtons();
-  }
+  WithWindow([](IReelWindow& w) {
+    w.LockForRun(true);
+    w.RefreshOutputButtons();
+  });
   m_s.cutter->ApplyAxisSpeeds(3);
   if (m_s.setRunState) m_s.setRunState(false);
   if (m_s.panelButtons) m_s.panelButtons(true, false, false, false);
 }
 
 bool CCapTaskMgr::BuildKnifeLists() {
-  if (!m_window) return false;
-  const std::vector<TReelQueueRow> rows = m_window->Rows();
+  const std::vector<TReelQueueRow> rows = QueueRows();
   if (rows.empty()) return false;
   const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
   for (int i = std::max(0, m_currentRow.load()); i < static_cast<int>(rows.size()); ++i) {
@@ -666,7 +728,7 @@ bool CCapTaskMgr::BuildKnifeLists() {
     }
     ReelLog(CLogger::INFO, "FileName:" + DoublePercent(r.path) + "  AllCount:" + r.total + "  MarginCoun:" +
                                r.remaining + "  Size:" + r.size);
-    m_window->DeselectRow(i);
+    WithWindow([i](IReelWindow& w) { w.DeselectRow(i); });
   }
   return true;
 }
@@ -679,7 +741,7 @@ bool CCapTaskMgr::CheckKnifeConsistency() {
     if (m_s.pauseLine) m_s.pauseLine();
     return false;
   }
-  const std::vector<TReelQueueRow> rows = m_window ? m_window->Rows() : std::vector<TReelQueueRow>{};
+  const std::vector<TReelQueueRow> rows = QueueRows();
   const int row = m_currentRow;
   const double fromQueue = row >= 0 && row < static_cast<int>(rows.size())
                                ? CReelQueue::LengthAlong(rows[row].size) + c.FrontMargin + c.BackMargin
@@ -716,10 +778,10 @@ void CCapTaskMgr::ProcessSheet() {
     }
   }
   // Rows may be added and removed behind the knife while the laser works.
-  if (axisMode == 2 && m_window) m_window->EnableQueueEdits(true);
+  if (axisMode == 2) WithWindow([](IReelWindow& w) { w.EnableQueueEdits(true); });
   if (m_s.processPass) m_s.processPass(runner);
   if (runner->IsStopRequested()) {
-    if (axisMode == 2 && m_window) m_window->EnableQueueEdits(false);
+    if (axisMode == 2) WithWindow([](IReelWindow& w) { w.EnableQueueEdits(false); });
     return;
   }
   if (c.RecogniseCheckPower && ++m_sheetsSinceVisionCheck == c.PowerCheckFreq) {
@@ -738,7 +800,7 @@ void CCapTaskMgr::ProcessSheet() {
     m_s.cutter->MovePlatform(0, 0);
   }
   if (axisMode == 2) {
-    if (m_window) m_window->EnableQueueEdits(false);
+    WithWindow([](IReelWindow& w) { w.EnableQueueEdits(false); });
     Send(lv::Assign(lv::kSuction1, 0));
     Send(lv::Assign(lv::kSuction2, 0));
   } else if (axisMode == 3) {
@@ -757,11 +819,11 @@ void CCapTaskMgr::NextSection() {
 }
 
 bool CCapTaskMgr::IsQueueFinished() {
-  if (!m_window) {
+  if (!Window()) {
     ReelBox(m_s.prompts, "Cap handle NULL", IPromptService::IconInformation, 0);
     return false;
   }
-  return m_currentRow >= static_cast<int>(m_window->Rows().size());
+  return m_currentRow >= static_cast<int>(QueueRows().size());
 }
 
 void CCapTaskMgr::WriteFileRow() {
@@ -817,7 +879,7 @@ bool CCapTaskMgr::LoadCurrentFile() {
   const TCoilAutoProcInfo& c = p.CoilAutoProc.Info;
   const int axisMode = p.DevicePara.Info.AxisCtrlMode;
   m_fileLoaded = 1;
-  const std::vector<TReelQueueRow> rows = m_window ? m_window->Rows() : std::vector<TReelQueueRow>{};
+  const std::vector<TReelQueueRow> rows = QueueRows();
   const int row = m_currentRow;
   if (row < 0 || row >= static_cast<int>(rows.size())) {
     m_fileLoaded = 0;
@@ -867,7 +929,7 @@ bool CCapTaskMgr::LoadCurrentFile() {
 }
 
 void CCapTaskMgr::ReloadCurrentFile() {
-  const std::vector<TReelQueueRow> rows = m_window ? m_window->Rows() : std::vector<TReelQueueRow>{};
+  const std::vector<TReelQueueRow> rows = QueueRows();
   const int row = m_currentRow;
   if (row < 0 || row >= static_cast<int>(rows.size())) return;
   if (CReelQueue::Kind(rows[row].path) == EReelFileKind::Job) m_s.params->CoilAutoProc.Info.CapOpenFilecvn = 1;

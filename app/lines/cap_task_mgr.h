@@ -9,8 +9,9 @@
 // Threads: Start, Pause, Resume and Stop on the user-interface thread; Run on the
 // manager runner; the two cut-and-pull threads on runners 1 and 2. The window and the
 // document are reached only through IReelWindow, whose implementation hands the call
-// to the user-interface thread and waits. Hand-over between the threads is by the
-// atomic flags below, polled.
+// to the user-interface thread and waits; every call goes through WithWindow, so the
+// dialog can go while a run is under way (ReleaseWindow). Hand-over between the
+// threads is by the atomic flags below, polled.
 
 #include <atomic>
 #include <functional>
@@ -131,9 +132,13 @@ class CCapTaskMgr : public IThreadCallback {
   /// The services the program gave the manager.
   const TReelServices& Services() const { return m_s; }
 
-  /// The reel dialog (null until it was opened).
-  void SetWindow(IReelWindow* window) { m_window = window; }
-  IReelWindow* Window() const { return m_window; }
+  /// The reel dialog (null until it was opened, and once it has gone).
+  void SetWindow(IReelWindow* window);
+  IReelWindow* Window() const;
+  /// The dialog goes: no call reaches it from now on. Returns once the calls already
+  /// under way have ended; serve runs the dialog's thread's pending work meanwhile,
+  /// for those calls wait for that thread. Nothing when window is not the dialog set.
+  void ReleaseWindow(IReelWindow* window, const std::function<void()>& serve);
 
   void Start();
   void Pause();
@@ -252,11 +257,19 @@ class CCapTaskMgr : public IThreadCallback {
   bool MemoryStatus(long long* totalMiB, long long* availableMiB) const;
   void LogMemory();
   int Layer1Frequency() const;
+  /// Runs f with the reel dialog, which cannot go while f runs; false (f not run) when
+  /// there is none.
+  bool WithWindow(const std::function<void(IReelWindow&)>& f);
+  /// The dialog's queue rows; none without the dialog.
+  std::vector<TReelQueueRow> QueueRows();
 
   TReelServices m_s;
   std::shared_ptr<platform::Event> m_namedGate;
   std::shared_ptr<platform::Event> m_recogEvent;
+  // The dialog and the number of calls under way through it, under m_windowLock.
+  mutable std::mutex m_windowLock;
   IReelWindow* m_window = nullptr;
+  int m_windowCalls = 0;
   int m_state = 2;
   int m_totalCount = 0;
   int m_remainingAtLoad = 0;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "app/factory/core/cap_log_writer.h"
 #include "app/factory/core/factory_test_util.h"
@@ -684,6 +687,68 @@ TEST_F(ReelRunType38, TheLaserTakesLayerOnesPowerBeforeTheRun) {
   ASSERT_TRUE(RunToEnd());
   ASSERT_FALSE(laser->calls.empty());
   EXPECT_EQ(laser->calls.front(), platform::FormatC("power %.1f", power)) << "before any sheet's frequency";
+}
+
+// The reel dialog whose queue is read slowly: a read waits until the test lets it end.
+class SlowQueueWindow : public IReelWindow {
+ public:
+  std::vector<TReelQueueRow> Rows() override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++reads;
+    m_changed.notify_all();
+    m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_letEnd; });
+    ++readsEnded;
+    return {};
+  }
+  int JobCommand(int) override { return 1; }
+  void LaserSetup(int, int, bool) override {}
+  void SetRemaining(int, const std::string&) override {}
+  bool WaitForRead() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return reads > 0; });
+  }
+  void LetTheReadEnd() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_letEnd = true;
+    m_changed.notify_all();
+  }
+  int Reads() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return reads;
+  }
+  int ReadsEnded() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return readsEnded;
+  }
+
+ private:
+  int reads = 0, readsEnded = 0;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_letEnd = false;
+};
+
+// The reel dialog goes while a line thread reads its queue: it goes once that read has
+// ended, its own thread serving meanwhile (the read may wait for it), and no later call
+// reaches it.
+TEST(ReelWindowRelease, TheDialogGoesOnceTheCallUnderWayHasEnded) {
+  TReelServices services;
+  CCapTaskMgr manager(services);
+  SlowQueueWindow window;
+  manager.SetWindow(&window);
+  std::thread line([&manager] { manager.ReloadCurrentFile(); });
+  ASSERT_TRUE(window.WaitForRead());
+  int served = 0;
+  manager.ReleaseWindow(&window, [&] {
+    if (++served == 3) window.LetTheReadEnd();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  EXPECT_EQ(window.ReadsEnded(), 1) << "the dialog went only after the read";
+  EXPECT_GE(served, 3) << "the dialog's thread served while the read went on";
+  line.join();
+  EXPECT_EQ(manager.Window(), nullptr);
+  manager.ReloadCurrentFile();
+  EXPECT_EQ(window.Reads(), 1) << "no call reaches the dialog that went";
 }
 
 }  // namespace

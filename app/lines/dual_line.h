@@ -229,6 +229,13 @@ class CDualLine : public IThreadCallback {
     return m_busy.compare_exchange_strong(expected, 1);
   }
   void ReleaseLaser() { m_busy = 0; }
+  /// Takes the block-set flag for a platform's locate: one atomic step, so the two
+  /// camera-axis workers never start the one mark locator together. False while the
+  /// other worker holds it.
+  bool TryTakeBlockSet() {
+    int expected = 0;
+    return blockSet.compare_exchange_strong(expected, 1);
+  }
   bool LaserBusy() const { return m_busy != 0; }
   /// Located origin per block (camera-axis array locating).
   struct TOrigin {

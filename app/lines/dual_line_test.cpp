@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "app/lines/dual_line.h"
@@ -478,6 +480,73 @@ TEST_F(DualLineOnSimulatedMachine, CameraSequenceLocatesAndCutsEachBlockThenRetu
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4),
             (std::vector<std::string>{Progress(1, 1), Progress(2, 1), Progress(1, 2), Progress(2, 2)}));
+}
+
+// Holds the calling thread a third of a second of real time, or less once `until`
+// holds: the other worker polls meanwhile, many times on the paced clock.
+void HoldForTheOtherWorker(const std::function<bool()>& until = [] { return false; }) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (!until() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The line's log while it lives, holding the first block-origin line ("新零点") a worker
+// writes: the other worker polls meanwhile, and sees whether that block is taken yet.
+// Then the log goes back to the recorder.
+class HoldingFirstBlockOrigin : public ICustomOutputDest {
+ public:
+  explicit HoldingFirstBlockOrigin(ICustomOutputDest& after) : m_after(after) { CLogger::GetInstance()->SetSink(this); }
+  ~HoldingFirstBlockOrigin() override { CLogger::GetInstance()->SetSink(&m_after); }
+  void output(const std::string& text, int) override {
+    if (text.find("新零点") == std::string::npos || m_held.exchange(true)) return;
+    HoldForTheOtherWorker();
+  }
+
+ private:
+  ICustomOutputDest& m_after;
+  std::atomic<bool> m_held{false};
+};
+
+// Both camera-axis workers wait for their boards, which come at the same moment: the
+// one mark locator is started for one platform at a time, however the two workers'
+// polls fall.
+TEST_F(DualLineOnSimulatedMachine, TheTwoCameraSequencesNeverStartTheLocatorTogether) {
+  std::mutex m;
+  std::vector<int> started;
+  std::atomic<int> starting{0}, together{0};
+  locate.start = [&](int platform) {
+    if (++starting > 1) ++together;
+    // A start takes a while: the other worker's start, if it came, comes meanwhile.
+    HoldForTheOtherWorker([&] { return together > 0; });
+    --starting;
+    std::lock_guard<std::mutex> lock(m);
+    started.push_back(platform);
+    return true;
+  };
+  locate.running = [] { return false; };
+  MakeLine();
+  store->GlobalPara.Info.HaveCCDAxis = 1;
+  SetGrid(1, 1, 0, 0);
+  control->m_bPlat1Busy = 0;
+  control->m_bPlat2Busy = 0;
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  ASSERT_EQ(line->Worker(2).Runner().Start(), 1);
+  ASSERT_TRUE(panel.PumpUntil([&] { return logs.Has("平台1原零点") && logs.Has("平台2原零点"); }, 60))
+      << "both workers wait for a board";
+  {
+    HoldingFirstBlockOrigin log(logs);
+    control->m_bPlat1Busy = 1;
+    control->m_bPlat2Busy = 1;
+    EXPECT_TRUE(panel.PumpUntil([&] {
+      std::lock_guard<std::mutex> lock(m);
+      return started.size() >= 2;
+    }, 300)) << "each platform's board is located";
+    for (int platform : {1, 2}) line->Worker(platform).Runner().stopFlag = 1;
+    panel.PumpUntil([&] { return !line->Worker(1).Runner().IsRunning() && !line->Worker(2).Runner().IsRunning(); }, 120);
+  }
+  EXPECT_EQ(together, 0) << "the locator was started for both platforms at once";
+  std::lock_guard<std::mutex> lock(m);
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (std::vector<int>{1, 2}));
 }
 
 TEST_F(DualLineOnSimulatedMachine, ArrayLocatingLocatesEveryBlockThenCutsThemInOnePass) {

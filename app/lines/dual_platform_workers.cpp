@@ -281,7 +281,9 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
     }
     switch (m_state) {
       case kCamWaiting:
-        if (!line.Ready(m_platform) || line.blockSet) break;
+        // The block is taken before its origin is set: a worker that only looked at
+        // the flag could start the locator while the other was starting it too.
+        if (!line.Ready(m_platform) || !line.TryTakeBlockSet()) break;
         if (!arrayLocator) {
           const int block = line.CurrentBlock(m_platform);
           double x = 0, y = 0;

@@ -338,7 +338,7 @@ void CAutoStandardCutDlg::OnBtnStart() {
     m_runner.stopFlag = 1;
     platform::SleepMs(500);
     if (!m_runner.Start()) {
-      panel.SetRunButtons(true, false, false, false);
+      // No run: the panel is not running, but its buttons stay as the start set them.
       panel.SetLineRunState(false);
       m_grid->setEnabled(true);
       ptx::ShowBox(m_s.run.prompts, ptx::Text(33142), IPromptService::IconWarning);

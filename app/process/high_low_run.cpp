@@ -82,7 +82,7 @@ bool CHighLowRun::StartRun() {
     m_runner.stopFlag = 1;
     platform::SleepMs(500);
     if (!m_runner.Start()) {
-      panel.SetRunButtons(true, false, false, false);
+      // No run: the panel is not running, but its buttons stay as the start set them.
       panel.SetLineRunState(false);
       if (m_s.runStateChanged) m_s.runStateChanged(false);
       ptx::ShowBox(m_s.prompts, ptx::Text(33142), IPromptService::IconWarning);

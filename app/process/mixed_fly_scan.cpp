@@ -60,7 +60,10 @@ int FlyScanElement(const TMixedFlyServices& s, CThreadRunner* runner) {
     else serving->GetOrigin1(&ox, &oy);
   }
   mgr.Adapter().SetOrigin1(ox, oy);
-  cutter.SetAnalogPower(layer.Power);
+  // The reel line drives the analog channel as it drives the laser: on a turned-over
+  // machine the channel takes 100 - power.
+  const bool turnedOver = s.reelPass && s.params->ControlPara.Info.PowerTurnOver != 0;
+  cutter.SetAnalogPower(turnedOver ? 100 - layer.Power : layer.Power);
   if (spwm) {
     send(platform::FormatC("SPWM FPS %.2f,%.2f", layer.SpwmFsInitPluseWide, layer.SpwmFsPluseWideStep));
     send("SPWM FPS OPEN");

@@ -26,7 +26,8 @@ struct TMixedFlyServices {
   /// The controller's hardware number (44 switches the fly pulse-width commands on).
   int hardwareNumber = 0;
   /// The reel line's fly pass: one pass at layer 1's height, whatever its platform
-  /// move asks, and no watch of the axes' limits.
+  /// move asks, no watch of the axes' limits, and layer 1's power as the line gives it
+  /// to the laser (turned over with PowerTurnOver).
   bool reelPass = false;
 };
 

@@ -5,6 +5,7 @@
 #include "app/executor/layer_cut_para.h"
 #include "app/process/mixed_fly_scan.h"
 #include "app/process/process_test_support.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -97,6 +98,31 @@ TEST_F(MixedFlyOnSimulatedMachine, AStopEndsTheElementAfterItsPassWithSuccess) {
   int closes = 0;
   for (const std::string& line : Spwm()) closes += line == "SPWM FPS CLOSE";
   EXPECT_EQ(closes, 1) << "one pass only";
+}
+
+// On a machine whose analog power is turned over, the reel line's pass drives the channel
+// with 100 - layer one's power, as the line drives its laser; the panel's pass gives
+// the layer's power as it stands.
+TEST_F(MixedFlyOnSimulatedMachine, OnlyTheReelPassTurnsTheAnalogPowerOver) {
+  store->ControlPara.Info.PowerTurnOver = 1;
+  TLayerCutTable layers = cutter->CutParameters();
+  layers[1].Power = 30;
+  cutter->SetCutParameters(layers);
+  const TDeviceParaInfo& d = store->DevicePara.Info;
+  const std::string channel = platform::FormatC("#%dD", d.AxisCtrlAnalogVolt.Get());
+  for (const bool reel : {false, true}) {
+    SCOPED_TRACE(reel ? "reel pass" : "panel pass");
+    platform::varnel::SimController::Get(1).ClearLog();
+    CThreadRunner runner;
+    TMixedFlyServices s = Services(9);
+    s.reelPass = reel;
+    EXPECT_EQ(FlyScanElement(s, &runner), 1);
+    std::vector<std::string> analog;
+    for (const std::string& line : ControllerLog())
+      if (line.rfind(channel, 0) == 0) analog.push_back(line);
+    const double percent = reel ? 70 : 30;
+    EXPECT_EQ(analog, std::vector<std::string>{channel + platform::FormatC("%.4f", percent / 100 * d.MaxAnalogVolt)});
+  }
 }
 
 // Counts the 300 ms settling sleeps while passing time on to the fixture's clock.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "app/res/resource.h"
 #include "app/res/string_ids.h"
@@ -170,6 +173,19 @@ thread_local int t_threadLanguage = 0;
 void SetInterfaceLanguage(int language) { g_language.store(language); }
 void SetThreadInterfaceLanguage(int language) { t_threadLanguage = language; }
 int InterfaceLanguage() { return t_threadLanguage != 0 ? t_threadLanguage : g_language.load(); }
+
+int SystemLanguage() {
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    locale = std::getenv(name);
+    if (locale && *locale) break;
+  }
+  if (!locale || std::strncmp(locale, "zh", 2) != 0) return 3;
+  const std::string_view l(locale);
+  for (const char* traditional : {"_TW", "_HK", "_MO", "Hant"})
+    if (l.find(traditional) != std::string_view::npos) return 2;
+  return 1;
+}
 
 std::string LoadText(int id, int language) {
   auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,

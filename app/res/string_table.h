@@ -15,6 +15,12 @@ int InterfaceLanguage();
 /// setting); 0 returns the thread to the program's language.
 void SetThreadInterfaceLanguage(int language);
 
+/// The system's default language, whatever the language setting: the locale the
+/// environment names for messages (LC_ALL, else LC_MESSAGES, else LANG). Chinese of
+/// Taiwan, Hong Kong or Macau, or in traditional script, is 2; other Chinese 1;
+/// anything else (none named included) 3, English.
+int SystemLanguage();
+
 /// The text of a string id in the given language (UTF-8).
 std::string LoadText(int id, int language);
 /// The text of a string id in the interface language.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,48 @@ TEST(StringTableTest, TextsByLanguageWithFallbacks) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(res::LoadText(c.id, c.language), c.text) << c.id << " in " << c.language;
+  }
+}
+
+// The system's language comes from the locale variables in POSIX order, not from the
+// language setting.
+TEST(StringTableTest, TheSystemLanguageIsTheLocalesForMessages) {
+  struct Case {
+    const char* all;
+    const char* messages;
+    const char* lang;
+    int language;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, 3},          {nullptr, nullptr, "zh_CN.UTF-8", 1},
+      {nullptr, nullptr, "zh_TW.UTF-8", 2},    {nullptr, nullptr, "zh_HK", 2},
+      {nullptr, nullptr, "zh_MO.UTF-8", 2},    {nullptr, nullptr, "zh_SG.UTF-8", 1},
+      {nullptr, nullptr, "en_US.UTF-8", 3},    {nullptr, nullptr, "C.UTF-8", 3},
+      {nullptr, "zh_TW.UTF-8", "zh_CN.UTF-8", 2}, {"en_GB.UTF-8", "zh_TW.UTF-8", "zh_CN.UTF-8", 3},
+      {"", "", "zh_CN.UTF-8", 1},              {nullptr, nullptr, "", 3},
+  };
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* v = std::getenv(names[i]);
+    had[i] = v != nullptr;
+    if (v) saved[i] = v;
+  }
+  const int setting = res::InterfaceLanguage();
+  res::SetInterfaceLanguage(1);
+  for (const Case& c : cases) {
+    const char* values[] = {c.all, c.messages, c.lang};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i]) ::setenv(names[i], values[i], 1);
+      else ::unsetenv(names[i]);
+    }
+    EXPECT_EQ(res::SystemLanguage(), c.language) << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-")
+                                                 << " " << (c.lang ? c.lang : "-");
+  }
+  res::SetInterfaceLanguage(setting);
+  for (int i = 0; i < 3; ++i) {
+    if (had[i]) ::setenv(names[i], saved[i].c_str(), 1);
+    else ::unsetenv(names[i]);
   }
 }
 

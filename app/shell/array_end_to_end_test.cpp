@@ -10,7 +10,12 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <functional>
@@ -77,6 +82,17 @@
 #include "platform/core/profile.h"
 #include "platform/serial/scripted_peer.h"
 
+// Threads this test program may refuse to make, as a system out of threads does: while
+// set, every new thread fails to start.
+std::atomic<bool> g_arrayTestRefusesThreads{false};
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+  using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const TCreate next = reinterpret_cast<TCreate>(::dlsym(RTLD_NEXT, "pthread_create"));
+  if (g_arrayTestRefusesThreads.load()) return EAGAIN;
+  return next(thread, attr, start, arg);
+}
+
 namespace {
 
 using platform::machine::Machine;
@@ -113,6 +129,18 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
     return true;
   }
   /// Ribbon 1950 when the ribbon offers it, else the view's command.
+  /// The high/low window, as the panel's button 1377 opens it.
+  void OpenHighLowWindow(CHighAndLowMirrorDlg** out) {
+    QAbstractButton* unlock = PanelButton(1377);
+    ASSERT_NE(unlock, nullptr);
+    unlock->setEnabled(true);
+    Click(unlock);
+    QCoreApplication::processEvents();
+    *out = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "624" && w->isVisible()) *out = dynamic_cast<CHighAndLowMirrorDlg*>(w);
+    ASSERT_NE(*out, nullptr);
+  }
   void OpenCapParameters(CMainFrame& frame) {
     QToolButton* cap = frame.Ribbon()->Button(1950);
     if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
@@ -766,15 +794,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
   d.CameraRecogniseDirection = 1;
   d.RecogniseDirectionX = 0;
   d.RecogniseDirectionY = 0;
-  QAbstractButton* unlock = PanelButton(1377);
-  ASSERT_NE(unlock, nullptr);
-  unlock->setEnabled(true);
-  Click(unlock);
-  QCoreApplication::processEvents();
   CHighAndLowMirrorDlg* dialog = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   // The grid's colour key stands beside it.
   for (const char* key : {"1465", "1467", "1469"}) {
     auto* swatch = dialog->findChild<QLabel*>(key);
@@ -816,6 +837,36 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
   EXPECT_DOUBLE_EQ(d.RecogniseDirectionX.Get(), 0) << "nothing saved";
 }
 
+// The high/low run's worker cannot start, twice: the run says so, and the panel keeps
+// the buttons its Start gave it (pause and stop), with Start not offered again, while
+// the program is not running.
+TEST_F(ArrayEndToEnd, AHighLowRunWhoseWorkerCannotStartSaysSoAndLeavesStartOff) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
+  CCorvaneApp& app = program->App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.HighAndLowPowerMirror = 1;
+  d.LocatorMode = 0;
+  d.CameraRecogniseDirection = 0;
+  CHighAndLowMirrorDlg* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+
+  const size_t before = prompts.Prompts().size();
+  g_arrayTestRefusesThreads = true;
+  Click(PanelButton(kStart));
+  g_arrayTestRefusesThreads = false;
+  const std::string failed = production_text::Text(33142);
+  std::vector<std::string> after;
+  for (size_t i = before; i < prompts.Prompts().size(); ++i) after.push_back(prompts.Prompts()[i].text);
+  EXPECT_EQ(std::count(after.begin(), after.end(), failed), 1) << ::testing::PrintToString(after);
+  EXPECT_FALSE(dialog->Run().IsRunning());
+  EXPECT_FALSE(PanelButton(kStart)->isEnabled()) << "Start is not offered again";
+  EXPECT_TRUE(PanelButton(shell::test::kPause)->isEnabled());
+  EXPECT_TRUE(PanelButton(shell::test::kStop)->isEnabled());
+  EXPECT_FALSE(PanelButton(shell::test::kContinue)->isEnabled());
+  EXPECT_TRUE(app.GetRunState().IsIdle()) << "nothing runs";
+}
+
 TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
   CMainFrame& frame = program->Frame();
@@ -832,15 +883,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
   d.HighAndLowPowerMirror = 1;
   d.LocatorMode = 0;
   d.CameraRecogniseDirection = 0;
-  QAbstractButton* unlock = PanelButton(1377);
-  ASSERT_NE(unlock, nullptr);
-  unlock->setEnabled(true);
-  Click(unlock);
-  QCoreApplication::processEvents();
   CHighAndLowMirrorDlg* dialog = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
   const double pitchX = 22.5;
   edit(1448)->setText("22.5");
@@ -886,15 +930,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheChosenBlocksRowByRowWhileThePanelOffer
   d.HighAndLowPowerMirror = 1;
   d.LocatorMode = 0;
   d.CameraRecogniseDirection = 0;
-  QAbstractButton* unlock = PanelButton(1377);
-  ASSERT_NE(unlock, nullptr);
-  unlock->setEnabled(true);
-  Click(unlock);
-  QCoreApplication::processEvents();
   CHighAndLowMirrorDlg* dialog = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
   const double pitchX = 22.5, pitchY = 18.0;
   edit(1448)->setText("22.5");
@@ -966,15 +1003,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunsRepeatWorkerLocatesTheBoardBeforeItCuts) {
   d.OBSC_X2 = d.OBSC_X.Get();
   d.OBSC_Y2 = d.OBSC_Y.Get();
   app.Params().GlobalPara.Info.NoAutoLocAsRepeatCut = 1;
-  QAbstractButton* unlock = PanelButton(1377);
-  ASSERT_NE(unlock, nullptr);
-  unlock->setEnabled(true);
-  Click(unlock);
-  QCoreApplication::processEvents();
   CHighAndLowMirrorDlg* dialog = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
   edit(1448)->setText("0");
   edit(1451)->setText("0");

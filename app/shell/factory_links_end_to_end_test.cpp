@@ -15,7 +15,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -74,6 +81,14 @@ class FactoryLinksEndToEnd : public shell::test::ProgramTest {
     program->Frame().resize(1400, 900);
     program->Frame().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
+  }
+  /// The AOI window's "断线重连" button, the window opened with the panel's 1377.
+  void OpenAoiReconnect(QAbstractButton** reconnect) {
+    ASSERT_TRUE(program->Frame().PanelCommand(1377));
+    QWidget* window = program->Frame().Panel()->findChild<QWidget*>("CAoiParaDlg");
+    ASSERT_NE(window, nullptr);
+    *reconnect = window->findChild<QAbstractButton*>(QString::number(2521));
+    ASSERT_NE(*reconnect, nullptr);
   }
   // Everything the output pane shows, one line each.
   QString PaneText() const {
@@ -220,11 +235,8 @@ TEST_F(FactoryLinksEndToEnd, TheMachineConnectsTheAoiStationAtStartAndTheAoiWind
   EXPECT_TRUE(aoi->IsConnected());
 
   // The panel's 1377 opens the AOI window on an AOI machine; "断线重连" connects again.
-  ASSERT_TRUE(program->Frame().PanelCommand(1377));
-  QWidget* window = program->Frame().Panel()->findChild<QWidget*>("CAoiParaDlg");
-  ASSERT_NE(window, nullptr);
-  auto* reconnect = window->findChild<QAbstractButton*>(QString::number(2521));
-  ASSERT_NE(reconnect, nullptr);
+  QAbstractButton* reconnect = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenAoiReconnect(&reconnect));
   QTest::mouseClick(reconnect, Qt::LeftButton);
   EXPECT_TRUE(WaitUntil([&] { return station.Connections() == 2; }, kLinkTimeoutMs));
   EXPECT_TRUE(aoi->IsConnected());
@@ -233,6 +245,55 @@ TEST_F(FactoryLinksEndToEnd, TheMachineConnectsTheAoiStationAtStartAndTheAoiWind
   program->App().Params().DevicePara.Info.SocketPort = 1;
   QTest::mouseClick(reconnect, Qt::LeftButton);
   EXPECT_FALSE(aoi->IsConnected());
+}
+
+// A station listening on the IPv6 loopback ::1 only: the machine reaches the AOI station
+// over IPv4, so neither the start nor the AOI window's reconnect connects to it; the
+// same window then reaches a station on 127.0.0.1.
+TEST_F(FactoryLinksEndToEnd, TheAoiStationIsReachedOverIPv4Only) {
+  const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int port = ntohs(address.sin6_port);
+  // Whether a connection waits at ::1, taken off the queue.
+  auto connectedAtIPv6 = [listener] {
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    if (accepted >= 0) ::close(accepted);
+    return accepted >= 0;
+  };
+  {
+    // The check itself: an IPv6 client gets through to the listener.
+    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(probe);
+    ASSERT_TRUE(WaitUntil(connectedAtIPv6, kLinkTimeoutMs));
+  }
+
+  SetDevice("HaveAoiCheck", "1");
+  SetDevice("SocketIP", "::1");
+  SetDevice("SocketPort", std::to_string(port));
+  StartAsAdministrator();
+  CAoiClient* aoi = program->App().Cutter().Aoi();
+  ASSERT_NE(aoi, nullptr);
+  QAbstractButton* reconnect = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenAoiReconnect(&reconnect));
+  QTest::mouseClick(reconnect, Qt::LeftButton);
+  EXPECT_FALSE(aoi->IsConnected());
+  EXPECT_FALSE(connectedAtIPv6()) << "nothing reached the station at ::1";
+
+  platform::net::ScriptedPeer station([](const std::string&) { return std::string("OK"); }, "");
+  program->App().Params().DevicePara.Info.SocketIP = platform::net::ScriptedPeer::Host();
+  program->App().Params().DevicePara.Info.SocketPort = station.Port();
+  QTest::mouseClick(reconnect, Qt::LeftButton);
+  EXPECT_TRUE(aoi->IsConnected());
+  EXPECT_TRUE(WaitUntil([&] { return station.Connections() == 1; }, kLinkTimeoutMs));
+  ::close(listener);
 }
 
 // The machine's time runs on a virtual clock for the cut.

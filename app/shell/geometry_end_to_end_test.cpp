@@ -104,6 +104,30 @@ class GeometryEndToEnd : public shell::test::ProgramTest {
     QTest::mouseClick(b, Qt::LeftButton);
     QCoreApplication::processEvents();
   }
+  /// Opens a drawing of a square 10 with a square 2 inside it on the Mark layer (a
+  /// fiducial) and an open triangle beside it: its three contours.
+  void OpenFillDrawing(CCorvaneProgram& program, std::vector<Handle(DVDrill)>* before) {
+    auto polyline = [](bool closed, std::initializer_list<std::pair<int, int>> points) {
+      std::string text = std::string("0\nPOLYLINE\n8\n0\n66\n1\n70\n") + (closed ? "1" : "0") + "\n";
+      for (const auto& [x, y] : points)
+        text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n";
+      return text + "0\nSEQEND\n8\n0\n";
+    };
+    const std::filesystem::path drawing = home / "fill.dxf";
+    shell::test::WriteFile(drawing, "0\nSECTION\n2\nENTITIES\n" + polyline(true, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}) +
+                                        polyline(true, {{4, 4}, {6, 4}, {6, 6}, {4, 6}}) +
+                                        polyline(false, {{20, 0}, {30, 0}, {25, 8}}) + "0\nENDSEC\n0\nEOF\n");
+    ASSERT_EQ(program.OpenDocumentFile(drawing.string()), 1);
+    CCorvaneDoc& doc = program.Doc();
+    ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+    QCoreApplication::processEvents();
+    ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)& d) {
+      before->push_back(d);
+      const TBoundRect r = d->GetOutsideRect(0);
+      if (std::fabs(r.fMinX - 4) < 1e-6 && std::fabs(r.fMaxX - 6) < 1e-6) d->m_nLayerId = 7;  // the fiducial
+    });
+    ASSERT_EQ(before->size(), 3u);
+  }
   void Picture(CCorvaneApp& app, const char* name) {
     const std::u16string path = (PictureFolder() / name).u16string();
     EXPECT_EQ(gxBlockRasterize(app.LayerTable().ModelSpace(), path.c_str(), -8, -8, 8, 8, 800, 800), 1) << name;
@@ -117,27 +141,9 @@ TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
   ASSERT_TRUE(program.Start());
   program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
   CCorvaneView& view = program.View();
-  auto polyline = [](bool closed, std::initializer_list<std::pair<int, int>> points) {
-    std::string text = std::string("0\nPOLYLINE\n8\n0\n66\n1\n70\n") + (closed ? "1" : "0") + "\n";
-    for (const auto& [x, y] : points)
-      text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n";
-    return text + "0\nSEQEND\n8\n0\n";
-  };
-  const std::filesystem::path drawing = home / "fill.dxf";
-  shell::test::WriteFile(drawing, "0\nSECTION\n2\nENTITIES\n" + polyline(true, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}) +
-                                      polyline(true, {{4, 4}, {6, 4}, {6, 6}, {4, 6}}) +
-                                      polyline(false, {{20, 0}, {30, 0}, {25, 8}}) + "0\nENDSEC\n0\nEOF\n");
-  ASSERT_EQ(program.OpenDocumentFile(drawing.string()), 1);
-  CCorvaneDoc& doc = program.Doc();
-  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
-  QCoreApplication::processEvents();
   std::vector<Handle(DVDrill)> before;
-  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)& d) {
-    before.push_back(d);
-    const TBoundRect r = d->GetOutsideRect(0);
-    if (std::fabs(r.fMinX - 4) < 1e-6 && std::fabs(r.fMaxX - 6) < 1e-6) d->m_nLayerId = 7;  // the fiducial
-  });
-  ASSERT_EQ(before.size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(OpenFillDrawing(program, &before));
+  CCorvaneDoc& doc = program.Doc();
 
   // The closed contours off the Mark layer are the fillable ones (the open polyline is
   // closed for the hatch only after they were taken).
@@ -195,6 +201,48 @@ TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
   ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)&) { ++after; });
   EXPECT_GT(after, contours) << "rings were made";
   EXPECT_EQ(view.Editor()->UndoStack().size(), records);
+}
+
+// Undo after the arch fill and after the external fill takes the hatch back: the three
+// contours are the job's again, each with its entity shown.
+TEST_F(GeometryEndToEnd, UndoAfterAnArchOrExternalFillLeavesTheContoursAsTheyWere) {
+  for (const int type : {1, 2}) {
+    SCOPED_TRACE(type == 1 ? "arch fill" : "external fill");
+    CCorvaneProgram program(options);
+    ASSERT_TRUE(program.Start());
+    program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    CCorvaneView& view = program.View();
+    std::vector<Handle(DVDrill)> before;
+    ASSERT_NO_FATAL_FAILURE(OpenFillDrawing(program, &before));
+    CCorvaneDoc& doc = program.Doc();
+    auto contours = [&doc] {
+      std::vector<Handle(DVDrill)> all;
+      ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)& d) { all.push_back(d); });
+      return all;
+    };
+    const GxEngineHandle shown = ShownBlock(program.App().LayerTable().Window());
+    for (const Handle(DVDrill)& d : before) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
+    ASSERT_TRUE(view.Dispatch(ID_FILL));
+    QCoreApplication::processEvents();
+    auto* fill = Find<QDialog>(&view, 402);
+    ASSERT_NE(fill, nullptr);
+    ASSERT_NE(view.Editor(), nullptr);
+    const size_t records = view.Editor()->UndoStack().size();
+    Type(fill, 1721, "0.5");
+    Find<QComboBox>(fill, 1727)->setCurrentText("0");
+    Find<QComboBox>(fill, 1728)->setCurrentIndex(type);
+    Click(fill, 1248);
+    ASSERT_GT(contours().size(), before.size()) << "the fill made hatch lines";
+
+    ASSERT_TRUE(view.Dispatch(ID_POPUP_UNDO));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(contours(), before);
+    for (const Handle(DVDrill)& d : before) {
+      EXPECT_FALSE(gxPropGetBool(d->m_hEntity, 5031)) << "the contour's entity is shown";
+    }
+    EXPECT_EQ(view.Editor()->UndoStack().size(), records);
+    program.Frame().m_bExitWithoutAsking = 1;
+  }
 }
 
 TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {

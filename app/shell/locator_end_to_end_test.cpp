@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <QTableWidget>
 #include <QTest>
 
@@ -42,6 +44,7 @@
 #include <sqlite3.h>
 #include <mutex>
 #include "platform/core/profile.h"
+#include "platform/core/sync.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
 
@@ -631,6 +634,48 @@ TEST_F(LocatorEndToEnd, TheRepeatWorkerEndsWithAnErrorWithoutTheVisionWindow) {
   EXPECT_FALSE(locator.IsLocated(1));
   EXPECT_EQ(locator.m_bRepeatLocatePending, 0) << "no pass was asked for";
   EXPECT_EQ(prompts.Prompts().size(), boxes);
+}
+
+// A repeated run whose passes find no mark (none is on the machine): the worker logs the
+// failure in the language setting's words, and asks the operator in the system's
+// language (the locale's, here traditional Chinese) until the run is stopped.
+TEST_F(LocatorEndToEnd, TheRepeatWorkersFailureBoxSpeaksTheSystemsLanguage) {
+  // The locale goes back when the test ends, however it ends.
+  struct TLocale {
+    std::optional<std::string> saved;
+    TLocale() {
+      if (const char* v = std::getenv("LC_ALL")) saved = v;
+      ::setenv("LC_ALL", "zh_TW.UTF-8", 1);
+    }
+    ~TLocale() {
+      if (saved) ::setenv("LC_ALL", saved->c_str(), 1);
+      else ::unsetenv("LC_ALL");
+    }
+  } locale;
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", "1"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMarkLocator& locator = program.App().Locator();
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
+  TLoggedLines errors(CLogger::ERROR);
+  const size_t before = prompts.Prompts().size();
+  const std::string asked = "MARK點識別失敗";
+  auto failureBox = [&]() -> std::optional<IPromptService::TPrompt> {
+    const auto all = prompts.Prompts();
+    for (size_t i = before; i < all.size(); ++i)
+      if (all[i].text.find("MARK") == 0) return all[i];
+    return std::nullopt;
+  };
+  ASSERT_EQ(locator.StartLocateThread(), 1);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return failureBox().has_value(); }, 60000));
+  const IPromptService::TPrompt box = *failureBox();
+  EXPECT_EQ(box.text, asked);
+  EXPECT_EQ(box.caption, "提示");
+  EXPECT_EQ(box.timeoutMs, 0);
+  EXPECT_TRUE(errors.Has("MARK点识别失败")) << "the log keeps the language setting";
+  locator.m_RepeatRunner.stopFlag = 1;
+  platform::NamedEvent("ProgramPauseEvent", true, true)->Set();
+  EXPECT_TRUE(shell::test::WaitUntil([&] { return !locator.IsLocateThreadRunning(); }, 20000));
 }
 
 // The operator's mark work from the keyboard on the homed machine: Ctrl+Home and

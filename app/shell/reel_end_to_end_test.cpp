@@ -13,11 +13,13 @@
 #include <QMenu>
 #include <QContextMenuEvent>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -27,6 +29,8 @@
 
 #include "app/devices/laser.h"
 #include "app/lines/cap_para_dlg.h"
+#include "app/lines/cap_task_mgr.h"
+#include "app/lines/reel_texts.h"
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/executor/fly_scan_2d.h"
@@ -471,6 +475,59 @@ TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
   EXPECT_TRUE(WaitUntil([&modes] { return !modes.IsRunning(IProductionModes::Reel); }, 60000))
       << "closing stopped the line";
   program.reset();
+}
+
+// Closing the program's main window while the line asks the operator whether to pause
+// after the sheet (box 2060 ticked): the reel window goes with the program while the
+// question is still open, and the line, answered only then, ends without reaching the
+// window it had and without another pass, before the panel goes.
+TEST_F(ReelEndToEnd, ClosingWhileTheLineAsksWhetherToPauseEndsItWithoutTheGoneReelWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  CMainFrame& frame = program->Frame();
+  CCapParaDlg* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "500", &dialog));
+  ASSERT_NO_FATAL_FAILURE(LayTheSecondSectionsMarks());
+  CCapTaskMgr* manager = dialog->Services().manager;
+  ASSERT_NE(manager, nullptr);
+  auto isSheetQuestion = [](const std::string& text) {
+    for (int language : {1, 2, 3})
+      if (text == reel_text::Text(reel_text::kSheetPauseAsk, language)) return true;
+    return false;
+  };
+  // The operator answers the question only once the reel window has gone.
+  std::atomic<bool> asked{false}, answeredWithoutWindow{false};
+  prompts.m_onPrompt = [&](const IPromptService::TPrompt& prompt) {
+    if (!isSheetQuestion(prompt.text) || asked.exchange(true)) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (manager->Window() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    answeredWithoutWindow = manager->Window() == nullptr;
+  };
+  auto* sheetPause = dialog->findChild<QCheckBox*>("2060");
+  ASSERT_NE(sheetPause, nullptr);
+  Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  // The run clears the box as it begins: the operator ticks it while the line runs.
+  ASSERT_TRUE(WaitUntil([&] {
+    if (!sheetPause->isChecked()) sheetPause->setChecked(true);
+    return asked.load();
+  }, 120000)) << "the pause question" << PromptTexts();
+  const int passes = frame.Control()->Cycles();
+  // What stands when the reel window has gone, before the panel goes with the frame.
+  bool lineRanOn = true;
+  int passesThen = -1;
+  QObject::connect(dialog, &QObject::destroyed, [&] {
+    lineRanOn = manager->IsRunning();
+    passesThen = frame.Control()->Cycles();
+  });
+
+  HangGuard guard(240, "closing the program while the reel line asks");
+  frame.m_bExitWithoutAsking = 1;
+  frame.close();
+  program.reset();
+  prompts.m_onPrompt = nullptr;
+  EXPECT_TRUE(answeredWithoutWindow) << "the question was answered after the reel window had gone";
+  EXPECT_FALSE(lineRanOn) << "the line ended before the panel went";
+  EXPECT_EQ(passesThen, passes) << "the stopped line began no pass after the question";
 }
 
 TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {

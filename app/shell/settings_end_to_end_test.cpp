@@ -644,6 +644,53 @@ TEST_F(SettingsEndToEnd, EditingWindowsOpenFromTheirCommands) {
   EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const auto& p) { return p.text.find("0-360") != std::string::npos; }));
 }
 
+// The offset window (1861) in each language: a scaling that is no number is taken as 0
+// (no scaling) and saved, one that begins with a number as that number; an offset that
+// is no number keeps the window open behind a box in the operator's language that waits
+// to be read, and changes nothing.
+TEST_F(SettingsEndToEnd, TheOffsetWindowTakesAScaleThatIsNoNumberAsNoneAndAsksForOffsetNumbers) {
+  const std::pair<int, const char*> cases[] = {
+      {1, "请输入一个数字。"}, {2, "請輸入一個數字。"}, {3, "Please enter a number."}};
+  for (const auto& [language, asked] : cases) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+    CCorvaneProgram program(options);
+    ASSERT_TRUE(program.Start());
+    program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    CCorvaneView& view = program.View();
+    TControlParaInfo& control = program.App().Params().ControlPara.Info;
+    control.ReduceExpandX = 0.25;
+    control.ReduceExpandY = 0.25;
+    control.OffsetX = 1.5;
+    view.Dispatch(ID_BTN_OFFSET);
+    QWidget* offset = view.Dialogs().Find("COffsetDialog");
+    ASSERT_NE(offset, nullptr);
+    ASSERT_TRUE(offset->isVisible());
+    Find<QLineEdit>(offset, 2069)->setText("abc");
+    Find<QLineEdit>(offset, 2070)->setText("0.5x");
+    const size_t before = prompts.Prompts().size();
+    QTest::mouseClick(Find<QPushButton>(offset, 1), Qt::LeftButton);
+    EXPECT_FALSE(offset->isVisible());
+    EXPECT_EQ(prompts.Prompts().size(), before) << "no box for the scaling";
+    EXPECT_EQ(control.ReduceExpandX.Get(), 0);
+    EXPECT_EQ(control.ReduceExpandY.Get(), 0.5);
+    EXPECT_EQ(platform::profile::GetString(home / "PrefCtrl.ini", "CONTROLPARA", "ReduceExpandY", ""), "0.5000");
+
+    view.Dispatch(ID_BTN_OFFSET);
+    ASSERT_TRUE(offset->isVisible());
+    Find<QLineEdit>(offset, 1377)->setText("1,5");
+    QTest::mouseClick(Find<QPushButton>(offset, 1), Qt::LeftButton);
+    EXPECT_TRUE(offset->isVisible()) << "the window waits for a number";
+    ASSERT_EQ(prompts.Prompts().size(), before + 1);
+    const IPromptService::TPrompt box = prompts.Prompts().back();
+    EXPECT_EQ(box.text, asked);
+    EXPECT_EQ(box.timeoutMs, 0) << "the box stays until it is read";
+    EXPECT_EQ(control.OffsetX.Get(), 1.5) << "nothing was taken";
+    EXPECT_EQ(control.OffsetY.Get(), 0);
+    program.Frame().m_bExitWithoutAsking = 1;
+  }
+}
+
 // The layer map window (220) set to the manual table with "TOP" on Layer3: a drawing
 // whose contours lie on its TOP layer opens with them on Layer3; a contour of another
 // layer takes the manual table's default layer.

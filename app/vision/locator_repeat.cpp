@@ -1,6 +1,7 @@
 // The repeat worker: locates one panel of a repeated run through the process panel,
 // with retries, the operator's help after a failure and the scale check.
 #include "app/executor/cutter.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/vision/camera_stage.h"
@@ -99,8 +100,10 @@ int CAutoRepeatMarkLocThreadCallback::Run(CThreadRunner* runner) {
     while (!((l.IsLocated(l.LocatedPlatform()) || l.IsModuleLocated(l.LocatedPlatform())) && l.m_bRepeatLocateSucceeded)) {
       LocatorLog(CLogger::ERROR, Text(locator_text::kRecognitionFailed));
       outputs({{2, true}, {7, true}, {3, false}, {4, false}});
-      l.Ask(Text(locator_text::kRecognitionFailed), CMarkLocator::kIconInformation, CMarkLocator::kButtonsOk, 0,
-            Text(locator_text::kPromptCaption));
+      // The box speaks the system's language, not the language setting the log follows.
+      const int system = res::SystemLanguage();
+      l.Ask(Text(locator_text::kRecognitionFailed, system), CMarkLocator::kIconInformation, CMarkLocator::kButtonsOk,
+            0, Text(locator_text::kPromptCaption, system));
       outputs({{2, false}, {4, true}, {7, false}, {3, true}, {4, false}});
       if (panel.pressPause) panel.pressPause();
       if (panel.enableJogAndLocate) panel.enableJogAndLocate(true);

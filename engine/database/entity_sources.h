@@ -147,6 +147,9 @@ struct GxRasterInfo {
   bool frame = false;
   /// Without pixels, a non-zero host image number lets the host draw it (event 141).
   int hostImage = 0;
+  /// Turned by its own rotation: the picture's outline within the box.
+  bool turned = false;
+  CGePoint outline[4];
 };
 
 class GxRasterSource {

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <cmath>
 
+#include "engine/api/window/window_api.h"
 #include "engine/commands/block_command.h"
 #include "engine/commands/block_commands.h"
 #include "engine/commands/command_test_support.h"
@@ -20,6 +21,7 @@
 #include "engine/database/undo.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/preview_frame.h"
 #include "engine/raster/block_ref.h"
 
 namespace gx::dlg {
@@ -79,11 +81,14 @@ class BlockDialogsTest : public CommandTest {
 // 508 (reached by its id only) shows the selection in the dialog's preview and
 // makes the block on OK in one undo step; the preview block goes with the dialog.
 TEST_F(BlockDialogsTest, TheCreateBlockCommandDefinesTheSelectionThroughTheDialog) {
+  InstallWindowInterface();  // the preview's window properties, as in the library
   SelectThree();
   QString title, label, baseX;
-  int previewEntities = -1;
+  int previewEntities = -1, baseMark = -1;
   bdt::WhenModal([&](QWidget* d) {
     title = d->windowTitle();
+    if (auto* frame = bdt::Child<PreviewFrame>(d, 211); frame && WindowOfHandle(frame->Window()))
+      baseMark = WindowOfHandle(frame->Window())->basePointShown ? 1 : 0;
     label = bdt::Child<QLabel>(d, 110)->text();
     baseX = bdt::Child<QLineEdit>(d, 103)->text();
     if (auto* preview = static_cast<GxDbBlock*>(drawing.Blocks().FindByName(kBlockPreviewName)))
@@ -99,6 +104,7 @@ TEST_F(BlockDialogsTest, TheCreateBlockCommandDefinesTheSelectionThroughTheDialo
   EXPECT_EQ(label, QStringLiteral("3 objects selected"));
   EXPECT_EQ(baseX, QStringLiteral("20.0000")) << "the base point starts at the selection's centre";
   EXPECT_EQ(previewEntities, 3) << "the preview shows copies of the selection";
+  EXPECT_EQ(baseMark, 1) << "the preview marks the typed base point";
   EXPECT_EQ(drawing.Blocks().FindByName(kBlockPreviewName), nullptr) << "the preview block goes with the dialog";
   auto* made = static_cast<GxDbBlock*>(drawing.Blocks().FindByName(u"Frame"));
   ASSERT_NE(made, nullptr);

@@ -39,6 +39,10 @@ void PreviewFrame::Show(GxDbBlock* block) {
   Refit();
 }
 
+void PreviewFrame::ShowBasePoint(bool on) {
+  if (window_) gxPropPutBool(window_, 352, on ? 1 : 0);
+}
+
 void PreviewFrame::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   Refit();

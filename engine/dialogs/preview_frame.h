@@ -25,6 +25,8 @@ class PreviewFrame : public QFrame {
   GxDbBlock* Shown() const { return shown_; }
   /// Shows this drawing box at every refit instead of the block's extents.
   void FixView(const GxExtents& box) { fixedView_ = box; }
+  /// Shows the shown block's base-point mark or not (it starts hidden).
+  void ShowBasePoint(bool on);
   /// Fits the view again (after the shown entities changed).
   void Refit();
   /// The engine window handle (for tests and pictures).

@@ -92,10 +92,13 @@ bool RunRecordChoice(QWidget* parent, int resourceId, int helpTopic, std::u16str
   auto* preview = new PreviewFrame(&dialog, blockPreview ? 0.95 : 0.8);
   preview->setObjectName(QStringLiteral("104"));
   std::unique_ptr<TextStylePreview> textPreview;
-  if (blockPreview)
+  if (blockPreview) {
+    // A chosen block shows where it will be inserted from.
+    preview->ShowBasePoint(true);
     preview->Show(static_cast<GxDbBlock*>(model.Chosen()));
-  else
+  } else {
     textPreview = std::make_unique<TextStylePreview>(preview);
+  }
   auto showChosen = [&model, preview, blockPreview, &textPreview] {
     if (blockPreview)
       preview->Show(static_cast<GxDbBlock*>(model.Chosen()));

@@ -3,6 +3,7 @@
 
 #include <QListWidget>
 
+#include "engine/api/vextral64.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/block.h"
 #include "engine/database/style_tables.h"
@@ -58,6 +59,7 @@ TEST_F(RecordChoiceTest, TheBlankEntryClearsTheBlockAndCancelKeepsIt) {
     auto* preview = dynamic_cast<PreviewFrame*>(Child(d, 104));
     ASSERT_NE(preview, nullptr);
     EXPECT_NE(preview->Window(), nullptr);
+    EXPECT_EQ(gxPropGetBool(preview->Window(), 352), 1) << "a block's preview shows its base point";
     shownFirst = preview->Shown();
     EXPECT_EQ(list->currentRow(), 1);
     list->setCurrentRow(0);
@@ -90,6 +92,7 @@ TEST_F(RecordChoiceTest, TextStyleChoiceReturnsTheGivenStyleUntilTheSelectionCha
     auto* preview = dynamic_cast<PreviewFrame*>(Child(d, 104));
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(preview->Shown(), nullptr);
+    EXPECT_EQ(gxPropGetBool(preview->Window(), 352), 0) << "the sample text sits at the origin: no mark";
     // The preview's text lives in a drawing of its own.
     EXPECT_NE(preview->Shown()->Drawing(), drawing.get());
     auto* text = dynamic_cast<GxDbText*>(preview->Shown()->FirstEntity());

@@ -17,6 +17,7 @@ class CTinModel;
 class GxPaintDevice;
 class GxWindow;
 struct GxExtents;
+struct GxInsertXform;
 
 class CBriImage {
  public:
@@ -61,8 +62,10 @@ class CBriImage {
   void GetExtents(double& x0, double& y0, double& x1, double& y1) const;
   /// Draws the tiles of the level that suits `view` (drawing units) which reach into
   /// it, through the window's mapping, with outlines when `frame` (defined with the
-  /// view, which owns the device and the window).
-  void Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWindow& window) const;
+  /// view, which owns the device and the window). Inside references `chain` maps the
+  /// image's units to the view's; `view` stays in the image's own units.
+  void Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWindow& window,
+            const GxInsertXform* chain = nullptr) const;
   /// The level (0, 1, 2) a view of `area` square drawing units draws.
   int LevelForArea(double area) const;
 

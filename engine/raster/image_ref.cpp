@@ -449,6 +449,10 @@ GxRasterInfo GxDbImageRef::GetRasterInfo() const {
   info.width = box.Width();
   info.height = box.Height();
   info.frame = border;
+  if (!unscaled && rotation != 0.0) {
+    info.turned = true;
+    GetOutline(info.outline);
+  }
   if (display_ && !argb_.empty()) {
     info.pixels = argb_.data();
     info.pixelWidth = display_->Width();

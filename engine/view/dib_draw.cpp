@@ -3,6 +3,7 @@
 // tile at the pyramid level that suits the view.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/view/big_raster_draw.h"
 #include "engine/view/paint_device.h"
 #include "engine/view/window.h"
+#include "shared/geometry/insert_xform.h"
 
 namespace {
 
@@ -90,9 +92,24 @@ bool CQvDib::Draw(GxPaintDevice& dc, int width, int height) const {
   return DrawDibPart(*this, dc, 0, cw - 1, int(RowCount()) - ch, int(RowCount()) - 1, {0, 0, width, height});
 }
 
-void CBriImage::Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWindow& window) const {
+void CBriImage::Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWindow& window,
+                     const GxInsertXform* chain) const {
   if (!(pixelSize > 0)) return;
-  const int level = LevelForArea(view.Width() * view.Height());
+  const auto through = [chain](double x, double y) {
+    CGePoint p{x, y};
+    if (chain) p.TransformByInserts(chain);
+    return p;
+  };
+  double area = view.Width() * view.Height();
+  if (chain) {
+    // The level suits the part of the image on screen, in the image's own units: a
+    // unit square of the image covers |det| units of the view.
+    const CGePoint o = through(0, 0), ux = through(1, 0), uy = through(0, 1);
+    const double det = std::fabs((ux.x - o.x) * (uy.y - o.y) - (ux.y - o.y) * (uy.x - o.x));
+    const GxExtents& shown = window.VisibleRect();
+    if (det > 0) area = std::min(area, shown.Width() * shown.Height() / det);
+  }
+  const int level = LevelForArea(area);
   const Level& l = levels[level];
   const double side = kTilePixels * pixelSize * (level == 0 ? 1 : level == 1 ? 3 : 9);
   const int clipRight = int(window.PixelWidth()) - 1;
@@ -102,12 +119,27 @@ void CBriImage::Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWin
       const GxExtents rect{originX + double(c) * side, originY + double(r) * side, originX + double(c + 1) * side,
                            originY + double(r + 1) * side};
       if (rect.xMin > view.xMax || rect.xMax < view.xMin || rect.yMin > view.yMax || rect.yMax < view.yMin) continue;
+      // Lower left, lower right, upper right, upper left, in the view's units.
+      const CGePoint q[4] = {through(rect.xMin, rect.yMin), through(rect.xMax, rect.yMin),
+                             through(rect.xMax, rect.yMax), through(rect.xMin, rect.yMax)};
+      if (chain) {
+        int left = clipRight + 1, right = -1, top = clipBottom + 1, bottom = -1;
+        for (const CGePoint& p : q) {
+          const GxPixel px = window.WorldToPixel(p);
+          left = std::min(left, px.x);
+          right = std::max(right, px.x);
+          top = std::min(top, px.y);
+          bottom = std::max(bottom, px.y);
+        }
+        if (right < 0 || left > clipRight || bottom < 0 || top > clipBottom) continue;
+      }
+      const bool upright = q[1].y == q[0].y && q[3].x == q[0].x && q[1].x > q[0].x && q[3].y > q[0].y;
       const std::size_t index = std::size_t(r * l.cols + c);
       const CQvDib* tile = index < l.tiles.size() ? l.tiles[index].get() : nullptr;
       const bool hasPixels = tile && tile->IsValid();
-      if (hasPixels) {
-        const GxPixel tl = window.WorldToPixel(rect.xMin, rect.yMax);
-        const GxPixel br = window.WorldToPixel(rect.xMax, rect.yMin);
+      if (hasPixels && upright) {
+        const GxPixel tl = window.WorldToPixel(q[3]);
+        const GxPixel br = window.WorldToPixel(q[1]);
         CQvDibDrawArgs a;
         a.dc = &dc;
         a.x = tl.x;
@@ -120,8 +152,21 @@ void CBriImage::Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWin
         a.clipRight = clipRight;
         a.clipBottom = clipBottom;
         tile->DrawTo(a);
+      } else if (hasPixels) {
+        // Turned or mirrored by an enclosing reference.
+        std::vector<std::uint32_t> argb;
+        const int w = tile->Width(), h = int(tile->RowCount());
+        if (tile->ToArgb(0, w - 1, 0, h - 1, argb)) window.DrawTurnedImage(dc, {argb.data(), w, h, w}, q);
       }
       if (!frame) continue;
+      if (chain) {
+        window.DrawPtbuf(dc, q, 4, true);
+        if (!hasPixels) {
+          window.DrawLine(dc, q[0], q[2]);
+          window.DrawLine(dc, q[1], q[3]);
+        }
+        continue;
+      }
       // Outlines sit half a pixel outside the tile so they cover the seam; a tile
       // without pixels gets its diagonals from the window's tile drawing.
       if (!hasPixels) {
@@ -134,38 +179,44 @@ void CBriImage::Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWin
   }
 }
 
-bool DrawBigRasterEntity(GxWindow& w, GxPaintDevice& dc, const GxDbEntity* e, bool preview,
+// A preview shows the tiles as well: the preview flag changes nothing here.
+bool DrawBigRasterEntity(GxWindow& w, GxPaintDevice& dc, const GxDbEntity* e, bool /*preview*/,
                          const GxInsertXform* chain) {
   const auto* bri = dynamic_cast<const GxDbBRI*>(e);
   if (!bri) return false;
   const GxExtents& b = bri->box;
   const bool selected = (e->flags & gx::kEntSelected) != 0;
-  // The tiles are drawn upright in model coordinates only; inside a reference the
-  // frame stands for them.
+  const bool loaded = bri->Image().loaded;
   // While dragged with image frames on (window property 402) the frame and a
   // lattice stand for the picture.
   const bool framesOnly = w.panning && SharedDragOptions().imageFrames;
-  const bool pixels = bri->Image().loaded && !preview && !chain && !framesOnly;
-  if (pixels) {
-    const GxExtents& view = w.VisibleRect();
-    const GxExtents visible{std::max(view.xMin, b.xMin), std::max(view.yMin, b.yMin), std::min(view.xMax, b.xMax),
-                            std::min(view.yMax, b.yMax)};
-    if (visible.xMin < visible.xMax && visible.yMin < visible.yMax) bri->Image().Draw(dc, visible, false, w);
+  if (loaded && !framesOnly) {
+    if (chain) {
+      // Tiles are culled on screen once mapped through the references.
+      bri->Image().Draw(dc, b, false, w, chain);
+    } else {
+      const GxExtents& view = w.VisibleRect();
+      const GxExtents visible{std::max(view.xMin, b.xMin), std::max(view.yMin, b.yMin),
+                              std::min(view.xMax, b.xMax), std::min(view.yMax, b.yMax)};
+      if (visible.xMin < visible.xMax && visible.yMin < visible.yMax) bri->Image().Draw(dc, visible, false, w);
+    }
   }
-  CGePoint c[4] = {{b.xMin, b.yMin}, {b.xMin, b.yMax}, {b.xMax, b.yMax}, {b.xMax, b.yMin}};
+  if (loaded && !selected && !bri->border && !framesOnly) return true;
+  CGePoint c[4] = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
   if (chain)
     for (CGePoint& p : c) p.TransformByInserts(chain);
-  if (bri->Image().loaded && !selected && !bri->border && !preview && !framesOnly) return true;
   GxPixel px[5];
   for (int i = 0; i < 4; ++i) px[i] = w.WorldToPixel(c[i]);
   px[4] = px[0];
   dc.Polyline(px, 5);
-  if (!bri->Image().loaded) {
+  if (!loaded) {
     const GxPixel d1[2] = {px[0], px[2]}, d2[2] = {px[1], px[3]};
     dc.Polyline(d1, 2);
     dc.Polyline(d2, 2);
-  } else if ((selected || framesOnly) && !chain) {
-    w.DrawRectLattice(dc, {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2}, b.xMax - b.xMin, b.yMax - b.yMin, 0.0);
+  } else if (selected || framesOnly) {
+    const CGePoint centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    w.DrawRectLattice(dc, centre, c[0].DistanceTo(c[1]), c[0].DistanceTo(c[3]),
+                      std::atan2(c[1].y - c[0].y, c[1].x - c[0].x));
   }
   return true;
 }

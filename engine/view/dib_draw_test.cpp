@@ -3,13 +3,18 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QCoreApplication>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/database/engine_context.h"
+#include "engine/raster/big_raster.h"
 #include "engine/raster/bri_image.h"
 #include "engine/raster/dib.h"
 #include "engine/view/qt_paint_device.h"
+#include "engine/view/view_test_support.h"
 #include "engine/view/recording_paint_device.h"
 #include "engine/view/window.h"
 
@@ -148,6 +153,51 @@ TEST_F(BriDraw, VisibleTilesOfTheLevelAreDrawnInPlace) {
   rec.Clear();
   none.Draw(rec, win.VisibleRect(), true, win);
   EXPECT_TRUE(rec.calls.empty()) << "no pixel size, nothing drawn";
+}
+
+TEST_F(BriDraw, ALoadedImageInsideAReferenceShowsItsTilesWhereTheReferencePutsThem) {
+  // One green tile of 1350 pixels at 0.01 units each: a 13.5-unit square at the
+  // origin of block R.
+  CBriImage image;
+  ASSERT_TRUE(image.Create(0, 0, 0.01, 1350, 1350));
+  image.levels[0].tiles[0] = CBriImage::NewTile(0, 0);
+  CQvDib& t = *image.levels[0].tiles[0];
+  for (int row = 0; row < CBriImage::kTilePixels; ++row)
+    for (int x = 0; x < CBriImage::kTilePixels; ++x) t.SetPixel24(x, row, 0, 160, 0);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("bri-ref-" + std::to_string(QCoreApplication::applicationPid()) + ".bri");
+  ASSERT_TRUE(image.SaveFile(file.u16string()));
+  GxDbBlock* def = drawing.Blocks().AddNamed(u"R");
+  auto* bri = static_cast<GxDbBRI*>(def->AppendEntity(std::make_unique<GxDbBRI>(def)));
+  const bool loaded = bri->LoadFile(file.u16string());
+  std::filesystem::remove(file);
+  ASSERT_TRUE(loaded);
+  TestRef* ref = TestRef::Add(drawing.ModelSpace(), def, {0, 0});
+  win.ZoomBox({0, 0, 100, 100});
+
+  struct Case {
+    const char* what;
+    CGePoint at;
+    double scale, rotation;
+    bool preview;
+    CGePoint inside, outside;  // in drawing units
+  };
+  const Case cases[] = {
+      {"moved", {50, 50}, 1, 0, false, {56, 56}, {45, 45}},
+      {"moved and doubled", {10, 60}, 2, 0, false, {35, 85}, {45, 95}},
+      {"turned a quarter", {60, 20}, 1, 1.5707963267948966, false, {53, 26}, {66, 26}},
+      {"turned by 30 degrees", {30, 20}, 2, 0.5235987755982988, false, {30, 35}, {50, 22}},
+      {"in a preview", {50, 50}, 1, 0, true, {56, 56}, {45, 45}},
+  };
+  for (const Case& c : cases) {
+    ref->info.insertion = c.at;
+    ref->info.xScale = ref->info.yScale = c.scale;
+    ref->info.rotation = c.rotation;
+    const QImage img = RenderWhite([&](GxPaintDevice& dc) { win.DrawEntity(dc, ref, c.preview, nullptr); });
+    const GxPixel in = win.WorldToPixel(c.inside), out = win.WorldToPixel(c.outside);
+    EXPECT_EQ(img.pixel(in.x, in.y), qRgb(0, 160, 0)) << c.what;
+    EXPECT_EQ(img.pixel(out.x, out.y), qRgb(255, 255, 255)) << c.what;
+  }
 }
 
 }  // namespace

@@ -467,13 +467,20 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     ev->ints[5] = info.hostImage;
     ev->doubles[0] = width;
     ev->doubles[1] = height;
+    // Pens and brushes the host makes for its picture go when it returns.
+    const GxHostPaint::Made made = hostPaint.Tally();
     ev->Raise();
+    hostPaint.EndEvent(made);
   };
   CGePoint quad[4] = {info.corner,
                       {info.corner.x + info.width, info.corner.y},
                       {info.corner.x + info.width, info.corner.y + info.height},
                       {info.corner.x, info.corner.y + info.height}};
   for (CGePoint& q : quad) q = Through(q, chain);
+  // The outline drawn for the frame flag and in previews: a reference turned by its
+  // own rotation is outlined by its turned rectangle, not by the box around it.
+  CGePoint outline[4];
+  for (int i = 0; i < 4; ++i) outline[i] = info.turned ? Through(info.outline[i], chain) : quad[i];
   if (std::fabs(quad[1].y - quad[0].y) > 1e-9 || std::fabs(quad[3].x - quad[0].x) > 1e-9) {
     // Turned by an enclosing reference: an ECW view is not drawn; other pictures
     // are turned into the transformed corners.
@@ -484,11 +491,11 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
       // The host draws its picture from the turned lower-left corner, at the
       // size the references give it.
       raiseDrawImage(quad[0], quad[0].DistanceTo(quad[1]), quad[0].DistanceTo(quad[3]));
-      if (info.frame || (e->flags & gx::kEntSelected)) DrawPtbuf(dc, quad, 4, true);
+      if (info.frame) DrawPtbuf(dc, outline, 4, true);
       return;
     }
     if (!preview && !framesOnly && info.pixels) DrawTurnedImage(dc, {info.pixels, info.pixelWidth, info.pixelHeight, info.pixelWidth}, quad);
-    if (preview || framesOnly || !info.pixels || info.frame || (e->flags & gx::kEntSelected)) DrawPtbuf(dc, quad, 4, true);
+    if (preview || framesOnly || !info.pixels || info.frame) DrawPtbuf(dc, outline, 4, true);
     return;
   }
   CGePoint corner = quad[0];
@@ -497,13 +504,16 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
   const double h = far.y - corner.y;
   GxImageView view{info.pixels, info.pixelWidth, info.pixelHeight, info.pixelWidth};
   if (preview) {
-    DrawRect(dc, corner.x, corner.y, far.x, far.y);
+    DrawPtbuf(dc, outline, 4, true);
     return;
   }
   if (!info.pixels && info.hostImage != 0) {
     raiseDrawImage(corner, w, h);
-    if (info.frame || (e->flags & gx::kEntSelected)) DrawRect(dc, corner.x, corner.y, far.x, far.y);
+    if (info.frame) DrawPtbuf(dc, outline, 4, true);
     return;
   }
-  DrawImageRect(dc, info.pixels ? &view : nullptr, corner, w, h, info.frame || (e->flags & gx::kEntSelected));
+  // A turned reference's picture stays within its outline, which is then also the
+  // frame.
+  const GxClipOutline turned{outline, 4, true};
+  DrawImageRect(dc, info.pixels ? &view : nullptr, corner, w, h, info.frame, info.turned ? &turned : nullptr);
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+
 #include "engine/database/engine_context.h"
 #include "engine/database/image_filling.h"
 #include "engine/geometry/grid.h"
 #include "engine/database/palette.h"
 #include "engine/view/printer.h"
+#include "engine/view/qt_paint_device.h"
 #include "engine/view/recording_paint_device.h"
 #include "engine/view/view_test_support.h"
 #include "engine/view/window.h"
@@ -203,6 +208,34 @@ TEST_F(EntityDrawersTest, PrintPreviewDrawsThreeFramesAndItsHint) {
   EXPECT_EQ(lines[2]->pen.color, MakeRgb(0, 0, 255));
   EXPECT_EQ(lines[2]->points[0], win.WorldToPixel(0, 0));
   ASSERT_EQ(dc.Of(Op::kText).size(), 1u);
+
+  // The paper frame is the window's paper, here 100 by 200 mm: from 5 left of the
+  // print window to 95, and from 55 down to -145.
+  ASSERT_TRUE(win.SetPaperSize(100, 200));
+  dc.Clear();
+  win.Paint(dc);
+  lines = dc.Of(Op::kPolyline);
+  ASSERT_EQ(lines.size(), 3u);
+  int right = -100000, top = 100000;
+  for (const GxPixel& p : lines[0]->points) {
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+  }
+  EXPECT_EQ(right, win.WorldToPixel(95, 0).x);
+  EXPECT_EQ(top, win.WorldToPixel(0, 55).y);
+
+  // The hint stands on white over the grey of the window.
+  TestApp();  // texts need the application's fonts
+  QImage img(100, 100, QImage::Format_ARGB32);
+  {
+    QPainter painter(&img);
+    GxQtPaintDevice qdc(painter, 100, 100);
+    win.Paint(qdc);
+  }
+  int white = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) white += img.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+  EXPECT_GT(white, 50);
   win.SetPrintPreview(false);
   dc.Clear();
   win.Paint(dc);

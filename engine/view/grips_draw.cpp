@@ -121,7 +121,11 @@ void GxWindow::DrawGrips(GxPaintDevice& dc) {
       ev->doubles[2] = grip.basePoint.x;
       ev->doubles[3] = grip.basePoint.y;
       ev->doubles[4] = grip.angle;
-      if (ev->Raise() != 0) continue;
+      // Pens and brushes the host makes for a grip go when it returns.
+      const GxHostPaint::Made made = hostPaint.Tally();
+      const std::int32_t rc = ev->Raise();
+      hostPaint.EndEvent(made);
+      if (rc != 0) continue;
     }
     DrawGripShape(dc, pens, grip.kind, WorldToPixel(marker), WorldToPixel(grip.basePoint), grip.angle, g);
   }

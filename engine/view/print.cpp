@@ -123,7 +123,7 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
           const GxExtents pageView = VisibleRect();
           const unsigned keepW = PixelWidth();
           const unsigned keepH = PixelHeight();
-          SetView(pw, false);
+          SetView(pw, false);  // refused while the view is locked
           if (bw >= 10 && bh >= 10) SetPixelSize(static_cast<unsigned>(bw), static_cast<unsigned>(bh), true);
           {
             QPainter ip(&img);
@@ -178,8 +178,10 @@ void GxWindow::DrawPrintFrames(GxPaintDevice& dc, bool withText) {
   const CPrinter& cp = ThePrinter();
   const GxPrintRequest& r = previewRequest_;
   const double s = r.scale > 0 ? r.scale : 1.0;
-  const double w = cp.paperWidth;
-  const double h = cp.paperHeight;
+  // The window's paper: the shown layout's page setup or what the paper
+  // operations set, not the printer's.
+  const double w = windowPaper_.width;
+  const double h = windowPaper_.height;
   const double l = cp.marginLeft, rr = cp.marginRight, b = cp.marginBottom, t = cp.marginTop;
   const GxExtents& pw = r.window;
   GxExtents paper;
@@ -210,7 +212,9 @@ void GxWindow::DrawPrintFrames(GxPaintDevice& dc, bool withText) {
   if (withText) {
     const GxPixel top = WorldToPixel((paper.xMin + paper.xMax) / 2, paper.yMax);
     dc.SetTextColor(0);
+    dc.SetBackground(MakeRgb(255, 255, 255), true);
     dc.Text(top.x, top.y - 5, u" Print preview mode,  Esc - exit,  Enter - 'Print' dialog ",
             FontSpec(0, kTextCenter | kTextBottom));
+    dc.SetBackground(MakeRgb(255, 255, 255), false);
   }
 }

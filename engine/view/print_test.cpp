@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPrinter>
 #include <QProcess>
@@ -57,6 +58,46 @@ TEST_P(PrintTest, PrintsAPdfWhoseFirstPageRenders) {
   const QString prefix = dir.filePath("page");
   ASSERT_EQ(QProcess::execute(pdftoppm, {"-png", "-f", "1", "-l", "1", "-r", "30", pdf, prefix}), 0);
   EXPECT_TRUE(QFile::exists(prefix + "-1.png") || QFile::exists(prefix + "-01.png"));
+}
+
+// A locked view keeps its rectangle for the raster picture too: with the view
+// locked away from the drawing the saved picture is blank.
+TEST(PrintRasterTest, ALockedViewKeepsItsRectangleForThePicture) {
+  TestApp();
+  ResetEngineContext();
+  QTemporaryDir dir;
+  GxDrawing drawing;
+  drawing.InitNew();
+  TestPoly::Add(drawing.ModelSpace(), {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+  TestPoly::Add(drawing.ModelSpace(), {{0, 0}, {100, 100}});
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    GxWindow win;
+    win.SetPixelSize(200, 200, false);
+    win.SetBlock(drawing.ModelSpace(), false);
+    win.ZoomBox({1000, 1000, 1100, 1100});
+    win.SetViewLock(locked);
+    ThePrinter() = CPrinter{};
+    ThePrinter().rasterOn = true;
+    ThePrinter().saveRaster = true;
+    const QString picture = dir.filePath(locked ? "locked.bmp" : "free.bmp");
+    ThePrinter().rasterFile = picture.toStdU16String();
+    GxPrintRequest req;
+    req.window = {0, 0, 100, 100};
+    req.scale = 1.0;
+    ASSERT_TRUE(win.PrintToPdf(dir.filePath("raster.pdf").toStdU16String(), req));
+    const QImage img(picture);
+    ASSERT_FALSE(img.isNull());
+    int ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) ink += qGray(img.pixel(x, y)) < 200 ? 1 : 0;
+    if (locked) {
+      EXPECT_EQ(ink, 0);
+    } else {
+      EXPECT_GT(ink, 100);
+    }
+  }
+  ThePrinter() = CPrinter{};
 }
 
 TEST_P(PrintTest, EachCopyIsAPage) {

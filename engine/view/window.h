@@ -484,6 +484,9 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void DrawImageRect(GxPaintDevice& dc, const GxImageView* image, const CGePoint& corner, double w, double h,
                      bool frame, const GxClipOutline* clip = nullptr);
   void DrawRectLattice(GxPaintDevice& dc, const CGePoint& centre, double w, double h, double angle);
+  /// The picture mapped onto a parallelogram (lower left, lower right, upper right,
+  /// upper left in drawing units).
+  void DrawTurnedImage(GxPaintDevice& dc, const GxImageView& image, const CGePoint quad[4]);
 
   // ---- Raster output, previews and comparison (any thread, no display needed) ----------
   bool RenderToImage(const GxExtents& box, double pixelSize, GxRasterImage& out);
@@ -865,7 +868,6 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void DrawMText(GxPaintDevice& dc, GxDbEntity* e, bool fast, const GxInsertXform* chain);
   void DrawPtArray(GxPaintDevice& dc, GxDbEntity* e, bool preview);
   void DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
-  void DrawTurnedImage(GxPaintDevice& dc, const GxImageView& image, const CGePoint quad[4]);
   void BatchSegment(GxPaintDevice& dc, GxPixel a, GxPixel b);
   void BatchRun(GxPaintDevice& dc, const GxPixel* px, int count);
   void FlushBatch(GxPaintDevice& dc);

@@ -732,7 +732,10 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
     ev->block = block_;
     ev->handle2 = &dc;
     ev->ints[0] = 0;
+    // Pens and brushes the host makes in a paint procedure go when it returns.
+    const GxHostPaint::Made made = hostPaint.Tally();
     rc = ev->Raise();
+    hostPaint.EndEvent(made);
   }
   if (rc == 0) {
     if (gridObject_) DrawGridObject(dc, *gridObject_, gridMode_ != 0, gridLineColor_, gridNodeColor_);
@@ -751,7 +754,9 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
     ev->block = block_;
     ev->handle2 = &dc;
     ev->ints[0] = 1;
+    const GxHostPaint::Made made = hostPaint.Tally();
     ev->Raise();
+    hostPaint.EndEvent(made);
   }
   if (!hostGrips_.empty()) DrawGrips(dc);
   DrawActiveVports(dc);

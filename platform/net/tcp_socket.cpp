@@ -83,10 +83,10 @@ void TcpSocket::Fail(NetStatus status, int error) {
     error_ = error;
 }
 
-bool TcpSocket::Connect(const std::string& host, int port, uint32_t timeoutMs) {
+bool TcpSocket::Connect(const std::string& host, int port, uint32_t timeoutMs, Family family) {
     Close();
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = family == Family::IPv4 ? AF_INET : AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
@@ -100,6 +100,7 @@ bool TcpSocket::Connect(const std::string& host, int port, uint32_t timeoutMs) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {
             Fail(NetStatus::Create, errno);
+            if (family == Family::IPv4) break;
             continue;
         }
         int error = 0;
@@ -122,6 +123,7 @@ bool TcpSocket::Connect(const std::string& host, int port, uint32_t timeoutMs) {
         ::close(fd);
         Fail(error == ECONNREFUSED ? NetStatus::Refused : error == ETIMEDOUT ? NetStatus::TimedOut : NetStatus::Failed,
              error);
+        if (family == Family::IPv4) break;
     }
     ::freeaddrinfo(found);
     return fd_ >= 0;

@@ -35,9 +35,14 @@ public:
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
 
+    /// Which addresses of a host Connect tries.
+    enum class Family {
+        Any,   ///< every address the name resolves to, IPv6 and IPv4, in turn
+        IPv4,  ///< only the first IPv4 address: a name without one does not resolve
+    };
     /// Connects to host:port (a dotted address or a name), waiting at most timeoutMs.
     /// Closes a previous connection first. False with LastStatus set on failure.
-    bool Connect(const std::string& host, int port, uint32_t timeoutMs);
+    bool Connect(const std::string& host, int port, uint32_t timeoutMs, Family family = Family::Any);
     bool IsConnected() const { return fd_ >= 0; }
     void Close();
 

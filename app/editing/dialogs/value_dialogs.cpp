@@ -42,6 +42,13 @@ std::optional<double> WholeNumber(const QString& text) {
   return v;
 }
 
+// As much of a number as the text begins with, 0 without one; "inf" and "nan" are no
+// scale either.
+double LeadingNumber(const QString& text) {
+  const double v = std::atof(text.toStdString().c_str());
+  return std::isfinite(v) ? v : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- rotation
@@ -122,26 +129,28 @@ void COffsetDialog::showEvent(QShowEvent* event) {
 }
 
 void COffsetDialog::accept() {
-  const std::optional<double> x = WholeNumber(m_offsetX->text()), y = WholeNumber(m_offsetY->text());
-  const std::optional<double> sx = WholeNumber(m_scaleX->text()), sy = WholeNumber(m_scaleY->text());
-  editing::TEditNotice notice;
-  for (QLineEdit* edit : {m_offsetX, m_offsetY, m_scaleX, m_scaleY}) {
+  // The offsets must be numbers: the window stays open on the first that is not, once
+  // the operator has read why. A scaling that is no number is 0, which scales nothing.
+  for (QLineEdit* edit : {m_offsetX, m_offsetY}) {
     if (!WholeNumber(edit->text())) {
-      notice.text = "Please enter a number";
-      notice.timeoutMs = 1000;
+      editing::TEditNotice notice;
+      notice.text = res::SelectLangText(m_services.params->Settings.Info.Language, "请输入一个数字。",
+                                        "Please enter a number.", "請輸入一個數字。");
       m_services.Ask(notice);
       edit->setFocus();
       edit->selectAll();
       return;
     }
   }
+  const double x = *WholeNumber(m_offsetX->text()), y = *WholeNumber(m_offsetY->text());
+  const double sx = LeadingNumber(m_scaleX->text()), sy = LeadingNumber(m_scaleY->text());
   TControlParaInfo& c = m_services.params->ControlPara.Info;
   c.UseOffset = m_useOffset->isChecked() ? 1 : 0;
-  c.OffsetX = *x;
-  c.OffsetY = *y;
+  c.OffsetX = x;
+  c.OffsetY = y;
   c.ReduceExpand = m_useScale->isChecked() ? 1 : 0;
-  c.ReduceExpandX = *sx;
-  c.ReduceExpandY = *sy;
+  c.ReduceExpandX = sx;
+  c.ReduceExpandY = sy;
   // The save is neither confirmed nor checked; the dialog closes.
   m_services.params->ControlPara.Save();
   QDialog::accept();

@@ -43,7 +43,8 @@ GxPrintRequest PageSetupRequest(const GxDbBlock& block) {
   request.scale = page.printScale > 0 ? page.printScale : (block.GetInsUnits() == 1 ? 25.4 : 1.0);
   request.scaleLineweights = page.printScaleLineweights != 0;
   request.monochrome = page.printMonochrome != 0;
-  request.copies = std::clamp(page.printCopies, 1, 100);
+  // A count outside 1..100 prints one copy; the device print sees to that.
+  request.copies = page.printCopies;
   return request;
 }
 

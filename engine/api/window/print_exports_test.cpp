@@ -119,6 +119,22 @@ TEST_F(PrintExportsTest, ABlockPrintTakesItsCopiesFromThePageSetupAndItsOptionBi
   EXPECT_GT(red[2], red[0] * 3 / 2) << "the wide line grows with the print";
 }
 
+// A page setup asking for no copies, or for more than a print takes, prints one.
+TEST_F(PrintExportsTest, CopiesOutsideOneToAHundredPrintOne) {
+  const struct {
+    int asked, pages;
+  } cases[] = {{150, 1}, {101, 1}, {0, 1}, {-3, 1}, {2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    model->page.printCopies = c.asked;
+    const QString pdf = dir.filePath(QString("copies%1.pdf").arg(c.asked + 10));
+    PrintTo(pdf);
+    ASSERT_EQ(gxPrintBlock(gx::HandleOf(model), 0, 0, 100, 100, 1.0, 10, 10, 0), 1);
+    CPrinter::ReleaseDevice();
+    EXPECT_EQ(Pages(pdf).size(), static_cast<std::size_t>(c.pages));
+  }
+}
+
 TEST_F(PrintExportsTest, LayoutsOnlyAndNothingWithoutAPrinter) {
   EXPECT_EQ(gxPrintBlock(gx::HandleOf(model), 0, 0, 100, 100, 1, 0, 0, 0), 0);  // no printer at all
   PrintTo(dir.filePath("layout.pdf"));

@@ -378,6 +378,28 @@ TEST_F(WindowBehaviourHost, PensAndBrushesMadeForAGripDragOrTheCursorEndWithThei
   EXPECT_EQ(madeHeard.leftOver, 0) << "cursor";
 }
 
+// Pens and brushes a paint, grip or picture procedure makes go when it returns:
+// the next call within the same paint finds none of them.
+TEST_F(WindowBehaviourHost, PensAndBrushesMadeInAPaintProcedureEndWithIt) {
+  static int owner = 0;
+  ASSERT_EQ(gxWndZoomRect(window, 0, 0, 100, 100), 1);
+  ASSERT_EQ(gxGripAdd(window, &owner, 1, 0, 50, 50, 0, 0, 0), 1);
+  ASSERT_EQ(gxGripAdd(window, &owner, 2, 0, 60, 60, 0, 0, 0), 1);
+  ASSERT_NE(gxBlockAddImagePlace(model, 7, 10, 10, 20, 10, 0), nullptr);
+  ASSERT_NE(gxBlockAddImagePlace(model, 8, 40, 10, 20, 10, 0), nullptr);
+  for (const int event : {102, 165, 141}) {
+    SCOPED_TRACE(event);
+    ASSERT_NE(gxEventSetProc(event, &MakeOwnPenAndBrush, 0, nullptr), nullptr);
+    madeHeard = {};
+    ASSERT_EQ(gxWndRedraw(window), 1);
+    QCoreApplication::processEvents();
+    gxEventSetProc(event, nullptr, 0, nullptr);
+    EXPECT_GE(madeHeard.steps, 2);
+    EXPECT_EQ(madeHeard.made, 2 * madeHeard.steps);
+    EXPECT_EQ(madeHeard.leftOver, 0);
+  }
+}
+
 TEST_F(WindowBehaviourHost, TheLibraryWatermarkIsWrittenAcrossTheView) {
   const QColor green(0, 200, 0);
   ASSERT_EQ(gxPropPutInt(nullptr, 38, 0x00C800), 1);  // RGB(0, 200, 0), red in the low byte

@@ -444,17 +444,22 @@ class PopupReader {
   QTimer poll_;
 };
 
-// A picture inside a turned block reference is drawn turned with it, not as its frame.
-TEST_F(HostTest, APictureInsideATurnedReferenceIsDrawnTurned) {
-  GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
-  ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
+// A 4 x 4 picture of plain green (0, 200, 0) in the drawing's image table.
+GXHANDLE AddGreenImage(GXHANDLE drawing) {
   unsigned char pixels[4 * 4 * 3];
   for (std::size_t i = 0; i < sizeof pixels; i += 3) {
     pixels[i] = 0;  // blue, green, red
     pixels[i + 1] = 200;
     pixels[i + 2] = 0;
   }
-  GXHANDLE image = gxDrwAddImage2(drawing, u"Green", 4, 4, 24, pixels, static_cast<int>(sizeof pixels));
+  return gxDrwAddImage2(drawing, u"Green", 4, 4, 24, pixels, static_cast<int>(sizeof pixels));
+}
+
+// A picture inside a turned block reference is drawn turned with it, not as its frame.
+TEST_F(HostTest, APictureInsideATurnedReferenceIsDrawnTurned) {
+  GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
+  GXHANDLE image = AddGreenImage(drawing);
   GXHANDLE part = gxDrwAddBlock(drawing, u"Part", 0, 0);
   ASSERT_TRUE(image && part);
   ASSERT_NE(gxBlockAddImageRef(part, image, 0, 0, 40, 40, 0), nullptr);
@@ -542,6 +547,56 @@ TEST_F(HostTest, APictureTheHostDrawsIsAskedForInsideATurnedReference) {
   EXPECT_EQ(shot.pixelColor(cx, cy), QColor(0, 0, 255)) << "what the host drew shows";
   EXPECT_EQ(gxDeleteWindow(window), 1);
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+// An image reference turned by its own rotation is framed along its turned sides,
+// not along the upright box around them; being selected adds no frame.
+TEST_F(HostTest, ATurnedImagesFrameFollowsItsSides) {
+  const struct {
+    const char* what;
+    int border;
+    bool selected;
+  } cases[] = {{"framed", 1, false}, {"selected, no frame", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
+    GXHANDLE image = AddGreenImage(drawing);
+    ASSERT_NE(image, nullptr);
+    // 100 by 20 about (100, 100), turned by 30 degrees: its upright box runs from
+    // (51.7, 66.3) to (148.3, 133.7); the turned top side meets the box's top only
+    // at (138.3, 133.7).
+    GXHANDLE ref = gxBlockAddImageRef(model, image, 50, 90, 100, 20, c.border);
+    ASSERT_NE(ref, nullptr);
+    ASSERT_EQ(gxEntRotate(ref, 100, 100, M_PI / 6), 1);
+    if (c.selected) {
+      ASSERT_EQ(gxBlockSelectEnt(model, ref, 1), 1);
+    }
+    ASSERT_EQ(gxWndZoomRect(window, 0, 0, 200, 200), 1);
+    ASSERT_EQ(gxWndRedraw(window), 1);
+    const QImage shot = Grab();
+    const QColor background = shot.pixelColor(5, 5);
+    const QColor green(0, 200, 0);
+    // Anything but the background and the picture within a pixel of the point.
+    const auto lineNear = [&](double x, double y) {
+      int px = 0, py = 0;
+      EXPECT_EQ(gxWndCoordFromDrw(window, x, y, &px, &py), 1);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const QColor seen = shot.pixelColor(px + dx, py + dy);
+          if (seen != background && seen != green) return true;
+        }
+      return false;
+    };
+    EXPECT_FALSE(lineNear(70, 100 + 10 * std::cos(M_PI / 6) + 50 * std::sin(M_PI / 6))) << "the box's top side";
+    EXPECT_FALSE(lineNear(100 - 50 * std::cos(M_PI / 6) - 10 * std::sin(M_PI / 6), 110)) << "the box's left side";
+    if (c.border) {
+      // The middle of the turned top side.
+      EXPECT_TRUE(lineNear(100 - 10 * std::sin(M_PI / 6), 100 + 10 * std::cos(M_PI / 6)));
+    }
+    EXPECT_EQ(gxDeleteWindow(window), 1);
+    EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+  }
 }
 
 TEST_F(HostTest, ARightClickOnATurnedImageOffersItsItemsOnlyOverThePicture) {
