@@ -31,6 +31,7 @@
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
@@ -45,9 +46,10 @@ QString ReelDlgText(const char* simplified) { return QString::fromUtf8(res::Dial
 using platform::FormatC;
 
 constexpr int kRightOperate = 310;
-constexpr const char* kBusyText = "加工正在运行中不可操作";
-constexpr const char* kNoRightText = "当前用户没有操作权限";
-constexpr const char* kWrongPasswordText = "密码错误不能修改相关参数";
+// The reel window's refusals, in the interface language.
+std::string BusyText() { return res::LoadText(IDS_PROCESSING_BUSY); }
+std::string NoRightText() { return res::LoadText(IDS_NO_PERMISSION); }
+std::string WrongPasswordText() { return res::LoadText(IDS_WRONG_PASSWORD); }
 // How long the closing window waits for the stopped run of the line to end.
 constexpr qint64 kRunEndWaitMs = 10000;
 
@@ -426,7 +428,7 @@ QWidget* CCapParaDlg::Control(int id) const {
 
 bool CCapParaDlg::Busy() {
   if (!(m_s.manager && m_s.manager->IsRunning())) return false;
-  Message(kBusyText, 1000);
+  Message(BusyText(), 1000);
   return true;
 }
 
@@ -575,14 +577,14 @@ void CCapParaDlg::EnableParameters(bool enable) {
 
 void CCapParaDlg::OnBtnPassword() {
   if (m_s.hasRight && !m_s.hasRight(kRightOperate)) {
-    Message(kNoRightText, 1000);
+    Message(NoRightText(), 1000);
     return;
   }
   if (!m_s.askPassword) return;
   const std::optional<std::string> typed = m_s.askPassword();
   if (!typed) return;
   if (!m_s.settingsPassword.empty() && *typed == m_s.settingsPassword) EnableParameters(true);
-  else Message(kWrongPasswordText, 500);
+  else Message(WrongPasswordText(), 500);
 }
 
 void CCapParaDlg::TakeControls() {
@@ -1057,7 +1059,7 @@ void CCapParaDlg::OnChkCombinedBeam() {
   if (scanner) scanner->LaserOff();
   if (m_s.hasRight && !m_s.hasRight(kRightOperate)) {
     box->setChecked(c.ComposionLight != 0);
-    Message(kNoRightText, 1000);
+    Message(NoRightText(), 1000);
     return;
   }
   c.ComposionLight = on ? 1 : 0;
@@ -1240,7 +1242,7 @@ void CPlatformDialog::showEvent(QShowEvent* event) {
 
 bool CPlatformDialog::Busy() {
   if (!(m_manager && m_manager->IsRunning())) return false;
-  CapBox(m_prompts, kBusyText, IPromptService::IconInformation, 1000);
+  CapBox(m_prompts, BusyText(), IPromptService::IconInformation, 1000);
   return true;
 }
 
@@ -1293,14 +1295,14 @@ void CPlatformDialog::OnBtnMove() {
 
 void CPlatformDialog::OnBtnPassword() {
   if (m_hasRight && !m_hasRight(kRightOperate)) {
-    CapBox(m_prompts, kNoRightText, IPromptService::IconInformation, 1000);
+    CapBox(m_prompts, NoRightText(), IPromptService::IconInformation, 1000);
     return;
   }
   if (!m_askPassword) return;
   const std::optional<std::string> typed = m_askPassword();
   if (!typed) return;
   if (!m_password.empty() && *typed == m_password) EnableParameters(true);
-  else CapBox(m_prompts, kWrongPasswordText, IPromptService::IconInformation, 500);
+  else CapBox(m_prompts, WrongPasswordText(), IPromptService::IconInformation, 500);
 }
 
 // ---- the double-head dialog ----

@@ -207,17 +207,29 @@ void CCapTaskMgr::Start() {
   }
   if (!Window()) {
     const std::string text = "没有打开过卷料参数界面不能加工";
-    ReelBox(m_s.prompts, text, IPromptService::IconInformation, 3000);
+    ReelBox(m_s.prompts,
+            res::SelectLangText(res::InterfaceLanguage(), "没有打开过卷料参数界面不能加工",
+                                "The reel parameter window was never opened: the job cannot be cut",
+                                "沒有開啟過捲料參數介面不能加工"),
+            IPromptService::IconInformation, 3000);
     ReelLog(CLogger::INFO, text);
     return;
   }
   if (c.MixProcess) {
     if (m_s.params->DevicePara.Info.FlyCutType == 1) {
-      ReelBox(m_s.prompts, "使用了混合加工，主加工不能是二维飞行", IPromptService::IconInformation, 5000);
+      ReelBox(m_s.prompts,
+              res::SelectLangText(res::InterfaceLanguage(), "使用了混合加工，主加工不能是二维飞行",
+                                  "Mixed processing is on: the main processing cannot be the 2D fly",
+                                  "使用了混合加工，主加工不能是二維飛行"),
+              IPromptService::IconInformation, 5000);
       return;
     }
     if (m_s.params->FlyCutPara.Info.LayerOrderCut) {
-      ReelBox(m_s.prompts, "使用了混合加工，二维飞行不能使用按层顺序加工功能", IPromptService::IconInformation, 5000);
+      ReelBox(m_s.prompts,
+              res::SelectLangText(res::InterfaceLanguage(), "使用了混合加工，二维飞行不能使用按层顺序加工功能",
+                                  "Mixed processing is on: the 2D fly cannot cut layer by layer",
+                                  "使用了混合加工，二維飛行不能使用按層順序加工功能"),
+              IPromptService::IconInformation, 5000);
       return;
     }
   }
@@ -310,7 +322,14 @@ bool CCapTaskMgr::RunStartChecks() {
   if (c.UseSplitCompositionLaserCheck) {
     const bool split = m_workMode == 1 || m_workMode == 2;
     if (!m_s.cutter->ReadIOBit(split ? rb::kInBeamSplit : rb::kInBeamCombine, true)) {
-      ReelBox(m_s.prompts, split ? "分光不到位，不能加工！" : "合光不到位，不能加工！", IPromptService::IconInformation, 0);
+      ReelBox(
+          m_s.prompts,
+          split
+              ? res::SelectLangText(res::InterfaceLanguage(), "分光不到位，不能加工！",
+                                    "The beam split is not in place: the job cannot be cut!", "分光不到位，不能加工！")
+              : res::SelectLangText(res::InterfaceLanguage(), "合光不到位，不能加工！",
+                                    "The beam join is not in place: the job cannot be cut!", "合光不到位，不能加工！"),
+          IPromptService::IconInformation, 0);
       return false;
     }
   }
@@ -462,7 +481,11 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
           }
           const TDeviceParaInfo& d = p.DevicePara.Info;
           if (d.SupportFlyCut && (d.FlyCutType == 1 || c.MixProcess) && !PrepareFly2D()) {
-            ReelBox(m_s.prompts, "二维飞行数据准备未完成，不能加工", IPromptService::IconInformation, 0);
+            ReelBox(m_s.prompts,
+                    res::SelectLangText(res::InterfaceLanguage(), "二维飞行数据准备未完成，不能加工",
+                                        "The 2D fly data is not ready: the job cannot be cut",
+                                        "二維飛行資料準備未完成，不能加工"),
+                    IPromptService::IconInformation, 0);
             AbandonRow();
             break;
           }
@@ -486,7 +509,11 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
             Send(lv::Assign(lv::kAlarm, 1));
             Send(lv::Assign(lv::kAlarmLamp, 1));
             ReelLog(CLogger::WARNING, Text(reel_text::kMaterialUsedUp));
-            ReelBox(m_s.prompts, "检测没有料，将暂停加工，请处理", IPromptService::IconInformation, 30000);
+            ReelBox(m_s.prompts,
+                    res::SelectLangText(res::InterfaceLanguage(), "检测没有料，将暂停加工，请处理",
+                                        "No material is detected: the job pauses, please see to it",
+                                        "偵測沒有料，將暫停加工，請處理"),
+                    IPromptService::IconInformation, 30000);
             ReelLog(CLogger::INFO, "检测到没有料，将暂停加工，请处理");
             Send(lv::Assign(lv::kAlarm, 0));
             Send(lv::Assign(lv::kAlarmLamp, 0));
@@ -736,7 +763,10 @@ bool CCapTaskMgr::BuildKnifeLists() {
 bool CCapTaskMgr::CheckKnifeConsistency() {
   const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
   if (m_checkIndex < 0 || m_checkIndex >= static_cast<int>(m_sheetLengths.size())) {
-    ReelBox(m_s.prompts, "WaitforKnife index error", IPromptService::IconInformation, 0);
+    ReelBox(m_s.prompts,
+            res::SelectLangText(res::InterfaceLanguage(), "等待刀位序号错误", "WaitforKnife index error",
+                                "等待刀位序號錯誤"),
+            IPromptService::IconInformation, 0);
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "WaitforKnife index error %d", m_checkIndex);
     if (m_s.pauseLine) m_s.pauseLine();
     return false;
@@ -820,7 +850,9 @@ void CCapTaskMgr::NextSection() {
 
 bool CCapTaskMgr::IsQueueFinished() {
   if (!Window()) {
-    ReelBox(m_s.prompts, "Cap handle NULL", IPromptService::IconInformation, 0);
+    ReelBox(m_s.prompts,
+            res::SelectLangText(res::InterfaceLanguage(), "卷料句柄为空", "Cap handle NULL", "捲料控制代碼為空"),
+            IPromptService::IconInformation, 0);
     return false;
   }
   return m_currentRow >= static_cast<int>(QueueRows().size());
@@ -991,7 +1023,10 @@ bool CCapTaskMgr::PrepareFly2D() {
   cutter.CollectFly2DDrills(8);
   ReelLog(CLogger::INFO, "准备加工数据");
   if (!cutter.AddDrillsToFly2D()) {
-    ReelBox(m_s.prompts, "准备加工数据失败", IPromptService::IconInformation, 0);
+    ReelBox(m_s.prompts,
+            res::SelectLangText(res::InterfaceLanguage(), "准备加工数据失败", "Preparing the cutting data failed",
+                                "準備加工資料失敗"),
+            IPromptService::IconInformation, 0);
     return false;
   }
   ReelLog(CLogger::INFO, "设置飞行参数");
@@ -1006,7 +1041,10 @@ bool CCapTaskMgr::PrepareFly2D() {
   if (!mgr.Adapter().IsOpened()) cutter.OpenFly2D();
   mgr.SetInitPara(fly, layers, machine);
   if (mgr.Drills().empty()) {
-    ReelBox(m_s.prompts, "数据为空不能进行数据规划！", IPromptService::IconInformation, 0);
+    ReelBox(m_s.prompts,
+            res::SelectLangText(res::InterfaceLanguage(), "数据为空不能进行数据规划！",
+                                "No data: the data cannot be planned!", "資料為空不能進行資料規劃！"),
+            IPromptService::IconInformation, 0);
     return false;
   }
   ReelLog(CLogger::INFO, "数据规划");

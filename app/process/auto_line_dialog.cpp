@@ -281,7 +281,11 @@ bool CAutoStandardCutDlg::OnOK() {
       !ValidCount(p.numberY) || !ParseD(text(kPitchX), &p.pitchX) || !ParseD(text(kPitchY), &p.pitchY) ||
       (Conveyor() && (!ParseD(text(2143), &width) || !ParseD(text(2144), &base)))) {
     ptx::ShowBox(m_s.run.prompts,
-                 Conveyor() ? "Please enter an integer between 1 and 10." : "Please enter an integer between 1 and 40.",
+                 Conveyor()
+                     ? res::SelectLangText(res::InterfaceLanguage(), "请输入1到10之间的整数。",
+                                           "Please enter an integer between 1 and 10.", "請輸入1到10之間的整數。")
+                     : res::SelectLangText(res::InterfaceLanguage(), "请输入1到40之间的整数。",
+                                           "Please enter an integer between 1 and 40.", "請輸入1到40之間的整數。"),
                  IPromptService::IconWarning, 2000);
     ShowValues();
     return false;
@@ -622,7 +626,10 @@ void CAutoStandardCutDlg::BuildConveyorButtons(QBoxLayout* row) {
     const bool started = m_s.startProgram ? m_s.startProgram(program)
                                           : m_s.run.panel && m_s.run.panel->OutsidePrograms().Start(program) > 0;
     if (!started)
-      production_text::ShowBox(m_s.run.prompts, "Cannot start " + program.string(), IPromptService::IconWarning);
+      production_text::ShowBox(
+          m_s.run.prompts,
+          res::SelectLangText(res::InterfaceLanguage(), "无法启动 ", "Cannot start ", "無法啟動 ") + program.string(),
+          IPromptService::IconWarning);
   });
 }
 

@@ -171,7 +171,7 @@ TEST_F(LineDialog, TheConveyorLineRefusesElevenAndRightToLeftLoadsAtTheFetchPosi
   EXPECT_TRUE(modes.Has(IProductionModes::AutoLine2));
   dialog->findChild<QLineEdit*>("1454")->setText("11");
   EXPECT_FALSE(dialog->OnOK());
-  EXPECT_TRUE(prompts.Shown("Please enter an integer between 1 and 10."));
+  EXPECT_TRUE(prompts.Shown("请输入1到10之间的整数。"));
   EXPECT_EQ(store->ControlPara.Info.NumberX.Get(), 2);
   dialog->findChild<QLineEdit*>("1454")->setText("2");
   ASSERT_TRUE(modes.Act(IProductionModes::AutoLine2, IProductionModes::Start));
@@ -258,7 +258,7 @@ TEST_F(LineDialog, TheConveyorsClampLoadJogAndPlcButtonsDriveTheirOutputsAndMoto
   EXPECT_EQ(started[0], home / "PLC" / "OmronPlcIO.exe");
   startWorks = false;
   QTest::mouseClick(dialog.findChild<QPushButton*>("1376"), Qt::LeftButton);
-  EXPECT_TRUE(prompts.Shown("Cannot start " + (home / "PLC" / "OmronPlcIO.exe").string()));
+  EXPECT_TRUE(prompts.Shown("无法启动 " + (home / "PLC" / "OmronPlcIO.exe").string()));
 
   // Escape does not close the conveyor's window.
   QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -285,7 +285,7 @@ TEST_F(LineDialog, PlanningTheFlyDataOfAJobWithoutDrillsIsToldAndPlansNothing) {
   ASSERT_TRUE(plan->isVisible()) << "the mixed cut offers its planning";
   QTest::mouseClick(plan, Qt::LeftButton);
   EXPECT_EQ(selections, 1) << "the job's contours are selected first";
-  EXPECT_TRUE(prompts.Shown("Data ready faile"));
+  EXPECT_TRUE(prompts.Shown("数据准备失败"));
   EXPECT_TRUE(cutter->FlyScan2D().Drills().empty());
 }
 
@@ -342,7 +342,7 @@ TEST_F(LineDialog, AMissingPlcProgramIsToldAndNothingIsKept) {
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   QTest::mouseClick(dialog.findChild<QPushButton*>("1376"), Qt::LeftButton);
-  EXPECT_TRUE(prompts.Shown("Cannot start " + (home / "PLC" / "OmronPlcIO.exe").string()));
+  EXPECT_TRUE(prompts.Shown("无法启动 " + (home / "PLC" / "OmronPlcIO.exe").string()));
   EXPECT_TRUE(control->OutsidePrograms().Running().empty());
 }
 

@@ -21,6 +21,7 @@
 #include "app/params/para_store.h"
 #include "app/process/production_texts.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace ptx = production_text;
@@ -224,7 +225,10 @@ bool CPlateContrlDlg::OnBtnSave() {
   int delay = 0;
   if (!ParseNumber(text(kX1), &x1) || !ParseNumber(text(kY1), &y1) || !ParseNumber(text(kX2), &x2) ||
       !ParseNumber(text(kY2), &y2) || !ParseInteger(text(kBreakDelay), &delay)) {
-    ptx::ShowBox(m_s.prompts, "Please enter a number.", IPromptService::IconWarning, 2000);
+    ptx::ShowBox(
+        m_s.prompts,
+        res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字。", "Please enter a number.", "請輸入一個數字。"),
+        IPromptService::IconWarning, 2000);
     return false;
   }
   TDpaParaInfo& a = m_s.params->DpaPara.Info;

@@ -283,12 +283,18 @@ bool CHighAndLowMirrorDlg::OnBtnSave() {
   auto text = [this](int id) { return findChild<QLineEdit*>(QString::number(id))->text(); };
   if (!ParseCount(text(kCountX), &countX) || !ValidHighLowCount(countX) || !ParseCount(text(kCountY), &countY) ||
       !ValidHighLowCount(countY)) {
-    ptx::ShowBox(m_s.prompts, "Please enter an integer between 1 and 10.", IPromptService::IconWarning, 2000);
+    ptx::ShowBox(m_s.prompts,
+                 res::SelectLangText(res::InterfaceLanguage(), "请输入1到10之间的整数。",
+                                     "Please enter an integer between 1 and 10.", "請輸入1到10之間的整數。"),
+                 IPromptService::IconWarning, 2000);
     return false;
   }
   if (!ParseHighLowNumber(text(kHighLowPitchX), &pitchX) || !ParseHighLowNumber(text(kHighLowPitchY), &pitchY) ||
       !ParseHighLowNumber(text(kDirX), &dirX) || !ParseHighLowNumber(text(kDirY), &dirY)) {
-    ptx::ShowBox(m_s.prompts, "Please enter a number.", IPromptService::IconWarning, 2000);
+    ptx::ShowBox(
+        m_s.prompts,
+        res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字。", "Please enter a number.", "請輸入一個數字。"),
+        IPromptService::IconWarning, 2000);
     return false;
   }
   m_run->pitchX = pitchX;

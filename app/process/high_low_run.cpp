@@ -13,6 +13,7 @@
 #include "app/process/block_select_grid.h"
 #include "app/process/process_control.h"
 #include "app/process/production_texts.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/vision/mark_locator.h"
 #include "platform/core/clock.h"
@@ -214,7 +215,10 @@ bool CHighLowRun::RecogniseDirection(CThreadRunner* runner) {
       IsDefaultTemplate(name) ? dir / "HexSightPara.ini" : dir / "VisionData" / (name + ".ini");
   XIIR* vision = cutter.Vision();
   if (!vision || unsafe) {
-    ptx::ShowBox(m_s.prompts, "Recognise direction faile", IPromptService::IconWarning);
+    ptx::ShowBox(
+        m_s.prompts,
+        res::SelectLangText(res::InterfaceLanguage(), "识别方向失败", "Recognise direction faile", "辨識方向失敗"),
+        IPromptService::IconWarning);
     return false;
   }
   vision->LoadParaFile(file.string(), 0, 0);
@@ -224,7 +228,10 @@ bool CHighLowRun::RecogniseDirection(CThreadRunner* runner) {
   platform::SleepMs(100);
   double x = 0, y = 0, third = 0;
   if (!vision->GetAverageResult(&x, &y, &third)) {
-    ptx::ShowBox(m_s.prompts, "Recognise direction faile", IPromptService::IconWarning);
+    ptx::ShowBox(
+        m_s.prompts,
+        res::SelectLangText(res::InterfaceLanguage(), "识别方向失败", "Recognise direction faile", "辨識方向失敗"),
+        IPromptService::IconWarning);
     return false;
   }
   return true;

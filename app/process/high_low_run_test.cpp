@@ -134,7 +134,7 @@ TEST_F(HighLowOnSimulatedMachine, TheWindowRefusesCountsOutsideOneToTenAndTheMod
     EXPECT_EQ(store->ControlPara.Info.NumberX.Get(), 2) << bad;
     EXPECT_EQ(dialog->GridCtrl().Grid().Columns(), 2) << bad;
   }
-  EXPECT_TRUE(prompts.Shown("Please enter an integer between 1 and 10."));
+  EXPECT_TRUE(prompts.Shown("请输入1到10之间的整数。"));
   countX->setText("3");
   QTest::mouseClick(dialog->findChild<QPushButton*>("1612"), Qt::LeftButton);
   EXPECT_EQ(store->ControlPara.Info.NumberX.Get(), 3);

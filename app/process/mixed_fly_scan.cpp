@@ -7,6 +7,7 @@
 #include "app/executor/layer_cut_para.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/message_port.h"
@@ -73,7 +74,10 @@ int FlyScanElement(const TMixedFlyServices& s, CThreadRunner* runner) {
     const double lift = layer.HeadHeight + d.FocusOffset + i * layer.PatformMoveZDist;
     if (!cutter.MoveZToWorkHeight(runner, lift + d.HeadHeight, lift + d.HeadHeight2)) return 0;
     if (!mgr.StartFly()) {
-      Box(s.prompts, "启动二维飞行失败！", IPromptService::IconWarning);
+      Box(s.prompts,
+          res::SelectLangText(res::InterfaceLanguage(), "启动二维飞行失败！", "Starting the 2D fly failed!",
+                              "啟動二維飛行失敗！"),
+          IPromptService::IconWarning);
       PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 0, 2);
       if (spwm) send("SPWM FPS CLOSE");
       return 0;
@@ -98,7 +102,10 @@ int FlyScanElement(const TMixedFlyServices& s, CThreadRunner* runner) {
         cutter.SetOutputBit(3, false);
         cutter.SetOutputBit(4, false);
         cutter.SetOutputBit(7, true);
-        Box(s.prompts, "二维飞行触碰到了极限，停止飞行", IPromptService::IconWarning);
+        Box(s.prompts,
+            res::SelectLangText(res::InterfaceLanguage(), "二维飞行触碰到了极限，停止飞行",
+                                "The 2D fly touched a limit: the fly stops", "二維飛行觸碰到了極限，停止飛行"),
+            IPromptService::IconWarning);
         cutter.SetOutputBit(2, false);
         cutter.SetOutputBit(3, false);
         cutter.SetOutputBit(4, true);
@@ -125,7 +132,8 @@ int PlanFlyData(const TMixedFlyServices& s) {
   DVCutter& cutter = *s.cutter;
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "Data ready");
   if (!cutter.AddDrillsToFly2D()) {
-    Box(s.prompts, "Data ready faile", IPromptService::IconNone);
+    Box(s.prompts, res::SelectLangText(res::InterfaceLanguage(), "数据准备失败", "Data ready faile", "資料準備失敗"),
+        IPromptService::IconNone);
     return 0;
   }
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "Set fly para");
@@ -136,7 +144,8 @@ int PlanFlyData(const TMixedFlyServices& s) {
   cutter.BuildFly2DPara(fly, layers, machine);
   cutter.FlyScan2D().SetInitPara(fly, layers, machine);
   if (cutter.FlyScan2D().Drills().empty()) {
-    Box(s.prompts, "Data empty！", IPromptService::IconNone);
+    Box(s.prompts, res::SelectLangText(res::InterfaceLanguage(), "数据为空！", "Data empty！", "資料為空！"),
+        IPromptService::IconNone);
     return 0;
   }
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "Data finish");

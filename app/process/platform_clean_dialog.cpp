@@ -14,6 +14,7 @@
 #include "app/params/para_store.h"
 #include "app/process/production_texts.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 
@@ -189,7 +190,10 @@ bool CPlatCleanDlg::OnBtnSave() {
       !ParseCleanNumber(text(kEnd1), &end1) || !ParseCleanNumber(text(kStart2), &start2) || !ParseCleanNumber(text(kEnd2), &end2) ||
       !ParseCleanNumber(text(kComp1), &comp1) || !ParseCleanNumber(text(kComp2), &comp2) || !ParseCleanNumber(speed1, &speed) ||
       !ParseCleanNumber(speed2, &speed)) {
-    ptx::ShowBox(m_prompts, "Please enter a number.", IPromptService::IconWarning, 2000);
+    ptx::ShowBox(
+        m_prompts,
+        res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字。", "Please enter a number.", "請輸入一個數字。"),
+        IPromptService::IconWarning, 2000);
     return false;
   }
   TDpaParaInfo& a = m_s.params->DpaPara.Info;

@@ -589,11 +589,11 @@ void CProcessControl::OnBtnCutSelected() {
   BuildProcessBlocks(&count, &outOfRange);
   if (m_s.drawLock) m_s.drawLock->Release();
   if (count == 0) {
-    Show(pt::kSelectDrills, IPromptService::IconWarning, 0, "提示");
+    Show(pt::kSelectDrills, IPromptService::IconWarning, 0, pt::Text(pt::kPromptCaption));
     return notStarted();
   }
   if (outOfRange) {
-    Show(pt::kDrillsOutOfRange, IPromptService::IconWarning, 0, "提示");
+    Show(pt::kDrillsOutOfRange, IPromptService::IconWarning, 0, pt::Text(pt::kPromptCaption));
     return notStarted();
   }
   LogId(CLogger::INFO, pt::kCutting);

@@ -6,6 +6,7 @@
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
 #include "platform/core/clock.h"
@@ -341,7 +342,9 @@ bool CMachanicalArm::ProbeStackHeight() {
     }
     if (platform::TickMs() - start > kArmSensorTimeoutMs) {
       Send("#8j/");
-      Box("检测不到料高信号", IPromptService::ButtonsOk);
+      Box(res::SelectLangText(res::InterfaceLanguage(), "检测不到料高信号", "No stack height signal is detected",
+                              "偵測不到料高訊號"),
+          IPromptService::ButtonsOk);
       return false;
     }
     platform::SleepMs(15);
@@ -357,7 +360,10 @@ int CMachanicalArm::WatchVacuum() {
     if (platform::TickMs() - start > 4000) {
       ArmLog(CLogger::WARNING, "没有检测到负压信号，料可能已经落");
       RaiseAlarm();
-      if (Box("没有检测到负压信号，是否重试上一步动作？", IPromptService::ButtonsYesNo) == IPromptService::kYes) {
+      if (Box(res::SelectLangText(res::InterfaceLanguage(), "没有检测到负压信号，是否重试上一步动作？",
+                                  "No vacuum signal is detected. Retry the last step?",
+                                  "沒有偵測到負壓訊號，是否重試上一步動作？"),
+              IPromptService::ButtonsYesNo) == IPromptService::kYes) {
         ArmLog(CLogger::WARNING, "继续执行");
         ResetAlarm();
       } else {
@@ -496,7 +502,9 @@ int CMachanicalArm::RunTelda() {
   while (!In(kTelUp)) {
     if (Stopped()) return 0;
     if (platform::TickMs() - upStart > 2000) {
-      Box("取料气缸未到位！", IPromptService::ButtonsOk);
+      Box(res::SelectLangText(res::InterfaceLanguage(), "取料气缸未到位！", "The pick cylinder is not in place!",
+                              "取料氣缸未到位！"),
+          IPromptService::ButtonsOk);
       return 0;
     }
     platform::SleepMs(10);
@@ -589,7 +597,10 @@ bool CMachanicalArm::WaitSuction() {
     if (platform::TickMs() - start > static_cast<uint64_t>(std::max(0, a.nFuYaDelay.Get()))) {
       Out(7, true);
       Out(2, true);
-      Box(platform::FormatC("%dms内未接收到负压信号", a.nFuYaDelay.Get()), IPromptService::ButtonsOk);
+      Box(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "%dms内未接收到负压信号",
+                                                "No vacuum signal within %dms", "%dms內未接收到負壓訊號"),
+                            a.nFuYaDelay.Get()),
+          IPromptService::ButtonsOk);
       Out(7, false);
       Out(2, false);
       start = platform::TickMs();
@@ -677,7 +688,9 @@ bool CMachanicalArm::PickAtStack(const TPickTexts& t) {
 
 void CMachanicalArm::MaterialAlarm() {
   RaiseAlarm();
-  Box("没有检测到有料信号", IPromptService::ButtonsOk);
+  Box(res::SelectLangText(res::InterfaceLanguage(), "没有检测到有料信号", "No material signal is detected",
+                          "沒有偵測到有料訊號"),
+      IPromptService::ButtonsOk);
   ArmLog(CLogger::WARNING, "没有检测到有料信号");
   ResetAlarm();
 }

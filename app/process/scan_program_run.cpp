@@ -9,6 +9,7 @@
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/scan_program.h"
 #include "app/shell/prompt_service.h"
@@ -36,7 +37,9 @@ int CProcessControl::RunScanProgram(CThreadRunner* runner) {
   const TDeviceParaInfo& d = p.DevicePara.Info;
   const TControlParaInfo& c = p.ControlPara.Info;
   const std::string notice = "进入到lds文件加工中";
-  Ask(notice, IPromptService::IconInformation, IPromptService::ButtonsOk, 2000);
+  Ask(res::SelectLangText(res::InterfaceLanguage(), "进入到lds文件加工中", "Cutting the lds file",
+                          "進入到lds檔案加工中"),
+      IPromptService::IconInformation, IPromptService::ButtonsOk, 2000);
   Log(CLogger::INFO, notice);
 
   TJobProgress& progress = cutter.Progress();

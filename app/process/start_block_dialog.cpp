@@ -11,6 +11,7 @@
 #include "app/params/dpa_para.h"
 #include "app/process/production_texts.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 
 namespace ptx = production_text;
 
@@ -61,7 +62,10 @@ bool CDpaHaveCcdAxisStartCutDlg::StoreNumbers() {
 
 void CDpaHaveCcdAxisStartCutDlg::accept() {
   if (!StoreNumbers()) {
-    ptx::ShowBox(m_prompts, "Please enter an integer.", IPromptService::IconWarning);
+    ptx::ShowBox(m_prompts,
+                 res::SelectLangText(res::InterfaceLanguage(), "请输入一个整数。", "Please enter an integer.",
+                                     "請輸入一個整數。"),
+                 IPromptService::IconWarning);
     return;
   }
   QDialog::accept();

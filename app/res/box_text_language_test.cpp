@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -25,16 +26,18 @@ namespace fs = std::filesystem;
 // operator.
 const std::set<std::string>& BoxCalls() {
   static const std::set<std::string> calls = {
-      "Ask",       "AskYesNo",   "AskQuestion", "Message",      "Notice",       "Tell",        "ShowDeviceMessage",
-      "ShowAlarm", "ShowNotice", "ShowMessage", "showMessage",  "FiberWarning", "information", "warning",
-      "critical",  "question",   "MessageBox",  "AfxMessageBox"};
+      "Ask", "AskYesNo", "AskQuestion", "Message", "Notice", "Tell", "ShowDeviceMessage", "ShowAlarm", "ShowNotice",
+      "ShowMessage", "showMessage", "FiberWarning", "information", "warning", "critical", "question", "MessageBox",
+      "AfxMessageBox",
+      // The program's own box wrappers and the input dialogs' labels.
+      "Box", "ShowBox", "ReelBox", "CapBox", "AlarmBox", "Show", "getText", "getItem", "getInt", "getDouble"};
   return calls;
 }
 
 // Calls that hand a literal on unchanged: a literal inside them is still fixed text.
 const std::set<std::string>& PassThroughCalls() {
-  static const std::set<std::string> calls = {"string",     "Format",  "FormatC",        "fromUtf8",
-                                              "fromLatin1", "QString", "QStringLiteral", "arg"};
+  static const std::set<std::string> calls = {"string",  "Format",         "FormatC", "fromUtf8", "fromLatin1",
+                                              "QString", "QStringLiteral", "arg",     "tr",       "QLatin1String"};
   return calls;
 }
 
@@ -63,6 +66,25 @@ constexpr TFixedBoxText kFixedBoxTexts[] = {
     {"motion/scanlab_rtc5.cpp", "load_correction_file==%u", "the scan card library's call and its result code"},
     {"shell/custom_split_dialog.cpp", "OK", "the split line's pass mark, read as it stands in every language"},
     {"shell/custom_split_dialog.cpp", "NG", "the split line's fail mark, read as it stands in every language"},
+};
+
+// Boxes still showing one language that wait for their texts in the other two; the check
+// reports them apart so they are neither forgotten nor taken as product decisions.
+constexpr TFixedBoxText kNotYetTranslated[] = {
+    {"editing/dialogs/layer_para_dialog.cpp", "Light off delay cannot be negative, it will be changed to 0!",
+     "string 33280 is not yet in the string table"},
+    {"settings/scanner_cali.cpp", "已经生成过新的校正文件，不能重复生成", "calibration texts"},
+    {"settings/scanner_cali.cpp", "数据不存在，不能生成数据", "calibration texts"},
+    {"settings/scanner_cali.cpp", "Open cmdout file failed", "calibration texts"},
+    {"executor/fly_scan_2d.cpp", "数据准备过程中发生错误：", "2D fly manager"},
+    {"executor/fly_scan_2d.cpp", "启动二维飞行切割失败", "2D fly manager"},
+    {"shell/corvane_doc.cpp",
+     "The file uses constructs that are read over, so its contours may differ from its image:\\n",
+     "read-over constructs of an opened file"},
+    {"shell/core/correction_upload.cpp", "Load cali file faile", "correction upload"},
+    {"shell/frame_process_host.cpp", "Password", "the frame's password prompt"},
+    {"shell/job_reel_prep.cpp",
+     "The first section needs two marks on each side to order the companion marks", "reel mark order"},
 };
 
 struct TToken {
@@ -165,11 +187,40 @@ struct TFound {
 std::vector<TFound> FixedBoxTexts(const std::string& source, const std::string& file) {
   std::vector<TFound> found;
   const std::vector<TToken> tokens = Tokens(source);
+  // Names declared straight from a worded literal (`const char* kBusy = "...";`,
+  // `std::string text = "...";`), while their block lasts: such a name passed to a box is
+  // the same fixed text.
+  struct TNamed {
+    std::string text;
+    int depth;
+  };
+  std::map<std::string, TNamed> named;
+  int depth = 0;
+  std::vector<bool> blocks;
   std::vector<std::string> calls;
   bool assigning = false;
   std::string assignedField;
   for (size_t k = 0; k < tokens.size(); ++k) {
     const TToken& t = tokens[k];
+    // A namespace's braces hold no block: its constants last to the end of the file.
+    if (t.kind == TToken::Other && t.value == "{") {
+      const bool space = (k > 0 && tokens[k - 1].value == "namespace") || (k > 1 && tokens[k - 2].value == "namespace");
+      blocks.push_back(!space);
+      if (!space) ++depth;
+    }
+    if (t.kind == TToken::Other && t.value == "}" && !blocks.empty()) {
+      if (blocks.back()) --depth;
+      blocks.pop_back();
+      std::erase_if(named, [&](const auto& n) { return n.second.depth > depth; });
+    }
+    if (k > 0 && k + 2 < tokens.size() && t.kind == TToken::Name && tokens[k + 1].kind == TToken::Assign) {
+      const TToken& before = tokens[k - 1];
+      const bool declared = before.kind == TToken::Name || (before.kind == TToken::Other && before.value == "*");
+      if (declared && tokens[k + 2].kind == TToken::Literal && HasWords(tokens[k + 2].value))
+        named[t.value] = {tokens[k + 2].value, depth};
+      else
+        named.erase(t.value);
+    }
     switch (t.kind) {
       case TToken::Open:
         calls.push_back(k > 0 && tokens[k - 1].kind == TToken::Name ? LastPart(tokens[k - 1].value) : "");
@@ -183,15 +234,23 @@ std::vector<TFound> FixedBoxTexts(const std::string& source, const std::string& 
         break;
       case TToken::Assign:
         if (k >= 2 && tokens[k - 1].kind == TToken::Name &&
-            (tokens[k - 1].value == "text" || tokens[k - 1].value == "caption") &&
+            (tokens[k - 1].value == "text" || tokens[k - 1].value == "caption" || tokens[k - 1].value == "title") &&
             tokens[k - 2].kind == TToken::Other && (tokens[k - 2].value == "." || tokens[k - 2].value == ">")) {
           assigning = true;
           assignedField = "." + tokens[k - 1].value;
           calls.clear();
         }
         break;
+      case TToken::Name:
       case TToken::Literal: {
-        if (!HasWords(t.value)) break;
+        std::string text = t.value;
+        if (t.kind == TToken::Name) {
+          const auto it = named.find(t.value);
+          // A name followed by a bracket is a call, not the constant.
+          if (it == named.end() || (k + 1 < tokens.size() && tokens[k + 1].kind == TToken::Open)) break;
+          text = it->second.text;
+        }
+        if (!HasWords(text)) break;
         std::string inner;
         for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
           if (it->empty() || PassThroughCalls().count(*it)) continue;
@@ -199,9 +258,9 @@ std::vector<TFound> FixedBoxTexts(const std::string& source, const std::string& 
           break;
         }
         if (!inner.empty() && BoxCalls().count(inner))
-          found.push_back({file, t.line, inner, t.value});
+          found.push_back({file, t.line, inner, text});
         else if (inner.empty() && assigning)
-          found.push_back({file, t.line, assignedField, t.value});
+          found.push_back({file, t.line, assignedField, text});
         break;
       }
       default:
@@ -211,10 +270,13 @@ std::vector<TFound> FixedBoxTexts(const std::string& source, const std::string& 
   return found;
 }
 
-bool Allowed(const TFound& f) {
-  return std::any_of(std::begin(kFixedBoxTexts), std::end(kFixedBoxTexts),
+template <size_t N>
+bool Listed(const TFixedBoxText (&list)[N], const TFound& f) {
+  return std::any_of(std::begin(list), std::end(list),
                      [&](const TFixedBoxText& a) { return f.file == a.file && f.text == a.text; });
 }
+
+bool Allowed(const TFound& f) { return Listed(kFixedBoxTexts, f); }
 
 fs::path AppSources() { return fs::path(CV_TESTDATA).parent_path() / "app"; }
 
@@ -227,6 +289,11 @@ void F() {
   notice.text = "Please enter a number";
   Ask(res::SelectLangText(language, "保存失败", "Save failed", "儲存失敗"), "Corvane");
   Ask(pt::Text(pt::kHomeAfterEstop), 0, "%d\n");
+  ReelBox(m_prompts, "料卷已用完");
+  const std::string busy = "加工正在运行中";
+  Box(busy);
+  dlg.title = "提示";
+  QInputDialog::getText(this, "Corvane", "请输入密码");
   Log("一个日志行");  // not a box
   // Tell("a comment");
   int n = 1'000; char c = '"';
@@ -236,12 +303,14 @@ void F() {
   std::vector<std::string> texts;
   for (const TFound& f : found) texts.push_back(f.call + ":" + f.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Tell:只适用于手动分块模式", "ShowDeviceMessage:create failed: %d",
-                                             "Message:Not found: ", ".text:Please enter a number"}));
+                                             "Message:Not found: ", ".text:Please enter a number", "ReelBox:料卷已用完",
+                                             "Box:加工正在运行中", ".title:提示", "getText:请输入密码"}));
 }
 
 TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
   int files = 0;
   int allowed = 0;
+  int waiting = 0;
   std::vector<TFound> wrong;
   std::set<std::string> allowedSeen;
   ASSERT_TRUE(fs::is_directory(AppSources())) << AppSources();
@@ -258,6 +327,9 @@ TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
       if (Allowed(f)) {
         ++allowed;
         allowedSeen.insert(f.file + "|" + f.text);
+      } else if (Listed(kNotYetTranslated, f)) {
+        ++waiting;
+        allowedSeen.insert(f.file + "|" + f.text);
       } else {
         wrong.push_back(f);
       }
@@ -265,13 +337,17 @@ TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
   }
   std::sort(wrong.begin(), wrong.end(),
             [](const TFound& a, const TFound& b) { return a.file != b.file ? a.file < b.file : a.line < b.line; });
-  std::printf("fixed box texts: %zu wrong; %d files read, %d allowed\n", wrong.size(), files, allowed);
+  std::printf("fixed box texts: %zu wrong; %d files read, %d allowed, %d not yet translated\n", wrong.size(), files,
+              allowed, waiting);
   for (const TFound& f : wrong) {
     ADD_FAILURE() << f.file << ":" << f.line << " " << f.call << "(\"" << f.text
                   << "\"): the box shows this text in every interface language";
   }
   // An allowed text that is gone from its file leaves a stale entry.
   for (const TFixedBoxText& a : kFixedBoxTexts) {
+    EXPECT_TRUE(allowedSeen.count(std::string(a.file) + "|" + a.text)) << a.file << ": " << a.text;
+  }
+  for (const TFixedBoxText& a : kNotYetTranslated) {
     EXPECT_TRUE(allowedSeen.count(std::string(a.file) + "|" + a.text)) << a.file << ": " << a.text;
   }
   EXPECT_GT(files, 300);

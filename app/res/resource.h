@@ -97,6 +97,7 @@ constexpr int IDS_LOG_HAPPEN_TIME = 33042;
 constexpr int IDS_LOG_INFO_TYPE = 33043;
 constexpr int IDS_LOG_INFO_LEVEL = 33044;
 constexpr int IDS_QR_CODE = 33045;
+constexpr int IDS_WRONG_PASSWORD = 33083;
 constexpr int IDS_NO_PERMISSION = 33084;
 constexpr int IDS_CONFIRM_CLEAR_RECORDS = 33147;
 constexpr int IDS_LOGIN_NO_USER_ROW = 33219;

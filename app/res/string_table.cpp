@@ -68,6 +68,8 @@ constexpr TStringEntry kStrings[] = {
     {IDS_LOG_INFO_TYPE, "信息类型", "資訊型別", "Info stype"},
     {IDS_LOG_INFO_LEVEL, "信息级别", "資訊級別", "Info level"},
     {IDS_QR_CODE, "二维码", "二維碼", "QR code"},
+    {IDS_WRONG_PASSWORD, "密码错误不能修改相关参数", "密碼錯誤不能修改相關引數",
+     "Password error, cannot modify related parameters"},
     {IDS_NO_PERMISSION, "当前用户没有操作权限", "當前使用者沒有操作許可權",
      "The current user has no operation permission"},
     {IDS_CHINESE_PROGRAM_DIR, "软件目录为中文目录，请修改成英文目录", "軟體目錄為中文目錄，請修改成英文目錄",

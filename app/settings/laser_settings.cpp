@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/settings/settings_texts.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/text.h"
@@ -113,7 +114,8 @@ TLaserOutcome CLaserSettings::Read(const std::map<int, std::string>& texts) {
     auto it = texts.find(id);
     return it == texts.end() ? nullptr : &it->second;
   };
-  const std::string notNumber = "请输入一个数字! / Please enter a number.";
+  const std::string notNumber =
+      res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字!", "Please enter a number.", "請輸入一個數字!");
   int number = m_number, port = m_port, port2 = m_port2, mode = m_interfaceMode, twin = m_doubleLaser;
   int temperature = m_temperature;
   double current = m_current, amp1 = m_amp1, amp2 = m_amp2;
