@@ -64,8 +64,16 @@ constexpr TFixedBoxText kFixedBoxTexts[] = {
      "the scanner delays' check messages are fixed texts, the same in every language"},
     {"motion/scanlab_rtc5.cpp", "load_program_file==%u", "the scan card library's call and its result code"},
     {"motion/scanlab_rtc5.cpp", "load_correction_file==%u", "the scan card library's call and its result code"},
-    {"shell/custom_split_dialog.cpp", "OK", "the split line's pass mark, read as it stands in every language"},
-    {"shell/custom_split_dialog.cpp", "NG", "the split line's fail mark, read as it stands in every language"},
+    {"shell/custom_split_dialog.cpp", "OK", "the custom split's texts without a number are the same in every language"},
+    {"shell/custom_split_dialog.cpp", "NG", "the custom split's texts without a number are the same in every language"},
+    {"shell/custom_split_dialog.cpp", "已经是块模式，不能再预分块",
+     "the custom split's texts without a number are the same in every language"},
+    {"shell/custom_split_dialog.cpp", "已经存在分块线，不能再预分块",
+     "the custom split's texts without a number are the same in every language"},
+    {"editing/manual_split.cpp", "已经有分块不能进行一键分块",
+     "the manual split's hard-coded messages show in this wording whatever the language"},
+    {"editing/manual_split.cpp", "只适用于手动分块模式",
+     "the manual split's hard-coded messages show in this wording whatever the language"},
 };
 
 // Boxes still showing one language that wait for their texts in the other two; the check
