@@ -347,7 +347,7 @@ void CProcessControl::OnBtnStart() {
     const bool armStack = m_s.params->DpaPara.Info.UseMachanicalAram && m_s.params->GlobalPara.Info.HaveMachanicalArm;
     if (!armStack && m_s.cutter->ReadIOBit(15, true)) {
       Ask(res::SelectLangText(res::InterfaceLanguage(), "激光器报警不能加工", "Laser alarm: the job cannot be cut",
-                              "鐳射器報警不能加工"),
+                              "雷射器報警不能加工"),
           IPromptService::IconInformation, IPromptService::ButtonsOk, 0);
       return;
     }

@@ -122,14 +122,14 @@ void CFiberLaserControl::Apply() {
   if (m_duty < 0) {
     m_services.Ask(FiberWarning(
         FiberText("占空比低于最小值，请使用最小值！", "The duty cycle is below the minimum: use the minimum!",
-                  "占空比低於最小值，請使用最小值！"),
-        FiberText("占空比", "Duty cycle", "占空比")));
+                  "佔空比低於最小值，請使用最小值！"),
+        FiberText("占空比", "Duty cycle", "佔空比")));
     m_duty = 0;
   } else if (m_duty > 100) {
     m_services.Ask(FiberWarning(
         FiberText("占空比超过最大值，请使用最大值！", "The duty cycle is above the maximum: use the maximum!",
-                  "占空比超過最大值，請使用最大值！"),
-        FiberText("占空比", "Duty cycle", "占空比")));
+                  "佔空比超過最大值，請使用最大值！"),
+        FiberText("占空比", "Duty cycle", "佔空比")));
     m_duty = 100;
   }
   m_link.Wait(8);

@@ -218,7 +218,7 @@ CIOStatusDialog::CIOStatusDialog(int templateId, const settings::TSettingsServic
       {"光栅", "Curtain", "光柵"}, {"上料完成", "Loaded", "上料完成"}, {"复位", "Reset", "復位"},
       {"安全门", "Safety door", "安全門"}, {"急停", "E-stop", "急停"}, {"真空", "Vacuum", "真空"},
       {"下料完成", "Unloaded", "下料完成"}, {"照   明", "Light", "照   明"}, {"吸附电机", "Suction motor", "吸附電機"},
-      {"激光器报警", "Laser alarm", "鐳射器報警"}, {"夹紧到位", "Clamped", "夾緊到位"}, {"有料信号", "Material", "有料訊號"},
+      {"激光器报警", "Laser alarm", "雷射器報警"}, {"夹紧到位", "Clamped", "夾緊到位"}, {"有料信号", "Material", "有料訊號"},
       {"", "", ""}};
   static const TIoSignal kOutputSignals[16] = {
       {"上料", "Load", "上料"},       {"下料", "Unload", "下料"},   {"红灯", "Red lamp", "紅燈"},

@@ -123,7 +123,7 @@ void CCorvaneView::BindCommands() {
     const int language = res::InterfaceLanguage();
     m_guards.Notice(job.doc.m_jobData.m_blockData.m_seqBlocks.IsEmpty()
                         ? res::SelectLangText(language, "没有分块，没有选中任何孔", "The job has no blocks: nothing selected",
-                                              "沒有分塊，沒有選中任何孔")
+                                              "沒有分塊，沒有選取任何孔")
                         : res::SelectLangText(language, "没有未切割的孔", "Every drill has been cut", "沒有未切割的孔"),
                     1500);
   });
@@ -147,7 +147,7 @@ void CCorvaneView::BindCommands() {
     // An unsplit job has no block to give a module.
     if (AddModulePerBlock(job) == 0 && job.doc.m_jobData.m_blockData.m_seqBlocks.IsEmpty())
       m_guards.Notice(res::SelectLangText(res::InterfaceLanguage(), "没有分块，不能添加定位模块",
-                                          "The job has no blocks: no locate module added", "沒有分塊，不能添加定位模組"),
+                                          "The job has no blocks: no locate module added", "沒有分塊，不能新增定位模組"),
                       1500);
   });
   d.Bind(ID_BTN_HIDE, [&job] { ToggleHideSelection(job); });
@@ -418,7 +418,7 @@ void CCorvaneView::TellLayerEmpty() {
   // A layer without contours selects nothing: the operator is told which layer it was.
   m_guards.Notice(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "当前图层（%s）没有数据，没有选中任何孔",
                                                         "The current layer (%s) holds no contour: nothing selected",
-                                                        "當前圖層（%s）沒有資料，沒有選中任何孔"),
+                                                        "目前圖層（%s）沒有資料，沒有選取任何孔"),
                                     m_currentLayer.strName.c_str()),
                   1500);
 }
@@ -448,7 +448,7 @@ void CCorvaneView::UndoRedo(bool redo) {
   if (redo ? !m_editor->CanRedo() : !m_editor->CanUndo()) {
     const int language = res::InterfaceLanguage();
     m_guards.Notice(redo ? res::SelectLangText(language, "没有可重做的操作", "Nothing to redo", "沒有可重做的操作")
-                         : res::SelectLangText(language, "没有可撤销的操作", "Nothing to undo", "沒有可撤銷的操作"));
+                         : res::SelectLangText(language, "没有可撤销的操作", "Nothing to undo", "沒有可復原的操作"));
     return;
   }
   if (redo) {
