@@ -624,6 +624,32 @@ TEST_F(LocatorPassTest, DualHeadFitsGiveEachHeadItsOwnTransform) {
   EXPECT_EQ(before, after);
 }
 
+// A roll section's fresh start: the last fits, of both platforms and of every module,
+// no longer act; each maps a point onto itself and no platform counts as located.
+TEST_F(LocatorPassTest, ResettingTheTransformsLeavesEveryFitTheIdentity) {
+  Board(kPassBoard, TPassPose{});
+  ASSERT_EQ(locator->Run(nullptr), 1);
+  ASSERT_TRUE(locator->IsLocated(1));
+  double x = 0, y = 0;
+  locator->m_pProjPlat1->Transform(120, 40, x, y);
+  ASSERT_GT(std::hypot(x - 120, y - 40), 1e-3) << "the fit moves points before the reset";
+  *locator->m_pProjPlat2 = *locator->m_pProjPlat1;
+  locator->m_ModuleProj.push_back(std::make_unique<CProjection>(*locator->m_pProjPlat1));
+
+  locator->ResetTransforms(false);
+  EXPECT_FALSE(locator->IsLocated(1));
+  EXPECT_FALSE(locator->IsLocated(2));
+  const CProjection* fits[] = {locator->m_pProjPlat1.get(), locator->m_pProjPlat2.get(),
+                               locator->m_ModuleProj.back().get()};
+  for (const CProjection* fit : fits) {
+    for (const TPoint2d p : {TPoint2d{120, 40}, TPoint2d{-30, 75}, TPoint2d{0, 0}}) {
+      fit->Transform(p.x, p.y, x, y);
+      EXPECT_NEAR(x, p.x, 1e-9);
+      EXPECT_NEAR(y, p.y, 1e-9);
+    }
+  }
+}
+
 TEST_F(LocatorPassTest, CuttingWithoutMarksScalesEachPlatformByItsSettings) {
   Global().PlatOffsetX = 0.001;
   Global().PlatOffsetY = -0.002;
