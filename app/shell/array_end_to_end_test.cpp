@@ -126,7 +126,6 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
     factory->Records().Rights.SetLevel(USER_ADMIN);
     return true;
   }
-  /// Ribbon 1950 when the ribbon offers it, else the view's command.
   /// The high/low window, as the panel's button 1377 opens it.
   void OpenHighLowWindow(CHighAndLowMirrorDlg** out) {
     QAbstractButton* unlock = PanelButton(1377);
@@ -139,6 +138,7 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
       if (w->objectName() == "624" && w->isVisible()) *out = dynamic_cast<CHighAndLowMirrorDlg*>(w);
     ASSERT_NE(*out, nullptr);
   }
+  /// Ribbon 1950 when the ribbon offers it, else the view's command.
   void OpenCapParameters(CMainFrame& frame) {
     QToolButton* cap = frame.Ribbon()->Button(1950);
     if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
@@ -812,6 +812,14 @@ TEST_F(ArrayEndToEnd, AHighLowRunWhoseWorkerCannotStartSaysSoAndLeavesStartOff) 
   EXPECT_TRUE(PanelButton(shell::test::kStop)->isEnabled());
   EXPECT_FALSE(PanelButton(shell::test::kContinue)->isEnabled());
   EXPECT_TRUE(app.GetRunState().IsIdle()) << "nothing runs";
+
+  // Stop brings the idle window back, so the operator can start again.
+  Click(PanelButton(shell::test::kStop));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(PanelButton(kStart)->isEnabled()) << "Stop offers Start again";
+  EXPECT_FALSE(PanelButton(shell::test::kPause)->isEnabled());
+  EXPECT_FALSE(PanelButton(shell::test::kStop)->isEnabled());
+  EXPECT_FALSE(PanelButton(shell::test::kContinue)->isEnabled());
 }
 
 TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
