@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,12 +129,18 @@ void CHighAndLowMirrorDlg::BuildControls() {
     return b;
   };
   int row = 0;
-  body->addWidget(new QLabel(QString::fromUtf8(res::DialogText("距离(mm) X / Y"))), row, 1);
-  body->addWidget(edit(kHighLowPitchX), row, 2);
-  body->addWidget(edit(kHighLowPitchY), row++, 3);
-  body->addWidget(new QLabel(QString::fromUtf8(res::DialogText("数量 X / Y"))), row, 1);
-  body->addWidget(edit(kCountX), row, 2);
-  body->addWidget(edit(kCountY), row++, 3);
+  // A titled group of an X and a Y edit.
+  auto pair = [this, &edit](const char* title, int idX, int idY) {
+    auto* group = new QGroupBox(QString::fromUtf8(res::DialogText(title)), this);
+    auto* rows = new QGridLayout(group);
+    rows->addWidget(new QLabel("X"), 0, 0);
+    rows->addWidget(edit(idX), 0, 1);
+    rows->addWidget(new QLabel("Y"), 0, 2);
+    rows->addWidget(edit(idY), 0, 3);
+    return group;
+  };
+  body->addWidget(pair("距离(mm)", kHighLowPitchX, kHighLowPitchY), row++, 1, 1, 3);
+  body->addWidget(pair("数量", kCountX, kCountY), row++, 1, 1, 3);
   const std::pair<int, const char*> modes[] = {{kHigh, "高倍镜定位"}, {kLow, "低倍镜定位"}, {kHighLow, "高低倍镜定位"}};
   for (const auto& [id, text] : modes) {
     auto* radio = new QRadioButton(QString::fromUtf8(res::DialogText(text)), this);
@@ -158,9 +165,7 @@ void CHighAndLowMirrorDlg::BuildControls() {
   auto* direction = new QCheckBox(QString::fromUtf8(res::DialogText("相机识别方向")), this);
   direction->setObjectName(QString::number(kDirection));
   body->addWidget(direction, row++, 1, 1, 3);
-  body->addWidget(new QLabel(QString::fromUtf8(res::DialogText("识别方向位置"))), row, 1);
-  body->addWidget(edit(kDirX), row, 2);
-  body->addWidget(edit(kDirY), row++, 3);
+  body->addWidget(pair("识别方向位置", kDirX, kDirY), row++, 1, 1, 3);
   const char* names[5] = {"方向模板：", "模板1：", "模板2：", "模板3：", "模板4："};
   auto* templates = new QGridLayout;
   for (int i = 0; i < 5; ++i) {

@@ -25,6 +25,7 @@
 
 #include "app/params/para_store.h"
 #include "app/process/process_dialog_rules.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "app/vision/mark_list.h"
 
@@ -401,7 +402,7 @@ void CProcessDialog::ApplySettings() {
   show(1108, global.HaveCCDAxis.Get() != 0);
   dev.UsingCCDID = dev.LeftCCDID.Get();
   if (dev.HighAndLowPowerMirror.Get()) {
-    Button(1377)->setText(m_nLanguage == 1 ? "高低镜头" : m_nLanguage == 2 ? "高低鏡頭" : "Hihg low");
+    Button(1377)->setText(res::DialogText("高低镜头", m_nLanguage));
     show(1377, true);
   } else if (dev.HaveAoiCheck.Get()) {
     Button(1377)->setText("AOI");

@@ -120,6 +120,7 @@ constexpr TDialogText kWindowTexts[] = {
     {"获取间距", "獲取間距", "Get step"},
     // The high/low run's window (624).
     {"高低倍镜参数", "高低倍鏡參數", "High low parameter"},
+    {"高低镜头", "高低鏡頭", "Hihg low"},
     {"高倍镜定位", "高倍鏡定位", "Locate with the high magnification"},
     {"低倍镜定位", "低倍鏡定位", "Locate with the low magnification"},
     {"高低倍镜定位", "高低倍鏡定位", "Locate with both magnifications"},

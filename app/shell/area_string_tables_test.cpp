@@ -5,39 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "app/editing/split_block_rules.h"
-#include "app/executor/executor_texts.h"
-#include "app/lines/reel_texts.h"
-#include "app/process/process_texts.h"
-#include "app/process/production_texts.h"
+#include "app/res/dialog_texts.h"
+#include "app/res/string_ids.h"
+#include "app/res/string_table.h"
 #include "app/res/text_format_checks.h"
-#include "app/settings/settings_texts.h"
 #include "app/shell/engine_texts.h"
-#include "app/vision/locator_texts.h"
+#include "app/shell/language_judge.h"
 
 namespace {
 
-struct TAreaTable {
-  const char* name;
-  std::vector<int> ids;
-  std::function<std::string(int id, int language)> text;
-};
-
-std::vector<TAreaTable> AreaTables() {
-  return {
-      {"executor", ExecutorTextIds(), [](int id, int language) { return ExecutorText(id, language); }},
-      {"process", process_text::Ids(), [](int id, int language) { return process_text::Text(id, language); }},
-      {"production", production_text::Ids(), [](int id, int language) { return production_text::Text(id, language); }},
-      {"reel", reel_text::Ids(), [](int id, int language) { return reel_text::Text(id, language); }},
-      {"settings", settings::TextIds(), [](int id, int language) { return settings::Text(id, language); }},
-      {"locator", locator_text::Ids(), [](int id, int language) { return locator_text::Text(id, language); }},
-      {"block split", SplitMessageIds(), [](int id, int language) { return SplitMessageFormat(id, language); }},
-  };
-}
+using shell::test::AreaTables;
+using shell::test::TAreaTable;
 
 // What is wrong with one id's texts: an empty or missing text, placeholders that differ
 // from the simplified text's, or a sample formatting that shows a fault.
@@ -83,6 +68,70 @@ TEST(AreaStringTables, EveryEngineKeyHasBothChineseTexts) {
     for (const std::string& fault : TextFaults(t.simplified, t.traditional, t.simplified, -1))
       ADD_FAILURE() << "engine key " << t.key << ": " << fault;
   }
+}
+
+// The language judge finds each kind of fault in a table entry.
+TEST(AreaStringTables, TheLanguageJudgeFindsEachKindOfFault) {
+  const shell::test::CS2T s2t;
+  ASSERT_TRUE(s2t.Ok()) << "OpenCC's s2t configuration";
+  const auto faults = [&](const char* simplified, const char* traditional, const char* english) {
+    return shell::test::LanguageFaults(s2t, QString::fromUtf8(simplified), QString::fromUtf8(traditional),
+                                       QString::fromUtf8(english));
+  };
+  EXPECT_TRUE(faults("激光器温度：%.1f", "雷射器溫度：%.1f", "Laser temperature: %.1f").empty());
+  EXPECT_FALSE(faults("激光器温度：%.1f", "激光器温度：%.1f", "Laser temperature: %.1f").empty()) << "simplified";
+  EXPECT_FALSE(faults("温度", "溫度", "温度").empty()) << "Chinese in English";
+  EXPECT_FALSE(faults("温度 Temperature", "溫度", "Temperature").empty()) << "English in simplified";
+  EXPECT_FALSE(faults("温度", "溫度 Temperature", "Temperature").empty()) << "English in traditional";
+  EXPECT_FALSE(faults("添加", "添加", "Add").empty()) << "a mainland word in traditional";
+}
+
+// Table entries whose Chinese texts hold the English words their manuals give them, with
+// the reason.
+const std::map<std::pair<std::string, std::string>, const char*>& KeptEnglishWords() {
+  static const std::map<std::pair<std::string, std::string>, const char*> entries = {
+      {{"window", "已经是cvn文件不能生成数据,请导入dxf或者geber图"}, "the drawing formats are named so in every language"},
+      {{"window", "没有导入文件不能生成数据，请导入dxf或者geber图"}, "the drawing formats are named so in every language"},
+      {{"executor", "33073"}, "the network address is called ip in the traditional text"},
+      {{"reel", "33334"}, "the log names the centring offset by its key, Offset"},
+      {{"settings", "33326"}, "the point's number reads No. in every language"},
+      {{"locator", "33170"}, "the fiducials are called mark points in every language"},
+      {{"window", "Office 2007 (蓝色)"}, "the visual styles' names"},
+      {{"window", "Office 2007 (黑色)"}, "the visual styles' names"},
+      {{"window", "Office 2007 (银色)"}, "the visual styles' names"},
+      {{"window", "Office 2007 (水绿色)"}, "the visual styles' names"},
+      {{"window", "坐标轴细分(Count/mm)"}, "the axis scales' unit, Count/mm, the same in every language"},
+  };
+  return entries;
+}
+
+// Every text of every table speaks its own language: the main string table, the windows'
+// fixed texts and each area's table.
+TEST(AreaStringTables, EveryTextSpeaksItsLanguage) {
+  const shell::test::CS2T s2t;
+  ASSERT_TRUE(s2t.Ok()) << "OpenCC's s2t configuration";
+  int faultCount = 0;
+  const auto judge = [&](const std::string& table, const std::string& key, const std::string& simplified,
+                         const std::string& traditional, const std::string& english) {
+    for (const std::string& fault : shell::test::LanguageFaults(s2t, QString::fromStdString(simplified),
+                                                                QString::fromStdString(traditional),
+                                                                QString::fromStdString(english))) {
+      if (fault.rfind("English word", 0) == 0 && KeptEnglishWords().count({table, key})) continue;
+      ++faultCount;
+      ADD_FAILURE() << table << " text " << key << ": " << fault;
+    }
+  };
+  for (int id : res::StringTableIds())
+    judge("string table", std::to_string(id), res::LoadText(id, 1), res::LoadText(id, 2), res::LoadText(id, 0));
+  std::size_t count = 0;
+  const res::TDialogText* texts = res::DialogTexts(&count);
+  for (std::size_t i = 0; i < count; ++i)
+    judge("window", texts[i].simplified, texts[i].simplified, texts[i].traditional, texts[i].english);
+  for (const TAreaTable& table : AreaTables())
+    for (int id : table.ids) judge(table.name, std::to_string(id), table.text(id, 1), table.text(id, 2), table.text(id, 0));
+  for (const shell::TEngineChineseText& t : shell::EngineChineseTexts())
+    judge("engine", t.key, t.simplified, t.traditional, "");
+  std::printf("language faults in the tables: %d\n", faultCount);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "app/settings/global_para_page.h"
 #include "app/shell/job_selection.h"
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QTabWidget>
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
@@ -659,6 +660,18 @@ TEST_F(ArrayEndToEnd, PanelButton1377OpensTheHighLowWindowOnATwoCameraMachine) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "624" && w->isVisible()) window = w;
   ASSERT_NE(window, nullptr) << "1377 opens the high/low window";
+  // The pitch, the counts and the direction position each sit in their titled group.
+  const struct {
+    const char* title;
+    const char* edits[2];
+  } groups[] = {{"距离(mm)", {"1448", "1451"}}, {"数量", {"1454", "1456"}}, {"识别方向位置", {"2522", "2523"}}};
+  for (const auto& g : groups) {
+    QGroupBox* found = nullptr;
+    for (QGroupBox* box : window->findChildren<QGroupBox*>())
+      if (box->title() == QString::fromUtf8(g.title)) found = box;
+    ASSERT_NE(found, nullptr) << g.title;
+    for (const char* id : g.edits) EXPECT_NE(found->findChild<QLineEdit*>(id), nullptr) << g.title << " holds " << id;
+  }
   EXPECT_TRUE(frame.Control()->Modes().Has(IProductionModes::HighLow)) << "the panel's Start reaches its run";
   Click(unlock);
   QCoreApplication::processEvents();

@@ -10,14 +10,14 @@
 // item, tooltip and status-bar message:
 // - English: no Chinese character;
 // - Chinese: no English word other than units, ids (capitals) and the names kept in
-//   every language;
+//   every language or in their window, and no text that is a table entry's English text;
 // - traditional Chinese: no simplified character (OpenCC's simplified-to-traditional
 //   conversion leaves the text as it is);
-// - no push button, check box or radio button without a text or an icon, no fixed
-//   label without its text and no group box without its title.
+// - no push button, check box or radio button without a text or an icon, no label
+//   without its text (but lamps and the value fields the program fills as it runs) and
+//   no group box without its title.
 
 #include <gtest/gtest.h>
-#include <opencc/opencc.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -56,6 +56,7 @@
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/language_judge.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
@@ -63,44 +64,15 @@
 
 namespace {
 
+using shell::test::CS2T;
+using shell::test::EnglishWords;
+using shell::test::HasChinese;
+
 // A text as the operator reads it, with the place it was read.
 struct TShownText {
   QString text;
   std::string where;
 };
-
-// Words kept as they are in the Chinese interfaces, each with its reason.
-const std::map<QString, const char*>& KeptWords() {
-  static const std::map<QString, const char*> words = {
-      // Units.
-      {"mm", "unit"}, {"um", "unit"}, {"us", "unit"}, {"ms", "unit"}, {"ns", "unit"}, {"min", "unit"},
-      {"Hz", "unit"}, {"KHz", "unit"}, {"kHz", "unit"}, {"MHz", "unit"}, {"nm", "unit"}, {"cm", "unit"},
-      {"mW", "unit"}, {"kW", "unit"}, {"mJ", "unit"}, {"uJ", "unit"}, {"mA", "unit"}, {"deg", "unit"},
-      {"rpm", "unit"}, {"pcs", "unit"}, {"dpi", "unit"}, {"px", "unit"}, {"kg", "unit"}, {"Pa", "unit"},
-      {"kPa", "unit"}, {"MPa", "unit"}, {"mil", "unit"}, {"inch", "unit"}, {"pulse", "unit"},
-      {"s", "unit"}, {"m", "unit"}, {"h", "unit"},
-      // Names of files, formats and products the program shows in every language.
-      {"Mark", "the fiducial layer's name in every language"},
-      {"Gerber", "file format"}, {"Excel", "file format"}, {"cvn", "file extension"}, {"txt", "file extension"},
-      {"ini", "file extension"}, {"csv", "file extension"}, {"dxf", "file extension"}, {"gbr", "file extension"},
-      {"Sky", "the scanner's sky-writing mode, named so in every language"},
-      {"khz", "unit"},
-      {"Corvane", "the program's name"},
-      {"Mes", "the factory's manufacturing execution system, named so in every language"},
-      {"Office", "the visual styles' names"}, {"Windows", "the visual styles' names"},
-      {"Seed", "the seed stage of the AIO laser's current, named so in every language"},
-      {"Guoao", "a laser maker's name in the laser-type list"},
-      {"Telent", "the network laser's name in the laser-type list"},
-      {"Galaxy", "a camera's name in the camera-type list"},
-      {"Basler", "a camera maker's name in the camera-type list"},
-      {"Acquisition", "a camera library's name in the camera-type list"},
-      {"Kcr", "the camera page labels its fields by their PrefDev.ini keys"},
-      {"Drills", "the status bar's drill count reads \"Drills:%d\" in every language"},
-      {"Other", "a process layer's name, kept in every language as Mark and Layer1 to Layer12 are"},
-      {"Count", "the layer page's unit of its repeat and turn counts, the same in every language"},
-  };
-  return words;
-}
 
 // Whole texts the program shows in one language in every interface, with the reason.
 const std::map<QString, const char*>& KeptTexts() {
@@ -109,6 +81,7 @@ const std::map<QString, const char*>& KeptTexts() {
       {"关闭激光器", "the laser switch's caption, which the view reads to know the switch's state"},
       {"扩展IO", "the extended IO window's caption is Chinese in every language"},
       {"Other", "process layer 43's name in every language"},
+      {"Mark", "the fiducial layer's name in every language"},
       {"交叉填充", "the reel window's fill types are the same in every language"},
       {"单向填充", "the reel window's fill types are the same in every language"},
       {"圆填充", "the reel window's fill types are the same in every language"},
@@ -130,8 +103,25 @@ const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() 
   static const std::map<std::pair<std::string, QString>, const char*> texts = {
       {{"window 626", "默认"}, "the default vision template's name, stored as it stands in every language"},
       {{"window 248", "No."}, "the locate module list's running-number column is headed so in every language"},
+      {{"window 269", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
+      {{"window 654", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
+      {{"window 561", "ZFCC"}, "the camera page labels its fields by their PrefDev.ini keys"},
+      {{"window 561", "Kcr"}, "the camera page labels its fields by their PrefDev.ini keys"},
+      {{"window 561", "Seed"}, "the seed stage of the AIO laser's current, named so in every language"},
+      {{"window 295", "Seed"}, "the seed stage of the AIO laser's current, named so in every language"},
   };
   return texts;
+}
+
+// English words one window shows inside its texts in every interface, with the reason.
+const std::map<std::pair<std::string, QString>, const char*>& KeptWindowWords() {
+  static const std::map<std::pair<std::string, QString>, const char*> words = {
+      {{"main window", "Office"}, "the visual styles' names"},
+      {{"main window", "Windows"}, "the visual styles' names"},
+      {{"main window", "Drills"}, "the status bar's drill count reads \"Drills:%d\" in every language"},
+      {{"window 561", "Count"}, "the axis scales' unit, Count/mm, the same in every language"},
+  };
+  return words;
 }
 
 // Windows made in simplified Chinese only, shown so in every interface: their texts are
@@ -148,6 +138,20 @@ const std::map<std::string, const char*>& SimplifiedOnlyWindows() {
   return windows;
 }
 
+// Labels that show a value the program fills as it runs, empty until then (window and
+// the label's id), with the reason.
+const std::map<std::pair<std::string, std::string>, const char*>& ValueFields() {
+  static const std::map<std::pair<std::string, std::string>, const char*> fields = {
+      {{"main window", "1963"}, "the panel's logo, a picture only when the program folder holds one"},
+      {{"window 189", "1598"}, "the tip line shows the motor's state once a command runs"},
+      {{"window 295", "1152"}, "the current ramp's progress, shown while a ramp runs"},
+      {{"window 441", "1152"}, "the current ramp's progress, shown while a ramp runs"},
+      {{"window 561", "1152"}, "the current ramp's progress, shown while a ramp runs"},
+      {{"window 535", "-1"}, "the data optimisation's progress text, filled on each tick of its timer"},
+  };
+  return fields;
+}
+
 // Windows whose group boxes frame their controls without a title, as their templates do.
 const std::map<std::string, const char*>& UntitledFrames() {
   static const std::map<std::string, const char*> windows = {
@@ -159,82 +163,12 @@ const std::map<std::string, const char*>& UntitledFrames() {
   return windows;
 }
 
-// Traditional characters OpenCC's own standard writes in an older form: the operator's
-// traditional script uses these (平台, 群組).
-const std::set<char32_t>& TraditionalVariants() {
-  static const std::set<char32_t> chars = {U'台', U'群', U'床', U'秘', U'污', U'粘', U'峰', U'線', U'裡', U'為'};
-  return chars;
-}
-
-// A Chinese character (an ideograph; the full-width punctuation is no character).
-bool IsChinese(char32_t c) { return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
-
-bool HasChinese(const QString& text) {
-  for (char32_t c : text.toStdU32String())
-    if (IsChinese(c)) return true;
-  return false;
-}
-
-// The English words of a Chinese text: letter runs of two or more with a small letter
-// that are no unit or kept name. Ids stay: capitals, names run together with digits or
-// underscores ("Amp1", "Temp_Layer") or with inner capitals ("HeadHeight"); so do paths.
-QStringList EnglishWords(const QString& text) {
-  QStringList words;
-  // A slash between words hides none of them ("保存 / Save" is two languages); unit runs
-  // such as "mm/s" stay units, and a file path's parts are names.
-  static const QRegularExpression path("[A-Za-z]:\\\\\\S*|(?<!\\S)/\\S+");
-  QString plain = text;
-  plain.remove(path);
-  static const QRegularExpression word("[A-Za-z0-9_]+");
-  static const QRegularExpression inner("^.[a-z]*[A-Z]");
-  for (auto it = word.globalMatch(plain); it.hasNext();) {
-    const QString w = it.next().captured();
-    if (w.contains(QRegularExpression("[0-9_]")) || inner.match(w).hasMatch()) continue;
-    if (w.size() < 2 || w == w.toUpper()) continue;  // a letter or capitals: an id
-    if (KeptWords().count(w) || KeptWords().count(w.toLower())) continue;
-    words << w;
-  }
-  return words;
-}
-
 // The block windows' grid cells are coloured squares standing for the job's blocks; they
 // carry no text.
 bool IsBlockGridCell(const QString& name) {
   static const QRegularExpression cell("^cell[0-9]+_[0-9]+$");
   return cell.match(name).hasMatch();
 }
-
-// Simplified-to-traditional conversion with OpenCC's own s2t configuration.
-class CS2T {
- public:
-  CS2T() : m_cc(opencc_open("s2t.json")) {}
-  ~CS2T() {
-    if (Ok()) opencc_close(m_cc);
-  }
-  CS2T(const CS2T&) = delete;
-  CS2T& operator=(const CS2T&) = delete;
-  bool Ok() const { return m_cc != reinterpret_cast<opencc_t>(-1); }
-  // The characters of the text the conversion changes, variants kept by the
-  // traditional script left out.
-  QString Simplified(const QString& text) const {
-    const QByteArray in = text.toUtf8();
-    char* out = opencc_convert_utf8(m_cc, in.constData(), static_cast<size_t>(in.size()));
-    if (!out) return {};
-    const std::u32string converted = QString::fromUtf8(out).toStdU32String();
-    opencc_convert_utf8_free(out);
-    const std::u32string original = text.toStdU32String();
-    if (converted == original) return {};
-    if (converted.size() != original.size()) return text;
-    QString changed;
-    for (std::size_t i = 0; i < original.size(); ++i)
-      if (original[i] != converted[i] && !TraditionalVariants().count(original[i]))
-        changed += QString::fromStdU32String(std::u32string(1, original[i]));
-    return changed;
-  }
-
- private:
-  opencc_t m_cc;
-};
 
 // Reads every text a window shows: its caption, and its visible controls (the pages of
 // tab and stacked widgets all, as the operator reaches each by its tab).
@@ -295,9 +229,11 @@ class CTextReader {
     Add(w->toolTip(), where + " tooltip");
     if (auto* label = qobject_cast<QLabel*>(w)) {
       Add(label->text(), where);
-      // A label without a name is a fixed text of its window (the program fills only
-      // named ones): it shows its text.
-      if (w->objectName().isEmpty() && label->text().trimmed().isEmpty() && label->pixmap().isNull() && !label->movie())
+      // Every label shows its text, but for lamps and colour squares (a label coloured by
+      // its background) and the value fields the program fills as it runs.
+      const bool coloured = w->autoFillBackground() || w->styleSheet().contains("background");
+      if (label->text().trimmed().isEmpty() && label->pixmap().isNull() && !label->movie() && !coloured &&
+          !ValueFields().count({window, w->objectName().toStdString()}))
         emptyLabels.push_back(where);
     }
     if (auto* box = qobject_cast<QGroupBox*>(w)) {
@@ -376,8 +312,10 @@ TJudgement JudgeTexts(const CTextReader& reader, int language) {
     if (judged != 1 && judged != 2) {
       if (HasChinese(shown.text)) why = "Chinese in the English interface";
     } else {
-      const QStringList words = EnglishWords(shown.text);
+      QStringList words = EnglishWords(shown.text);
+      words.removeIf([&](const QString& w) { return KeptWindowWords().count({window, w}) != 0; });
       if (!words.isEmpty()) why = "English word(s) " + words.join(' ').toStdString();
+      if (shell::test::EnglishOnlyTexts().count(shown.text)) why += (why.empty() ? "" : "; ") + std::string("the English text");
       if (judged == 2) {
         const QString simplified = s2t.Simplified(shown.text);
         if (!simplified.isEmpty()) why += (why.empty() ? "" : "; ") + ("simplified " + simplified.toStdString());

@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
+#include <filesystem>
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
@@ -341,6 +342,14 @@ TEST_F(VisionDialogsEndToEnd, ThePanelsAoiButtonOpensTheAoiWindowOnAnAoiMachine)
   Click(dialog, 1612);
   EXPECT_DOUBLE_EQ(app.Params().DevicePara.Info.AoiImageWidth.Get(), 10);
   EXPECT_TRUE(Asked("保存成功"));
+  // A failed save shows nothing: a folder stands where the settings file was.
+  std::filesystem::remove(home / "PrefDev.ini");
+  std::filesystem::create_directory(home / "PrefDev.ini");
+  const std::size_t shown = prompts.Prompts().size();
+  Click(dialog, 1612);
+  EXPECT_EQ(prompts.Prompts().size(), shown) << "nothing shown after a failed save";
+  EXPECT_FALSE(Asked("保存失败"));
+  std::filesystem::remove(home / "PrefDev.ini");
   ASSERT_TRUE(program.Frame().PanelCommand(1377));
   EXPECT_EQ(program.Frame().Panel()->findChildren<CAoiParaDlg*>().size(), 1) << "made once, shown again";
 }

@@ -15,18 +15,6 @@ GxExtents SortedRect(const CGePoint& a, const CGePoint& b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-// The paper of the print settings in drawing units, placed as the print frames
-// place it around the print window.
-GxExtents PaperBox(const GxPrintRequest& r) {
-  const CPrinter& p = ThePrinter();
-  const double s = r.scale > 0 ? r.scale : 1.0;
-  const double w = r.landscape ? p.paperHeight : p.paperWidth;
-  const double h = r.landscape ? p.paperWidth : p.paperHeight;
-  const double left = r.window.xMin - (p.marginLeft + r.offsetX) / s;
-  const double top = r.window.yMax + (p.marginTop + r.offsetY) / s;
-  return {left, top - h / s, left + w / s, top};
-}
-
 std::u16string WithArgument(std::u16string_view key, std::u16string_view argument) {
   std::u16string text = GetLangStr(key);
   const std::size_t at = text.find(u"%s");
@@ -123,7 +111,8 @@ void CCmd_PRINT::Finish(int code, int mode) {
   GxRectPickCommand::Finish(code, mode);
   GxWindow* w = Owner();
   if (result_ == GxCommandDialogs::kPreview) {
-    const GxExtents page = PaperBox(w->printRecord);
+    // The zoom frames the window's paper, as the preview's paper frame shows it.
+    const GxExtents page = PrintPaperFrame(w->WindowPaper(), ThePrinter(), w->printRecord);
     w->SetPrintPreview(true, &w->printRecord, &page);
   }
   w->Redraw();

@@ -2,6 +2,7 @@
 
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/window_rect_commands.h"
+#include "engine/view/printer.h"
 
 namespace {
 
@@ -79,6 +80,30 @@ TEST_F(WindowRectTest, PrintPreviewStaysUntilCancelled) {
   ASSERT_EQ(boxes.asked.size(), 1u);
   EXPECT_TRUE(win->ExecCommand(1003, 0));
   EXPECT_FALSE(win->PrintPreview());
+}
+
+// The preview zooms to the window's paper (here A3 lying, while the printer holds
+// upright A4) so that the paper frame it draws is in sight.
+TEST_F(WindowRectTest, PrintPreviewZoomsToTheWindowsPaper) {
+  Show();
+  const CPrinter kept = ThePrinter();
+  ThePrinter() = CPrinter{};
+  ASSERT_TRUE(win->SetPaperSize(420, 297));
+  dialogs.printAnswers = {GxCommandDialogs::kPreview};
+  win->printRecord.window = {0, 0, 100, 100};
+  win->printRecord.scale = 1;
+  EXPECT_TRUE(win->ExecCommand(3, 0));
+  ASSERT_TRUE(win->PrintPreview());
+  const GxExtents seen = win->VisibleRect();
+  // The paper frame runs from (0, 0) to (420, 297).
+  EXPECT_LE(seen.xMin, 0);
+  EXPECT_LE(seen.yMin, 0);
+  EXPECT_GE(seen.xMax, 420);
+  EXPECT_GE(seen.yMax, 297);
+  EXPECT_NEAR((seen.xMin + seen.xMax) / 2, 210, 1e-6);
+  EXPECT_NEAR((seen.yMin + seen.yMax) / 2, 148.5, 1e-6);
+  EXPECT_TRUE(win->ExecCommand(1003, 0));
+  ThePrinter() = kept;
 }
 
 TEST_F(WindowRectTest, RasterProposesItsFileInTheEnginesLastFolder) {

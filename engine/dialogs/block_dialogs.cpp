@@ -149,8 +149,6 @@ class BlockDefinitionDialog : public GxEngineDialog {
     preview_ = new PreviewFrame(this, 0.95);
     preview_->setObjectName(QStringLiteral("211"));
     preview_->setMinimumSize(160, 120);
-    // The mark shows where the typed base point lies among the selection.
-    preview_->ShowBasePoint(true);
     preview_->Show(previewBlock_);
 
     // The drawing's blocks to pick one to redefine; the record's name stays typed.

@@ -104,7 +104,7 @@ TEST_F(BlockDialogsTest, TheCreateBlockCommandDefinesTheSelectionThroughTheDialo
   EXPECT_EQ(label, QStringLiteral("3 objects selected"));
   EXPECT_EQ(baseX, QStringLiteral("20.0000")) << "the base point starts at the selection's centre";
   EXPECT_EQ(previewEntities, 3) << "the preview shows copies of the selection";
-  EXPECT_EQ(baseMark, 1) << "the preview marks the typed base point";
+  EXPECT_EQ(baseMark, 0) << "the preview shows no base-point mark";
   EXPECT_EQ(drawing.Blocks().FindByName(kBlockPreviewName), nullptr) << "the preview block goes with the dialog";
   auto* made = static_cast<GxDbBlock*>(drawing.Blocks().FindByName(u"Frame"));
   ASSERT_NE(made, nullptr);

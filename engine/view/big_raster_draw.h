@@ -7,9 +7,10 @@ class GxPaintDevice;
 class GxWindow;
 struct GxInsertXform;
 
-/// True when the entity is a big raster image (then it was drawn).
+/// True when the entity is a big raster image (then it was drawn). `selected` is
+/// its own selection or the one it takes from a selected block reference.
 bool DrawBigRasterEntity(GxWindow& window, GxPaintDevice& dc, const GxDbEntity* e, bool preview,
-                         const GxInsertXform* chain);
+                         const GxInsertXform* chain, bool selected);
 
 struct GxPixelRect;
 class EcwFileView;

@@ -181,11 +181,10 @@ void CBriImage::Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWin
 
 // A preview shows the tiles as well: the preview flag changes nothing here.
 bool DrawBigRasterEntity(GxWindow& w, GxPaintDevice& dc, const GxDbEntity* e, bool /*preview*/,
-                         const GxInsertXform* chain) {
+                         const GxInsertXform* chain, bool selected) {
   const auto* bri = dynamic_cast<const GxDbBRI*>(e);
   if (!bri) return false;
   const GxExtents& b = bri->box;
-  const bool selected = (e->flags & gx::kEntSelected) != 0;
   const bool loaded = bri->Image().loaded;
   // While dragged with image frames on (window property 402) the frame and a
   // lattice stand for the picture.

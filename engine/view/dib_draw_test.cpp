@@ -121,8 +121,28 @@ class BriDraw : public ::testing::Test {
     win.SetPixelSize(100, 100, false);
     win.SetBlock(drawing.ModelSpace(), false);
   }
+  // Block R holding one green tile of 1350 pixels at 0.01 units each, a 13.5-unit
+  // square at its origin, placed once in model space as `ref`.
+  void PlaceGreenImageBlock() {
+    CBriImage image;
+    ASSERT_TRUE(image.Create(0, 0, 0.01, 1350, 1350));
+    image.levels[0].tiles[0] = CBriImage::NewTile(0, 0);
+    CQvDib& t = *image.levels[0].tiles[0];
+    for (int row = 0; row < CBriImage::kTilePixels; ++row)
+      for (int x = 0; x < CBriImage::kTilePixels; ++x) t.SetPixel24(x, row, 0, 160, 0);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("bri-ref-" + std::to_string(QCoreApplication::applicationPid()) + ".bri");
+    ASSERT_TRUE(image.SaveFile(file.u16string()));
+    GxDbBlock* def = drawing.Blocks().AddNamed(u"R");
+    auto* bri = static_cast<GxDbBRI*>(def->AppendEntity(std::make_unique<GxDbBRI>(def)));
+    const bool loaded = bri->LoadFile(file.u16string());
+    std::filesystem::remove(file);
+    ASSERT_TRUE(loaded);
+    ref = TestRef::Add(drawing.ModelSpace(), def, {0, 0});
+  }
   GxDrawing drawing;
   GxWindow win;
+  TestRef* ref = nullptr;
 };
 
 TEST_F(BriDraw, VisibleTilesOfTheLevelAreDrawnInPlace) {
@@ -156,23 +176,7 @@ TEST_F(BriDraw, VisibleTilesOfTheLevelAreDrawnInPlace) {
 }
 
 TEST_F(BriDraw, ALoadedImageInsideAReferenceShowsItsTilesWhereTheReferencePutsThem) {
-  // One green tile of 1350 pixels at 0.01 units each: a 13.5-unit square at the
-  // origin of block R.
-  CBriImage image;
-  ASSERT_TRUE(image.Create(0, 0, 0.01, 1350, 1350));
-  image.levels[0].tiles[0] = CBriImage::NewTile(0, 0);
-  CQvDib& t = *image.levels[0].tiles[0];
-  for (int row = 0; row < CBriImage::kTilePixels; ++row)
-    for (int x = 0; x < CBriImage::kTilePixels; ++x) t.SetPixel24(x, row, 0, 160, 0);
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("bri-ref-" + std::to_string(QCoreApplication::applicationPid()) + ".bri");
-  ASSERT_TRUE(image.SaveFile(file.u16string()));
-  GxDbBlock* def = drawing.Blocks().AddNamed(u"R");
-  auto* bri = static_cast<GxDbBRI*>(def->AppendEntity(std::make_unique<GxDbBRI>(def)));
-  const bool loaded = bri->LoadFile(file.u16string());
-  std::filesystem::remove(file);
-  ASSERT_TRUE(loaded);
-  TestRef* ref = TestRef::Add(drawing.ModelSpace(), def, {0, 0});
+  ASSERT_NO_FATAL_FAILURE(PlaceGreenImageBlock());
   win.ZoomBox({0, 0, 100, 100});
 
   struct Case {
@@ -197,6 +201,34 @@ TEST_F(BriDraw, ALoadedImageInsideAReferenceShowsItsTilesWhereTheReferencePutsTh
     const GxPixel in = win.WorldToPixel(c.inside), out = win.WorldToPixel(c.outside);
     EXPECT_EQ(img.pixel(in.x, in.y), qRgb(0, 160, 0)) << c.what;
     EXPECT_EQ(img.pixel(out.x, out.y), qRgb(255, 255, 255)) << c.what;
+  }
+}
+
+TEST_F(BriDraw, ALoadedImageInsideASelectedReferenceIsOutlined) {
+  ASSERT_NO_FATAL_FAILURE(PlaceGreenImageBlock());
+  win.ZoomBox({0, 0, 100, 100});
+  ref->info.insertion = {50, 50};
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "selected" : "not selected");
+    if (selected) {
+      ref->flags |= gx::kEntSelected;
+    } else {
+      ref->flags &= ~gx::kEntSelected;
+    }
+    // The paint sets the selection's pen before it draws a selected entity.
+    const QImage img = RenderWhite([&](GxPaintDevice& dc) {
+      dc.SetPen({MakeRgb(255, 0, 0), 1, GxPenStyle::kSolid});
+      win.DrawEntity(dc, ref, false, nullptr);
+    });
+    // Anything but paper and picture within a pixel of the middle of its bottom side.
+    const GxPixel side = win.WorldToPixel({56.75, 50});
+    bool line = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QRgb seen = img.pixel(side.x + dx, side.y + dy);
+        line = line || (seen != qRgb(255, 255, 255) && seen != qRgb(0, 160, 0));
+      }
+    EXPECT_EQ(line, selected);
   }
 }
 

@@ -481,21 +481,23 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
   // own rotation is outlined by its turned rectangle, not by the box around it.
   CGePoint outline[4];
   for (int i = 0; i < 4; ++i) outline[i] = info.turned ? Through(info.outline[i], chain) : quad[i];
+  // A selected picture, or one inside a selected block reference, shows its outline.
+  const bool selected = (e->flags & gx::kEntSelected) || entitySelected_;
   if (std::fabs(quad[1].y - quad[0].y) > 1e-9 || std::fabs(quad[3].x - quad[0].x) > 1e-9) {
     // Turned by an enclosing reference: an ECW view is not drawn; other pictures
     // are turned into the transformed corners.
     if (e->TypeCode() == gx::kTypeEcw) return;
     const bool framesOnly = panning && SharedDragOptions().imageFrames;
     const bool hostDraws = !info.pixels && info.hostImage != 0;
-    if (!preview && hostDraws) {
+    if (hostDraws) {
       // The host draws its picture from the turned lower-left corner, at the
-      // size the references give it.
+      // size the references give it, in a preview too.
       raiseDrawImage(quad[0], quad[0].DistanceTo(quad[1]), quad[0].DistanceTo(quad[3]));
-      if (info.frame) DrawPtbuf(dc, outline, 4, true);
+      if (info.frame || preview) DrawPtbuf(dc, outline, 4, true);
       return;
     }
     if (!preview && !framesOnly && info.pixels) DrawTurnedImage(dc, {info.pixels, info.pixelWidth, info.pixelHeight, info.pixelWidth}, quad);
-    if (preview || framesOnly || !info.pixels || info.frame) DrawPtbuf(dc, outline, 4, true);
+    if (preview || framesOnly || !info.pixels || info.frame || selected) DrawPtbuf(dc, outline, 4, true);
     return;
   }
   CGePoint corner = quad[0];
@@ -504,6 +506,8 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
   const double h = far.y - corner.y;
   GxImageView view{info.pixels, info.pixelWidth, info.pixelHeight, info.pixelWidth};
   if (preview) {
+    // The host still draws the picture it keeps; the outline shows it moving.
+    if (!info.pixels && info.hostImage != 0) raiseDrawImage(corner, w, h);
     DrawPtbuf(dc, outline, 4, true);
     return;
   }
@@ -515,5 +519,5 @@ void GxWindow::DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
   // A turned reference's picture stays within its outline, which is then also the
   // frame.
   const GxClipOutline turned{outline, 4, true};
-  DrawImageRect(dc, info.pixels ? &view : nullptr, corner, w, h, info.frame, info.turned ? &turned : nullptr);
+  DrawImageRect(dc, info.pixels ? &view : nullptr, corner, w, h, info.frame || selected, info.turned ? &turned : nullptr);
 }

@@ -191,6 +191,45 @@ TEST_F(EntityDrawersTest, HostGripsDrawByKindAndTheHostMaySkipThem) {
   EXPECT_TRUE(win.HostGrips().empty());
 }
 
+// The paper frame turns with the window's paper, whatever the printer's orientation.
+TEST_F(EntityDrawersTest, PrintPreviewTurnsThePaperFrameAsTheWindowsPaperLies) {
+  Show(ms);
+  ThePrinter() = CPrinter{};
+  ThePrinter().SetMargins(5, 5, 5, 5);
+  struct Case {
+    const char* what;
+    double paperWidth, paperHeight;
+    bool printerLandscape;
+    double right, top;  // of the paper frame, in drawing units
+  };
+  // Print window 0..50 at scale 1: portrait paper hangs from 5 above its top,
+  // landscape paper stands on 5 below its bottom, both start 5 left of it.
+  const Case cases[] = {{"portrait paper, landscape printer", 100, 200, true, 95, 55},
+                        {"landscape paper, portrait printer", 200, 100, false, 195, 95}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(win.SetPaperSize(c.paperWidth, c.paperHeight));
+    GxPrintRequest req;
+    req.window = {0, 0, 50, 50};
+    req.scale = 1;
+    req.landscape = c.printerLandscape;
+    win.SetPrintPreview(true, &req, nullptr);
+    dc.Clear();
+    win.Paint(dc);
+    const auto lines = dc.Of(Op::kPolyline);
+    ASSERT_EQ(lines.size(), 3u);
+    int right = -100000, top = 100000;
+    for (const GxPixel& p : lines[0]->points) {
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+    }
+    EXPECT_EQ(right, win.WorldToPixel(c.right, 0).x);
+    EXPECT_EQ(top, win.WorldToPixel(0, c.top).y);
+    win.SetPrintPreview(false);
+  }
+  ThePrinter() = CPrinter{};
+}
+
 TEST_F(EntityDrawersTest, PrintPreviewDrawsThreeFramesAndItsHint) {
   Show(ms);
   ThePrinter() = CPrinter{};
@@ -389,14 +428,20 @@ TEST_F(EntityDrawersTest, MultilineTextPiecesTakeTheirOwnColours) {
   EXPECT_EQ(lines[2]->pen.color, 0xFFFFFFu);
 }
 
-TEST_F(EntityDrawersTest, PictureTheHostKeepsIsDrawnByTheHost) {
-  auto* img = Append<TestImage>(ms);
-  img->info.corner = {10, 10};
+// A 20 by 10 picture the host keeps as its number 42, its lower-left corner at `at`.
+TestImage* AddHostPicture(GxDbBlock* b, CGePoint at) {
+  auto* img = static_cast<TestImage*>(b->AppendEntity(std::make_unique<TestImage>(b)));
+  img->info.corner = at;
   img->info.width = 20;
   img->info.height = 10;
   img->info.hostImage = 42;
-  img->extents = {10, 10, 30, 20};
+  img->extents = {at.x, at.y, at.x + 20, at.y + 10};
   img->UpdateExtents();
+  return img;
+}
+
+TEST_F(EntityDrawersTest, PictureTheHostKeepsIsDrawnByTheHost) {
+  TestImage* img = AddHostPicture(ms, {10, 10});
   static int hostImage = 0;
   GxEvent* ev = GetEventRec(141);
   ASSERT_NE(ev, nullptr);
@@ -411,6 +456,29 @@ TEST_F(EntityDrawersTest, PictureTheHostKeepsIsDrawnByTheHost) {
   dc.Clear();
   win.DrawEntities(dc, 0, nullptr, nullptr, nullptr, true);
   EXPECT_EQ(dc.Of(Op::kPolyline).size(), 3u);
+}
+
+// A drag preview still asks the host for the picture it keeps, upright or turned
+// by a block reference, and outlines it.
+TEST_F(EntityDrawersTest, APreviewAsksTheHostForItsPictureAndOutlinesIt) {
+  GxDbBlock* def = drawing.Blocks().AddNamed(u"Held");
+  AddHostPicture(def, {0, 0});
+  TestRef* ref = TestRef::Add(ms, def, {30, 30});
+  static int asked = 0;
+  GxEvent* ev = GetEventRec(141);
+  ASSERT_NE(ev, nullptr);
+  ev->proc = [](GxEvent*) { ++asked; };
+  Show(ms);
+  for (const double rotation : {0.0, 0.5}) {
+    SCOPED_TRACE(rotation);
+    ref->info.rotation = rotation;
+    asked = 0;
+    dc.Clear();
+    win.DrawEntity(dc, ref, true, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dc.Of(Op::kPolyline).size(), 1u) << "the outline";
+  }
+  ev->proc = nullptr;
 }
 
 }  // namespace

@@ -174,29 +174,37 @@ void GxWindow::SetPrintPreview(bool on, const GxPrintRequest* request, const GxE
   Redraw();
 }
 
+GxExtents PrintPaperFrame(const GxPaperSize& paper, const CPrinter& printer, const GxPrintRequest& r) {
+  const double s = r.scale > 0 ? r.scale : 1.0;
+  const double w = paper.width, h = paper.height;
+  const GxExtents& pw = r.window;
+  if (paper.orientation != 1) {
+    const double left = pw.xMin - (printer.marginLeft + r.offsetX) / s;
+    const double top = pw.yMax + (printer.marginTop + r.offsetY) / s;
+    return {left, top - h / s, left + w / s, top};
+  }
+  const double left = pw.xMin - (printer.marginTop + r.offsetY) / s;
+  const double bottom = pw.yMin - (printer.marginLeft + r.offsetX) / s;
+  return {left, bottom, left + h / s, bottom + w / s};
+}
+
 void GxWindow::DrawPrintFrames(GxPaintDevice& dc, bool withText) {
   const CPrinter& cp = ThePrinter();
   const GxPrintRequest& r = previewRequest_;
   const double s = r.scale > 0 ? r.scale : 1.0;
   // The window's paper: the shown layout's page setup or what the paper
-  // operations set, not the printer's.
+  // operations set, not the printer's; its orientation too.
   const double w = windowPaper_.width;
   const double h = windowPaper_.height;
   const double l = cp.marginLeft, rr = cp.marginRight, b = cp.marginBottom, t = cp.marginTop;
   const GxExtents& pw = r.window;
-  GxExtents paper;
+  const GxExtents paper = PrintPaperFrame(windowPaper_, cp, r);
   GxExtents printable;
-  if (!r.landscape) {
-    const double left = pw.xMin - (l + r.offsetX) / s;
-    const double top = pw.yMax + (t + r.offsetY) / s;
-    paper = {left, top - h / s, left + w / s, top};
+  if (windowPaper_.orientation != 1) {
     const double pl = pw.xMin - r.offsetX / s;
     const double pt = pw.yMax + r.offsetY / s;
     printable = {pl, pt - (h - t - b) / s, pl + (w - l - rr) / s, pt};
   } else {
-    const double left = pw.xMin - (t + r.offsetY) / s;
-    const double bottom = pw.yMin - (l + r.offsetX) / s;
-    paper = {left, bottom, left + h / s, bottom + w / s};
     const double pl = pw.xMin - r.offsetY / s;
     const double pb = pw.yMin - r.offsetX / s;
     printable = {pl, pb, pl + (h - t - b) / s, pb + (w - l - rr) / s};

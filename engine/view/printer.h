@@ -89,6 +89,14 @@ struct CPrinter {
   double GetPrintableHeight() const { return paperHeight - marginBottom - marginTop; }
 };
 
+struct GxPaperSize;
+struct GxPrintRequest;
+
+/// The paper frame of print preview in drawing units: `paper` (portrait or
+/// landscape as its orientation says) set off from the request's print window by the
+/// offsets and the printer's margins, at the request's scale.
+GxExtents PrintPaperFrame(const GxPaperSize& paper, const CPrinter& printer, const GxPrintRequest& r);
+
 /// The process's printer record; the first call made while a GUI application
 /// exists takes the system's default printer (CPrinter::InitDefault).
 CPrinter& ThePrinter();

@@ -482,7 +482,8 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     DrawViewport(dc, e, preview);
   } else if (dynamic_cast<const GxRasterSource*>(e)) {
     DrawRaster(dc, e, preview, chain);
-  } else if (e->TypeCode() == gx::kTypeBri && DrawBigRasterEntity(*this, dc, e, preview, chain)) {
+  } else if (e->TypeCode() == gx::kTypeBri &&
+             DrawBigRasterEntity(*this, dc, e, preview, chain, (e->flags & gx::kEntSelected) || entitySelected_)) {
   } else if (e->TypeCode() == gx::kTypeEcw && DrawEcwEntity(*this, dc, e, preview, chain)) {
   } else {
     DrawGenericEntity(dc, e, preview, fast, lt, chain);

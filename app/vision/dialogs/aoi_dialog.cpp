@@ -97,8 +97,8 @@ void CAoiParaDlg::OnSave() {
   dev.AoiImageWidth = w;
   dev.AoiImageHeight = h;
   dev.UseAoiCheck = m_use->isChecked() ? 1 : 0;
+  // A failed save shows nothing; the values stay in the window.
   if (p.DevicePara.Save()) vision_dialogs::Notice(m_context.services, res::LoadText(IDS_SAVE_SUCCESS), false, 1000);
-  else vision_dialogs::Notice(m_context.services, "保存失败");
 }
 
 namespace {

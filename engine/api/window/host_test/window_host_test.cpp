@@ -552,48 +552,64 @@ TEST_F(HostTest, APictureTheHostDrawsIsAskedForInsideATurnedReference) {
 // An image reference turned by its own rotation is framed along its turned sides,
 // not along the upright box around them; being selected adds no frame.
 TEST_F(HostTest, ATurnedImagesFrameFollowsItsSides) {
+  enum Selection { kNone, kItself, kItsBlock };
   const struct {
     const char* what;
     int border;
-    bool selected;
-  } cases[] = {{"framed", 1, false}, {"selected, no frame", 0, true}};
+    Selection selection;
+    bool outlined;
+  } cases[] = {{"plain", 0, kNone, false},
+               {"framed", 1, kNone, true},
+               {"selected, no frame", 0, kItself, true},
+               {"inside a selected block, no frame", 0, kItsBlock, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     GXHANDLE drawing = nullptr, window = nullptr, model = nullptr;
     ASSERT_NO_FATAL_FAILURE(ShowNewDrawing(drawing, window, model));
     GXHANDLE image = AddGreenImage(drawing);
     ASSERT_NE(image, nullptr);
+    // The block is placed untouched, so its picture lies where a loose one would.
+    GXHANDLE owner = model;
+    if (c.selection == kItsBlock) {
+      owner = gxDrwAddBlock(drawing, u"Part", 0, 0);
+      ASSERT_NE(owner, nullptr);
+    }
     // 100 by 20 about (100, 100), turned by 30 degrees: its upright box runs from
     // (51.7, 66.3) to (148.3, 133.7); the turned top side meets the box's top only
     // at (138.3, 133.7).
-    GXHANDLE ref = gxBlockAddImageRef(model, image, 50, 90, 100, 20, c.border);
+    GXHANDLE ref = gxBlockAddImageRef(owner, image, 50, 90, 100, 20, c.border);
     ASSERT_NE(ref, nullptr);
     ASSERT_EQ(gxEntRotate(ref, 100, 100, M_PI / 6), 1);
-    if (c.selected) {
+    if (c.selection == kItself) {
       ASSERT_EQ(gxBlockSelectEnt(model, ref, 1), 1);
+    } else if (c.selection == kItsBlock) {
+      GXHANDLE placed = gxBlockAddBlockRef(model, owner, 0, 0, 1, 0);
+      ASSERT_NE(placed, nullptr);
+      ASSERT_EQ(gxBlockSelectEnt(model, placed, 1), 1);
     }
     ASSERT_EQ(gxWndZoomRect(window, 0, 0, 200, 200), 1);
     ASSERT_EQ(gxWndRedraw(window), 1);
     const QImage shot = Grab();
     const QColor background = shot.pixelColor(5, 5);
-    const QColor green(0, 200, 0);
-    // Anything but the background and the picture within a pixel of the point.
+    // Anything but the background and the picture (green, however the view shades
+    // it) within a pixel of the point.
     const auto lineNear = [&](double x, double y) {
       int px = 0, py = 0;
       EXPECT_EQ(gxWndCoordFromDrw(window, x, y, &px, &py), 1);
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
           const QColor seen = shot.pixelColor(px + dx, py + dy);
-          if (seen != background && seen != green) return true;
+          const bool picture = seen.red() == 0 && seen.blue() == 0 && seen.green() > 0;
+          if (seen != background && !picture) return true;
         }
       return false;
     };
     EXPECT_FALSE(lineNear(70, 100 + 10 * std::cos(M_PI / 6) + 50 * std::sin(M_PI / 6))) << "the box's top side";
     EXPECT_FALSE(lineNear(100 - 50 * std::cos(M_PI / 6) - 10 * std::sin(M_PI / 6), 110)) << "the box's left side";
-    if (c.border) {
-      // The middle of the turned top side.
-      EXPECT_TRUE(lineNear(100 - 10 * std::sin(M_PI / 6), 100 + 10 * std::cos(M_PI / 6)));
-    }
+    // A quarter along the turned top side, away from the grips.
+    const double topX = 100 - 10 * std::sin(M_PI / 6) - 25 * std::cos(M_PI / 6);
+    const double topY = 100 + 10 * std::cos(M_PI / 6) - 25 * std::sin(M_PI / 6);
+    EXPECT_EQ(lineNear(topX, topY), c.outlined) << "the turned top side";
     EXPECT_EQ(gxDeleteWindow(window), 1);
     EXPECT_EQ(gxDeleteDrawing(drawing), 1);
   }
