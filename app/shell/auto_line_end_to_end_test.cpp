@@ -52,9 +52,6 @@
 #include "platform/core/profile.h"
 #include "platform/machine/machine.h"
 
-// The thread hook of the array program test: while set, no new thread starts.
-extern std::atomic<bool> g_arrayTestRefusesThreads;
-
 namespace {
 
 using platform::machine::kBankGeneral;
@@ -280,28 +277,17 @@ TEST_F(AutoLineEndToEnd, ALineWhoseWorkerCannotStartSaysSoAndStopOffersStartAgai
   QCoreApplication::processEvents();
   ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
 
-  const size_t before = prompts.Prompts().size();
-  g_arrayTestRefusesThreads = true;
-  Click(PanelButton(kStart));
-  g_arrayTestRefusesThreads = false;
-  const std::string failed = production_text::Text(33142);
-  std::vector<std::string> after;
-  for (size_t i = before; i < prompts.Prompts().size(); ++i) after.push_back(prompts.Prompts()[i].text);
-  EXPECT_EQ(std::count(after.begin(), after.end(), failed), 1) << ::testing::PrintToString(after);
+  const std::vector<std::string> after = StartWithoutThreads();
+  EXPECT_EQ(std::count(after.begin(), after.end(), production_text::Text(33142)), 1) << ::testing::PrintToString(after);
   EXPECT_FALSE(line->IsRunning());
-  EXPECT_FALSE(PanelButton(kStart)->isEnabled()) << "the start's buttons stay";
-  EXPECT_TRUE(PanelButton(kPause)->isEnabled());
-  EXPECT_TRUE(PanelButton(kStop)->isEnabled());
+  EXPECT_EQ(RunButtons(), "start 0 pause 1 stop 1 continue 0") << "the start's buttons stay";
   EXPECT_TRUE(line->GridCtrl().isEnabled()) << "nothing runs, so the grid is free";
   EXPECT_TRUE(app.GetRunState().IsIdle()) << "nothing runs";
 
   // Stop brings the idle window back, so the operator can start again.
   Click(PanelButton(kStop));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(PanelButton(kStart)->isEnabled()) << "Stop offers Start again";
-  EXPECT_FALSE(PanelButton(kPause)->isEnabled());
-  EXPECT_FALSE(PanelButton(kStop)->isEnabled());
-  EXPECT_FALSE(PanelButton(kContinue)->isEnabled());
+  EXPECT_EQ(RunButtons(), "start 1 pause 0 stop 0 continue 0") << "Stop offers Start again";
 }
 
 TEST_F(AutoLineEndToEnd, AStopWhileTheNextElementIsPreparedKeepsItFromBeingCut) {
