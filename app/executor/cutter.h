@@ -171,6 +171,8 @@ public:
     // ---- two-dimensional fly scanning ----
     /// The fly-scan manager (made on first use, owned by the executor).
     CFlyScan2DMgr& FlyScan2D();
+    /// A two-dimensional fly is being flown (its thread runs); false before the first.
+    bool IsFlyRunning() const;
     /// Fills the library's records, then sets up and opens its controller device; 1
     /// when it opened.
     int OpenFly2D();
@@ -588,6 +590,7 @@ private:
     void StartFly2DStatistics(int drills);
     void StoreFly2DOrigin();
     std::once_flag m_fly2DOnce;
+    std::atomic<bool> m_fly2DMade{false};
     // Last member: goes first, so its fly thread ends before anything it reads.
     std::unique_ptr<CFly2DParts, TFly2DDeleter> m_fly2D;
 };

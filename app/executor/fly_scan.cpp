@@ -725,7 +725,7 @@ int CFlyScan::CutFlyUnit(CThreadRunner* runner) {
         m_galvoOverflow = true;
         const std::string text = DescribeGalvoOverflow(errorBits);
         CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
-        ShowDeviceMessage(text, "警告", 0);
+        ShowDeviceMessage(text, Text("警告", "Warning", "警告"), 0);
         return finish(kFlyGalvoOverflow);
     }
     return finish(kFlyUnitDone);

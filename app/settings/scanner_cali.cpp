@@ -739,7 +739,8 @@ bool CScannerCalibration::WriteToolInput(const TCaliSituation& s) {
   out << text;
   if (!out) {
     // Without its input the tool would work on an old file: nothing is run.
-    Notice(rtc5 ? "Open file faile!" : res::LoadText(IDS_OPEN_FILE_FAILED));
+    Notice(rtc5 ? res::SelectLangText(res::InterfaceLanguage(), "打开文件失败！", "Open file faile!", "開啟檔案失敗！")
+                : res::LoadText(IDS_OPEN_FILE_FAILED));
     return false;
   }
   return true;
