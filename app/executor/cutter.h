@@ -394,11 +394,6 @@ public:
         int markSpeed = 0;
     };
     TLayerDisplay LayerDisplay() const { return m_display; }
-    /// The scanner offset the scanner calibration leaves (mm), given to every list.
-    void SetScannerOffset(double x, double y) {
-        m_scannerOffsetX = x;
-        m_scannerOffsetY = y;
-    }
     int LastLayerCode() const { return m_lastLayerCode; }
     /// A line that gave the laser a layer's parameters itself says which (code 8..19).
     void SetLastLayerCode(int code) { m_lastLayerCode = code; }
@@ -547,7 +542,6 @@ private:
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<int> m_firmwareDate{-1};
     TLayerDisplay m_display;
-    double m_scannerOffsetX = 0, m_scannerOffsetY = 0;
 
     // The first piece of the drill being sent, for its overcut.
     TPoint2d m_firstPieceEnd;

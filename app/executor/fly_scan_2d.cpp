@@ -342,8 +342,10 @@ void DVCutter::BuildFly2DPara(NS_QOR_QFS2::TFlyScanPara& fly, NS_QOR_QFS2::TLaye
     const double m2[4] = {d.LinearTransM11_2, d.LinearTransM12_2, d.LinearTransM21_2, d.LinearTransM22_2};
     std::copy(m1, m1 + 4, machine.matrix1);
     std::copy(m2, m2 + 4, machine.matrix2);
-    machine.offset1[0] = m_scannerOffsetX;
-    machine.offset1[1] = m_scannerOffsetY;
+    machine.offset1[0] = d.ScannerOffsetX;
+    machine.offset1[1] = d.ScannerOffsetY;
+    machine.offset2[0] = d.ScannerOffsetX2;
+    machine.offset2[1] = d.ScannerOffsetY2;
     machine.caliFactor = d.CaliFactor;
     CopyText(machine.corFile, sizeof machine.corFile, d.CorFile.Get());
     CopyText(machine.corFile2, sizeof machine.corFile2, d.CorFile2.Get());

@@ -279,6 +279,10 @@ int CProcessControl::CCycleWorker::Locate(CThreadRunner* runner) {
   panel.LogId(CLogger::INFO, pt::kWaitRecognition);
   if (!PassGate(runner)) return 2;
   int result = 0;
+  // A new panel: nothing measured on the last one may stand for a mark of this one.
+  // Cleared once here, not per pass, so that a retry from the first unrecognised mark
+  // keeps the marks this panel already gave.
+  locator.ClearMeasuredResults();
   const int attempts = p.GlobalPara.Info.MarkLocatorCount;
   for (int i = 0; i < attempts; ++i) {
     if (!RunRecognitionStep(runner, 0)) return 2;
