@@ -667,6 +667,22 @@ TEST_F(ReelRun, AStopDuringTheNextFilesLoadShowsNoMissingFileAlarm) {
   EXPECT_FALSE(Shown(reel_text::kCurrentFileMissing));
 }
 
+// The line is stopped while the operator reads the no-vacuum alarm and the vacuum comes
+// meanwhile: the sheet's pass does not begin.
+TEST_F(ReelRun, AStopDuringTheNoVacuumAlarmBeginsNoPass) {
+  store->GlobalPara.Info.UseVacuumTest = 1;
+  AddRow("1");
+  platform::machine::Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 13, false);
+  prompts.onPrompt = [this](const IPromptService::TPrompt& p) {
+    if (p.text != reel_text::Text(reel_text::kNoVacuum)) return;
+    mgr->Stop();
+    platform::machine::Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 13, true);
+  };
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(Shown(reel_text::kNoVacuum));
+  EXPECT_EQ(passes, 0);
+}
+
 TEST_F(ReelRun, MixedProcessingRefusesLayerOrderCutting) {
   store->CoilAutoProc.Info.MixProcess = 1;
   store->FlyCutPara.Info.LayerOrderCut = 1;
