@@ -5,6 +5,7 @@
 #include "app/devices/checksum.h"
 #include "app/devices/device_notice.h"
 #include "app/devices/laser_status.h"
+#include "app/res/string_table.h"
 #include "platform/core/clock.h"
 
 namespace {
@@ -77,7 +78,10 @@ std::string LASER_AIO_DSH355::Transfer(const std::string& text, int answer) {
         monitor->OnReceived(std::vector<uint8_t>(buffer, buffer + std::clamp(answer, 0, received)));
     }
     if (received <= 0) return {};
-    if (platform::TickMs() - start > kLateReplyMs) ShowDeviceMessage("接收数据超时!");
+    if (platform::TickMs() - start > kLateReplyMs) {
+        ShowDeviceMessage(res::SelectLangText(res::InterfaceLanguage(), "接收数据超时!", "The reply came too late!",
+                                              "接收資料逾時!"));
+    }
     return std::string(buffer, static_cast<size_t>(std::min(received, answer)));
 }
 

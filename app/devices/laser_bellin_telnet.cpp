@@ -47,7 +47,7 @@ bool LASER_BELLIN_TELNET::Exchange(const std::string& text, std::string& reply, 
     if (m_socket.socket.Send(text, 1000) < 0) {
         DeviceLogger().WriteLine(CLogger::WARNING, "laser link %s:%d lost: %s", m_socket.host.c_str(), m_socket.port,
                                  platform::net::StatusText(m_socket.socket.LastStatus()));
-        ShowDeviceMessage("网络连接失败！");
+        ShowDeviceMessage(NetworkFailedText());
         return false;
     }
     platform::SleepMs(300);
@@ -56,7 +56,7 @@ bool LASER_BELLIN_TELNET::Exchange(const std::string& text, std::string& reply, 
     if (n < 0) {
         DeviceLogger().WriteLine(CLogger::WARNING, "laser link %s:%d lost: %s", m_socket.host.c_str(), m_socket.port,
                                  platform::net::StatusText(m_socket.socket.LastStatus()));
-        ShowDeviceMessage("网络连接失败！");
+        ShowDeviceMessage(NetworkFailedText());
         return false;
     }
     reply.assign(buffer.data(), static_cast<size_t>(n));

@@ -170,7 +170,7 @@ TEST_F(BellinTelnetTest, RefusedConnectionIsReported) {
     record.tcpPort = closedPort;
     unreachable.SetPara(&record);
     EXPECT_EQ(unreachable.InitAndOpen(), 0);
-    EXPECT_EQ(notices.Texts(), std::vector<std::string>{"网络连接失败！"});
+    EXPECT_EQ(notices.Texts(), std::vector<std::string>{NetworkFailedText()});
     unreachable.SetModeFlag(0);
     EXPECT_EQ(unreachable.SetPower(20), 0) << "nothing to send on";
     EXPECT_EQ(notices.Texts().size(), 1u);
@@ -181,7 +181,7 @@ TEST_F(BellinTelnetTest, DroppedConnectionIsReportedOnce) {
     laser.SetModeFlag(0);
     peer.HangUpOnNextRequest();
     EXPECT_EQ(laser.SetEmission(1), 0);
-    EXPECT_EQ(notices.Texts(), std::vector<std::string>{"网络连接失败！"});
+    EXPECT_EQ(notices.Texts(), std::vector<std::string>{NetworkFailedText()});
     EXPECT_TRUE(sink.Has("lost"));
     EXPECT_EQ(laser.SetEmission(0), 0);
     EXPECT_EQ(notices.Texts().size(), 1u);

@@ -222,7 +222,7 @@ TEST_F(LaserEndToEnd, AFailingLaserTellsTheOperator) {
         laser->SetExternalTrigger(number == 49 ? 1 : 0);
         EXPECT_EQ(laser->SetFrequency(50000), 0) << number;
         ASSERT_FALSE(notices.Texts().empty()) << number;
-        EXPECT_EQ(notices.Texts().back(), "通讯端口打开失败") << number;
+        EXPECT_EQ(notices.Texts().back(), CSerialLaser::PortFailedText()) << number;
     }
     ::unsetenv("CORVANE_COM81");
 }

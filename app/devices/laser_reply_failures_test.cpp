@@ -143,7 +143,7 @@ TEST(LaserReplyFailures, EachDriverGivesItsResult) {
                 EXPECT_TRUE(bench.Requests().empty()) << c.name;
                 EXPECT_EQ(!notices.Texts().empty(), c.tellsClosedLink) << c.name;
                 if (c.tellsClosedLink) {
-                    EXPECT_EQ(notices.Texts().front(), "通讯端口打开失败") << c.name;
+                    EXPECT_EQ(notices.Texts().front(), CSerialLaser::PortFailedText()) << c.name;
                 }
             }
             laser->Close();

@@ -7,6 +7,7 @@
 #include "app/devices/laser_para.h"
 #include "app/devices/laser_status.h"
 #include "app/motion/scanner.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/clock.h"
 #include "platform/core/sync.h"
@@ -90,7 +91,12 @@ std::unique_lock<std::recursive_timed_mutex> CSerialLaser::LockRequests() {
     return std::unique_lock<std::recursive_timed_mutex>(platform::NamedMutex(m_mutexName));
 }
 
-void CSerialLaser::ShowPortFailure() { ShowDeviceMessage(kPortFailed); }
+std::string CSerialLaser::PortFailedText() {
+    return res::SelectLangText(res::InterfaceLanguage(), kPortFailed, "The communication port cannot be opened",
+                               "通訊埠開啟失敗");
+}
+
+void CSerialLaser::ShowPortFailure() { ShowDeviceMessage(PortFailedText()); }
 
 bool CSerialLaser::FrequencyUsable(int frequency) {
     if (frequency > 0) return true;

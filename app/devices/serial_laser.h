@@ -33,6 +33,8 @@ public:
 
     static constexpr const char* kCommError = "COMMUNICATION ERROR";
     static constexpr const char* kPortFailed = "通讯端口打开失败";
+    /// kPortFailed in the interface language.
+    static std::string PortFailedText();
 
 protected:
     bool LinkOpen() const { return m_link.IsOpened(); }

@@ -1,11 +1,17 @@
 #include "app/devices/telnet_link.h"
 
 #include "app/devices/device_notice.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 
 using platform::net::NetStatus;
+
+std::string NetworkFailedText() {
+    return res::SelectLangText(res::InterfaceLanguage(), "网络连接失败！", "The network connection failed!",
+                               "網路連線失敗！");
+}
 
 int ConnectTelnetLink(CTelnetSocket& s) {
     if (!s.socket.Connect(s.host, s.port, CTelnetSocket::kConnectTimeoutMs)) {
@@ -14,9 +20,11 @@ int ConnectTelnetLink(CTelnetSocket& s) {
         logger->WriteLine(CLogger::WARNING, "laser link %s:%d: %s", s.host.c_str(), s.port,
                           platform::net::StatusText(s.socket.LastStatus()));
         if (s.socket.LastStatus() == NetStatus::Create) {
-            ShowDeviceMessage(platform::FormatC("create faild: %d", s.socket.LastError()));
+            ShowDeviceMessage(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "创建网络连接失败: %d",
+                                                                    "create faild: %d", "建立網路連線失敗: %d"),
+                                                s.socket.LastError()));
         } else {
-            ShowDeviceMessage("网络连接失败！");
+            ShowDeviceMessage(NetworkFailedText());
         }
         return 0;
     }

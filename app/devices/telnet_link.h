@@ -24,6 +24,9 @@ public:
 
 /// Creates the socket, connects to host:port, sends "UserStatus\r\n", sleeps 500 ms and
 /// discards at most 512 received bytes. 1 when connected. A failure shows its message
-/// ("create faild: %d" when no socket could be made, "网络连接失败！" when the connection
-/// was refused, timed out or the host is unknown), logs the reason and answers 0.
+/// ("create faild: %d" when no socket could be made, NetworkFailedText() when the
+/// connection was refused, timed out or the host is unknown), logs the reason and answers 0.
 int ConnectTelnetLink(CTelnetSocket& socket);
+
+/// "网络连接失败！" in the interface language: the link to a network laser is lost.
+std::string NetworkFailedText();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/devices/device_notice.h"
+#include "app/devices/serial_laser.h"
+#include "app/res/string_table.h"
 #include "platform/core/clock.h"
 #include "platform/net/scripted_peer.h"
 #include "platform/serial/scripted_peer.h"
@@ -56,8 +58,26 @@ TEST_F(TelnetLinkTest, FailedConnectionsShowTheirMessage) {
         s.port = c.port;
         EXPECT_EQ(ConnectTelnetLink(s), 0) << c.name;
         EXPECT_FALSE(s.IsConnected()) << c.name;
-        EXPECT_EQ(shown, std::vector<std::string>{"网络连接失败！"}) << c.name;
+        EXPECT_EQ(shown, std::vector<std::string>{NetworkFailedText()}) << c.name;
     }
+}
+
+// The link failures a device shows speak the operator's language.
+TEST(DeviceLinkTexts, FollowTheInterfaceLanguage) {
+    struct TCase {
+        int language;
+        const char* network;
+        const char* port;
+    };
+    const TCase cases[] = {{1, "网络连接失败！", "通讯端口打开失败"},
+                           {2, "網路連線失敗！", "通訊埠開啟失敗"},
+                           {0, "The network connection failed!", "The communication port cannot be opened"}};
+    for (const TCase& c : cases) {
+        res::SetInterfaceLanguage(c.language);
+        EXPECT_EQ(NetworkFailedText(), c.network) << c.language;
+        EXPECT_EQ(CSerialLaser::PortFailedText(), c.port) << c.language;
+    }
+    res::SetInterfaceLanguage(0);
 }
 
 }  // namespace

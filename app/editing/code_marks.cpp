@@ -7,6 +7,7 @@
 #include "app/camfiles/job_data.h"
 #include "app/editing/cad_bridge.h"
 #include "app/params/qr_code_para.h"
+#include "app/res/string_table.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/text.h"
 
@@ -95,9 +96,14 @@ int MakeBarcodeMarks(TCodeMarkLinks& links) {
   links.tools.Info("Code:" + links.codeText);
   if (Utf8Length(links.codeText) > kQRLogCodeLimit) {
     // The log must hold every code marked: a code it would cut is not made.
-    links.tools.Notice("The code is longer than " + std::to_string(kQRLogCodeLimit) +
-                           " characters and cannot be logged whole: it is not made",
-                       0);
+    links.tools.Notice(
+        platform::FormatC(
+            res::SelectLangText(res::InterfaceLanguage(), "二维码超过%d个字符，日志无法完整记录：不生成此码",
+                                "The code is longer than %d characters and cannot be logged "
+                                "whole: it is not made",
+                                "二維碼超過%d個字元，日誌無法完整記錄：不產生此碼"),
+            kQRLogCodeLimit),
+        0);
     return 1;
   }
   TScratchDrawing scratch;

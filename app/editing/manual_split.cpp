@@ -182,7 +182,9 @@ int OneKeySplit(TManualSplitContext& context, const TManualSplitFields& fields) 
   if (!context.pJob || !context.pLayers) return 0;
   DVJobData& job = *context.pJob;
   if (job.m_nBlockMode == 2) {
-    Tell(context, "已经有分块不能进行一键分块");
+    Tell(context, res::SelectLangText(res::InterfaceLanguage(), "已经有分块不能进行一键分块",
+                                      "The job is already split into blocks: one-key split is not possible",
+                                      "已經有分塊不能進行一鍵分塊"));
     return 0;
   }
   StartFromImageMode(context);
@@ -222,7 +224,8 @@ int UndoLastBlock(TManualSplitContext& context) {
   DVBlockData& data = job.m_blockData;
   if (data.m_seqBlocks.IsEmpty()) return 0;
   if (!context.pManualMode || *context.pManualMode == 0) {
-    Tell(context, "只适用于手动分块模式");
+    Tell(context, res::SelectLangText(res::InterfaceLanguage(), "只适用于手动分块模式",
+                                      "Only for the manual block mode", "只適用於手動分塊模式"));
     return 0;
   }
   TakeBack(job, *data.m_seqBlocks.Last());
@@ -246,7 +249,8 @@ int UndoAllBlocks(TManualSplitContext& context) {
   DVBlockData& data = job.m_blockData;
   if (data.m_seqBlocks.IsEmpty()) return 0;
   if (!context.pManualMode || *context.pManualMode == 0) {
-    Tell(context, "只适用于手动分块模式");
+    Tell(context, res::SelectLangText(res::InterfaceLanguage(), "只适用于手动分块模式",
+                                      "Only for the manual block mode", "只適用於手動分塊模式"));
     return 0;
   }
   for (const shared_ptr_s<DVBlock>& block : data.m_seqBlocks) {

@@ -14,6 +14,7 @@
 #include "app/executor/block_sequence.h"
 #include "app/executor/cutter.h"
 #include "app/executor/drill_translation.h"
+#include "app/executor/executor_texts.h"
 #include "app/executor/line_database.h"
 #include "app/motion/vision_device.h"
 #include "app/params/para_store.h"
@@ -151,7 +152,8 @@ int DVCutter::SendAoiMessage(const std::string& text) {
         return 1;
     }
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "接收数据失败！");
-    ShowDeviceMessage("接收AOI检测数据失败！");
+    ShowDeviceMessage(SelectLangText(Language(), "接收AOI检测数据失败！", "Receiving the AOI inspection data failed!",
+                                     "接收AOI檢測資料失敗！"));
     return 0;
 }
 

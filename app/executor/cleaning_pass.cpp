@@ -34,7 +34,7 @@ int DVCutter::CleanCutLayer(DVBlock& block, CThreadRunner* runner, int layerCode
 
     m_scanner->BeginList(1);
     m_scanner->SetMatrix(d.LinearTransM11, d.LinearTransM12, d.LinearTransM21, d.LinearTransM22, 1);
-    m_scanner->SetOffset(m_scannerOffsetX, m_scannerOffsetY, 1);
+    m_scanner->SetOffset(m_settings.DevicePara.Info.ScannerOffsetX, m_settings.DevicePara.Info.ScannerOffsetY, 1);
     if (IsRollSectionMode()) SendFieldCorrection(block, 0);
 
     const int f = e.Freq;

@@ -164,7 +164,7 @@ void DVCutter::MarkCodes() {
 
     m_scanner->BeginList(1);
     m_scanner->SetMatrix(d.LinearTransM11, d.LinearTransM12, d.LinearTransM21, d.LinearTransM22, 1);
-    m_scanner->SetOffset(m_scannerOffsetX, m_scannerOffsetY, 1);
+    m_scanner->SetOffset(m_settings.DevicePara.Info.ScannerOffsetX, m_settings.DevicePara.Info.ScannerOffsetY, 1);
     const int repeats = q.RepeatCnt;
     const auto markAll = [&](bool texts) {
         for (DVDrill* drill : m_host->CodeMarkContours(texts)) {
@@ -300,7 +300,7 @@ int DVCutter::RunCodeLayerList(int passes, CThreadRunner* runner, DVBlock& block
         }
     }
     m_scanner->SetMatrix(d.LinearTransM11, d.LinearTransM12, d.LinearTransM21, d.LinearTransM22, 1);
-    m_scanner->SetOffset(m_scannerOffsetX, m_scannerOffsetY, 1);
+    m_scanner->SetOffset(m_settings.DevicePara.Info.ScannerOffsetX, m_settings.DevicePara.Info.ScannerOffsetY, 1);
     MoveToBlock(runner, block, 0);
     int wraps = 0;
     m_lastLinePosition = 0;

@@ -246,7 +246,9 @@ int DVCutter::Init() {
         ok = false;
     }
     if (m_mcc2 && !m_mcc2->InitOnce()) {
-        ShowDeviceMessage("运动控制器初始化失败！", "提示", 2000, EDeviceNoticeIcon::Warning);
+        ShowDeviceMessage(
+            SelectLangText(Language(), "运动控制器初始化失败！", "Mcc init failed!", "運動控制器初始化失敗！"),
+            SelectLangText(Language(), "提示", "Prompt", "提示"), 2000, EDeviceNoticeIcon::Warning);
         ok = false;
     }
     if (!m_scanner->InitOnce()) {
@@ -344,7 +346,7 @@ int DVCutter::Open() {
         Notice(32832, 2000);
     }
     if ((mode == 6 || mode == 8) && !(m_mcc2 && m_mcc2->InitAndOpen())) {
-        ShowDeviceMessage(Text(32832), "提示", 2000);
+        ShowDeviceMessage(Text(32832), SelectLangText(Language(), "提示", "Prompt", "提示"), 2000);
     }
     // The IO words work through the controller: the IO device opens with it.
     if (m_io && mode != 9) m_io->InitAndOpen();
@@ -390,7 +392,8 @@ int DVCutter::Open() {
     // A controller whose version word ends in "5-S" can fly in two dimensions: the
     // fly-scan library's device is set up with it.
     if (QueryText(m_mcc.get(), "VER", 128).find("5-S]") != std::string::npos && !OpenFly2D())
-        ShowDeviceMessage(Text(32978), "提示", 2000);  // the last stage shown: the camera's
+        ShowDeviceMessage(Text(32978), SelectLangText(Language(), "提示", "Prompt", "提示"),
+                          2000);  // the last stage shown: the camera's
     if (m_vision && !g_cameraSelected.exchange(true)) m_vision->SelectCamera(d.UsingCCDID);
     if (mccOpen) m_buttonRunner.Start();
 
@@ -438,10 +441,17 @@ void DVCutter::OpenLight() {
     // The controller's own message code; a link that cannot be set up is not opened.
     constexpr uint32_t kLightMessage = 488;
     if (!m_light->Connect(d.PowerLightPort, MessageWindowHandle(MessageWindow::MainFrame), kLightMessage)) {
-        ShowDeviceMessage("", "光源初始化失败!", 2000);
+        ShowDeviceMessage(
+            "",
+            SelectLangText(Language(), "光源初始化失败!", "The light source cannot be initialised!", "光源初始化失敗!"),
+            2000);
         return;
     }
-    if (!m_light->Open()) ShowDeviceMessage("", "光源打开失败", 2000);
+    if (!m_light->Open()) {
+        ShowDeviceMessage(
+            "", SelectLangText(Language(), "光源打开失败", "The light source cannot be switched on", "光源開啟失敗"),
+            2000);
+    }
 }
 
 void DVCutter::PrepareServos() {

@@ -171,6 +171,8 @@ public:
     // ---- two-dimensional fly scanning ----
     /// The fly-scan manager (made on first use, owned by the executor).
     CFlyScan2DMgr& FlyScan2D();
+    /// A two-dimensional fly is being flown (its thread runs); false before the first.
+    bool IsFlyRunning() const;
     /// Fills the library's records, then sets up and opens its controller device; 1
     /// when it opened.
     int OpenFly2D();
@@ -392,11 +394,6 @@ public:
         int markSpeed = 0;
     };
     TLayerDisplay LayerDisplay() const { return m_display; }
-    /// The scanner offset the scanner calibration leaves (mm), given to every list.
-    void SetScannerOffset(double x, double y) {
-        m_scannerOffsetX = x;
-        m_scannerOffsetY = y;
-    }
     int LastLayerCode() const { return m_lastLayerCode; }
     /// A line that gave the laser a layer's parameters itself says which (code 8..19).
     void SetLastLayerCode(int code) { m_lastLayerCode = code; }
@@ -545,7 +542,6 @@ private:
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<int> m_firmwareDate{-1};
     TLayerDisplay m_display;
-    double m_scannerOffsetX = 0, m_scannerOffsetY = 0;
 
     // The first piece of the drill being sent, for its overcut.
     TPoint2d m_firstPieceEnd;
@@ -588,6 +584,7 @@ private:
     void StartFly2DStatistics(int drills);
     void StoreFly2DOrigin();
     std::once_flag m_fly2DOnce;
+    std::atomic<bool> m_fly2DMade{false};
     // Last member: goes first, so its fly thread ends before anything it reads.
     std::unique_ptr<CFly2DParts, TFly2DDeleter> m_fly2D;
 };

@@ -8,6 +8,7 @@
 
 #include "app/devices/device_notice.h"
 #include "app/executor/cutter.h"
+#include "app/executor/executor_texts.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/io_device.h"
 #include "app/motion/mcc.h"
@@ -372,7 +373,10 @@ void DVCutter::MoveToUnloadPosition(int code) {
                 const int door = QueryInt(m_mcc.get(), "M56", 255);
                 const bool open = m_settings.GlobalPara.Info.SafetyDoorReverse ? door == 0 : door != 0;
                 if (open) {
-                    ShowDeviceMessage("安全门打开不能加工！", "Corvane", 0);
+                    ShowDeviceMessage(
+                        SelectLangText(Language(), "安全门打开不能加工！",
+                                       "The safety door is open: the job cannot be cut!", "安全門開啟不能加工！"),
+                        "Corvane", 0);
                     return;
                 }
             }

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "app/devices/device_notice.h"
-#include "app/devices/laser_inngu.h"
 #include "app/devices/displacement_sensor.h"
+#include "app/devices/laser_inngu.h"
 #include "app/devices/power_check.h"
 #include "app/executor/cutter.h"
+#include "app/executor/executor_texts.h"
 #include "app/motion/device_factory.h"
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
@@ -64,19 +65,24 @@ void DVCutter::OpenPeripherals() {
     if (m_meter1 && g.NewPowerCheckMode != 1 &&
         !m_meter1->Open(d.PowerCheckPort, d.PowerCheckSerial.Get(), kMeter1Message)) {
         log->WriteLine(CLogger::WARNING, "功率计连接失败");
-        ShowDeviceMessage("功率计连接失败！", "提示", 2000);
+        ShowDeviceMessage(
+            SelectLangText(Language(), "功率计连接失败！", "The power meter cannot be connected!", "功率計連線失敗！"),
+            SelectLangText(Language(), "提示", "Prompt", "提示"), 2000);
     }
     if (m_meter2 && g.NewPowerCheckMode != 1 &&
         !m_meter2->Open(d.PowerCheckPort2, d.PowerCheckSerial2.Get(), kMeter2Message)) {
         log->WriteLine(CLogger::WARNING, "功率计2连接失败");
-        ShowDeviceMessage("功率计2连接失败！", "提示", 2000);
+        ShowDeviceMessage(
+            SelectLangText(Language(), "功率计2连接失败！", "Power meter 2 cannot be connected!", "功率計2連線失敗！"),
+            SelectLangText(Language(), "提示", "Prompt", "提示"), 2000);
     }
     if (m_heightSensor) {
         if (m_heightSensor->Open(d.DisplaymentSensorPort, d.DisplaymentSensorSerial.Get(), kSensorMessage)) {
             log->WriteLine(CLogger::WARNING, "测高仪器连接成功");
         } else {
             log->WriteLine(CLogger::WARNING, "位移传感器连接失败");
-            ShowDeviceMessage("位移传感器连接失败！");
+            ShowDeviceMessage(SelectLangText(Language(), "位移传感器连接失败！",
+                                             "The displacement sensor cannot be connected!", "位移感測器連線失敗！"));
         }
     }
 }

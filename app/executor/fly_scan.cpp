@@ -574,7 +574,7 @@ int CFlyScan::CutFlyUnit(CThreadRunner* runner) {
     scanner->SendLine(FormatC("M14D%.4f", volts));
     const double m11 = d.LinearTransM11, m12 = d.LinearTransM12, m21 = d.LinearTransM21, m22 = d.LinearTransM22;
     scanner->SetMatrix(m11, m12, m21, m22, 1);
-    double offX = m_cutter.m_scannerOffsetX, offY = m_cutter.m_scannerOffsetY;
+    double offX = d.ScannerOffsetX, offY = d.ScannerOffsetY;
     double dx = 0, dy = 0;
     if (d.UseDistrictCali && m_cutter.DistrictTable().Interpolate(m_unit.startX, m_unit.startY, &dx, &dy)) {
         offX -= m11 * dx + m12 * dy;
@@ -725,7 +725,7 @@ int CFlyScan::CutFlyUnit(CThreadRunner* runner) {
         m_galvoOverflow = true;
         const std::string text = DescribeGalvoOverflow(errorBits);
         CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
-        ShowDeviceMessage(text, "警告", 0);
+        ShowDeviceMessage(text, Text("警告", "Warning", "警告"), 0);
         return finish(kFlyGalvoOverflow);
     }
     return finish(kFlyUnitDone);

@@ -9,6 +9,7 @@
 #include "app/devices/device_notice.h"
 #include "app/devices/laser.h"
 #include "app/executor/cutter.h"
+#include "app/executor/executor_texts.h"
 #include "app/executor/executor_utils.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
@@ -267,9 +268,14 @@ struct CFly2DParts {
 void TFly2DDeleter::operator()(CFly2DParts* parts) const { delete parts; }
 
 CFlyScan2DMgr& DVCutter::FlyScan2D() {
-    std::call_once(m_fly2DOnce, [this] { m_fly2D.reset(new CFly2DParts(*this)); });
+    std::call_once(m_fly2DOnce, [this] {
+        m_fly2D.reset(new CFly2DParts(*this));
+        m_fly2DMade = true;
+    });
     return m_fly2D->manager;
 }
+
+bool DVCutter::IsFlyRunning() const { return m_fly2DMade && m_fly2D->manager.IsFlying(); }
 
 int DVCutter::MapFlyPoint(double x, double y, double* mappedX, double* mappedY) {
     *mappedX = x;
@@ -336,8 +342,10 @@ void DVCutter::BuildFly2DPara(NS_QOR_QFS2::TFlyScanPara& fly, NS_QOR_QFS2::TLaye
     const double m2[4] = {d.LinearTransM11_2, d.LinearTransM12_2, d.LinearTransM21_2, d.LinearTransM22_2};
     std::copy(m1, m1 + 4, machine.matrix1);
     std::copy(m2, m2 + 4, machine.matrix2);
-    machine.offset1[0] = m_scannerOffsetX;
-    machine.offset1[1] = m_scannerOffsetY;
+    machine.offset1[0] = d.ScannerOffsetX;
+    machine.offset1[1] = d.ScannerOffsetY;
+    machine.offset2[0] = d.ScannerOffsetX2;
+    machine.offset2[1] = d.ScannerOffsetY2;
     machine.caliFactor = d.CaliFactor;
     CopyText(machine.corFile, sizeof machine.corFile, d.CorFile.Get());
     CopyText(machine.corFile2, sizeof machine.corFile2, d.CorFile2.Get());
@@ -490,7 +498,10 @@ int DVCutter::FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, 
             SetOutputBit(7, true);
             SetOutputBit(3, false);
             SetOutputBit(4, false);
-            ShowDeviceMessage("二维飞行触碰到了极限，停止飞行", "Corvane", 0, EDeviceNoticeIcon::Warning);
+            ShowDeviceMessage(
+                SelectLangText(Language(), "二维飞行触碰到了极限，停止飞行",
+                               "The 2D fly touched a limit: the fly stops", "二維飛行觸碰到了極限，停止飛行"),
+                "Corvane", 0, EDeviceNoticeIcon::Warning);
             SetOutputBit(2, false);
             SetOutputBit(3, false);
             SetOutputBit(7, false);
@@ -554,7 +565,9 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
             if (mgr.Drills().empty()) continue;
             CLogger::GetInstance()->WriteLine(CLogger::INFO, "Read data");
             if (!AddDrillsToFly2D()) {
-                ShowDeviceMessage("准备加工数据失败", "Corvane", 0);
+                ShowDeviceMessage(SelectLangText(Language(), "准备加工数据失败", "Preparing the cutting data failed",
+                                                 "準備加工資料失敗"),
+                                  "Corvane", 0);
                 EndEarly(runner);
                 break;
             }
@@ -597,13 +610,17 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
     if (mgr.Scanner().Plan().empty()) {
         CollectFly2DDrills(0);
         if (mgr.Drills().empty()) {
-            ShowDeviceMessage("数据为空不能进行数据规划！", "Corvane", 0);
+            ShowDeviceMessage(SelectLangText(Language(), "数据为空不能进行数据规划！",
+                                             "No data: the data cannot be planned!", "資料為空不能進行資料規劃！"),
+                              "Corvane", 0);
             EndEarly(runner);
             endWithMessage(false);
             return 1;
         }
         if (!AddDrillsToFly2D()) {
-            ShowDeviceMessage("准备加工数据失败", "Corvane", 0);
+            ShowDeviceMessage(
+                SelectLangText(Language(), "准备加工数据失败", "Preparing the cutting data failed", "準備加工資料失敗"),
+                "Corvane", 0);
             EndEarly(runner);
             endWithMessage(false);
             return 1;
@@ -630,7 +647,9 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
         const int r = FlyOnce2D(runner, e, j, true);
         if (r == kFly2DZFailed) return 0;  // the Z move has reported; no job end
         if (r == kFly2DNotStarted) {
-            ShowDeviceMessage("启动二维飞行失败！", "Corvane", 0);
+            ShowDeviceMessage(
+                SelectLangText(Language(), "启动二维飞行失败！", "Starting the 2D fly failed!", "啟動二維飛行失敗！"),
+                "Corvane", 0);
             m_progress.running = 0;
             m_progress.endTime = LocalSeconds();
             PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 0, 2);

@@ -305,7 +305,10 @@ bool DVCutter::RunBlockProcessing(CThreadRunner* runner) {
                     SetOutputBit(3, false);
                     SetOutputBit(4, false);
                     const bool yes = m_host->AskYesNo(
-                        "同步定位切割识别失败,点'是'跳过此次位置切割，点‘否’暂停", Text(32818));
+                        SelectLangText(Language(), "同步定位切割识别失败,点'是'跳过此次位置切割，点‘否’暂停",
+                                       "Sync locating failed: 'Yes' skips this position, 'No' pauses",
+                                       "同步定位切割識別失敗,點'是'跳過此次位置切割，點‘否’暫停"),
+                        Text(32818));
                     SetOutputBit(2, false);
                     SetOutputBit(3, false);
                     SetOutputBit(7, false);

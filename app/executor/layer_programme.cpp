@@ -440,7 +440,7 @@ int DVCutter::PrepareLayerList(CThreadRunner* runner, DVBlock& block, int layerC
     m_scanner->SendLine(FormatC("M13D%.4f", volts));
     m_scanner->SendLine(FormatC("M14D%.4f", volts));
     m_scanner->SetMatrix(d.LinearTransM11, d.LinearTransM12, d.LinearTransM21, d.LinearTransM22, 1);
-    m_scanner->SetOffset(m_scannerOffsetX, m_scannerOffsetY, 1);
+    m_scanner->SetOffset(m_settings.DevicePara.Info.ScannerOffsetX, m_settings.DevicePara.Info.ScannerOffsetY, 1);
     // The RTC cards start their list at once: the stage must stand at the block now.
     if (std::strcmp(m_scanner->GetName(), "MCC_SCANLAB_HURRYSCAN") == 0 && MoveToBlock(runner, block, 0) != 1)
         return 0;

@@ -300,7 +300,8 @@ int CReturnHomeThreadCallback::HomeThroughHomingController(CThreadRunner* runner
     }
     if (mode == 6) Send(homing, "51");
     m_cutter->PulseAlarm(0, 1000, 1);
-    ShowDeviceMessage("初始回零成功完成！", "Corvane", 800);
+    ShowDeviceMessage(SelectLangText(language, "初始回零成功完成！", "Return zero completed!", "初始回零成功完成！"),
+                      "Corvane", 800);
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "初始回零成功完成");
     m_cutter->Host().SetHomeButtonText(ExecutorText(32988, language));
     m_cutter->Host().UnloadPlatform();

@@ -142,11 +142,14 @@ void CLogViewerDialog::Export() {
   if (!path) return;
   switch (rules_->Export(*path)) {
     case EExportResult::NoFileName:
-      prompt_.Message(this, "No filename specified!", IOperatorPrompt::EIcon::Warning);
+      prompt_.Message(this,
+                      LangText(language_, "未指定文件名！", "未指定檔案名稱！", "No filename specified!").toStdString(),
+                      IOperatorPrompt::EIcon::Warning);
       break;
     case EExportResult::OpenFailed:
     case EExportResult::WriteFailed:
-      prompt_.Message(this, "Open file failed!", IOperatorPrompt::EIcon::Warning);
+      prompt_.Message(this, LangText(language_, "打开文件失败！", "開啟檔案失敗！", "Open file failed!").toStdString(),
+                      IOperatorPrompt::EIcon::Warning);
       break;
     case EExportResult::Saved:
       prompt_.Message(this, res::LoadText(IDS_SAVE_SUCCESS, language_), IOperatorPrompt::EIcon::Information);

@@ -1,8 +1,8 @@
 #include "app/factory/mcc_log_dialog.h"
 
 #include <QButtonGroup>
-#include <QDateTime>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +18,7 @@
 #include "app/factory/core/settings_archive.h"
 #include "app/factory/operator_prompt.h"
 #include "app/factory/viewer_widgets.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -192,9 +193,11 @@ void CMccLogDlg::OnExportSoftPara() {
   // Only the exact lower-case ending is taken off, as the operators know it.
   if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".rar") == 0) base.resize(base.size() - 4);
   if (CSettingsArchive(archive_.programDir, archive_.archiver).Export(base + ".rar"))
-    prompt_.Message(this, "导出成功！", IOperatorPrompt::EIcon::Information, 1500);
+    prompt_.Message(this, res::SelectLangText(language_, "导出成功！", "Exported!", "匯出成功！"),
+                    IOperatorPrompt::EIcon::Information, 1500);
   else
-    prompt_.Message(this, "导出失败！", IOperatorPrompt::EIcon::Warning, 5000);
+    prompt_.Message(this, res::SelectLangText(language_, "导出失败！", "Export failed!", "匯出失敗！"),
+                    IOperatorPrompt::EIcon::Warning, 5000);
 }
 
 void CMccLogDlg::OnImportSoftPara() {
@@ -204,18 +207,29 @@ void CMccLogDlg::OnImportSoftPara() {
   for (const std::string& path : chosen) {
     if (path.size() < 3 || path.compare(path.size() - 3, 3, "rar") != 0) return;
     if (!archive.empty()) {
-      prompt_.Message(this, "只能导入一个压缩包文件！", IOperatorPrompt::EIcon::Information, 5000);
+      prompt_.Message(this,
+                      res::SelectLangText(language_, "只能导入一个压缩包文件！", "Only one archive can be imported!",
+                                          "只能匯入一個壓縮檔！"),
+                      IOperatorPrompt::EIcon::Information, 5000);
       return;
     }
     archive = path;
   }
-  if (archive.empty() || !prompt_.AskYesNo(this, "导入此参数需要重启软件，是否继续？")) return;
+  if (archive.empty() ||
+      !prompt_.AskYesNo(this, res::SelectLangText(language_, "导入此参数需要重启软件，是否继续？",
+                                                  "The program must restart to import these parameters: go on?",
+                                                  "匯入此參數需要重新啟動軟體，是否繼續？")))
+    return;
   switch (CSettingsArchive(archive_.programDir, archive_.archiver).Import(archive)) {
     case CSettingsArchive::EImport::Wrong:
-      prompt_.Message(this, "请确认压缩包是否正确！", IOperatorPrompt::EIcon::Information, 5000);
+      prompt_.Message(this,
+                      res::SelectLangText(language_, "请确认压缩包是否正确！",
+                                          "Please check that the archive is the right one!", "請確認壓縮檔是否正確！"),
+                      IOperatorPrompt::EIcon::Information, 5000);
       return;
     case CSettingsArchive::EImport::Failed:
-      prompt_.Message(this, "导入失败！", IOperatorPrompt::EIcon::Warning, 5000);
+      prompt_.Message(this, res::SelectLangText(language_, "导入失败！", "Import failed!", "匯入失敗！"),
+                      IOperatorPrompt::EIcon::Warning, 5000);
       return;
     case CSettingsArchive::EImport::Done:
       if (archive_.closeProgram) archive_.closeProgram();

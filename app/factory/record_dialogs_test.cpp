@@ -85,7 +85,7 @@ TEST_F(RecordDialogsTest, OperationLogListsFiltersExportsAndResets) {
   Click(dialog, IDC_EXPORT);
   EXPECT_EQ(prompt.defaultNames.front(), "OpLog.csv");
   ASSERT_EQ(prompt.messages.size(), 2u);
-  EXPECT_EQ(prompt.messages[0], std::make_pair(std::string("No filename specified!"), Icon::Warning));
+  EXPECT_EQ(prompt.messages[0], std::make_pair(std::string("未指定文件名！"), Icon::Warning));
   EXPECT_EQ(prompt.messages[1], std::make_pair(std::string("保存成功"), Icon::Information));
   EXPECT_EQ(*platform::GbkToUtf8(ReadFile(dir / "op.csv")),
             "No.,\t\t产生时间,\t\t\t信息类型,\t\t\t信息级别,\t\t\t\r\n"

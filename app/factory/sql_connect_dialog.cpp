@@ -15,6 +15,7 @@
 #include "app/factory/operator_prompt.h"
 #include "app/factory/viewer_widgets.h"
 #include "app/params/dpa_para.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -134,7 +135,10 @@ void CSqlConnectDlg::TakeControls() {
     bool ok = false;
     const double read = edit->text().trimmed().toDouble(&ok);
     if (!ok) {
-      prompt_.Message(this, "请输入一个数字。", IOperatorPrompt::EIcon::Warning);
+      prompt_.Message(this,
+                      res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字。", "Please enter a number.",
+                                          "請輸入一個數字。"),
+                      IOperatorPrompt::EIcon::Warning);
       edit->setFocus();
       return;
     }
@@ -156,10 +160,21 @@ bool CSqlConnectDlg::OnSaveParams() {
   const bool connected = connection_->Open(&error);
   if (connected) {
     log->WriteLine(CLogger::INFO, "数据库连接成功...");
-    prompt_.Message(this, "数据库连接成功！", IOperatorPrompt::EIcon::Information);
+    prompt_.Message(this,
+                    res::SelectLangText(res::InterfaceLanguage(), "数据库连接成功！", "Connected to the database!",
+                                        "資料庫連線成功！"),
+                    IOperatorPrompt::EIcon::Information);
   } else {
-    prompt_.Message(this, "连接数据库异常信息: " + error + "\n", IOperatorPrompt::EIcon::Warning);
-    prompt_.Message(this, "数据库连接失败，请检查登录参数是否正确！", IOperatorPrompt::EIcon::Warning);
+    prompt_.Message(this,
+                    std::string(res::SelectLangText(res::InterfaceLanguage(), "连接数据库异常信息: ",
+                                                    "Database connection error: ", "連線資料庫異常資訊: ")) +
+                        error + "\n",
+                    IOperatorPrompt::EIcon::Warning);
+    prompt_.Message(this,
+                    res::SelectLangText(res::InterfaceLanguage(), "数据库连接失败，请检查登录参数是否正确！",
+                                        "The database connection failed: check the login parameters!",
+                                        "資料庫連線失敗，請檢查登入參數是否正確！"),
+                    IOperatorPrompt::EIcon::Warning);
     log->WriteLine(CLogger::INFO, "数据库连接失败...");
   }
   // Saved whatever the test gave; the password goes to its own file, never into the INI.

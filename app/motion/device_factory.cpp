@@ -96,13 +96,6 @@ const char* const kSignals19[] = {"M47", "M42", "M43", "M44", "M49", "M45", "M46
 
 }  // namespace
 
-void CBaseDeviceFactory::SetHeadOffsets(double x1, double y1, double x2, double y2) {
-    m_offsets[0] = x1;
-    m_offsets[1] = y1;
-    m_offsets[2] = x2;
-    m_offsets[3] = y2;
-}
-
 const char* CBaseDeviceFactory::InnguLaserClass() const {
     const TFactoryLaser* row = FindFactoryLaser(HardwareNumber());
     return row ? row->innguClass : nullptr;
@@ -181,7 +174,8 @@ int CBaseDeviceFactory::ConfigureScanner(XIScanner* scanner) {
         p.edgeLevel = d.EdgeLevel;
         // The SCANLAB cards take the jump speed in bits per millisecond.
         p.jumpSpeed = d.CaliFactor * d.JumpSpeed / 1000.0;
-        p.head1 = {d.LinearTransM11, d.LinearTransM12, d.LinearTransM21, d.LinearTransM22, m_offsets[0], m_offsets[1]};
+        p.head1 = {d.LinearTransM11, d.LinearTransM12, d.LinearTransM21, d.LinearTransM22,
+                   d.ScannerOffsetX, d.ScannerOffsetY};
         p.bitsPerMm = static_cast<uint32_t>(d.CaliFactor.Get());
         p.corFile = d.CorFile.Get();
         return scanner->SetPara(&p);
@@ -201,9 +195,10 @@ int CBaseDeviceFactory::ConfigureScanner(XIScanner* scanner) {
     p.varPolygonDelay = static_cast<uint32_t>(d.UseVarPolyDelay.Get());
     p.edgeLevel = d.EdgeLevel;
     p.jumpSpeed = d.JumpSpeed;
-    p.head1 = {d.LinearTransM11, d.LinearTransM12, d.LinearTransM21, d.LinearTransM22, m_offsets[0], m_offsets[1]};
-    p.head2 = {d.LinearTransM11_2, d.LinearTransM12_2, d.LinearTransM21_2, d.LinearTransM22_2, m_offsets[2],
-               m_offsets[3]};
+    p.head1 = {d.LinearTransM11, d.LinearTransM12, d.LinearTransM21, d.LinearTransM22,
+               d.ScannerOffsetX, d.ScannerOffsetY};
+    p.head2 = {d.LinearTransM11_2, d.LinearTransM12_2, d.LinearTransM21_2, d.LinearTransM22_2, d.ScannerOffsetX2,
+               d.ScannerOffsetY2};
     p.bitsPerMm = static_cast<uint32_t>(d.CaliFactor.Get());
     p.bitsPerMm2 = static_cast<uint32_t>(d.CaliFactor.Get());
     p.field20Bit = static_cast<uint32_t>(d.QL2_100.Get());

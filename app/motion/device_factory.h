@@ -70,15 +70,12 @@ public:
     void SetSettings(CParaStore* settings) { m_settings = settings; }
     /// The window device links notify (the application's main window).
     void SetNotifyWindow(void* window) { m_notifyWindow = window; }
-    /// The head offsets the scanner calibration leaves (mm), copied into the records.
-    void SetHeadOffsets(double x1, double y1, double x2, double y2);
 
 protected:
     CParaStore* m_settings = nullptr;
     XIMCC* m_controller = nullptr;
     XIMCC* m_controller2 = nullptr;
     void* m_notifyWindow = nullptr;
-    double m_offsets[4] = {0, 0, 0, 0};
 };
 
 class CDeviceFactory1 : public CBaseDeviceFactory {};

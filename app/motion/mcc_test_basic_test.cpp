@@ -9,6 +9,7 @@
 #include "app/devices/device_notice.h"
 #include "app/motion/io_device.h"
 #include "app/motion/varnel_binding.h"
+#include "app/res/string_table.h"
 #include "platform/core/sync.h"
 #include "platform/core/clock.h"
 #include "platform/machine/machine.h"
@@ -227,6 +228,9 @@ TEST_F(MccTest, MissingLibraryFailsInitWithItsMessage) {
         caption = c;
         icon = i;
     });
+    // The English interface reads the texts as the maker's tools write them.
+    const int language = res::InterfaceLanguage();
+    res::SetInterfaceLanguage(0);
     platform::varnel::SimulateMissingLibrary(true);
     {
         MCC_TEST_BASIC mcc;
@@ -236,6 +240,7 @@ TEST_F(MccTest, MissingLibraryFailsInitWithItsMessage) {
     }
     platform::varnel::SimulateMissingLibrary(false);
     SetDeviceNoticeHandler(nullptr);
+    res::SetInterfaceLanguage(language);
     EXPECT_EQ(shown.rfind("Load Varnel.dll failed:ErrCode=[", 0), 0u) << shown;
     EXPECT_EQ(caption, "LOAD DLL ERROR");
     EXPECT_EQ(icon, EDeviceNoticeIcon::Warning);

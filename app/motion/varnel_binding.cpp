@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/devices/device_notice.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 #include "platform/varnel/varnel.h"
 
@@ -33,9 +34,14 @@ int LoadVarnelDll() {
     if (g_library) return -2;
     g_library = platform::varnel::OpenLibrary("Varnel.dll");
     if (!g_library) {
-        std::string text = platform::FormatC("Load Varnel.dll failed:ErrCode=[%d]!", errno ? errno : 126);
+        const int language = res::InterfaceLanguage();
+        std::string text = platform::FormatC(
+            res::SelectLangText(language, "加载Varnel.dll失败:ErrCode=[%d]!", "Load Varnel.dll failed:ErrCode=[%d]!",
+                                "載入Varnel.dll失敗:ErrCode=[%d]!"),
+            errno ? errno : 126);
         if (text.size() > 49) text.resize(49);
-        ShowDeviceMessage(text, "LOAD DLL ERROR", 0, EDeviceNoticeIcon::Warning);
+        ShowDeviceMessage(text, res::SelectLangText(language, "加载DLL错误", "LOAD DLL ERROR", "載入DLL錯誤"), 0,
+                          EDeviceNoticeIcon::Warning);
         return -1;
     }
     VarnelApi api;

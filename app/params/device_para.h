@@ -378,6 +378,14 @@ struct TDeviceParaInfo {
     ParaValue<double> DisplacementSensorPlatform2DetectorX4;
     ParaValue<double> DisplacementSensorPlatform2DetectorY4;
     ParaValue<int> ShowOnlyLayerPara;
+
+    // No key: the scanner heads' field offsets (mm), zero unless set while the program
+    // runs. The factory copies them into the scanner records, the cutting lists and the
+    // scanner calibration load head 1's.
+    ParaValue<double> ScannerOffsetX;
+    ParaValue<double> ScannerOffsetY;
+    ParaValue<double> ScannerOffsetX2;
+    ParaValue<double> ScannerOffsetY2;
 };
 
 class CDevicePara : public CParaInfo {

@@ -259,14 +259,18 @@ void CArrayProcess::BuildControls() {
     if (index < 0 || index >= TArrayParams::kMaxElements ||
         !ParseDouble(findChild<QLineEdit*>(QString::number(ids::kCompX))->text(), &x) ||
         !ParseDouble(findChild<QLineEdit*>(QString::number(ids::kCompY))->text(), &y)) {
-      Notice("Invalid offset", 2000, "Corvane");
+      Notice(res::SelectLangText(res::InterfaceLanguage(), "无效的补偿值", "Invalid offset", "無效的補償值"), 2000,
+             "Corvane");
       return;
     }
     m_run->Params().compX[index] = x;
     m_run->Params().compY[index] = y;
     // Only the first 64 compensations are kept in the settings file.
-    Notice(index < TArrayParams::kStoredCompensations ? "Set offset" : "Set offset (not saved: beyond entry 63)", 800,
-           "Corvane");
+    Notice(index < TArrayParams::kStoredCompensations
+               ? res::SelectLangText(res::InterfaceLanguage(), "已设置补偿", "Set offset", "已設定補償")
+               : res::SelectLangText(res::InterfaceLanguage(), "已设置补偿（未保存：超出第63项）",
+                                     "Set offset (not saved: beyond entry 63)", "已設定補償（未儲存：超出第63項）"),
+           800, "Corvane");
   });
   on(ids::kResetComp, [this] {
     m_run->Params().compX.fill(0);
@@ -274,7 +278,7 @@ void CArrayProcess::BuildControls() {
     findChild<QComboBox*>(QString::number(ids::kElement))->setCurrentIndex(0);
     findChild<QLineEdit*>(QString::number(ids::kCompX))->setText(Fixed3(0));
     findChild<QLineEdit*>(QString::number(ids::kCompY))->setText(Fixed3(0));
-    Notice("Offset reset", 800, "Corvane");
+    Notice(res::SelectLangText(res::InterfaceLanguage(), "补偿已清零", "Offset reset", "補償已歸零"), 800, "Corvane");
   });
   connect(element, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!m_run || index < 0 || index >= TArrayParams::kMaxElements) return;
@@ -312,12 +316,16 @@ bool CArrayProcess::ReadControls(TArrayParams* into) {
             ParseDouble(text(ids::kShiftX), &p.markShiftX) && ParseDouble(text(ids::kShiftY), &p.markShiftY) &&
             ParseDouble(text(ids::kSecond), &p.secondOffset) && ParseDouble(text(ids::kSecondY), &p.secondOffsetY);
   if (!ok) {
-    Notice("Please enter a number.", 2000, "Corvane");
+    Notice(
+        res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字。", "Please enter a number.", "請輸入一個數字。"),
+        2000, "Corvane");
     return false;
   }
   if (!ParseInt(text(ids::kNumberX), &p.numberX) || !TArrayParams::ValidCount(p.numberX) ||
       !ParseInt(text(ids::kNumberY), &p.numberY) || !TArrayParams::ValidCount(p.numberY)) {
-    Notice("Please enter an integer between 1 and 40.", 2000, "Corvane");
+    Notice(res::SelectLangText(res::InterfaceLanguage(), "请输入1到40之间的整数。",
+                               "Please enter an integer between 1 and 40.", "請輸入1到40之間的整數。"),
+           2000, "Corvane");
     return false;
   }
   p.useMarkShift = ticked(ids::kUseShift);

@@ -9,6 +9,7 @@
 #include "app/process/block_select_ctrl.h"
 #include "app/process/process_test_support.h"
 #include "app/process/production_modes.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ class ArrayDialog : public SimulatedPanel {
   void SetUp() override {
     ArrayDialogApp();
     SimulatedPanel::SetUp();
+    language = res::InterfaceLanguage();
     MakeControl();
     control->SetArrayMode(true);
     TArrayDialogServices s;
@@ -44,6 +46,7 @@ class ArrayDialog : public SimulatedPanel {
   }
   void TearDown() override {
     delete dialog.data();
+    res::SetInterfaceLanguage(language);
     SimulatedPanel::TearDown();
   }
   QLineEdit* Edit(int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); }
@@ -62,6 +65,7 @@ class ArrayDialog : public SimulatedPanel {
   CProductionModes modes;
   std::optional<std::string> typed;
   QPointer<CArrayProcess> dialog;
+  int language = 0;
 };
 
 TEST_F(ArrayDialog, ParametersStayLockedUntilTheRightPassword) {
@@ -75,6 +79,7 @@ TEST_F(ArrayDialog, ParametersStayLockedUntilTheRightPassword) {
 }
 
 TEST_F(ArrayDialog, ApplyRefusesCountsOutsideOneToFortyAndKeepsTheGrid) {
+  res::SetInterfaceLanguage(3);  // the English texts
   Unlock();
   Edit(1454)->setText("3");
   Edit(1456)->setText("2");
@@ -91,6 +96,7 @@ TEST_F(ArrayDialog, ApplyRefusesCountsOutsideOneToFortyAndKeepsTheGrid) {
 }
 
 TEST_F(ArrayDialog, ACompensationBeyondEntry63IsToldItIsNotKept) {
+  res::SetInterfaceLanguage(3);  // the English texts
   Unlock();
   Edit(1454)->setText("10");
   Edit(1456)->setText("10");

@@ -207,7 +207,10 @@ bool CProcessControl::LaserStatusRefuses() {
   const int code = laser->GetErrorCode();
   if (const char* text = LaserStatusText(code)) {
     Log(CLogger::ERROR, std::string(text) + ",不能加工");
-    Ask(std::string(text) + ",不能加工！", IPromptService::IconInformation, IPromptService::ButtonsOk, 0, "提示");
+    Ask(std::string(text) +
+            res::SelectLangText(res::InterfaceLanguage(), ",不能加工！", ": the job cannot be cut!", ",不能加工！"),
+        IPromptService::IconInformation, IPromptService::ButtonsOk, 0,
+        res::SelectLangText(res::InterfaceLanguage(), "提示", "Prompt", "提示"));
     return true;
   }
   Log(CLogger::INFO, FormatC("Laser hua kuai status check ok:%d", code));
@@ -265,7 +268,9 @@ void CProcessControl::OnBtnStart() {
     }
   }
   if (m_bHoming) {
-    Ask("Return home not cut", IPromptService::IconInformation, IPromptService::ButtonsOk, 0);
+    Ask(res::SelectLangText(res::InterfaceLanguage(), "正在回零，不能加工", "Return home not cut",
+                            "正在回零，不能加工"),
+        IPromptService::IconInformation, IPromptService::ButtonsOk, 0);
     return;
   }
   m_bStoppedByUser = 0;
@@ -325,7 +330,9 @@ void CProcessControl::OnBtnStart() {
       if (m_modes.Has(IProductionModes::HighLow))
         HandOver(IProductionModes::HighLow, IProductionModes::Start, "High/low run");
       else
-        Ask("Open High low mirror parameter", IPromptService::IconInformation, IPromptService::ButtonsOk, 0);
+        Ask(res::SelectLangText(res::InterfaceLanguage(), "请打开高低倍镜参数", "Open High low mirror parameter",
+                                "請開啟高低倍鏡參數"),
+            IPromptService::IconInformation, IPromptService::ButtonsOk, 0);
     } else if (type == 0) {
       if (!m_modes.IsRunning(IProductionModes::AutoLine) &&
           HandOver(IProductionModes::AutoLine, IProductionModes::Start, "Automated line"))
@@ -339,7 +346,9 @@ void CProcessControl::OnBtnStart() {
     // With the robot-arm loader in use, input 15 is the arm's stack sensor.
     const bool armStack = m_s.params->DpaPara.Info.UseMachanicalAram && m_s.params->GlobalPara.Info.HaveMachanicalArm;
     if (!armStack && m_s.cutter->ReadIOBit(15, true)) {
-      Ask("激光器报警不能加工", IPromptService::IconInformation, IPromptService::ButtonsOk, 0);
+      Ask(res::SelectLangText(res::InterfaceLanguage(), "激光器报警不能加工", "Laser alarm: the job cannot be cut",
+                              "鐳射器報警不能加工"),
+          IPromptService::IconInformation, IPromptService::ButtonsOk, 0);
       return;
     }
     if (automation) {
@@ -581,7 +590,8 @@ void CProcessControl::OnEmergencyStop(bool pressed) {
       m_s.cutter->WaitWithMessages(51);
     output(6, 0);
     m_s.cutter->SetOutputBit(3, false);
-    Ask(pt::Text(pt::kHomeAfterEstop), IPromptService::IconInformation, IPromptService::ButtonsOk, 0, "提示");
+    Ask(pt::Text(pt::kHomeAfterEstop), IPromptService::IconInformation, IPromptService::ButtonsOk, 0,
+        res::SelectLangText(res::InterfaceLanguage(), "提示", "Prompt", "提示"));
   } else {
     output(2, 0);
     output(1, 0);

@@ -9,20 +9,21 @@
 #include "app/devices/light_control.h"
 #include "app/executor/cutter.h"
 #include "app/executor/executor_utils.h"
-#include "app/motion/device_factory.h"
 #include "app/factory/core/cutting_done_tips.h"
+#include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
-#include "app/vision/mark_locator.h"
 #include "app/process/cycle_worker.h"
 #include "app/process/power_check.h"
 #include "app/process/process_control.h"
 #include "app/process/process_texts.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
 #include "app/shell/prompt_service.h"
+#include "app/vision/mark_locator.h"
 #include "platform/core/clock.h"
 #include "platform/core/sync.h"
 #include "platform/core/text.h"
@@ -87,9 +88,12 @@ void CProcessControl::CCycleWorker::CheckDust() {
   if (m_panel.m_bArrayMode) m_panel.m_modes.Act(IProductionModes::ArrayRun, IProductionModes::Pause);
   else m_panel.OnBtnPause();
   Outputs({{2, true}, {3, false}, {4, false}, {7, true}});
-  const std::string text = "清洁灰尘时间到，请清洁之后再继续加工";
+  const std::string text =
+      res::SelectLangText(res::InterfaceLanguage(), "清洁灰尘时间到，请清洁之后再继续加工",
+                          "Time to clean the dust: clean, then go on cutting", "清潔灰塵時間到，請清潔之後再繼續加工");
   CycleLog(CLogger::INFO, text);
-  m_panel.Ask(text, IPromptService::IconInformation, IPromptService::ButtonsOk, 0, "提示");
+  m_panel.Ask(text, IPromptService::IconInformation, IPromptService::ButtonsOk, 0,
+              res::SelectLangText(res::InterfaceLanguage(), "提示", "Prompt", "提示"));
   Outputs({{2, false}, {3, false}, {4, true}, {7, false}});
   g.CutTimeCount = 0;
 }
@@ -275,6 +279,10 @@ int CProcessControl::CCycleWorker::Locate(CThreadRunner* runner) {
   panel.LogId(CLogger::INFO, pt::kWaitRecognition);
   if (!PassGate(runner)) return 2;
   int result = 0;
+  // A new panel: nothing measured on the last one may stand for a mark of this one.
+  // Cleared once here, not per pass, so that a retry from the first unrecognised mark
+  // keeps the marks this panel already gave.
+  locator.ClearMeasuredResults();
   const int attempts = p.GlobalPara.Info.MarkLocatorCount;
   for (int i = 0; i < attempts; ++i) {
     if (!RunRecognitionStep(runner, 0)) return 2;
@@ -342,14 +350,16 @@ int CProcessControl::CCycleWorker::Cycle(CThreadRunner* runner) {
 
   if (!panel.m_powerCheck->RunCycleCheck(runner)) {
     panel.Ask(pt::Text(pt::kPowerOutOfTolerance), IPromptService::IconInformation, IPromptService::ButtonsOk, 0,
-              "提示");
+              res::SelectLangText(res::InterfaceLanguage(), "提示", "Prompt", "提示"));
     return 1;
   }
   if (p.DevicePara.Info.UseSensorOffset) {
     while (!panel.m_powerCheck->CheckBoardHeight(runner)) {
       Outputs({{2, true}, {7, true}, {3, false}, {4, false}});
-      panel.Ask("测高仪测量高度超过指定公差，关闭窗口后重新检测", IPromptService::IconWarning,
-                IPromptService::ButtonsOk, 0);
+      panel.Ask(res::SelectLangText(res::InterfaceLanguage(), "测高仪测量高度超过指定公差，关闭窗口后重新检测",
+                                    "The measured board height is beyond the tolerance: close the box to measure again",
+                                    "測高儀測量高度超過指定公差，關閉視窗後重新檢測"),
+                IPromptService::IconWarning, IPromptService::ButtonsOk, 0);
       Outputs({{4, true}, {2, false}, {3, false}, {7, false}});
       if (runner->IsStopRequested()) return 1;
     }
@@ -428,7 +438,9 @@ void CProcessControl::OnBtnRepeat() {
       OnBtnStop();
       const std::string text = UvLaserStatusText(code);
       Log(CLogger::ERROR, text + "不能加工");
-      Ask(text + "不能加工！", IPromptService::IconInformation, IPromptService::ButtonsOk, 0, "提示");
+      Ask(text + res::SelectLangText(res::InterfaceLanguage(), "不能加工！", ": the job cannot be cut!", "不能加工！"),
+          IPromptService::IconInformation, IPromptService::ButtonsOk, 0,
+          res::SelectLangText(res::InterfaceLanguage(), "提示", "Prompt", "提示"));
       return;
     }
     Log(CLogger::INFO, "Laser status check ok");
@@ -560,7 +572,7 @@ void CProcessControl::OnBtnCutSelected() {
   const bool located = m_locator.IsLocated(platform) || m_locator.IsModuleLocated(platform);
   if (p.GlobalPara.Info.CheckMarkLocBeforeCut && !located) {
     if (Ask(pt::Text(pt::kNotLocatedContinue), IPromptService::IconWarning, IPromptService::ButtonsOkCancel, 0,
-            "提示") != IPromptService::kOk)
+            res::SelectLangText(res::InterfaceLanguage(), "提示", "Prompt", "提示")) != IPromptService::kOk)
       return notStarted();
   }
   double maxAngle = 0;

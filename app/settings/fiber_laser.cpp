@@ -5,6 +5,7 @@
 
 #include "app/devices/laser.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/settings/settings_texts.h"
 #include "platform/core/text.h"
 
@@ -19,6 +20,10 @@ bool FiberNumber(const std::map<int, std::string>& texts, int id, double& value,
   if (integer && (v != std::trunc(v) || std::fabs(v) > 2e9)) return false;
   value = v;
   return true;
+}
+
+const char* FiberText(const char* simplified, const char* english, const char* traditional) {
+  return res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional);
 }
 
 TSettingsNotice FiberWarning(const char* text, const char* caption) {
@@ -79,10 +84,16 @@ void CFiberLaserControl::PowerSetting() {
     return;
   }
   if (m_power < 0) {
-    m_services.Ask(FiberWarning("功率低于最小值，请使用最小值！", "功率"));
+    m_services.Ask(
+        FiberWarning(FiberText("功率低于最小值，请使用最小值！", "The power is below the minimum: use the minimum!",
+                               "功率低於最小值，請使用最小值！"),
+                     FiberText("功率", "Power", "功率")));
     m_power = 0;
   } else {
-    m_services.Ask(FiberWarning("功率超过最大值，请重使用最大值！", "功率"));
+    m_services.Ask(
+        FiberWarning(FiberText("功率超过最大值，请重使用最大值！", "The power is above the maximum: use the maximum!",
+                               "功率超過最大值，請使用最大值！"),
+                     FiberText("功率", "Power", "功率")));
     m_power = 100;
   }
 }
@@ -90,10 +101,16 @@ void CFiberLaserControl::PowerSetting() {
 void CFiberLaserControl::Apply() {
   const bool freqOk = m_freq >= 1 && m_freq <= 2000;
   if (m_freq <= 0) {
-    m_services.Ask(FiberWarning("频率低于最小值，请使用最小值！", "频率"));
+    m_services.Ask(
+        FiberWarning(FiberText("频率低于最小值，请使用最小值！", "The frequency is below the minimum: use the minimum!",
+                               "頻率低於最小值，請使用最小值！"),
+                     FiberText("频率", "Frequency", "頻率")));
     m_freq = 1;
   } else if (m_freq > 2000) {
-    m_services.Ask(FiberWarning("频率超过最大值，请使用最大值！", "频率"));
+    m_services.Ask(
+        FiberWarning(FiberText("频率超过最大值，请使用最大值！", "The frequency is above the maximum: use the maximum!",
+                               "頻率超過最大值，請使用最大值！"),
+                     FiberText("频率", "Frequency", "頻率")));
     m_freq = 2000;
   }
   if (freqOk && m_duty >= 0 && m_duty <= 100) {
@@ -103,10 +120,16 @@ void CFiberLaserControl::Apply() {
     return;
   }
   if (m_duty < 0) {
-    m_services.Ask(FiberWarning("占空比低于最小值，请使用最小值！", "占空比"));
+    m_services.Ask(FiberWarning(
+        FiberText("占空比低于最小值，请使用最小值！", "The duty cycle is below the minimum: use the minimum!",
+                  "占空比低於最小值，請使用最小值！"),
+        FiberText("占空比", "Duty cycle", "占空比")));
     m_duty = 0;
   } else if (m_duty > 100) {
-    m_services.Ask(FiberWarning("占空比超过最大值，请使用最大值！", "占空比"));
+    m_services.Ask(FiberWarning(
+        FiberText("占空比超过最大值，请使用最大值！", "The duty cycle is above the maximum: use the maximum!",
+                  "占空比超過最大值，請使用最大值！"),
+        FiberText("占空比", "Duty cycle", "占空比")));
     m_duty = 100;
   }
   m_link.Wait(8);
@@ -149,7 +172,7 @@ void CFiberLaserControl::OneKey() {
   Apply();
   PowerSetting();
   TSettingsNotice done;
-  done.text = "一键设置成功 ！";
+  done.text = FiberText("一键设置成功 ！", "One key set-up done!", "一鍵設定成功 ！");
   done.icon = TSettingsNotice::Information;
   m_services.Ask(done);
 }
@@ -202,7 +225,7 @@ bool CJptFiberLaser::Confirm(const std::map<int, std::string>& texts, XILaser* l
   for (auto [id, target, integer] : fields) {
     if (!FiberNumber(texts, id, *target, integer)) {
       TSettingsNotice n;
-      n.text = "请输入一个数字! / Please enter a number.";
+      n.text = FiberText("请输入一个数字!", "Please enter a number.", "請輸入一個數字!");
       services.Ask(n);
       return false;
     }

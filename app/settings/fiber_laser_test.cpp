@@ -46,10 +46,30 @@ class FiberLaserTest : public ::testing::Test, public TStoreFixture {
 TEST_F(FiberLaserTest, ApplyWithZeroFrequencyCorrectsItAndSendsOnlyThePower) {
   CFiberLaserControl& c = Control({{fiber_ids::kFrequency, "0"}, {fiber_ids::kDutyCycle, "50"}, {fiber_ids::kPower, "50"}});
   c.Apply();
-  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"频率低于最小值，请使用最小值！"}));
-  EXPECT_EQ(boxes.boxes[0].caption, "频率");
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"The frequency is below the minimum: use the minimum!"}));
+  EXPECT_EQ(boxes.boxes[0].caption, "Frequency");
   EXPECT_EQ(c.Texts()[fiber_ids::kFrequency], "1");
   EXPECT_EQ(link.lines, (std::vector<std::string>{"wait 8", "FLC PW,128"}));
+}
+
+TEST_F(FiberLaserTest, TheCorrectionsSpeakTheInterfaceLanguage) {
+  struct TCase {
+    int language;
+    const char* text;
+    const char* caption;
+  };
+  const TCase cases[] = {{1, "频率低于最小值，请使用最小值！", "频率"},
+                         {2, "頻率低於最小值，請使用最小值！", "頻率"},
+                         {3, "The frequency is below the minimum: use the minimum!", "Frequency"}};
+  for (const TCase& t : cases) {
+    res::SetInterfaceLanguage(t.language);
+    boxes.boxes.clear();
+    Control({{fiber_ids::kFrequency, "0"}, {fiber_ids::kDutyCycle, "50"}, {fiber_ids::kPower, "50"}}).Apply();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << t.language;
+    EXPECT_EQ(boxes.boxes[0].text, t.text);
+    EXPECT_EQ(boxes.boxes[0].caption, t.caption);
+  }
+  res::SetInterfaceLanguage(3);
 }
 
 TEST_F(FiberLaserTest, ApplySendsFrequencyDutyAndPower) {
@@ -67,7 +87,7 @@ TEST_F(FiberLaserTest, SecondLaserFormsWithTwoLasersOnHeadTwo) {
     EXPECT_TRUE(second) << line;
   }
   EXPECT_NE(std::find(link.lines.begin(), link.lines.end(), "mcc FLC2 PA,0"), link.lines.end());
-  EXPECT_EQ(boxes.Texts().back(), "一键设置成功 ！");
+  EXPECT_EQ(boxes.Texts().back(), "One key set-up done!");
 }
 
 TEST_F(FiberLaserTest, TogglesSendTheirStateAndNameTheNextAction) {

@@ -285,7 +285,8 @@ void CCleanCutDlg::OnSave() {
     auto* edit = static_cast<QLineEdit*>(Control(id));
     if (!settings::ParseFieldInteger(edit->text().toStdString(), target)) {
       settings::TSettingsNotice refused;
-      refused.text = "Please enter an integer.";
+      refused.text = res::SelectLangText(res::InterfaceLanguage(), "请输入一个整数。", "Please enter an integer.",
+                                         "請輸入一個整數。");
       m_services.Ask(refused);
       edit->setFocus();
       edit->selectAll();

@@ -7,6 +7,7 @@
 
 #include "app/params/para_store.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 #include "app/settings/settings_texts.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/text.h"
@@ -154,7 +155,8 @@ void CLaserOperations::Apply() {
     if (!inngu && (name == "LASER_HUAEAYSPRUCE_POPLAR355" || name == "LASER_HUAEAYSPRUCE_35512")) {
       if (!first->SetDivider(static_cast<int>(m_baseFreq * 1000))) {
         TSettingsNotice notice;
-        notice.text = "Set freq failed!";
+        notice.text =
+            res::SelectLangText(res::InterfaceLanguage(), "设置频率失败！", "Set freq failed!", "設定頻率失敗！");
         notice.icon = TSettingsNotice::Information;
         m_services.Ask(notice);
       }

@@ -5,6 +5,7 @@
 
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/settings/settings_texts.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/text.h"
@@ -54,7 +55,8 @@ TMotorOutcome MotorRefused(int focus) {
   out.ok = false;
   out.focus = focus;
   TSettingsNotice notice;
-  notice.text = "请输入一个数字! / Please enter a number.";
+  notice.text =
+      res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字!", "Please enter a number.", "請輸入一個數字!");
   out.notice = notice;
   return out;
 }

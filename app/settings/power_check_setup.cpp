@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/settings/settings_texts.h"
 #include "platform/core/text.h"
 
@@ -61,7 +62,8 @@ bool CPowerCheckSetup::Calculate() {
   // A meter that answers 0 (or nothing) gives no factor: the old one stays.
   if (!(std::fabs(analog) > 1e-12)) {
     TSettingsNotice n;
-    n.text = "The power meter answered 0: no correction factor";
+    n.text = res::SelectLangText(res::InterfaceLanguage(), "功率计读数为0：无法计算修正系数",
+                                 "The power meter answered 0: no correction factor", "功率計讀數為0：無法計算修正係數");
     n.icon = TSettingsNotice::Warning;
     m_services.Ask(n);
     return false;

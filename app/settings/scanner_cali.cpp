@@ -237,16 +237,18 @@ int CScannerCalibration::Run(CThreadRunner* runner) {
 }
 
 // The run turns the points through the head's matrix itself, so the card marks with the
-// identity; afterwards the head's own matrix goes back. Both are set at once, not as list
-// commands: no list is open where they are loaded.
+// identity and no field offset; afterwards the head's own matrix and field offset go
+// back. Both are set at once, not as list commands: no list is open where they are
+// loaded.
 void CScannerCalibration::LoadCardMatrix(XIScanner& card, int head, bool forMarking) {
   const std::array<double, 4> m = forMarking ? std::array<double, 4>{1, 0, 0, 1} : Matrix();
+  const TDeviceParaInfo& d = m_params.DevicePara.Info;
   if (head == 2) {
     card.SetMatrix2(m[0], m[1], m[2], m[3], 0);
-    card.SetOffset2(0, 0, 0);
+    card.SetOffset2(forMarking ? 0 : d.ScannerOffsetX2.Get(), forMarking ? 0 : d.ScannerOffsetY2.Get(), 0);
   } else {
     card.SetMatrix(m[0], m[1], m[2], m[3], 0);
-    card.SetOffset(0, 0, 0);
+    card.SetOffset(forMarking ? 0 : d.ScannerOffsetX.Get(), forMarking ? 0 : d.ScannerOffsetY.Get(), 0);
   }
   m_identityHead = forMarking ? head : 0;
 }
@@ -739,7 +741,8 @@ bool CScannerCalibration::WriteToolInput(const TCaliSituation& s) {
   out << text;
   if (!out) {
     // Without its input the tool would work on an old file: nothing is run.
-    Notice(rtc5 ? "Open file faile!" : res::LoadText(IDS_OPEN_FILE_FAILED));
+    Notice(rtc5 ? res::SelectLangText(res::InterfaceLanguage(), "打开文件失败！", "Open file faile!", "開啟檔案失敗！")
+                : res::LoadText(IDS_OPEN_FILE_FAILED));
     return false;
   }
   return true;

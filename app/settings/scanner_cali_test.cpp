@@ -261,10 +261,13 @@ TEST_F(CaliRun, AStageTimeOutBeforeMarkingFiresNoLaser) {
 }
 
 // A stop while the card marks ends the list and the laser, and gives the card back the
-// head's own matrix: the next job must not be marked with the run's identity.
+// head's own matrix and field offset: the next job must not be marked with the run's
+// identity.
 TEST_F(CaliRun, StopWhileMarkingStopsTheCardAndRestoresTheHeadsMatrix) {
   TDeviceParaInfo& d = store.store.DevicePara.Info;
   d.LinearTransM11 = 0, d.LinearTransM12 = 1, d.LinearTransM21 = -1, d.LinearTransM22 = 0;
+  d.ScannerOffsetX = 0.5;
+  d.ScannerOffsetY = -0.25;
   machine.card.holdBusy = true;
   ASSERT_TRUE(cali->StartRun());
   ASSERT_TRUE(WaitUntil([this] { return machine.marks.size() == 25; }));
@@ -275,7 +278,8 @@ TEST_F(CaliRun, StopWhileMarkingStopsTheCardAndRestoresTheHeadsMatrix) {
   ASSERT_NE(stop, calls.end());
   EXPECT_NE(std::find(stop, calls.end(), "laser off"), calls.end());
   EXPECT_NE(std::find(calls.begin(), stop, "matrix 1 0 0 1"), stop) << "marked with the identity";
-  EXPECT_EQ(calls.back(), "offset 0 0");
+  EXPECT_NE(std::find(calls.begin(), stop, "offset 0 0"), stop) << "marked without the field offset";
+  EXPECT_EQ(calls.back(), "offset 0.5 -0.25");
   EXPECT_EQ(calls[calls.size() - 2], "matrix 0 1 -1 0");
   EXPECT_EQ(machine.recognitions, 0);
   EXPECT_FALSE(cali->Measured());

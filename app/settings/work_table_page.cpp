@@ -185,7 +185,8 @@ void CWorkTableSettingDiaolg::Save() {
   settings::TSettingsNotice notice;
   notice.icon = settings::TSettingsNotice::Warning;
   if (result.refusedBox) {
-    notice.text = "Please enter a number";
+    notice.text =
+        res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字", "Please enter a number", "請輸入一個數字");
     m_services.Ask(notice);
     if (QLineEdit* box = Box(result.refusedBox)) {
       box->setFocus();
@@ -217,7 +218,8 @@ void CWorkTableSettingDiaolg::Move(int xBox, int yBox) {
     case settings::CWorkTableSettings::kMoved: return;
     case settings::CWorkTableSettings::kNotANumber: {
       settings::TSettingsNotice notice;
-      notice.text = "Please enter a number";
+      notice.text =
+          res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字", "Please enter a number", "請輸入一個數字");
       notice.timeoutMs = 1000;
       m_services.Ask(notice);
       return;

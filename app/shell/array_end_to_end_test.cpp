@@ -7,6 +7,7 @@
 
 #include "app/factory/factory_services.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -102,6 +103,7 @@ using shell::test::kJobTimeoutMs;
 using shell::test::kMicron;
 using shell::test::kSelectAllButton;
 using shell::test::kStart;
+using shell::test::kStop;
 
 // Distance of a point to the segment a-b.
 double DistanceToSegment(double px, double py, const TPoint2d& a, const TPoint2d& b) {
@@ -521,6 +523,57 @@ TEST_F(ArrayEndToEnd, ThePanelsStartLocatesTheDisplacedBoardAndCutsItWhereItLies
   EXPECT_GT(checked, 20u);
   EXPECT_GT(moved, 0.1) << "the cut lies where the board lies, away from the drawing";
   machine.ClearFiducials();
+}
+
+// Every panel is located on its own marks. The next panel's camera finds none: what the
+// last panel measured stands for none of them, so the operator's "from the first
+// unrecognised mark" starts at the first mark and nothing is fitted from old readings.
+TEST_F(ArrayEndToEnd, TheNextPanelKeepsNothingTheLastPanelMeasured) {
+  TPlacedBoard board;
+  ASSERT_NO_FATAL_FAILURE(CutTheBoardAndPlaceItsCornerMarks([](const TPoint2d& p) { return p; }, board));
+  CMainFrame& frame = program->Frame();
+  CMarkLocator& locator = program->App().Locator();
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return !PanelButton(kStart)->isEnabled(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the first panel's cut did not end";
+  ASSERT_TRUE(locator.IsLocated(1));
+  ASSERT_TRUE(locator.AllRecognised());
+  ASSERT_NE(locator.m_GlobalMarks1.MeasuredX(1), 0.0);
+
+  // The next panel: no mark under the camera. The state is read while the failure box
+  // is up, before the operator locates by hand.
+  Machine::Instance().ClearFiducials();
+  std::atomic<bool> asked{false};
+  int firstUnrecognised = -1;
+  bool allRecognised = true;
+  std::vector<double> measured;
+  prompts.m_onPrompt = [&](const IPromptService::TPrompt& prompt) {
+    if (asked || prompt.text != process_text::Text(process_text::kRecognitionFailed)) return;
+    firstUnrecognised = locator.FirstUnrecognised();
+    allRecognised = locator.AllRecognised();
+    for (int i = 0; i < locator.m_GlobalMarks1.m_nMarkCount; ++i) {
+      measured.push_back(locator.m_GlobalMarks1.MeasuredX(i));
+      measured.push_back(locator.m_GlobalMarks1.MeasuredY(i));
+    }
+    asked = true;
+  };
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return asked.load(); }, kJobTimeoutMs)) << "the failed location was not reported";
+  prompts.m_onPrompt = nullptr;
+  EXPECT_EQ(firstUnrecognised, 0);
+  EXPECT_FALSE(allRecognised);
+  ASSERT_EQ(measured.size(), 8u);
+  for (double value : measured) EXPECT_EQ(value, 0.0) << ::testing::PrintToString(measured);
+  EXPECT_FALSE(locator.IsLocated(1)) << "a failed panel is not located";
+  // The operator stops instead of locating by hand.
+  ASSERT_TRUE(WaitUntil([&] { return PanelButton(kStop)->isEnabled(); }, 10000));
+  Click(PanelButton(kStop));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the stop did not end the cycle";
 }
 
 TEST_F(ArrayEndToEnd, TheArrayRunLocatesEveryCopyByItsOwnFiducials) {

@@ -178,7 +178,9 @@ bool CCorvaneDoc::RefuseWhenBusy() {
 
 bool CCorvaneDoc::RefuseScanProgram() {
   if (m_nDocKind != DOCKIND_LDS) return false;
-  m_prompts.Message("lds格式文件不能执行此操作", IPromptService::IconInformation, 1000);
+  m_prompts.Message(res::SelectLangText(res::InterfaceLanguage(), "lds格式文件不能执行此操作",
+                                        "Not possible for a file in lds format", "lds格式檔案不能執行此操作"),
+                    IPromptService::IconInformation, 1000);
   return true;
 }
 

@@ -288,6 +288,13 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
     }
   };
   hooks.hasActiveView = [this] { return m_view != nullptr; };
+  hooks.onWindowThread = [frame = QPointer<CMainFrame>(m_frame.get())](const std::function<void()>& step) {
+    if (!frame || QThread::currentThread() == frame->thread()) {
+      step();
+      return;
+    }
+    QMetaObject::invokeMethod(frame.data(), step, Qt::BlockingQueuedConnection);
+  };
   // A platform's working range moved with its fit: the view draws it again.
   hooks.showWorkRange = [view = QPointer<CCorvaneView>(m_view)](int) {
     if (!view) return;

@@ -253,6 +253,8 @@ class CCorvaneView : public QWidget,
   void LoadSecondDrawing();
   void StartDrawingTool(int engineCommand, int mode);
   void SelectLayerButton(int position);
+  /// Tells the operator that the current process layer selected no contour.
+  void TellLayerEmpty();
   int RunMenuCommand(int id);
   void ShowContextMenu(int clientX, int clientY);
   IPreviewMachine* PreviewMachine();

@@ -146,13 +146,15 @@ void CSplitBlockCustomDlg::OnAddY() {
 void CSplitBlockCustomDlg::OnPreSplit() {
   DVJobData& job = m_context.doc.m_jobData;
   if (job.m_nBlockMode == 2) {
-    Tell("已经是块模式，不能再预分块");
+    Tell(res::SelectLangText(res::InterfaceLanguage(), "已经是块模式，不能再预分块",
+                             "Already in block mode: no more pre-split", "已經是塊模式，不能再預分塊"));
     return;
   }
   for (const Handle(GxEntity)& o : job.GetCurrentImage()->GetCurrentLayer()->m_seqDrill) {
     Handle(DVDrill) d = Handle(DVDrill)::DownCast(o);
     if (!d.IsNull() && d->m_nLayerId == kPreSplitLayer && IsDrillUsable(*d)) {
-      Tell("已经存在分块线，不能再预分块");
+      Tell(res::SelectLangText(res::InterfaceLanguage(), "已经存在分块线，不能再预分块",
+                               "Split lines exist already: no more pre-split", "已經存在分塊線，不能再預分塊"));
       return;
     }
   }
@@ -180,7 +182,8 @@ void CSplitBlockCustomDlg::OnPreSplit() {
 void CSplitBlockCustomDlg::OnGetSplitLines() {
   DVJobData& job = m_context.doc.m_jobData;
   if (job.m_nBlockMode == 2) {
-    Tell("已经是块模式，不能再预分块");
+    Tell(res::SelectLangText(res::InterfaceLanguage(), "已经是块模式，不能再预分块",
+                             "Already in block mode: no more pre-split", "已經是塊模式，不能再預分塊"));
     return;
   }
   CJobLock lock(m_context);

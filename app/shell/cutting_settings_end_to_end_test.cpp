@@ -117,7 +117,7 @@ TEST_F(CuttingSettingsEndToEnd, SkyMarkOpensTheSmoothingWindowThatSavesPrefCtrl)
   Find<QLineEdit>(smooth, 2148)->setText("1.5");
   Find<QLineEdit>(smooth, 2149)->setText("60");
   ASSERT_NO_FATAL_FAILURE(Click(smooth, 1612));
-  EXPECT_EQ(LastPrompt(), "Save ok");
+  EXPECT_EQ(LastPrompt(), "保存成功") << "in the simplified interface";
   const std::filesystem::path file = home / "PrefCtrl.ini";
   EXPECT_EQ(platform::profile::GetInt(file, "CONTROLPARA", "SkyWritingForwardRadius", -1), 1);
   EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(file, "CONTROLPARA", "SmoothRadius", "0")), 1.5);
@@ -155,7 +155,7 @@ TEST_F(CuttingSettingsEndToEnd, SkyMarkOpensTheCardWindowForTheRtc5AndNothingFor
   const std::pair<int, const char*> values[] = {{2204, "12"}, {2205, "-3"}, {2206, "40"}, {2207, "50"}, {2208, "25.5"}};
   for (const auto& [id, text] : values) Find<QLineEdit>(card, id)->setText(QString::fromUtf8(text));
   ASSERT_NO_FATAL_FAILURE(Click(card, 1612));
-  EXPECT_EQ(LastPrompt(), "Save ok");
+  EXPECT_EQ(LastPrompt(), "Save ok") << "in the English interface";
   const std::filesystem::path file = home / "PrefCtrl.ini";
   EXPECT_EQ(platform::profile::GetInt(file, "CONTROLPARA", "SkyWritingMode", -1), 2);
   EXPECT_EQ(platform::profile::GetInt(file, "CONTROLPARA", "Timelag", 0), 12);
@@ -210,7 +210,7 @@ TEST_F(CuttingSettingsEndToEnd, SpiralWindowShowsTheStoredRecordsAndSavesAllTwel
   Find<QLineEdit>(third, 2183)->setText("3");
   Find<QLineEdit>(third, 2184)->setText("4");
   ASSERT_NO_FATAL_FAILURE(Click(spiral, 1612));
-  EXPECT_EQ(LastPrompt(), "Save ok！");
+  EXPECT_EQ(LastPrompt(), "保存成功！") << "in the simplified interface";
   const std::filesystem::path file = home / "SpiralPara.ini";
   EXPECT_EQ(platform::profile::GetString(file, "SpiralPara1", "TargetRadius", ""), "0.5000") << "kept";
   EXPECT_EQ(platform::profile::GetInt(file, "SpiralPara3", "UseSpiralCut", 0), 1);
@@ -329,8 +329,7 @@ TEST_F(CuttingSettingsEndToEnd, PlatformPageMoveToAPositionTheStageRefusesIsNotC
   Find<QLineEdit>(page, 1330)->setText("1e9");
   const size_t before = prompts.Prompts().size();
   ASSERT_NO_FATAL_FAILURE(Click(page, 1376));
-  for (size_t i = before; i < prompts.Prompts().size(); ++i)
-    EXPECT_NE(prompts.Prompts()[i].text, "Please enter a number");
+  for (size_t i = before; i < prompts.Prompts().size(); ++i) EXPECT_NE(prompts.Prompts()[i].text, "请输入一个数字");
   // The refused move's limit report can come in after this click: look among the new
   // prompts, not at the last one.
   Find<QLineEdit>(page, 1329)->setText("abc");
@@ -338,7 +337,7 @@ TEST_F(CuttingSettingsEndToEnd, PlatformPageMoveToAPositionTheStageRefusesIsNotC
   ASSERT_NO_FATAL_FAILURE(Click(page, 1376));
   bool refused = false;
   for (size_t i = beforeText; i < prompts.Prompts().size(); ++i)
-    refused = refused || prompts.Prompts()[i].text == "Please enter a number";
+    refused = refused || prompts.Prompts()[i].text == "请输入一个数字";
   EXPECT_TRUE(refused) << "a text that is no number is still refused";
 }
 

@@ -104,7 +104,9 @@ void CDataOptimizeDlg::OnSave() {
   s.VertexCountOptimizeOffset = Parse(m_vertexOffset);
   // A file that cannot be written is said so: the options would be lost at the next start.
   if (m_params.Settings.Save() == 0) {
-    m_prompts.Message("PrefSys.ini cannot be saved", IPromptService::IconError, 0);
+    m_prompts.Message(res::SelectLangText(res::InterfaceLanguage(), "无法保存PrefSys.ini",
+                                          "PrefSys.ini cannot be saved", "無法儲存PrefSys.ini"),
+                      IPromptService::IconError, 0);
     return;
   }
   m_prompts.Message(res::LoadText(IDS_SAVE_SUCCESS), IPromptService::IconInformation, kSavedNoticeMs);

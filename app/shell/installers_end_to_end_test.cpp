@@ -144,6 +144,7 @@ TEST_F(InstallersEndToEnd, EveryHookTheProgramReadsIsInstalledByItsStartUp) {
       Hook("locator.showWorkRange", locator.showWorkRange),
       Hook("locator.hasRight310", locator.hasRight310),
       Hook("locator.hasActiveView", locator.hasActiveView),
+      Hook("locator.onWindowThread", locator.onWindowThread),
       Hook("locator.pressPause", locator.pressPause),
       Hook("locator.pressStop", locator.pressStop),
       Hook("locator.enableJogAndLocate", locator.enableJogAndLocate),

@@ -83,20 +83,23 @@ int SelectCutDrills(TJobContext& context) {
   return marked;
 }
 
-void SelectNotCut(TJobContext& context) {
+int SelectNotCut(TJobContext& context) {
   CJobLock lock(context);
-  if (!context.doc.m_bJobLoaded) return;
-  ForEachBlockDrill(context.doc.m_jobData, [](const Handle(DVDrill)& drill) {
+  if (!context.doc.m_bJobLoaded) return 0;
+  int marked = 0;
+  ForEachBlockDrill(context.doc.m_jobData, [&marked](const Handle(DVDrill)& drill) {
     if (!IsDrillVisible(*drill)) {
       drill->m_bMarked = 0;
       return;
     }
     const bool cut = drill->m_nColor == COLOUR_CUT;
     drill->m_bMarked = cut ? 0 : 1;
+    marked += cut ? 0 : 1;
     drill->m_nColor = cut ? COLOUR_BY_LAYER : COLOUR_TO_CUT;
     drill->ApplyEngineStyle();
   });
   UnselectAndRedraw(context.Window(), context.ModelSpace());
+  return marked;
 }
 
 int SelectCurrentLayerEntities(TJobContext& context) {

@@ -20,8 +20,8 @@ void ReverseSelection(TJobContext& context);
 int SelectCutDrills(TJobContext& context);
 /// "Select not cut": with a job loaded, every contour of every block is marked to be
 /// cut unless it was cut (colour 5, which becomes the layer colour); a hidden
-/// contour is unmarked. Free contours stay as they are.
-void SelectNotCut(TJobContext& context);
+/// contour is unmarked. Free contours stay as they are. The number marked.
+int SelectNotCut(TJobContext& context);
 /// Ctrl+Q: selects every shown entity of the view's current process layer.
 int SelectCurrentLayerEntities(TJobContext& context);
 

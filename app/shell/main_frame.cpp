@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "app/executor/cutter.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/factory/login_dialog.h"
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
@@ -31,6 +32,7 @@
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/shell/app_button_menu.h"
+#include "app/shell/core/desktop_shortcut.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
@@ -246,6 +248,13 @@ bool CMainFrame::Create(const TFrameServices& services) {
   std::error_code ec;
   if (!m_s.programDir.empty() && std::filesystem::exists(icon, ec))
     setWindowIcon(QIcon(QString::fromStdString(icon.string())));
+  // The desktop launcher is renewed at every start; a failed step is silent.
+  if (!m_s.programDir.empty()) {
+    std::error_code self;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", self);
+    if (const std::optional<std::filesystem::path> desktop = DesktopFolder(); desktop && !self)
+      RenewDesktopShortcut(*desktop, program, m_s.programDir);
+  }
 
   InstallPorts();
   m_bCreated = true;
@@ -537,7 +546,10 @@ bool CMainFrame::ShutDown() {
     modes.Act(mode, IProductionModes::Stop);
     linesRunning = true;
   }
-  if (m_s.runState->IsProcessing() || linesRunning) {
+  // A fly may outlast the job that started it (a stopped pass ends after the drill it
+  // marks): the devices it drives stay open until it has ended too.
+  const auto flying = [&] { return cutter && params.FlyCutPara.Info.UseOnTheFly.Get() && cutter->IsFlyRunning(); };
+  if (m_s.runState->IsProcessing() || linesRunning || flying()) {
     if (m_s.runState->IsProcessing()) m_control->OnBtnStop();
     m_control->EndCycleForClosing();
     // The run ends in its own time; closing waits a bounded while and then goes on.
@@ -545,6 +557,11 @@ bool CMainFrame::ShutDown() {
       // A cycle a line started after the stop above ends as well.
       m_control->EndCycleForClosing();
       if (m_control->IsCycleRunning()) return true;
+      // Asked at every step: a fly that was only starting may not have heard it yet.
+      if (flying()) {
+        cutter->FlyScan2D().Stop();
+        return true;
+      }
       for (const IProductionModes::EMode mode : kLines)
         if (modes.IsRunning(mode)) return true;
       return false;

@@ -10,8 +10,8 @@
 #include "app/cam/drill.h"
 #include "app/cam/engine_link.h"
 #include "app/editing/canvas_drills.h"
-#include "app/factory/mes_parameter_dialog.h"
 #include "app/executor/cutter.h"
+#include "app/factory/mes_parameter_dialog.h"
 #include "app/lines/dual_line_dialog.h"
 #include "app/lines/dual_line_locator.h"
 #include "app/motion/device_factory.h"
@@ -26,16 +26,17 @@
 #include "app/process/platform_clean_dialog.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
-#include "app/process/progress_dialog.h"
-#include "app/process/start_block_dialog.h"
 #include "app/process/production_modes.h"
+#include "app/process/progress_dialog.h"
 #include "app/process/robot_arm.h"
+#include "app/process/start_block_dialog.h"
+#include "app/res/string_table.h"
 #include "app/res/view_commands.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
-#include "app/shell/prompt_service.h"
-#include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/shell/frame_process_host.h"
@@ -43,8 +44,8 @@
 #include "app/shell/line_database_link.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/mes_settings_link.h"
-#include "app/shell/core/message_ids.h"
-#include "app/shell/core/message_port.h"
+#include "app/shell/prompt_service.h"
+#include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -268,7 +269,9 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     };
     auto cleaning = std::make_shared<CPlatCleanRun>(s);
     if (c.frame && c.frame->Hub())
-      c.frame->Hub()->Hooks().platformClean = [cleaning](int platform) { cleaning->StartCleaning(platform); };
+      c.frame->Hub()->Hooks().platformClean = [cleaning, prompts = c.prompts](int platform) {
+        StartPlatformCleaning(*cleaning, prompts, platform);
+      };
     registry.Register(CPlatCleanDlg::kTemplate, [s, cleaning, prompts = c.prompts](QWidget* parent) -> QWidget* {
       auto* dialog = new CPlatCleanDlg(s, cleaning, prompts, parent);
       dialog->setWindowFlag(Qt::Window);
@@ -353,7 +356,11 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       const bool there = std::filesystem::is_regular_file(tool, missing);
       const bool started = there && frame && frame->Control() && frame->Control()->OutsidePrograms().Start(tool) > 0;
       if (!started && prompts)
-        prompts->Message((there ? "Cannot start " : "Not found: ") + tool.string(), IPromptService::IconWarning);
+        prompts->Message(
+            (there ? res::SelectLangText(res::InterfaceLanguage(), "无法启动：", "Cannot start ", "無法啟動：")
+                   : res::SelectLangText(res::InterfaceLanguage(), "找不到：", "Not found: ", "找不到：")) +
+                tool.string(),
+            IPromptService::IconWarning);
     };
     auto* dialog = new CDpaParaDlg(s, parent);
     dialog->setWindowFlag(Qt::Window);

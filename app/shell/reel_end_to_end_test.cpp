@@ -605,6 +605,50 @@ TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
   EXPECT_EQ(combo->currentIndex(), 0);
 }
 
+// The line's move to the next section (the reel window's job command 3) puts the job's
+// origin on by the section's offset, along the sheet or across it as LengthAways says,
+// so every contour lies that much nearer; command 4 takes the move back.
+TEST_F(ReelEndToEnd, TheSectionMoveCarriesTheJobOnAndItsUndoBringsItBack) {
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 250));
+  CCapParaDlg* dialog = OpenReelWindow(program->Frame());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NO_FATAL_FAILURE(MakeSectionJob(dialog));
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+  TCoilAutoProcInfo& coil = program->App().Params().CoilAutoProc.Info;
+  ASSERT_EQ(coil.LengCutType.Get(), 0);
+  ASSERT_GT(coil.ManySectionCut.Get(), 0);
+  const auto jobBox = [this] {
+    TBoundRect all;
+    ForEachJobDrill(program->Doc().m_jobData, [&all](const Handle(DVDrill)& d) {
+      const TBoundRect r = d->GetOutsideRect(1);
+      all.Widen(r.fMinX, r.fMinY);
+      all.Widen(r.fMaxX, r.fMaxY);
+    });
+    return all;
+  };
+  const TBoundRect before = jobBox();
+  ASSERT_LT(before.fMinX, before.fMaxX) << "the job has contours";
+  CCapTaskMgr* manager = dialog->Services().manager;
+  ASSERT_NE(manager, nullptr);
+  for (const int along : {0, 1}) {
+    coil.LengthAways = along;
+    manager->NextSection();
+    const double move = manager->SectionMove();
+    ASSERT_GT(move, 0) << "a section further on";
+    dialog->JobCommand(3);
+    const TBoundRect moved = jobBox();
+    const double dx = along ? 0 : -move, dy = along ? -move : 0;
+    EXPECT_NEAR(moved.fMinX, before.fMinX + dx, 1e-6) << along;
+    EXPECT_NEAR(moved.fMaxX, before.fMaxX + dx, 1e-6) << along;
+    EXPECT_NEAR(moved.fMinY, before.fMinY + dy, 1e-6) << along;
+    EXPECT_NEAR(moved.fMaxY, before.fMaxY + dy, 1e-6) << along;
+    dialog->JobCommand(4);
+    const TBoundRect back = jobBox();
+    EXPECT_NEAR(back.fMinX, before.fMinX, 1e-6) << along;
+    EXPECT_NEAR(back.fMinY, before.fMinY, 1e-6) << along;
+  }
+}
+
 // On the two-head machine the head radio also switches the camera: locating on head 2
 // uses head 2's camera.
 TEST_F(ReelEndToEnd, TheHeadRadioSwitchesTheCamera) {

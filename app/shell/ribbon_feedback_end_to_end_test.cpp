@@ -5,14 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QImage>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "app/cam/drill.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
 #include "app/factory/output_wnd.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/core/message_ids.h"
@@ -22,10 +30,12 @@
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_status_bar.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "engine/api/vextral64.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -78,25 +88,125 @@ TEST_F(RibbonFeedback, EveryButtonDoesItsWorkOrTellsWhyNot) {
   frame.resize(1400, 900);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  GxEngineHandle model = ShownBlock(program->App().LayerTable().Window());
+  GxEngineHandle window = program->App().LayerTable().Window();
+  // The job is not split: the locate-module buttons have to tell why they do nothing.
+  ASSERT_NE(program->Doc().m_jobData.m_nBlockMode, 2);
 
   // The log file is GBK.
   const std::string zLine = platform::Utf8ToGbk("Z轴到焦点").value_or("Z");
   // The move's line reaches the log file or the output pane.
   auto zLogged = [&] {
     if (LogText().find(zLine) != std::string::npos) return true;
-    for (auto* list : program->Frame().findChildren<COutputList*>())
+    for (auto* list : frame.findChildren<COutputList*>())
       for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text().contains(QString::fromUtf8("Z轴到焦点"))) return true;
     return false;
   };
-  EXPECT_TRUE(Answered(32899, [&] { return shell::test::WaitUntil(zLogged, 3000); })) << "Z轴到焦点";
-  UnselectAndRedraw(program->App().LayerTable().Window(), model);
-  EXPECT_TRUE(Answered(1931, [&] { return SelectionCount(model) > 0; })) << "选层";
-  // The job is not split: the locate-module buttons tell why they do nothing.
-  ASSERT_NE(program->Doc().m_jobData.m_nBlockMode, 2);
-  UnselectAndRedraw(program->App().LayerTable().Window(), model);
-  for (int id : {1821, 1822, 1823, 1824}) EXPECT_TRUE(Answered(id)) << id;
+  // What a button may change that the operator sees.
+  struct TSeen {
+    std::size_t boxes = 0;
+    int selected = 0;
+    int modified = 0;
+    std::size_t undo = 0;
+    int outputLines = 0;
+    QStringList status;
+    QStringList buttons;
+    GxEngineHandle command = nullptr;
+    double job = 0;
+    QImage canvas;
+  };
+  const auto seen = [&] {
+    TSeen s;
+    s.boxes = prompts.Prompts().size();
+    s.selected = SelectionCount(ShownBlock(window));
+    s.modified = program->Doc().m_bModified;
+    s.undo = program->View().Editor() ? program->View().Editor()->UndoStack().size() : 0;
+    for (auto* list : frame.findChildren<COutputList*>()) s.outputLines += list->count();
+    for (int i = 0; i < 9; ++i) s.status << frame.StatusBarEx()->ElementText(i);
+    for (QToolButton* b : frame.findChildren<QToolButton*>())
+      s.buttons << b->objectName() + b->text() + (b->isChecked() ? "+" : "-") + (b->isEnabled() ? "e" : "d");
+    s.command = gxPropGetHandle(window, 358);
+    ForEachBlockDrill(program->Doc().m_jobData, [&](const Handle(DVDrill)& d) {
+      const TBoundRect r = d->GetOutsideRect(0);
+      s.job += r.fMinX + 2 * r.fMinY + 3 * r.fMaxX + 5 * r.fMaxY + (gxPropGetBool(d->m_hEntity, 5028) ? 7 : 0) +
+               11 * d->m_bMarked + 13 * d->m_nColor;
+    });
+    s.canvas = program->View().grab().toImage();
+    return s;
+  };
+  // The buttons of every category and of the drawing tool bar, as the operator finds them.
+  std::vector<std::pair<int, QToolButton*>> buttons;
+  CFrameRibbon* ribbon = frame.Ribbon();
+  for (int tab = 0; tab < ribbon->count(); ++tab)
+    for (QToolButton* b : ribbon->widget(tab)->findChildren<QToolButton*>())
+      if (b->isEnabled()) buttons.emplace_back(tab, b);
+  for (QToolButton* b : frame.findChildren<QToolButton*>())
+    if (b->objectName().toInt() > 0 && qobject_cast<QToolBar*>(b->parentWidget()) && b->isEnabled())
+      buttons.emplace_back(-1, b);
+  ASSERT_GT(buttons.size(), 90u);
+
+  // The measure and the drawing tools hand the canvas to an engine command that waits
+  // for the operator's points there; the drawing tests cover them.
+  const std::set<int> canvasTools = {32911, 33067, 33068, 33069, 33071, 33072, 33073, 33074, 1976};
+  std::vector<std::string> silent;
+  for (auto [tab, button] : buttons) {
+    const int id = button->objectName().toInt();
+    if (canvasTools.count(id)) continue;
+    const std::string name = std::to_string(id) + " " + button->text().toStdString();
+    if (tab >= 0) ribbon->setCurrentIndex(tab);
+    if (std::getenv("CV_TRACE_BUTTONS")) std::fprintf(stderr, "button %s\n", name.c_str());
+    UnselectAndRedraw(window, ShownBlock(window));
+    // "显示中心" shows the whole job: the canvas shows a corner of it first.
+    if (id == 32902) {
+      gxWndZoomScale(window, 8);
+      gxWndRedraw(window);
+      QTest::qWait(50);
+    }
+    // "选择未切割" marks the contours not cut: "全清" takes the marks off first.
+    if (id == 1820) ribbon->Button(1893)->click();
+    QCoreApplication::processEvents();
+    const std::set<QWidget*> windowsBefore = VisibleWindows();
+    const TSeen before = seen();
+    // A window the button opens modally is closed again; it is the answer.
+    bool modal = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      QWidget* open = QApplication::activeModalWidget();
+      if (!open) open = QApplication::activePopupWidget();
+      if (!open) return;
+      modal = true;
+      if (auto* dialog = qobject_cast<QDialog*>(open)) {
+        dialog->reject();
+      } else {
+        open->close();
+      }
+    });
+    closer.start(20);
+    button->click();
+    QCoreApplication::processEvents();
+    if (id == 32899) shell::test::WaitUntil(zLogged, 3000);
+    if (id == 32902) QTest::qWait(50);
+    closer.stop();
+    bool opened = false;
+    for (QWidget* w : VisibleWindows()) {
+      if (windowsBefore.count(w)) continue;
+      opened = true;
+      w->close();
+    }
+    const TSeen after = seen();
+    const bool answered = modal || opened || after.boxes != before.boxes || after.selected != before.selected ||
+                          after.modified != before.modified || after.undo != before.undo ||
+                          after.outputLines != before.outputLines || after.status != before.status ||
+                          after.buttons != before.buttons || after.command != before.command ||
+                          after.job != before.job || after.canvas != before.canvas || (id == 32899 && zLogged()) ||
+                          // A choice already made shows as checked.
+                          button->isChecked();
+    if (!answered) silent.push_back(name);
+    QCoreApplication::processEvents();
+  }
+  std::string list;
+  for (const std::string& name : silent) list += "\n  " + name;
+  EXPECT_TRUE(silent.empty()) << "buttons that neither act nor say why:" << list;
 }
 
 // "从定位模块中移除" with nothing selected says so for one second, whether the module

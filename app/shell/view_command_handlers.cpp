@@ -111,8 +111,22 @@ void CCorvaneView::BindCommands() {
   // Selection and locate modules.
   d.Bind(ID_BTN_ALLSEL, [this] { SelectAllDrills(); });
   d.Bind(ID_REVERSE_SELECT, [&job] { ReverseSelection(job); });
-  d.Bind(ID_BTN_SEL_CUT, [&job] { SelectCutDrills(job); });
-  d.Bind(ID_BTN_REVERSE_SEL, [&job] { SelectNotCut(job); });
+  d.Bind(ID_BTN_SEL_CUT, [this, &job] {
+    // Nothing cut yet marks nothing: the operator is told so.
+    if (SelectCutDrills(job) == 0)
+      m_guards.Notice(res::SelectLangText(res::InterfaceLanguage(), "没有已切割的孔", "No drill has been cut",
+                                          "沒有已切割的孔"));
+  });
+  d.Bind(ID_BTN_REVERSE_SEL, [this, &job] {
+    // Only the contours of blocks are marked: an unsplit job, or one cut through, says so.
+    if (SelectNotCut(job) > 0) return;
+    const int language = res::InterfaceLanguage();
+    m_guards.Notice(job.doc.m_jobData.m_blockData.m_seqBlocks.IsEmpty()
+                        ? res::SelectLangText(language, "没有分块，没有选中任何孔", "The job has no blocks: nothing selected",
+                                              "沒有分塊，沒有選中任何孔")
+                        : res::SelectLangText(language, "没有未切割的孔", "Every drill has been cut", "沒有未切割的孔"),
+                    1500);
+  });
   d.Bind(ID_SELECT_CURRENT_LAYER, [&job] { SelectCurrentLayerEntities(job); });
   d.Bind({ID_BTN_ENTEREXITLOCATEMODULE, ID_POPUP_ENTEREXITLOCATEMODULE}, [&job] { ToggleLocateModuleMode(job); });
   d.Bind({ID_BTN_REMOVEFROMLOCATEMODULE, ID_POPUP_REMOVEFROMLOCATEMODULE}, [this, &job] {
@@ -129,9 +143,30 @@ void CCorvaneView::BindCommands() {
     if (auto* modal = qobject_cast<QDialog*>(dialog.get())) modal->exec();
     RefreshModuleDialog();
   });
-  d.Bind(ID_BTN_ONE_KEY_ADD_LACATE_MODULE, [&job] { AddModulePerBlock(job); });
+  d.Bind(ID_BTN_ONE_KEY_ADD_LACATE_MODULE, [this, &job] {
+    // An unsplit job has no block to give a module.
+    if (AddModulePerBlock(job) == 0 && job.doc.m_jobData.m_blockData.m_seqBlocks.IsEmpty())
+      m_guards.Notice(res::SelectLangText(res::InterfaceLanguage(), "没有分块，不能添加定位模块",
+                                          "The job has no blocks: no locate module added", "沒有分塊，不能添加定位模組"),
+                      1500);
+  });
   d.Bind(ID_BTN_HIDE, [&job] { ToggleHideSelection(job); });
-  d.Bind(ID_BTN_SELECT_SIZE, [&job] { SelectSimilarDrills(job); });
+  d.Bind(ID_BTN_SELECT_SIZE, [this, &job] {
+    // Like what? Without a selection there is nothing to compare with.
+    if (SelectionCount(job.ShownBlock()) == 0) {
+      m_guards.Notice(res::LoadText(IDS_JOB_NO_SELECTION));
+      return;
+    }
+    SelectSimilarDrills(job);
+  });
+  d.Bind(ID_SHOW_AREA, [this, &job] {
+    // The window measures the selection; without one it would not open.
+    if (SelectionCount(job.ShownBlock()) == 0) {
+      m_guards.Notice(res::LoadText(IDS_JOB_NO_SELECTION));
+      return;
+    }
+    m_dialogs.Launch("CAreaDialog", 449, false);
+  });
   d.Bind(ID_BTN_SEL_LAYER, [this] {
     int selected = 0;
     {
@@ -140,14 +175,7 @@ void CCorvaneView::BindCommands() {
       selected = SelectionCount(m_job.ModelSpace());
       if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
     }
-    // A layer without contours selects nothing: the operator is told which layer it was.
-    if (selected == 0) {
-      m_guards.Notice(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "当前图层（%s）没有数据，没有选中任何孔",
-                                                            "The current layer (%s) holds no contour: nothing selected",
-                                                            "當前圖層（%s）沒有資料，沒有選中任何孔"),
-                                        m_currentLayer.strName.c_str()),
-                      1500);
-    }
+    if (selected == 0) TellLayerEmpty();
   });
   d.Bind(ID_BTN_SEL_MARK, [this] { SelectLayerButton(0); });
   for (int id = ID_BTN_SEL_LAYER1; id <= ID_BTN_SEL_LAYER12; ++id) {
@@ -227,7 +255,6 @@ const std::vector<TModelessLaunch>& ModelessLaunches() {
       {{ID_BTN_REESPLITBLOCK}, "CFreeSplitBlockDialog", 245, false},
       {{ID_TEST_CUTTING}, "CCutTestDlg", 260, false},
       {{ID_FILL}, "CFillDialog", 402, false},
-      {{ID_SHOW_AREA}, "CAreaDialog", 449, false},
       {{ID_BTN_QUICKFOCUS}, "CSharpessAutoFocusDlg", 507, false},
       {{ID_BTN_DISTRICTCALI}, "CPlatTwoDimensionCaliDlg", 3326, true},
       {{ID_REDUCE_EXPAND}, "CReduceExpandDlg", 485, false},
@@ -249,7 +276,7 @@ std::vector<int> CCorvaneView::DialogTemplates() {
   for (const TModelessLaunch& launch : ModelessLaunches()) ids.push_back(launch.templateId);
   // The dialogs of the handlers below and of the view's start, every machine's choice.
   const int others[] = {
-      275, IDD_DEVICE_PARAMETER, IDD_LAYER_PARA, IDD_LAYER_PARA_ONLY, 385, 437, 474, 3340, 447, 460, 565, 652, 228, 583,
+      275, 449, IDD_DEVICE_PARAMETER, IDD_LAYER_PARA, IDD_LAYER_PARA_ONLY, 385, 437, 474, 3340, 447, 460, 565, 652, 228, 583,
       465, 393, IDD_LASER_CONTROL, IDD_ARRAY_PROCESS, 432, 650, 418, 567, 505, IDD_ADD_TO_LOCATE_MODULE,
       IDD_DELETE_LOCATE_MODULE, IDD_ROTATION_VALUE, IDD_BITMAP_GRAB_PROMPT, IDD_LOADING, IDD_PROGRESS,
       IDD_DATA_OPT_PROGRESS, IDD_DATA_COMPARE_RESULT, 425, IDD_OUTPUT_DIALOG};
@@ -306,11 +333,15 @@ void CCorvaneView::BindDialogCommands() {
     // A manual that is not there, or that nothing on the machine opens, is said so.
     std::error_code missing;
     if (!std::filesystem::is_regular_file(manual, missing)) {
-      m_prompts.Message("Not found: " + manual.string(), IPromptService::IconWarning, 2000);
+      m_prompts.Message(
+          res::SelectLangText(res::InterfaceLanguage(), "找不到：", "Not found: ", "找不到：") + manual.string(),
+          IPromptService::IconWarning, 2000);
       return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string()))))
-      m_prompts.Message("Cannot open " + manual.string(), IPromptService::IconWarning, 2000);
+      m_prompts.Message(
+          res::SelectLangText(res::InterfaceLanguage(), "无法打开：", "Cannot open ", "無法開啟：") + manual.string(),
+          IPromptService::IconWarning, 2000);
   });
   d.Bind(ID_BTN_OPEN_CVN_FILE, [this] {
     const std::string folder = m_app.Params().DevicePara.Info.cvnFileDir.Get();
@@ -383,6 +414,15 @@ void CCorvaneView::PanelCutSelection() {
 
 // ---- edit commands
 
+void CCorvaneView::TellLayerEmpty() {
+  // A layer without contours selects nothing: the operator is told which layer it was.
+  m_guards.Notice(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "当前图层（%s）没有数据，没有选中任何孔",
+                                                        "The current layer (%s) holds no contour: nothing selected",
+                                                        "當前圖層（%s）沒有資料，沒有選中任何孔"),
+                                    m_currentLayer.strName.c_str()),
+                  1500);
+}
+
 void CCorvaneView::EraseSelection() {
   if (!m_editor) return;
   if (SelectionCount(m_job.ModelSpace()) == 0) {
@@ -404,6 +444,13 @@ void CCorvaneView::UndoRedo(bool redo) {
     if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
     return;
   }
+  // An empty history is said so rather than ignored.
+  if (redo ? !m_editor->CanRedo() : !m_editor->CanUndo()) {
+    const int language = res::InterfaceLanguage();
+    m_guards.Notice(redo ? res::SelectLangText(language, "没有可重做的操作", "Nothing to redo", "沒有可重做的操作")
+                         : res::SelectLangText(language, "没有可撤销的操作", "Nothing to undo", "沒有可撤銷的操作"));
+    return;
+  }
   if (redo) {
     m_editor->Redo();
   } else {
@@ -423,6 +470,11 @@ void CCorvaneView::ShowVertexMarks() {
 
 void CCorvaneView::ClearVertexMarks() {
   if (!m_editor) return;
+  if (m_doc.m_jobData.m_seqMarkers.IsEmpty()) {
+    m_guards.Notice(res::SelectLangText(res::InterfaceLanguage(), "没有显示的顶点", "No vertex marks are shown",
+                                        "沒有顯示的頂點"));
+    return;
+  }
   CCommandLock lock(m_app.DrawingLock());
   m_doc.m_jobData.ClearMarkers();
   UnselectAndRedraw(m_app.LayerTable().Window(), m_job.ModelSpace(), 0);
@@ -432,7 +484,8 @@ void CCorvaneView::LoadSecondDrawing() {
   if (m_hSecondDrawing) gxDeleteDrawing(m_hSecondDrawing);
   m_hSecondDrawing = gxCreateDrawing();
   if (!m_hSecondDrawing || !gxDrwLoad(m_hSecondDrawing, u"<Dialog>", m_app.LayerTable().Window())) {
-    m_prompts.Message("Load fail！", IPromptService::IconWarning);
+    m_prompts.Message(res::SelectLangText(res::InterfaceLanguage(), "加载失败！", "Load fail！", "載入失敗！"),
+                      IPromptService::IconWarning);
   }
 }
 
@@ -460,9 +513,14 @@ void CCorvaneView::SelectLayerButton(int position) {
   const TProcessLayer* layer = table.ProcessLayerAt(position);
   if (!layer) return;
   CurrentLayerChanged(position);
-  CCommandLock lock(m_app.DrawingLock());
-  table.SelectLayerEntities(layer->nId);
-  if (GxEngineHandle window = table.Window()) gxWndRedraw(window);
+  int selected = 0;
+  {
+    CCommandLock lock(m_app.DrawingLock());
+    table.SelectLayerEntities(layer->nId);
+    selected = SelectionCount(m_job.ModelSpace());
+    if (GxEngineHandle window = table.Window()) gxWndRedraw(window);
+  }
+  if (selected == 0) TellLayerEmpty();
 }
 
 // ---- services

@@ -119,6 +119,41 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
     ASSERT_TRUE(WaitUntil([&] { return start->isEnabled() && !program->App().GetRunState().IsProcessing(); },
                           shell::test::kJobTimeoutMs));
   }
+  /// The box of every vector the scanner marked, about the work origin.
+  struct TExtent {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  };
+  /// The box of what was marked is the plain cut's box scaled by s, then moved by
+  /// (dx, dy), to a micron.
+  static void ExpectExtent(const TExtent& got, const TExtent& plain, double s, double dx, double dy) {
+    EXPECT_NEAR(got.minX, s * plain.minX + dx, 1e-3);
+    EXPECT_NEAR(got.maxX, s * plain.maxX + dx, 1e-3);
+    EXPECT_NEAR(got.minY, s * plain.minY + dy, 1e-3);
+    EXPECT_NEAR(got.maxY, s * plain.maxY + dy, 1e-3);
+  }
+  /// The board started (StartWithBoard) and cut once as drawn: the box of that cut.
+  void CutThePlainBoard(TExtent& plain) {
+    ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+    ASSERT_NE(program->App().Cutter().Mcc(), nullptr);
+    plain = CutExtent();
+    ASSERT_LT(plain.minX, plain.maxX) << "the board was cut";
+  }
+  /// Cuts the whole board (CutAll) and gives the box of what was marked.
+  TExtent CutExtent() {
+    platform::machine::Machine& machine = platform::machine::Machine::Instance();
+    double ox = 0, oy = 0;
+    program->App().Cutter().Mcc()->GetOrigin1(&ox, &oy);
+    machine.ClearMarked();
+    CutAll();
+    TExtent e;
+    for (const platform::machine::MarkedVector& v : machine.Marked()) {
+      e.minX = std::min({e.minX, v.x0 - ox, v.x1 - ox});
+      e.maxX = std::max({e.maxX, v.x0 - ox, v.x1 - ox});
+      e.minY = std::min({e.minY, v.y0 - oy, v.y1 - oy});
+      e.maxY = std::max({e.maxY, v.y0 - oy, v.y1 - oy});
+    }
+    return e;
+  }
   /// The board opened for the single two-dimensional fly of process layer 1, flown
   /// `flies` times.
   void StartWithFlyBoard(int flies) {
@@ -387,28 +422,8 @@ TEST_F(WiredMachineEndToEnd, AFailedLocationWhileCuttingAsksWithAWarning) {
 // parameters' expansion on top, both about the work origin. The two make one scale in
 // both axes here, so that arcs stay arcs.
 TEST_F(WiredMachineEndToEnd, ABoardWithoutMarksIsCutWithThePlatformsScaling) {
-  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
-  platform::machine::Machine& machine = platform::machine::Machine::Instance();
-  double ox = 0, oy = 0;
-  ASSERT_NE(program->App().Cutter().Mcc(), nullptr);
-  program->App().Cutter().Mcc()->GetOrigin1(&ox, &oy);
-  struct TExtent {
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-  };
-  const auto cut = [&] {
-    machine.ClearMarked();
-    CutAll();
-    TExtent e;
-    for (const platform::machine::MarkedVector& v : machine.Marked()) {
-      e.minX = std::min({e.minX, v.x0 - ox, v.x1 - ox});
-      e.maxX = std::max({e.maxX, v.x0 - ox, v.x1 - ox});
-      e.minY = std::min({e.minY, v.y0 - oy, v.y1 - oy});
-      e.maxY = std::max({e.maxY, v.y0 - oy, v.y1 - oy});
-    }
-    return e;
-  };
-  const TExtent plain = cut();
-  ASSERT_LT(plain.minX, plain.maxX) << "the board was cut";
+  TExtent plain;
+  ASSERT_NO_FATAL_FAILURE(CutThePlainBoard(plain));
   TGlobalParaInfo& g = program->App().Params().GlobalPara.Info;
   g.PlatOffsetX = 0.01;
   g.PlatOffsetY = 0.015;
@@ -416,12 +431,21 @@ TEST_F(WiredMachineEndToEnd, ABoardWithoutMarksIsCutWithThePlatformsScaling) {
   c.ReduceExpand = 1;
   c.ReduceExpandX = 0.005;
   c.ReduceExpandY = 0;
-  const TExtent scaled = cut();
-  const double s = 1.015;
-  EXPECT_NEAR(scaled.minX, s * plain.minX, 1e-3);
-  EXPECT_NEAR(scaled.maxX, s * plain.maxX, 1e-3);
-  EXPECT_NEAR(scaled.minY, s * plain.minY, 1e-3);
-  EXPECT_NEAR(scaled.maxY, s * plain.maxY, 1e-3);
+  ExpectExtent(CutExtent(), plain, 1.015, 0, 0);
+}
+
+// The scanner head's field offset, which the device settings hold without a key, goes
+// with every cutting list: the whole board is marked that far over.
+TEST_F(WiredMachineEndToEnd, TheHeadsFieldOffsetMovesEveryCutVector) {
+  TExtent plain;
+  ASSERT_NO_FATAL_FAILURE(CutThePlainBoard(plain));
+  TDeviceParaInfo& d = program->App().Params().DevicePara.Info;
+  d.ScannerOffsetX = 0.5;
+  d.ScannerOffsetY = -0.25;
+  const TExtent moved = CutExtent();
+  d.ScannerOffsetX = 0;
+  d.ScannerOffsetY = 0;
+  ExpectExtent(moved, plain, 1, 0.5, -0.25);
 }
 
 // On a dual-platform line the panel's platform 2 button turns the canvas's working

@@ -7,6 +7,7 @@
 #include "app/cam/projection.h"
 #include "app/executor/cutter.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/vision/camera_stage.h"
@@ -131,7 +132,10 @@ int CMarkLocator::StartLocateThread() {
     platform::Clock::Current().SleepMs(kRepeatStartRetryMs);
     if (m_RepeatRunner.Start()) return 1;
   }
-  Ask("启动定位线程失败，请及时处理！", kIconWarning, kButtonsOk);
+  Ask(res::SelectLangText(res::InterfaceLanguage(), "启动定位线程失败，请及时处理！",
+                          "The locating thread cannot be started: see to it at once!",
+                          "啟動定位執行緒失敗，請及時處理！"),
+      kIconWarning, kButtonsOk);
   return 0;
 }
 

@@ -90,6 +90,9 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
     std::function<bool()> hasRight310;
     /// The main window has an active view.
     std::function<bool()> hasActiveView;
+    /// Runs a step on the window thread, which reads the mark sets, and waits for it
+    /// (at once when called there); empty: the step runs on the calling thread.
+    std::function<void(const std::function<void()>&)> onWindowThread;
     // The panel's run commands and state, as the repeat worker uses them.
     std::function<void()> pressPause;
     std::function<void()> pressStop;
@@ -234,7 +237,7 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void RebuildMarkList() override;
   void ResetLocateResults() override;
   void ResetRecognitionResults();
-  void ClearMeasuredResults();
+  void ClearMeasuredResults() override;
   int GetFirstUnrecognisedRow() const;
   int GetMarkListCount() const { return m_list.Count(); }
   void DeleteSelectedMark();
@@ -414,6 +417,10 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   int SearchAround(CThreadRunner* runner, double x, double y, const CProjection* projection, int module, int row,
                    int& reason, int& result);
   void MoveToRow(int row, int logId);
+  /// Moves the camera over the mark of a list row without waiting; firstMarksCamera
+  /// takes the first mark's camera and the module's first mark slot, as the list's
+  /// double click does.
+  void MoveCameraToRowMark(int row, bool firstMarksCamera);
   int ComputeGlobalTransform();
   std::unique_ptr<ICameraStage> m_ownStage;
   std::shared_ptr<platform::Event> m_pauseEvent;

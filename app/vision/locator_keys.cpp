@@ -177,6 +177,18 @@ bool CMarkLocator::UseExpansionForCamera() {
 
 void CMarkLocator::ResetTransforms(bool /*notRollMachine*/) {
   m_bGlobalLocated1 = m_bGlobalLocated2 = m_bLocalLocated1 = m_bLocalLocated2 = 0;
+  // The last panel's fits must not act on the next one: every transform maps a point
+  // to itself again, fitted on a square of +-50 mm whose measurement is its design.
+  static constexpr TPoint2d kSquare[4] = {{-50, -50}, {50, -50}, {-50, 50}, {50, 50}};
+  auto identity = [](CProjection* projection) {
+    if (!projection) return;
+    CProjection fresh;
+    fresh.Prepare(4, kSquare, kSquare, 0);
+    *projection = fresh;
+  };
+  for (CProjection* projection : {m_pProjPlat1.get(), m_pProjSpare.get(), m_pProjPlat2.get()}) identity(projection);
+  for (auto* list : {&m_ModuleProj, &m_ModuleProj2})
+    for (auto& projection : *list) identity(projection.get());
 }
 
 void CMarkLocator::MarkListCommand(int id) {

@@ -570,26 +570,22 @@ void CMarkLocator::MoveToRow(int row, int logId) {
   if (s.useMarkPointBindMode) LoadVisionModelForRow(row);
   if (logId) LocatorLog(CLogger::INFO, Text(logId));
   m_list.Select(row);
-  if (row < GlobalCount()) {
-    MoveCameraTo(m_GlobalMarks1.DesignX(row), m_GlobalMarks1.DesignY(row), 0, nullptr, nullptr, 1, row);
-    return;
-  }
-  int index = 0;
-  const double* mark = FindModuleMark(ModuleNumberOfText(m_list.Text(row, kPassModuleColumn)), row, index);
-  if (!mark) return;
-  const size_t k = static_cast<size_t>(index - 1);
-  const bool second = MachineType() == 1 && LocatedPlatform() == 2;
-  const auto& projections = second && !m_ModuleProj2.empty() ? m_ModuleProj2 : m_ModuleProj;
-  MoveCameraTo(mark[0], mark[1], 0, nullptr, k < projections.size() ? projections[k].get() : nullptr, index, row);
+  MoveCameraToRowMark(row, false);
 }
 
 void CMarkLocator::MoveCameraToListMark(int row) {
   if (row < 0 || row >= m_list.Count()) return;
   m_list.Select(row);
   LocatorLog(CLogger::INFO, Format(Text(locator_text::kMoveToListMark).c_str(), row + 1));
-  // Mark index 0: on the two-head machine the camera of the first mark is used.
+  MoveCameraToRowMark(row, true);
+}
+
+void CMarkLocator::MoveCameraToRowMark(int row, bool firstMarksCamera) {
+  // Mark index 0: on the two-head machine the camera of the first mark is used; else
+  // the row's own mark chooses it.
   if (row < GlobalCount()) {
-    MoveCameraTo(m_GlobalMarks1.DesignX(row), m_GlobalMarks1.DesignY(row), 0, nullptr, nullptr, 1, 0);
+    MoveCameraTo(m_GlobalMarks1.DesignX(row), m_GlobalMarks1.DesignY(row), 0, nullptr, nullptr, 1,
+                 firstMarksCamera ? 0 : row);
     return;
   }
   int index = 0;
@@ -598,7 +594,8 @@ void CMarkLocator::MoveCameraToListMark(int row) {
   const size_t k = static_cast<size_t>(index - 1);
   const bool second = MachineType() == 1 && LocatedPlatform() == 2;
   const auto& projections = second && !m_ModuleProj2.empty() ? m_ModuleProj2 : m_ModuleProj;
-  MoveCameraTo(mark[0], mark[1], 0, nullptr, k < projections.size() ? projections[k].get() : nullptr, 1, 0);
+  MoveCameraTo(mark[0], mark[1], 0, nullptr, k < projections.size() ? projections[k].get() : nullptr,
+               firstMarksCamera ? 1 : index, firstMarksCamera ? 0 : row);
 }
 
 void CMarkLocator::OnFirstMark() {

@@ -324,7 +324,9 @@ TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
   locator->Panel().ask = [&](const std::string& text, CMarkLocator::EIcon, CMarkLocator::EButtons, int,
                              const std::string& caption) {
     boxes.asked.push_back({text, CMarkLocator::kIconInformation, CMarkLocator::kButtonsOk, 0});
-    if (text == locator_text::Text(locator_text::kRecognitionFailed)) failureCaptions.push_back(caption);
+    // The failure box speaks the system's language, whatever the language setting.
+    if (text == locator_text::Text(locator_text::kRecognitionFailed, res::SystemLanguage()))
+      failureCaptions.push_back(caption);
     if (text == locator_text::Text(locator_text::kRelocateFrom)) {
       stage.fiducials[1] = second;
       return CMarkLocator::kAnswerNo;
@@ -334,7 +336,8 @@ TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
   RunWorker();
   EXPECT_EQ(requestedRows, std::vector<int>({0, 1})) << "No restarts from row 1";
   EXPECT_TRUE(locator->IsLocated(1));
-  EXPECT_EQ(failureCaptions, std::vector<std::string>({locator_text::Text(locator_text::kPromptCaption)}))
+  EXPECT_EQ(failureCaptions,
+            std::vector<std::string>({locator_text::Text(locator_text::kPromptCaption, res::SystemLanguage())}))
       << "the failed recognition is told under the prompt caption";
 }
 
@@ -619,6 +622,32 @@ TEST_F(LocatorPassTest, DualHeadFitsGiveEachHeadItsOwnTransform) {
   double after = 0;
   locator->m_pProjPlat2->Transform(20, 20, after, unused);
   EXPECT_EQ(before, after);
+}
+
+// A roll section's fresh start: the last fits, of both platforms and of every module,
+// no longer act; each maps a point onto itself and no platform counts as located.
+TEST_F(LocatorPassTest, ResettingTheTransformsLeavesEveryFitTheIdentity) {
+  Board(kPassBoard, TPassPose{});
+  ASSERT_EQ(locator->Run(nullptr), 1);
+  ASSERT_TRUE(locator->IsLocated(1));
+  double x = 0, y = 0;
+  locator->m_pProjPlat1->Transform(120, 40, x, y);
+  ASSERT_GT(std::hypot(x - 120, y - 40), 1e-3) << "the fit moves points before the reset";
+  *locator->m_pProjPlat2 = *locator->m_pProjPlat1;
+  locator->m_ModuleProj.push_back(std::make_unique<CProjection>(*locator->m_pProjPlat1));
+
+  locator->ResetTransforms(false);
+  EXPECT_FALSE(locator->IsLocated(1));
+  EXPECT_FALSE(locator->IsLocated(2));
+  const CProjection* fits[] = {locator->m_pProjPlat1.get(), locator->m_pProjPlat2.get(),
+                               locator->m_ModuleProj.back().get()};
+  for (const CProjection* fit : fits) {
+    for (const TPoint2d p : {TPoint2d{120, 40}, TPoint2d{-30, 75}, TPoint2d{0, 0}}) {
+      fit->Transform(p.x, p.y, x, y);
+      EXPECT_NEAR(x, p.x, 1e-9);
+      EXPECT_NEAR(y, p.y, 1e-9);
+    }
+  }
 }
 
 TEST_F(LocatorPassTest, CuttingWithoutMarksScalesEachPlatformByItsSettings) {

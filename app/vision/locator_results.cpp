@@ -189,18 +189,25 @@ int CMarkLocator::LocateWithoutMarks(int controlScaling) {
                                            "不定位切割使用了縮放功能PlatOffsetX=%.4f,PlatOffsetY=%.4f");
     LocatorLog(CLogger::INFO, Format(text, sx, sy));
   }
-  for (TMarkData* set : {&m_GlobalMarks1, &m_GlobalMarks2}) {
-    const bool second = set == &m_GlobalMarks2;
-    set->m_nMarkCount = 0;
-    for (int i = 0; i < 4; ++i) {
-      set->AppendMark(kVirtual[i][0], kVirtual[i][1], i);
-      set->SetMeasured(i, kVirtual[i][0] * (1 + (second ? sx2 : sx)), kVirtual[i][1] * (1 + (second ? sy2 : sy)));
-      set->m_bRecognised[i] = 1;
+  // The job thread asks this; the window thread reads the mark sets and the fits, so
+  // they are written there.
+  int ok1 = 0, ok2 = 0;
+  const auto write = [&] {
+    for (TMarkData* set : {&m_GlobalMarks1, &m_GlobalMarks2}) {
+      const bool second = set == &m_GlobalMarks2;
+      set->m_nMarkCount = 0;
+      for (int i = 0; i < 4; ++i) {
+        set->AppendMark(kVirtual[i][0], kVirtual[i][1], i);
+        set->SetMeasured(i, kVirtual[i][0] * (1 + (second ? sx2 : sx)), kVirtual[i][1] * (1 + (second ? sy2 : sy)));
+        set->m_bRecognised[i] = 1;
+      }
     }
-  }
-  const int ok1 = CalcModuleResult(m_GlobalMarks1, *m_pProjPlat1);
-  const int ok2 = CalcModuleResult(m_GlobalMarks2, *m_pProjPlat2);
-  m_bGlobalLocated1 = ok1;
+    ok1 = CalcModuleResult(m_GlobalMarks1, *m_pProjPlat1);
+    ok2 = CalcModuleResult(m_GlobalMarks2, *m_pProjPlat2);
+    m_bGlobalLocated1 = ok1;
+  };
+  if (m_panel.onWindowThread) m_panel.onWindowThread(write);
+  else write();
   return ok1 && ok2;
 }
 

@@ -142,6 +142,9 @@ class IMarkLocator {
   virtual int Result() const { return 0; }
   /// Gets the next recognition step ready (cycle worker).
   virtual void PrepareNext() {}
+  /// Forgets the marks measured on the last panel (and their recognised flags and
+  /// scale deviations) before the next panel is located; the located flags stay.
+  virtual void ClearMeasuredResults() {}
   /// One recognition step from the mark index (user-interface thread): moves the
   /// camera over the marks, recognises them, fits the transform; clears busy at its end
   /// and sets the result.

@@ -178,7 +178,7 @@ bool CCodeParaDlg::ReadControls() {
     const double d = e->text().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(d)) {
       TEditNotice notice;
-      notice.text = "Please enter a number.";
+      notice.text = res::DialogText("请输入一个数字。");
       m_services.base.Ask(notice);
       e->setFocus();
       return false;

@@ -10,6 +10,7 @@
 #include "app/editing/dialogs/editing_test_app.h"
 #include "app/editing/job_tools_test_support.h"
 #include "app/params/qr_code_para.h"
+#include "app/res/dialog_texts.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "engine/api/vextral64.h"
@@ -73,7 +74,7 @@ TEST_F(CodeParaDialogTest, FrequencyAndDelaysConvertBetweenControlAndFile) {
   EXPECT_EQ(para.Info.MarkDelay.Get(), 200);
   Type(&dialog, 1142, "fast");
   Click(&dialog, 1612);
-  EXPECT_EQ(asked.back(), "Please enter a number.");
+  EXPECT_EQ(asked.back(), res::DialogText("请输入一个数字。")) << "in the interface language";
   EXPECT_EQ(para.Info.Freq.Get(), 25000) << "nothing taken from a bad entry";
 }
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "platform/core/text.h"
 
@@ -54,7 +55,7 @@ T ReadNumber(const TGeometryServices& s, QLineEdit* edit, T held) {
   const double v = edit->text().trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(v)) {
     TEditNotice notice;
-    notice.text = std::is_integral_v<T> ? "Please enter an integer." : "Please enter a number.";
+    notice.text = res::DialogText(std::is_integral_v<T> ? "请输入一个整数。" : "请输入一个数字。", s.Language());
     s.base.Ask(notice);
     edit->setText(Number(static_cast<double>(held)));
     return held;

@@ -172,5 +172,8 @@ void CLayerMapDialog::OnSave() {
   if (m_autoDefault->currentData().isValid()) m_rules.autoDefaultLayer = m_autoDefault->currentData().toInt();
   if (m_manualDefault->currentData().isValid()) m_rules.manualDefaultLayer = m_manualDefault->currentData().toInt();
   if (m_rules.Save(m_services.params->Settings)) Notice(res::LoadText(IDS_SAVE_SUCCESS), 500);
-  else Notice("PrefSys.ini cannot be saved", 0);
+  else
+    Notice(res::SelectLangText(res::InterfaceLanguage(), "无法保存PrefSys.ini", "PrefSys.ini cannot be saved",
+                               "無法儲存PrefSys.ini"),
+           0);
 }

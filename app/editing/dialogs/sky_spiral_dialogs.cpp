@@ -65,6 +65,18 @@ void Tell(const editing::TEditingServices& services, const std::string& text, bo
   services.Ask(notice);
 }
 
+// The outcome of saving PrefCtrl.ini: "Save ok" for shownMs, or the failure until closed.
+void TellControlSaved(const editing::TEditingServices& services, bool saved, int shownMs) {
+  if (saved) {
+    Tell(services, res::SelectLangText(res::InterfaceLanguage(), "保存成功", "Save ok", "儲存成功"), false, shownMs);
+  } else {
+    Tell(services,
+         res::SelectLangText(res::InterfaceLanguage(), "无法保存PrefCtrl.ini", "PrefCtrl.ini cannot be saved",
+                             "無法儲存PrefCtrl.ini"),
+         true, 0);
+  }
+}
+
 QPushButton* SaveButton(QWidget* owner, QLayout* layout, int language) {
   auto* save = new QPushButton(QString::fromUtf8(res::SelectLangText(language, "保存", "Save", "儲存")), owner);
   save->setObjectName(SkyId(kSpiralSaveButton));
@@ -100,15 +112,16 @@ CSkyWritingSmoothDlg::CSkyWritingSmoothDlg(const editing::TEditingServices& serv
 void CSkyWritingSmoothDlg::OnSave() {
   const std::optional<double> radius = Real(m_radius), angle = Real(m_angle);
   if (!radius || !angle) {
-    Tell(m_services, "Please enter a number", true, 1000);
+    Tell(m_services,
+         res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字", "Please enter a number", "請輸入一個數字"),
+         true, 1000);
     return;
   }
   TControlParaInfo& c = m_services.params->ControlPara.Info;
   c.SkyWritingForwardRadius = m_use->isChecked() ? 1 : 0;
   c.SmoothRadius = *radius;
   c.SmoothAngle = *angle;
-  if (m_services.params->ControlPara.Save()) Tell(m_services, "Save ok", false, 500);
-  else Tell(m_services, "PrefCtrl.ini cannot be saved", true, 0);
+  TellControlSaved(m_services, m_services.params->ControlPara.Save(), 500);
 }
 
 // ---------------------------------------------------------------- card sky-writing
@@ -142,14 +155,18 @@ void CSkyWritingDlg::OnSave() {
   for (int i = 0; i < 4; ++i) {
     const std::optional<int> v = Whole(m_edits[size_t(i)]);
     if (!v) {
-      Tell(m_services, "Please enter a number", true, 1000);
+      Tell(m_services,
+           res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字", "Please enter a number", "請輸入一個數字"),
+           true, 1000);
       return;
     }
     times[size_t(i)] = *v;
   }
   const std::optional<double> limit = Real(m_edits[4]);
   if (!limit) {
-    Tell(m_services, "Please enter a number", true, 1000);
+    Tell(m_services,
+         res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字", "Please enter a number", "請輸入一個數字"),
+         true, 1000);
     return;
   }
   TControlParaInfo& c = m_services.params->ControlPara.Info;
@@ -160,8 +177,7 @@ void CSkyWritingDlg::OnSave() {
   c.NpreTime = times[2];
   c.NposTime = times[3];
   c.LimitAngle = *limit;
-  if (m_services.params->ControlPara.Save()) Tell(m_services, "Save ok", false, 800);
-  else Tell(m_services, "PrefCtrl.ini cannot be saved", true, 0);
+  TellControlSaved(m_services, m_services.params->ControlPara.Save(), 800);
 }
 
 // ---------------------------------------------------------------- spiral
@@ -209,7 +225,9 @@ void CSpiralDlg::OnSave() {
     const std::optional<int> out = Whole(edit(kOut)), in = Whole(edit(kIn));
     if (!target || !distance || !init || !out || !in) {
       m_tabs->setCurrentIndex(i);
-      Tell(m_services, "Please enter a number", true, 1000);
+      Tell(m_services,
+           res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字", "Please enter a number", "請輸入一個數字"),
+           true, 1000);
       return;
     }
     TSpiralPara& r = records[size_t(i)];
@@ -222,11 +240,14 @@ void CSpiralDlg::OnSave() {
   }
   m_services.spirals->m_records = records;
   if (!m_services.spirals->Save()) {
-    Tell(m_services, "SpiralPara.ini cannot be saved", true, 0);
+    Tell(m_services,
+         res::SelectLangText(res::InterfaceLanguage(), "无法保存SpiralPara.ini", "SpiralPara.ini cannot be saved",
+                             "無法儲存SpiralPara.ini"),
+         true, 0);
     return;
   }
   if (m_services.spiralsSaved) m_services.spiralsSaved();
-  Tell(m_services, "Save ok！", false, 0);
+  Tell(m_services, res::SelectLangText(res::InterfaceLanguage(), "保存成功！", "Save ok！", "儲存成功！"), false, 0);
 }
 
 namespace editing {

@@ -75,7 +75,10 @@ CAoiParaDlg::CAoiParaDlg(TVisionDialogContext context, QWidget* parent)
     CAoiClient* client = cutter ? cutter->Aoi() : nullptr;
     if (!client) {
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "AOI客户端创建失败!");
-      vision_dialogs::Notice(m_context.services, "AOI客户端创建失败!", true, 1000);
+      vision_dialogs::Notice(m_context.services,
+                             res::SelectLangText(res::InterfaceLanguage(), "AOI客户端创建失败!",
+                                                 "The AOI client cannot be created!", "AOI用戶端建立失敗!"),
+                             true, 1000);
       return;
     }
     const auto& d = m_context.services.params->DevicePara.Info;
@@ -87,7 +90,9 @@ void CAoiParaDlg::OnSave() {
   double ox = 0, oy = 0, w = 0, h = 0;
   if (!vision_dialogs::Number(m_offsetX, ox) || !vision_dialogs::Number(m_offsetY, oy) ||
       !vision_dialogs::Number(m_width, w) || !vision_dialogs::Number(m_height, h)) {
-    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "输入的不是有效数字",
+                                               "The entry is not a valid number", "輸入的不是有效數字"));
     return;
   }
   CParaStore& p = *m_context.services.params;
@@ -109,12 +114,16 @@ constexpr int kAoiFrameLayer = 19;
 int CAoiParaDlg::OnNumberFrames() {
   DVJobData* job = m_context.job;
   if (!job || job->m_nBlockMode != 2) {
-    vision_dialogs::Notice(m_context.services, "未分块不能显示编号");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "未分块不能显示编号",
+                                               "Not split into blocks: no numbers to show", "未分塊不能顯示編號"));
     return 0;
   }
   double w = 0, h = 0;
   if (!vision_dialogs::Number(m_width, w) || !vision_dialogs::Number(m_height, h)) {
-    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "输入的不是有效数字",
+                                               "The entry is not a valid number", "輸入的不是有效數字"));
     return 0;
   }
   std::vector<TAoiFrame> frames;

@@ -427,7 +427,10 @@ void CCameraSettingDialog::OnSave() {
   for (const TCameraField& f : kCameraFields) {
     double v = 0;
     if (!vision_dialogs::Number(findChild<QLineEdit*>(QString::number(f.id)), v)) {
-      vision_dialogs::Notice(m_context.services, std::string(f.label) + ": 输入的不是有效数字");
+      vision_dialogs::Notice(m_context.services,
+                             std::string(f.label) + ": " +
+                                 res::SelectLangText(res::InterfaceLanguage(), "输入的不是有效数字",
+                                                     "The entry is not a valid number", "輸入的不是有效數字"));
       return;
     }
     if (ParaValue<double>* value = KeyOf(keys, f, updated)) *value = v;
@@ -437,7 +440,9 @@ void CCameraSettingDialog::OnSave() {
   if (!vision_dialogs::Integer(findChild<QLineEdit*>("1169"), width) ||
       !vision_dialogs::Integer(findChild<QLineEdit*>("1173"), height) ||
       !vision_dialogs::Integer(findChild<QLineEdit*>("1233"), repeat)) {
-    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "输入的不是有效数字",
+                                               "The entry is not a valid number", "輸入的不是有效數字"));
     return;
   }
   updated.ImageWidth = width;
@@ -445,7 +450,9 @@ void CCameraSettingDialog::OnSave() {
   updated.RepeatCnt = repeat;
   double gap = 0;
   if (!vision_dialogs::Number(findChild<QLineEdit*>("1234"), gap)) {
-    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "输入的不是有效数字",
+                                               "The entry is not a valid number", "輸入的不是有效數字"));
     return;
   }
   updated.Distance = gap;
@@ -462,7 +469,8 @@ void CCameraSettingDialog::OnSave() {
   if (p.DevicePara.Save()) {
     vision_dialogs::Notice(m_context.services, res::LoadText(IDS_SAVE_SUCCESS), false, 1000);
   } else {
-    vision_dialogs::Notice(m_context.services, "保存失败");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "保存失败", "Save failed", "儲存失敗"));
   }
 }
 
@@ -479,7 +487,9 @@ bool CCameraSettingDialog::TakeValues() {
             vision_dialogs::Integer(findChild<QLineEdit*>("1173"), v.height);
   for (int k = 0; k < 3 && ok; ++k) ok = number(kOffsetEdits[k][0], v.offsetX[k]) && number(kOffsetEdits[k][1], v.offsetY[k]);
   if (!ok) {
-    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "输入的不是有效数字",
+                                               "The entry is not a valid number", "輸入的不是有效數字"));
     return false;
   }
   for (int k = 0; k < 3; ++k)
@@ -728,7 +738,9 @@ int CCameraSettingDialog::Run(CThreadRunner* runner) {
     DVCutter* cutter;
     ~TWorkerEnd() {
       if (cutter) cutter->SetAnalogPower(0);
-      vision_dialogs::Notice(page->m_context.services, "Mark finish", false, 1000);
+      vision_dialogs::Notice(page->m_context.services,
+                             res::SelectLangText(res::InterfaceLanguage(), "打标完成", "Mark finish", "打標完成"),
+                             false, 1000);
       page->SetWorkerButtons(true);
     }
   } end{this, cutter};
@@ -747,7 +759,9 @@ int CCameraSettingDialog::Run(CThreadRunner* runner) {
         m_values.kcr = scale;
         ShowNumber(1165, scale);
       } else if (!runner->stopFlag) {
-        vision_dialogs::Notice(m_context.services, "Failed！", true, 5000);
+        vision_dialogs::Notice(m_context.services,
+                               res::SelectLangText(res::InterfaceLanguage(), "失败！", "Failed！", "失敗！"), true,
+                               5000);
       }
       break;
     }

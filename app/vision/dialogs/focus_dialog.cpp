@@ -144,7 +144,9 @@ bool CAutoFocusDialog::TakeValues() {
   using vision_dialogs::Number;
   if (!Number(m_editStart, m_start) || !Number(m_editEnd, m_end) || !Number(m_editStep, m_step) ||
       !Number(m_editXyStep, m_xyStep) || !Number(m_editLength, m_length) || !Number(m_editFocus, m_focus)) {
-    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "输入的不是有效数字",
+                                               "The entry is not a valid number", "輸入的不是有效數字"));
     return false;
   }
   m_mode = m_mode_->currentIndex();
@@ -258,7 +260,8 @@ void CAutoFocusDialog::OnSyncAndSave() {
   (first ? dev.HeadHeight : dev.HeadHeight2) = m_focus;
   if (camera) (first ? dev.ZFCC : dev.ZFCC2) = m_focus;
   if (!p.DevicePara.Save()) {
-    vision_dialogs::Notice(m_context.services, "保存失败");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "保存失败", "Save failed", "儲存失敗"));
     return;
   }
   // Selecting the platform again brings the pages that show these heights up to date.

@@ -164,7 +164,9 @@ bool CPlatTwoDimensionCaliDlg::TakeValues() {
   double cp = 0, rp = 0, bx = 0, by = 0;
   if (!Integer(m_rows, rows) || !Integer(m_columns, columns) || !Number(m_columnPitch, cp) ||
       !Number(m_rowPitch, rp) || !Number(m_baseX, bx) || !Number(m_baseY, by)) {
-    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "输入的不是有效数字",
+                                               "The entry is not a valid number", "輸入的不是有效數字"));
     return false;
   }
   return true;
@@ -177,7 +179,9 @@ void CPlatTwoDimensionCaliDlg::SaveSettings() {
   p.DevicePara.Info.UseTwoDimensionCali = findChild<QCheckBox*>("3329")->isChecked() ? 1 : 0;
   p.DevicePara.Info.TwoDemensionCaliBasePosX = bx;
   p.DevicePara.Info.TwoDemensionCaliBasePosY = by;
-  if (!p.DevicePara.Save()) vision_dialogs::Notice(m_context.services, "保存失败");
+  if (!p.DevicePara.Save())
+    vision_dialogs::Notice(m_context.services,
+                           res::SelectLangText(res::InterfaceLanguage(), "保存失败", "Save failed", "儲存失敗"));
 }
 
 void CPlatTwoDimensionCaliDlg::ShowPoint(int k) {
@@ -193,7 +197,8 @@ void CPlatTwoDimensionCaliDlg::OnStart() {
   if (!TakeValues()) return;
   SaveSettings();
   if (m_grid.running) {
-    vision_dialogs::Notice(m_context.services, "任务已经在执行!");
+    vision_dialogs::Notice(m_context.services, res::SelectLangText(res::InterfaceLanguage(), "任务已经在执行!",
+                                                                   "The task is running already!", "任務已經在執行!"));
     return;
   }
   int rows = 0, columns = 0;
@@ -278,7 +283,8 @@ void CPlatTwoDimensionCaliDlg::OnWriteFile() {
   m_log->append("生成二维补偿表");
   std::string error;
   if (m_grid.running) {
-    vision_dialogs::Notice(m_context.services, "任务已经在执行!");
+    vision_dialogs::Notice(m_context.services, res::SelectLangText(res::InterfaceLanguage(), "任务已经在执行!",
+                                                                   "The task is running already!", "任務已經在執行!"));
     return;
   }
   if (!m_grid.Write((m_context.programDir / "DistCaliPara.dat").string(), &error)) {
@@ -362,7 +368,11 @@ void CPlatTwoDimensionCaliDlg::OnRecogniseItem() {
   machine.ClearResults();
   double x = 0, y = 0, ox = 0, oy = 0;
   if (!CGridCalibration::Reading(machine, camera, x, y)) {
-    vision_dialogs::Notice(m_context.services, locator_text::Format("手动识别失败:No.[%d]\n", row + 1));
+    vision_dialogs::Notice(
+        m_context.services,
+        locator_text::Format(res::SelectLangText(res::InterfaceLanguage(), "手动识别失败:No.[%d]\n",
+                                                 "Manual recognition failed: No.[%d]\n", "手動識別失敗:No.[%d]\n"),
+                             row + 1));
     return;
   }
   machine.Origin(ox, oy);

@@ -288,7 +288,10 @@ CSelectLocatorModuleDlg::CSelectLocatorModuleDlg(TVisionDialogContext context, Q
     layout->addWidget(new QLabel(Lang("局部模块编号为从2开始的正整数.", "", "區域性模組編號為從2開始的正整數."), this));
   const auto blockMode = [this] {
     if (m_context.job && m_context.job->m_nBlockMode == 2) return true;
-    vision_dialogs::Notice(m_context.services, "不是局部定位模式，此操作无效");
+    vision_dialogs::Notice(
+        m_context.services,
+        res::SelectLangText(res::InterfaceLanguage(), "不是局部定位模式，此操作无效",
+                            "Not in local locate mode: this does nothing", "不是局部定位模式，此操作無效"));
     return false;
   };
   const auto selectWhere = [this](const std::function<bool(const DVDrill&)>& wanted) {

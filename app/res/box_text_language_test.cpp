@@ -1,0 +1,280 @@
+// Every message box of the operator program speaks the interface language. A box whose
+// text is a fixed literal (Chinese characters, or an English word) shows the same words
+// to every operator, so the Chinese operator reads English and the English one Chinese.
+// This reads the program's own sources and fails on every box call that passes such a
+// literal, except the few texts the product fixes in one language for all interfaces.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Calls that put their text in a message box (or a box's caption) in front of the
+// operator.
+const std::set<std::string>& BoxCalls() {
+  static const std::set<std::string> calls = {
+      "Ask",       "AskYesNo",   "AskQuestion", "Message",      "Notice",       "Tell",        "ShowDeviceMessage",
+      "ShowAlarm", "ShowNotice", "ShowMessage", "showMessage",  "FiberWarning", "information", "warning",
+      "critical",  "question",   "MessageBox",  "AfxMessageBox"};
+  return calls;
+}
+
+// Calls that hand a literal on unchanged: a literal inside them is still fixed text.
+const std::set<std::string>& PassThroughCalls() {
+  static const std::set<std::string> calls = {"string",     "Format",  "FormatC",        "fromUtf8",
+                                              "fromLatin1", "QString", "QStringLiteral", "arg"};
+  return calls;
+}
+
+// A text the product shows in one language for every interface, with the reason.
+struct TFixedBoxText {
+  const char* file;  // below app/
+  const char* text;
+  const char* reason;
+};
+
+constexpr TFixedBoxText kFixedBoxTexts[] = {
+    {"settings/machine_test_dialogs.cpp", "当前正处于加工状态,不能关闭窗口",
+     "the cut-test window's refusal to close is one literal, the same in every language"},
+    {"vision/locator_dual_head.cpp", "未识别完成，不能计算识别结果",
+     "the mark fit's refusal is one text for all languages"},
+    {"vision/locator_results.cpp", "未识别完成，不能计算识别结果",
+     "the mark fit's refusal is one text for all languages"},
+    {"settings/laser_operations.cpp", "POWER MUST BETWEEN 0% AND 100% !",
+     "the laser power check's messages are the same in every language"},
+    {"factory/mcc_log_dialog.cpp", "Click Yes (y) to soft restart the control board, click No (n) to exit",
+     "string 555 is the same English text in all three languages"},
+    {"settings/scanner_settings.cpp",
+     "EdgeLevel must be smaller than twice the PolygonDelay,otherwise it has no effect!",
+     "the scanner delays' check messages are fixed texts, the same in every language"},
+    {"motion/scanlab_rtc5.cpp", "load_program_file==%u", "the scan card library's call and its result code"},
+    {"motion/scanlab_rtc5.cpp", "load_correction_file==%u", "the scan card library's call and its result code"},
+    {"shell/custom_split_dialog.cpp", "OK", "the split line's pass mark, read as it stands in every language"},
+    {"shell/custom_split_dialog.cpp", "NG", "the split line's fail mark, read as it stands in every language"},
+};
+
+struct TToken {
+  enum EKind { Name, Literal, Open, Close, Assign, End, Other } kind;
+  std::string value;
+  int line;
+};
+
+// The tokens the reader needs: names (with their scope), string literals, round
+// brackets, plain assignments and statement ends. Comments, character literals and the rest go.
+std::vector<TToken> Tokens(const std::string& s) {
+  std::vector<TToken> tokens;
+  int line = 1;
+  size_t i = 0;
+  const size_t n = s.size();
+  auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  while (i < n) {
+    const char c = s[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (s.compare(i, 2, "//") == 0) {
+      i = s.find('\n', i);
+      if (i == std::string::npos) i = n;
+    } else if (s.compare(i, 2, "/*") == 0) {
+      const size_t end = std::min(s.find("*/", i + 2), n);
+      line += static_cast<int>(std::count(s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(end), '\n'));
+      i = end + 2;
+    } else if (c == '"') {
+      std::string text;
+      size_t j = i + 1;
+      while (j < n && s[j] != '"') {
+        if (s[j] == '\\' && j + 1 < n) text += s[j++];
+        text += s[j++];
+      }
+      tokens.push_back({TToken::Literal, text, line});
+      i = j + 1;
+    } else if (c == '\'') {
+      // A digit separator (1'000) is no character literal.
+      if (i > 0 && std::isdigit(static_cast<unsigned char>(s[i - 1]))) {
+        ++i;
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < n && s[j] != '\'') j += s[j] == '\\' ? 2 : 1;
+      i = j + 1;
+    } else if (isName(c)) {
+      size_t j = i;
+      while (j < n && (isName(s[j]) || (s.compare(j, 2, "::") == 0 && j + 2 < n && isName(s[j + 2])))) {
+        j += s[j] == ':' ? 2 : 1;
+      }
+      tokens.push_back({TToken::Name, s.substr(i, j - i), line});
+      i = j;
+    } else if (c == '(' || c == ')' || c == ';') {
+      tokens.push_back({c == '(' ? TToken::Open : c == ')' ? TToken::Close : TToken::End, std::string(1, c), line});
+      ++i;
+    } else if (c == '=' && (i + 1 >= n || s[i + 1] != '=') && i > 0 &&
+               std::string("=!<>+-*/%&|^").find(s[i - 1]) == std::string::npos) {
+      tokens.push_back({TToken::Assign, "=", line});
+      ++i;
+    } else {
+      tokens.push_back({TToken::Other, std::string(1, c), line});
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+std::string LastPart(const std::string& name) {
+  const size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+// Words an operator reads: a Chinese character, or two Latin letters in a row outside
+// printf conversions and escapes. "Corvane", the product's name, is the same everywhere.
+bool HasWords(std::string text) {
+  if (text == "Corvane") return false;
+  static const std::regex conversion(R"(%[-+ #0-9.*]*(hh|h|ll|l|L|z|j|t)?[a-zA-Z]|\\[a-z])");
+  text = std::regex_replace(text, conversion, " ");
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0xE4 && b <= 0xE9) return true;  // U+4000..U+9FFF: CJK ideographs
+    if (i + 1 < text.size() && std::isalpha(b) && std::isalpha(static_cast<unsigned char>(text[i + 1]))) return true;
+  }
+  return false;
+}
+
+struct TFound {
+  std::string file;
+  int line;
+  std::string call;
+  std::string text;
+};
+
+// The fixed literals that reach a box: a literal whose nearest enclosing call (past the
+// pass-through ones) is a box call, or that is assigned straight to a prompt's text or
+// caption (`notice.text = "..."`).
+std::vector<TFound> FixedBoxTexts(const std::string& source, const std::string& file) {
+  std::vector<TFound> found;
+  const std::vector<TToken> tokens = Tokens(source);
+  std::vector<std::string> calls;
+  bool assigning = false;
+  std::string assignedField;
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const TToken& t = tokens[k];
+    switch (t.kind) {
+      case TToken::Open:
+        calls.push_back(k > 0 && tokens[k - 1].kind == TToken::Name ? LastPart(tokens[k - 1].value) : "");
+        break;
+      case TToken::Close:
+        if (!calls.empty()) calls.pop_back();
+        break;
+      case TToken::End:
+        assigning = false;
+        calls.clear();
+        break;
+      case TToken::Assign:
+        if (k >= 2 && tokens[k - 1].kind == TToken::Name &&
+            (tokens[k - 1].value == "text" || tokens[k - 1].value == "caption") &&
+            tokens[k - 2].kind == TToken::Other && (tokens[k - 2].value == "." || tokens[k - 2].value == ">")) {
+          assigning = true;
+          assignedField = "." + tokens[k - 1].value;
+          calls.clear();
+        }
+        break;
+      case TToken::Literal: {
+        if (!HasWords(t.value)) break;
+        std::string inner;
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+          if (it->empty() || PassThroughCalls().count(*it)) continue;
+          inner = *it;
+          break;
+        }
+        if (!inner.empty() && BoxCalls().count(inner))
+          found.push_back({file, t.line, inner, t.value});
+        else if (inner.empty() && assigning)
+          found.push_back({file, t.line, assignedField, t.value});
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return found;
+}
+
+bool Allowed(const TFound& f) {
+  return std::any_of(std::begin(kFixedBoxTexts), std::end(kFixedBoxTexts),
+                     [&](const TFixedBoxText& a) { return f.file == a.file && f.text == a.text; });
+}
+
+fs::path AppSources() { return fs::path(CV_TESTDATA).parent_path() / "app"; }
+
+TEST(BoxTextLanguage, TheReaderFindsAFixedTextInEachKindOfBoxCall) {
+  const std::string source = R"src(
+void F() {
+  Tell(context, "只适用于手动分块模式");
+  ShowDeviceMessage(platform::FormatC("create failed: %d", e));
+  m_prompts.Message(std::string("Not found: ") + path);
+  notice.text = "Please enter a number";
+  Ask(res::SelectLangText(language, "保存失败", "Save failed", "儲存失敗"), "Corvane");
+  Ask(pt::Text(pt::kHomeAfterEstop), 0, "%d\n");
+  Log("一个日志行");  // not a box
+  // Tell("a comment");
+  int n = 1'000; char c = '"';
+}
+)src";
+  const std::vector<TFound> found = FixedBoxTexts(source, "x.cpp");
+  std::vector<std::string> texts;
+  for (const TFound& f : found) texts.push_back(f.call + ":" + f.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Tell:只适用于手动分块模式", "ShowDeviceMessage:create failed: %d",
+                                             "Message:Not found: ", ".text:Please enter a number"}));
+}
+
+TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
+  int files = 0;
+  int allowed = 0;
+  std::vector<TFound> wrong;
+  std::set<std::string> allowedSeen;
+  ASSERT_TRUE(fs::is_directory(AppSources())) << AppSources();
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(AppSources())) {
+    const std::string name = e.path().filename().string();
+    const bool source = e.path().extension() == ".cpp" || e.path().extension() == ".h";
+    if (!e.is_regular_file() || !source || name.ends_with("_test.cpp") || name.ends_with("_test_support.h")) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ++files;
+    const std::string file = fs::relative(e.path(), AppSources()).generic_string();
+    for (const TFound& f : FixedBoxTexts(text.str(), file)) {
+      if (Allowed(f)) {
+        ++allowed;
+        allowedSeen.insert(f.file + "|" + f.text);
+      } else {
+        wrong.push_back(f);
+      }
+    }
+  }
+  std::sort(wrong.begin(), wrong.end(),
+            [](const TFound& a, const TFound& b) { return a.file != b.file ? a.file < b.file : a.line < b.line; });
+  std::printf("fixed box texts: %zu wrong; %d files read, %d allowed\n", wrong.size(), files, allowed);
+  for (const TFound& f : wrong) {
+    ADD_FAILURE() << f.file << ":" << f.line << " " << f.call << "(\"" << f.text
+                  << "\"): the box shows this text in every interface language";
+  }
+  // An allowed text that is gone from its file leaves a stale entry.
+  for (const TFixedBoxText& a : kFixedBoxTexts) {
+    EXPECT_TRUE(allowedSeen.count(std::string(a.file) + "|" + a.text)) << a.file << ": " << a.text;
+  }
+  EXPECT_GT(files, 300);
+}
+
+}  // namespace
