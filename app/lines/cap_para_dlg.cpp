@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,7 +48,7 @@ constexpr const char* kBusyText = "加工正在运行中不可操作";
 constexpr const char* kNoRightText = "当前用户没有操作权限";
 constexpr const char* kWrongPasswordText = "密码错误不能修改相关参数";
 // How long the closing window waits for the stopped run of the line to end.
-constexpr qint64 kRunEndWaitMs = 10000;
+constexpr uint32_t kRunEndWaitMs = 10000;
 
 // One parameter control of the window and its key.
 struct TCapField {
@@ -406,17 +405,12 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
 CCapParaDlg::~CCapParaDlg() {
   CCapTaskMgr* m = m_s.manager;
   if (!m) return;
-  // The window goes with the program. The line's threads stop reaching it first; a
-  // call of theirs under way may wait for this thread, which serves it meanwhile.
-  const auto serve = [] { QCoreApplication::processEvents(); };
-  m->ReleaseWindow(this, serve);
-  // A run the close has stopped ends before the panel it drives goes with the frame.
-  if (m->IsRunning()) {
-    m->Stop();
-    QElapsedTimer waited;
-    waited.start();
-    while (!m->ManagerRunner().WaitFinished(10) && waited.elapsed() < kRunEndWaitMs) serve();
-  }
+  // The window goes with the program, the view around it half gone: only queued calls
+  // are served meanwhile — this window's while a line thread's call to it is under way,
+  // then any, while the stopped run ends (its boxes and the panel's commands).
+  m->CloseWindow(
+      this, [this] { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); },
+      [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }, kRunEndWaitMs);
 }
 
 QWidget* CCapParaDlg::Control(int id) const {
