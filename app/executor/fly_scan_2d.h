@@ -53,7 +53,7 @@ public:
     /// The library's planning; 0 (after a warning with the reasons) on failure.
     int Prepare();
     /// Starts the fly thread unless one runs; a fly that cannot start, or one that runs
-    /// already, is reported. 1 in every case.
+    /// already, is reported. 1 unless the fly thread could not start.
     int StartFly();
     /// The fly thread: the library's Fly.
     int Run(CThreadRunner* runner) override;

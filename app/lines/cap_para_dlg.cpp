@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,7 +50,7 @@ std::string BusyText() { return res::LoadText(IDS_PROCESSING_BUSY); }
 std::string NoRightText() { return res::LoadText(IDS_NO_PERMISSION); }
 std::string WrongPasswordText() { return res::LoadText(IDS_WRONG_PASSWORD); }
 // How long the closing window waits for the stopped run of the line to end.
-constexpr qint64 kRunEndWaitMs = 10000;
+constexpr uint32_t kRunEndWaitMs = 10000;
 
 // One parameter control of the window and its key.
 struct TCapField {
@@ -408,17 +407,12 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
 CCapParaDlg::~CCapParaDlg() {
   CCapTaskMgr* m = m_s.manager;
   if (!m) return;
-  // The window goes with the program. The line's threads stop reaching it first; a
-  // call of theirs under way may wait for this thread, which serves it meanwhile.
-  const auto serve = [] { QCoreApplication::processEvents(); };
-  m->ReleaseWindow(this, serve);
-  // A run the close has stopped ends before the panel it drives goes with the frame.
-  if (m->IsRunning()) {
-    m->Stop();
-    QElapsedTimer waited;
-    waited.start();
-    while (!m->ManagerRunner().WaitFinished(10) && waited.elapsed() < kRunEndWaitMs) serve();
-  }
+  // The window goes with the program, the view around it half gone: only queued calls
+  // are served meanwhile — this window's while a line thread's call to it is under way,
+  // then any, while the stopped run ends (its boxes and the panel's commands).
+  m->CloseWindow(
+      this, [this] { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); },
+      [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }, kRunEndWaitMs);
 }
 
 QWidget* CCapParaDlg::Control(int id) const {

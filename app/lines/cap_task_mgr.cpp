@@ -1,6 +1,7 @@
 #include "app/lines/cap_task_mgr.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,22 @@ void CCapTaskMgr::ReleaseWindow(IReelWindow* window, const std::function<void()>
     if (serve) serve();
     else platform::SleepMs(1);
     lock.lock();
+  }
+}
+
+void CCapTaskMgr::CloseWindow(IReelWindow* window, const std::function<void()>& serveWindow,
+                              const std::function<void()>& serveRun, uint32_t waitMs) {
+  const bool running = IsRunning();
+  if (running) Stop();
+  ReleaseWindow(window, serveWindow);
+  if (!running) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (!m_runner.WaitFinished(10)) {
+    if (std::chrono::steady_clock::now() >= until) {
+      ReelLog(CLogger::ERROR, "卷料自动加工：关闭时等待加工结束超时，加工线程仍在运行");
+      return;
+    }
+    if (serveRun) serveRun();
   }
 }
 
@@ -475,6 +492,8 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
               }))
             break;
           if (!m_fileLoaded) {
+            // A close during the load leaves no queue to read; the file is not missing.
+            if (runner->IsStopRequested()) break;
             Alarm(Text(reel_text::kCurrentFileMissing));
             AbandonRow();
             break;
@@ -806,6 +825,8 @@ void CCapTaskMgr::ProcessSheet() {
       if (failed == 151 || (failed > 151 && (failed - 151) % 51 == 0)) Alarm(Text(reel_text::kNoVacuum));
       platform::SleepMs(20);
     }
+    // A stop during the alarm returns even if the vacuum came meanwhile.
+    if (runner->IsStopRequested()) return;
   }
   // Rows may be added and removed behind the knife while the laser works.
   if (axisMode == 2) WithWindow([](IReelWindow& w) { w.EnableQueueEdits(true); });

@@ -139,6 +139,12 @@ class CCapTaskMgr : public IThreadCallback {
   /// under way have ended; serve runs the dialog's thread's pending work meanwhile,
   /// for those calls wait for that thread. Nothing when window is not the dialog set.
   void ReleaseWindow(IReelWindow* window, const std::function<void()>& serve);
+  /// The dialog closes with the program: a run under way is stopped first, so no line
+  /// thread goes on as if the queue were empty, then the dialog is released
+  /// (serveWindow as for ReleaseWindow) and the run's end is awaited for at most
+  /// waitMs, serveRun running the dialog's thread's pending work meanwhile.
+  void CloseWindow(IReelWindow* window, const std::function<void()>& serveWindow,
+                   const std::function<void()>& serveRun, uint32_t waitMs = 10000);
 
   void Start();
   void Pause();

@@ -30,6 +30,7 @@ class FakeReelWindow : public IReelWindow {
   }
   int JobCommand(int what) override {
     commands.push_back(what);
+    if (what == 0 && beforeLoad) beforeLoad();
     if (what == 0) mgr->LoadCurrentFile();
     if (what == 1) mgr->ReloadCurrentFile();
     if (what == 3) moves.push_back(mgr->SectionMove());
@@ -45,6 +46,7 @@ class FakeReelWindow : public IReelWindow {
   void DeselectRow(int row) override { deselected.push_back(row); }
 
   CCapTaskMgr* mgr = nullptr;
+  std::function<void()> beforeLoad;
   std::mutex mutex;
   CReelQueue queue;
   std::vector<int> commands;
@@ -648,6 +650,39 @@ TEST_F(ReelRun, AMissingFileLaterInTheQueueEndsTheRunKeepingThePiecesInTransit) 
   EXPECT_EQ(mgr->m_head[0].tail, (std::vector<double>{80, 110, 110})) << "two sheets under way to the knife";
 }
 
+// The program closes while the next file loads: the load finds no queue, but the
+// file is not missing and no alarm says it is.
+TEST_F(ReelRun, AStopDuringTheNextFilesLoadShowsNoMissingFileAlarm) {
+  AddRow("1");
+  AddRow("1");
+  int loads = 0;
+  window.beforeLoad = [&] {
+    if (++loads < 2) return;
+    mgr->ManagerRunner().stopFlag = 1;
+    std::lock_guard<std::mutex> lock(window.mutex);
+    window.queue.rows.clear();
+  };
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(loads, 2);
+  EXPECT_FALSE(Shown(reel_text::kCurrentFileMissing));
+}
+
+// The line is stopped while the operator reads the no-vacuum alarm and the vacuum comes
+// meanwhile: the sheet's pass does not begin.
+TEST_F(ReelRun, AStopDuringTheNoVacuumAlarmBeginsNoPass) {
+  store->GlobalPara.Info.UseVacuumTest = 1;
+  AddRow("1");
+  platform::machine::Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 13, false);
+  prompts.onPrompt = [this](const IPromptService::TPrompt& p) {
+    if (p.text != reel_text::Text(reel_text::kNoVacuum)) return;
+    mgr->Stop();
+    platform::machine::Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 13, true);
+  };
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(Shown(reel_text::kNoVacuum));
+  EXPECT_EQ(passes, 0);
+}
+
 TEST_F(ReelRun, MixedProcessingRefusesLayerOrderCutting) {
   store->CoilAutoProc.Info.MixProcess = 1;
   store->FlyCutPara.Info.LayerOrderCut = 1;
@@ -749,6 +784,42 @@ TEST(ReelWindowRelease, TheDialogGoesOnceTheCallUnderWayHasEnded) {
   EXPECT_EQ(manager.Window(), nullptr);
   manager.ReloadCurrentFile();
   EXPECT_EQ(window.Reads(), 1) << "no call reaches the dialog that went";
+}
+
+// The dialog closes while a line thread's call to it is under way: the run is stopped
+// before that call ends, so the line never goes on without its queue.
+TEST(ReelWindowRelease, ClosingStopsTheRunBeforeTheCallUnderWayEnds) {
+  TReelServices services;
+  CCapTaskMgr manager(services);
+  SlowQueueWindow window;
+  manager.SetWindow(&window);
+  // A run under way on the manager's runner, reading the queue.
+  class Reading : public IThreadCallback {
+   public:
+    explicit Reading(CCapTaskMgr& m) : m(m) {}
+    int Run(CThreadRunner* runner) override {
+      m.ReloadCurrentFile();
+      stopSeenAfterRead = runner->IsStopRequested();
+      return 1;
+    }
+    CCapTaskMgr& m;
+    std::atomic<bool> stopSeenAfterRead{false};
+  } reading(manager);
+  manager.ManagerRunner().SetCallback(&reading);
+  ASSERT_EQ(manager.ManagerRunner().Start(), 1);
+  ASSERT_TRUE(window.WaitForRead());
+  std::atomic<int> served{0};
+  manager.CloseWindow(
+      &window,
+      [&] {
+        if (++served == 3) window.LetTheReadEnd();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+  EXPECT_GE(served, 3);
+  EXPECT_TRUE(reading.stopSeenAfterRead) << "the stop was raised before the call ended";
+  EXPECT_FALSE(manager.IsRunning()) << "the close waited for the run's end";
+  EXPECT_EQ(manager.Window(), nullptr);
 }
 
 }  // namespace

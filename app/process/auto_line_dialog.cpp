@@ -359,6 +359,10 @@ void CAutoStandardCutDlg::OnBtnStop() {
     m_recogEvent->Reset();
     gate.Reset();
     m_runner.stopFlag = 1;
+  } else {
+    // A start that failed left pause and stop on with nothing running: Stop hands the
+    // operator an idle window again.
+    panel.SetRunButtons(true, false, false, false);
   }
   panel.StopLocatingAndCutting();
   m_recogEvent->Set();

@@ -100,6 +100,10 @@ void CHighLowRun::StopRun() {
     m_recogEvent->Reset();
     Gate().Reset();
     m_runner.stopFlag = 1;
+  } else {
+    // A start that failed left pause and stop on with nothing running: Stop hands the
+    // operator an idle window again.
+    panel.SetRunButtons(true, false, false, false);
   }
   panel.StopLocatingAndCutting();
   m_recogEvent->Set();

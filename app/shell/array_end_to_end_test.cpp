@@ -85,12 +85,12 @@
 
 // Threads this test program may refuse to make, as a system out of threads does: while
 // set, every new thread fails to start.
-std::atomic<bool> g_arrayTestRefusesThreads{false};
+std::atomic<bool> g_programTestRefusesThreads{false};
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
   using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   static const TCreate next = reinterpret_cast<TCreate>(::dlsym(RTLD_NEXT, "pthread_create"));
-  if (g_arrayTestRefusesThreads.load()) return EAGAIN;
+  if (g_programTestRefusesThreads.load()) return EAGAIN;
   return next(thread, attr, start, arg);
 }
 
@@ -129,7 +129,6 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
     factory->Records().Rights.SetLevel(USER_ADMIN);
     return true;
   }
-  /// Ribbon 1950 when the ribbon offers it, else the view's command.
   /// The high/low window, as the panel's button 1377 opens it.
   void OpenHighLowWindow(CHighAndLowMirrorDlg** out) {
     QAbstractButton* unlock = PanelButton(1377);
@@ -142,6 +141,7 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
       if (w->objectName() == "624" && w->isVisible()) *out = dynamic_cast<CHighAndLowMirrorDlg*>(w);
     ASSERT_NE(*out, nullptr);
   }
+  /// Ribbon 1950 when the ribbon offers it, else the view's command.
   void OpenCapParameters(CMainFrame& frame) {
     QToolButton* cap = frame.Ribbon()->Button(1950);
     if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
@@ -852,7 +852,7 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
 
 // The high/low run's worker cannot start, twice: the run says so, and the panel keeps
 // the buttons its Start gave it (pause and stop), with Start not offered again, while
-// the program is not running.
+// the program is not running; Stop then gives the idle window back.
 TEST_F(ArrayEndToEnd, AHighLowRunWhoseWorkerCannotStartSaysSoAndLeavesStartOff) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
   CCorvaneApp& app = program->App();
@@ -864,20 +864,16 @@ TEST_F(ArrayEndToEnd, AHighLowRunWhoseWorkerCannotStartSaysSoAndLeavesStartOff) 
   ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
   ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
 
-  const size_t before = prompts.Prompts().size();
-  g_arrayTestRefusesThreads = true;
-  Click(PanelButton(kStart));
-  g_arrayTestRefusesThreads = false;
-  const std::string failed = production_text::Text(33142);
-  std::vector<std::string> after;
-  for (size_t i = before; i < prompts.Prompts().size(); ++i) after.push_back(prompts.Prompts()[i].text);
-  EXPECT_EQ(std::count(after.begin(), after.end(), failed), 1) << ::testing::PrintToString(after);
+  const std::vector<std::string> after = StartWithoutThreads();
+  EXPECT_EQ(std::count(after.begin(), after.end(), production_text::Text(33142)), 1) << ::testing::PrintToString(after);
   EXPECT_FALSE(dialog->Run().IsRunning());
-  EXPECT_FALSE(PanelButton(kStart)->isEnabled()) << "Start is not offered again";
-  EXPECT_TRUE(PanelButton(shell::test::kPause)->isEnabled());
-  EXPECT_TRUE(PanelButton(shell::test::kStop)->isEnabled());
-  EXPECT_FALSE(PanelButton(shell::test::kContinue)->isEnabled());
+  EXPECT_EQ(RunButtons(), "start 0 pause 1 stop 1 continue 0") << "Start is not offered again";
   EXPECT_TRUE(app.GetRunState().IsIdle()) << "nothing runs";
+
+  // Stop brings the idle window back, so the operator can start again.
+  Click(PanelButton(shell::test::kStop));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RunButtons(), "start 1 pause 0 stop 0 continue 0") << "Stop offers Start again";
 }
 
 TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {

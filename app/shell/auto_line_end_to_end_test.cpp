@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "app/process/block_select_ctrl.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/process/production_texts.h"
 #include "app/shell/core/layer_para_table.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
@@ -265,6 +267,29 @@ TEST_F(AutoLineEndToEnd, PanelStartLoadsCutsEveryElementAndUnloadsPanelAfterPane
 // Stop pressed while the line prepares the panel's next element (the contours the last
 // element cut are marked again for it on the window thread): no cycle runs then for the
 // panel's stop to stop, and the element must not be cut after it.
+TEST_F(AutoLineEndToEnd, ALineWhoseWorkerCannotStartSaysSoAndStopOffersStartAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartOnJob(kJob));
+  CCorvaneApp& app = program->App();
+  ASSERT_NO_FATAL_FAILURE(AutomationOn());
+  CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg", "22.5", "2");
+  ASSERT_NE(line, nullptr) << "1950 opens 505";
+  Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+
+  const std::vector<std::string> after = StartWithoutThreads();
+  EXPECT_EQ(std::count(after.begin(), after.end(), production_text::Text(33142)), 1) << ::testing::PrintToString(after);
+  EXPECT_FALSE(line->IsRunning());
+  EXPECT_EQ(RunButtons(), "start 0 pause 1 stop 1 continue 0") << "the start's buttons stay";
+  EXPECT_TRUE(line->GridCtrl().isEnabled()) << "nothing runs, so the grid is free";
+  EXPECT_TRUE(app.GetRunState().IsIdle()) << "nothing runs";
+
+  // Stop brings the idle window back, so the operator can start again.
+  Click(PanelButton(kStop));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RunButtons(), "start 1 pause 0 stop 0 continue 0") << "Stop offers Start again";
+}
+
 TEST_F(AutoLineEndToEnd, AStopWhileTheNextElementIsPreparedKeepsItFromBeingCut) {
   ASSERT_NO_FATAL_FAILURE(StartOnJob(kJob));
   std::vector<MarkedVector> single;

@@ -252,11 +252,15 @@ TEST_F(FactoryLinksEndToEnd, TheMachineConnectsTheAoiStationAtStartAndTheAoiWind
 // same window then reaches a station on 127.0.0.1.
 TEST_F(FactoryLinksEndToEnd, TheAoiStationIsReachedOverIPv4Only) {
   const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  ASSERT_GE(listener, 0);
+  if (listener < 0) GTEST_SKIP() << "this machine has no IPv6: " << std::strerror(errno);
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;
   address.sin6_addr = in6addr_loopback;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(listener);
+    GTEST_SKIP() << "this machine has no IPv6 loopback: " << std::strerror(error);
+  }
   ASSERT_EQ(::listen(listener, 4), 0);
   socklen_t length = sizeof address;
   ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);

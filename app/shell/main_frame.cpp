@@ -157,6 +157,7 @@ CMainFrame::~CMainFrame() {
     m_panelPort->Close();
   }
   if (m_host) m_host->Attach(nullptr, nullptr);
+  if (m_pMainPane) m_pMainPane->onRefresh = nullptr;
   m_control.reset();
   m_hub.reset();
   m_ownCutter.reset();
@@ -343,6 +344,13 @@ void CMainFrame::BuildPanel() {
   services.settingsPassword = m_s.settingsPassword;
   services.applyLayerParameters = m_s.applyLayerParameters;
   m_control = std::make_unique<CProcessControl>(services);
+  // A resized pane may follow changed camera settings: the locator takes them up again
+  // and the panel shows its controller's state anew.
+  m_pMainPane->onRefresh = [this] {
+    if (!m_control) return;
+    m_control->Locator().LoadSettings();
+    m_host->PanelChanged();
+  };
   // List 1034 shows the locator's mark list.
   if (m_s.locator) m_pPanel->ShowMarkList(m_s.locator->MarkList());
   m_pPanel->SetRunState(m_s.params->Settings.Info.OperationMode.Get() == 3);

@@ -5,7 +5,11 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
@@ -15,6 +19,10 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
+
+// While set, no new thread of the program tests starts (the array program test's
+// thread hook).
+extern std::atomic<bool> g_programTestRefusesThreads;
 
 namespace shell::test {
 
@@ -38,6 +46,25 @@ class PanelProgramTest : public ProgramTest {
   bool PanelAtRest() {
     return PanelButton(kStart)->isEnabled() && program->App().GetRunState().IsIdle() &&
            !program->Frame().Control()->IsCycleRunning();
+  }
+  /// Which of the panel's run buttons are on, as "start 1 pause 0 stop 0 continue 0".
+  std::string RunButtons() {
+    std::string on;
+    for (const auto& [name, id] : {std::pair{"start", kStart}, std::pair{"pause", kPause}, std::pair{"stop", kStop},
+                                   std::pair{"continue", kContinue}})
+      on += std::string(on.empty() ? "" : " ") + name + (PanelButton(id)->isEnabled() ? " 1" : " 0");
+    return on;
+  }
+  /// Presses Start while no new thread can start, as on a system out of threads; the
+  /// texts of the prompts that shows.
+  std::vector<std::string> StartWithoutThreads() {
+    const size_t before = prompts.Prompts().size();
+    g_programTestRefusesThreads = true;
+    Click(PanelButton(kStart));
+    g_programTestRefusesThreads = false;
+    std::vector<std::string> texts;
+    for (size_t i = before; i < prompts.Prompts().size(); ++i) texts.push_back(prompts.Prompts()[i].text);
+    return texts;
   }
   /// Layer 1 at the modest cutting settings the program tests cut with.
   void UseTestLayer() {

@@ -126,6 +126,7 @@ class ProgramTest : public ::testing::Test {
     MakeDatabase(home.Path());
     ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
     ::setenv("CORVANE_DATA", (home / "drives").c_str(), 1);
+    KeepOffTheDesktop();
     options.programDir = home.Path();
     options.lockFile = home / "run" / "TovrelEvent.lock";
     options.prompts = &prompts;
@@ -134,6 +135,7 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override {
     ::unsetenv("CORVANE_HOME");
     ::unsetenv("CORVANE_DATA");
+    KeepOffTheDesktop();
     if (fastClock) platform::Clock::SetCurrent(nullptr);
   }
 

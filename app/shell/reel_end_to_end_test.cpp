@@ -1328,4 +1328,88 @@ TEST_F(ReelMixedEndToEnd, AFailedRecognitionHoldsTheLineUntilTheOperatorStopsIt)
   EXPECT_TRUE(WaitUntil([&] { return button(shell::test::kStart)->isEnabled(); }, 10000)) << "Start is offered again";
 }
 
+// A mixed job on a fly machine (axis mode 3, mixed cut on): the strip and its inner
+// rectangle are cut, then the four Mark-layer squares, which also locate the sheet, fly.
+// The fly drives the analog channel with layer 1's power, turned over on a turned-over
+// machine as the line's laser is.
+class ReelFlyPassEndToEnd : public ReelEndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReelFlyPassEndToEnd, TheLineCutsThenFliesAtLayerOnesPowerAndEmptiesTheQueueRow) {
+  const bool turnedOver = GetParam();
+  ReplaceInFile(home / "GlobalPara.ini", "AutoSplitBlock=0", "AutoSplitBlock=1");
+  ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=0\r\nMixProcess=1\r\nEnableMixCut=1");
+  ReplaceInFile(home / "PrefDev.ini", "AxisCtrlMode=2",
+                "AxisCtrlMode=3\r\n[MISC]\r\nAxisCtrlAnalogVolt=1\r\nMaxAnalogVolt=10\r\n[MCC]");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "SupportFlyCut", "1"));
+  // The strip, a rectangle to cut inside it and four 4 by 4 squares near its corners.
+  const std::pair<int, int> squares[] = {{10, 8}, {140, 8}, {140, 32}, {10, 32}};
+  auto at = [](double x, double y, const char* op) {
+    return platform::FormatC("X%lldY%lld%s*\n", static_cast<long long>(x * 1e6), static_cast<long long>(y * 1e6), op);
+  };
+  auto box = [&](double x0, double y0, double x1, double y1) {
+    return at(x0, y0, "D02") + at(x1, y0, "D01") + at(x1, y1, "D01") + at(x0, y1, "D01") + at(x0, y0, "D01");
+  };
+  std::string gerber = "%FSLAX46Y46*%\n%MOMM*%\nG01*\n%ADD10C,0.001*%\nD10*\n" + box(0, 0, 150, 40) + box(60, 15, 90, 25);
+  for (const auto& [cx, cy] : squares) gerber += box(cx - 2, cy - 2, cx + 2, cy + 2);
+  gerber += "M02*\n";
+  const std::filesystem::path drawing = home / "fly.gbr";
+  shell::test::WriteFile(drawing, gerber);
+
+  ASSERT_NO_FATAL_FAILURE(StartShown());
+  CMainFrame& frame = program->Frame();
+  CParaStore& params = program->App().Params();
+  ASSERT_EQ(params.DevicePara.Info.SupportFlyCut.Get(), 1);
+  ASSERT_EQ(params.DevicePara.Info.AxisCtrlAnalogVolt.Get(), 1);
+  params.ControlPara.Info.PowerTurnOver = turnedOver ? 1 : 0;
+  params.FlyCutPara.Info.ScannerSizeX = params.DevicePara.Info.MaxBlockWidth.Get();
+  params.FlyCutPara.Info.ScannerSizeY = params.DevicePara.Info.MaxBlockHeight.Get();
+  ASSERT_TRUE(OpenAndShow(drawing));
+  TJobContext& job = program->View().JobContext();
+  int marked = 0;
+  for (const Handle(DVDrill)& d : CanvasDrills(job.ShownBlock())) {
+    const TBoundRect b = d->GetOutsideRect(0);
+    if (b.fMaxX - b.fMinX < 5) {
+      gxBlockSelectEnt(job.ShownBlock(), d->m_hEntity, 1);
+      ++marked;
+    }
+  }
+  ASSERT_EQ(marked, 4);
+  ASSERT_TRUE(program->View().Dispatch(ID_TO_LAYER_MARK));
+  const std::filesystem::path saved = home / "fly.cvn";
+  ASSERT_EQ(program->Doc().OnSaveDocument(saved.string()), 1);
+  shell::test::WriteFile(home / "CapAutoProcessFile.dat",
+                         "FileName=" + saved.string() + ",CountAll=1,Pluse=1,WHSize=150.000*40.000,Area=0.0320,\n");
+  CCapParaDlg* dialog = OpenReelWindow(frame);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u);
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  for (const auto& [cx, cy] : squares) machine.AddFiducial({static_cast<double>(cx), static_cast<double>(cy), "mark"});
+  machine.ClearMarked();
+
+  platform::varnel::SimController::Get(1).ClearLog();
+  Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  IProductionModes& modes = frame.Control()->Modes();
+  ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << PromptTexts();
+
+  EXPECT_FALSE(machine.Marked().empty()) << "the line cut";
+  CFlyScan2DMgr& fly = program->App().Cutter().FlyScan2D();
+  EXPECT_EQ(fly.Drills().size(), 4u) << "the four squares fly";
+  EXPECT_TRUE(fly.LastFlyCompleted()) << "the fly ran to its end: " << PromptTexts();
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "0") << PromptTexts();
+
+  const double power = program->App().Cutter().CutParameters()[1].Power;
+  ASSERT_NE(power, 50) << "turned over or not must differ";
+  const double sent = turnedOver ? 100 - power : power;
+  // The fly pass is the last to set the analog channel: the cut before it drives its own.
+  std::string last;
+  for (const std::string& line : platform::varnel::SimController::Get(1).Log())
+    if (line.rfind("#1D", 0) == 0) last = line;
+  EXPECT_EQ(last, "#1D" + platform::FormatC("%.4f", sent / 100 * 10)) << "layer 1's power " << power;
+}
+
+INSTANTIATE_TEST_SUITE_P(PowerTurnOver, ReelFlyPassEndToEnd, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TurnedOver" : "Raw"; });
+
 }  // namespace

@@ -116,7 +116,9 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
   s.processPass = [frame](CThreadRunner* runner) {
     CProcessControl* panel = frame->Control();
     if (!panel) return;
-    ReelOnUi(frame, [panel] {
+    ReelOnUi(frame, [panel, runner] {
+      // A stop (the window closing) that came while this waited begins no pass.
+      if (runner && runner->IsStopRequested()) return;
       panel->m_bCutRunning = 1;
       panel->m_bCutOk = 1;
       panel->OnBtnRepeat();

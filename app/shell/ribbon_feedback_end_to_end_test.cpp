@@ -35,6 +35,7 @@
 #include "app/shell/program_test_fixture.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "app/res/view_commands.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/text.h"
 
@@ -228,6 +229,29 @@ TEST_F(RibbonFeedback, RemoveFromModuleWithoutSelectionSaysNothingIsSelected) {
   ASSERT_FALSE(prompts.Prompts().empty());
   EXPECT_EQ(prompts.Prompts().back().text, res::LoadText(IDS_JOB_NO_SELECTION));
   EXPECT_EQ(prompts.Prompts().back().timeoutMs, 1000);
+}
+
+// A layer button on an empty layer says so even while contours of another layer are
+// selected: what the layer itself selected decides, not the whole selection.
+TEST_F(RibbonFeedback, AnEmptyLayersButtonSaysSoWhileOtherContoursAreSelected) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  CMainFrame& frame = program->Frame();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  GxEngineHandle block = ShownBlock(program->App().LayerTable().Window());
+  int all = 0;
+  for (GxEngineHandle e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e), ++all)
+    gxBlockSelectEnt(block, e, 1);
+  ASSERT_GT(all, 0);
+  const std::size_t boxes = prompts.Prompts().size();
+  ASSERT_TRUE(Answered(ID_BTN_SEL_LAYER1 + 1));
+  ASSERT_GT(prompts.Prompts().size(), boxes) << "the empty second layer says so";
+  EXPECT_EQ(prompts.Prompts().back().timeoutMs, 1500);
 }
 
 }  // namespace

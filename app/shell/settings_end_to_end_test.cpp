@@ -625,10 +625,10 @@ TEST_F(SettingsEndToEnd, EditingWindowsOpenFromTheirCommands) {
   EXPECT_EQ(prompts.Prompts().size(), boxesBefore);
   EXPECT_FALSE(offset->isVisible());
   std::filesystem::remove_all(prefCtrl);
+  // With nothing selected the area window does not open: the operator is told why instead.
   view.Dispatch(ID_SHOW_AREA);
   QWidget* area = view.Dialogs().Find("CAreaDialog");
-  ASSERT_NE(dynamic_cast<CAreaDialog*>(area), nullptr);
-  EXPECT_FALSE(area->isVisible()) << "nothing selected";
+  EXPECT_TRUE(area == nullptr || !area->isVisible()) << "nothing selected";
 
   bool asked = false;
   QTimer::singleShot(0, [&asked] {

@@ -35,7 +35,13 @@ class CQtTeardown : public ::testing::Environment {
   }
 };
 
+/// Points the program's desktop launcher at a folder that does not exist: the program
+/// renews its launcher on the operator's desktop at start, and a test must never touch
+/// the real one.
+inline void KeepOffTheDesktop() { ::setenv("XDG_DESKTOP_DIR", "/nonexistent/corvane-test-desktop", 1); }
+
 inline QApplication& App() {
+  KeepOffTheDesktop();
   static int argc = 1;
   static char name[] = "app_shell_tests";
   static char* argv[] = {name, nullptr};

@@ -31,7 +31,7 @@ class StartAndCloseEndToEnd : public shell::test::QuietProgramOnRealClockTest {
   }
   void TearDown() override {
     QuietProgramOnRealClockTest::TearDown();
-    ::unsetenv("XDG_DESKTOP_DIR");
+    shell::test::KeepOffTheDesktop();
   }
   std::filesystem::path Launcher() const { return desktop / "Corvane.desktop"; }
   void StartAndEnd() {

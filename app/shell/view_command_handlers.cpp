@@ -171,8 +171,7 @@ void CCorvaneView::BindCommands() {
     int selected = 0;
     {
       CCommandLock lock(m_app.DrawingLock());
-      m_app.LayerTable().SelectLayerEntities(m_currentLayer.nId);
-      selected = SelectionCount(m_job.ModelSpace());
+      selected = m_app.LayerTable().SelectLayerEntities(m_currentLayer.nId);
       if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
     }
     if (selected == 0) TellLayerEmpty();
@@ -516,8 +515,8 @@ void CCorvaneView::SelectLayerButton(int position) {
   int selected = 0;
   {
     CCommandLock lock(m_app.DrawingLock());
-    table.SelectLayerEntities(layer->nId);
-    selected = SelectionCount(m_job.ModelSpace());
+    // The layer's own count: something selected before says nothing about this layer.
+    selected = table.SelectLayerEntities(layer->nId);
     if (GxEngineHandle window = table.Window()) gxWndRedraw(window);
   }
   if (selected == 0) TellLayerEmpty();

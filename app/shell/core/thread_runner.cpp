@@ -37,6 +37,7 @@ void CThreadRunner::JoinIfEnded() {
 }
 
 int CThreadRunner::Start() {
+  std::lock_guard<std::mutex> starting(startMutex_);
   if (!callback_ || shared_->state == kRunning) return 0;
   JoinIfEnded();
   if (thread_.joinable()) return 0;  // an earlier thread that was asked to stop still runs

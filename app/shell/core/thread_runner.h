@@ -46,7 +46,8 @@ class CThreadRunner {
 
   /// 0 without a callback, while running, or while an earlier thread that did not stop
   /// is still alive; otherwise clears the stop and abort flags, starts the thread
-  /// (state 1) and answers 1, or state 2 and 0 when no thread can be made.
+  /// (state 1) and answers 1, or state 2 and 0 when no thread can be made. Safe to call
+  /// from several threads at once.
   int Start();
   /// Only in state 1: sets the stop flag and waits up to timeoutMs (real time) for Run
   /// to return. State 4 and 1 when it did; state 5, a log line and 0 when it did not.
@@ -89,4 +90,6 @@ class CThreadRunner {
   uint32_t stopWaitMs_ = kDefaultStopWaitMs;
   std::shared_ptr<TShared> shared_ = std::make_shared<TShared>();
   std::thread thread_;
+  // Two threads starting one runner at once: one starts it, the other gets 0.
+  std::mutex startMutex_;
 };

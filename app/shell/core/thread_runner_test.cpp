@@ -106,6 +106,29 @@ TEST_F(ThreadRunnerTest, StartRefusesWithoutCallbackAndWhileRunning) {
   EXPECT_EQ(work.runs, 1);
 }
 
+// Two threads start one runner at the same moment, round after round: one thread runs
+// each time, and the program goes on.
+TEST_F(ThreadRunnerTest, TwoThreadsStartingOneRunnerStartOneThread) {
+  PollingWork work;
+  CThreadRunner runner(&work);
+  constexpr int kRounds = 300;
+  for (int round = 0; round < kRounds; ++round) {
+    std::atomic<int> ready{0};
+    std::atomic<int> started{0};
+    auto start = [&] {
+      ++ready;
+      while (ready < 2) std::this_thread::yield();
+      started += runner.Start();
+    };
+    std::thread a(start), b(start);
+    a.join();
+    b.join();
+    ASSERT_EQ(started, 1) << "round " << round;
+    ASSERT_EQ(runner.Terminate(), 1);
+  }
+  EXPECT_EQ(work.runs, kRounds);
+}
+
 TEST_F(ThreadRunnerTest, FinishedRunnerStartsAgainWithTheFlagsCleared) {
   OneShot work;
   work.result = 0;
