@@ -37,6 +37,7 @@
 
 #include "app/cam/drill.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/res/string_table.h"
 #include "app/settings/global_para_page.h"
 #include "app/shell/job_selection.h"
 #include <QCheckBox>
@@ -836,7 +837,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
   // The run may be over before the first look: its failure box shows it ran.
   auto failed = [&] {
     for (const auto& p : prompts.Prompts())
-      if (p.text == "Recognise direction faile") return true;
+      if (p.text == res::SelectLangText(res::InterfaceLanguage(), "识别方向失败", "Recognise direction faile", "辨識方向失敗"))
+        return true;
     return false;
   };
   ASSERT_TRUE(WaitUntil([&] { return failed() && !dialog->Run().IsRunning(); }, kJobTimeoutMs))
