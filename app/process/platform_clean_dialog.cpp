@@ -212,10 +212,10 @@ bool CPlatCleanDlg::OnBtnSave() {
   return saved;
 }
 
-bool StartPlatformCleaning(CPlatCleanRun& worker, IPromptService* prompts, int platform) {
+bool StartCleaningWorker(CPlatCleanRun& worker, IPromptService* prompts, int platform) {
   if (worker.StartCleaning(platform)) return true;
   ptx::ShowBox(prompts, res::DialogText("线程开启失败！"), IPromptService::IconWarning);
   return false;
 }
 
-bool CPlatCleanDlg::StartCleaning(int platform) { return StartPlatformCleaning(*m_worker, m_prompts, platform); }
+bool CPlatCleanDlg::StartCleaning(int platform) { return StartCleaningWorker(*m_worker, m_prompts, platform); }

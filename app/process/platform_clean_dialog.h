@@ -13,7 +13,7 @@ class IPromptService;
 /// Starts the cleaning of a platform on the shared worker, as button 2595 / 2597 and
 /// the frame's cleaning message do; false, after the operator is told, when the worker
 /// cannot start.
-bool StartPlatformCleaning(CPlatCleanRun& worker, IPromptService* prompts, int platform);
+bool StartCleaningWorker(CPlatCleanRun& worker, IPromptService* prompts, int platform);
 
 class CPlatCleanDlg : public QDialog {
  public:

@@ -554,8 +554,8 @@ bool CMainFrame::ShutDown() {
     modes.Act(mode, IProductionModes::Stop);
     linesRunning = true;
   }
-  // A fly may outlast the job that started it (a stopped pass ends after the drill it
-  // marks): the devices it drives stay open until it has ended too.
+  // With the fly in use, a fly may outlast the job that started it (a stopped pass ends
+  // after the drill it marks): the devices it drives stay open until it has ended too.
   const auto flying = [&] { return cutter && params.FlyCutPara.Info.UseOnTheFly.Get() && cutter->IsFlyRunning(); };
   if (m_s.runState->IsProcessing() || linesRunning || flying()) {
     if (m_s.runState->IsProcessing()) m_control->OnBtnStop();

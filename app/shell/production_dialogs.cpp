@@ -270,7 +270,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     auto cleaning = std::make_shared<CPlatCleanRun>(s);
     if (c.frame && c.frame->Hub())
       c.frame->Hub()->Hooks().platformClean = [cleaning, prompts = c.prompts](int platform) {
-        StartPlatformCleaning(*cleaning, prompts, platform);
+        StartCleaningWorker(*cleaning, prompts, platform);
       };
     registry.Register(CPlatCleanDlg::kTemplate, [s, cleaning, prompts = c.prompts](QWidget* parent) -> QWidget* {
       auto* dialog = new CPlatCleanDlg(s, cleaning, prompts, parent);

@@ -7,6 +7,7 @@
 #include "app/vision/camera_stage.h"
 #include "app/vision/locator.h"
 #include "app/vision/locator_settings.h"
+#include "platform/core/sync.h"
 
 namespace {
 
@@ -186,6 +187,8 @@ void CMarkLocator::ResetTransforms(bool /*notRollMachine*/) {
     fresh.Prepare(4, kSquare, kSquare, 0);
     *projection = fresh;
   };
+  // The repeat worker resets while the job thread may be mapping points through the fits.
+  platform::NamedLock sync("MarkSync");
   for (CProjection* projection : {m_pProjPlat1.get(), m_pProjSpare.get(), m_pProjPlat2.get()}) identity(projection);
   for (auto* list : {&m_ModuleProj, &m_ModuleProj2})
     for (auto& projection : *list) identity(projection.get());

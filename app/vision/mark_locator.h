@@ -75,7 +75,7 @@ class IMarkLocator {
   }
   /// Locates the marks of the mark-list row at (x, y); nonzero when located.
   virtual int LocateAtPosition(double /*x*/, double /*y*/) { return 0; }
-  /// Every platform and module transform back to the identity.
+  /// Every platform and module transform back to the identity, and no platform located.
   virtual void ResetTransforms(bool /*notRollMachine*/) {}
   /// A job without marks: the platforms' transforms become the scaling alone (the
   /// control parameters' with controlScaling set, else the roll machine's); nonzero

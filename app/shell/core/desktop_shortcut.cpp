@@ -1,5 +1,6 @@
 #include "app/shell/core/desktop_shortcut.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,9 +44,20 @@ std::string ExecArgument(const std::string& text) {
     quoted += c;
   }
   quoted += '"';
-  // The desktop entry format reads the key's value with its own escapes first.
+  // The desktop entry format reads the key's value with its own escapes first, and a
+  // lone percent sign would start a field code.
   std::string value;
   for (char c : quoted) {
+    if (c == '\\' || c == '%') value += c;
+    value += c;
+  }
+  return value;
+}
+
+// A plain string value of the desktop entry format: its only escape is the backslash's.
+std::string EntryValue(const std::string& text) {
+  std::string value;
+  for (char c : text) {
     if (c == '\\') value += '\\';
     value += c;
   }
@@ -100,17 +112,26 @@ bool RenewDesktopShortcut(const std::filesystem::path& desktop, const std::files
        << "Type=Application\n"
        << "Name=Corvane\n"
        << "Exec=" << ExecArgument(programText) << "\n"
-       << "Path=" << folderText << "\n";
+       << "Path=" << EntryValue(folderText) << "\n";
   const std::filesystem::path icon = programDir / "Corvane.ico";
-  if (std::filesystem::is_regular_file(icon, ec)) text << "Icon=" << icon.string() << "\n";
+  if (std::filesystem::is_regular_file(icon, ec)) text << "Icon=" << EntryValue(icon.string()) << "\n";
   text << "Terminal=false\n" << kOwnerLine << "\n";
   // Written beside it and renamed over it: a launcher is never left half written.
   const std::filesystem::path temporary = desktop / (std::string(".") + kLauncherName + "." + std::to_string(::getpid()));
   std::filesystem::remove(temporary, ec);
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text.str();
-    if (!out.flush()) {
+    // Made new and never through a link someone put there in the meantime.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::string bytes = text.str();
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written != bytes.size() || !closed) {
       std::filesystem::remove(temporary, ec);
       return false;
     }

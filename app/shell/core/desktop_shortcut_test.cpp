@@ -38,4 +38,15 @@ TEST(DesktopFolderTest, TheCommandIsQuotedAsTheLauncherFormatAsks) {
   EXPECT_FALSE(RenewDesktopShortcut(desktop.Path(), "/opt/a\nExec=/bin/evil", "/opt"));
 }
 
+// A percent sign in the command is not read as a field code, and a backslash in the
+// working folder stays one.
+TEST(DesktopFolderTest, PercentSignsAndBackslashesReachTheLauncherAsWritten) {
+  cv_testing::TempDir desktop;
+  ASSERT_TRUE(RenewDesktopShortcut(desktop.Path(), "/opt/100%u/Corvane", "/opt/a\\b"));
+  std::ifstream in(desktop / "Corvane.desktop");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Exec=\"/opt/100%%u/Corvane\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Path=/opt/a\\\\b\n"), std::string::npos) << text;
+}
+
 }  // namespace
