@@ -435,25 +435,31 @@ void CCorvaneView::EraseSelection() {
 
 void CCorvaneView::UndoRedo(bool redo) {
   if (!m_editor) return;
-  CCommandLock lock(m_app.DrawingLock());
-  // The editor empties the engine's undo list whenever it changes the drawing, so a
-  // step the engine still holds is newer than any job edit: it goes first.
-  m_editor->SettleEngineUndo();
-  if (GxEngineHandle drawing = m_app.LayerTable().Drawing(); drawing && gxDrwUndo(drawing, redo ? 1 : 0)) {
-    if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
-    return;
+  bool empty = false;
+  {
+    CCommandLock lock(m_app.DrawingLock());
+    // The editor empties the engine's undo list whenever it changes the drawing, so a
+    // step the engine still holds is newer than any job edit: it goes first.
+    m_editor->SettleEngineUndo();
+    if (GxEngineHandle drawing = m_app.LayerTable().Drawing(); drawing && gxDrwUndo(drawing, redo ? 1 : 0)) {
+      if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+      return;
+    }
+    empty = redo ? !m_editor->CanRedo() : !m_editor->CanUndo();
+    if (!empty) {
+      if (redo) {
+        m_editor->Redo();
+      } else {
+        m_editor->Undo();
+      }
+    }
   }
-  // An empty history is said so rather than ignored.
-  if (redo ? !m_editor->CanRedo() : !m_editor->CanUndo()) {
+  // An empty history is said so rather than ignored, once the drawing lock is let go:
+  // the notice waits in an event loop of its own, where a paint may need the lock.
+  if (empty) {
     const int language = res::InterfaceLanguage();
     m_guards.Notice(redo ? res::SelectLangText(language, "没有可重做的操作", "Nothing to redo", "沒有可重做的操作")
                          : res::SelectLangText(language, "没有可撤销的操作", "Nothing to undo", "沒有可復原的操作"));
-    return;
-  }
-  if (redo) {
-    m_editor->Redo();
-  } else {
-    m_editor->Undo();
   }
 }
 
