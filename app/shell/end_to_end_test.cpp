@@ -15,6 +15,7 @@
 #include "app/cam/cam_object_registry.h"
 #include "app/cam/drill.h"
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
 #include "app/process/process_control.h"
 #include "app/process/process_host.h"
 #include "app/process/process_texts.h"
