@@ -142,6 +142,14 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
       if (w->objectName() == "624" && w->isVisible()) *out = dynamic_cast<CHighAndLowMirrorDlg*>(w);
     ASSERT_NE(*out, nullptr);
   }
+  /// A one-camera high/low machine, recognising the direction or not, and its window.
+  void OpenOneCameraHighLowWindow(int recogniseDirection, CHighAndLowMirrorDlg** out) {
+    TDeviceParaInfo& d = program->App().Params().DevicePara.Info;
+    d.HighAndLowPowerMirror = 1;
+    d.LocatorMode = 0;
+    d.CameraRecogniseDirection = recogniseDirection;
+    ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(out));
+  }
   /// Ribbon 1950 when the ribbon offers it, else the view's command.
   void OpenCapParameters(CMainFrame& frame) {
     QToolButton* cap = frame.Ribbon()->Button(1950);
@@ -803,13 +811,10 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
   CCorvaneApp& app = program->App();
   TDeviceParaInfo& d = app.Params().DevicePara.Info;
-  d.HighAndLowPowerMirror = 1;
-  d.LocatorMode = 0;
-  d.CameraRecogniseDirection = 1;
   d.RecogniseDirectionX = 0;
   d.RecogniseDirectionY = 0;
   CHighAndLowMirrorDlg* dialog = nullptr;
-  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
+  ASSERT_NO_FATAL_FAILURE(OpenOneCameraHighLowWindow(1, &dialog));
   // The grid's colour key stands beside it.
   for (const char* key : {"1465", "1467", "1469"}) {
     auto* swatch = dialog->findChild<QLabel*>(key);
@@ -858,12 +863,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunChecksTheOrientationWhereTheWindowTookIt) {
 TEST_F(ArrayEndToEnd, AHighLowRunWhoseWorkerCannotStartSaysSoAndLeavesStartOff) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
   CCorvaneApp& app = program->App();
-  TDeviceParaInfo& d = app.Params().DevicePara.Info;
-  d.HighAndLowPowerMirror = 1;
-  d.LocatorMode = 0;
-  d.CameraRecogniseDirection = 0;
   CHighAndLowMirrorDlg* dialog = nullptr;
-  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
+  ASSERT_NO_FATAL_FAILURE(OpenOneCameraHighLowWindow(0, &dialog));
   ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
 
   const std::vector<std::string> after = StartWithoutThreads();
@@ -881,7 +882,6 @@ TEST_F(ArrayEndToEnd, AHighLowRunWhoseWorkerCannotStartSaysSoAndLeavesStartOff) 
 TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
   ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
   CMainFrame& frame = program->Frame();
-  CCorvaneApp& app = program->App();
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
   Click(PanelButton(kStart));
@@ -890,12 +890,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
   ASSERT_FALSE(single.empty());
   Machine::Instance().ClearMarked();
 
-  TDeviceParaInfo& d = app.Params().DevicePara.Info;
-  d.HighAndLowPowerMirror = 1;
-  d.LocatorMode = 0;
-  d.CameraRecogniseDirection = 0;
   CHighAndLowMirrorDlg* dialog = nullptr;
-  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
+  ASSERT_NO_FATAL_FAILURE(OpenOneCameraHighLowWindow(0, &dialog));
   auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
   const double pitchX = 22.5;
   edit(1448)->setText("22.5");
@@ -937,12 +933,8 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheChosenBlocksRowByRowWhileThePanelOffer
   double ox = 0, oy = 0;
   app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
 
-  TDeviceParaInfo& d = app.Params().DevicePara.Info;
-  d.HighAndLowPowerMirror = 1;
-  d.LocatorMode = 0;
-  d.CameraRecogniseDirection = 0;
   CHighAndLowMirrorDlg* dialog = nullptr;
-  ASSERT_NO_FATAL_FAILURE(OpenHighLowWindow(&dialog));
+  ASSERT_NO_FATAL_FAILURE(OpenOneCameraHighLowWindow(0, &dialog));
   auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
   const double pitchX = 22.5, pitchY = 18.0;
   edit(1448)->setText("22.5");
