@@ -25,6 +25,7 @@
 
 #include "app/params/para_store.h"
 #include "app/process/process_dialog_rules.h"
+#include "app/process/process_texts.h"
 #include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "app/vision/mark_list.h"
@@ -470,8 +471,10 @@ void CProcessDialog::ShowRunButtons(bool start, bool stop, bool pause, bool resu
   SetEnabled(1941, stop);
   SetEnabled(1943, pause);
   SetEnabled(1942, resume);
-  Button(1033)->setText(repeating ? QStringLiteral("停止重复") : RepeatIdleText());
-  Button(1038)->setText(homing ? "停   止" : QString::fromUtf8(process_panel::ControlLabel(1038, m_nLanguage)));
+  Button(1033)->setText(repeating ? QString::fromStdString(process_text::Text(process_text::kStopRepeat, m_nLanguage))
+                                  : RepeatIdleText());
+  Button(1038)->setText(homing ? QString::fromStdString(process_text::Text(process_text::kStop, m_nLanguage))
+                               : QString::fromUtf8(process_panel::ControlLabel(1038, m_nLanguage)));
   // The stop-cutting command disables its own button until the next start.
   if (stopCut) SetEnabled(1013, false);
 }

@@ -80,6 +80,28 @@ TEST_F(ProcessDialogTest, ARunningRepeatKeepsItsButton) {
   EXPECT_TRUE(Enabled(*panel, 1941));
 }
 
+// The repeat and home buttons' captions while a cycle or homing runs, and after, in
+// each interface language.
+TEST_F(ProcessDialogTest, TheRunningCaptionsSpeakTheInterfaceLanguage) {
+  struct TCase {
+    int language;
+    const char *stopRepeat, *repeat, *stopHoming, *home;
+  };
+  for (const TCase& c : {TCase{1, "停止重复", "重复加工", "停   止", "回    零"},
+                         TCase{2, "停止重複", "重複加工", "停   止", "回    零"},
+                         TCase{0, "Stop repeat", "Repeat", "Stop", "Return home"}}) {
+    params.Settings.Info.Language = c.language;
+    auto panel = Panel();
+    const auto caption = [&](int id) { return static_cast<QAbstractButton*>(panel->Control(id))->text().toStdString(); };
+    panel->ShowRunButtons(false, true, true, false, true, true, false);
+    EXPECT_EQ(caption(1033), c.stopRepeat) << c.language;
+    EXPECT_EQ(caption(1038), c.stopHoming) << c.language;
+    panel->ShowRunButtons(true, false, false, false, false, false, false);
+    EXPECT_EQ(caption(1033), c.repeat) << c.language;
+    EXPECT_EQ(caption(1038), c.home) << c.language;
+  }
+}
+
 TEST_F(ProcessDialogTest, CommandsDisabledAndEnabledForTheArrayRun) {
   auto panel = Panel();
   panel->SetCommandsEnabled(false);

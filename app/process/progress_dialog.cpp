@@ -79,7 +79,8 @@ StopReturnHomeDlg::StopReturnHomeDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("660");
   setWindowTitle("Corvane");
   auto* column = new QVBoxLayout(this);
-  auto* stop = new QPushButton("停 止 回 零");
+  auto* stop = new QPushButton(
+      QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "停 止 回 零", "Stop homing", "停 止 回 零")));
   stop->setObjectName("1");
   stop->setDefault(true);
   stop->setMinimumSize(200, 80);
