@@ -11,6 +11,7 @@
 #include "app/process/process_control.h"
 #include "app/process/production_texts.h"
 #include "app/motion/scanner.h"
+#include "app/res/string_table.h"
 #include "app/vision/mark_locator.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
@@ -387,7 +388,7 @@ void CArrayRun::CloseRun(double ox, double oy, int savedShowMsg) {
   DVCutter& cutter = *m_s.cutter;
   TGlobalParaInfo& g = p.GlobalPara.Info;
   g.ShowMsgOnCutFinished = savedShowMsg;
-  m_view.StatusText("Array process finish");
+  m_view.StatusText(res::SelectLangText(res::InterfaceLanguage(), "阵列加工结束", "Array process finish", "陣列加工結束"));
   SetOrigin(ox, oy);
   if (g.AutoPullout) cutter.MoveToUnloadPosition(g.CutFinishTurnOffVacuum);
   if (g.CutFinishTurnOffVacuum) {

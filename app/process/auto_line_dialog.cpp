@@ -591,7 +591,8 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
       FlyScanElement(fly, runner);
     }
   }
-  if (!Conveyor()) StatusText("阵列加工结束");
+  if (!Conveyor())
+    StatusText(res::SelectLangText(res::InterfaceLanguage(), "阵列加工结束", "Array process finish", "陣列加工結束"));
   setOrigin(ox, oy);
   // The next panel cuts the same contours again.
   OnUi(m_s.remarkDrills);

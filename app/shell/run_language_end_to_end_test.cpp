@@ -1,10 +1,12 @@
 // What the operator reads while a job runs speaks the interface language. Corvane starts
-// on the simulated machine's data root in English, simplified and traditional Chinese,
-// opens a board and cuts it through the process panel's Start. All along the run and
-// after it, the test reads what changes as a job runs: the process panel's labels and
-// buttons, the status bar's elements and progress box, the window captions, the lines
-// the output pane gains and every box the program shows. Each text is judged with the
-// language judge the window test uses.
+// on the simulated machine's data root in English, simplified and traditional Chinese
+// with a board open, and runs it three ways: homed and cut through the process panel's
+// Start; cut block by block by the high/low run of a one-camera high/low machine; and cut
+// copy by copy by the ribbon's array run. All along each run and after it, the test reads
+// what changes as a job runs: the process panel's labels and buttons, the status bar's
+// elements and progress box, the window captions and status bars, the lines the output
+// pane gains and every box the program shows. Each text is judged with the language
+// judge the window test uses.
 
 #include "app/factory/factory_services.h"
 
@@ -14,7 +16,9 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
@@ -24,6 +28,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -34,8 +39,13 @@
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/factory/output_wnd.h"
+#include "app/params/device_para.h"
+#include "app/process/array_process_dialog.h"
+#include "app/process/high_low_dialog.h"
 #include "app/process/process_host.h"
 #include "app/process/process_texts.h"
+#include "app/process/settings_password.h"
+#include "app/res/view_commands.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/frame_ribbon.h"
@@ -49,7 +59,9 @@ namespace {
 using shell::test::WaitUntil;
 
 constexpr int kHome = 1038;
-// Homing on the real clock ends well inside this.
+// The panel's button that opens the high/low run's window on a high/low machine.
+constexpr int kHighLowButton = 1377;
+// Homing ends well inside this.
 constexpr int kHomingTimeoutMs = 120000;
 // How many times as fast as real time the machine runs.
 constexpr uint32_t kMachinePace = 10;
@@ -62,15 +74,13 @@ struct TKeptRunText {
 };
 const std::vector<TKeptRunText>& KeptRunTexts() {
   static const std::vector<TKeptRunText> texts = {
-      {R"(\|  Status:\[OK\])", "the status bar's data status reads so in every language"},
-      {R"(\|  Status:\[WARNING\]\[ARC->SEG\])", "the status bar's data status reads so in every language"},
-      {R"(\|  Status:\[ERROR\]ARC\[(OK|ERR)\],SEG\[(OK|ERR)\],JUMP\[(OK|ERR)\])",
+      {R"(\|  Status:(\[OK\]|\[WARNING\]\[ARC->SEG\]|\[ERROR\]ARC\[(OK|ERR)\],SEG\[(OK|ERR)\],JUMP\[(OK|ERR)\]))",
        "the status bar's data status reads so in every language"},
-      {R"(Power=-?[0-9]+\.[0-9]{2})", "the status bar shows the last measured power so in every language"},
       {R"(Drills:[0-9]+)", "the status bar's drill count reads so in every language"},
       // Lines the output pane shows as the locator and its fit log them, in every language.
       {R"(Prepare:m_nDPN =[0-9]+,m_nCalLocatorMode=[0-9]+)", "the transform fit logs its point count so"},
       {R"(Angle=-?[0-9]+\.[0-9]{5})", "the locator logs the fitted angle so"},
+      {R"((High|Low|High low) mirror process)", "the high/low run logs its locating mode so"},
   };
   return texts;
 }
@@ -105,6 +115,7 @@ class CRunTexts {
       if (auto* button = qobject_cast<QAbstractButton*>(w)) Add(button->text(), at);
       if (auto* box = qobject_cast<QGroupBox*>(w)) Add(box->title(), at);
       if (auto* dock = qobject_cast<QDockWidget*>(w)) Add(dock->windowTitle(), at + " caption");
+      if (auto* bar = qobject_cast<QStatusBar*>(w)) Add(bar->currentMessage(), at + " message");
     }
   }
   void ReadStatusBar(CFrameStatusBar* bar) {
@@ -219,9 +230,10 @@ class RunLanguage : public shell::test::PanelProgramTest, public ::testing::With
     QCoreApplication::processEvents();
   }
 
-  // Homes the axes from the panel, presses Start and reads the texts until the panel is
-  // back at rest. A timer reads, so that the windows a modal loop shows are read too.
-  void HomeCutAndRead(CRunTexts& texts, std::vector<QString>& outputLines) {
+  // Reads the texts while drive runs the program and once more after the status timer's
+  // last tick; then the boxes asked for meanwhile and the lines the output pane gained.
+  // A timer reads, so that the windows a modal loop shows are read too.
+  void ReadWhile(CRunTexts& texts, const std::function<void()>& drive) {
     CMainFrame& frame = program->Frame();
     COutputLines output(frame.findChild<CFactoryServices*>()->OutputPane()->List());
     const size_t boxesBefore = prompts.Prompts().size();
@@ -233,67 +245,135 @@ class RunLanguage : public shell::test::PanelProgramTest, public ::testing::With
     QTimer reader;
     QObject::connect(&reader, &QTimer::timeout, look);
     reader.start(10);
-    Click(PanelButton(kHome));
-    ASSERT_TRUE(WaitUntil([&] { return PanelAtRest() && !frame.Control()->Buttons().homing; }, kHomingTimeoutMs))
-        << "homing did not end";
-    TJobProgress& progress = program->App().Cutter().Progress();
+    drive();
+    QTest::qWait(700);
+    reader.stop();
+    look();
+    const std::vector<IPromptService::TPrompt> boxes = prompts.Prompts();
+    texts.ReadBoxes({boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end()});
+    EXPECT_FALSE(output.lines.empty()) << "the run wrote no line to the output pane";
+    for (const QString& line : output.lines) texts.Add(line, "output pane");
+  }
+
+  // Start, and the wait until the run has begun and has ended; a run of the panel's own
+  // ends with the panel back at rest.
+  void StartAndWaitForTheEnd(const std::function<bool()>& running, bool panelsOwnRun = true) {
     const size_t markedBefore = platform::machine::Machine::Instance().Marked().size();
     Click(PanelButton(shell::test::kStart));
     bool ran = false;
     ASSERT_TRUE(WaitUntil(
         [&] {
-          ran = ran || progress.running != 0;
-          return ran && PanelAtRest();
+          const bool now = running();
+          ran = ran || now;
+          return ran && !now && (!panelsOwnRun || PanelAtRest());
         },
         shell::test::kJobTimeoutMs))
-        << "the job did not end";
-    // The status timer's last tick after the end.
-    QTest::qWait(700);
-    reader.stop();
-    look();
-    EXPECT_GT(platform::machine::Machine::Instance().Marked().size(), markedBefore) << "the job marked nothing";
-    const std::vector<IPromptService::TPrompt> boxes = prompts.Prompts();
-    texts.ReadBoxes({boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end()});
-    outputLines = output.lines;
+        << "the run did not end";
+    EXPECT_GT(platform::machine::Machine::Instance().Marked().size(), markedBefore) << "the run marked nothing";
+  }
+
+  // Fails on each wrong text and prints the figures of this process's runs so far.
+  void Judge(const CRunTexts& texts) {
+    const int language = GetParam();
+    shell::test::CS2T s2t;
+    ASSERT_TRUE(s2t.Ok()) << "OpenCC's s2t configuration";
+    int wrong = 0, allowed = 0;
+    for (const auto& [text, where] : texts.read) {
+      const std::string why = WrongLanguage(s2t, text, language);
+      if (why.empty()) continue;
+      if (IsKeptRunText(text)) {
+        ++allowed;
+        continue;
+      }
+      ++wrong;
+      ADD_FAILURE() << '"' << text.toStdString() << "\" in " << where << ": " << why;
+    }
+    TRunFigures& figures = RunFigures();
+    int& shownWrong = figures.wrong[language == 1 ? 1 : language == 2 ? 2 : 0];
+    shownWrong = std::max(shownWrong, 0) + wrong;
+    figures.read += static_cast<int>(texts.read.size());
+    figures.allowed += allowed;
+    auto shown = [](int n) { return n < 0 ? std::string("-") : std::to_string(n); };
+    std::printf("run texts: %s in English, %s in simplified, %s in traditional; %d lines read, %d allowed\n",
+                shown(figures.wrong[0]).c_str(), shown(figures.wrong[1]).c_str(), shown(figures.wrong[2]).c_str(),
+                figures.read, figures.allowed);
+    std::fflush(stdout);
   }
 
   platform::FastClock fastTime{kMachinePace};
 };
 
+// Homing from the panel, then the board cut through Start.
 TEST_P(RunLanguage, WhatARunShowsSpeaksTheInterfaceLanguage) {
-  const int language = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartWithBoard());
   CRunTexts texts;
-  std::vector<QString> outputLines;
-  ASSERT_NO_FATAL_FAILURE(HomeCutAndRead(texts, outputLines));
-  ASSERT_FALSE(outputLines.empty()) << "the run wrote no line to the output pane";
+  ASSERT_NO_FATAL_FAILURE(ReadWhile(texts, [&] {
+    Click(PanelButton(kHome));
+    ASSERT_TRUE(WaitUntil([&] { return PanelAtRest() && !program->Frame().Control()->Buttons().homing; },
+                          kHomingTimeoutMs))
+        << "homing did not end";
+    TJobProgress& progress = program->App().Cutter().Progress();
+    StartAndWaitForTheEnd([&] { return progress.running != 0; });
+  }));
   // The texts were read while the job ran: the status bar's scanning text is among them.
-  EXPECT_EQ(texts.read.count(QString::fromStdString(process_text::Text(process_text::kScanning, language))), 1u);
-  for (const QString& line : outputLines) texts.Add(line, "output pane");
+  EXPECT_EQ(texts.read.count(QString::fromStdString(process_text::Text(process_text::kScanning, GetParam()))), 1u);
+  Judge(texts);
+}
 
-  shell::test::CS2T s2t;
-  ASSERT_TRUE(s2t.Ok()) << "OpenCC's s2t configuration";
-  int wrong = 0, allowed = 0;
-  for (const auto& [text, where] : texts.read) {
-    const std::string why = WrongLanguage(s2t, text, language);
-    if (why.empty()) continue;
-    if (IsKeptRunText(text)) {
-      ++allowed;
-      continue;
-    }
-    ++wrong;
-    ADD_FAILURE() << '"' << text.toStdString() << "\" in " << where << ": " << why;
-  }
+// A one-camera high/low machine: the panel's button 1377 opens the high/low run's
+// window, which saves a row of two blocks; Start cuts the board in each block.
+TEST_P(RunLanguage, WhatAHighLowRunShowsSpeaksTheInterfaceLanguage) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HighAndLowPowerMirror", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  TDeviceParaInfo& device = program->App().Params().DevicePara.Info;
+  device.LocatorMode = 0;
+  device.CameraRecogniseDirection = 0;
+  CRunTexts texts;
+  CHighAndLowMirrorDlg* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ReadWhile(texts, [&] {
+    Click(PanelButton(kHighLowButton));
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "624" && w->isVisible()) window = dynamic_cast<CHighAndLowMirrorDlg*>(w);
+    ASSERT_NE(window, nullptr) << "the high/low run's window";
+    for (const auto& [id, value] : {std::pair{1448, "22.5"}, std::pair{1451, "0"}, std::pair{1454, "2"},
+                                    std::pair{1456, "1"}})
+      window->findChild<QLineEdit*>(QString::number(id))->setText(value);
+    QTest::mouseClick(window->findChild<QAbstractButton*>("1612"), Qt::LeftButton);
+    ASSERT_EQ(window->Run().countX, 2);
+    StartAndWaitForTheEnd([&] { return window->Run().IsRunning(); });
+  }));
+  EXPECT_EQ(window->Run().BlocksRun(), 2);
+  Judge(texts);
+}
 
-  TRunFigures& figures = RunFigures();
-  figures.wrong[language == 1 ? 1 : language == 2 ? 2 : 0] = wrong;
-  figures.read += static_cast<int>(texts.read.size());
-  figures.allowed += allowed;
-  auto shown = [](int n) { return n < 0 ? std::string("-") : std::to_string(n); };
-  std::printf("run texts: %s in English, %s in simplified, %s in traditional; %d lines read, %d allowed\n",
-              shown(figures.wrong[0]).c_str(), shown(figures.wrong[1]).c_str(), shown(figures.wrong[2]).c_str(),
-              figures.read, figures.allowed);
-  std::fflush(stdout);
+// The ribbon's array window, unlocked with the settings password, saves a row of two
+// copies; Start cuts the board at each.
+TEST_P(RunLanguage, WhatAnArrayRunShowsSpeaksTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  CRunTexts texts;
+  CArrayProcess* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ReadWhile(texts, [&] {
+    Click(program->Frame().Ribbon()->Button(ID_BTN_ARRAYPROCESS));
+    QCoreApplication::processEvents();
+    window = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
+    ASSERT_NE(window, nullptr) << "the array window";
+    const std::string password = LoadSettingsPassword(home.Path());
+    QTimer::singleShot(0, window, [password] {
+      if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+        box->setTextValue(QString::fromStdString(password));
+        box->accept();
+      }
+    });
+    Click(window->findChild<QAbstractButton*>("1377"));
+    for (const auto& [id, value] : {std::pair{1448, "22.5"}, std::pair{1451, "0"}, std::pair{1454, "2"},
+                                    std::pair{1456, "1"}})
+      window->findChild<QLineEdit*>(QString::number(id))->setText(value);
+    Click(window->findChild<QAbstractButton*>("1"));
+    ASSERT_DOUBLE_EQ(window->Run().Params().pitchX, 22.5) << "the row is saved";
+    StartAndWaitForTheEnd([&] { return window->Run().IsRunning(); }, false);
+  }));
+  Judge(texts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, RunLanguage, ::testing::Values(0, 1, 2),
