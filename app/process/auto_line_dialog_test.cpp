@@ -13,6 +13,7 @@
 #include "app/process/outside_program_test_util.h"
 #include "app/process/process_test_support.h"
 #include "app/process/production_modes.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ class LineDialog : public SimulatedPanel {
 };
 
 TEST_F(LineDialog, APanelIsLoadedCutFromTheExchangeFilesJobAndUnloaded) {
+  // The English interface: the line tells the array's end in it.
+  const int language = res::InterfaceLanguage();
+  res::SetInterfaceLanguage(0);
   auto dialog = Make();
   dialog->findChild<QCheckBox*>("1937")->setChecked(true);  // jobs from the exchange file
   std::ofstream(home / "ProcessFile.txt") << "\nA1\n";
@@ -78,6 +82,7 @@ TEST_F(LineDialog, APanelIsLoadedCutFromTheExchangeFilesJobAndUnloaded) {
   ASSERT_TRUE(Pump([&] { return dialog->LineStep() == kLineWaitUnload; })) << "cut, waiting for the unload";
   Input(4, false);
   EXPECT_EQ(dialog->PanelsCut(), 1);
+  EXPECT_EQ(dialog->Status().toStdString(), "Array process finish");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], home / "jobs" / "A1");
   EXPECT_FALSE(std::filesystem::exists(home / "ProcessFile.txt")) << "the exchange file is deleted";
@@ -87,6 +92,7 @@ TEST_F(LineDialog, APanelIsLoadedCutFromTheExchangeFilesJobAndUnloaded) {
   modes.Act(IProductionModes::AutoLine, IProductionModes::Stop);
   ASSERT_TRUE(Pump([&] { return !dialog->IsRunning(); }));
   EXPECT_FALSE((Machine::Instance().Outputs(platform::machine::kBankGeneral) >> 5) & 1u) << "line output off";
+  res::SetInterfaceLanguage(language);
 }
 
 // Local-block locating with the panel in module-locate mode cuts each element once per
