@@ -77,23 +77,9 @@ constexpr TFixedBoxText kFixedBoxTexts[] = {
 };
 
 // Boxes still showing one language that wait for their texts in the other two; the check
-// reports them apart so they are neither forgotten nor taken as product decisions.
-constexpr TFixedBoxText kNotYetTranslated[] = {
-    {"editing/dialogs/layer_para_dialog.cpp", "Light off delay cannot be negative, it will be changed to 0!",
-     "string 33280 is not yet in the string table"},
-    {"settings/scanner_cali.cpp", "已经生成过新的校正文件，不能重复生成", "calibration texts"},
-    {"settings/scanner_cali.cpp", "数据不存在，不能生成数据", "calibration texts"},
-    {"settings/scanner_cali.cpp", "Open cmdout file failed", "calibration texts"},
-    {"executor/fly_scan_2d.cpp", "数据准备过程中发生错误：", "2D fly manager"},
-    {"executor/fly_scan_2d.cpp", "启动二维飞行切割失败", "2D fly manager"},
-    {"shell/corvane_doc.cpp",
-     "The file uses constructs that are read over, so its contours may differ from its image:\\n",
-     "read-over constructs of an opened file"},
-    {"shell/core/correction_upload.cpp", "Load cali file faile", "correction upload"},
-    {"shell/frame_process_host.cpp", "Password", "the frame's password prompt"},
-    {"shell/job_reel_prep.cpp",
-     "The first section needs two marks on each side to order the companion marks", "reel mark order"},
-};
+// reports them apart so they are neither forgotten nor taken as product decisions. Every
+// box has its three texts now.
+const std::vector<TFixedBoxText> kNotYetTranslated = {};
 
 struct TToken {
   enum EKind { Name, Literal, Open, Close, Assign, End, Other } kind;
@@ -278,8 +264,8 @@ std::vector<TFound> FixedBoxTexts(const std::string& source, const std::string& 
   return found;
 }
 
-template <size_t N>
-bool Listed(const TFixedBoxText (&list)[N], const TFound& f) {
+template <class L>
+bool Listed(const L& list, const TFound& f) {
   return std::any_of(std::begin(list), std::end(list),
                      [&](const TFixedBoxText& a) { return f.file == a.file && f.text == a.text; });
 }
