@@ -389,6 +389,36 @@ TEST_F(CaliTool, TheGenerationRefusalsSpeakTheInterfaceLanguage) {
   res::SetInterfaceLanguage(saved);
 }
 
+// A program folder with a Chinese name is the likely cause of a missing tool output: the
+// box says so, in the interface language.
+TEST_F(CaliTool, AChineseProgramFolderIsNamedAsTheCauseInTheInterfaceLanguage) {
+  const int saved = res::InterfaceLanguage();
+  const std::filesystem::path folder = store.dir.Path() / "软件";
+  std::filesystem::create_directories(folder);
+  cali = std::make_unique<settings::CScannerCalibration>(services, machine, view, folder);
+  settings::TCaliValues& v = cali->Values();
+  v.n = 3, v.region = 20, v.limit = 0.002, v.shape = 0, v.shapeSize = 0.6, v.power = 50, v.freqKHz = 40;
+  v.markSpeed = 300;
+  RunPass();
+  cali->runTool = [](const std::vector<std::string>&, const std::filesystem::path&, const std::filesystem::path&) {
+    return -1;
+  };
+  const struct {
+    int language;
+    const char* text;
+  } cases[] = {
+      {1, "打开cmdout文件失败,软件路径为中文目录,应该改为英文目录"},
+      {2, "開啟cmdout檔案失敗,軟體路徑為中文目錄,應該改為英文目錄"},
+      {3, "Open cmdout file failed, the program folder has a Chinese name; it should have an English name"},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    EXPECT_FALSE(cali->GenerateCorrectionFile());
+    EXPECT_EQ(boxes.Texts().back(), c.text);
+  }
+  res::SetInterfaceLanguage(saved);
+}
+
 TEST_F(CaliTool, TheGeneratorWritesTheTableTheInputNames) {
   std::filesystem::copy_file(CV_QORCTB, store.dir.Path() / "QORCTB.exe");
   cali->runTool = settings::RunProgram;
