@@ -26,6 +26,7 @@
 #include "app/res/script_judge_test_support.h"
 #include "app/res/source_reading_test_support.h"
 #include "app/res/text_format_checks.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -124,11 +125,11 @@ std::vector<std::string> ThreeTextFaults(const COpenCC& s2t, const COpenCC& t2s,
   // A character one conversion changes may still be the right one: 干 is both 乾 and the
   // 干 of 干擾, so a character the conversion of the other slot writes itself stays.
   const auto foreign = [](const COpenCC& conversion, const std::string& text, const std::string& other) {
-    const std::u32string written = res::script_test::Utf32(conversion.Convert(other));
-    std::string out;
-    for (const char32_t c : res::script_test::Utf32(res::script_test::ChangedCharacters(conversion, text)))
-      if (written.find(c) == std::u32string::npos) out += res::script_test::Utf8(c);
-    return out;
+    const std::u16string written = platform::Utf8ToUtf16Lossy(conversion.Convert(other));
+    std::u16string out;
+    for (const char16_t c : platform::Utf8ToUtf16Lossy(res::script_test::ChangedCharacters(conversion, text)))
+      if (written.find(c) == std::u16string::npos) out += c;
+    return platform::Utf16ToUtf8Lossy(out);
   };
   const std::string simplifiedInTraditional = foreign(s2t, texts.traditional, texts.simplified);
   if (!simplifiedInTraditional.empty())
