@@ -510,6 +510,12 @@ bool Listed(const std::vector<TListedThreeText>& list, const TThreeTextUse& use)
   });
 }
 
+// The program's sources, read once for the tests below.
+const CProgramSources& AppProgramSources() {
+  static const CProgramSources sources;
+  return sources;
+}
+
 std::set<std::string> DialogKeySet() {
   std::set<std::string> keys;
   for (const auto table : {&res::DialogTexts, &res::WindowTexts}) {
@@ -618,7 +624,7 @@ TEST(ThreeTextCalls, EveryThreeTextCallHoldsEachLanguageInItsSlot) {
   const COpenCC t2s("t2s.json");
   ASSERT_TRUE(s2t.Ok() && t2s.Ok()) << "OpenCC's s2t and t2s configurations";
   ASSERT_TRUE(std::filesystem::is_directory(res::source_test::AppSources()));
-  const CProgramSources sources;
+  const CProgramSources& sources = AppProgramSources();
   int wrong = 0;
   int kept = 0;
   int pending = 0;
@@ -650,7 +656,7 @@ TEST(ThreeTextCalls, EveryThreeTextCallHoldsEachLanguageInItsSlot) {
 }
 
 TEST(ThreeTextCalls, EveryDialogTextKeyIsInTheTable) {
-  const CProgramSources sources;
+  const CProgramSources& sources = AppProgramSources();
   const std::set<std::string> table = DialogKeySet();
   const auto keys = sources.DialogKeys();
   int missing = 0;
