@@ -39,12 +39,19 @@ enum ESlot { kSimplifiedSlot, kTraditionalSlot, kEnglishSlot };
 // Which language a parameter or field carries, by its name; single letters count only
 // when all three stand together (s, t, e).
 std::optional<ESlot> SlotOfName(const std::string& name, bool letters) {
-  static const std::map<std::string, ESlot> names = {
-      {"simplified", kSimplifiedSlot}, {"chinese", kSimplifiedSlot},   {"zh", kSimplifiedSlot},
-      {"cn", kSimplifiedSlot},         {"chs", kSimplifiedSlot},       {"traditional", kTraditionalSlot},
-      {"tw", kTraditionalSlot},        {"cht", kTraditionalSlot},      {"english", kEnglishSlot},
-      {"en", kEnglishSlot},            {"eng", kEnglishSlot}};
-  static const std::map<std::string, ESlot> single = {{"s", kSimplifiedSlot}, {"t", kTraditionalSlot}, {"e", kEnglishSlot}};
+  static const std::map<std::string, ESlot> names = {{"simplified", kSimplifiedSlot},
+                                                     {"chinese", kSimplifiedSlot},
+                                                     {"zh", kSimplifiedSlot},
+                                                     {"cn", kSimplifiedSlot},
+                                                     {"chs", kSimplifiedSlot},
+                                                     {"traditional", kTraditionalSlot},
+                                                     {"tw", kTraditionalSlot},
+                                                     {"cht", kTraditionalSlot},
+                                                     {"english", kEnglishSlot},
+                                                     {"en", kEnglishSlot},
+                                                     {"eng", kEnglishSlot}};
+  static const std::map<std::string, ESlot> single = {
+      {"s", kSimplifiedSlot}, {"t", kTraditionalSlot}, {"e", kEnglishSlot}};
   const auto& table = letters ? single : names;
   const auto it = table.find(name);
   return it == table.end() ? std::nullopt : std::optional<ESlot>(it->second);
@@ -133,12 +140,12 @@ std::vector<std::string> ThreeTextFaults(const COpenCC& s2t, const COpenCC& t2s,
   };
   const std::string simplifiedInTraditional = foreign(s2t, texts.traditional, texts.simplified);
   if (!simplifiedInTraditional.empty())
-    faults.push_back("simplified " + simplifiedInTraditional + " in the traditional text (traditional: " +
-                     s2t.Convert(texts.traditional) + ")");
+    faults.push_back("simplified " + simplifiedInTraditional +
+                     " in the traditional text (traditional: " + s2t.Convert(texts.traditional) + ")");
   const std::string traditionalInSimplified = foreign(t2s, texts.simplified, texts.traditional);
   if (!traditionalInSimplified.empty())
-    faults.push_back("traditional " + traditionalInSimplified + " in the simplified text (simplified: " +
-                     t2s.Convert(texts.simplified) + ")");
+    faults.push_back("traditional " + traditionalInSimplified +
+                     " in the simplified text (simplified: " + t2s.Convert(texts.simplified) + ")");
   return faults;
 }
 
@@ -344,7 +351,8 @@ const THelper* Lookup(const THeaderHelpers<THelper>& headers, const TSource& sou
 bool RowOf(const std::vector<TToken>& t, size_t open, const std::map<size_t, size_t>& parent, const std::string& type) {
   const auto named = [&](size_t at) { return t[at].kind == TToken::Name && t[at].value == type; };
   if (open >= 2 && t[open - 1].kind == TToken::Name && named(open - 2)) return true;
-  if (open >= 3 && t[open - 1].kind == TToken::Assign && t[open - 2].kind == TToken::Name && named(open - 3)) return true;
+  if (open >= 3 && t[open - 1].kind == TToken::Assign && t[open - 2].kind == TToken::Name && named(open - 3))
+    return true;
   for (size_t brace = open; brace > 0 && (t[brace - 1].value == "{" || t[brace - 1].value == ",");) {
     const auto up = parent.find(brace);
     if (up == parent.end()) return false;
@@ -361,14 +369,11 @@ class CProgramSources {
  public:
   // The program's own sources below app/.
   CProgramSources() {
-    m_files = res::source_test::ForEachAppSource([&](const std::string& file, const std::string& text) { Add(file, text); });
+    res::source_test::ForEachAppSource([&](const std::string& file, const std::string& text) { Add(file, text); });
   }
   explicit CProgramSources(const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& [file, text] : files) Add(file, text);
-    m_files = static_cast<int>(files.size());
   }
-
-  int Files() const { return m_files; }
 
   std::vector<TThreeTextUse> Uses() const {
     std::vector<TThreeTextUse> uses;
@@ -400,7 +405,8 @@ class CProgramSources {
         std::optional<size_t> index;
         if (IsDialogTextCall(t, k)) {
           index = 0;
-        } else if (const TKeyHelper* h = Lookup(m_headerKeys, s, res::source_test::LastPart(t[k].value), s.learned.keys)) {
+        } else if (const TKeyHelper* h =
+                       Lookup(m_headerKeys, s, res::source_test::LastPart(t[k].value), s.learned.keys)) {
           index = h->index;
         }
         if (!index) continue;
@@ -428,11 +434,13 @@ class CProgramSources {
     const std::vector<TToken>& t = s.tokens;
     std::set<std::string> rowTypes;
     for (const TToken& token : t)
-      if (token.kind == TToken::Name && Lookup(m_headerRows, s, token.value, s.learned.rows)) rowTypes.insert(token.value);
+      if (token.kind == TToken::Name && Lookup(m_headerRows, s, token.value, s.learned.rows))
+        rowTypes.insert(token.value);
     const auto use = [&](const TThreeTextHelper& h, size_t open, size_t close, const std::string& helper) {
       const auto items = Items(t, open, close);
-      if (items.size() != h.count && !(h.count > items.size() && items.size() > *std::max_element(h.slot.begin(), h.slot.end())))
-        return;
+      // A row may leave its last fields out; a call gives every parameter.
+      const size_t needed = *std::max_element(h.slot.begin(), h.slot.end()) + 1;
+      if (items.size() > h.count || items.size() < needed) return;
       std::array<std::string, 3> texts;
       for (size_t slot = 0; slot < 3; ++slot) {
         const std::optional<std::string> text = LiteralItem(t, items[h.slot[slot]]);
@@ -441,8 +449,8 @@ class CProgramSources {
       }
       uses.push_back({s.file, t[open].line, helper, {texts[0], texts[1], texts[2]}});
     };
-    std::vector<size_t> open;             // the brackets open at the token, round and braces
-    std::map<size_t, size_t> parent;       // brace -> the brace enclosing it
+    std::vector<size_t> open;         // the brackets open at the token, round and braces
+    std::map<size_t, size_t> parent;  // brace -> the brace enclosing it
     for (size_t k = 0; k + 1 < t.size(); ++k) {
       if (t[k].kind == TToken::Name && t[k + 1].kind == TToken::Open) {
         const std::string name = res::source_test::LastPart(t[k].value);
@@ -471,7 +479,6 @@ class CProgramSources {
     }
   }
 
-  int m_files = 0;
   std::vector<TSource> m_sources;
   THeaderHelpers<TThreeTextHelper> m_headerCalls;
   THeaderHelpers<TThreeTextHelper> m_headerRows;
@@ -504,7 +511,7 @@ const std::vector<TListedThreeText>& PendingInFilesBeingReworked() {
   return pending;
 }
 
-bool Listed(const std::vector<TListedThreeText>& list, const TThreeTextUse& use) {
+bool OnThreeTextList(const std::vector<TListedThreeText>& list, const TThreeTextUse& use) {
   return std::any_of(list.begin(), list.end(), [&](const TListedThreeText& p) {
     return use.file == p.file && use.texts.simplified == p.simplified;
   });
@@ -560,7 +567,8 @@ TEST(ThreeTextCalls, TheJudgeFindsEachKindOfFault) {
     if (*c.fault == '\0') {
       EXPECT_TRUE(faults.empty()) << shown << ": " << Joined(faults);
     } else {
-      EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) { return f.starts_with(c.fault); }))
+      EXPECT_TRUE(
+          std::any_of(faults.begin(), faults.end(), [&](const std::string& f) { return f.starts_with(c.fault); }))
           << shown << ": " << Joined(faults);
     }
   }
@@ -633,8 +641,8 @@ TEST(ThreeTextCalls, EveryThreeTextCallHoldsEachLanguageInItsSlot) {
   for (const TThreeTextUse& use : uses) {
     const std::vector<std::string> faults = ThreeTextFaults(s2t, t2s, use.texts);
     if (faults.empty()) continue;
-    const bool isKept = Listed(KeptThreeTexts(), use);
-    if (isKept || Listed(PendingInFilesBeingReworked(), use)) {
+    const bool isKept = OnThreeTextList(KeptThreeTexts(), use);
+    if (isKept || OnThreeTextList(PendingInFilesBeingReworked(), use)) {
       ++(isKept ? kept : pending);
       listedSeen.insert(use.file + "|" + use.texts.simplified);
       continue;
