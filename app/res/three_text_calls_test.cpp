@@ -523,14 +523,18 @@ const CProgramSources& AppProgramSources() {
   return sources;
 }
 
-std::set<std::string> DialogKeySet() {
-  std::set<std::string> keys;
-  for (const auto table : {&res::DialogTexts, &res::WindowTexts}) {
+// The keys the sources look up that the dialog-text table lacks: file, line, key.
+std::vector<std::tuple<std::string, int, std::string>> MissingDialogKeys(const CProgramSources& sources) {
+  std::set<std::string> table;
+  for (const auto texts : {&res::DialogTexts, &res::WindowTexts}) {
     std::size_t count = 0;
-    const res::TDialogText* texts = table(&count);
-    for (std::size_t i = 0; i < count; ++i) keys.insert(texts[i].simplified);
+    const res::TDialogText* entries = texts(&count);
+    for (std::size_t i = 0; i < count; ++i) table.insert(entries[i].simplified);
   }
-  return keys;
+  std::vector<std::tuple<std::string, int, std::string>> missing;
+  for (const auto& key : sources.DialogKeys())
+    if (!table.count(std::get<2>(key))) missing.push_back(key);
+  return missing;
 }
 
 // --- Tests -------------------------------------------------------------------------------
@@ -663,18 +667,29 @@ TEST(ThreeTextCalls, EveryThreeTextCallHoldsEachLanguageInItsSlot) {
   EXPECT_GT(uses.size(), 1000u);
 }
 
+TEST(ThreeTextCalls, AKeyMissingFromTheDialogTableIsFound) {
+  const std::string source = R"src(
+QString CleanText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
+void F() {
+  Show(res::DialogText("线程开启失败！"));
+  Show(res::DialogText("线程开起失败！"));  // a slip of the key
+  Show(CleanText("线程开启失败"));
+}
+)src";
+  const CProgramSources sources({{"x.cpp", source}});
+  std::vector<std::string> missing;
+  for (const auto& [file, line, key] : MissingDialogKeys(sources)) missing.push_back(key);
+  EXPECT_EQ(missing, (std::vector<std::string>{"线程开起失败！", "线程开启失败"}));
+}
+
 TEST(ThreeTextCalls, EveryDialogTextKeyIsInTheTable) {
   const CProgramSources& sources = AppProgramSources();
-  const std::set<std::string> table = DialogKeySet();
-  const auto keys = sources.DialogKeys();
-  int missing = 0;
-  for (const auto& [file, line, key] : keys) {
-    if (table.count(key)) continue;
-    ++missing;
+  const auto missing = MissingDialogKeys(sources);
+  for (const auto& [file, line, key] : missing)
     ADD_FAILURE() << file << ":" << line << " \"" << key << "\" is no key of the dialog-text table";
-  }
-  std::printf("dialog text keys: %d missing; %zu keys read\n", missing, keys.size());
-  EXPECT_GT(keys.size(), 100u);
+  const size_t keys = sources.DialogKeys().size();
+  std::printf("dialog text keys: %zu missing; %zu keys read\n", missing.size(), keys);
+  EXPECT_GT(keys, 100u);
 }
 
 }  // namespace
