@@ -14,7 +14,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,11 +25,11 @@
 #include "app/process/process_dialog.h"
 #include "app/res/view_commands.h"
 #include "app/settings/scanner_cali_dialog.h"
-#include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
+#include "app/shell/job_test_support.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/dialogs/vision_dialogs.h"
@@ -51,25 +50,6 @@ bool HoldsChinese(const std::string& text) {
 std::string InLanguage(int language, const char* simplified, const char* english, const char* traditional) {
   return language == 1 ? simplified : language == 2 ? traditional : english;
 }
-
-// The program's log lines while it lives.
-class CBoxLanguageLog : public ICustomOutputDest {
- public:
-  CBoxLanguageLog() { CLogger::GetInstance()->SetSink(this); }
-  ~CBoxLanguageLog() override { CLogger::GetInstance()->SetSink(nullptr); }
-  void output(const std::string& text, int) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_text += text;
-  }
-  bool Has(const std::string& part) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_text.find(part) != std::string::npos;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::string m_text;
-};
 
 template <class Base>
 class BoxLanguageOn : public Base, public ::testing::WithParamInterface<int> {
@@ -105,8 +85,36 @@ class BoxLanguageOn : public Base, public ::testing::WithParamInterface<int> {
 };
 
 using BoxLanguage = BoxLanguageOn<shell::test::QuietProgramTest>;
-// Serial lasers answer in real time.
-using LaserBoxLanguage = BoxLanguageOn<shell::test::QuietProgramOnRealClockTest>;
+
+// The program on a machine whose serial laser is the peer (serial lasers answer in real
+// time).
+class LaserBoxLanguage : public BoxLanguageOn<shell::test::QuietProgramOnRealClockTest> {
+ protected:
+  void TearDown() override {
+    BoxLanguageOn::TearDown();
+    if (!m_port.empty()) ::unsetenv(m_port.c_str());
+  }
+  // Started as administrator on machine number `machine` with its laser on the peer, the
+  // window shown.
+  void StartWithLaser(int machine, const platform::serial::ScriptedPeer& laser) {
+    constexpr int kPort = 61;
+    m_port = "CORVANE_COM" + std::to_string(kPort);
+    ::setenv(m_port.c_str(), laser.DevicePath().c_str(), 1);
+    shell::test::WriteFile(home / "HwConf.dat", std::to_string(machine) + "\r\n");
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+    ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+    ASSERT_NE(program->App().Cutter().Laser(), nullptr);
+    program->Frame().show();
+  }
+  // A panel button the operator can press.
+  QAbstractButton* PanelButton(int id) {
+    auto* button = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
+    return button && button->isEnabled() ? button : nullptr;
+  }
+
+ private:
+  std::string m_port;
+};
 
 TEST_P(BoxLanguage, TheFocusSearchRefusesAWrongEntryInTheInterfaceLanguage) {
   const int language = GetParam();
@@ -235,7 +243,6 @@ INSTANTIATE_TEST_SUITE_P(Languages, BoxLanguage, ::testing::Values(0, 1, 2),
 // Machine number 19's UV laser reports a status code: the semi-automatic run does not
 // start, and the operator reads the code's text in the interface language.
 TEST_P(LaserBoxLanguage, TheUvLasersStatusCodeRefusesTheRunInTheInterfaceLanguage) {
-  constexpr int kPort = 61;
   platform::serial::ScriptedPeer laser([](const std::string& request) -> std::string {
     const std::string body = request.substr(0, request.find('\r'));
     if (body.empty() || body[0] != '?') return "OK      \r\n";
@@ -243,17 +250,11 @@ TEST_P(LaserBoxLanguage, TheUvLasersStatusCodeRefusesTheRunInTheInterfaceLanguag
     value.resize(8, ' ');
     return value + "\r\n";
   });
-  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
-  shell::test::WriteFile(home / "HwConf.dat", "19\r\n");
-  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
-  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
-  ASSERT_NE(program->App().Cutter().Laser(), nullptr);
-  program->Frame().show();
-  auto* repeat = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(1033));
+  ASSERT_NO_FATAL_FAILURE(StartWithLaser(19, laser));
+  QAbstractButton* repeat = PanelButton(1033);
   ASSERT_NE(repeat, nullptr);
-  ASSERT_TRUE(repeat->isEnabled());
   const size_t before = prompts.Prompts().size();
-  CBoxLanguageLog log;
+  shell::test::CLogLines log;
   QTest::mouseClick(repeat, Qt::LeftButton);
   EXPECT_EQ(Shown(before, InLanguage("激光头温度过高不能加工！", "Laser head temperature too high: the job cannot be cut!",
                                       "雷射頭溫度過高不能加工！")),
@@ -263,13 +264,11 @@ TEST_P(LaserBoxLanguage, TheUvLasersStatusCodeRefusesTheRunInTheInterfaceLanguag
   EXPECT_TRUE(log.Has(InLanguage("激光头温度过高不能加工", "Laser head temperature too high: the job cannot be cut",
                                  "雷射頭溫度過高不能加工")));
   EXPECT_FALSE(program->Frame().Control()->IsCycleRunning());
-  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
 }
 
 // Machine number 32's laser reports code 26, the vendor's fault 30: Start refuses with
 // the fault in the interface language.
 TEST_P(LaserBoxLanguage, TheMachine32LasersFaultRefusesTheStartInTheInterfaceLanguage) {
-  constexpr int kPort = 62;
   // 55, group, command, 03, three data bytes, sum: the status query (46 34) gets the code
   // in byte 5; every other frame is acknowledged with its own bytes.
   platform::serial::ScriptedPeer laser(
@@ -280,20 +279,14 @@ TEST_P(LaserBoxLanguage, TheMachine32LasersFaultRefusesTheStartInTheInterfaceLan
         return request;
       },
       "");
-  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
-  shell::test::WriteFile(home / "HwConf.dat", "32\r\n");
-  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
   // A fly-cut machine starts without a job split into blocks.
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "SupportFlyCut", "1"));
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "FlyCutType", "1"));
-  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
-  ASSERT_NE(program->App().Cutter().Laser(), nullptr);
-  program->Frame().show();
-  auto* start = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(1940));
+  ASSERT_NO_FATAL_FAILURE(StartWithLaser(32, laser));
+  QAbstractButton* start = PanelButton(1940);
   ASSERT_NE(start, nullptr);
-  ASSERT_TRUE(start->isEnabled());
   const size_t before = prompts.Prompts().size();
-  CBoxLanguageLog log;
+  shell::test::CLogLines log;
   QTest::mouseClick(start, Qt::LeftButton);
   EXPECT_EQ(Shown(before, InLanguage("华快激光器：30 种子源频率失锁,不能加工！",
                                       "Huakuai laser: 30 seed source frequency lock lost: the job cannot be cut!",
@@ -303,7 +296,6 @@ TEST_P(LaserBoxLanguage, TheMachine32LasersFaultRefusesTheStartInTheInterfaceLan
   // The vendor's text is logged as it stands, whatever the language.
   EXPECT_TRUE(log.Has("华快激光器：30 种子源频率失锁,不能加工"));
   EXPECT_FALSE(program->Frame().Control()->IsCycleRunning());
-  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LaserBoxLanguage, ::testing::Values(0, 1, 2),
