@@ -688,6 +688,8 @@ bool CCorvaneProgram::Start() {
     };
     exchange.readyDrills = [this] { return FlyReadyDrills(m_view->JobContext()); };
     exchange.resetView = [this] { m_view->RedrawClearedJob(); };
+    // The unlock buttons of both pages ask through the program's password prompt.
+    exchange.askPassword = [] { return AskSettingsPassword(QApplication::activeWindow()); };
     exchange.refreshLayerPanes = [this] {
       if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg")))
         layers->RefreshPagesFromTable();
