@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -195,6 +196,10 @@ bool IsBlockGridCell(const QString& name) {
   static const QRegularExpression cell("^cell[0-9]+_[0-9]+$");
   return cell.match(name).hasMatch();
 }
+
+// Where the reader names a field's edit menu: Qt makes it in the interface language,
+// whatever language its window is made in.
+constexpr const char* kEditMenu = " edit menu";
 
 // Reads every text a window shows: its caption, and its visible controls (the pages of
 // tab and stacked widgets all, as the operator reaches each by its tab).
@@ -378,22 +383,30 @@ class CTextReader {
     for (QWidget* w : window->findChildren<QWidget*>()) {
       if (w->window() != window || !w->isVisibleTo(window)) continue;
       const bool custom = w->contextMenuPolicy() == Qt::CustomContextMenu;
-      const bool handler =
-          w->contextMenuPolicy() == Qt::DefaultContextMenu && own.match(w->metaObject()->className()).hasMatch();
+      // The fields' edit menus are Qt's own; a spin box's field shows its box's menu.
+      const bool field = qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                         qobject_cast<QAbstractSpinBox*>(w) ||
+                         (qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()));
+      const bool handler = w->contextMenuPolicy() == Qt::DefaultContextMenu &&
+                           (field || own.match(w->metaObject()->className()).hasMatch());
       if (!custom && !handler) continue;
       auto* view = qobject_cast<QAbstractItemView*>(w);
       QWidget* target = view ? view->viewport() : w;
       QPoint at = target->rect().center();
       if (view && view->model() && view->model()->rowCount() > 0 && view->model()->columnCount() > 0)
         at = view->visualRect(view->model()->index(0, 0)).center();
-      const std::string where = name + " " + w->metaObject()->className() + " " + w->objectName().toStdString() + " menu";
+      const std::string where = name + " " + w->metaObject()->className() + " " + w->objectName().toStdString() +
+                                (field && !custom ? std::string(kEditMenu) : std::string(" menu"));
       ReadClickMenu(
           [&] {
             if (custom) {
               emit w->customContextMenuRequested(at);
             } else {
-              // Straight to the control: its handler, not a parent's.
-              QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+              // Straight to the control: its handler, not a parent's. A scroll area takes
+              // the menu key's request itself (a mouse's goes through its viewport).
+              const auto reason =
+                  qobject_cast<QAbstractScrollArea*>(w) ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse;
+              QContextMenuEvent click(reason, at, target->mapToGlobal(at));
               static_cast<QObject*>(w)->event(&click);
             }
           },
@@ -436,7 +449,8 @@ TJudgement JudgeTexts(const CTextReader& reader, int language) {
       ++result.allowed;
       continue;
     }
-    const bool simplifiedOnly = SimplifiedOnlyWindows().count(window) != 0;
+    const bool simplifiedOnly =
+        SimplifiedOnlyWindows().count(window) != 0 && shown.where.find(kEditMenu) == std::string::npos;
     if (simplifiedOnly && language != 1 && HasChinese(shown.text)) ++result.allowed;
     const int judged = simplifiedOnly ? 1 : language;
     std::string why;
