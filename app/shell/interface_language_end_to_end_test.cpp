@@ -68,7 +68,9 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/core/message_ids.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/frame_status_bar.h"
 #include "app/shell/language_judge.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
@@ -631,6 +633,10 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   // The main window (with the mark list's menu), its application menu and the canvas
   // menus without and with a selection.
   reader.ReadWindow(&frame, "main window");
+  // The status bar's progress box as a finished run leaves it: painted, not a label.
+  frame.HandleMessage({WM_SET_PROGRESS, static_cast<uint64_t>(-1), 0});
+  ASSERT_NE(frame.StatusBarEx(), nullptr);
+  reader.Add(frame.StatusBarEx()->ProgressText(), "main window status bar progress");
   if (frame.AppMenu()) reader.ReadMenu(frame.AppMenu()->Menu(), "application menu");
   ASSERT_NO_FATAL_FAILURE(ReadCanvasMenu(reader, "canvas menu"));
   Handle(DVDrill) drill;
