@@ -129,8 +129,10 @@ const std::map<std::string, const char*>& RecordLists() {
 const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() {
   static const std::map<std::pair<std::string, QString>, const char*> texts = {
       {{"window 626", "默认"}, "the default vision template's name, stored as it stands in every language"},
-      {{"window 269", "默认参数"}, "the default layer parameter set is listed by its stored name outside English, the name of its file"},
-      {{"window 654", "默认参数"}, "the default layer parameter set is listed by its stored name outside English, the name of its file"},
+      {{"window 269", "默认参数"},
+       "the default layer parameter set is listed by its stored name outside English, the name of its file"},
+      {{"window 654", "默认参数"},
+       "the default layer parameter set is listed by its stored name outside English, the name of its file"},
       {{"window 248", "No."}, "the locate module list's running-number column is headed so in every language"},
       {{"window 269", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
       {{"window 654", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
@@ -224,20 +226,12 @@ class CTextReader {
   void ReadClickMenu(const std::function<void()>& click, const std::string& where) {
     QTimer picker;
     picker.setInterval(10);
-    QObject::connect(&picker, &QTimer::timeout, [&] {
-      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        ReadMenu(menu, where);
-        menu->close();
-      }
-    });
+    QObject::connect(&picker, &QTimer::timeout, [&] { ReadShownMenu(where); });
     picker.start();
     click();
     QCoreApplication::processEvents();
     picker.stop();
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      ReadMenu(menu, where);
-      menu->close();
-    }
+    ReadShownMenu(where);
   }
 
   void ReadMenu(QMenu* menu, const std::string& where) {
@@ -295,7 +289,8 @@ class CTextReader {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) Add(edit->placeholderText(), where + " placeholder");
     if (auto* edit = qobject_cast<QTextEdit*>(w)) Add(edit->placeholderText(), where + " placeholder");
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) Add(edit->placeholderText(), where + " placeholder");
-    if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w)) ReadCells(view, where);
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w))
+      ReadCells(view, where);
     if (auto* label = qobject_cast<QLabel*>(w)) {
       Add(label->text(), where);
       // Every label shows its text, but for lamps and colour squares (a label coloured by
@@ -414,6 +409,18 @@ class CTextReader {
           },
           where);
     }
+  }
+
+  // The menu open now, read whole and closed. Each click makes its menu anew (one may
+  // take the place of a menu read before): none is taken for one read already.
+  void ReadShownMenu(const std::string& where) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    std::set<QMenu*> read;
+    std::swap(read, m_menus);
+    ReadMenu(menu, where);
+    std::swap(read, m_menus);
+    menu->close();
   }
 
   std::set<QMenu*> m_menus;
