@@ -1,7 +1,6 @@
 #include "app/shell/frame_process_host.h"
 
 #include <QCoreApplication>
-#include <QInputDialog>
 #include <QMetaObject>
 #include <QThread>
 
@@ -9,6 +8,7 @@
 #include "app/process/process_dialog.h"
 #include "app/process/progress_dialog.h"
 #include "app/shell/core/logger.h"
+#include "app/shell/prompt_windows.h"
 
 CFrameProcessHost::CFrameProcessHost(CProcessDialog& dialog, StopReturnHomeDlg& stopHome)
     : m_dialog(dialog), m_stopHome(stopHome) {
@@ -204,11 +204,7 @@ void CFrameProcessHost::RunStopHomeDialog(std::function<bool()> homingRuns) {
 void CFrameProcessHost::CloseStopHomeDialog() { m_stopHome.HomingDone(); }
 
 std::optional<std::string> CFrameProcessHost::AskPassword() {
-  bool ok = false;
-  const QString entered =
-      QInputDialog::getText(&m_dialog, "Corvane", "Password", QLineEdit::Password, QString(), &ok);
-  if (!ok) return std::nullopt;
-  return entered.toStdString();
+  return AskSettingsPassword(&m_dialog);
 }
 
 void CFrameProcessHost::Start() {
