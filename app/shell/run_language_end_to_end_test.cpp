@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -358,13 +357,7 @@ TEST_P(RunLanguage, WhatAnArrayRunShowsSpeaksTheInterfaceLanguage) {
     QCoreApplication::processEvents();
     window = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
     ASSERT_NE(window, nullptr) << "the array window";
-    const std::string password = LoadSettingsPassword(home.Path());
-    QTimer::singleShot(0, window, [password] {
-      if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-        box->setTextValue(QString::fromStdString(password));
-        box->accept();
-      }
-    });
+    shell::test::AnswerPassword(QString::fromStdString(LoadSettingsPassword(home.Path())));
     Click(window->findChild<QAbstractButton*>("1377"));
     for (const auto& [id, value] : {std::pair{1448, "22.5"}, std::pair{1451, "0"}, std::pair{1454, "2"},
                                     std::pair{1456, "1"}})
