@@ -122,14 +122,15 @@ class CRunTexts {
     Add(bar->ProgressText(), "status bar progress box");
     Add(bar->currentMessage(), "status bar message");
   }
-  // Every window shown besides the main window, and the boxes asked for from the first
-  // one not yet read.
+  // Every window shown besides the main window (dialogs, a modal prompt, the run's own
+  // windows).
   void ReadOtherWindows(const QWidget* frame) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w == frame || !w->isVisible() || qobject_cast<QMenu*>(w)) continue;
       ReadWidget(w, "window " + w->objectName().toStdString());
     }
   }
+  // The boxes the prompt service was asked to show.
   void ReadBoxes(const std::vector<IPromptService::TPrompt>& boxes) {
     for (const IPromptService::TPrompt& box : boxes) {
       Add(QString::fromStdString(box.caption), "box caption");
