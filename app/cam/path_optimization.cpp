@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/cam/progress_info.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -141,6 +142,15 @@ class CStartGrid {
 
 }  // namespace
 
+std::string PathOrderingText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "进行路径优化[Nearest]：", "Path optimization[Nearest]: ",
+                             "進行路徑最佳化[Nearest]：");
+}
+
+std::string PathOrderedText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "路径优化完成", "Path optimization finished", "路徑最佳化完成");
+}
+
 bool CPathOptimization::Execute(IProgressInfo& progress, NCollection_Sequence<Handle(DVDrill)>& drills) {
   std::vector<Handle(DVDrill)> held;
   held.reserve(static_cast<std::size_t>(drills.Length()));
@@ -153,10 +163,10 @@ bool CPathOptimization::Execute(IProgressInfo& progress, NCollection_Sequence<Ha
 
 bool CPathOptimization::Execute(IProgressInfo& progress, std::vector<Handle(DVDrill)>& drills) {
   const int n = static_cast<int>(drills.size());
-  progress.ShowText("进行路径优化[Nearest]：", 0);
+  progress.ShowText(PathOrderingText().c_str(), 0);
   progress.ShowProgress(0, n);
   if (n == 0) {
-    progress.ShowText("Path optimization finished", 0);
+    progress.ShowText(PathOrderedText().c_str(), 0);
     progress.ShowProgress(n, n);
     progress.ShowProgress(-1, n);
     return true;
@@ -168,7 +178,9 @@ bool CPathOptimization::Execute(IProgressInfo& progress, std::vector<Handle(DVDr
     drills.erase(drills.begin());
     CLogger::GetInstance()->WriteLine(CLogger::ERROR,
                                       "[CPathOptimization::Execute]invalid drill found at first,no vertexs!");
-    progress.ShowText("路径优化失败[1]", 0);
+    progress.ShowText(
+        res::SelectLangText(res::InterfaceLanguage(), "路径优化失败[1]", "Path optimization failed[1]", "路徑最佳化失敗[1]"),
+        0);
     progress.ShowProgress(-1, n);
     return false;
   }
@@ -220,7 +232,7 @@ bool CPathOptimization::Execute(IProgressInfo& progress, std::vector<Handle(DVDr
       if (k % step == 0) progress.ShowProgress(k, n);
     }
   }
-  progress.ShowText("Path optimization finished", 0);
+  progress.ShowText(PathOrderedText().c_str(), 0);
   progress.ShowProgress(n, n);
   progress.ShowProgress(-1, n);
   return true;

@@ -3,6 +3,7 @@
 // the contour whose first vertex is nearest to the last vertex of the one just taken.
 // Contours keep their direction; only their order changes.
 
+#include <string>
 #include <vector>
 
 #include <NCollection_Sequence.hxx>
@@ -10,6 +11,10 @@
 #include "app/cam/drill.h"
 
 class IProgressInfo;
+
+/// The ordering's progress texts, in the interface language.
+std::string PathOrderingText();
+std::string PathOrderedText();
 
 class CPathOptimization {
  public:

@@ -9,6 +9,7 @@
 #include "app/cam/cam_test_util.h"
 #include "app/cam/path_optimization.h"
 #include "app/cam/progress_info.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ TEST(PathOptimizationTest, NearestStartFollowsEachEnd) {
   ASSERT_TRUE(CPathOptimization::Execute(progress, drills));
   EXPECT_EQ(Tags(drills), (std::vector<int>{1, 3, 4, 2, 5}));
   ASSERT_FALSE(progress.texts.empty());
-  EXPECT_EQ(progress.texts.front(), "进行路径优化[Nearest]：");
-  EXPECT_EQ(progress.texts.back(), "Path optimization finished");
+  EXPECT_EQ(progress.texts.front(), PathOrderingText());
+  EXPECT_EQ(progress.texts.back(), PathOrderedText());
   EXPECT_EQ(progress.positions.front(), std::make_pair(0, 5));
   EXPECT_EQ(progress.positions.back(), std::make_pair(-1, 5));
 }
@@ -81,8 +82,39 @@ TEST(PathOptimizationTest, EmptyFirstContourFailsAndIsLeftOut) {
   EXPECT_FALSE(CPathOptimization::Execute(progress, drills));
   EXPECT_EQ(Tags(drills), (std::vector<int>{2, 3}));
   EXPECT_TRUE(log.Contains("[CPathOptimization::Execute]invalid drill found at first,no vertexs!"));
-  EXPECT_EQ(progress.texts.back(), "路径优化失败[1]");
+  EXPECT_EQ(progress.texts.back(), res::SelectLangText(res::InterfaceLanguage(), "路径优化失败[1]",
+                                                       "Path optimization failed[1]", "路徑最佳化失敗[1]"));
   EXPECT_EQ(progress.positions.back(), std::make_pair(-1, 3));
+}
+
+// The ordering's progress texts speak the interface language.
+TEST(PathOptimizationTest, TheProgressTextsSpeakTheInterfaceLanguage) {
+  const int kept = res::InterfaceLanguage();
+  const struct {
+    int language;
+    std::vector<std::string> done;
+    std::string failed;
+  } cases[] = {
+      {0, {"Path optimization[Nearest]: ", "Path optimization finished"}, "Path optimization failed[1]"},
+      {1, {"进行路径优化[Nearest]：", "路径优化完成"}, "路径优化失败[1]"},
+      {2, {"進行路徑最佳化[Nearest]：", "路徑最佳化完成"}, "路徑最佳化失敗[1]"},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    NCollection_Sequence<Handle(DVDrill)> drills;
+    drills.Append(Path(1, {{0, 0}, {1, 0}}));
+    CRecordingProgress done;
+    ASSERT_TRUE(CPathOptimization::Execute(done, drills));
+    EXPECT_EQ(done.texts, c.done) << c.language;
+    drills.Append(Path(2, {}));
+    drills.Exchange(1, 2);
+    CRecordingProgress failed;
+    CLogCapture log;
+    EXPECT_FALSE(CPathOptimization::Execute(failed, drills));
+    ASSERT_FALSE(failed.texts.empty());
+    EXPECT_EQ(failed.texts.back(), c.failed) << c.language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 }  // namespace

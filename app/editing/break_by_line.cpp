@@ -129,7 +129,7 @@ int TakeBreakReference(const TJobTools& tools, TBreakReference& reference) {
     return BREAK_REF_NONE;
   }
   if (WorkList(*line).Length() > 2) {
-    tools.Notice(kBreakRefFailedText, 0);
+    tools.Notice(BreakRefFailedText(), 0);
     return BREAK_REF_NOT_A_LINE;
   }
   const TBoundRect box = line->GetOutsideRect(1);
@@ -144,11 +144,11 @@ int TakeBreakReference(const TJobTools& tools, TBreakReference& reference) {
     r.second.fMaxX += kRegionReach;
   } else {
     // Both regions would be the line's box: every contour would give its parts twice.
-    tools.Notice(kBreakRefFailedText, 0);
+    tools.Notice(BreakRefFailedText(), 0);
     return BREAK_REF_SLANTED;
   }
   reference = r;
-  tools.Notice(kBreakRefTakenText, 1000);
+  tools.Notice(BreakRefTakenText(), 1000);
   tools.Refresh();
   return BREAK_REF_TAKEN;
 }

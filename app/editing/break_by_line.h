@@ -3,10 +3,12 @@
 // regions, one on each side (800 beyond it), and every selected contour that crosses it
 // is replaced by its open parts inside each region, ending on the line.
 
+#include <string>
 #include <vector>
 
 #include "app/cam/drill.h"
 #include "app/editing/job_tools.h"
+#include "app/res/string_table.h"
 
 /// The reference and its two regions (all empty until a reference is taken).
 struct TBreakReference {
@@ -19,9 +21,14 @@ struct TBreakReference {
 /// Outcome of taking a reference.
 enum : int { BREAK_REF_TAKEN = 1, BREAK_REF_NONE = 0, BREAK_REF_NOT_A_LINE = -1, BREAK_REF_SLANTED = -2 };
 
-/// The messages of the reference button.
-inline constexpr const char* kBreakRefFailedText = "获取拆分参照失败";
-inline constexpr const char* kBreakRefTakenText = "获取成功";
+/// The messages of the reference button, in the interface language.
+inline std::string BreakRefFailedText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "获取拆分参照失败", "The split reference could not be taken",
+                             "取得拆分參照失敗");
+}
+inline std::string BreakRefTakenText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "获取成功", "Reference taken", "取得成功");
+}
 
 /// Takes the first usable selected contour (not a block border) as the reference. A
 /// contour of more than two vertices, or a line neither horizontal nor vertical, is

@@ -92,9 +92,36 @@ TEST(BreakByLine, ReferenceIsRefusedUnlessAStraightAxisLine) {
       EXPECT_EQ(reference.second.fMaxX, 3 + 800);
     } else {
       ASSERT_FALSE(bench.notices.empty());
-      EXPECT_EQ(bench.notices.back(), kBreakRefFailedText);
+      EXPECT_EQ(bench.notices.back(), BreakRefFailedText());
     }
   }
+}
+
+// The reference button's boxes speak the interface language.
+TEST(BreakByLine, TheReferenceMessagesSpeakTheInterfaceLanguage) {
+  const int kept = res::InterfaceLanguage();
+  const struct {
+    int language;
+    const char* failed;
+    const char* taken;
+  } cases[] = {{0, "The split reference could not be taken", "Reference taken"},
+               {1, "获取拆分参照失败", "获取成功"},
+               {2, "取得拆分參照失敗", "取得成功"}};
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    for (const bool slanted : {true, false}) {
+      TToolBench bench;
+      Handle(DVDrill) d = new DVDrill();
+      d->AddLineVertex({0, 0});
+      d->AddLineVertex(slanted ? TPoint2d{50, 50} : TPoint2d{50, 0});
+      bench.selected = {d};
+      TBreakReference reference;
+      TakeBreakReference(bench.tools, reference);
+      ASSERT_FALSE(bench.notices.empty());
+      EXPECT_EQ(bench.notices.back(), slanted ? c.failed : c.taken) << c.language;
+    }
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 TEST(BreakByLine, WithoutAReferenceNothingIsBroken) {

@@ -1,6 +1,7 @@
 #include "app/editing/layer_map_rules.h"
 
 #include "app/params/settings.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace editing {
@@ -50,13 +51,19 @@ bool CLayerMapRules::Save(CSettings& settings) const {
 }
 
 std::string CLayerMapRules::AddMessage(EAdd result, size_t count) {
+  const int language = res::InterfaceLanguage();
   switch (result) {
     case EAdd::kAdded:
     case EAdd::kAlreadyMapped: return {};
-    case EAdd::kFull: return platform::FormatC("Can not add again,reach upper limit:[%d]!", static_cast<int>(count));
-    case EAdd::kEmpty: return "Please enter the layer name";
-    case EAdd::kTooLong: return "The layer name is too long";
-    case EAdd::kBadCharacter: return "The layer name cannot hold \",\", \"~\" or \"|\"";
+    case EAdd::kFull:
+      return platform::FormatC(res::SelectLangText(language, "不能再添加，已达上限：[%d]！",
+                                                   "Can not add again,reach upper limit:[%d]!", "不能再新增，已達上限：[%d]！"),
+                               static_cast<int>(count));
+    case EAdd::kEmpty: return res::SelectLangText(language, "请输入图层名", "Please enter the layer name", "請輸入圖層名稱");
+    case EAdd::kTooLong: return res::SelectLangText(language, "图层名太长", "The layer name is too long", "圖層名稱太長");
+    case EAdd::kBadCharacter:
+      return res::SelectLangText(language, "图层名不能含有\",\"、\"~\"或\"|\"",
+                                 "The layer name cannot hold \",\", \"~\" or \"|\"", "圖層名稱不能含有\",\"、\"~\"或\"|\"");
   }
   return {};
 }

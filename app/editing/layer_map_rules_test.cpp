@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/params/settings.h"
+#include "app/res/string_table.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -39,7 +40,34 @@ TEST(LayerMapRules, AddKeepsLimitsAndAnEarlierMapping) {
   EXPECT_EQ(rules.Add("top", 11), EAdd::kAdded) << "letter case makes another name";
   for (int i = 0; rules.Map().size() < CLayerMapRules::kMaxEntries; ++i) rules.Add("L" + std::to_string(i), 8);
   EXPECT_EQ(rules.Add("one more", 8), EAdd::kFull);
-  EXPECT_EQ(CLayerMapRules::AddMessage(EAdd::kFull, 20), "Can not add again,reach upper limit:[20]!");
+}
+
+// The refusals speak the interface language.
+TEST(LayerMapRules, TheRefusalsSpeakTheInterfaceLanguage) {
+  const int kept = res::InterfaceLanguage();
+  const struct {
+    int language;
+    EAdd result;
+    const char* text;
+  } cases[] = {
+      {0, EAdd::kFull, "Can not add again,reach upper limit:[20]!"},
+      {1, EAdd::kFull, "不能再添加，已达上限：[20]！"},
+      {2, EAdd::kFull, "不能再新增，已達上限：[20]！"},
+      {0, EAdd::kEmpty, "Please enter the layer name"},
+      {1, EAdd::kEmpty, "请输入图层名"},
+      {2, EAdd::kEmpty, "請輸入圖層名稱"},
+      {0, EAdd::kTooLong, "The layer name is too long"},
+      {1, EAdd::kTooLong, "图层名太长"},
+      {2, EAdd::kTooLong, "圖層名稱太長"},
+      {0, EAdd::kBadCharacter, "The layer name cannot hold \",\", \"~\" or \"|\""},
+      {1, EAdd::kBadCharacter, "图层名不能含有\",\"、\"~\"或\"|\""},
+      {2, EAdd::kBadCharacter, "圖層名稱不能含有\",\"、\"~\"或\"|\""},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    EXPECT_EQ(CLayerMapRules::AddMessage(c.result, 20), c.text) << c.language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 TEST(LayerMapRules, RowsAreSortedNumberedAndNameMissingLayers) {

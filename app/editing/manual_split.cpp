@@ -278,8 +278,6 @@ namespace {
 
 // Layer indexes a block's contours are grouped by.
 constexpr int kLayerGroups = 49;
-constexpr const char* kOrderingText = "进行路径优化[Nearest]：";
-constexpr const char* kOrderedText = "Path optimization finished";
 
 class CSilentProgress : public IProgressInfo {
  public:
@@ -374,7 +372,7 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
   CSilentProgress silent;
   IProgressInfo& report = progress ? *progress : silent;
   const int count = static_cast<int>(blocks.size());
-  report.ShowText(kOrderingText, 0);
+  report.ShowText(PathOrderingText().c_str(), 0);
   report.ShowProgress(0, count);
   TWorkItems items;
   items.count = blocks.size();
@@ -390,7 +388,7 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
   }
   for (TBlockGroups& block : blocks) CutOffRest(block);
   if (failure) std::rethrow_exception(failure);
-  report.ShowText(kOrderedText, 0);
+  report.ShowText(PathOrderedText().c_str(), 0);
   report.ShowProgress(-1, count);
 }
 
@@ -452,7 +450,7 @@ class CBlockContourOrderer::CState {
     CSilentProgress silent;
     IProgressInfo& report = progress ? *progress : silent;
     const int count = static_cast<int>(jobBlocks.size());
-    report.ShowText(kOrderingText, 0);
+    report.ShowText(PathOrderingText().c_str(), 0);
     report.ShowProgress(0, count);
     OrderQueueAndReport(report, count);
     JoinThreads();
@@ -460,7 +458,7 @@ class CBlockContourOrderer::CState {
     for (DVBlock* block : jobBlocks) CutOffRest(*m_byBlock[block]);
     CutOffAll();
     if (m_error) std::rethrow_exception(m_error);
-    report.ShowText(kOrderedText, 0);
+    report.ShowText(PathOrderedText().c_str(), 0);
     report.ShowProgress(-1, count);
   }
 

@@ -600,7 +600,7 @@ TEST_F(ReelWindows, MarkerSectionsFillTheSectionLengthCombo) {
       EXPECT_EQ(stored.size(), t.items.size());
     }
   }
-  EXPECT_TRUE(prompts.Shown("11 section markers found; at most 10 fit the section table"));
+  EXPECT_TRUE(prompts.Shown("找到11个分段标记，分段表最多容纳10个"));
 }
 
 }  // namespace

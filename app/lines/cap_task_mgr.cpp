@@ -838,7 +838,10 @@ void CCapTaskMgr::ProcessSheet() {
   if (c.RecogniseCheckPower && ++m_sheetsSinceVisionCheck == c.PowerCheckFreq) {
     m_sheetsSinceVisionCheck = 0;
     // A failed camera check is reported; the run goes on.
-    if (!CheckPowerByVision(runner)) Alarm("通过相机识别标记点，识别失败，功率异常");
+    if (!CheckPowerByVision(runner))
+      Alarm(res::SelectLangText(res::InterfaceLanguage(), "通过相机识别标记点，识别失败，功率异常",
+                                "Recognising the marks with the camera failed: the laser power is abnormal",
+                                "透過相機識別標記點，識別失敗，功率異常"));
   }
   if (axisMode == 3 && c.EnableMixCut && c.MixProcess) RunFly2D(runner);
   if (runner->IsStopRequested()) return;

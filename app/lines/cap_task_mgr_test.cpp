@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "app/lines/cap_task_mgr.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/lines/reel_texts.h"
+#include "app/res/string_table.h"
 #include "app/process/mixed_fly_scan.h"
 #include "platform/core/text.h"
 #include "app/process/process_test_support.h"
@@ -422,6 +424,32 @@ TEST_F(ReelRun, TheCameraCheckRunsEveryFewSheetsAndAFailureDoesNotStopTheRun) {
   for (const std::string& t : prompts.Texts()) alarms += t == "通过相机识别标记点，识别失败，功率异常";
   EXPECT_EQ(alarms, 2) << "after sheets 2 and 4";
   EXPECT_TRUE(Shown(reel_text::kProcessFinished));
+}
+
+// The failed camera check's alarm speaks the interface language.
+TEST_F(ReelRun, TheCameraCheckAlarmSpeaksTheInterfaceLanguage) {
+  const int kept = res::InterfaceLanguage();
+  TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+  c.RecogniseCheckPower = 1;
+  c.PowerCheckFreq = 1;
+  c.MarkSize = 0.1;
+  const std::pair<int, const char*> cases[] = {
+      {0, "Recognising the marks with the camera failed: the laser power is abnormal"},
+      {1, "通过相机识别标记点，识别失败，功率异常"},
+      {2, "透過相機識別標記點，識別失敗，功率異常"},
+  };
+  for (const auto& [language, alarm] : cases) {
+    res::SetInterfaceLanguage(language);
+    store->Settings.Info.Language = language;  // the run's thread speaks the settings' language
+    Remake();
+    window.queue.rows.clear();
+    AddRow("1");
+    const size_t before = prompts.Texts().size();
+    ASSERT_TRUE(RunToEnd());
+    const std::vector<std::string> texts = prompts.Texts();
+    EXPECT_EQ(std::count(texts.begin() + static_cast<long>(before), texts.end(), std::string(alarm)), 1) << language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 TEST_F(ReelRun, LocatingMarksLightTheCameraRingsAtTheStart) {

@@ -29,8 +29,6 @@ const std::map<int, TLangTexts>& LineTexts() {
                                 "Left grating signal detected, unable to cut"}},
       {kTextRightCurtainUnload, {"检测到右光栅信号，不能下料", "檢測到右光柵訊號，不能下料",
                                  "Right grating signal detected, unable to unload"}},
-      {kTextLocatorStartFailed, {"启动定位线程失败，请及时处理！", "啟動定位執行緒失敗，請及時處理！",
-                                 "The locating thread could not start, please see to it!"}},
       {kTextOffsetSet, {"Set offset", "Set offset", "Set offset"}},
       {kTextOffsetReset, {"Offset reset", "Offset reset", "Offset reset"}},
       {kTextOffsetNotStored, {"只能保存前64块的偏移，该块的偏移不能设置", "只能儲存前64塊的偏移，該塊的偏移不能設定",

@@ -35,7 +35,6 @@ enum ETextId {
   kTextPlat2Timeout,
   kTextLeftCurtainUnload,
   kTextRightCurtainUnload,
-  kTextLocatorStartFailed,
   kTextOffsetSet,
   kTextOffsetReset,
   kTextOffsetNotStored,

@@ -271,7 +271,8 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
       platform::SleepMs(600);
       if (startLocate()) return;
     }
-    line.Box(line.T(dl::kTextLocatorStartFailed), IPromptService::IconNone);
+    // The product shows this one text in every language.
+    line.Box("启动定位线程失败，请及时处理！", IPromptService::IconNone);
   };
   while (true) {
     platform::SleepMs(50);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -53,6 +54,11 @@ bool ParseQueueLine(const std::string& line, TReelQueueRow* row) {
   return true;
 }
 
+// A file message in the interface language.
+std::string QueueText(const char* simplified, const char* english, const char* traditional) {
+  return res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional);
+}
+
 }  // namespace
 
 bool CReelQueue::Parse(const std::string& bytes, std::vector<TReelQueueRow>* out, std::string* error) {
@@ -68,8 +74,13 @@ bool CReelQueue::Parse(const std::string& bytes, std::vector<TReelQueueRow>* out
     TReelQueueRow row;
     if (!ParseQueueLine(line, &row)) {
       if (error)
-        *error = platform::FormatC("line %d is not a queue row (FileName with .dxf/.gbr/.cvn, CountAll, Pluse, "
-                                   "WHSize, Area): ",
+        *error = platform::FormatC(res::SelectLangText(res::InterfaceLanguage(),
+                                                       "第%d行不是队列行（FileName 须为 .dxf/.gbr/.cvn，CountAll，"
+                                                       "Pluse，WHSize，Area）：",
+                                                       "line %d is not a queue row (FileName with .dxf/.gbr/.cvn, "
+                                                       "CountAll, Pluse, WHSize, Area): ",
+                                                       "第%d行不是佇列行（FileName 須為 .dxf/.gbr/.cvn，CountAll，"
+                                                       "Pluse，WHSize，Area）："),
                                    lineNumber) +
                  platform::GbkToUtf8Lossy(line);
       return false;
@@ -103,7 +114,8 @@ bool CReelQueue::Load(const std::filesystem::path& file, std::string* error) {
   std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing, ec);
   if (error)
     *error = file.string() + ": " + why +
-             (ec ? "; the file could not be kept aside: " + ec.message() : "; kept as " + kept.string());
+             (ec ? QueueText("；文件未能另存：", "; the file could not be kept aside: ", "；檔案未能另存：") + ec.message()
+                 : QueueText("；已另存为 ", "; kept as ", "；已另存為 ") + kept.string());
   return false;
 }
 
@@ -117,7 +129,7 @@ bool CReelQueue::Save(const std::filesystem::path& file, std::string* error) con
     if (!out) {
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
-      if (error) *error = temp.string() + ": cannot be written";
+      if (error) *error = temp.string() + QueueText("：无法写入", ": cannot be written", "：無法寫入");
       return false;
     }
   }
@@ -125,7 +137,7 @@ bool CReelQueue::Save(const std::filesystem::path& file, std::string* error) con
   std::filesystem::rename(temp, file, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
-    if (error) *error = file.string() + ": cannot be replaced";
+    if (error) *error = file.string() + QueueText("：无法替换", ": cannot be replaced", "：無法取代");
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include "app/lines/reel_queue.h"
 #include "app/params/test_util.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -59,9 +60,41 @@ TEST(ReelQueueFile, AMalformedFileIsReportedAndKeptNotEmptied) {
     std::string error;
     EXPECT_FALSE(queue.Load(file, &error)) << bytes;
     EXPECT_TRUE(queue.rows.empty());
-    EXPECT_NE(error.find("line"), std::string::npos) << error;
+    EXPECT_NE(error.find("行不是队列行"), std::string::npos) << error;
     EXPECT_EQ(ReadAll(dir / "CapAutoProcessFile.dat.bad"), bytes) << "the operator's queue survives the next save";
   }
+}
+
+// The file messages speak the interface language; names and paths stay as they are.
+TEST(ReelQueueFile, TheFileMessagesSpeakTheInterfaceLanguage) {
+  const int kept = res::InterfaceLanguage();
+  const struct {
+    int language;
+    const char* badRow;
+    const char* keptAs;
+    const char* notWritten;
+  } cases[] = {
+      {0, "line 1 is not a queue row (FileName with .dxf/.gbr/.cvn, CountAll, Pluse, WHSize, Area): garbage",
+       "; kept as ", ": cannot be written"},
+      {1, "第1行不是队列行（FileName 须为 .dxf/.gbr/.cvn，CountAll，Pluse，WHSize，Area）：garbage", "；已另存为 ",
+       "：无法写入"},
+      {2, "第1行不是佇列行（FileName 須為 .dxf/.gbr/.cvn，CountAll，Pluse，WHSize，Area）：garbage", "；已另存為 ",
+       "：無法寫入"},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    params::test::TempDir dir;
+    const auto file = dir / "CapAutoProcessFile.dat";
+    WriteAll(file, "garbage\n");
+    CReelQueue queue;
+    std::string error;
+    EXPECT_FALSE(queue.Load(file, &error));
+    EXPECT_EQ(error, file.string() + ": " + c.badRow + c.keptAs + file.string() + ".bad") << c.language;
+    std::filesystem::create_directory(dir / "CapAutoProcessFile.dat.tmp");
+    EXPECT_FALSE(queue.Save(file, &error));
+    EXPECT_EQ(error, file.string() + ".tmp" + c.notWritten) << c.language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 TEST(ReelQueueFile, AFailedSaveKeepsThePreviousFile) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace reel_sections {
@@ -41,8 +42,10 @@ bool TableFromMarkers(std::vector<double> centres, double minX, double maxX, std
                       std::string* why) {
   if (static_cast<int>(centres.size()) > kMaxSections) {
     if (why)
-      *why = platform::FormatC("%d section markers found; at most %d fit the section table", int(centres.size()),
-                               kMaxSections);
+      *why = platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "找到%d个分段标记，分段表最多容纳%d个",
+                                                   "%d section markers found; at most %d fit the section table",
+                                                   "找到%d個分段標記，分段表最多容納%d個"),
+                               int(centres.size()), kMaxSections);
     return false;
   }
   std::sort(centres.begin(), centres.end());

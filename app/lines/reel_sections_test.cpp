@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/lines/reel_sections.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -77,6 +78,22 @@ TEST(ReelSections, SizesCentringAndOffsets) {
   EXPECT_DOUBLE_EQ(SectionOffset(3, 0, 60, {}), 180);
   EXPECT_DOUBLE_EQ(SectionOffset(2, 1, 60, {100, 150, 150}), 250);
   EXPECT_DOUBLE_EQ(SectionOffset(0, 1, 60, {100, 150, 150}), 0);
+}
+
+// The refusal of too many markers speaks the interface language.
+TEST(ReelSections, TooManyMarkersAreRefusedInTheInterfaceLanguage) {
+  const int kept = res::InterfaceLanguage();
+  const std::pair<int, const char*> cases[] = {{0, "11 section markers found; at most 10 fit the section table"},
+                                               {1, "找到11个分段标记，分段表最多容纳10个"},
+                                               {2, "找到11個分段標記，分段表最多容納10個"}};
+  for (const auto& [language, text] : cases) {
+    res::SetInterfaceLanguage(language);
+    std::vector<double> table;
+    std::string why;
+    EXPECT_FALSE(TableFromMarkers(std::vector<double>(11, 5.0), 0, 400, &table, &why));
+    EXPECT_EQ(why, text) << language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 }  // namespace

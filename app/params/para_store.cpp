@@ -1,5 +1,6 @@
 #include "app/params/para_store.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/core/paths.h"
@@ -35,9 +36,11 @@ int CParaStore::LoadAll()
         {&CoilAutoProc, "CoilAutoProc.ini"}, {&GlobalPara, "GlobalPara.ini"}, {&QRCodePara, "QRCodePara.ini"},
         {&QuickCarefulCut, "QuickCarefulCut.ini"}, {&FlyCutPara, "FlyCutPara.ini"},
     };
+    FailedFiles.clear();
     for (auto& [para, file] : counted) {
         if (para->Load() == 0) {
             LastLoadError = std::string(file) + "文件被损坏";
+            FailedFiles.push_back(file);
             result = 0;
         }
     }
@@ -87,7 +90,13 @@ void CParaStore::ApplyStartupAdjustments()
 
 std::string CParaStore::LoadWarningText() const
 {
-    return "加载参数失败，" + LastLoadError.Get() + "，请替换损坏文件";
+    const std::string file = FailedFiles.empty() ? std::string() : FailedFiles.back();
+    const bool languageKnown =
+        std::find(FailedFiles.begin(), FailedFiles.end(), std::string("PrefSys.ini")) == FailedFiles.end();
+    const int language = languageKnown ? Settings.Info.Language.Get() : 1;
+    if (language == 1) return "加载参数失败，" + LastLoadError.Get() + "，请替换损坏文件";
+    if (language == 2) return "載入參數失敗，" + file + "檔案已損壞，請更換損壞的檔案";
+    return "Loading the parameters failed: " + file + " is damaged. Please replace the damaged file";
 }
 
 int CParaStore::LanguageId(int language)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/params/ams_para.h"
 #include "app/params/coil_auto_proc.h"
@@ -60,7 +61,9 @@ public:
     /// SupportFlyCut, and the coil and automatic-process switches by AxisCtrlMode.
     void ApplyStartupAdjustments();
 
-    /// The operator's warning after a failed LoadAll.
+    /// The operator's warning after a failed LoadAll, in PrefSys.ini's Language; in
+    /// simplified Chinese when PrefSys.ini itself could not be read, as the language is
+    /// then unknown.
     std::string LoadWarningText() const;
 
     /// The user-interface language id of PrefSys.ini Language: 1 -> 2052 (Simplified
@@ -73,6 +76,8 @@ public:
     std::function<int(const std::filesystem::path&)> LoadZoneCalibration;
 
     ParaText LastLoadError;
+    /// The files that failed in the last LoadAll, in load order.
+    std::vector<std::string> FailedFiles;
     CCutPara CutPara;
     std::unique_ptr<CCutRecord> CutRecord;
     CDevicePara DevicePara;

@@ -55,6 +55,24 @@ TEST(ParaStoreTest, LastFailingFileIsReported)
     EXPECT_EQ(store.LoadWarningText(), "加载参数失败，PrefSys.ini文件被损坏，请替换损坏文件");
 }
 
+// The warning speaks PrefSys.ini's language; the file name stays as it is.
+TEST(ParaStoreTest, TheBrokenFileWarningSpeaksTheInterfaceLanguage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "Loading the parameters failed: TechPara.dat is damaged. Please replace the damaged file"},
+        {"1", "加载参数失败，TechPara.dat文件被损坏，请替换损坏文件"},
+        {"2", "載入參數失敗，TechPara.dat檔案已損壞，請更換損壞的檔案"},
+        {"5", "Loading the parameters failed: TechPara.dat is damaged. Please replace the damaged file"},
+    };
+    for (const auto& [language, warning] : cases) {
+        TempDir dir;
+        WriteFile(dir / "PrefSys.ini", std::string("[SYSTEM]\nLanguage=") + language + "\n");
+        CParaStore store(dir.Path());
+        EXPECT_EQ(store.LoadAll(), 0);
+        EXPECT_EQ(store.LoadWarningText(), warning) << "Language=" << language;
+    }
+}
+
 TEST(ParaStoreTest, EveryCountedFileNamesItself)
 {
     const std::pair<const char*, const char*> files[] = {

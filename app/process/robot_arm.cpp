@@ -262,6 +262,14 @@ int CMachanicalArm::MoveTravelAndWait(double position, double tolerance) {
   }
 }
 
+namespace {
+// The question of a vacuum signal that does not come or does not go.
+const char* NoVacuumQuestion() {
+  return res::SelectLangText(res::InterfaceLanguage(), "没有检测到负压信号，是否立即暂停？",
+                             "No vacuum signal was detected. Pause at once?", "沒有偵測到負壓訊號，是否立即暫停？");
+}
+}  // namespace
+
 bool CMachanicalArm::WaitInput(int bit, bool wanted, uint32_t pollMs, const std::string& logText,
                                const std::string& question, const std::function<void()>& eachPoll) {
   uint64_t start = platform::TickMs();
@@ -290,7 +298,8 @@ bool CMachanicalArm::RaiseHead(bool shake) {
     }
   }
   if (!WaitInput(kStdHeadUp, true, 50, "没有检测到气缸上升到位信号，检测超时即将退出",
-                 "没有检测到气缸上升到位信号,是否暂停!"))
+                 res::SelectLangText(res::InterfaceLanguage(), "没有检测到气缸上升到位信号,是否暂停!",
+                                     "No cylinder-up signal was detected. Pause?", "沒有偵測到氣缸上升到位訊號,是否暫停!")))
     return false;
   if (shake) Send("M32=0");
   WaitGate();
@@ -303,7 +312,9 @@ bool CMachanicalArm::LowerHead(bool suctionOn, bool suctionOffWhilePolling) {
   std::function<void()> eachPoll;
   if (suctionOffWhilePolling) eachPoll = [this] { Out(kStdSuctionOut, false); };
   if (!WaitInput(kStdHeadDown, true, 50, "没有检测到气缸下降到位信号，检测超时即将退出",
-                 "没有检测到气缸下降到位信号!,是否立即暂停!", eachPoll))
+                 res::SelectLangText(res::InterfaceLanguage(), "没有检测到气缸下降到位信号!,是否立即暂停!",
+                                     "No cylinder-down signal was detected! Pause at once?",
+                                     "沒有偵測到氣缸下降到位訊號!,是否立即暫停!"), eachPoll))
     return false;
   WaitGate();
   return !Stopped();
@@ -313,7 +324,7 @@ bool CMachanicalArm::ReleaseSuction() {
   Send("M35=0");
   platform::SleepMs(30);
   if (!In(kStdVacuum)) return true;
-  if (!WaitInput(kStdVacuum, false, 30, "没有检测到泄压信号，检测超时", "没有检测到负压信号，是否立即暂停？"))
+  if (!WaitInput(kStdVacuum, false, 30, "没有检测到泄压信号，检测超时", NoVacuumQuestion()))
     return false;
   platform::SleepMs(500);
   WaitGate();
@@ -321,14 +332,15 @@ bool CMachanicalArm::ReleaseSuction() {
 }
 
 bool CMachanicalArm::WaitVacuum() {
-  if (!WaitInput(kStdVacuum, true, 50, "没有检测到负压信号，检测超时即将退出", "真空不OK，是否立即暂停？"))
+  if (!WaitInput(kStdVacuum, true, 50, "没有检测到负压信号，检测超时即将退出", res::SelectLangText(res::InterfaceLanguage(), "真空不OK，是否立即暂停？",
+                                     "The vacuum is not OK. Pause at once?", "真空不OK，是否立即暫停？")))
     return false;
   WaitGate();
   return !Stopped();
 }
 
 bool CMachanicalArm::CheckVacuumHeld() {
-  return WaitInput(kStdVacuum, true, 50, "没有检测到负压信号，料可能已经落", "没有检测到负压信号，是否立即暂停？");
+  return WaitInput(kStdVacuum, true, 50, "没有检测到负压信号，料可能已经落", NoVacuumQuestion());
 }
 
 bool CMachanicalArm::ProbeStackHeight() {

@@ -5,6 +5,7 @@
 
 #include "app/process/process_test_support.h"
 #include "app/process/robot_arm.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -169,6 +170,26 @@ TEST_F(ArmOnSimulatedMachine, ABlockedTravelStopsItsJogEveryPollUntilTheTimeLimi
   EXPECT_GE(stopsSent, 10u) << "a jog stop at every poll until the time limit";
   EXPECT_GE(elapsed, 20000u);
   EXPECT_EQ(arm.m_nStep.load(), 7);
+}
+
+// A head that never reports up asks in the interface language; the log line stays.
+TEST_F(ArmOnSimulatedMachine, TheMissingSensorQuestionSpeaksTheInterfaceLanguage) {
+  const int kept = res::InterfaceLanguage();
+  const std::pair<int, const char*> cases[] = {{0, "No cylinder-up signal was detected. Pause?"},
+                                               {1, "没有检测到气缸上升到位信号,是否暂停!"},
+                                               {2, "沒有偵測到氣缸上升到位訊號,是否暫停!"}};
+  for (const auto& [language, question] : cases) {
+    res::SetInterfaceLanguage(language);
+    CMachanicalArm arm(Services());
+    prompts.Script(IPromptService::kNo);
+    prompts.onPrompt = [&arm](const IPromptService::TPrompt&) { arm.StopArm(); };
+    EXPECT_EQ(arm.LiftCylinder(), 0) << "stopped while asking";
+    prompts.onPrompt = nullptr;
+    ASSERT_FALSE(prompts.Texts().empty());
+    EXPECT_EQ(prompts.Texts().back(), question) << language;
+  }
+  EXPECT_TRUE(logs.Has("没有检测到气缸上升到位信号，检测超时即将退出"));
+  res::SetInterfaceLanguage(kept);
 }
 
 TEST_F(ArmOnSimulatedMachine, TeldaVersonTargetsBeyondTheUpperBoundAreClamped) {

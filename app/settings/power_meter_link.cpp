@@ -5,6 +5,7 @@
 #include "app/devices/power_check.h"
 #include "app/executor/cutter.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -32,31 +33,36 @@ std::function<double()> ExecutorPowerMeter(DVCutter& cutter, int which) {
   };
 }
 
+static std::string MeterLinkFailedText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "功率计连接失败！", "The power meter cannot be connected!",
+                             "功率計連線失敗！");
+}
+
 std::function<double()> OpenPowerMeter(CParaStore& params, DVCutter& cutter, std::string* error) {
   const int mode = params.GlobalPara.Info.NewPowerCheckMode;
   if (CPowerCheckBase* meter = cutter.PowerMeter(1)) {
     // The controller's meter has no link of its own.
     if (mode != 1 && !meter->Link().IsOpened()) {
-      if (error) *error = "功率计连接失败！";
+      if (error) *error = MeterLinkFailedText();
       return {};
     }
     return ExecutorPowerMeter(cutter, 1);
   }
   if (mode == 1) {
     if (!cutter.Mcc()) {
-      if (error) *error = "功率计连接失败！";
+      if (error) *error = MeterLinkFailedText();
       return {};
     }
     return [&cutter] { return cutter.ReadAnalogInput(1); };
   }
   std::shared_ptr<CPowerCheckBase> meter = SerialMeter(mode);
   if (!meter) {
-    if (error) *error = "功率计连接失败！";
+    if (error) *error = MeterLinkFailedText();
     return {};
   }
   const TDeviceParaInfo& d = params.DevicePara.Info;
   if (!meter->Open(d.PowerCheckPort, d.PowerCheckSerial.Get(), kMeterMessage)) {
-    if (error) *error = "功率计连接失败！";
+    if (error) *error = MeterLinkFailedText();
     return {};
   }
   // The last copy of the reader closes the link.

@@ -241,6 +241,17 @@ TEST_P(BoxLanguage, ThePanelsPasswordPromptSpeaksTheInterfaceLanguage) {
   EXPECT_EQ(button.toStdString(), InLanguage("确定", "OK", "確定"));
 }
 
+// A broken parameter file is named at start-up in the language PrefSys.ini gives.
+TEST_P(BoxLanguage, TheBrokenParameterFileWarningAtStartSpeaksTheInterfaceLanguage) {
+  shell::test::WriteFile(home / "QRCodePara.ini", "[QRCODE]\r\nInvert=\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+  EXPECT_EQ(Shown(0, InLanguage("加载参数失败，QRCodePara.ini文件被损坏，请替换损坏文件",
+                                "Loading the parameters failed: QRCodePara.ini is damaged. Please replace the damaged file",
+                                "載入參數失敗，QRCodePara.ini檔案已損壞，請更換損壞的檔案")),
+            1)
+      << ::testing::PrintToString(Texts());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, BoxLanguage, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";

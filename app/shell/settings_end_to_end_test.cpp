@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <functional>
 
+#include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
 #include "app/shell/corvane_program.h"
@@ -933,6 +934,16 @@ TEST_F(SettingsEndToEnd, PowerMapOpensOverTheConfiguredPowerMeter) {
   const auto boxes = prompts.Prompts();
   ASSERT_GT(boxes.size(), before);
   EXPECT_EQ(boxes.back().text, "功率计连接失败！");
+  // The refusal speaks the interface language.
+  const int kept = res::InterfaceLanguage();
+  for (const auto& [language, text] : {std::pair<int, std::string>{0, "The power meter cannot be connected!"},
+                                       std::pair<int, std::string>{2, "功率計連線失敗！"}}) {
+    res::SetInterfaceLanguage(language);
+    button->click();
+    ASSERT_FALSE(prompts.Prompts().empty());
+    EXPECT_EQ(prompts.Prompts().back().text, text) << language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 // The device sheet from the ribbon fits the screen on every tab (a page larger than the

@@ -132,10 +132,8 @@ int CMarkLocator::StartLocateThread() {
     platform::Clock::Current().SleepMs(kRepeatStartRetryMs);
     if (m_RepeatRunner.Start()) return 1;
   }
-  Ask(res::SelectLangText(res::InterfaceLanguage(), "启动定位线程失败，请及时处理！",
-                          "The locating thread cannot be started: see to it at once!",
-                          "啟動定位執行緒失敗，請及時處理！"),
-      kIconWarning, kButtonsOk);
+  // The product shows this one text in every language.
+  Ask("启动定位线程失败，请及时处理！", kIconWarning, kButtonsOk);
   return 0;
 }
 

@@ -578,6 +578,49 @@ TEST_F(LocatorPassTest, TheRepeatWorkerStartIsRetriedOnceInTheCustomerWorkMode) 
   EXPECT_TRUE(locator->m_RepeatRunner.WaitFinished(10000));
 }
 
+// A failed module fit names the module in the interface language.
+TEST_F(LocatorPassTest, AFailedModuleFitNamesTheModuleInTheInterfaceLanguage) {
+  const int kept = res::InterfaceLanguage();
+  const std::pair<int, std::string> cases[] = {
+      {0, ", current ModuleNum:2"}, {1, ",当前ModuleNum:2"}, {2, ",目前ModuleNum:2"}};
+  for (const auto& [language, tail] : cases) {
+    res::SetInterfaceLanguage(language);
+    // One recognised mark for each head: no fit within the deviation.
+    TMarkData set;
+    set.Reset();
+    set.m_nModuleNum = 2;
+    for (int i = 0; i < 2; ++i) {
+      set.AppendMark(10.0 * i, 0, 0);
+      set.SetMeasured(i, 10.0 * i, 0);
+      set.m_bRecognised[i] = 1;
+    }
+    CProjection head1;
+    CProjection head2;
+    EXPECT_EQ(locator->CalcDualHeadModuleResult(set, head1, head2, true), 0);
+    ASSERT_FALSE(boxes.asked.empty());
+    EXPECT_EQ(boxes.asked.back().text, locator_text::Text(locator_text::kDeviationExcess, language) + tail) << language;
+  }
+  res::SetInterfaceLanguage(kept);
+}
+
+// The failed start shows its one text whatever the interface language.
+TEST_F(LocatorPassTest, TheFailedWorkerStartShowsOneTextInEveryLanguage) {
+  const int kept = res::InterfaceLanguage();
+  auto pause = std::make_shared<platform::Event>(true, false);
+  locator->SetPauseEvent(pause);
+  Board(kPassBoard);
+  ASSERT_EQ(locator->StartLocateThread(), 1);
+  for (const int language : {0, 1, 2}) {
+    res::SetInterfaceLanguage(language);
+    EXPECT_EQ(locator->StartLocateThread(), 0);
+    ASSERT_FALSE(boxes.asked.empty());
+    EXPECT_EQ(boxes.asked.back().text, "启动定位线程失败，请及时处理！") << language;
+  }
+  res::SetInterfaceLanguage(kept);
+  locator->m_RepeatRunner.stopFlag = 1;
+  EXPECT_TRUE(locator->m_RepeatRunner.WaitFinished(10000));
+}
+
 }  // namespace
 
 namespace {

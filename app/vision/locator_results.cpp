@@ -43,7 +43,10 @@ void RotateAndShift(double x, double y, double degrees, double dx, double dy, do
 void CMarkLocator::ShowFitFailure(int status, int module, bool log) {
   int id = locator_text::kUnknownError;
   if (status >= 1 && status <= 4) id = locator_text::kTooFewMarks + (status - 1);
-  const std::string text = Text(id) + Format(",当前ModuleNum:%d", module);
+  const std::string text =
+      Text(id) +
+      Format(res::SelectLangText(res::InterfaceLanguage(), ",当前ModuleNum:%d", ", current ModuleNum:%d", ",目前ModuleNum:%d"),
+             module);
   if (log) LocatorLog(CLogger::INFO, text);
   Ask(text, status >= 1 && status <= 4 ? kIconWarning : kIconError, kButtonsOk);
 }

@@ -287,7 +287,7 @@ CBreakDrillDlg::CBreakDrillDlg(TGeometryServices services, QWidget* parent)
     const TJobTools tools = ToolsOf(m_services);
     if (!m_reference.taken) {
       // Breaking against nothing would drop every selected contour's outline.
-      tools.Notice(kBreakRefFailedText, 0);
+      tools.Notice(BreakRefFailedText(), 0);
       return;
     }
     BreakByReference(tools, m_reference);
