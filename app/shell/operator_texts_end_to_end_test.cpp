@@ -1,0 +1,213 @@
+// Texts of the running program's set-up windows in the interface language of
+// PrefSys.ini: the locate-module list, the power check's units, the block split's size
+// warnings and the IO window's signal names, each read as the operator sees them.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/factory/factory_services.h"
+#include "app/res/view_commands.h"
+#include "app/settings/device_sheet.h"
+#include "app/settings/power_check_dialog.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "app/vision/dialogs/vision_dialogs.h"
+#include "app/vision/locator.h"
+#include "platform/core/profile.h"
+#include "platform/core/text.h"
+
+namespace {
+
+// One text in the three languages.
+struct TThreeTexts {
+  const char* simplified;
+  const char* traditional;
+  const char* english;
+};
+
+class OperatorTexts : public shell::test::QuietProgramTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void Start() {
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(GetParam())));
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), GetParam());
+    program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  }
+  std::string In(const TThreeTexts& t) const {
+    return GetParam() == 1 ? t.simplified : GetParam() == 2 ? t.traditional : t.english;
+  }
+  // The texts of the boxes asked for since the first one skipped.
+  std::vector<std::string> Told(size_t from) const {
+    std::vector<std::string> texts;
+    const std::vector<IPromptService::TPrompt> asked = prompts.Prompts();
+    for (size_t i = from; i < asked.size(); ++i) texts.push_back(asked[i].text);
+    return texts;
+  }
+  // The unit shown right of a field: the label laid in the field's own cell.
+  static std::string UnitOf(QWidget& window, int id) {
+    QWidget* field = window.findChild<QWidget*>(QString::number(id));
+    if (!field) return "no field " + std::to_string(id);
+    for (QHBoxLayout* cell : window.findChildren<QHBoxLayout*>()) {
+      if (cell->indexOf(field) < 0 || cell->count() < 2) continue;
+      if (auto* unit = qobject_cast<QLabel*>(cell->itemAt(1)->widget())) return unit->text().toStdString();
+    }
+    return "";
+  }
+  // Every label's text of the window.
+  static std::vector<std::string> Labels(QWidget& window) {
+    std::vector<std::string> texts;
+    for (QLabel* l : window.findChildren<QLabel*>()) texts.push_back(l->text().toStdString());
+    return texts;
+  }
+  static bool Holds(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+// The add-to-module window lists the locator's modules by number.
+TEST_P(OperatorTexts, TheModuleListNamesEachModuleInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  program->Doc().m_jobData.m_nBlockMode = 2;
+  program->View().Dispatch(ID_BTN_ENTEREXITLOCATEMODULE);
+  program->View().Dispatch(ID_ADDTOLOCATEMODULE);
+  auto* add = dynamic_cast<CAddToLocateModuleDlg*>(program->View().Dialogs().Find("CAddToLocateModuleDlg"));
+  ASSERT_NE(add, nullptr);
+  program->App().Locator().m_LocateModules = {{2, {}}, {5, {}}};
+  QTest::mouseClick(add->findChild<QPushButton*>("2640"), Qt::LeftButton);
+  auto* list = add->findChild<QComboBox*>("2637");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->itemText(0).toStdString(), In({"模块2", "模組2", "Module 2"}));
+  EXPECT_EQ(list->itemText(1).toStdString(), In({"模块5", "模組5", "Module 5"}));
+  add->close();
+}
+
+// The power check of a one-detector machine shows the unit beside each of its fields.
+TEST_P(OperatorTexts, ThePowerCheckShowsItsUnitsInTheInterfaceLanguage) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  program->View().Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program->View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  auto* test = page->findChild<QPushButton*>("1377");
+  ASSERT_NE(test, nullptr);
+  QTest::mouseClick(test, Qt::LeftButton);
+  auto* check = page->findChild<CPowerCheckNewDlg*>();
+  ASSERT_NE(check, nullptr);
+  ASSERT_EQ(check->objectName(), "545");
+  EXPECT_EQ(UnitOf(*check, 2032), "w");
+  EXPECT_EQ(UnitOf(*check, 2025), In({"次", "次", "times"}));
+  EXPECT_EQ(UnitOf(*check, 2024), "ms");
+  EXPECT_EQ(UnitOf(*check, 2039), "%");
+  EXPECT_EQ(UnitOf(*check, 2115), "") << "the correction factor has no unit";
+  check->close();
+  sheet->close();
+}
+
+// A block wider or higher than the scanner field is told when it is typed.
+TEST_P(OperatorTexts, TheBlockSplitTellsAnOversizedBlockInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto& device = program->App().Params().DevicePara.Info;
+  const double maxWidth = device.MaxBlockWidth.Get(), maxHeight = device.MaxBlockHeight.Get();
+  ASSERT_LT(maxWidth, 60);
+  ASSERT_LT(maxHeight, 60);
+  ASSERT_GT(maxWidth, 6);
+  ASSERT_GT(maxHeight, 6);
+  program->View().Dispatch(ID_SPLITBLOCK);
+  auto* dialog = program->View().findChild<QDialog*>(QString::number(IDD_SPLIT_BLOCK));
+  ASSERT_NE(dialog, nullptr);
+  const struct {
+    int edit;
+    TThreeTexts message;
+    double maximum;
+  } cases[] = {
+      {32885,
+       {"当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.", "目前塊寬度值（ %gmm ）大於最大寬度值（ %gmm）.",
+        "The block width (%gmm) is greater than the maximum width (%gmm)."},
+       maxWidth},
+      {32886,
+       {"当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!", "目前塊高度值（ %gmm ）大於最大允許高度值（ %gmm）!",
+        "The block height (%gmm) is greater than the maximum allowed height (%gmm)!"},
+       maxHeight},
+  };
+  for (const auto& c : cases) {
+    auto* edit = dialog->findChild<QLineEdit*>(QString::number(c.edit));
+    ASSERT_NE(edit, nullptr) << c.edit;
+    const size_t before = prompts.Prompts().size();
+    edit->selectAll();
+    QTest::keyClicks(edit, "60");
+    EXPECT_EQ(Told(before), std::vector<std::string>{platform::FormatC(In(c.message).c_str(), 60.0, c.maximum)})
+        << c.edit;
+  }
+  dialog->close();
+}
+
+// The IO window of a roll-material machine names every signal and the knives' inputs,
+// which read "down in place" once the knife check is on.
+TEST_P(OperatorTexts, TheIoWindowNamesItsSignalsInTheInterfaceLanguage) {
+  std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
+  const size_t at = dev.find("AxisCtrlMode=0");
+  ASSERT_NE(at, std::string::npos);
+  dev.replace(at, 14, "AxisCtrlMode=2");
+  shell::test::WriteFile(home / "PrefDev.ini", dev);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(program->App().Params().DevicePara.Info.AxisCtrlMode.Get(), 2);
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QToolButton* io = frame.Ribbon()->Button(1803);
+  ASSERT_NE(io, nullptr);
+  const auto openIo = [&] {
+    QTest::mouseClick(io, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return program->View().Dialogs().Find("CIOStatusDialog");
+  };
+  QWidget* window = openIo();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->isVisible());
+  const std::vector<std::string> labels = Labels(*window);
+  // An input is named under its bit number, an output under its button.
+  for (const std::string& signal : {"1\n" + In({"开始", "開始", "Start"}), "12\n" + In({"激光器报警", "雷射器報警", "Laser alarm"}),
+                                    In({"红灯", "紅燈", "Red lamp"}), In({"功率计弹出", "功率計彈出", "Power meter out"})})
+    EXPECT_TRUE(Holds(labels, signal)) << signal << " in " << ::testing::PrintToString(labels);
+  const auto knife = [&window](int id) {
+    auto* l = window->findChild<QLabel*>(QString::number(id));
+    return l ? l->text().toStdString() : "no label " + std::to_string(id);
+  };
+  EXPECT_EQ(knife(2524), In({"裁刀1抬起到位", "裁刀1抬起到位", "Knife 1 up in place"}));
+  EXPECT_EQ(knife(2525), In({"裁刀2抬起到位", "裁刀2抬起到位", "Knife 2 up in place"}));
+  window->close();
+
+  program->App().Params().CoilAutoProc.Info.CheckKnifeDownUpInplace = 1;
+  window = openIo();
+  ASSERT_TRUE(window->isVisible());
+  EXPECT_EQ(knife(2524), In({"裁刀1下降到位", "裁刀1下降到位", "Knife 1 down in place"}));
+  EXPECT_EQ(knife(2525), In({"裁刀2下降到位", "裁刀2下降到位", "Knife 2 down in place"}));
+  window->close();
+}
+
+// 1 simplified Chinese, 2 traditional Chinese, 0 English.
+INSTANTIATE_TEST_SUITE_P(Languages, OperatorTexts, ::testing::Values(1, 2, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
+
+}  // namespace
