@@ -8,13 +8,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/cam/drill.h"
+#include "app/camfiles/job_data.h"
+#include "app/editing/canvas_drills.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/factory/factory_services.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
@@ -25,10 +31,12 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_ribbon.h"
+#include "app/shell/app_layer_table.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/dialogs/vision_dialogs.h"
 #include "app/vision/locator.h"
+#include "engine/api/vextral64.h"
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 
@@ -202,6 +210,77 @@ TEST_P(OperatorTexts, TheIoWindowNamesItsSignalsInTheInterfaceLanguage) {
   EXPECT_EQ(knife(2524), In({"裁刀1下降到位", "裁刀1下降到位", "Knife 1 down in place"}));
   EXPECT_EQ(knife(2525), In({"裁刀2下降到位", "裁刀2下降到位", "Knife 2 down in place"}));
   window->close();
+}
+
+// The layer window's set list asks before it deletes a set and before it switches to
+// another.
+TEST_P(OperatorTexts, TheLayerSetQuestionsAskInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  program->View().Dispatch(ID_LAYER_PARA);
+  auto* dialog = dynamic_cast<CLayerParaDlg*>(program->View().Dialogs().Find("CLayerParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  auto* list = dialog->findChild<QListWidget*>("1920");
+  auto* name = dialog->findChild<QLineEdit*>("1919");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(name, nullptr);
+  name->setText("Thin copper");
+  QTest::mouseClick(dialog->findChild<QPushButton*>("1048"), Qt::LeftButton);
+  ASSERT_GT(list->count(), 1);
+  ASSERT_EQ(list->currentItem()->text().toStdString(), "Thin copper");
+
+  size_t before = prompts.Prompts().size();
+  prompts.ScriptAnswer(IPromptService::kNo);
+  QTest::mouseClick(dialog->findChild<QPushButton*>("1192"), Qt::LeftButton);
+  EXPECT_EQ(Told(before), std::vector<std::string>{In({"点'是(Y)'删除，点'否(N)'取消", "點'是(Y)'刪除，點'否(N)'取消",
+                                                        "Click Yes to delete and no to cancel"})});
+
+  before = prompts.Prompts().size();
+  prompts.ScriptAnswer(IPromptService::kNo);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  EXPECT_EQ(Told(before),
+            std::vector<std::string>{In({"点'是(Y)'切换配置参数，点'否(N)'取消操作", "點'是(Y)'切換配置參數，點'否(N)'取消操作",
+                                         "Click 'Yes (y)' to switch configuration parameters, and click 'no (n)' to "
+                                         "cancel the operation"})});
+  EXPECT_EQ(list->currentItem()->text().toStdString(), "Thin copper") << "No keeps the set";
+  dialog->close();
+}
+
+// The manual split refuses a contour that already has its block, and a selection wider
+// than the scanner field.
+TEST_P(OperatorTexts, TheManualSplitRefusesInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  ASSERT_EQ(program->Doc().m_jobData.m_nBlockMode, 1) << "opened without blocks";
+  program->View().Dispatch(ID_BTN_MANUAL_BLOCK);
+  auto* manual = program->View().findChild<QDialog*>("541");
+  ASSERT_NE(manual, nullptr);
+  GxEngineHandle shown = ShownBlock(program->App().LayerTable().Window());
+  std::vector<Handle(DVDrill)> pads;
+  for (const Handle(DVDrill)& d : CanvasDrills(shown, IsDrillUsable))
+    if (d->m_nLayerId >= 8 && d->m_nLayerId <= 19) pads.push_back(d);
+  ASSERT_GE(pads.size(), 2u);
+  const auto addAsBlock = [&](const Handle(DVDrill)& pad) {
+    gxBlockUnselect(shown);
+    EXPECT_EQ(gxBlockSelectEnt(shown, pad->m_hEntity, 1), 1);
+    const size_t before = prompts.Prompts().size();
+    QTest::mouseClick(manual->findChild<QPushButton*>("1376"), Qt::LeftButton);
+    return Told(before);
+  };
+  EXPECT_EQ(addAsBlock(pads[0]), std::vector<std::string>{}) << "the first pad makes a block";
+  ASSERT_EQ(program->Doc().m_jobData.m_nBlockMode, 2);
+  EXPECT_EQ(addAsBlock(pads[0]),
+            std::vector<std::string>{In({"选择孔有已经分块", "選擇孔有已經分塊", "Some of the selected drills have been blocked"})});
+  ASSERT_EQ(pads.back()->m_pOwnerBlock, nullptr) << "a pad outside the new block";
+  program->App().Params().DevicePara.Info.MaxBlockWidth = 0.001;
+  program->App().Params().DevicePara.Info.MaxBlockHeight = 0.001;
+  EXPECT_EQ(addAsBlock(pads.back()),
+            std::vector<std::string>{In({"选择孔范围大于块范围不能分块", "選擇孔範圍大於塊範圍不能分塊",
+                                         "The selected drill range is larger than the block range and cannot be "
+                                         "divided into blocks"})});
+  manual->hide();
 }
 
 // 1 simplified Chinese, 2 traditional Chinese, 0 English.
