@@ -211,4 +211,12 @@ TEST(StringTableTest, TheManualSplitRefusalsReadInEnglish) {
             "The selected drill range is larger than the block range and cannot be divided into blocks");
 }
 
+// Traditional texts of the laser windows write Taiwan's word for the laser.
+TEST(StringTableTest, TheLaserSwitchesAndDelaysWriteTaiwansLaser) {
+  for (const char* key : {"开激光使能", "关激光使能", "激光开关", "开激光延时：", "关激光延时：", "开激光延时", "关激光延时"}) {
+    const std::string text = res::DialogText(key, 2);
+    EXPECT_NE(text.find("雷射"), std::string::npos) << key << " " << text;
+  }
+}
+
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QTableWidget>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +160,15 @@ TEST_P(OperatorTexts, TheBlockSplitTellsAnOversizedBlockInTheInterfaceLanguage) 
         "The block height (%gmm) is greater than the maximum allowed height (%gmm)!"},
        maxHeight},
   };
+  // The undo buttons and the regular-figure group, in the operator's words.
+  EXPECT_EQ(dialog->findChild<QPushButton*>("1376")->text().toStdString(), In({"撤销分块", "復原分塊", "Undo split"}));
+  EXPECT_EQ(dialog->findChild<QPushButton*>("2568")->text().toStdString(),
+            In({"撤销分块保留数据", "復原分塊保留資料", "Undo split retain data"}));
+  std::vector<std::string> groups;
+  for (QGroupBox* g : dialog->findChildren<QGroupBox*>()) groups.push_back(g->title().toStdString());
+  EXPECT_TRUE(Holds(groups, In({"规则图形自动计算分块参数", "規則圖形自動計算分塊參數",
+                                "Automatically calculate the block parameters to regular figures"})))
+      << ::testing::PrintToString(groups);
   for (const auto& c : cases) {
     auto* edit = dialog->findChild<QLineEdit*>(QString::number(c.edit));
     ASSERT_NE(edit, nullptr) << c.edit;
@@ -281,6 +294,39 @@ TEST_P(OperatorTexts, TheManualSplitRefusesInTheInterfaceLanguage) {
                                          "The selected drill range is larger than the block range and cannot be "
                                          "divided into blocks"})});
   manual->hide();
+}
+
+// The locate-module deletion window names the modules as the other module windows do.
+TEST_P(OperatorTexts, TheLocateModuleDeletionSpeaksTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  program->Doc().m_jobData.m_nBlockMode = 2;
+  shared_ptr_s<DVLocateModule> module(new DVLocateModule());
+  module->nNumber = 2;
+  program->Doc().m_jobData.m_blockData.m_seqLocateModules.Append(module);
+  program->View().Dispatch(ID_BTN_ENTEREXITLOCATEMODULE);
+  std::string caption, label;
+  std::vector<std::string> headers;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown = dialog->objectName() == "248";
+    caption = dialog->windowTitle().toStdString();
+    if (auto* list = dialog->findChild<QTableWidget*>("list")) {
+      for (int c = 0; c < list->columnCount(); ++c)
+        if (QTableWidgetItem* h = list->horizontalHeaderItem(c)) headers.push_back(h->text().toStdString());
+    }
+    if (auto* text = dialog->findChild<QLabel*>("label")) label = text->text().toStdString();
+    dialog->reject();
+  });
+  program->View().Dispatch(ID_BTN_DELETELOCATEMODULE);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(caption, In({"删除定位模块", "刪除定位模組", "Delete Locate Module"}));
+  EXPECT_EQ(headers, (std::vector<std::string>{"No.", In({"模块编号", "模組編號", "Module No."}),
+                                               In({"模块颜色", "模組顏色", "Module Color"})}));
+  EXPECT_EQ(label, In({"定位模块列表(编号为1的块表示全局块，编号大于1表示局部块)：",
+                       "定位模組列表(編號為1的模組表示全域模組，編號大於1表示局部模組)：",
+                       "Locate modules (number 1 is the global module, numbers above 1 are local modules):"}));
 }
 
 // 1 simplified Chinese, 2 traditional Chinese, 0 English.
