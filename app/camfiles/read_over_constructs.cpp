@@ -1,28 +1,38 @@
 #include "app/camfiles/read_over_constructs.h"
 
-#include <cstring>
-
 #include "app/shell/core/logger.h"
 
 namespace {
 
 struct TMeaning {
   const char* code;
-  const char* meaning;
+  const char* simplified;
+  const char* english;
+  const char* traditional;
 };
 
 // What each construct does in the file, and what the contours lack because of it.
 constexpr TMeaning kMeanings[] = {
-    {"KO", "knockout: the knocked-out area is not cleared"},
-    {"IR", "image rotation: the image is not rotated"},
-    {"RO", "rotation: the image is not rotated"},
-    {"AS", "axis select: the axes are not exchanged"},
-    {"IF", "include file: the included file is not read"},
+    {"KO", "挖空：挖空区域未被清除", "knockout: the knocked-out area is not cleared", "挖空：挖空區域未被清除"},
+    {"IR", "图像旋转：图像未被旋转", "image rotation: the image is not rotated", "影像旋轉：影像未被旋轉"},
+    {"RO", "旋转：图像未被旋转", "rotation: the image is not rotated", "旋轉：影像未被旋轉"},
+    {"AS", "轴选择：两轴未被交换", "axis select: the axes are not exchanged", "軸選擇：兩軸未被交換"},
+    {"IF", "包含文件：包含的文件未被读取", "include file: the included file is not read", "包含檔案：包含的檔案未被讀取"},
 };
+
+constexpr TMeaning kUnsupported = {"", "不支持", "not supported", "不支援"};
 
 }  // namespace
 
 namespace camfiles {
+
+std::string ReadOverMeaning(const std::string& code, int language) {
+  const TMeaning* meaning = &kUnsupported;
+  for (const TMeaning& m : kMeanings) {
+    if (code == m.code) meaning = &m;
+  }
+  return language == 1 ? meaning->simplified : language == 2 ? meaning->traditional : meaning->english;
+}
 
 void NoteReadOverConstruct(std::vector<TCamFileConstruct>& constructs, const char* code, int line) {
   for (const TCamFileConstruct& c : constructs) {
@@ -30,10 +40,7 @@ void NoteReadOverConstruct(std::vector<TCamFileConstruct>& constructs, const cha
   }
   TCamFileConstruct c;
   c.strCode = code;
-  c.strMeaning = "not supported";
-  for (const TMeaning& m : kMeanings) {
-    if (std::strcmp(m.code, code) == 0) c.strMeaning = m.meaning;
-  }
+  c.strMeaning = ReadOverMeaning(code, 3);
   c.nFirstLine = line;
   CLogger::GetInstance()->WriteLine(CLogger::WARNING,
                                     "Line %d: %s is not supported (%s); the contours may differ from the file's image.",

@@ -14,6 +14,7 @@
 #include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/message_port.h"
@@ -40,6 +41,11 @@ void CopyText(char* to, size_t size, const std::string& text) {
 }
 
 TFly2DSharedStatus FreshStatus() { return {}; }
+
+std::string StartFailedText() {
+    return res::SelectLangText(res::InterfaceLanguage(), "启动二维飞行切割失败",
+                               "The two-dimensional fly cut could not be started", "啟動二維飛行切割失敗");
+}
 
 }  // namespace
 
@@ -127,8 +133,10 @@ int CFlyScan2DMgr::Prepare() {
     m_errors.Clear();
     const int result = m_scanner.Prepare(&m_errors);
     if (result == 0) {
-        Show(std::string("数据准备过程中发生错误：") + "\n" + "---------------------" + "\n" + m_errors.GetErrString(),
-             true);
+        const char* intro = res::SelectLangText(res::InterfaceLanguage(), "数据准备过程中发生错误：",
+                                                "An error occurred while the data was prepared:",
+                                                "資料準備過程中發生錯誤：");
+        Show(std::string(intro) + "\n" + "---------------------" + "\n" + m_errors.GetErrString(), true);
     }
     return result;
 }
@@ -136,12 +144,12 @@ int CFlyScan2DMgr::Prepare() {
 int CFlyScan2DMgr::StartFly() {
     if (m_flyRunner.IsRunning()) {
         // A running fly is left alone.
-        Show("启动二维飞行切割失败", true);
+        Show(StartFailedText(), true);
         return 1;
     }
     m_lastFlyResult = 0;
     if (!m_flyRunner.Start()) {
-        Show("启动二维飞行切割失败", true);
+        Show(StartFailedText(), true);
         // The caller must know that nothing flies: it reports and ends the job.
         return 0;
     }

@@ -15,6 +15,7 @@
 #include "app/executor/executor_test_util.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/message_ids.h"
 #include "platform/machine/machine.h"
 #include "platform/serial/scripted_peer.h"
@@ -319,8 +320,14 @@ TEST_F(Fly2DJob, StartingARunningFlyIsReportedAndLeavesItAlone) {
     ASSERT_EQ(mgr.Prepare(), 1);
     ASSERT_EQ(mgr.StartFly(), 1);
     ASSERT_TRUE(mgr.IsFlying());
-    EXPECT_EQ(mgr.StartFly(), 1);
-    EXPECT_EQ(shown, std::vector<std::string>{"启动二维飞行切割失败"});
+    // The refusal in each interface language.
+    for (int language : {1, 3, 2}) {
+        res::SetInterfaceLanguage(language);
+        EXPECT_EQ(mgr.StartFly(), 1);
+    }
+    res::SetInterfaceLanguage(1);
+    EXPECT_EQ(shown, (std::vector<std::string>{"启动二维飞行切割失败", "The two-dimensional fly cut could not be started",
+                                               "啟動二維飛行切割失敗"}));
     ASSERT_TRUE(mgr.FlyRunner().WaitFinished(60000));
     EXPECT_TRUE(mgr.LastFlyCompleted());
     double length = 0;
@@ -349,9 +356,18 @@ TEST_F(Fly2DJob, AFailedPrepareNeverFliesThePreviousPlan) {
     mgr.SetMessageSink([&](const std::string& text, bool) { warning = text; });
     mgr.Drills().clear();
     EXPECT_EQ(cutter->AddDrillsToFly2D(), 0);
-    EXPECT_EQ(mgr.Prepare(), 0);
-    EXPECT_EQ(warning.rfind("数据准备过程中发生错误：\n---------------------\n", 0), 0u) << warning;
-    EXPECT_NE(warning.find("No drills"), std::string::npos) << "the reasons follow";
+    const struct {
+        int language;
+        const char* intro;
+    } languages[] = {{3, "An error occurred while the data was prepared:"},
+                     {2, "資料準備過程中發生錯誤："},
+                     {1, "数据准备过程中发生错误："}};
+    for (const auto& l : languages) {
+        res::SetInterfaceLanguage(l.language);
+        EXPECT_EQ(mgr.Prepare(), 0);
+        EXPECT_EQ(warning.rfind(std::string(l.intro) + "\n---------------------\n", 0), 0u) << warning;
+        EXPECT_NE(warning.find("No drills"), std::string::npos) << "the reasons follow";
+    }
     EXPECT_TRUE(mgr.Scanner().Plan().empty());
     ASSERT_EQ(mgr.StartFly(), 1);
     ASSERT_TRUE(mgr.FlyRunner().WaitFinished(10000));

@@ -17,6 +17,8 @@
 #include "app/devices/power_check.h"
 #include "app/motion/device_factory.h"
 #include "app/params/para_store.h"
+#include "app/process/laser_status_texts.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/clock.h"
 #include "platform/core/paths.h"
@@ -28,26 +30,6 @@ using platform::FormatC;
 namespace lv = line_vars;
 
 void LaserLog(int level, const std::string& text) { CLogger::GetInstance()->WriteLine(level, "%s", text.c_str()); }
-
-struct TLaserCode {
-  int code;
-  const char* text;
-};
-
-// Status codes of laser type 32 that forbid processing; code 26 reports as number 30.
-constexpr TLaserCode kHuakuaiCodes[] = {
-    {1, "华快激光器：1 FPGA 通信异常"},           {2, "华快激光器：2 冷水器的水流量和温度异常"},
-    {3, "华快激光器：3 种子源打开异常"},          {4, "华快激光器：4 种子源 LD1 功率设定不成功"},
-    {5, "华快激光器：5 种子源 LD2 功率设定不成功"}, {6, "华快激光器：6 打开预放大不成功"},
-    {7, "华快激光器：7 预放大反馈电压过低"},      {8, "华快激光器：8 打开放大级 1 不成功"},
-    {9, "华快激光器：9 放大级 1 反馈电压过低"},   {10, "华快激光器：10 打开放大级 2 不成功"},
-    {11, "华快激光器：11 打开放大级 2 不成功"},   {12, "华快激光器：12 打开放大级 3 不成功"},
-    {13, "华快激光器：13 放大级 3 反馈电压过低"}, {14, "华快激光器：14 种子源温度异常"},
-    {19, "华快激光器：19 紫外腔 TC1 温度异常"},   {20, "华快激光器：20 紫外腔 TC2 温度异常"},
-    {22, "华快激光器：22 预放大反馈电压超过上限值"}, {23, "华快激光器：23 放大级 1 反馈电压超过上限值"},
-    {24, "华快激光器：24 放大级 2 反馈电压超过上限值"}, {25, "华快激光器：25 放大级 3 反馈电压超过上限值"},
-    {26, "华快激光器：30 种子源频率失锁"},
-};
 
 }  // namespace
 
@@ -133,11 +115,13 @@ int CCapTaskMgr::CheckLaserStatus() {
   XILaser* laser = m_s.cutter->Laser();
   if (type == 32) {
     const int code = laser ? laser->GetErrorCode() : 0;
-    for (const TLaserCode& e : kHuakuaiCodes) {
-      if (e.code != code) continue;
-      LaserLog(CLogger::ERROR, std::string(e.text) + ",不能加工");
+    if (const laser_status::TLaserFault* fault = laser_status::Machine32Fault(code)) {
+      // Logged as the vendor words it; the operator's box speaks the interface language.
+      LaserLog(CLogger::ERROR, std::string(fault->simplified) + ",不能加工");
+      const int language = res::InterfaceLanguage();
       std::lock_guard<std::mutex> lock(m_faultLock);
-      m_laserFault = std::string(e.text) + "，不能加工";
+      m_laserFault = std::string(laser_status::FaultText(*fault, language)) +
+                     res::SelectLangText(language, "，不能加工", ": the job cannot be cut", "，不能加工");
       return 0;
     }
     LaserLog(CLogger::INFO, FormatC("Laser hua kuai status check ok:%d", code));
@@ -151,7 +135,8 @@ int CCapTaskMgr::CheckLaserStatus() {
     if (std::fabs(set - read) > 5) {
       LaserLog(CLogger::ERROR, "国神激光器功率报警不能加工");
       std::lock_guard<std::mutex> lock(m_faultLock);
-      m_laserFault = "国神激光器功率报警不能加工";
+      m_laserFault = res::SelectLangText(res::InterfaceLanguage(), "国神激光器功率报警不能加工",
+                                         "Guoshen laser power alarm: the job cannot be cut", "國神雷射功率報警不能加工");
       return 0;
     }
     LaserLog(CLogger::INFO, "国神激光器功率检测正常，准备加工");

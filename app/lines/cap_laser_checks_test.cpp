@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "app/res/string_table.h"
 #include "app/devices/laser_phony.h"
 #include "app/lines/cap_task_mgr.h"
 #include "app/motion/vision_device.h"
@@ -137,6 +138,24 @@ TEST_F(ReelLaserType32, StatusCodesOfTheLaserStopTheLine) {
       EXPECT_EQ(mgr->LaserFault(), c.fault);
     }
   }
+}
+
+TEST_F(ReelLaserType32, TheFaultSpeaksTheInterfaceLanguage) {
+  const int saved = res::InterfaceLanguage();
+  const struct {
+    int language;
+    const char* fault;
+  } cases[] = {{1, "华快激光器：30 种子源频率失锁，不能加工"},
+               {2, "華快雷射：30 種子源頻率失鎖，不能加工"},
+               {3, "Huakuai laser: 30 seed source frequency lock lost: the job cannot be cut"}};
+  laser->code = 26;
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    mgr->PrepareLaser(0, 0);
+    EXPECT_EQ(mgr->m_laserReady.load(), 0);
+    EXPECT_EQ(mgr->LaserFault(), c.fault) << c.language;
+  }
+  res::SetInterfaceLanguage(saved);
 }
 
 TEST_F(ReelLaserType38, ThePowerReadBackMustMatchTheSetPower) {

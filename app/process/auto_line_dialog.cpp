@@ -108,18 +108,20 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
   fileSwitch->hide();
   QCheckBox* clamp = check(kClamp, "夹紧到位检测");
   clamp->hide();
-  // The conveyor line's width and direction.
+  // The conveyor line's width and direction, shown in its window only, so in simplified
+  // Chinese only.
+  const auto conveyorText = [](const char* simplified) { return QString::fromUtf8(simplified); };
   auto* width = edit(2143);
   auto* base = edit(2144);
   auto* direction = new QComboBox(this);
   direction->setObjectName("1820");
-  direction->addItem(text("左进右出"));
-  direction->addItem(text("右进左出"));
-  auto* moveWidth = new QPushButton(text("移动"), this);
+  direction->addItem(conveyorText("左进右出"));
+  direction->addItem(conveyorText("右进左出"));
+  auto* moveWidth = new QPushButton(conveyorText("移动"), this);
   moveWidth->setObjectName("1379");
-  auto* widthLabel = new QLabel(text("板子宽度："), this);
-  auto* baseLabel = new QLabel(text("板子基准宽度："), this);
-  auto* directionLabel = new QLabel(text("工作模式："), this);
+  auto* widthLabel = new QLabel(conveyorText("板子宽度："), this);
+  auto* baseLabel = new QLabel(conveyorText("板子基准宽度："), this);
+  auto* directionLabel = new QLabel(conveyorText("工作模式："), this);
   body->addWidget(widthLabel, 6, 1);
   body->addWidget(width, 6, 2);
   body->addWidget(baseLabel, 7, 1);

@@ -13,6 +13,7 @@
 #include "app/params/para_store.h"
 #include "app/vision/mark_locator.h"
 #include "app/process/cycle_worker.h"
+#include "app/process/laser_status_texts.h"
 #include "app/process/power_check.h"
 #include "app/process/process_texts.h"
 #include "app/process/settings_password.h"
@@ -37,34 +38,6 @@ constexpr uint32_t kWorkerStopWaitMs = 5000;
 // How long a Start waits for the last cycle's worker to finish its end steps (controller
 // commands only, which take milliseconds; the bound is for a controller that hangs).
 constexpr uint32_t kWorkerWindDownWaitMs = 10000;
-
-// Vendor texts of the status codes of machine number 32's laser, logged as they stand.
-const char* LaserStatusText(int code) {
-  switch (code) {
-    case 1: return "华快激光器：1 FPGA 通信异常";
-    case 2: return "华快激光器：2 冷水器的水流量和温度异常";
-    case 3: return "华快激光器：3 种子源打开异常";
-    case 4: return "华快激光器：4 种子源 LD1 功率设定不成功";
-    case 5: return "华快激光器：5 种子源 LD2 功率设定不成功";
-    case 6: return "华快激光器：6 打开预放大不成功";
-    case 7: return "华快激光器：7 预放大反馈电压过低";
-    case 8: return "华快激光器：8 打开放大级 1 不成功";
-    case 9: return "华快激光器：9 放大级 1 反馈电压过低";
-    case 10: return "华快激光器：10 打开放大级 2 不成功";
-    case 11: return "华快激光器：11 打开放大级 2 不成功";
-    case 12: return "华快激光器：12 打开放大级 3 不成功";
-    case 13: return "华快激光器：13 放大级 3 反馈电压过低";
-    case 14: return "华快激光器：14 种子源温度异常";
-    case 19: return "华快激光器：19 紫外腔 TC1 温度异常";
-    case 20: return "华快激光器：20 紫外腔 TC2 温度异常";
-    case 22: return "华快激光器：22 预放大反馈电压超过上限值";
-    case 23: return "华快激光器：23 放大级 1 反馈电压超过上限值";
-    case 24: return "华快激光器：24 放大级 2 反馈电压超过上限值";
-    case 25: return "华快激光器：25 放大级 3 反馈电压超过上限值";
-    case 26: return "华快激光器：30 种子源频率失锁";
-    default: return nullptr;
-  }
-}
 
 bool IsSinglePlatformType(int type) {
   return type == 0 || type == 4 || type == 5 || type == 6 || type == 8 || type == 9;
@@ -205,12 +178,15 @@ bool CProcessControl::LaserStatusRefuses() {
   XILaser* laser = m_s.cutter->Laser();
   if (!factory || !laser || factory->HardwareNumber() != 32) return false;
   const int code = laser->GetErrorCode();
-  if (const char* text = LaserStatusText(code)) {
-    Log(CLogger::ERROR, std::string(text) + ",不能加工");
-    Ask(std::string(text) +
-            res::SelectLangText(res::InterfaceLanguage(), ",不能加工！", ": the job cannot be cut!", ",不能加工！"),
+  if (const laser_status::TLaserFault* fault = laser_status::Machine32Fault(code)) {
+    // The vendor's texts are logged as they stand; the operator reads the box in the
+    // interface language.
+    Log(CLogger::ERROR, std::string(fault->simplified) + ",不能加工");
+    const int language = res::InterfaceLanguage();
+    Ask(std::string(laser_status::FaultText(*fault, language)) +
+            res::SelectLangText(language, ",不能加工！", ": the job cannot be cut!", ",不能加工！"),
         IPromptService::IconInformation, IPromptService::ButtonsOk, 0,
-        res::SelectLangText(res::InterfaceLanguage(), "提示", "Prompt", "提示"));
+        res::SelectLangText(language, "提示", "Prompt", "提示"));
     return true;
   }
   Log(CLogger::INFO, FormatC("Laser hua kuai status check ok:%d", code));

@@ -15,6 +15,7 @@
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
 #include "app/process/cycle_worker.h"
+#include "app/process/laser_status_texts.h"
 #include "app/process/power_check.h"
 #include "app/process/process_control.h"
 #include "app/process/process_texts.h"
@@ -36,24 +37,6 @@ namespace {
 constexpr uint32_t kCyclePollMs = 50;
 constexpr uint32_t kCycleGateSliceMs = 100;
 constexpr int kNotGoingOn = -1;
-
-// Texts of machine number 19's laser status codes.
-const char* UvLaserStatusText(int code) {
-  switch (code) {
-    case 1: return "温度过高";
-    case 2: return "温度过低";
-    case 3: return "激光头温度过高";
-    case 4: return "激光头温度过低";
-    case 5: return "环境温度过高";
-    case 6: return "环境温度过低";
-    case 7: return "Interlock报警";
-    case 9: return "晶体1温度过高";
-    case 10: return "晶体1温度过低";
-    case 11: return "晶体2温度过高";
-    case 12: return "晶体2温度过低";
-    default: return "";
-  }
-}
 
 void CycleLog(int level, const std::string& text) { CLogger::GetInstance()->WriteLine(level, "%s", text.c_str()); }
 
@@ -436,11 +419,15 @@ void CProcessControl::OnBtnRepeat() {
     const int code = m_s.cutter->Laser()->GetErrorCode();
     if (code != 0) {
       OnBtnStop();
-      const std::string text = UvLaserStatusText(code);
-      Log(CLogger::ERROR, text + "不能加工");
-      Ask(text + res::SelectLangText(res::InterfaceLanguage(), "不能加工！", ": the job cannot be cut!", "不能加工！"),
-          IPromptService::IconInformation, IPromptService::ButtonsOk, 0,
-          res::SelectLangText(res::InterfaceLanguage(), "提示", "Prompt", "提示"));
+      const int language = res::InterfaceLanguage();
+      const laser_status::TLaserFault* fault = laser_status::UvLaserFault(code);
+      const std::string text = fault ? laser_status::FaultText(*fault, language) : "";
+      // A code without a text leaves the English refusal a sentence of its own.
+      const char* english = fault ? ": the job cannot be cut" : "The job cannot be cut";
+      const std::string refusal = text + res::SelectLangText(language, "不能加工", english, "不能加工");
+      Log(CLogger::ERROR, refusal);
+      Ask(refusal + res::SelectLangText(language, "！", "!", "！"), IPromptService::IconInformation, IPromptService::ButtonsOk, 0,
+          res::SelectLangText(language, "提示", "Prompt", "提示"));
       return;
     }
     Log(CLogger::INFO, "Laser status check ok");

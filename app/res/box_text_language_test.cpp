@@ -10,17 +10,22 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/res/source_reading_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using res::source_test::AppSources;
+using res::source_test::ForEachAppSource;
+using res::source_test::LastPart;
+using res::source_test::Tokens;
+using res::source_test::TToken;
 
 // Calls that put their text in a message box (or a box's caption) in front of the
 // operator.
@@ -70,6 +75,10 @@ constexpr TFixedBoxText kFixedBoxTexts[] = {
      "the custom split's texts without a number are the same in every language"},
     {"shell/custom_split_dialog.cpp", "已经存在分块线，不能再预分块",
      "the custom split's texts without a number are the same in every language"},
+    {"vision/locator_repeat.cpp", "平台1已达到抛出定位失败板数量！",
+     "the rejected-panel limit's box is one text for all languages"},
+    {"vision/locator_repeat.cpp", "平台2已达到抛出定位失败板数量！",
+     "the rejected-panel limit's box is one text for all languages"},
     {"editing/manual_split.cpp", "已经有分块不能进行一键分块",
      "the manual split's hard-coded messages show in this wording whatever the language"},
     {"editing/manual_split.cpp", "只适用于手动分块模式",
@@ -77,96 +86,9 @@ constexpr TFixedBoxText kFixedBoxTexts[] = {
 };
 
 // Boxes still showing one language that wait for their texts in the other two; the check
-// reports them apart so they are neither forgotten nor taken as product decisions.
-constexpr TFixedBoxText kNotYetTranslated[] = {
-    {"editing/dialogs/layer_para_dialog.cpp", "Light off delay cannot be negative, it will be changed to 0!",
-     "string 33280 is not yet in the string table"},
-    {"settings/scanner_cali.cpp", "已经生成过新的校正文件，不能重复生成", "calibration texts"},
-    {"settings/scanner_cali.cpp", "数据不存在，不能生成数据", "calibration texts"},
-    {"settings/scanner_cali.cpp", "Open cmdout file failed", "calibration texts"},
-    {"executor/fly_scan_2d.cpp", "数据准备过程中发生错误：", "2D fly manager"},
-    {"executor/fly_scan_2d.cpp", "启动二维飞行切割失败", "2D fly manager"},
-    {"shell/corvane_doc.cpp",
-     "The file uses constructs that are read over, so its contours may differ from its image:\\n",
-     "read-over constructs of an opened file"},
-    {"shell/core/correction_upload.cpp", "Load cali file faile", "correction upload"},
-    {"shell/frame_process_host.cpp", "Password", "the frame's password prompt"},
-    {"shell/job_reel_prep.cpp",
-     "The first section needs two marks on each side to order the companion marks", "reel mark order"},
-};
-
-struct TToken {
-  enum EKind { Name, Literal, Open, Close, Assign, End, Other } kind;
-  std::string value;
-  int line;
-};
-
-// The tokens the reader needs: names (with their scope), string literals, round
-// brackets, plain assignments and statement ends. Comments, character literals and the rest go.
-std::vector<TToken> Tokens(const std::string& s) {
-  std::vector<TToken> tokens;
-  int line = 1;
-  size_t i = 0;
-  const size_t n = s.size();
-  auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-  while (i < n) {
-    const char c = s[i];
-    if (c == '\n') {
-      ++line;
-      ++i;
-    } else if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else if (s.compare(i, 2, "//") == 0) {
-      i = s.find('\n', i);
-      if (i == std::string::npos) i = n;
-    } else if (s.compare(i, 2, "/*") == 0) {
-      const size_t end = std::min(s.find("*/", i + 2), n);
-      line += static_cast<int>(std::count(s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(end), '\n'));
-      i = end + 2;
-    } else if (c == '"') {
-      std::string text;
-      size_t j = i + 1;
-      while (j < n && s[j] != '"') {
-        if (s[j] == '\\' && j + 1 < n) text += s[j++];
-        text += s[j++];
-      }
-      tokens.push_back({TToken::Literal, text, line});
-      i = j + 1;
-    } else if (c == '\'') {
-      // A digit separator (1'000) is no character literal.
-      if (i > 0 && std::isdigit(static_cast<unsigned char>(s[i - 1]))) {
-        ++i;
-        continue;
-      }
-      size_t j = i + 1;
-      while (j < n && s[j] != '\'') j += s[j] == '\\' ? 2 : 1;
-      i = j + 1;
-    } else if (isName(c)) {
-      size_t j = i;
-      while (j < n && (isName(s[j]) || (s.compare(j, 2, "::") == 0 && j + 2 < n && isName(s[j + 2])))) {
-        j += s[j] == ':' ? 2 : 1;
-      }
-      tokens.push_back({TToken::Name, s.substr(i, j - i), line});
-      i = j;
-    } else if (c == '(' || c == ')' || c == ';') {
-      tokens.push_back({c == '(' ? TToken::Open : c == ')' ? TToken::Close : TToken::End, std::string(1, c), line});
-      ++i;
-    } else if (c == '=' && (i + 1 >= n || s[i + 1] != '=') && i > 0 &&
-               std::string("=!<>+-*/%&|^").find(s[i - 1]) == std::string::npos) {
-      tokens.push_back({TToken::Assign, "=", line});
-      ++i;
-    } else {
-      tokens.push_back({TToken::Other, std::string(1, c), line});
-      ++i;
-    }
-  }
-  return tokens;
-}
-
-std::string LastPart(const std::string& name) {
-  const size_t colon = name.rfind("::");
-  return colon == std::string::npos ? name : name.substr(colon + 2);
-}
+// reports them apart so they are neither forgotten nor taken as product decisions. Every
+// box has its three texts now.
+const std::vector<TFixedBoxText> kNotYetTranslated = {};
 
 // Words an operator reads: a Chinese character, or two Latin letters in a row outside
 // printf conversions and escapes. "Corvane", the product's name, is the same everywhere.
@@ -278,15 +200,13 @@ std::vector<TFound> FixedBoxTexts(const std::string& source, const std::string& 
   return found;
 }
 
-template <size_t N>
-bool Listed(const TFixedBoxText (&list)[N], const TFound& f) {
+template <class L>
+bool Listed(const L& list, const TFound& f) {
   return std::any_of(std::begin(list), std::end(list),
                      [&](const TFixedBoxText& a) { return f.file == a.file && f.text == a.text; });
 }
 
 bool Allowed(const TFound& f) { return Listed(kFixedBoxTexts, f); }
-
-fs::path AppSources() { return fs::path(CV_TESTDATA).parent_path() / "app"; }
 
 TEST(BoxTextLanguage, TheReaderFindsAFixedTextInEachKindOfBoxCall) {
   const std::string source = R"src(
@@ -316,22 +236,13 @@ void F() {
 }
 
 TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
-  int files = 0;
   int allowed = 0;
   int waiting = 0;
   std::vector<TFound> wrong;
   std::set<std::string> allowedSeen;
   ASSERT_TRUE(fs::is_directory(AppSources())) << AppSources();
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(AppSources())) {
-    const std::string name = e.path().filename().string();
-    const bool source = e.path().extension() == ".cpp" || e.path().extension() == ".h";
-    if (!e.is_regular_file() || !source || name.ends_with("_test.cpp") || name.ends_with("_test_support.h")) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    ++files;
-    const std::string file = fs::relative(e.path(), AppSources()).generic_string();
-    for (const TFound& f : FixedBoxTexts(text.str(), file)) {
+  const int files = ForEachAppSource([&](const std::string& file, const std::string& text) {
+    for (const TFound& f : FixedBoxTexts(text, file)) {
       if (Allowed(f)) {
         ++allowed;
         allowedSeen.insert(f.file + "|" + f.text);
@@ -342,7 +253,7 @@ TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
         wrong.push_back(f);
       }
     }
-  }
+  });
   std::sort(wrong.begin(), wrong.end(),
             [](const TFound& a, const TFound& b) { return a.file != b.file ? a.file < b.file : a.line < b.line; });
   std::printf("fixed box texts: %zu wrong; %d files read, %d allowed, %d not yet translated\n", wrong.size(), files,

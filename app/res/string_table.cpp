@@ -139,6 +139,8 @@ constexpr TStringEntry kStrings[] = {
     {IDS_CURTAIN_BLOCKS_START, "检测到平台%d有光栅信号，不能启动加工", "檢測到平台%d有光柵訊號，不能啟動加工",
      "The grating signal of platform %d is detected and the processing cannot be started"},  // frame
     {IDS_LAYER_SET_NAME_EXISTS, "切割参数名称已存在", "切割參數名稱已存在", "Cutting parameter name already exists"},
+    {IDS_LAYER_OFF_DELAY_NEGATIVE, "关激光延时不能为负数，将被改为0！", "關雷射延時不能為負數，將被改為0！",
+     "Light off delay cannot be negative, it will be changed to 0!"},
     {IDS_SHUTTING_DOWN, "正在关闭软件,释放资源", "正在關閉軟體,釋放資源", "Shutting down software, releasing resources"},  // frame
     {IDS_LAYER_SET_LOADED_LOG, "加载配置参数", "載入配置參數", "Load configuration parameters"},
     {IDS_LAYER_SET_EXPORTED_LOG, "导出配置参数", "匯出配置參數", "Export configuration parameters"},

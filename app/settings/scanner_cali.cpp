@@ -34,8 +34,17 @@ std::string CaliFormat(int id, A... args) {
   return buffer;
 }
 
-const char* const kAlreadyGenerated = "已经生成过新的校正文件，不能重复生成";
-const char* const kMissingPoint = "数据不存在，不能生成数据";
+// The generation's refusals, in the interface language.
+std::string AlreadyGeneratedText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "已经生成过新的校正文件，不能重复生成",
+                             "A new correction file has already been generated; it cannot be generated again",
+                             "已經生成過新的校正檔案，不能重複生成");
+}
+
+std::string MissingPointText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "数据不存在，不能生成数据",
+                             "The data does not exist; no data can be generated", "資料不存在，不能生成資料");
+}
 
 bool OwnTablesForHead1(int scanCaliType) { return scanCaliType == 1 || scanCaliType == 3; }
 
@@ -688,7 +697,7 @@ std::string CScannerCalibration::CurrentFile(const TCaliSituation& s) const {
 
 bool CScannerCalibration::GenerateCorrectionFile() {
   if (!m_measured) {
-    Notice(kAlreadyGenerated);
+    Notice(AlreadyGeneratedText());
     return false;
   }
   m_view.SetGenerateEnabled(false);
@@ -705,7 +714,7 @@ bool CScannerCalibration::GenerateCorrectionFile() {
     // The measurement is incomplete: the permission stays so the operator can measure
     // the missing points by hand and generate again.
     TSettingsNotice n;
-    n.text = kMissingPoint;
+    n.text = MissingPointText();
     n.icon = TSettingsNotice::Warning;
     m_services.Ask(n);
   } else if (s.ownTables) {
@@ -772,10 +781,14 @@ bool CScannerCalibration::RunTool() {
 
   std::ifstream in(cmdout, std::ios::binary);
   if (!in) {
-    std::string text = "Open cmdout file failed";
+    const int language = res::InterfaceLanguage();
+    std::string text =
+        res::SelectLangText(language, "打开cmdout文件失败", "Open cmdout file failed", "開啟cmdout檔案失敗");
     const std::string dir = m_programDir.string();
     if (std::any_of(dir.begin(), dir.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-      text += ",软件路径为中文目录,应该改为英文目录";
+      text += res::SelectLangText(language, ",软件路径为中文目录,应该改为英文目录",
+                                  ", the program folder has a Chinese name; it should have an English name",
+                                  ",軟體路徑為中文目錄,應該改為英文目錄");
     Notice(text);
     return false;
   }
@@ -817,7 +830,7 @@ bool CScannerCalibration::MakeOwnCorrectionTable(const TCaliSituation& s) {
       BuildOwnCorrectionTable(table, points, m_values.n, m_pitch, m_values.region, m_values.caliFactor, result);
   if (!outcome.ok) {
     TSettingsNotice n;
-    n.text = kMissingPoint;
+    n.text = MissingPointText();
     n.icon = TSettingsNotice::Warning;
     m_services.Ask(n);
     return false;

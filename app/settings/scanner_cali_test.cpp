@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/res/string_table.h"
 #include "app/settings/correction_tool.h"
 #include "app/settings/scanner_cali_test_support.h"
 #include "platform/core/clock.h"
@@ -127,7 +128,7 @@ TEST_F(CaliRun, AnAppliedOwnTableBringsTheSecondPassBelowTheLimit) {
   ASSERT_TRUE(written.Load((store.dir.Path() / "Auto_MyCor.txt").string()));
   EXPECT_EQ(written.points.size(), 25u);
   EXPECT_FALSE(cali->GenerateCorrectionFile()) << "one table per measurement";
-  EXPECT_EQ(boxes.Texts().back(), "已经生成过新的校正文件，不能重复生成");
+  EXPECT_EQ(boxes.Texts().back(), "A new correction file has already been generated; it cannot be generated again");
 
   ASSERT_TRUE(cali->ApplyNewCorrectionFile());
   EXPECT_NE(DevFile().find("OwnCorFile=Auto_MyCor.txt"), std::string::npos);
@@ -205,7 +206,7 @@ TEST_F(CaliRun, AFailedRecognitionPausesAndBlocksGenerationUntilMeasured) {
   EXPECT_NE(view.AllLog().find("Galvanometer scanning failed, number of errors:1"), std::string::npos);
 
   EXPECT_FALSE(cali->GenerateCorrectionFile());
-  EXPECT_EQ(boxes.Texts().back(), "数据不存在，不能生成数据");
+  EXPECT_EQ(boxes.Texts().back(), "The data does not exist; no data can be generated");
   EXPECT_FALSE(std::filesystem::exists(store.dir.Path() / "Auto_MyCor.txt"));
   EXPECT_TRUE(cali->Measured()) << "the operator may measure by hand and generate again";
 
@@ -352,6 +353,70 @@ TEST_F(CaliTool, AToolThatWritesNoOutputFileIsReported) {
   EXPECT_FALSE(cali->GenerateCorrectionFile());
   EXPECT_EQ(boxes.Texts().back(), "Open cmdout file failed");
   EXPECT_TRUE(cali->Measured());
+}
+
+// The generation's refusals come in the interface language.
+TEST_F(CaliTool, TheGenerationRefusalsSpeakTheInterfaceLanguage) {
+  const int saved = res::InterfaceLanguage();
+  cali->runTool = [](const std::vector<std::string>&, const std::filesystem::path&, const std::filesystem::path&) {
+    return -1;
+  };
+  const struct {
+    int language;
+    const char* noOutput;
+    const char* missing;
+    const char* again;
+  } cases[] = {
+      {1, "打开cmdout文件失败", "数据不存在，不能生成数据", "已经生成过新的校正文件，不能重复生成"},
+      {2, "開啟cmdout檔案失敗", "資料不存在，不能生成資料", "已經生成過新的校正檔案，不能重複生成"},
+      {3, "Open cmdout file failed", "The data does not exist; no data can be generated",
+       "A new correction file has already been generated; it cannot be generated again"},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    cali->SetMeasured(true);
+    EXPECT_FALSE(cali->GenerateCorrectionFile());
+    EXPECT_EQ(boxes.Texts().back(), c.noOutput);
+    // A grid larger than the one measured lacks points.
+    cali->Values().n = 5;
+    EXPECT_FALSE(cali->GenerateCorrectionFile());
+    EXPECT_EQ(boxes.Texts().back(), c.missing);
+    cali->Values().n = 3;
+    cali->SetMeasured(false);
+    EXPECT_FALSE(cali->GenerateCorrectionFile());
+    EXPECT_EQ(boxes.Texts().back(), c.again);
+  }
+  res::SetInterfaceLanguage(saved);
+}
+
+// A program folder with a Chinese name is the likely cause of a missing tool output: the
+// box says so, in the interface language.
+TEST_F(CaliTool, AChineseProgramFolderIsNamedAsTheCauseInTheInterfaceLanguage) {
+  const int saved = res::InterfaceLanguage();
+  const std::filesystem::path folder = store.dir.Path() / "软件";
+  std::filesystem::create_directories(folder);
+  cali = std::make_unique<settings::CScannerCalibration>(services, machine, view, folder);
+  settings::TCaliValues& v = cali->Values();
+  v.n = 3, v.region = 20, v.limit = 0.002, v.shape = 0, v.shapeSize = 0.6, v.power = 50, v.freqKHz = 40;
+  v.markSpeed = 300;
+  RunPass();
+  cali->runTool = [](const std::vector<std::string>&, const std::filesystem::path&, const std::filesystem::path&) {
+    return -1;
+  };
+  const struct {
+    int language;
+    const char* text;
+  } cases[] = {
+      {1, "打开cmdout文件失败,软件路径为中文目录,应该改为英文目录"},
+      {2, "開啟cmdout檔案失敗,軟體路徑為中文目錄,應該改為英文目錄"},
+      {3, "Open cmdout file failed, the program folder has a Chinese name; it should have an English name"},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    EXPECT_FALSE(cali->GenerateCorrectionFile());
+    EXPECT_EQ(boxes.Texts().back(), c.text);
+  }
+  res::SetInterfaceLanguage(saved);
 }
 
 TEST_F(CaliTool, TheGeneratorWritesTheTableTheInputNames) {

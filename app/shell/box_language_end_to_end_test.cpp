@@ -4,21 +4,37 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/executor/cutter.h"
 #include "app/factory/factory_services.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
 #include "app/res/view_commands.h"
+#include "app/settings/scanner_cali_dialog.h"
+#include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/job_test_support.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/dialogs/vision_dialogs.h"
+#include "platform/core/profile.h"
+#include "platform/serial/scripted_peer.h"
 
 namespace {
 
@@ -30,21 +46,74 @@ bool HoldsChinese(const std::string& text) {
   });
 }
 
-class BoxLanguage : public shell::test::QuietProgramTest, public ::testing::WithParamInterface<int> {
+// The text of the language the test runs in: 1 simplified, 2 traditional, else English.
+std::string InLanguage(int language, const char* simplified, const char* english, const char* traditional) {
+  return language == 1 ? simplified : language == 2 ? traditional : english;
+}
+
+template <class Base>
+class BoxLanguageOn : public Base, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    QuietProgramTest::SetUp();
-    std::string sys = shell::test::ReadFile(home / "PrefSys.ini");
+    Base::SetUp();
+    std::string sys = shell::test::ReadFile(this->home / "PrefSys.ini");
     sys = std::regex_replace(sys, std::regex("Language=\\d"), "Language=" + std::to_string(GetParam()));
-    shell::test::WriteFile(home / "PrefSys.ini", sys);
+    shell::test::WriteFile(this->home / "PrefSys.ini", sys);
+  }
+  void StartAsAdministrator() {
+    this->program = std::make_unique<CCorvaneProgram>(this->options);
+    ASSERT_TRUE(this->program->Start());
+    ASSERT_EQ(this->program->App().Params().Settings.Info.Language.Get(), GetParam());
+    this->program->Frame().template findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
   }
   // The texts of the boxes asked for since the first one skipped.
   std::vector<std::string> Texts(size_t from = 0) const {
     std::vector<std::string> texts;
-    const std::vector<IPromptService::TPrompt> asked = prompts.Prompts();
+    const std::vector<IPromptService::TPrompt> asked = this->prompts.Prompts();
     for (size_t i = from; i < asked.size(); ++i) texts.push_back(asked[i].text);
     return texts;
   }
+  // How often the text was shown since the first box skipped (the start-up's questions
+  // may come in between).
+  long Shown(size_t from, const std::string& text) const {
+    const std::vector<std::string> texts = Texts(from);
+    return std::count(texts.begin(), texts.end(), text);
+  }
+  std::string InLanguage(const char* simplified, const char* english, const char* traditional) const {
+    return ::InLanguage(GetParam(), simplified, english, traditional);
+  }
+};
+
+using BoxLanguage = BoxLanguageOn<shell::test::QuietProgramTest>;
+
+// The program on a machine whose serial laser is the peer (serial lasers answer in real
+// time).
+class LaserBoxLanguage : public BoxLanguageOn<shell::test::QuietProgramOnRealClockTest> {
+ protected:
+  void TearDown() override {
+    BoxLanguageOn::TearDown();
+    if (!m_port.empty()) ::unsetenv(m_port.c_str());
+  }
+  // Started as administrator on machine number `machine` with its laser on the peer, the
+  // window shown.
+  void StartWithLaser(int machine, const platform::serial::ScriptedPeer& laser) {
+    constexpr int kPort = 61;
+    m_port = "CORVANE_COM" + std::to_string(kPort);
+    ::setenv(m_port.c_str(), laser.DevicePath().c_str(), 1);
+    shell::test::WriteFile(home / "HwConf.dat", std::to_string(machine) + "\r\n");
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+    ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+    ASSERT_NE(program->App().Cutter().Laser(), nullptr);
+    program->Frame().show();
+  }
+  // A panel button the operator can press.
+  QAbstractButton* PanelButton(int id) {
+    auto* button = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
+    return button && button->isEnabled() ? button : nullptr;
+  }
+
+ private:
+  std::string m_port;
 };
 
 TEST_P(BoxLanguage, TheFocusSearchRefusesAWrongEntryInTheInterfaceLanguage) {
@@ -72,7 +141,164 @@ TEST_P(BoxLanguage, TheFocusSearchRefusesAWrongEntryInTheInterfaceLanguage) {
   dialog->close();
 }
 
+// The layer window corrects a negative laser-off delay to 0 and says so (string 33280).
+TEST_P(BoxLanguage, TheLayerWindowCorrectsANegativeOffDelayInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  QToolButton* layerPara = frame.Ribbon()->Button(1767);
+  ASSERT_NE(layerPara, nullptr);
+  QTest::mouseClick(layerPara, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QWidget* dialog = program->View().Dialogs().Find("CLayerParaDlg");
+  ASSERT_NE(dialog, nullptr);
+  auto* page = dialog->findChild<CLayerParaPage*>();
+  ASSERT_NE(page, nullptr);
+  auto* offDelay = page->findChild<QLineEdit*>("1017");
+  ASSERT_NE(offDelay, nullptr);
+  ASSERT_TRUE(offDelay->isEnabled());
+  offDelay->selectAll();
+  QTest::keyClicks(offDelay, "-5");
+  const size_t before = prompts.Prompts().size();
+  auto* save = dialog->findChild<QPushButton*>("1772");
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(Shown(before, InLanguage("关激光延时不能为负数，将被改为0！",
+                                      "Light off delay cannot be negative, it will be changed to 0!",
+                                      "關雷射延時不能為負數，將被改為0！")),
+            1)
+      << ::testing::PrintToString(Texts(before));
+  EXPECT_EQ(offDelay->text().toDouble(), 0);
+  dialog->close();
+}
+
+// Generate without a new measurement is refused.
+TEST_P(BoxLanguage, TheCalibrationRefusesASecondGenerationInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+  program->View().Dispatch(ID_BTN_SCANNER_CALI);
+  auto* dialog = dynamic_cast<CScannerCaliDialog*>(program->View().Dialogs().Find("CScannerCaliDialog"));
+  ASSERT_NE(dialog, nullptr);
+  const size_t before = prompts.Prompts().size();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1314)), Qt::LeftButton);
+  EXPECT_EQ(Shown(before, InLanguage("已经生成过新的校正文件，不能重复生成",
+                                      "A new correction file has already been generated; it cannot be generated again",
+                                      "已經生成過新的校正檔案，不能重複生成")),
+            1)
+      << ::testing::PrintToString(Texts(before));
+  dialog->close();
+}
+
+// A Gerber file that rotates its image is opened without the rotation, and the operator
+// is told so.
+TEST_P(BoxLanguage, ReadOverConstructsOfAnOpenedFileAreToldInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+  const std::filesystem::path file = home / "turned.gbr";
+  shell::test::WriteFile(file, "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\n%IR90*%\nD10*\nX0Y0D02*\nX100000Y0D01*\nM02*\n");
+  const size_t before = prompts.Prompts().size();
+  ASSERT_EQ(program->OpenDocumentFile(file.string()), 1);
+  EXPECT_EQ(Shown(before, InLanguage("文件中有未处理的指令，其轮廓可能与文件的图形不同：\n"
+                                 "  IR（图像旋转：图像未被旋转），首次出现于第4行\n",
+                                 "The file uses constructs that are read over, so its contours may differ from its "
+                                 "image:\n  IR (image rotation: the image is not rotated), first at line 4\n",
+                                 "檔案中有未處理的指令，其輪廓可能與檔案的圖形不同：\n"
+                                 "  IR（影像旋轉：影像未被旋轉），首次出現於第4行\n")),
+            1)
+      << ::testing::PrintToString(Texts(before));
+}
+
+// A machine calibrated by its own compensation gets its grid at start; a grid that
+// cannot be handed over is told.
+TEST_P(BoxLanguage, AFailedCorrectionUploadAtStartIsToldInTheInterfaceLanguage) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "SCANNER", "ScanCaliType", "1"));
+  // The table file cannot be written where a folder of that name stands.
+  std::filesystem::create_directories(home / "CorTable.txt" / "held");
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+  const std::string expected = InLanguage("加载校正文件失败", "Load cali file faile", "載入校正檔案失敗");
+  EXPECT_EQ(Shown(0, expected), 1) << ::testing::PrintToString(Texts());
+}
+
+// The panel's password button asks for the settings password.
+TEST_P(BoxLanguage, ThePanelsPasswordPromptSpeaksTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+  program->Frame().show();
+  auto* unlock = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(1377));
+  ASSERT_NE(unlock, nullptr);
+  ASSERT_TRUE(unlock->isEnabled());
+  QString label;
+  QTimer::singleShot(0, [&label] {
+    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      label = box->labelText();
+      box->reject();
+    }
+  });
+  QTest::mouseClick(unlock, Qt::LeftButton);
+  EXPECT_EQ(label.toStdString(), InLanguage("密码", "Password", "密碼"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, BoxLanguage, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
+
+// Machine number 19's UV laser reports a status code: the semi-automatic run does not
+// start, and the operator reads the code's text in the interface language.
+TEST_P(LaserBoxLanguage, TheUvLasersStatusCodeRefusesTheRunInTheInterfaceLanguage) {
+  platform::serial::ScriptedPeer laser([](const std::string& request) -> std::string {
+    const std::string body = request.substr(0, request.find('\r'));
+    if (body.empty() || body[0] != '?') return "OK      \r\n";
+    std::string value = body == "?STA" ? "3" : "0";  // laser head too hot
+    value.resize(8, ' ');
+    return value + "\r\n";
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithLaser(19, laser));
+  QAbstractButton* repeat = PanelButton(1033);
+  ASSERT_NE(repeat, nullptr);
+  const size_t before = prompts.Prompts().size();
+  shell::test::CLogLines log;
+  QTest::mouseClick(repeat, Qt::LeftButton);
+  EXPECT_EQ(Shown(before, InLanguage("激光头温度过高不能加工！", "Laser head temperature too high: the job cannot be cut!",
+                                      "雷射頭溫度過高不能加工！")),
+            1)
+      << ::testing::PrintToString(Texts(before));
+  // The log speaks the interface language too.
+  EXPECT_TRUE(log.Has(InLanguage("激光头温度过高不能加工", "Laser head temperature too high: the job cannot be cut",
+                                 "雷射頭溫度過高不能加工")));
+  EXPECT_FALSE(program->Frame().Control()->IsCycleRunning());
+}
+
+// Machine number 32's laser reports code 26, the vendor's fault 30: Start refuses with
+// the fault in the interface language.
+TEST_P(LaserBoxLanguage, TheMachine32LasersFaultRefusesTheStartInTheInterfaceLanguage) {
+  // 55, group, command, 03, three data bytes, sum: the status query (46 34) gets the code
+  // in byte 5; every other frame is acknowledged with its own bytes.
+  platform::serial::ScriptedPeer laser(
+      [](const std::string& request) -> std::string {
+        if (request.size() >= 3 && static_cast<unsigned char>(request[1]) == 0x46 &&
+            static_cast<unsigned char>(request[2]) == 0x34)
+          return std::string("\x55\x46\x34\x03\x00", 5) + char(26) + std::string(4, '\0');
+        return request;
+      },
+      "");
+  // A fly-cut machine starts without a job split into blocks.
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "SupportFlyCut", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "FlyCutType", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartWithLaser(32, laser));
+  QAbstractButton* start = PanelButton(1940);
+  ASSERT_NE(start, nullptr);
+  const size_t before = prompts.Prompts().size();
+  shell::test::CLogLines log;
+  QTest::mouseClick(start, Qt::LeftButton);
+  EXPECT_EQ(Shown(before, InLanguage("华快激光器：30 种子源频率失锁,不能加工！",
+                                      "Huakuai laser: 30 seed source frequency lock lost: the job cannot be cut!",
+                                      "華快雷射：30 種子源頻率失鎖,不能加工！")),
+            1)
+      << ::testing::PrintToString(Texts(before));
+  // The vendor's text is logged as it stands, whatever the language.
+  EXPECT_TRUE(log.Has("华快激光器：30 种子源频率失锁,不能加工"));
+  EXPECT_FALSE(program->Frame().Control()->IsCycleRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LaserBoxLanguage, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
                          });

@@ -9,6 +9,7 @@
 #include "app/cam/cam_object_registry.h"
 #include "app/cam/drill.h"
 #include "app/camfiles/cam_file.h"
+#include "app/camfiles/read_over_constructs.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
@@ -544,9 +545,16 @@ void CCorvaneDoc::ApplyBlockOrder(int direction) {
 void CCorvaneDoc::TellReadOverConstructs() {
   if (m_readOver.empty()) return;
   // One box for the whole file; the reader has logged each construct as it met it.
-  std::string text = "The file uses constructs that are read over, so its contours may differ from its image:\n";
+  const int language = res::InterfaceLanguage();
+  std::string text = res::SelectLangText(
+      language, "文件中有未处理的指令，其轮廓可能与文件的图形不同：\n",
+      "The file uses constructs that are read over, so its contours may differ from its image:\n",
+      "檔案中有未處理的指令，其輪廓可能與檔案的圖形不同：\n");
+  const char* line = res::SelectLangText(language, "  %s（%s），首次出现于第%d行\n", "  %s (%s), first at line %d\n",
+                                         "  %s（%s），首次出現於第%d行\n");
   for (const TCamFileConstruct& c : m_readOver) {
-    text += platform::FormatC("  %s (%s), first at line %d\n", c.strCode.c_str(), c.strMeaning.c_str(), c.nFirstLine);
+    text += platform::FormatC(line, c.strCode.c_str(), camfiles::ReadOverMeaning(c.strCode, language).c_str(),
+                              c.nFirstLine);
   }
   CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
   m_prompts.Message(text, IPromptService::IconWarning);

@@ -15,6 +15,7 @@
 
 #include "app/cam/drill.h"
 #include "app/editing/canvas_drills.h"
+#include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"

@@ -8,6 +8,7 @@
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/progress_dialog.h"
+#include "app/res/dialog_texts.h"
 #include "app/shell/core/logger.h"
 
 CFrameProcessHost::CFrameProcessHost(CProcessDialog& dialog, StopReturnHomeDlg& stopHome)
@@ -206,7 +207,8 @@ void CFrameProcessHost::CloseStopHomeDialog() { m_stopHome.HomingDone(); }
 std::optional<std::string> CFrameProcessHost::AskPassword() {
   bool ok = false;
   const QString entered =
-      QInputDialog::getText(&m_dialog, "Corvane", "Password", QLineEdit::Password, QString(), &ok);
+      QInputDialog::getText(&m_dialog, "Corvane", QString::fromUtf8(res::DialogText("密码")), QLineEdit::Password,
+                            QString(), &ok);
   if (!ok) return std::nullopt;
   return entered.toStdString();
 }

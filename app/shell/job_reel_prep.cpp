@@ -10,6 +10,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/editing/split_into_blocks.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -305,7 +306,10 @@ int PrepareReelJob(TJobContext& context) {
   if (zeroPos == 4) {
     std::vector<TMark> marks = context.app.Companion().Marks.Get();
     if (!OrderCompanionMarks(picked, marks)) {
-      const std::string text = "The first section needs two marks on each side to order the companion marks";
+      const std::string text = res::SelectLangText(
+          res::InterfaceLanguage(), "第一段每侧需要两个定位孔，才能排列定位孔的顺序",
+          "The first section needs two marks on each side to order the companion marks",
+          "第一段每側需要兩個定位孔，才能排列定位孔的順序");
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
       context.prompts.Message(text, IPromptService::IconWarning);
       return 1;

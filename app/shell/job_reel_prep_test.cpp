@@ -179,12 +179,23 @@ TEST_F(JobReelPrepTest, MarksThatCannotBeOrderedAreToldAndTheCompanionIsNotSaved
   app->Params().GlobalPara.Info.DataZeroPos = 4;
   app->Companion().Marks = std::vector<TMark>(4);
   Free(Circle(10, 10, 1, 7));
-  ASSERT_EQ(PrepareReelJob(*context), 1);
-  ASSERT_FALSE(Prompts().empty());
-  EXPECT_NE(Prompts().back().text.find("two marks"), std::string::npos);
-  EXPECT_EQ(app->Companion().Marks.Get().size(), 4u) << "the companion keeps its marks";
-  EXPECT_FALSE(std::filesystem::exists(JobFolder() / "reel.dat"));
-  EXPECT_TRUE(std::filesystem::exists(JobFolder() / "reel.cvn"));
+  // The box speaks the interface language.
+  const struct {
+    int language;
+    const char* text;
+  } cases[] = {{1, "第一段每侧需要两个定位孔，才能排列定位孔的顺序"},
+               {2, "第一段每側需要兩個定位孔，才能排列定位孔的順序"},
+               {3, "The first section needs two marks on each side to order the companion marks"}};
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    ASSERT_EQ(PrepareReelJob(*context), 1);
+    ASSERT_FALSE(Prompts().empty());
+    EXPECT_EQ(Prompts().back().text, c.text);
+    EXPECT_EQ(app->Companion().Marks.Get().size(), 4u) << "the companion keeps its marks";
+    EXPECT_FALSE(std::filesystem::exists(JobFolder() / "reel.dat"));
+    EXPECT_TRUE(std::filesystem::exists(JobFolder() / "reel.cvn"));
+  }
+  res::SetInterfaceLanguage(1);
 }
 
 TEST_F(JobReelPrepTest, SectionTablePreparationUsesTheTableBounds) {

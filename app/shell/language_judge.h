@@ -5,8 +5,6 @@
 // windows show with it; the table tests judge every text of every table with it, so texts
 // the windows show only in some state or in messages are judged too.
 
-#include <opencc/opencc.h>
-
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -23,6 +21,7 @@
 #include "app/process/process_texts.h"
 #include "app/process/production_texts.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/script_judge_test_support.h"
 #include "app/res/string_ids.h"
 #include "app/res/string_table.h"
 #include "app/settings/settings_texts.h"
@@ -58,21 +57,9 @@ inline const std::map<QString, const char*>& KeptWords() {
   return words;
 }
 
-// Traditional characters OpenCC's own standard writes in an older form: the operator's
-// traditional script uses these (平台, 群組).
-inline const std::set<char32_t>& TraditionalVariants() {
-  static const std::set<char32_t> chars = {U'台', U'群', U'床', U'秘', U'污', U'粘', U'峰', U'線', U'裡', U'為'};
-  return chars;
-}
+using res::script_test::IsChinese;
 
-// A Chinese character (an ideograph; the full-width punctuation is no character).
-inline bool IsChinese(char32_t c) { return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
-
-inline bool HasChinese(const QString& text) {
-  for (char32_t c : text.toStdU32String())
-    if (IsChinese(c)) return true;
-  return false;
-}
+inline bool HasChinese(const QString& text) { return res::script_test::HasChinese(text.toStdString()); }
 
 // The English words of a Chinese text: letter runs of two or more with a small letter
 // that are no unit or kept name. Ids stay: capitals, names run together with digits or
@@ -102,33 +89,15 @@ inline QStringList EnglishWords(const QString& text) {
 // Simplified-to-traditional conversion with OpenCC's own s2t configuration.
 class CS2T {
  public:
-  CS2T() : m_cc(opencc_open("s2t.json")) {}
-  ~CS2T() {
-    if (Ok()) opencc_close(m_cc);
-  }
-  CS2T(const CS2T&) = delete;
-  CS2T& operator=(const CS2T&) = delete;
-  bool Ok() const { return m_cc != reinterpret_cast<opencc_t>(-1); }
+  bool Ok() const { return m_s2t.Ok(); }
   // The characters of the text the conversion changes, variants kept by the
   // traditional script left out.
   QString Simplified(const QString& text) const {
-    const QByteArray in = text.toUtf8();
-    char* out = opencc_convert_utf8(m_cc, in.constData(), static_cast<size_t>(in.size()));
-    if (!out) return {};
-    const std::u32string converted = QString::fromUtf8(out).toStdU32String();
-    opencc_convert_utf8_free(out);
-    const std::u32string original = text.toStdU32String();
-    if (converted == original) return {};
-    if (converted.size() != original.size()) return text;
-    QString changed;
-    for (std::size_t i = 0; i < original.size(); ++i)
-      if (original[i] != converted[i] && !TraditionalVariants().count(original[i]))
-        changed += QString::fromStdU32String(std::u32string(1, original[i]));
-    return changed;
+    return QString::fromStdString(res::script_test::ChangedCharacters(m_s2t, text.toStdString()));
   }
 
  private:
-  opencc_t m_cc;
+  res::script_test::COpenCC m_s2t{"s2t.json"};
 };
 
 

@@ -728,10 +728,14 @@ TEST_F(RepeatWorkerTest, TheLightsGoOnBeforeThePassAndRejectedPanelsAreCounted) 
   EXPECT_EQ(m47(), 0) << "one panel of two thrown out";
   EXPECT_EQ(locator->m_nRejectsLeft[0], 1);
   boxes.answers = {CMarkLocator::kAnswerCancel};
+  // An English interface and language setting.
+  res::SetInterfaceLanguage(3);
+  fixture.store->Settings.Info.Language = 3;
   RunWorker();
+  res::SetInterfaceLanguage(1);
   EXPECT_EQ(m47(), 1) << "the second one stops the line";
   ASSERT_FALSE(boxes.asked.empty());
-  EXPECT_EQ(boxes.asked.back().text, "平台1已达到抛出定位失败板数量！");
+  EXPECT_EQ(boxes.asked.back().text, "平台1已达到抛出定位失败板数量！") << "the same text in every language";
   EXPECT_EQ(stage.sent.back(), "M47=0");
   EXPECT_EQ(pauses, 1);
   EXPECT_EQ(locator->m_nRejectsLeft[0], 2) << "the counter is reloaded";

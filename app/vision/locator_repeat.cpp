@@ -50,12 +50,8 @@ void CAutoRepeatMarkLocThreadCallback::CountRejectedPanel(const TLocatorSettings
   if (--left > 0 || !s.useMarkFailed) return;
   // The line has thrown out as many unlocated panels as it may: stop and tell.
   if (l.m_pStage) l.m_pStage->Send("M47=1");
-  l.Ask(platform == 1 ? res::SelectLangText(res::InterfaceLanguage(), "平台1已达到抛出定位失败板数量！",
-                                            "Platform 1 has thrown out as many unlocated boards as it may!",
-                                            "平台1已達到拋出定位失敗板數量！")
-                      : res::SelectLangText(res::InterfaceLanguage(), "平台2已达到抛出定位失败板数量！",
-                                            "Platform 2 has thrown out as many unlocated boards as it may!",
-                                            "平台2已達到拋出定位失敗板數量！"),
+  // One text in every interface language.
+  l.Ask(platform == 1 ? "平台1已达到抛出定位失败板数量！" : "平台2已达到抛出定位失败板数量！",
         CMarkLocator::kIconWarning, CMarkLocator::kButtonsOk);
   if (l.m_pStage) l.m_pStage->Send("M47=0");
   if (panel.pressPause) panel.pressPause();

@@ -117,8 +117,6 @@ void ConnectChoice(QListWidget* list, F chosen) {
   });
 }
 
-const char* kOffDelayNegative = "Light off delay cannot be negative, it will be changed to 0!";
-
 }  // namespace
 
 // ---------------------------------------------------------------- page
@@ -225,7 +223,7 @@ void CLayerParaPage::CommitToTable(int index) {
   Show(boxes);
   if (commit.offDelayCorrected) {
     editing::TEditNotice notice;
-    notice.text = kOffDelayNegative;
+    notice.text = res::LoadText(IDS_LAYER_OFF_DELAY_NEGATIVE);
     m_services.Ask(notice);
   }
 }

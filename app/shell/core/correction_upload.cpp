@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/program_paths.h"
 #include "platform/core/text.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr const char* kCorTableName = "CorTable.txt";
-constexpr const char* kDownloadFailed = "Load cali file faile";
 
 // Machine type with two cutting heads on roll material.
 constexpr int kTwoHeadMachine = 2;
@@ -78,7 +78,11 @@ int LoadCorTableToCard(int head, const TCorrectionUploadSettings& settings, ICor
   } else {
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot write %s", path.string().c_str());
   }
-  if (!ok) host.ShowMessage(kDownloadFailed);
+  // The English text stays the one operators know, misspelling included.
+  if (!ok) {
+    host.ShowMessage(res::SelectLangText(res::InterfaceLanguage(), "加载校正文件失败", "Load cali file faile",
+                                         "載入校正檔案失敗"));
+  }
   std::error_code error;
   std::filesystem::remove(path, error);
   return ok;

@@ -72,8 +72,8 @@ std::string FormatCorTable(int head, const TCorGrid& grid);
 std::string FormatScannerGeometry(int head, const TCorrectionUploadSettings& settings);
 
 /// Converts the head's compensation file and downloads it through the host. 1 when the
-/// download succeeded; 0 after the message "Load cali file faile" (also when the file
-/// could not be written). The file is deleted in every case.
+/// download succeeded; 0 after the message "Load cali file faile" in the interface
+/// language (also when the file could not be written). The file is deleted in every case.
 int LoadCorTableToCard(int head, const TCorrectionUploadSettings& settings, ICorrectionUploadHost& host,
                        const std::string& programDir);
 

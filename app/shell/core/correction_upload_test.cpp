@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/program_paths.h"
 
@@ -56,14 +57,18 @@ class CorrectionUploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_OFF);
+    language_ = res::InterfaceLanguage();
+    res::SetInterfaceLanguage(3);
     dir_ = fs::temp_directory_path() / ("cor_upload_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
     fs::remove_all(dir_);
     CLogger::DestroyInstance();
+    res::SetInterfaceLanguage(language_);
   }
   fs::path dir_;
+  int language_ = 0;
 };
 
 TEST_F(CorrectionUploadTest, CorTableTextOfAThreeByThreeGrid) {
@@ -121,6 +126,22 @@ TEST_F(CorrectionUploadTest, TwoHeadMachineWithCompositeLight) {
       "DPY0.000 TNX0.000 TPX0.000 TNY0.000 TPY-0.250 SWT3 RVX0 RVY1"};
   EXPECT_EQ(host.calls, expected);
   EXPECT_EQ(host.downloaded[1].rfind("T:D2,2,", 0), 0u);
+}
+
+TEST_F(CorrectionUploadTest, TheFailureSpeaksTheInterfaceLanguage) {
+  const struct {
+    int language;
+    const char* text;
+  } cases[] = {{1, "加载校正文件失败"}, {2, "載入校正檔案失敗"}, {3, "Load cali file faile"}, {0, "Load cali file faile"}};
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    RecordingHost host;
+    host.downloadResult = 7;
+    TCorrectionUploadSettings s;
+    s.OwnCorFile = "a.txt";
+    EXPECT_EQ(LoadCorTableToCard(1, s, host, dir_.string()), 0);
+    EXPECT_EQ(host.calls.back(), std::string("box ") + c.text) << c.language;
+  }
 }
 
 TEST_F(CorrectionUploadTest, FailuresShowTheMessageAndStillDeleteTheFile) {
