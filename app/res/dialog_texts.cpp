@@ -345,7 +345,7 @@ constexpr TDialogText kDialogTexts[] = {
     {"点'是(Y)'则删除文件，点‘否(N)’取消操作", "點'是(Y)'則刪除檔案，點‘否(N)’取消操作", "Click 'Yes (Y)' to delete the files, click 'No (N)' to cancel"},
     {"点'是(Y)'则重置，点‘否(N)’取消操作", "點'是(Y)'則重置，點‘否(N)’取消操作", "Click 'Yes (Y)' to reset, click 'No (N)' to cancel"},
     {"点射", "點射", "Shot"},
-    {"点是(Y)则旋转并重算尺寸和面积，点否(N)退出", "點是(Y)則旋轉並重新計算尺寸和面積，點否(N)退出", "Click Yes (y) to rotate and recalculate the size and area,click No (n) to exit"},
+    {"点是(Y)则旋转并重算尺寸和面积，点否(N)退出", "點是(Y)則旋轉並重新計算尺寸與面積，點否(N)退出", "Click Yes (y) to rotate and recalculate the size and area,click No (n) to exit"},
     {"焦点范围：", "焦點範圍：", "From:"},
     {"现有文件数%d", "現有檔案數%d", "Files in the list: %d"},
     {"生产记录", "生產記錄", "Cap log"},

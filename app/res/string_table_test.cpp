@@ -200,7 +200,7 @@ TEST(StringTableTest, TheReelTextsNameWhatTheyAskFor) {
   EXPECT_STREQ(res::DialogText("平台零点坐标Y：", 0), "Plat zero Y:");
   EXPECT_STREQ(res::DialogText("平台零点坐标X：", 0), "Plat zero X:");
   const std::string rotate = res::DialogText("点是(Y)则旋转并重算尺寸和面积，点否(N)退出", 2);
-  EXPECT_NE(rotate.find("尺寸和面積"), std::string::npos) << rotate;
+  EXPECT_NE(rotate.find("尺寸與面積"), std::string::npos) << rotate;
   EXPECT_EQ(rotate.find("麵"), std::string::npos) << rotate;
 }
 
