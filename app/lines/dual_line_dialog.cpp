@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -512,14 +511,8 @@ void CDpaParaDlg::EnableParamControls(bool enable) {
 }
 
 void CDpaParaDlg::OnBtnPassword() {
-  std::optional<std::string> typed;
-  if (m_s.askPassword) {
-    typed = m_s.askPassword(this);
-  } else {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, "Corvane", DualLineText("密码"), QLineEdit::Password, {}, &ok);
-    if (ok) typed = text.toStdString();
-  }
+  if (!m_s.askPassword) return;
+  const std::optional<std::string> typed = m_s.askPassword(this);
   if (!typed) return;
   if (!m_s.settingsPassword.empty() && *typed == m_s.settingsPassword) {
     EnableParamControls(true);

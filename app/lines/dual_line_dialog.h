@@ -26,7 +26,8 @@ struct TDpaDialogServices {
   CProductionModes* modes = nullptr;  ///< null: the panel cannot reach the line
   /// The settings password that unlocks the parameters (a setting of the program).
   std::string settingsPassword;
-  /// Asks for the password; nullopt when cancelled (null: a password box).
+  /// The password prompt (476): the entered text, or nothing when cancelled (null: the
+  /// parameters stay locked).
   std::function<std::optional<std::string>(QWidget*)> askPassword;
   /// Opens a job file as the current job (the document's modified flag is cleared).
   std::function<void(const std::string&)> openJob;

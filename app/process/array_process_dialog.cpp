@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -378,15 +377,8 @@ void CArrayProcess::Notice(const std::string& text, int timeoutMs, const std::st
 }
 
 void CArrayProcess::OnBtnUnlock() {
-  std::optional<std::string> typed;
-  if (m_s.askPassword) {
-    typed = m_s.askPassword(this);
-  } else {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, "Corvane", QString::fromUtf8(res::DialogText("密码")),
-                                               QLineEdit::Password, {}, &ok);
-    if (ok) typed = text.toStdString();
-  }
+  if (!m_s.askPassword) return;
+  const std::optional<std::string> typed = m_s.askPassword(this);
   if (!typed) return;
   if (!m_s.settingsPassword.empty() && *typed == m_s.settingsPassword) {
     LockParameters(false);

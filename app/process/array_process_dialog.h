@@ -26,7 +26,8 @@ struct TArrayDialogServices {
   CProductionModes* modes = nullptr;  ///< null: the panel cannot reach the run
   /// The settings password that unlocks the parameters (a setting of the program).
   std::string settingsPassword;
-  /// Asks for the password; nullopt when cancelled (null: a password box).
+  /// The password prompt (476): the entered text, or nothing when cancelled (null: the
+  /// parameters stay locked).
   std::function<std::optional<std::string>(QWidget*)> askPassword;
   /// The panel leaves array mode and frees its commands (the dialog closed).
   std::function<void()> leaveArrayMode;

@@ -404,6 +404,7 @@ constexpr TDialogText kDialogTexts[] = {
     {"调整总外框使数据居中", "調整總外框使資料居中", "Adjust the data to be center"},
     {"调试日志", "除錯日誌", "Debug log"},
     {"软件说明", "軟體說明", "Instructions"},
+    {"输入密码：", "輸入密碼：", "Enter the password:"},
     {"运动", "運動", "Moto"},
     {"运动测试", "運動測試", "Move test"},
     {"进入定位模块模式", "進入定位模組模式", "Enter locate module"},

@@ -25,7 +25,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QApplication>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -185,12 +184,7 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
     auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
     auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
     const std::string password = LoadSettingsPassword(home.Path());
-    QTimer::singleShot(0, dialog, [password] {
-      if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-        box->setTextValue(QString::fromStdString(password));
-        box->accept();
-      }
-    });
+    shell::test::AnswerPassword(QString::fromStdString(password));
     Click(button(1377));
     edit(1448)->setText(pitchX);
     edit(1451)->setText("0");
@@ -324,12 +318,7 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
 
   // The password unlocks them.
   const std::string password = LoadSettingsPassword(home.Path());
-  QTimer::singleShot(0, dialog, [password] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      box->setTextValue(QString::fromStdString(password));
-      box->accept();
-    }
-  });
+  shell::test::AnswerPassword(QString::fromStdString(password));
   Click(button(1377));
   ASSERT_TRUE(edit(1454)->isEnabled()) << "the right password unlocks the parameters";
 

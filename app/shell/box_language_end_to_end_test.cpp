@@ -6,7 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +32,7 @@
 #include "app/shell/job_test_support.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/shell/prompt_windows.h"
 #include "app/vision/dialogs/vision_dialogs.h"
 #include "platform/core/profile.h"
 #include "platform/serial/scripted_peer.h"
@@ -224,15 +225,20 @@ TEST_P(BoxLanguage, ThePanelsPasswordPromptSpeaksTheInterfaceLanguage) {
   auto* unlock = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(1377));
   ASSERT_NE(unlock, nullptr);
   ASSERT_TRUE(unlock->isEnabled());
-  QString label;
-  QTimer::singleShot(0, [&label] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      label = box->labelText();
-      box->reject();
+  // The prompt is window 476: its caption, label and button.
+  QString caption, label, button;
+  QTimer::singleShot(0, [&] {
+    if (auto* prompt = qobject_cast<CPasswordFactory*>(QApplication::activeModalWidget())) {
+      caption = prompt->windowTitle();
+      if (auto* text = prompt->findChild<QLabel*>()) label = text->text();
+      if (auto* ok = prompt->findChild<QPushButton*>("1376")) button = ok->text();
+      prompt->reject();
     }
   });
   QTest::mouseClick(unlock, Qt::LeftButton);
-  EXPECT_EQ(label.toStdString(), InLanguage("密码", "Password", "密碼"));
+  EXPECT_EQ(caption.toStdString(), InLanguage("密码", "Password", "密碼"));
+  EXPECT_EQ(label.toStdString(), InLanguage("输入密码：", "Enter the password:", "輸入密碼："));
+  EXPECT_EQ(button.toStdString(), InLanguage("确定", "OK", "確定"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BoxLanguage, ::testing::Values(0, 1, 2),

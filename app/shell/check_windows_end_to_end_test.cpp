@@ -56,15 +56,7 @@ class CheckWindowsEndToEnd : public shell::test::ProgramTest {
   static T* Find(QWidget* root, int id) {
     return root->findChild<T*>(QString::number(id));
   }
-  // Answers the next password prompt with the text.
-  static void AnswerPassword(const QString& text) {
-    QTimer::singleShot(0, [text] {
-      QWidget* prompt = QApplication::activeModalWidget();
-      if (!prompt || prompt->objectName() != "476") return;
-      Find<QLineEdit>(prompt, 1507)->setText(text);
-      QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
-    });
-  }
+  static void AnswerPassword(const QString& text) { shell::test::AnswerPassword(text); }
   std::string Global(const char* key) const {
     return platform::profile::GetString(home / "GlobalPara.ini", "SYSTEM", key, "<none>");
   }

@@ -24,9 +24,11 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -485,6 +487,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   CDialogRegistry::Instance().Unregister(mcc_log_ids::kDialog);
   SetPromptParent(nullptr);
   m_splash.reset();
+  if (m_qtTexts) QCoreApplication::removeTranslator(m_qtTexts.get());
   if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
   if (m_appKeys) qApp->removeEventFilter(m_appKeys);
   // The executor's threads outlive the frame and the view: they go back to asking
@@ -578,6 +581,17 @@ bool CCorvaneProgram::Start() {
   m_app->LoadLayerParameters();
   CParaStore& params = m_app->Params();
   res::SetInterfaceLanguage(params.Settings.Info.Language);
+  // The menus and buttons Qt makes itself (a field's Undo, Cut, Copy, Paste) follow the
+  // interface language too; English needs no translation.
+  if (const int language = params.Settings.Info.Language; language == 1 || language == 2) {
+    m_qtTexts = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (m_qtTexts->load(language == 1 ? "qtbase_zh_CN" : "qtbase_zh_TW", folder)) {
+      QCoreApplication::installTranslator(m_qtTexts.get());
+    } else {
+      m_qtTexts.reset();
+    }
+  }
   // The crash texts follow the language setting, known only now.
   InstallCrashHandler(CrashHooks(programDir, params.Settings.Info.Language));
   if (!loaded) m_prompts->Message(params.LoadWarningText(), IPromptService::IconWarning);
@@ -688,6 +702,8 @@ bool CCorvaneProgram::Start() {
     };
     exchange.readyDrills = [this] { return FlyReadyDrills(m_view->JobContext()); };
     exchange.resetView = [this] { m_view->RedrawClearedJob(); };
+    // The unlock buttons of both pages ask through the program's password prompt.
+    exchange.askPassword = [] { return AskSettingsPassword(QApplication::activeWindow()); };
     exchange.refreshLayerPanes = [this] {
       if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg")))
         layers->RefreshPagesFromTable();

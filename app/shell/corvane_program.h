@@ -12,6 +12,7 @@ class CCorvaneView;
 class CFactoryServices;
 class CIdleAutoLock;
 class QObject;
+class QTranslator;
 class CMainFrame;
 class CSingleInstanceLock;
 class CSplashScreen;
@@ -90,6 +91,8 @@ class CCorvaneProgram {
   std::unique_ptr<CIdleAutoLock> m_idleLock;
   QObject* m_idleWatch = nullptr;  // owned by the frame
   QObject* m_appKeys = nullptr;    // owned by the frame
+  // Qt's own texts (a field's edit menu) in the operator's language.
+  std::unique_ptr<QTranslator> m_qtTexts;
   bool m_bCrashHandlerInstalled = false;
 };
 

@@ -255,14 +255,7 @@ TEST_F(CuttingSettingsEndToEnd, PlatformPageUnlocksTakesPositionsAndSavesTheCurr
   EXPECT_TRUE(Find(page, 1773)->isEnabled()) << "Save stays open";
 
   // The password prompt (476) answered with a text.
-  const auto answer = [](const QString& text) {
-    QTimer::singleShot(0, [text] {
-      QWidget* prompt = QApplication::activeModalWidget();
-      if (!prompt || prompt->objectName() != "476") return;
-      Find<QLineEdit>(prompt, 1507)->setText(text);
-      QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
-    });
-  };
+  const auto answer = [](const QString& text) { shell::test::AnswerPassword(text); };
   answer("wrong");
   ASSERT_NO_FATAL_FAILURE(Click(page, 1379));
   EXPECT_EQ(LastPrompt(), settings::Text(settings::kTextPasswordError));

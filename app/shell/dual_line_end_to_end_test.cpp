@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -97,12 +96,7 @@ class DualLineEndToEnd : public shell::test::PanelProgramTest {
     if (testMode) {
       dialog->show();
       const std::string password = LoadSettingsPassword(home.Path());
-      QTimer::singleShot(0, dialog, [password] {
-        if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-          box->setTextValue(QString::fromStdString(password));
-          box->accept();
-        }
-      });
+      shell::test::AnswerPassword(QString::fromStdString(password));
       QTest::mouseClick(dialog->findChild<QAbstractButton*>("1379"), Qt::LeftButton);
       auto* box = dialog->findChild<QCheckBox*>("1953");
       if (!box->isEnabled()) return nullptr;
@@ -149,12 +143,7 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
   EXPECT_FALSE(edit(1454)->isEnabled()) << "the parameters start locked";
 
   const std::string password = LoadSettingsPassword(home.Path());
-  QTimer::singleShot(0, dialog, [password] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      box->setTextValue(QString::fromStdString(password));
-      box->accept();
-    }
-  });
+  shell::test::AnswerPassword(QString::fromStdString(password));
   Click(button(1379));
   ASSERT_TRUE(edit(1454)->isEnabled()) << "the settings password unlocks them";
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -51,12 +50,7 @@ TEST_F(FlyDialogEndToEnd, RibbonCommandOpensTheFirstTabAndApplyStoresTheFlyDista
   EXPECT_FALSE(distance->isEnabled());
 
   // The password prompt is answered as the operator would.
-  QTimer::singleShot(50, [] {
-    auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(prompt, nullptr);
-    prompt->setTextValue("mop947");
-    prompt->accept();
-  });
+  shell::test::AnswerPassword("mop947");
   QTest::mouseClick(dialog->Page()->findChild<QPushButton*>(QString::number(fly_cut_ids::kUnlock)), Qt::LeftButton);
   ASSERT_TRUE(distance->isEnabled());
   distance->clear();

@@ -1,15 +1,14 @@
 #include "app/shell/frame_process_host.h"
 
 #include <QCoreApplication>
-#include <QInputDialog>
 #include <QMetaObject>
 #include <QThread>
 
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/progress_dialog.h"
-#include "app/res/dialog_texts.h"
 #include "app/shell/core/logger.h"
+#include "app/shell/prompt_windows.h"
 
 CFrameProcessHost::CFrameProcessHost(CProcessDialog& dialog, StopReturnHomeDlg& stopHome)
     : m_dialog(dialog), m_stopHome(stopHome) {
@@ -205,12 +204,7 @@ void CFrameProcessHost::RunStopHomeDialog(std::function<bool()> homingRuns) {
 void CFrameProcessHost::CloseStopHomeDialog() { m_stopHome.HomingDone(); }
 
 std::optional<std::string> CFrameProcessHost::AskPassword() {
-  bool ok = false;
-  const QString entered =
-      QInputDialog::getText(&m_dialog, "Corvane", QString::fromUtf8(res::DialogText("密码")), QLineEdit::Password,
-                            QString(), &ok);
-  if (!ok) return std::nullopt;
-  return entered.toStdString();
+  return AskSettingsPassword(&m_dialog);
 }
 
 void CFrameProcessHost::Start() {

@@ -96,7 +96,8 @@ QLabel* CFrameStatusBar::Element(int index) const {
 
 void CFrameStatusBar::SetProgress(int done, int total, bool withCounts) {
   m_progress->setGeometry(m_elements[1]->rect().adjusted(0, 2, 0, -1));
-  m_progress->Set(done, total, withCounts, m_nLanguage == 1 ? QStringLiteral("完成") : QStringLiteral("Finished"));
+  m_progress->Set(done, total, withCounts,
+                  QString::fromUtf8(res::SelectLangText(m_nLanguage, "完成", "Finished", "完成")));
   m_progress->show();
   m_progress->repaint();
 }

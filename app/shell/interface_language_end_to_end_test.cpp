@@ -1,13 +1,17 @@
 // Every text the running program shows speaks the operator's language. Corvane starts
 // on the simulated machine's data root in English, simplified and traditional Chinese;
 // the test reads the main window (ribbon, panes, status bar, the application menu),
-// both canvas menus, every window the dialog registry can make, each tab page of each,
+// both canvas menus, every window the dialog registry can make (shown, so that its lists
+// fill), each tab page of each,
 // the power check of the laser page, the high/low run's and the AOI window the process
 // panel opens and the QR-code log the code window opens; on the machine types 0, 2, 3
 // and 5 it reads the windows their lines show (the line's own window, the IO window,
 // the power check).
 // It judges every caption, label, button, group box, column header, list entry, menu
-// item, tooltip and status-bar message:
+// item, tooltip and status-bar message, the panes' titles, the cells of lists, tables
+// and trees, the status bar's hints of actions and controls, the entries of editable
+// combo boxes, the fields' placeholders and the menus a right click opens (on the panes'
+// title bars, on controls that ask for their menu, on the program's own controls):
 // - English: no Chinese character;
 // - Chinese: no English word other than units, ids (capitals) and the names kept in
 //   every language or in their window, and no text that is a table entry's English text;
@@ -21,14 +25,20 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -36,9 +46,12 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -55,10 +68,13 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/core/message_ids.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/frame_status_bar.h"
 #include "app/shell/language_judge.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/profile.h"
 
@@ -98,10 +114,25 @@ const std::map<std::string, const char*>& KeptControls() {
   return controls;
 }
 
+// Lists whose cells are records, not the program's texts (window, class and name of the
+// list as the reader names it), with the reason: their cells are not read.
+const std::map<std::string, const char*>& RecordLists() {
+  static const std::map<std::string, const char*> lists = {
+      {"main window COutputList 2",
+       "the output pane lists the log as its writers wrote it: file readers' notes and start-up lines (\"App path:\", "
+       "\"Ver:\") in English, device lines (\"测高仪器连接成功\") in Chinese, in every language"},
+  };
+  return lists;
+}
+
 // Texts one window shows in one language for every interface, with the reason.
 const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() {
   static const std::map<std::pair<std::string, QString>, const char*> texts = {
       {{"window 626", "默认"}, "the default vision template's name, stored as it stands in every language"},
+      {{"window 269", "默认参数"},
+       "the default layer parameter set is listed by its stored name outside English, the name of its file"},
+      {{"window 654", "默认参数"},
+       "the default layer parameter set is listed by its stored name outside English, the name of its file"},
       {{"window 248", "No."}, "the locate module list's running-number column is headed so in every language"},
       {{"window 269", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
       {{"window 654", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
@@ -170,6 +201,10 @@ bool IsBlockGridCell(const QString& name) {
   return cell.match(name).hasMatch();
 }
 
+// Where the reader names a field's edit menu: Qt makes it in the interface language,
+// whatever language its window is made in.
+constexpr const char* kEditMenu = " edit menu";
+
 // Reads every text a window shows: its caption, and its visible controls (the pages of
 // tab and stacked widgets all, as the operator reaches each by its tab).
 class CTextReader {
@@ -183,6 +218,20 @@ class CTextReader {
     ++windows;
     Add(window->windowTitle(), name + " caption");
     ReadChildren(window, name);
+    OpenContextMenus(window, name);
+  }
+
+  // The menu a right click on the control opens, read and closed: the menus the program
+  // builds on the click (a menu run in a loop of its own as much as a popup).
+  void ReadClickMenu(const std::function<void()>& click, const std::string& where) {
+    QTimer picker;
+    picker.setInterval(10);
+    QObject::connect(&picker, &QTimer::timeout, [&] { ReadShownMenu(where); });
+    picker.start();
+    click();
+    QCoreApplication::processEvents();
+    picker.stop();
+    ReadShownMenu(where);
   }
 
   void ReadMenu(QMenu* menu, const std::string& where) {
@@ -193,8 +242,15 @@ class CTextReader {
       const std::string at = where + " > " + action->text().toStdString();
       Add(action->text(), at);
       Add(action->toolTip() == QString(action->text()).remove('&') ? QString() : action->toolTip(), at + " tooltip");
+      ReadHints(action, at);
       if (action->menu()) ReadMenu(action->menu(), at);
     }
+  }
+
+  // What the status bar tells of an action while the pointer rests on it.
+  void ReadHints(QAction* action, const std::string& where) {
+    Add(action->statusTip(), where + " status tip");
+    Add(action->whatsThis(), where + " what's this");
   }
 
   void Add(QString text, const std::string& where) {
@@ -227,6 +283,14 @@ class CTextReader {
   void ReadWidget(QWidget* w, const std::string& window) {
     const std::string where = window + " " + w->metaObject()->className() + " " + w->objectName().toStdString();
     Add(w->toolTip(), where + " tooltip");
+    Add(w->statusTip(), where + " status tip");
+    Add(w->whatsThis(), where + " what's this");
+    if (auto* dock = qobject_cast<QDockWidget*>(w)) Add(dock->windowTitle(), where + " title");
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) Add(edit->placeholderText(), where + " placeholder");
+    if (auto* edit = qobject_cast<QTextEdit*>(w)) Add(edit->placeholderText(), where + " placeholder");
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) Add(edit->placeholderText(), where + " placeholder");
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w))
+      ReadCells(view, where);
     if (auto* label = qobject_cast<QLabel*>(w)) {
       Add(label->text(), where);
       // Every label shows its text, but for lamps and colour squares (a label coloured by
@@ -254,7 +318,7 @@ class CTextReader {
         Add(bar->tabToolTip(i), where + " tab tooltip");
       }
     }
-    if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
       for (int i = 0; i < combo->count(); ++i) Add(combo->itemText(i), where + " entry");
     }
     if (auto* header = qobject_cast<QHeaderView*>(w); header && header->model()) {
@@ -264,10 +328,99 @@ class CTextReader {
         if (!header->isSectionHidden(i))
           Add(header->model()->headerData(i, header->orientation()).toString(), where + " column");
     }
-    for (QAction* action : w->actions())
+    for (QAction* action : w->actions()) {
+      if (action->isSeparator()) continue;
+      ReadHints(action, where + " > " + action->text().toStdString());
       if (action->menu()) ReadMenu(action->menu(), where);
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(w))
       if (auto* tool = qobject_cast<QPushButton*>(button); tool && tool->menu()) ReadMenu(tool->menu(), where);
+  }
+
+  // The texts of a view's cells (shown and tooltip), as the program filled them; a tree's
+  // rows below their parents too. Long lists are read to their first rows: the rows after
+  // them are filled alike.
+  void ReadCells(QAbstractItemView* view, const std::string& where) {
+    QAbstractItemModel* model = view->model();
+    if (!model || RecordLists().count(where)) return;
+    constexpr int kRows = 60;
+    std::function<void(const QModelIndex&, int)> read = [&](const QModelIndex& parent, int depth) {
+      const int rows = std::min(model->rowCount(parent), kRows);
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < model->columnCount(parent); ++c) {
+          const QModelIndex index = model->index(r, c, parent);
+          const std::string at = where + " column " + std::to_string(c) + " cell";
+          const QVariant shown = index.data(Qt::DisplayRole);
+          if (shown.typeId() == QMetaType::QString) Add(shown.toString(), at);
+          Add(index.data(Qt::ToolTipRole).toString(), at + " tooltip");
+          if (c == 0 && depth < 4 && model->hasChildren(index)) read(index, depth + 1);
+        }
+    };
+    read(view->rootIndex(), 0);
+  }
+
+  // Every control of the window that builds a menu on a right click, clicked on its first
+  // row (item views) or its middle: the menus of custom context-menu requests and those of
+  // the program's own controls' context-menu events.
+  void OpenContextMenus(QWidget* window, const std::string& name) {
+    static const QRegularExpression own("^C[A-Z]");
+    // A main window's panes: a right click on a pane's title bar lists the panes to show.
+    if (qobject_cast<QMainWindow*>(window)) {
+      for (QDockWidget* dock : window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!dock->isVisibleTo(window) || dock->isFloating() || dock->titleBarWidget()) continue;
+        const QPoint at = dock->geometry().topLeft() + QPoint(dock->width() / 2, 4);
+        ReadClickMenu(
+            [&] {
+              QContextMenuEvent click(QContextMenuEvent::Mouse, at, window->mapToGlobal(at));
+              static_cast<QObject*>(window)->event(&click);
+            },
+            name + " " + dock->objectName().toStdString() + " title bar menu");
+      }
+    }
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (w->window() != window || !w->isVisibleTo(window)) continue;
+      const bool custom = w->contextMenuPolicy() == Qt::CustomContextMenu;
+      // The fields' edit menus are Qt's own; a spin box's field shows its box's menu.
+      const bool field = qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                         qobject_cast<QAbstractSpinBox*>(w) ||
+                         (qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()));
+      const bool handler = w->contextMenuPolicy() == Qt::DefaultContextMenu &&
+                           (field || own.match(w->metaObject()->className()).hasMatch());
+      if (!custom && !handler) continue;
+      auto* view = qobject_cast<QAbstractItemView*>(w);
+      QWidget* target = view ? view->viewport() : w;
+      QPoint at = target->rect().center();
+      if (view && view->model() && view->model()->rowCount() > 0 && view->model()->columnCount() > 0)
+        at = view->visualRect(view->model()->index(0, 0)).center();
+      const std::string where = name + " " + w->metaObject()->className() + " " + w->objectName().toStdString() +
+                                (field && !custom ? std::string(kEditMenu) : std::string(" menu"));
+      ReadClickMenu(
+          [&] {
+            if (custom) {
+              emit w->customContextMenuRequested(at);
+            } else {
+              // Straight to the control: its handler, not a parent's. A scroll area takes
+              // the menu key's request itself (a mouse's goes through its viewport).
+              const auto reason =
+                  qobject_cast<QAbstractScrollArea*>(w) ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse;
+              QContextMenuEvent click(reason, at, target->mapToGlobal(at));
+              static_cast<QObject*>(w)->event(&click);
+            }
+          },
+          where);
+    }
+  }
+
+  // The menu open now, read whole and closed. Each click makes its menu anew (one may
+  // take the place of a menu read before): none is taken for one read already.
+  void ReadShownMenu(const std::string& where) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    std::set<QMenu*> read;
+    std::swap(read, m_menus);
+    ReadMenu(menu, where);
+    std::swap(read, m_menus);
+    menu->close();
   }
 
   std::set<QMenu*> m_menus;
@@ -305,7 +458,8 @@ TJudgement JudgeTexts(const CTextReader& reader, int language) {
       ++result.allowed;
       continue;
     }
-    const bool simplifiedOnly = SimplifiedOnlyWindows().count(window) != 0;
+    const bool simplifiedOnly =
+        SimplifiedOnlyWindows().count(window) != 0 && shown.where.find(kEditMenu) == std::string::npos;
     if (simplifiedOnly && language != 1 && HasChinese(shown.text)) ++result.allowed;
     const int judged = simplifiedOnly ? 1 : language;
     std::string why;
@@ -445,6 +599,8 @@ class InterfaceLanguage : public CLanguageProgramTest, public ::testing::WithPar
     // run's window; a QR-code station: the code window offers its log.
     ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HighAndLowPowerMirror", "1"));
     ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
+    // The board split into blocks on opening: its drills are the fiducials' candidates.
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "AutoSplitBlock", "1"));
   }
 };
 
@@ -461,10 +617,33 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   frame.show();
   QCoreApplication::processEvents();
 
+  // Four of the board's drills on the fiducial layer: the panel's mark list lists them and
+  // offers its menu on their rows.
+  int fiducials = 0;
+  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (!d.IsNull() && d->LinkId() != 0 && fiducials < 4) {
+        d->m_nLayerId = 7;
+        ++fiducials;
+      }
+    }
+  ASSERT_EQ(fiducials, 4);
+  ASSERT_NE(frame.Panel(), nullptr);
+  frame.Panel()->onCommand(1031, false);
+  ASSERT_EQ(program->App().Locator().BuildMarkList(1), 4);
+  auto* markList = frame.Panel()->findChild<QAbstractItemView*>("1034");
+  ASSERT_NE(markList, nullptr);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return markList->model()->rowCount() == 4; }, 5000));
+
   CTextReader reader;
-  // The main window, its application menu and the canvas menus without and with a
-  // selection.
+  // The main window (with the mark list's menu), its application menu and the canvas
+  // menus without and with a selection.
   reader.ReadWindow(&frame, "main window");
+  // The status bar's progress box as a finished run leaves it: painted, not a label.
+  frame.HandleMessage({WM_SET_PROGRESS, static_cast<uint64_t>(-1), 0});
+  ASSERT_NE(frame.StatusBarEx(), nullptr);
+  reader.Add(frame.StatusBarEx()->ProgressText(), "main window status bar progress");
   if (frame.AppMenu()) reader.ReadMenu(frame.AppMenu()->Menu(), "application menu");
   ASSERT_NO_FATAL_FAILURE(ReadCanvasMenu(reader, "canvas menu"));
   Handle(DVDrill) drill;
@@ -489,7 +668,11 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
     }
     window->setParent(nullptr);
     made.emplace_back(window.data());
-    reader.ReadWindow(window, "window " + std::to_string(id));
+    // Shown, as the operator sees it: lists and tables fill as their window shows.
+    window->show();
+    QCoreApplication::processEvents();
+    if (window) reader.ReadWindow(window, "window " + std::to_string(id));
+    if (window) window->hide();
     QCoreApplication::processEvents();
     if (!window) made.back().release();
   }

@@ -45,6 +45,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/mes_settings_link.h"
 #include "app/shell/prompt_service.h"
+#include "app/shell/prompt_windows.h"
 #include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
@@ -297,6 +298,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.line.pauseGate = &app.PauseEvent();
     s.modes = c.modes;
     s.settingsPassword = c.settingsPassword;
+    s.askPassword = [](QWidget* owner) { return AskSettingsPassword(owner); };
     CCorvaneDoc* doc = c.doc;
     s.openJob = [doc, open = c.openDocument](const std::string& path) { OpenLineJob(*doc, open, path); };
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
@@ -439,6 +441,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.run.pauseGate = &app.PauseEvent();
     s.modes = c.modes;
     s.settingsPassword = c.settingsPassword;
+    s.askPassword = [](QWidget* owner) { return AskSettingsPassword(owner); };
     // The job thread unmarks what it cut; the executor's blocks of the element's job
     // still hold those contours, and the next element must cut them again.
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };

@@ -46,16 +46,16 @@ CLoadingDialog::CLoadingDialog(QWidget* parent) : QDialog(parent) {
 
 CPasswordFactory::CPasswordFactory(QWidget* parent) : QDialog(parent) {
   setObjectName(QString::number(kPasswordDialogId));
-  setWindowTitle(QStringLiteral("密码"));
+  setWindowTitle(QString::fromUtf8(res::DialogText("密码")));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("输入密码："), this));
+  row->addWidget(new QLabel(QString::fromUtf8(res::DialogText("输入密码：")), this));
   m_pEdit = new QLineEdit(this);
   m_pEdit->setObjectName(QString::number(kPasswordEditId));
   m_pEdit->setEchoMode(QLineEdit::Password);
   row->addWidget(m_pEdit);
   layout->addLayout(row);
-  auto* ok = new QPushButton(QStringLiteral("确定"), this);
+  auto* ok = new QPushButton(QString::fromUtf8(res::DialogText("确定")), this);
   ok->setObjectName(QString::number(kPasswordOkId));
   ok->setDefault(true);
   layout->addWidget(ok, 0, Qt::AlignRight);
@@ -66,6 +66,13 @@ void CPasswordFactory::accept() {
   m_bAccepted = 1;
   m_strPassword = m_pEdit->text();
   QDialog::accept();
+}
+
+std::optional<std::string> AskSettingsPassword(QWidget* parent) {
+  CPasswordFactory prompt(parent);
+  prompt.exec();
+  if (!prompt.m_bAccepted) return std::nullopt;
+  return prompt.m_strPassword.toStdString();
 }
 
 CBitmapGrapPrompt::CBitmapGrapPrompt(QWidget* parent) : QDialog(parent) {

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
+#include <string>
 
 class QLineEdit;
 
@@ -30,6 +32,10 @@ class CPasswordFactory : public QDialog {
  private:
   QLineEdit* m_pEdit;
 };
+
+/// Runs prompt 476 modally over the parent: the typed text once confirmed, nothing when
+/// cancelled. Every unlock button of the program asks through it.
+std::optional<std::string> AskSettingsPassword(QWidget* parent);
 
 /// A prompt window that fades in, stays a moment and fades out again.
 class CBitmapGrapPrompt : public QDialog {

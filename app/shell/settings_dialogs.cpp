@@ -107,12 +107,7 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
     const bool yes = notice.yesNo ? answer == IPromptService::kYes : answer == IPromptService::kOk;
     return yes ? settings::kAnswerYes : 0;
   };
-  s.askPassword = []() -> std::optional<std::string> {
-    CPasswordFactory prompt(QApplication::activeWindow());
-    prompt.exec();
-    if (!prompt.m_bAccepted) return std::nullopt;
-    return prompt.m_strPassword.toStdString();
-  };
+  s.askPassword = [] { return AskSettingsPassword(QApplication::activeWindow()); };
   s.openPowerMap = [&params, &cutter, ask = s.ask](QWidget* page) {
     settings::TSettingsServices boxes;
     boxes.ask = ask;

@@ -69,15 +69,7 @@ class SettingsEndToEnd : public shell::test::ProgramTest {
   static T* Find(QWidget* root, int id) {
     return root->findChild<T*>(QString::number(id));
   }
-  // Answers the next password prompt with the text.
-  static void AnswerPassword(const QString& text) {
-    QTimer::singleShot(0, [text] {
-      QWidget* prompt = QApplication::activeModalWidget();
-      if (!prompt || prompt->objectName() != "476") return;
-      Find<QLineEdit>(prompt, 1507)->setText(text);
-      QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
-    });
-  }
+  static void AnswerPassword(const QString& text) { shell::test::AnswerPassword(text); }
 };
 
 TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {

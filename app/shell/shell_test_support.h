@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +56,17 @@ inline QApplication& App() {
 
 using cv_testing::TempDir;
 using cv_testing::ReadFile;
+
+/// Answers the next password prompt (476) as the operator does: types the text into 1507
+/// and confirms with 1376.
+inline void AnswerPassword(const QString& text) {
+  QTimer::singleShot(0, [text] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    if (auto* edit = prompt->findChild<QLineEdit*>("1507")) edit->setText(text);
+    if (auto* ok = prompt->findChild<QPushButton*>("1376")) ok->click();
+  });
+}
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());

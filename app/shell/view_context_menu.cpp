@@ -145,10 +145,10 @@ int BuildEditMenu(std::vector<TMenuItem>& items) {
   constexpr int kEditMenu = 128;
   items.clear();
   TMenuItem edit;
-  edit.label = "编辑";
-  edit.items = {{kEditCut, "剪切(&T)\tCtrl+X", false, {}, {}},
-                {kEditCopy, "复制(&C)\tCtrl+C", false, {}, {}},
-                {kEditPaste, "粘贴(&P)\tCtrl+V", false, {}, {}}};
+  edit.label = Text("编辑", "Edit", "編輯");
+  edit.items = {{kEditCut, Text("剪切(&T)\tCtrl+X", "Cu&t\tCtrl+X", "剪下(&T)\tCtrl+X"), false, {}, {}},
+                {kEditCopy, Text("复制(&C)\tCtrl+C", "&Copy\tCtrl+C", "複製(&C)\tCtrl+C"), false, {}, {}},
+                {kEditPaste, Text("粘贴(&P)\tCtrl+V", "&Paste\tCtrl+V", "貼上(&P)\tCtrl+V"), false, {}, {}}};
   items = edit.items;
   return kEditMenu;
 }

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,13 +38,6 @@ FlyMessageSink DefaultSink(QWidget* owner) {
         if (timeoutMs > 0) QTimer::singleShot(timeoutMs, box, &QMessageBox::close);
         box->open();
     };
-}
-
-std::optional<std::string> PromptPassword(QWidget* parent) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, "Corvane", "", QLineEdit::Password, {}, &ok);
-    if (!ok) return std::nullopt;
-    return text.toStdString();
 }
 
 }  // namespace
@@ -261,7 +253,6 @@ CFlyCutParameterDlg::CFlyCutParameterDlg(CParaStore& settings, XIMCC* mcc, TUnlo
     : QDialog(parent), m_rules(std::make_unique<CFlyCutRules>(settings, mcc)) {
     setObjectName(Id(kContainer));
     m_sink = DefaultSink(this);
-    if (!services.askPassword) services.askPassword = [this] { return PromptPassword(this); };
     auto sink = [this](const std::string& text, int timeoutMs, EDeviceNoticeIcon icon) {
         m_sink(text, timeoutMs, icon);
     };
