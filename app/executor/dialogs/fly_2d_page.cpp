@@ -146,8 +146,8 @@ CFly2DCutParaDlg::CFly2DCutParaDlg(CFlyCutRules& rules, CParaStore& settings, XI
     // The combo entries are Chinese or English by the language; the traditional interface
     // gets them in traditional Chinese.
     const int language = m_rules.Language();
-    const auto entries = [&](std::vector<const char*> simplified, std::vector<const char*> traditional,
-                             std::vector<const char*> english) {
+    const auto entries = [&](std::vector<const char*> simplified, std::vector<const char*> english,
+                             std::vector<const char*> traditional) {
         return language == 1 ? simplified : language == 2 ? traditional : english;
     };
     const struct {
@@ -156,13 +156,14 @@ CFly2DCutParaDlg::CFly2DCutParaDlg(CFlyCutRules& rules, CParaStore& settings, XI
         std::vector<const char*> items;
     } combos[] = {
         {kWorkMode, "FlyScanWorkMode",
-         entries({"无限视野模式", "智能分块模式", "路径填充模式"}, {"無限視野模式", "智慧分塊模式", "路徑填充模式"},
-                 {"FlyScanWorkModeIFOV", "FlyScanWorkModeSplitBlock", "FlyScanWorkModePathFill"})},
+         entries({"无限视野模式", "智能分块模式", "路径填充模式"},
+                 {"FlyScanWorkModeIFOV", "FlyScanWorkModeSplitBlock", "FlyScanWorkModePathFill"},
+                 {"無限視野模式", "智慧分塊模式", "路徑填充模式"})},
         {kFillAngleType, "FillAngleType",
-         entries({"保持固定角度", "跟随路径方向"}, {"保持固定角度", "跟隨路徑方向"},
-                 {"FillAngleTypeKeepFixed", "FillAngleTypeFollowPathDir"})},
+         entries({"保持固定角度", "跟随路径方向"}, {"FillAngleTypeKeepFixed", "FillAngleTypeFollowPathDir"},
+                 {"保持固定角度", "跟隨路徑方向"})},
         {kFillPattern, Text("填充图形", "Fill pattern", "填充圖形"),
-         entries({"线段", "圆形", "方形"}, {"線段", "圓形", "方形"}, {"Line", "Circle", "Rect"})},
+         entries({"线段", "圆形", "方形"}, {"Line", "Circle", "Rect"}, {"線段", "圓形", "方形"})},
     };
     for (const auto& c : combos) {
         auto* box = new QComboBox;
