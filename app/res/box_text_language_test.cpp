@@ -101,17 +101,10 @@ const std::vector<TFixedBoxText> kNotYetTranslated = {
     {"shell/corvane_view.cpp", "Drills:%d", "the status bar's contour count"},
 };
 
-// Boxes in the fly-cut executor and the grid calibration, whose texts are being given
-// their languages in those areas' own changes; listed here until those changes land.
+// Boxes whose fixed texts come from the line database's driver link and the grid
+// calibration, which are being given their languages in those areas' own changes;
+// listed here until those changes land.
 const std::vector<TFixedBoxText> kWaitingInOtherAreas = {
-    {"executor/dialogs/fly_cut_dialog.cpp", "需要升级FPGA版本，此板卡", "the enhanced-fly check's board message"},
-    {"executor/fly_scan.cpp", "移动定位点时，", "the fly cut's axis limit alarm"},
-    {"executor/fly_scan.cpp", "X轴碰到正极限,", "the fly cut's axis limit alarm"},
-    {"executor/fly_scan.cpp", "轴极限报警", "the fly cut's axis limit alarm"},
-    {"executor/fly_scan.cpp", "%s轴极限受到干扰触发", "the fly cut's disturbed-limit alarm"},
-    {"executor/fly_scan.cpp", "%s轴极限受到干扰触发，请处理干扰后重新加工", "the fly cut's disturbed-limit alarm"},
-    {"executor/fly_scan.cpp", "请检查驱动器是否有报警和刚性是否满足要求", "the fly cut's late-arrival alarm"},
-    {"executor/fly_scan.cpp", "允许公差：%.4f mm", "the fly cut's late-arrival alarm"},
     {"factory/sql_connect_dialog.cpp", "no ODBC driver answered", "the line database's connection message"},
     {"vision/dialogs/grid_dialog.cpp", "行数与列数之积须在1到10000之间", "the grid calibration's size check"},
     {"vision/dialogs/grid_dialog.cpp", "Open file failed!", "the grid calibration's table file"},
