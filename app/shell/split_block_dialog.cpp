@@ -159,7 +159,7 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
 
   // The regular-figure group: its four steps, each with its control.
   auto* regular = new QGroupBox(
-      SplitBlockLang("规则图形自动计算分块参数", "Automatically  calculate the block parameters to regular figures"));
+      SplitBlockLang("规则图形自动计算分块参数", "Automatically calculate the block parameters to regular figures"));
   top->addWidget(regular);
   auto* figures = new QVBoxLayout(regular);
   figures->addWidget(new QLabel(SplitBlockLang("1、获取分块区域左下角基本规则图形大小:",
