@@ -1095,22 +1095,6 @@ const std::vector<TListedChoice>& KeptChoices() {
 // then dropped from this list.
 const std::vector<TListedChoice>& PendingChoicesInFilesBeingReworked() {
   static const std::vector<TListedChoice> pending = {
-      {"executor/dialogs/fly_2d_page.cpp", "无限视野模式", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "保持固定角度", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "填充图形", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "线段", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "解锁", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "默认参数", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "取当前位置", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "应用", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "数据规划", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "准备数据", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "红光开", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "轮廓跟踪", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "停止跟踪", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "导出", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_2d_page.cpp", "导入", "the 2D fly page gives the traditional interface the English text"},
-      {"executor/dialogs/fly_cut_dialog.cpp", "启用平台飞行", "the platform-fly box reads English in the traditional interface"},
       {"process/alarm_info_dialog.cpp", "报警信息", "the alarm caption is simplified in the traditional interface"},
       {"settings/motor_settings.cpp", "拉料1", "the pull-axis items read English in the traditional interface"},
       {"settings/motor_settings.cpp", "拉料W", "the pull-axis items read English in the traditional interface"},

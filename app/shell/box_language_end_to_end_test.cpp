@@ -23,6 +23,7 @@
 #include "app/factory/factory_services.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/process/settings_password.h"
 #include "app/res/view_commands.h"
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/shell/corvane_app.h"
