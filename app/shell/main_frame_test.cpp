@@ -266,6 +266,15 @@ TEST(FrameRibbon, TheReelParameterButtonSpeaksTheInterfaceLanguage) {
     ASSERT_EQ(plan.operatorButtons.size(), 4u) << c.language;
     EXPECT_EQ(plan.operatorButtons.back().id, 1950);
     EXPECT_EQ(plan.operatorButtons.back().english, c.text) << c.language << " " << c.twoHeads;
+    // The start category's button takes the two-head text too.
+    const auto retitled = std::find_if(plan.retitled.begin(), plan.retitled.end(),
+                                       [](const auto& r) { return r.first == 1950; });
+    if (c.twoHeads) {
+      ASSERT_NE(retitled, plan.retitled.end()) << c.language;
+      EXPECT_EQ(retitled->second, c.text) << c.language;
+    } else {
+      EXPECT_EQ(retitled, plan.retitled.end()) << c.language;
+    }
   }
 }
 
