@@ -668,6 +668,79 @@ bool AnyChinese(const std::array<std::vector<std::string>, 3>& texts) {
   return false;
 }
 
+// One branch of an `if` on the language: `return text;` or `name = text;`, braced or not.
+struct TIfBranch {
+  std::string target;  // "return" or the name assigned
+  size_t begin;        // the text's tokens
+  size_t end;
+  size_t next;  // the token after the branch
+};
+
+std::optional<TIfBranch> IfBranch(const std::vector<TToken>& t, size_t k) {
+  const bool braced = k < t.size() && t[k].value == "{";
+  size_t j = braced ? k + 1 : k;
+  if (j + 1 >= t.size() || t[j].kind != TToken::Name) return std::nullopt;
+  std::string target;
+  if (t[j].value == "return") {
+    target = "return";
+    ++j;
+  } else if (t[j + 1].kind == TToken::Assign) {
+    target = t[j].value;
+    j += 2;
+  } else {
+    return std::nullopt;
+  }
+  size_t end = j;
+  while (end < t.size() && t[end].kind != TToken::End) ++end;
+  size_t next = end + 1;
+  if (braced) {
+    if (next >= t.size() || t[next].value != "}") return std::nullopt;
+    ++next;
+  }
+  if (next > t.size()) return std::nullopt;
+  return TIfBranch{target, j, end, next};
+}
+
+// A choice written as statements: `if (language == 1) x = a; else x = b;` (braced or
+// not, with `else if`), or `if (language == 1) return a; if (language == 2) return b;
+// return c;`. The conditions and their texts, and the text of every other language.
+struct TIfChain {
+  std::vector<std::pair<CLanguageCondition::TValue, TIfBranch>> arms;
+  TIfBranch otherwise;
+};
+
+std::optional<TIfChain> IfChain(const std::vector<TToken>& t, size_t k) {
+  TIfChain chain;
+  size_t at = k;
+  while (at + 1 < t.size() && t[at].value == "if" && t[at + 1].kind == TToken::Open) {
+    const size_t close = Closing(t, at + 1);
+    const auto value = CLanguageCondition::Read(t, at + 2, close);
+    const auto branch = value ? IfBranch(t, close + 1) : std::nullopt;
+    if (!branch || (!chain.arms.empty() && branch->target != chain.arms.front().second.target)) return std::nullopt;
+    chain.arms.emplace_back(*value, *branch);
+    at = branch->next;
+    const std::string& target = branch->target;
+    if (at + 1 < t.size() && t[at].value == "else") {
+      if (t[at + 1].value == "if") {
+        ++at;
+        continue;
+      }
+      const auto last = IfBranch(t, at + 1);
+      if (!last || last->target != target) return std::nullopt;
+      chain.otherwise = *last;
+      return chain;
+    }
+    if (target != "return" || at >= t.size()) return std::nullopt;
+    if (t[at].value == "return") {
+      const auto last = IfBranch(t, at);
+      if (!last) return std::nullopt;
+      chain.otherwise = *last;
+      return chain;
+    }
+  }
+  return std::nullopt;
+}
+
 // Every choice of literal texts on the interface language in one source.
 std::vector<TLanguageChoice> LanguageChoices(const std::string& file, const std::vector<TToken>& t) {
   std::vector<TLanguageChoice> choices;
@@ -682,6 +755,27 @@ std::vector<TLanguageChoice> LanguageChoices(const std::string& file, const std:
     bool read = true;
     for (int language = 0; language < 3; ++language) {
       const auto texts = ChoiceTexts(t, begin, end, language);
+      read = read && texts.has_value();
+      if (texts) choice.texts[size_t(language)] = *texts;
+    }
+    if (read && AnyChinese(choice.texts)) choices.push_back(std::move(choice));
+  }
+  size_t chainEnd = 0;  // the later `if`s of a chain read already
+  for (size_t k = 0; k < t.size(); ++k) {
+    if (k < chainEnd || t[k].kind != TToken::Name || t[k].value != "if") continue;
+    const std::optional<TIfChain> chain = IfChain(t, k);
+    if (!chain) continue;
+    chainEnd = chain->otherwise.next;
+    TLanguageChoice choice{file, t[k].line, "", {}};
+    bool read = true;
+    for (int language = 0; language < 3; ++language) {
+      const TIfBranch* taken = &chain->otherwise;
+      for (const auto& [value, branch] : chain->arms) {
+        if (!value[size_t(language)]) continue;
+        taken = &branch;
+        break;
+      }
+      const auto texts = ChoiceTexts(t, taken->begin, taken->end, language);
       read = read && texts.has_value();
       if (texts) choice.texts[size_t(language)] = *texts;
     }
@@ -1146,6 +1240,19 @@ void F(int language, const TRules& m_rules, bool conveyor) {
   Show(GlobalPageText(language, "关闭光闸", "关闭光闸"));
   Show(GlobalPageText(language, "关闭", "Close"));  // no key of the table
   Rows({Row(1, "Mark", "Mark层"), Row(2, "图层", "Layer")});
+  std::string fourth;
+  if (language == 1) {
+    fourth = two ? "双头切割参数" : "卷料参数";
+  } else {
+    fourth = two ? "Double cut parameter" : "Cap parameter";
+  }
+  if (language == 1) fourth = "甲"; else if (language == 2) fourth = "甲"; else fourth = "A";
+  if (conveyor) fourth = "上料"; else fourth = "Load";  // no language choice
+}
+const char* Fourth(int language) {
+  if (language == 1) return "卷料参数";
+  if (language == 2) return "卷料參數";
+  return "Cap parameter";
 }
 TRow Row(int id, const char* english, const char* chinese) { return {id, english, chinese}; }
 )src";
@@ -1166,6 +1273,10 @@ TRow Row(int id, const char* english, const char* chinese) { return {id, english
                       ":[板子厚度:] | [板子厚度:] | [板子厚度:] -> Chinese in the English text",
                       ":[线段 圆形] | [Line Circle] | [Line Circle] -> English \"Line\" in the traditional text",
                       ":[功率2 功率1] | [功率2 功率1] | [Power 2 Power 1]",
+                      ":[双头切割参数 卷料参数] | [Double cut parameter Cap parameter] | [Double cut parameter Cap "
+                      "parameter] -> English \"Double cut parameter\" in the traditional text",
+                      ":[甲] | [甲] | [A]",
+                      ":[卷料参数] | [卷料參數] | [Cap parameter]",
                       "button:[解锁] | [Unlock] | [Unlock] -> English \"Unlock\" in the traditional text",
                       "GlobalPageText:[关闭光闸] | [關閉光閘] | [Shutter off]",
                       "GlobalPageText:[关闭光闸] | [關閉光閘] | [关闭光闸] -> Chinese in the English text",
