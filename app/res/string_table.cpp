@@ -76,7 +76,7 @@ constexpr TStringEntry kStrings[] = {
      "The software directory is Chinese. Please modify it to English directory"},
     {IDS_SOFTWARE_OPEN_DONE, "软件打开完成", "軟體開啟完成", "Software open complete"},
     {IDS_PROCESSING_BUSY, "加工正在运行中不可操作", "加工正在執行中不可操作", "The processing is in operation and cannot be operated"},
-    {IDS_TOTAL_LENGTH, "总长度:%.2fmm", "總長度:%.2fmm", "Total length:%.2fmm"},
+    {IDS_TOTAL_LENGTH, "总长度:%.2fmm", "總長度:%.2fmm", "Lenght:%.2fmm"},
     // Block processing orders (shell), in the order of the splitting dialog's list.
     {IDS_FRAME_PARAM_DUAL_PLATFORM, "双平台参数", "雙平台參數", "Dual platform parameter"},  // frame
     {IDS_FRAME_PARAM_AUTOMATION, "自动化参数", "自動化參數", "Auto parameter"},  // frame

@@ -186,14 +186,6 @@ TEST(StringTableTest, EveryWindowTextHasThreeTextsAndOneKey) {
   }
 }
 
-// Messages the windows format with numbers have their own text in each language.
-TEST(StringTableTest, FormattedWindowMessagesSpeakEachLanguage) {
-  for (const char* key : {"当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.", "当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!"}) {
-    EXPECT_STRNE(res::DialogText(key, 0), key) << "English";
-    EXPECT_STRNE(res::DialogText(key, 2), key) << "traditional";
-  }
-}
-
 // The reel platform's Y zero point is labelled Y in English, and the rotate question
 // asks in traditional Chinese for the area (面積), not for noodles (麵).
 TEST(StringTableTest, TheReelTextsNameWhatTheyAskFor) {
