@@ -467,6 +467,17 @@ TEST_F(FlyScan, StartMoveThatTimesOutStopsTheUnitWithTheAxisReport) {
     EXPECT_EQ(board->Count("SaveProgram(BufferStart"), 0);
 }
 
+// A stage whose position cannot be read on the move to the fly start is told as such.
+TEST_F(FlyScan, AnUnreadableStartMoveSaysItInPlainEnglish) {
+    store->Settings.Info.Language = 0;
+    NoticeRecorder notices;
+    mcc->failReads = 1000000;
+    auto row = Row(2);
+    AddSquare(*row[0], 2, 0);
+    EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 2, 1), 0);
+    EXPECT_TRUE(notices.Shown("Communication error while reading the position on the move to the fly start"));
+}
+
 // The alarms of the move to the fly start speak the interface language: the limit alarm,
 // and the report of an axis (or both) that did not arrive in time.
 TEST_F(FlyScan, StartMoveAlarmsComeInTheInterfaceLanguage) {
