@@ -128,7 +128,8 @@ TEST_F(Moves, ATimeOutFailsUnlessTheLastReadFindsTheBlock) {
     // The English and traditional reports keep the advice and the axis label apart from
     // the lines that follow them.
     const std::pair<int, const char*> others[] = {
-        {0, "meets the requirements\n\r\n\rMoto status：pos:[0] neg:[0] inpostion:[0] enable:[0]\n\r\n\rX axis 0\n\r\n\r"},
+        {0, "meets the requirements\n\r\n\rMoto status：pos:[0] neg:[0] inpostion:[0] enable:[0]\n\r\n\r"
+            "X axis 0\n\r\n\r"},
         {2, "滿足要求\n\r\n\r電機狀態：正極限:[0] 負極限:[0] 到位:[0] 使能:[0]\n\r\n\rX軸0\n\r\n\r"},
     };
     for (const auto& [language, expected] : others) {
