@@ -119,13 +119,16 @@ const TLang kMissedXY{"X Y 轴未能及时到达块位置报警提示\n\r\n\r",
 const TLang kMissedXY2{"X Y2 轴未能及时到达块位置报警提示\n\r\n\r",
                        "Alarm prompt for X Y2-axis failing to reach the fixed point in time\n\r\n\r",
                        "X Y2 軸未能及時到達定位點報警提示\n\r\n\r"};
+// The simplified advice runs into the first axis line as it stands; the English and
+// traditional advice end their line as every other line of the report does.
 const TLang kCheckDrive{"请检查驱动器是否有报警和刚性是否满足要求",
-                        "Please check whether the driver has alarm and whether the rigidity meets the requirements",
-                        "請檢查驅動器是否有報警和剛性是否滿足要求"};
+                        "Please check whether the driver has alarm and whether the rigidity meets the "
+                        "requirements\n\r\n\r",
+                        "請檢查驅動器是否有報警和剛性是否滿足要求\n\r\n\r"};
 const TLang kCheckDriveYOnly{"请检查驱动器是否有报警和刚性是否满足要求",
                              "Please check whether the driver has alarm and whether the rigidity meets the "
-                             "requirements",
-                             "請檢擦驅動器是否有報警和剛性是否滿足要求"};
+                             "requirements\n\r\n\r",
+                             "請檢擦驅動器是否有報警和剛性是否滿足要求\n\r\n\r"};
 const TLang kMotorStatus{"%s电机状态：正极限:[%d] 负极限:[%d] 到位:[%d] 使能:[%d]\n\r\n\r",
                          "%sMoto status：pos:[%d] neg:[%d] inpostion:[%d] enable:[%d]\n\r\n\r",
                          "%s電機狀態：正極限:[%d] 負極限:[%d] 到位:[%d] 使能:[%d]\n\r\n\r"};
@@ -450,7 +453,8 @@ std::string DVCutter::TimeoutReport(double x, double y, double tolerance, int ti
         const std::string targetPrefix = both ? std::string(a.name) + (english ? " " : "") : "";
         report += FormatC(t(kMotorStatus).c_str(), statusPrefix.c_str(), WordBit(a.status, 0), WordBit(a.status, 1),
                           WordBit(a.status, 4), WordBit(a.status, 5));
-        report += t(i == 0 ? kLabelX : kLabelY) + a.v + "\n\r\n\r";
+        // The English label stands apart from the controller's reply that follows it.
+        report += t(i == 0 ? kLabelX : kLabelY) + (english ? " " : "") + a.v + "\n\r\n\r";
         report += FormatC(t(kTargetActual).c_str(), targetPrefix.c_str(), a.target, a.actual);
         report += FormatC(t(kDeviation).c_str(), targetPrefix.c_str(), a.actual - a.target);
         report += FormatC(t(kToleranceLine).c_str(), tolerance);

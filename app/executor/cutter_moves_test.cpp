@@ -125,6 +125,23 @@ TEST_F(Moves, ATimeOutFailsUnlessTheLastReadFindsTheBlock) {
     EXPECT_EQ(report.find("Y轴"), std::string::npos) << "the Y axis arrived";
     EXPECT_EQ(host.stops, 1);
 
+    // The English and traditional reports keep the advice and the axis label apart from
+    // the lines that follow them.
+    const std::pair<int, const char*> others[] = {
+        {0, "meets the requirements\n\r\n\rMoto status：pos:[0] neg:[0] inpostion:[0] enable:[0]\n\r\n\r"
+            "X axis 0\n\r\n\r"},
+        {2, "滿足要求\n\r\n\r電機狀態：正極限:[0] 負極限:[0] 到位:[0] 使能:[0]\n\r\n\rX軸0\n\r\n\r"},
+    };
+    for (const auto& [language, expected] : others) {
+        store->Settings.Info.Language = language;
+        host.alarms.clear();
+        EXPECT_EQ(cutter->MoveToBlock(nullptr, block, 0), 0);
+        ASSERT_EQ(host.alarms.size(), 1u);
+        EXPECT_NE(host.alarms[0].second.find(expected), std::string::npos) << host.alarms[0].second;
+    }
+    store->Settings.Info.Language = 1;
+    host.stops = 0;
+
     // Polls every 50 ms until past the 2000 ms time-out: 42 reads in the loop, then the
     // last one after the time-out finds the stage in place.
     host.alarms.clear();

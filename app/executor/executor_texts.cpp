@@ -83,3 +83,11 @@ std::vector<int> ExecutorTextIds() {
     for (const auto& t : kTexts) ids.push_back(t.id);
     return ids;
 }
+
+std::string Fly2DNoDataText(int language) {
+    return SelectLangText(language, "数据为空不能进行数据规划！", "There is no data to plan!", "資料為空不能進行資料規劃！");
+}
+
+std::string Fly2DPrepareFailedText(int language) {
+    return SelectLangText(language, "准备加工数据失败", "The cutting data could not be prepared", "準備加工資料失敗");
+}

@@ -14,3 +14,8 @@ std::vector<int> ExecutorTextIds();
 
 /// The text of the user-interface language among three given ones.
 std::string SelectLangText(int language, const char* simplified, const char* english, const char* traditional);
+
+/// The two-dimensional fly's refusals, read alike on the fly page, in the fly job and in
+/// the reel line's preparation: no drills to plan, and drills the fly library refused.
+std::string Fly2DNoDataText(int language);
+std::string Fly2DPrepareFailedText(int language);

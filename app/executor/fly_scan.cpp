@@ -56,6 +56,21 @@ int ClampIndex(double value, int count) {
 
 bool IsAlongX(int direction) { return direction == kFlyPlusX || direction == kFlyMinusX; }
 
+// The galvo overflow directions as the board's transform table names them in simplified
+// Chinese (one entry says "正向" for "正方向"), with the other two languages.
+struct TFlyOverflowDirection {
+    const char* simplified;
+    const char* english;
+    const char* traditional;
+};
+const TFlyOverflowDirection kFlyOverflowDirections[] = {
+    {"振镜X负方向溢出", "Galvo X overflowed in the negative direction", "振鏡X負方向溢出"},
+    {"振镜X正方向溢出", "Galvo X overflowed in the positive direction", "振鏡X正方向溢出"},
+    {"振镜X正向溢出", "Galvo X overflowed in the positive direction", "振鏡X正向溢出"},
+    {"振镜Y负方向溢出", "Galvo Y overflowed in the negative direction", "振鏡Y負方向溢出"},
+    {"振镜Y正方向溢出", "Galvo Y overflowed in the positive direction", "振鏡Y正方向溢出"},
+};
+
 }  // namespace
 
 std::string CFlyScan::Text(const char* simplified, const char* english, const char* traditional) const {
@@ -158,14 +173,24 @@ int CFlyScan::CutJob(CThreadRunner* runner, const std::vector<shared_ptr_s<DVBlo
 }
 
 std::string CFlyScan::FailureText(int unit, int code) const {
-    const char* reason = nullptr;
+    std::string reason;
     switch (code) {
-        case kFlyListNotOpened: reason = "打开振镜缓冲区失败！"; break;
-        case kFlyDrillFailed: reason = "当前飞行切割失败！"; break;
-        case kFlyGalvoOverflow: reason = "振镜飞行溢出！"; break;
+        case kFlyListNotOpened:
+            reason = Text("打开振镜缓冲区失败！", "the galvo buffer could not be opened!", "打開振鏡緩衝區失敗！");
+            break;
+        case kFlyDrillFailed:
+            reason = Text("当前飞行切割失败！", "the current fly cut failed!", "目前飛行切割失敗！");
+            break;
+        case kFlyGalvoOverflow:
+            reason = Text("振镜飞行溢出！", "the galvo overflowed in flight!", "振鏡飛行溢出！");
+            break;
         default: return {};
     }
-    return FormatC("飞行单元%d出错！错误代码：[%d],", unit, code) + reason;
+    return FormatC(Text("飞行单元%d出错！错误代码：[%d],", "Fly unit %d failed! Error code: [%d], ",
+                        "飛行單元%d出錯！錯誤代碼：[%d],")
+                       .c_str(),
+                   unit, code) +
+           reason;
 }
 
 // ---- building and planning a unit ----
@@ -773,8 +798,10 @@ bool CFlyScan::MoveToFlyStart(CThreadRunner* runner, double x, double y) {
             }
             mcc->CloseBuffer();
             scanner->Stop();
-            ShowDeviceMessage(Text("同步移到块位置查询通讯错误", "Synchronously move to the block position to query "
-                                   "the communication error", "同步移到塊位置查詢通訊錯誤"), "Corvane", 0);
+            ShowDeviceMessage(Text("同步移到块位置查询通讯错误",
+                                   "Communication error while reading the position on the move to the fly start",
+                                   "同步移到塊位置查詢通訊錯誤"),
+                              "Corvane", 0);
             return false;
         }
         if (std::fabs(tx - px) <= tolerance && std::fabs(ty - py) <= tolerance) return true;
@@ -935,9 +962,22 @@ std::string CFlyScan::DescribeGalvoOverflow(int bits) {
             break;
         }
     }
+    // The simplified texts are joined as they stand; the other languages name each
+    // direction once and separate them.
+    const bool simplified = m_cutter.Language() == 1;
     std::string text;
     for (int b = 0; b < 4; ++b) {
-        if (bits & (1 << b)) text += row->text[b];
+        if (!(bits & (1 << b))) continue;
+        if (simplified) {
+            text += row->text[b];
+            continue;
+        }
+        if (!text.empty()) text += Text("", ", ", "，");
+        std::string direction = row->text[b];
+        if (!direction.empty() && direction.back() == ',') direction.pop_back();
+        for (const TFlyOverflowDirection& d : kFlyOverflowDirections) {
+            if (direction == d.simplified) text += Text(d.simplified, d.english, d.traditional);
+        }
     }
     XIMCC* mcc = m_cutter.Mcc();
     char reply[128] = {};
@@ -948,7 +988,10 @@ std::string CFlyScan::DescribeGalvoOverflow(int bits) {
         mcc->Query(value, sizeof value, "I8085");
         const int starving = platform::ParseIntPrefix(value);
         if (starving > 0) {
-            text += FormatC(",振镜缓冲区出现数据饥饿状态I8085=%d", starving);
+            text += FormatC(Text(",振镜缓冲区出现数据饥饿状态I8085=%d", ", the galvo buffer ran short of data I8085=%d",
+                                 "，振鏡緩衝區出現資料飢餓狀態I8085=%d")
+                                .c_str(),
+                            starving);
             char other[64] = {};
             mcc->Query(other, sizeof other, "I8086");
             CLogger::GetInstance()->WriteLine(CLogger::INFO, "I8086=%s", other);

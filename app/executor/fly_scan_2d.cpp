@@ -573,9 +573,7 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
             if (mgr.Drills().empty()) continue;
             CLogger::GetInstance()->WriteLine(CLogger::INFO, "Read data");
             if (!AddDrillsToFly2D()) {
-                ShowDeviceMessage(SelectLangText(Language(), "准备加工数据失败", "Preparing the cutting data failed",
-                                                 "準備加工資料失敗"),
-                                  "Corvane", 0);
+                ShowDeviceMessage(Fly2DPrepareFailedText(Language()), "Corvane", 0);
                 EndEarly(runner);
                 break;
             }
@@ -618,17 +616,13 @@ int DVCutter::RunTwoDimensionalFly(CThreadRunner* runner) {
     if (mgr.Scanner().Plan().empty()) {
         CollectFly2DDrills(0);
         if (mgr.Drills().empty()) {
-            ShowDeviceMessage(SelectLangText(Language(), "数据为空不能进行数据规划！",
-                                             "No data: the data cannot be planned!", "資料為空不能進行資料規劃！"),
-                              "Corvane", 0);
+            ShowDeviceMessage(Fly2DNoDataText(Language()), "Corvane", 0);
             EndEarly(runner);
             endWithMessage(false);
             return 1;
         }
         if (!AddDrillsToFly2D()) {
-            ShowDeviceMessage(
-                SelectLangText(Language(), "准备加工数据失败", "Preparing the cutting data failed", "準備加工資料失敗"),
-                "Corvane", 0);
+            ShowDeviceMessage(Fly2DPrepareFailedText(Language()), "Corvane", 0);
             EndEarly(runner);
             endWithMessage(false);
             return 1;

@@ -341,6 +341,10 @@ TEST_F(Fly2DJob, EmptyJobSaysThereIsNothingToPlanAndEndsStopped) {
     EXPECT_TRUE(notices.Shown("数据为空不能进行数据规划！"));
     EXPECT_EQ(done.lParam, 2);
     EXPECT_TRUE(Machine::Instance().Marked().empty());
+    // In English it reads as the fly page's refusal reads.
+    store->Settings.Info.Language = 0;
+    EXPECT_EQ(RunJob().lParam, 2);
+    EXPECT_TRUE(notices.Shown("There is no data to plan!"));
 }
 
 TEST_F(Fly2DJob, AFailedPrepareNeverFliesThePreviousPlan) {

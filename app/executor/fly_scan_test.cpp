@@ -268,27 +268,56 @@ TEST_F(FlyScan, LongListsStartTheStageAtEightThousandLines) {
     EXPECT_EQ(board->Count("SaveProgram(BufferStart:1)"), 0);
 }
 
+// A failed unit ends the job with the message of its code, and the galvo overflow is told
+// in its warning box first; both in the interface language.
 TEST_F(FlyScan, FailedUnitsEndTheJobWithTheirMessage) {
-    NoticeRecorder notices;
-    {
-        auto row = Row(1);
-        AddSquare(*row[0], 2, 0);
-        board->refuseList = true;
-        EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 1, 1), 0);
-        EXPECT_TRUE(notices.Shown("飞行单元1出错！错误代码：[2],打开振镜缓冲区失败！"));
-        board->refuseList = false;
+    struct Case {
+        int language;
+        const char* listNotOpened;
+        const char* warning;
+        const char* overflow;
+        const char* overflowFailure;
+        const char* drillFailed;
+    };
+    const Case cases[] = {
+        {1, "飞行单元1出错！错误代码：[2],打开振镜缓冲区失败！", "警告", "振镜X负方向溢出振镜Y负方向溢出",
+         "飞行单元1出错！错误代码：[6],振镜飞行溢出！", "飞行单元3出错！错误代码：[4],当前飞行切割失败！"},
+        {2, "飛行單元1出錯！錯誤代碼：[2],打開振鏡緩衝區失敗！", "警告", "振鏡X負方向溢出，振鏡Y負方向溢出",
+         "飛行單元1出錯！錯誤代碼：[6],振鏡飛行溢出！", "飛行單元3出錯！錯誤代碼：[4],目前飛行切割失敗！"},
+        {0, "Fly unit 1 failed! Error code: [2], the galvo buffer could not be opened!", "Warning",
+         "Galvo X overflowed in the negative direction, Galvo Y overflowed in the negative direction",
+         "Fly unit 1 failed! Error code: [6], the galvo overflowed in flight!",
+         "Fly unit 3 failed! Error code: [4], the current fly cut failed!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        store->Settings.Info.Language = c.language;
+        NoticeRecorder notices;
+        {
+            auto row = Row(1);
+            AddSquare(*row[0], 2, 0);
+            board->refuseList = true;
+            EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 1, 1), 0);
+            EXPECT_TRUE(notices.Shown(c.listNotOpened));
+            board->refuseList = false;
+        }
+        {
+            auto row = Row(1);
+            AddSquare(*row[0], 2, 0);
+            board->errorBits = 0b0101;
+            EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 1, 1), 0);
+            board->errorBits = 0;
+            const auto shown = notices.Notices();
+            ASSERT_EQ(shown.size(), 3u);
+            EXPECT_EQ(shown[1].text, c.overflow);
+            EXPECT_EQ(shown[1].caption, c.warning);
+            EXPECT_EQ(shown[2].text, c.overflowFailure);
+            EXPECT_EQ(shown[2].caption, "Corvane");
+            EXPECT_TRUE(cutter->FlyScan().GalvoOverflow());
+        }
+        EXPECT_EQ(cutter->FlyScan().FailureText(3, 4), c.drillFailed);
+        EXPECT_EQ(cutter->FlyScan().FailureText(3, 5), "");
     }
-    {
-        auto row = Row(1);
-        AddSquare(*row[0], 2, 0);
-        board->errorBits = 0b0101;
-        EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 1, 1), 0);
-        EXPECT_TRUE(notices.Shown("振镜X负方向溢出振镜Y负方向溢出"));
-        EXPECT_TRUE(notices.Shown("飞行单元1出错！错误代码：[6],振镜飞行溢出！"));
-        EXPECT_TRUE(cutter->FlyScan().GalvoOverflow());
-    }
-    EXPECT_EQ(cutter->FlyScan().FailureText(3, 4), "飞行单元3出错！错误代码：[4],当前飞行切割失败！");
-    EXPECT_EQ(cutter->FlyScan().FailureText(3, 5), "");
 }
 
 TEST_F(FlyScan, ProgrammeBufferThatWillNotOpenEndsTheJobLoggedAndUncut) {
@@ -329,6 +358,19 @@ TEST_F(FlyScan, OverflowTextFollowsTheScannerTransform) {
     Dev().LinearTransM21 = 0;
     Dev().LinearTransM22 = 1;
     EXPECT_EQ(cutter->FlyScan().DescribeGalvoOverflow(1), "振镜X负方向溢出,振镜缓冲区出现数据饥饿状态I8085=3");
+
+    // The other languages name each direction, "正向" too, and separate them.
+    Dev().LinearTransM11 = 0;
+    Dev().LinearTransM12 = 1;
+    Dev().LinearTransM21 = -1;
+    Dev().LinearTransM22 = 0;
+    store->Settings.Info.Language = 2;
+    EXPECT_EQ(cutter->FlyScan().DescribeGalvoOverflow(0b1100),
+              "振鏡X正向溢出，振鏡X負方向溢出，振鏡緩衝區出現資料飢餓狀態I8085=3");
+    store->Settings.Info.Language = 0;
+    EXPECT_EQ(cutter->FlyScan().DescribeGalvoOverflow(0b1100),
+              "Galvo X overflowed in the positive direction, Galvo X overflowed in the negative direction, the galvo "
+              "buffer ran short of data I8085=3");
 }
 
 // Roll machines cut dynamically in pass groups: each group's pulse timing goes to the
@@ -423,6 +465,17 @@ TEST_F(FlyScan, StartMoveThatTimesOutStopsTheUnitWithTheAxisReport) {
     EXPECT_NE(host.alarms[0].second.find("目标位置：98.000 mm,实际位置：100.000 mm"), std::string::npos)
         << host.alarms[0].second;
     EXPECT_EQ(board->Count("SaveProgram(BufferStart"), 0);
+}
+
+// A stage whose position cannot be read on the move to the fly start is told as such.
+TEST_F(FlyScan, AnUnreadableStartMoveSaysItInPlainEnglish) {
+    store->Settings.Info.Language = 0;
+    NoticeRecorder notices;
+    mcc->failReads = 1000000;
+    auto row = Row(2);
+    AddSquare(*row[0], 2, 0);
+    EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 2, 1), 0);
+    EXPECT_TRUE(notices.Shown("Communication error while reading the position on the move to the fly start"));
 }
 
 // The alarms of the move to the fly start speak the interface language: the limit alarm,

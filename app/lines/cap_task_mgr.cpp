@@ -9,6 +9,7 @@
 
 #include "app/devices/laser.h"
 #include "app/executor/cutter.h"
+#include "app/executor/executor_texts.h"
 #include "app/executor/executor_utils.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/motion/device_factory.h"
@@ -1047,10 +1048,7 @@ bool CCapTaskMgr::PrepareFly2D() {
   cutter.CollectFly2DDrills(8);
   ReelLog(CLogger::INFO, "准备加工数据");
   if (!cutter.AddDrillsToFly2D()) {
-    ReelBox(m_s.prompts,
-            res::SelectLangText(res::InterfaceLanguage(), "准备加工数据失败", "Preparing the cutting data failed",
-                                "準備加工資料失敗"),
-            IPromptService::IconInformation, 0);
+    ReelBox(m_s.prompts, Fly2DPrepareFailedText(res::InterfaceLanguage()), IPromptService::IconInformation, 0);
     return false;
   }
   ReelLog(CLogger::INFO, "设置飞行参数");
@@ -1065,10 +1063,7 @@ bool CCapTaskMgr::PrepareFly2D() {
   if (!mgr.Adapter().IsOpened()) cutter.OpenFly2D();
   mgr.SetInitPara(fly, layers, machine);
   if (mgr.Drills().empty()) {
-    ReelBox(m_s.prompts,
-            res::SelectLangText(res::InterfaceLanguage(), "数据为空不能进行数据规划！",
-                                "No data: the data cannot be planned!", "資料為空不能進行資料規劃！"),
-            IPromptService::IconInformation, 0);
+    ReelBox(m_s.prompts, Fly2DNoDataText(res::InterfaceLanguage()), IPromptService::IconInformation, 0);
     return false;
   }
   ReelLog(CLogger::INFO, "数据规划");

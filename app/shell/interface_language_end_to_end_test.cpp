@@ -763,6 +763,7 @@ INSTANTIATE_TEST_SUITE_P(MachineTypes, LineWindowLanguage,
 const std::map<QString, const char*>& FlyPageKeptTexts() {
   static const std::map<QString, const char*> texts = {
       {"红光开", "the red light's caption, which the page compares to know which action the button offers next"},
+      {"红光关", "the red light's caption, which the page compares to know which action the button offers next"},
   };
   return texts;
 }
@@ -809,6 +810,12 @@ TEST_P(FlyWindowLanguage, BothTabsOfTheFlyWindowSpeakTheInterfaceLanguage) {
     ASSERT_TRUE(page->isVisible()) << pages[tab];
     reader.ReadWindow(fly, "window 615");
   }
+  // The red light once switched: its button then offers to switch it off.
+  auto* redLight = fly->findChild<QWidget*>("573")->findChild<QAbstractButton*>("2568");
+  ASSERT_NE(redLight, nullptr);
+  redLight->click();
+  QCoreApplication::processEvents();
+  reader.ReadWindow(fly, "window 615, red light on");
   int kept = 0;
   std::erase_if(reader.texts, [&](const TShownText& shown) {
     const bool keep = FlyPageKeptTexts().count(shown.text) != 0;

@@ -311,7 +311,7 @@ void CFly2DCutParaDlg::OnPlan() {
     m_cutter->BuildFly2DPara(fly, layers, machine);
     m_cutter->FlyScan2D().SetInitPara(fly, layers, machine);
     if (m_cutter->FlyScan2D().Drills().empty()) {
-        m_sink(Text("数据为空不能进行数据规划！", "There is no data to plan!", "資料為空不能進行資料規劃！"), 0);
+        m_sink(Fly2DNoDataText(m_rules.Language()), 0);
         m_planButton->setEnabled(true);
         return;
     }
@@ -345,7 +345,7 @@ void CFly2DCutParaDlg::OnReady() {
     }
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "Ready data");
     if (!m_cutter->AddDrillsToFly2D())
-        m_sink(Text("准备加工数据失败", "The cutting data could not be prepared", "準備加工資料失敗"), 0);
+        m_sink(Fly2DPrepareFailedText(m_rules.Language()), 0);
 }
 
 void CFly2DCutParaDlg::OnEnable(bool on) {
@@ -354,7 +354,10 @@ void CFly2DCutParaDlg::OnEnable(bool on) {
 }
 
 void CFly2DCutParaDlg::OnDefaults() {
-    if (!m_ask || !m_ask("点'是(Y)'使用默认参数，点‘否(N)’取消操作")) return;
+    if (!m_ask || !m_ask(Text("点'是(Y)'使用默认参数，点‘否(N)’取消操作",
+                              "Click 'Yes(Y)' to use the default parameters, 'No(N)' to cancel",
+                              "點'是(Y)'使用預設參數，點‘否(N)’取消操作")))
+        return;
     m_edits[2085]->setText("100");
     m_edits[2150]->setText("255");
     m_edits[2151]->setText("255");

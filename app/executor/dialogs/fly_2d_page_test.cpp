@@ -328,7 +328,8 @@ TEST_F(Fly2DPage, LayerOrderedCutNeedsNoManualPlanningOrReadyData) {
 }
 
 // The page's own texts follow the interface language, traditional Chinese included: the
-// layer-order notes and the failures of data planning and ready data alike.
+// defaults question, the layer-order notes and the failures of data planning and ready
+// data alike.
 TEST_F(Fly2DPage, ThePagesMessagesComeInTheInterfaceLanguage) {
     struct Case {
         int language;
@@ -336,15 +337,22 @@ TEST_F(Fly2DPage, ThePagesMessagesComeInTheInterfaceLanguage) {
         const char* plan;
         const char* readyFailed;
         const char* planEmpty;
+        const char* defaults;
     };
     const Case cases[] = {
-        {1, "按层切割不需要准备数据", "按层切割不需要手动数据规划", "准备加工数据失败", "数据为空不能进行数据规划！"},
-        {2, "按層切割不需要準備資料", "按層切割不需要手動資料規劃", "準備加工資料失敗", "資料為空不能進行資料規劃！"},
+        {1, "按层切割不需要准备数据", "按层切割不需要手动数据规划", "准备加工数据失败", "数据为空不能进行数据规划！",
+         "点'是(Y)'使用默认参数，点‘否(N)’取消操作"},
+        {2, "按層切割不需要準備資料", "按層切割不需要手動資料規劃", "準備加工資料失敗", "資料為空不能進行資料規劃！",
+         "點'是(Y)'使用預設參數，點‘否(N)’取消操作"},
         {3, "Cutting in layer order needs no data preparation", "Cutting in layer order needs no manual data planning",
-         "The cutting data could not be prepared", "There is no data to plan!"},
+         "The cutting data could not be prepared", "There is no data to plan!",
+         "Click 'Yes(Y)' to use the default parameters, 'No(N)' to cancel"},
     };
     for (const Case& c : cases) {
         store->Settings.Info.Language = c.language;
+        answer = false;
+        page->OnDefaults();
+        EXPECT_EQ(asked, c.defaults) << c.language;
         store->FlyCutPara.Info.LayerOrderCut = 1;
         page->ShowValues();
         Click(fly_2d_ids::kReady);
