@@ -98,12 +98,8 @@ constexpr TFixedBoxText kFixedBoxTexts[] = {
 };
 
 // Boxes still showing one language that wait for their texts in the other two; the check
-// reports them apart so they are neither forgotten nor taken as product decisions. Every
-// box but the status bar's contour count has its three texts now; that count is read as
-// "Drills:N" by the program's own window tests, which change with it.
-const std::vector<TFixedBoxText> kNotYetTranslated = {
-    {"shell/corvane_view.cpp", "Drills:%d", "the status bar's contour count"},
-};
+// reports them apart so they are neither forgotten nor taken as product decisions.
+const std::vector<TFixedBoxText> kNotYetTranslated = {};
 
 // Boxes whose fixed texts come from the line database's driver link and the grid
 // calibration, which are being given their languages in those areas' own changes;

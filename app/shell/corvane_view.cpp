@@ -863,7 +863,9 @@ void CCorvaneView::ShowProgress(int position, int maximum) {
 void CCorvaneView::ShowDrillCountText(int count) {
   const std::string text = m_app.Params().GlobalPara.Info.ShowAllDrillsLength
                                ? platform::FormatC(res::LoadText(IDS_TOTAL_LENGTH).c_str(), m_fTotalLength)
-                               : platform::FormatC("Drills:%d", count);
+                               : platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "孔数:%d",
+                                                                       "Drills:%d", "孔數:%d"),
+                                                   count);
   // The count follows a redisplay of the job whose paint is pending: painted at once,
   // the label would draw the whole job once more before that paint (about 4% of
   // opening a large board); with it, the operator sees the count and the job together.

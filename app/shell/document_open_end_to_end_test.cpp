@@ -154,7 +154,7 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   }
   // The failed read emptied the job: the status bar no longer counts the board.
   EXPECT_EQ(program->Doc().m_bJobLoaded, 0);
-  EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2).toStdString(), "Drills:0");
+  EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2).toStdString(), "孔数:0");
 }
 
 // Save As of an opened Gerber board from the application menu: the dialog proposes a

@@ -149,7 +149,6 @@ const std::map<std::pair<std::string, QString>, const char*>& KeptWindowWords() 
   static const std::map<std::pair<std::string, QString>, const char*> words = {
       {{"main window", "Office"}, "the visual styles' names"},
       {{"main window", "Windows"}, "the visual styles' names"},
-      {{"main window", "Drills"}, "the status bar's drill count reads \"Drills:%d\" in every language"},
       {{"window 561", "Count"}, "the axis scales' unit, Count/mm, the same in every language"},
   };
   return words;

@@ -75,7 +75,6 @@ const std::vector<TKeptRunText>& KeptRunTexts() {
   static const std::vector<TKeptRunText> texts = {
       {R"(\|  Status:(\[OK\]|\[WARNING\]\[ARC->SEG\]|\[ERROR\]ARC\[(OK|ERR)\],SEG\[(OK|ERR)\],JUMP\[(OK|ERR)\]))",
        "the status bar's data status reads so in every language"},
-      {R"(Drills:[0-9]+)", "the status bar's drill count reads so in every language"},
       // Lines the output pane shows as the locator and its fit log them, in every language.
       {R"(Prepare:m_nDPN =[0-9]+,m_nCalLocatorMode=[0-9]+)", "the transform fit logs its point count so"},
       {R"(Angle=-?[0-9]+\.[0-9]{5})", "the locator logs the fitted angle so"},

@@ -322,7 +322,7 @@ TEST_F(ViewEndToEnd, TheContourCountOfAnOpenedBoardIsPaintedWithTheCanvasNotBefo
     }
   }
   ASSERT_GT(contours, 0);
-  const QString countText = QString("Drills:%1").arg(contours);
+  const QString countText = QString("孔数:%1").arg(contours);
   EXPECT_EQ(countPane->text(), countText) << "the count is set by the open";
   // (The label itself may be painted by a message pump inside the open; painting it at
   // once is what painted the canvas with it.)
