@@ -76,6 +76,9 @@
 #include "app/editing/dialogs/value_dialogs.h"
 #include "app/executor/dialogs/fly_cut_dialog.h"
 #include "app/factory/cutting_done_dialog.h"
+#include "app/factory/factory_services.h"
+#include "app/factory/log_viewer_dialogs.h"
+#include "app/factory/login_dialog.h"
 #include "app/settings/global_para_page.h"
 #include "app/shell/frame_user_level.h"
 #include "app/shell/prompt_windows.h"
@@ -129,6 +132,8 @@ const std::map<QString, const char*>& KeptTexts() {
 const std::map<std::string, const char*>& KeptControls() {
   static const std::map<std::string, const char*> controls = {
       {"window 602 QComboBox 1818 entry", "the code window's font list holds the engine's font names"},
+      {"window operation log QComboBox 2177 entry",
+       "the operation log's level filter lists the levels as the log stores them, whatever the interface language"},
   };
   return controls;
 }
@@ -668,7 +673,8 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
 
   // The windows the program makes outside the registry, each as the operator opens it:
   // the About box (the ribbon's Help > About), the login (Login during work), the
-  // stop-homing window (a window of the main frame that each homing shows), the layer
+  // operation and production logs, the stop-homing window (a window of the main frame
+  // that each homing shows), the layer
   // window's sky-writing windows (one per scanner type) and spiral window, the fly
   // window's advanced page; and those a run or a prompt opens: the settings password,
   // the cutting-done tips and the deformation window.
@@ -688,6 +694,28 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
           tips.exec();
         },
         "window cutting done");
+
+    // The operation log and the production log (this one after the login it asks for).
+    auto* factory = frame.findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->ShowOperationLog();
+    QCoreApplication::processEvents();
+    auto* opLog = frame.findChild<COpLogDialog*>();
+    ASSERT_NE(opLog, nullptr);
+    reader.ReadWindow(opLog, "window operation log");
+    opLog->hide();
+    QTimer letIn;
+    QObject::connect(&letIn, &QTimer::timeout, [] {
+      if (auto* login = qobject_cast<CCutRecPswDlg*>(QApplication::activeModalWidget())) login->done(QDialog::Accepted);
+    });
+    letIn.start(10);
+    factory->ShowProductionLog();
+    letIn.stop();
+    QCoreApplication::processEvents();
+    auto* capLog = frame.findChild<CCapLogDialog*>();
+    ASSERT_NE(capLog, nullptr);
+    reader.ReadWindow(capLog, "window production log");
+    capLog->hide();
 
     auto* stopHome = frame.findChild<StopReturnHomeDlg*>();
     ASSERT_NE(stopHome, nullptr);
@@ -744,14 +772,24 @@ const std::map<std::string, const char*>& UnreadWindowClasses() {
   return classes;
 }
 
-// Every class deriving from QDialog in the program's sources.
+// Every window class in the program's sources: the classes deriving from QDialog or
+// QMainWindow, and from those.
 std::set<std::string> SourceWindowClasses() {
-  static const std::regex declared(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+QDialog\b)");
-  std::set<std::string> classes;
+  static const std::regex declared(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:\w+::)*(\w+))");
+  std::multimap<std::string, std::string> derived;  // base -> class
   res::source_test::ForEachAppSource([&](const std::string&, const std::string& text) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), declared); it != std::sregex_iterator(); ++it)
-      classes.insert((*it)[1].str());
+      derived.emplace((*it)[2].str(), (*it)[1].str());
   });
+  std::set<std::string> classes;
+  std::vector<std::string> bases = {"QDialog", "QMainWindow"};
+  while (!bases.empty()) {
+    const std::string base = bases.back();
+    bases.pop_back();
+    const auto [from, to] = derived.equal_range(base);
+    for (auto it = from; it != to; ++it)
+      if (classes.insert(it->second).second) bases.push_back(it->second);
+  }
   return classes;
 }
 
