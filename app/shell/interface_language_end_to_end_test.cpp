@@ -4,9 +4,13 @@
 // both canvas menus, every window the dialog registry can make (shown, so that its lists
 // fill), each tab page of each,
 // the power check of the laser page, the high/low run's and the AOI window the process
-// panel opens and the QR-code log the code window opens; on the machine types 0, 2, 3
+// panel opens, the QR-code log the code window opens and the windows made outside the
+// registry (About, login, logs, stop homing, sky writing, spiral, the fly window's
+// advanced page, the grid calibration's log after a run); every window class of the
+// sources is read or listed with the reason it cannot be. On the machine types 0, 2, 3
 // and 5 it reads the windows their lines show (the line's own window, the IO window,
-// the power check).
+// the power check, and on 2 and 3 the device sheet); a run onto a limit switch shows
+// the machine alarm window.
 // It judges every caption, label, button, group box, column header, list entry, menu
 // item, tooltip and status-bar message, the panes' titles, the cells of lists, tables
 // and trees, the status bar's hints of actions and controls, the entries of editable
@@ -47,6 +51,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocumentFragment>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -95,6 +100,7 @@
 #include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/shell/prompt_service.h"
+#include "app/vision/dialogs/vision_dialogs.h"
 #include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/profile.h"
@@ -675,9 +681,9 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
   // the About box (the ribbon's Help > About), the login (Login during work), the
   // operation and production logs, the stop-homing window (a window of the main frame
   // that each homing shows), the layer
-  // window's sky-writing windows (one per scanner type) and spiral window, the fly
-  // window's advanced page; and those a run or a prompt opens: the settings password,
-  // the cutting-done tips and the deformation window.
+  // window's sky-writing windows (one per scanner type) and spiral window, the grid
+  // calibration's log, the fly window's advanced page; and those a run or a prompt
+  // opens: the settings password, the cutting-done tips and the deformation window.
   void ReadOwnWindows(CTextReader& reader, CMainFrame& frame) {
     ASSERT_NE(frame.Ribbon(), nullptr);
     QToolButton* about = frame.Ribbon()->Button(ID_APP_ABOUT);
@@ -748,6 +754,22 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
     scanner = type;
     ASSERT_NO_FATAL_FAILURE(ReadOpened<CSpiralDlg>(reader, page, "2067", "window 592"));
     layers->hide();
+
+    // The grid calibration's log as a run of one point fills it.
+    ASSERT_TRUE(program->View().Dispatch(ID_BTN_DISTRICTCALI));
+    QCoreApplication::processEvents();
+    auto* grid = dynamic_cast<CPlatTwoDimensionCaliDlg*>(program->View().Dialogs().Find("CPlatTwoDimensionCaliDlg"));
+    ASSERT_NE(grid, nullptr);
+    for (const auto& [id, value] : {std::pair{"1311", "1"}, std::pair{"1309", "1"}})
+      grid->findChild<QLineEdit*>(id)->setText(value);
+    grid->findChild<QPushButton*>("1294")->click();
+    ASSERT_TRUE(shell::test::WaitUntil([&] { return !grid->IsRunning(); }, 60000));
+    QCoreApplication::processEvents();
+    auto* log = grid->findChild<QTextEdit*>("1288");
+    ASSERT_NE(log, nullptr);
+    EXPECT_GE(log->document()->blockCount(), 4) << log->toPlainText().toStdString();
+    for (const QString& line : log->toPlainText().split('\n')) reader.Add(line, "window 1990 log line");
+    grid->hide();
 
     ASSERT_TRUE(program->View().Dispatch(ID_BTN_FLYCUTPARA));
     QCoreApplication::processEvents();
