@@ -784,13 +784,20 @@ bool CFlyScan::MoveToFlyStart(CThreadRunner* runner, double x, double y) {
             xWord = status(1);
             yWord = status(yMotor);
             std::string text;
-            if (xWord & 1) text += "X轴碰到正极限,";
-            if (xWord & 2) text += "X轴碰到负极限,";
-            if (yWord & 1) text += two ? "Y2轴碰到正极限," : "Y1轴碰到正极限,";
-            if (yWord & 2) text += two ? "Y2轴碰到负极限" : "Y1轴碰到负极限";
+            if (xWord & 1) text += Text("X轴碰到正极限,", "X axis hits positive limit, ", "X軸碰到正極限，");
+            if (xWord & 2) text += Text("X轴碰到负极限,", "X axis hits negative limit, ", "X軸碰到負極限，");
+            if (yWord & 1) {
+                text += two ? Text("Y2轴碰到正极限,", "Y2 axis hits positive limit, ", "Y2軸碰到正極限，")
+                            : Text("Y1轴碰到正极限,", "Y1 axis hits positive limit, ", "Y1軸碰到正極限，");
+            }
+            if (yWord & 2) {
+                text += two ? Text("Y2轴碰到负极限", "Y2 axis hits negative limit", "Y2軸碰到負極限")
+                            : Text("Y1轴碰到负极限", "Y1 axis hits negative limit", "Y1軸碰到負極限");
+            }
             if (!text.empty()) {
-                CLogger::GetInstance()->WriteLine(CLogger::ERROR, "移动定位点时，%s", text.c_str());
-                return fail("轴极限报警", "移动定位点时，" + text);
+                text = Text("移动定位点时，", "When moving to the fly start: ", "移動定位點時，") + text;
+                CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+                return fail(Text("轴极限报警", "Axle limit alarm", "軸極限報警"), text);
             }
         }
         if (m_cutter.ControllerFirmwareDate() >= 20211209) {
@@ -814,7 +821,14 @@ bool CFlyScan::MoveToFlyStart(CThreadRunner* runner, double x, double y) {
                 // The Y axis's log line is written in its established form, with a blank.
                 const std::string logged = bad == 1 || two ? text : "Y 轴极限受到干扰触发，请处理干扰后重新加工";
                 CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", logged.c_str());
-                return fail(FormatC("%s轴极限受到干扰触发", axis), text);
+                return fail(FormatC(Text("%s轴极限受到干扰触发", "%s-axis limit triggered by interference",
+                                         "%s軸極限受到干擾觸發").c_str(),
+                                    axis),
+                            FormatC(Text("%s轴极限受到干扰触发，请处理干扰后重新加工",
+                                         "The %s-axis limit is triggered by interference. Please deal with the "
+                                         "interference and reprocess",
+                                         "%s軸極限受到干擾觸發，請處理干擾後重新加工").c_str(),
+                                    axis));
             }
         }
         if (platform::TickMs() - start > timeout) break;
@@ -833,32 +847,64 @@ bool CFlyScan::MoveToFlyStart(CThreadRunner* runner, double x, double y) {
     const std::string yName = two ? "Y2" : "Y";
     std::string title;
     if (xLate && yLate) {
-        title = "X、" + yName + "轴未能及时到飞行单元起始点报警提示";
+        title = FormatC(Text("X、%s轴未能及时到飞行单元起始点报警提示",
+                             "Alarm prompt for X, %s-axis failing to reach the fly unit start in time",
+                             "X、%s軸未能及時到飛行單元起始點報警提示").c_str(),
+                        yName.c_str());
     } else {
-        title = (xLate ? std::string("X") : yName) + "轴未能及时到达飞行单元起始点报警提示";
+        title = FormatC(Text("%s轴未能及时到达飞行单元起始点报警提示",
+                             "Alarm prompt for %s-axis failing to reach the fly unit start in time",
+                             "%s軸未能及時到達飛行單元起始點報警提示").c_str(),
+                        xLate ? "X" : yName.c_str());
     }
     std::string body;
+    const std::string statusLine =
+        Text("电机状态：正极限:[%d] 负极限:[%d] 到位:[%d] 使能:[%d]",
+             "Motor status: positive limit:[%d] negative limit:[%d] in position:[%d] enabled:[%d]",
+             "電機狀態：正極限:[%d] 負極限:[%d] 到位:[%d] 使能:[%d]");
+    const std::string namedStatusLine =
+        Text("%s轴电机状态：正极限:[%d]  负极限:[%d]  到位:[%d]  使能:[%d]",
+             "%s axis motor status: positive limit:[%d]  negative limit:[%d]  in position:[%d]  enabled:[%d]",
+             "%s軸電機狀態：正極限:[%d]  負極限:[%d]  到位:[%d]  使能:[%d]");
+    const std::string axisName = Text("%s轴", "%s axis", "%s軸");
+    const std::string positionLine = Text("%s目标位置：%.3f mm,实际位置：%.3f mm",
+                                          "%sTarget position: %.3f mm, actual position: %.3f mm",
+                                          "%s目標位置：%.3f mm,實際位置：%.3f mm");
+    const std::string deviationLine = Text("%s实际位置与目标位置偏差：%.3f mm",
+                                           "%sDeviation of the actual from the target position: %.3f mm",
+                                           "%s實際位置與目標位置偏差：%.3f mm");
     const auto axisLines = [&](int motor, const std::string& name, double target, double actual, bool named) {
         const int st = status(motor);
-        const std::string pre = named ? name + "轴" : "";
-        body += FormatC(named ? "%s电机状态：正极限:[%d]  负极限:[%d]  到位:[%d]  使能:[%d]"
-                              : "%s电机状态：正极限:[%d] 负极限:[%d] 到位:[%d] 使能:[%d]",
-                        pre.c_str(), st & 1, (st >> 1) & 1, (st >> 4) & 1, (st >> 5) & 1) + kEnd;
-        if (!named) body += name + "轴" + kEnd;
-        body += FormatC("%s目标位置：%.3f mm,实际位置：%.3f mm", pre.c_str(), target, actual) + kEnd;
-        body += FormatC("%s实际位置与目标位置偏差：%.3f mm", pre.c_str(), actual - target) + kEnd;
+        const int bits[] = {st & 1, (st >> 1) & 1, (st >> 4) & 1, (st >> 5) & 1};
+        std::string pre;
+        if (named) {
+            pre = FormatC(Text("%s轴", "%s axis: ", "%s軸").c_str(), name.c_str());
+            body += FormatC(namedStatusLine.c_str(), name.c_str(), bits[0], bits[1], bits[2], bits[3]) + kEnd;
+        } else {
+            body += FormatC(statusLine.c_str(), bits[0], bits[1], bits[2], bits[3]) + kEnd;
+            body += FormatC(axisName.c_str(), name.c_str()) + kEnd;
+        }
+        body += FormatC(positionLine.c_str(), pre.c_str(), target, actual) + kEnd;
+        body += FormatC(deviationLine.c_str(), pre.c_str(), actual - target) + kEnd;
     };
     const bool both = xLate && yLate;
     if (xLate) axisLines(1, "X", x, px + ox, both);
     if (yLate) axisLines(yMotor, yName, y, py + oy, both);
-    body += FormatC("允许公差：%.4f mm", tolerance) + kEnd;
-    body += FormatC("同步到位时间：%d ms", static_cast<int>(timeout)) + kEnd;
+    body += FormatC(Text("允许公差：%.4f mm", "Allowed tolerance: %.4f mm", "允許公差：%.4f mm").c_str(), tolerance) +
+            kEnd;
+    body += FormatC(Text("同步到位时间：%d ms", "Time allowed to arrive: %d ms", "同步到位時間：%d ms").c_str(),
+                    static_cast<int>(timeout)) +
+            kEnd;
     const int speedMotor = xLate ? 1 : yMotor;
     char reply[64] = {};
     mcc->Query(reply, sizeof reply, FormatC("I%d24", speedMotor).c_str());
-    body += FormatC("轴速度：%d", platform::ParseIntPrefix(reply)) + kEnd;
+    body += FormatC(Text("轴速度：%d", "Axis speed: %d", "軸速度：%d").c_str(), platform::ParseIntPrefix(reply)) + kEnd;
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", body.c_str());
-    return fail(title + kEnd + "请检查驱动器是否有报警和刚性是否满足要求", body);
+    return fail(title + kEnd +
+                    Text("请检查驱动器是否有报警和刚性是否满足要求",
+                         "Please check whether the driver has alarm and whether the rigidity meets the requirements",
+                         "請檢查驅動器是否有報警和剛性是否滿足要求"),
+                body);
 }
 
 // ---- the overflow report ----

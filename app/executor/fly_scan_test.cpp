@@ -425,4 +425,68 @@ TEST_F(FlyScan, StartMoveThatTimesOutStopsTheUnitWithTheAxisReport) {
     EXPECT_EQ(board->Count("SaveProgram(BufferStart"), 0);
 }
 
+// The alarms of the move to the fly start speak the interface language: the limit alarm,
+// and the report of an axis (or both) that did not arrive in time.
+TEST_F(FlyScan, StartMoveAlarmsComeInTheInterfaceLanguage) {
+    struct Case {
+        int language;
+        const char* limitHeading;
+        const char* limitText;
+        const char* lateX;
+        const char* lateXBody;
+        const char* lateBoth;
+        const char* lateBothBody;
+    };
+    const Case cases[] = {
+        {1, "轴极限报警", "移动定位点时，X轴碰到正极限,",
+         "X轴未能及时到达飞行单元起始点报警提示\n\r\n\r请检查驱动器是否有报警和刚性是否满足要求",
+         "电机状态：正极限:[0] 负极限:[0] 到位:[0] 使能:[0]\n\r\n\rX轴\n\r\n\r目标位置：98.000 mm,实际位置：100.000 "
+         "mm\n\r\n\r实际位置与目标位置偏差：2.000 mm\n\r\n\r允许公差：0.0100 mm\n\r\n\r同步到位时间：200 "
+         "ms\n\r\n\r轴速度：0\n\r\n\r",
+         "X、Y轴未能及时到飞行单元起始点报警提示", "Y轴目标位置：205.000 mm,实际位置：200.000 mm"},
+        {2, "軸極限報警", "移動定位點時，X軸碰到正極限，",
+         "X軸未能及時到達飛行單元起始點報警提示\n\r\n\r請檢查驅動器是否有報警和剛性是否滿足要求",
+         "電機狀態：正極限:[0] 負極限:[0] 到位:[0] 使能:[0]\n\r\n\rX軸\n\r\n\r目標位置：98.000 mm,實際位置：100.000 "
+         "mm\n\r\n\r實際位置與目標位置偏差：2.000 mm\n\r\n\r允許公差：0.0100 mm\n\r\n\r同步到位時間：200 "
+         "ms\n\r\n\r軸速度：0\n\r\n\r",
+         "X、Y軸未能及時到飛行單元起始點報警提示", "Y軸目標位置：205.000 mm,實際位置：200.000 mm"},
+        {0, "Axle limit alarm", "When moving to the fly start: X axis hits positive limit, ",
+         "Alarm prompt for X-axis failing to reach the fly unit start in time\n\r\n\rPlease check whether the driver "
+         "has alarm and whether the rigidity meets the requirements",
+         "Motor status: positive limit:[0] negative limit:[0] in position:[0] enabled:[0]\n\r\n\rX "
+         "axis\n\r\n\rTarget position: 98.000 mm, actual position: 100.000 mm\n\r\n\rDeviation of the actual "
+         "from the target position: 2.000 mm\n\r\n\rAllowed tolerance: 0.0100 mm\n\r\n\rTime allowed to "
+         "arrive: 200 ms\n\r\n\rAxis speed: 0\n\r\n\r",
+         "Alarm prompt for X, Y-axis failing to reach the fly unit start in time",
+         "Y axis: Target position: 205.000 mm, actual position: 200.000 mm"},
+    };
+    mcc->places = {{0, 0}};
+    mcc->stayAtLast = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        store->Settings.Info.Language = c.language;
+        host.alarms.clear();
+        // The X axis stands on its positive limit.
+        mcc->Reply("#1MS", {"1"});
+        auto row = Row(2);
+        AddSquare(*row[0], 2, 0);
+        EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 2, 1), 0);
+        ASSERT_EQ(host.alarms.size(), 1u);
+        EXPECT_EQ(host.alarms[0].first, c.limitHeading);
+        EXPECT_EQ(host.alarms[0].second, c.limitText);
+
+        // The stage stays at the origin: X (and, one row higher, Y too) never arrive.
+        mcc->Reply("#1MS", {"0"});
+        EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 2, 1), 0);
+        auto high = Row(2, 5);
+        AddSquare(*high[0], 2, 5);
+        EXPECT_EQ(cutter->FlyScan().CutJob(&runner, high, 1, 2, 1), 0);
+        ASSERT_EQ(host.alarms.size(), 3u);
+        EXPECT_EQ(host.alarms[1].first, c.lateX);
+        EXPECT_EQ(host.alarms[1].second, c.lateXBody);
+        EXPECT_EQ(host.alarms[2].first.rfind(c.lateBoth, 0), 0u) << host.alarms[2].first;
+        EXPECT_NE(host.alarms[2].second.find(c.lateBothBody), std::string::npos) << host.alarms[2].second;
+    }
+}
+
 }  // namespace

@@ -121,7 +121,7 @@ int CCapTaskMgr::CheckLaserStatus() {
       const int language = res::InterfaceLanguage();
       std::lock_guard<std::mutex> lock(m_faultLock);
       m_laserFault = std::string(laser_status::FaultText(*fault, language)) +
-                     res::SelectLangText(language, "，不能加工", ": the job cannot be cut", "，不能加工");
+                     res::SelectLangText(language, "，不能加工", "; the job cannot be cut", "，不能加工");
       return 0;
     }
     LaserLog(CLogger::INFO, FormatC("Laser hua kuai status check ok:%d", code));

@@ -147,7 +147,7 @@ TEST_F(ReelLaserType32, TheFaultSpeaksTheInterfaceLanguage) {
     const char* fault;
   } cases[] = {{1, "华快激光器：30 种子源频率失锁，不能加工"},
                {2, "華快雷射：30 種子源頻率失鎖，不能加工"},
-               {3, "Huakuai laser: 30 seed source frequency lock lost: the job cannot be cut"}};
+               {3, "Huakuai laser: 30 seed source frequency lock lost; the job cannot be cut"}};
   laser->code = 26;
   for (const auto& c : cases) {
     res::SetInterfaceLanguage(c.language);

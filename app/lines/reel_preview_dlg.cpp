@@ -15,6 +15,7 @@
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
@@ -25,6 +26,13 @@ QString ReelPreviewText(const char* simplified) { return QString::fromUtf8(res::
 
 constexpr int kPreviewMenuId = 451;
 constexpr int kPreviewCommand = 1961;
+
+// A warning of the output pane about a piece, in the interface language.
+void LogPieceLine(const std::string& path, const char* simplified, const char* english, const char* traditional) {
+  const std::string line =
+      platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional), path.c_str());
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", line.c_str());
+}
 
 bool PreviewFileExists(const std::string& path) {
   std::error_code ec;
@@ -37,7 +45,10 @@ void CCapParaDlg::CreatePreview(QBoxLayout* into) {
   m_preview = new CReelPreviewCanvas(this);
   into->addWidget(m_preview, 3);
   if (!m_preview->Create())
-    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "The reel preview canvas could not be created");
+    CLogger::GetInstance()->WriteLine(
+        CLogger::ERROR, "%s",
+        res::SelectLangText(res::InterfaceLanguage(), "卷料预览画布无法创建", "The reel preview canvas could not be created",
+                            "卷料預覽畫布無法建立"));
   m_previewMenu = new QMenu(this);
   m_previewMenu->setObjectName(QString::number(kPreviewMenuId));
   QAction* preview = m_previewMenu->addAction(ReelPreviewText("图形预览"));
@@ -90,21 +101,21 @@ bool CCapParaDlg::MeasurePiece(const std::string& path, double* dx, double* dy) 
     const bool measured = m_s.measureFile && m_s.measureFile(path, dx, dy);
     if (m_preview) m_preview->Clear();
     if (!measured) {
-      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: no size could be taken", path.c_str());
+      LogPieceLine(path, "%s：无法取得尺寸", "%s: no size could be taken", "%s：無法取得尺寸");
       Message(path + "\n" + res::DialogText("没有可测量的图形，未加入列表"), 0);
     }
     return measured;
   }
   // A DXF the engine cannot read must not take the size of the piece shown before it.
   if (!PreviewFileExists(path) || !LoadPreview(path)) {
-    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: the drawing could not be loaded", path.c_str());
+    LogPieceLine(path, "%s：图纸无法加载", "%s: the drawing could not be loaded", "%s：圖紙無法載入");
     Message(path + "\n" + res::DialogText("图纸无法加载，未加入列表"), 0);
     return false;
   }
   const TBoundRect r = MeasurePreview();
   // A drawing without contours has no size (its bounds are still the empty ones).
   if (r.IsEmpty()) {
-    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: the drawing holds nothing to measure", path.c_str());
+    LogPieceLine(path, "%s：图纸中没有可测量的图形", "%s: the drawing holds nothing to measure", "%s：圖紙中沒有可測量的圖形");
     Message(path + "\n" + res::DialogText("没有可测量的图形，未加入列表"), 0);
     return false;
   }

@@ -18,7 +18,9 @@
 #include "app/lines/cap_para_dlg.h"
 #include "app/lines/reel_outline_size.h"
 #include "app/lines/reel_preview_canvas.h"
+#include "app/process/log_recorder_test_util.h"
 #include "app/process/process_test_support.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -222,6 +224,36 @@ TEST_F(ReelPreviewWindow, OpeningShowsTheFirstQueuedPieceAndMissingFilesAreTold)
   dialog.findChild<QMenu*>("451")->hide();
   dialog.OnPreviewFile();
   EXPECT_TRUE(opened.empty());
+}
+
+// The output pane tells why a piece was not queued in the interface language.
+TEST_F(ReelPreviewWindow, ThePiecesLeftOutAreLoggedInTheInterfaceLanguage) {
+  const int before = res::InterfaceLanguage();
+  const std::string empty = Write("empty.dxf", kEmptyDxf);
+  const std::string gone = (home / "gone.dxf").string();
+  const std::string job = (home / "job.cvn").string();
+  services.measureFile = [](const std::string&, double*, double*) { return false; };
+  const struct {
+    int language;
+    const char* gone;
+    const char* empty;
+    const char* job;
+  } cases[] = {
+      {1, "：图纸无法加载", "：图纸中没有可测量的图形", "：无法取得尺寸"},
+      {2, "：圖紙無法載入", "：圖紙中沒有可測量的圖形", "：無法取得尺寸"},
+      {0, ": the drawing could not be loaded", ": the drawing holds nothing to measure", ": no size could be taken"},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    CCapParaDlg dialog(services);
+    dialog.show();
+    process_test::LogRecorder log;
+    AddFiles(dialog, {gone, empty, job});
+    EXPECT_TRUE(log.Has(gone + c.gone)) << log.All();
+    EXPECT_TRUE(log.Has(empty + c.empty)) << log.All();
+    EXPECT_TRUE(log.Has(job + c.job)) << log.All();
+  }
+  res::SetInterfaceLanguage(before);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ bool CProcessControl::LaserStatusRefuses() {
     Log(CLogger::ERROR, std::string(fault->simplified) + ",不能加工");
     const int language = res::InterfaceLanguage();
     Ask(std::string(laser_status::FaultText(*fault, language)) +
-            res::SelectLangText(language, ",不能加工！", ": the job cannot be cut!", ",不能加工！"),
+            res::SelectLangText(language, ",不能加工！", "; the job cannot be cut!", ",不能加工！"),
         IPromptService::IconInformation, IPromptService::ButtonsOk, 0,
         res::SelectLangText(language, "提示", "Prompt", "提示"));
     return true;

@@ -26,7 +26,7 @@ constexpr TProductionString kProductionStrings[] = {
     {33023, "阵列(%d X %d)：正在加工(%d,%d)...", "Array(%d X %d): processing (%d,%d)...", "陣列(%d X %d)：正在加工(%d,%d)..."},
     {33079, "应用参数", "Application parameters", "應用引數"},
     {33081, "阵列加工开始", "Array processing started", "陣列加工開始"},
-    {33083, "密码错误不能修改相关参数", "Wrong password, the parameters cannot be changed", "密碼錯誤不能修改相關引數"},
+    {33083, "密码错误不能修改相关参数", "Password error, cannot modify related parameters", "密碼錯誤不能修改相關引數"},
     {33137, "正在加工不能关闭窗口，关窗口前请先中止加工！",
      "Processing is running and the window cannot close. Stop the processing first!", "正在加工不能關閉視窗，關視窗前請先中止加工！"},
     {33138, "阵列加工终止", "Array processing stopped", "陣列加工終止"},
@@ -34,7 +34,7 @@ constexpr TProductionString kProductionStrings[] = {
     {33140, "阵列加工完成", "Array processing finished", "陣列加工完成"},
     {33141, "点击是(Y)则继续识别，点击否(N)就跳过此块继续加工",
      "Yes: recognise again; No: skip this block and go on", "點選是(Y)則繼續識別，點選否(N)就跳過此塊繼續加工"},
-    {33142, "线程启动失败", "The thread could not start", "執行緒啟動失敗"},
+    {33142, "线程启动失败", "Thread start failed", "執行緒啟動失敗"},
     {57345, "就绪", "Ready", "就緒"},
 };
 

@@ -54,6 +54,10 @@ struct TFixedBoxText {
 };
 
 constexpr TFixedBoxText kFixedBoxTexts[] = {
+    {"shell/split_block_dialog.cpp", "当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.",
+     "the split window's two edit-change messages are the same in every language"},
+    {"shell/split_block_dialog.cpp", "当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!",
+     "the split window's two edit-change messages are the same in every language"},
     {"settings/machine_test_dialogs.cpp", "当前正处于加工状态,不能关闭窗口",
      "the cut-test window's refusal to close is one literal, the same in every language"},
     {"vision/locator_dual_head.cpp", "未识别完成，不能计算识别结果",

@@ -76,7 +76,7 @@ constexpr TStringEntry kStrings[] = {
      "The software directory is Chinese. Please modify it to English directory"},
     {IDS_SOFTWARE_OPEN_DONE, "软件打开完成", "軟體開啟完成", "Software open complete"},
     {IDS_PROCESSING_BUSY, "加工正在运行中不可操作", "加工正在執行中不可操作", "The processing is in operation and cannot be operated"},
-    {IDS_TOTAL_LENGTH, "总长度:%.2fmm", "總長度:%.2fmm", "Total length:%.2fmm"},
+    {IDS_TOTAL_LENGTH, "总长度:%.2fmm", "總長度:%.2fmm", "Lenght:%.2fmm"},
     // Block processing orders (shell), in the order of the splitting dialog's list.
     {IDS_FRAME_PARAM_DUAL_PLATFORM, "双平台参数", "雙平台參數", "Dual platform parameter"},  // frame
     {IDS_FRAME_PARAM_AUTOMATION, "自动化参数", "自動化參數", "Auto parameter"},  // frame
@@ -112,8 +112,9 @@ constexpr TStringEntry kStrings[] = {
     {IDS_JOB_SPLIT_FAILED, "分块失败！", "分塊失敗！", "Splitting into blocks failed!"},
     {IDS_DATA_CHECK_PROBLEM, "数据检查结果：数据有问题，请处理", "資料檢查結果：資料有問題，請處理",
      "Data check result: data is in trouble, please handle"},
-    {IDS_MANUAL_SPLIT_ALREADY_IN_BLOCK, "选择孔有已经分块", "選擇孔有已經分塊", "Some selected drills already belong to a block"},
-    {IDS_MANUAL_SPLIT_TOO_LARGE, "选择孔范围大于块范围不能分块", "選擇孔範圍大於塊範圍不能分塊", "The selected drills exceed the block size and cannot be split"},
+    {IDS_MANUAL_SPLIT_ALREADY_IN_BLOCK, "选择孔有已经分块", "選擇孔有已經分塊", "Some of the selected drills have been blocked"},
+    {IDS_MANUAL_SPLIT_TOO_LARGE, "选择孔范围大于块范围不能分块", "選擇孔範圍大於塊範圍不能分塊",
+     "The selected drill range is larger than the block range and cannot be divided into blocks"},
     {IDS_CONFIRM_EXIT, "软件是否要退出", "軟體是否要退出", "Do you want to exit the software?"},  // frame
     {IDS_JOB_NO_SELECTION, "没有选择的孔，操作无效！", "沒有選擇的孔，操作無效！", "No selected drill, invalid operation"},
     {IDS_JOB_ORIGIN_TOP_LEFT, "设置数据零点在左上角", "設定資料零點在左上角", "Set the data origin at the top left"},

@@ -186,11 +186,28 @@ TEST(StringTableTest, EveryWindowTextHasThreeTextsAndOneKey) {
   }
 }
 
-// Messages the windows format with numbers have their own text in each language.
-TEST(StringTableTest, FormattedWindowMessagesSpeakEachLanguage) {
-  for (const char* key : {"当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.", "当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!"}) {
-    EXPECT_STRNE(res::DialogText(key, 0), key) << "English";
-    EXPECT_STRNE(res::DialogText(key, 2), key) << "traditional";
+// The reel platform's Y zero point is labelled Y in English, and the rotate question
+// asks in traditional Chinese for the area (面積), not for noodles (麵).
+TEST(StringTableTest, TheReelTextsNameWhatTheyAskFor) {
+  EXPECT_STREQ(res::DialogText("平台零点坐标Y：", 0), "Plat zero Y:");
+  EXPECT_STREQ(res::DialogText("平台零点坐标X：", 0), "Plat zero X:");
+  const std::string rotate = res::DialogText("点是(Y)则旋转并重算尺寸和面积，点否(N)退出", 2);
+  EXPECT_NE(rotate.find("尺寸與面積"), std::string::npos) << rotate;
+  EXPECT_EQ(rotate.find("麵"), std::string::npos) << rotate;
+}
+
+// The manual split's refusals in English.
+TEST(StringTableTest, TheManualSplitRefusalsReadInEnglish) {
+  EXPECT_EQ(res::LoadText(IDS_MANUAL_SPLIT_ALREADY_IN_BLOCK, 0), "Some of the selected drills have been blocked");
+  EXPECT_EQ(res::LoadText(IDS_MANUAL_SPLIT_TOO_LARGE, 0),
+            "The selected drill range is larger than the block range and cannot be divided into blocks");
+}
+
+// Traditional texts of the laser windows write Taiwan's word for the laser.
+TEST(StringTableTest, TheLaserSwitchesAndDelaysWriteTaiwansLaser) {
+  for (const char* key : {"开激光使能", "关激光使能", "激光开关", "开激光延时：", "关激光延时：", "开激光延时", "关激光延时"}) {
+    const std::string text = res::DialogText(key, 2);
+    EXPECT_NE(text.find("雷射"), std::string::npos) << key << " " << text;
   }
 }
 

@@ -75,6 +75,29 @@ std::optional<std::array<size_t, 3>> SlotsOfNames(const std::vector<std::string>
   return std::nullopt;
 }
 
+// The positions of the Chinese and the English text among a list of names with no
+// traditional one: zh and en, or zhText and enText.
+std::optional<std::pair<size_t, size_t>> TwoSlotsOfNames(const std::vector<std::string>& names) {
+  std::optional<size_t> chinese;
+  std::optional<size_t> english;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string name = names[i];
+    if (name.size() > 4 && name.ends_with("Text")) name.resize(name.size() - 4);
+    const std::optional<ESlot> slot = SlotOfName(name, false);
+    if (slot == kTraditionalSlot) return std::nullopt;
+    if (slot == kSimplifiedSlot) {
+      if (chinese) return std::nullopt;
+      chinese = i;
+    }
+    if (slot == kEnglishSlot) {
+      if (english) return std::nullopt;
+      english = i;
+    }
+  }
+  if (!chinese || !english) return std::nullopt;
+  return std::pair{*chinese, *english};
+}
+
 // --- The judge ---------------------------------------------------------------------------
 
 struct TThreeTexts {
@@ -212,6 +235,162 @@ std::optional<std::string> LiteralItem(const std::vector<TToken>& t, std::pair<s
   return Unescaped(text);
 }
 
+// The bracket opening the one closing at `close`.
+size_t Opening(const std::vector<TToken>& t, size_t close) {
+  int depth = 0;
+  for (size_t k = close + 1; k-- > 0;) {
+    if (t[k].kind == TToken::Literal) continue;
+    const std::string& v = t[k].value;
+    if (v == ")" || v == "}" || v == "]") ++depth;
+    if (v == "(" || v == "{" || v == "[") {
+      if (--depth == 0) return k;
+    }
+  }
+  return 0;
+}
+
+// A condition on the interface language, read as its value for Language 0, 1 and 2:
+// `language == 1`, `Language() != 0`, `a || b`, `!a`, brackets, and a bool the file
+// defines before from one (`const bool zh = m_rules.Language() == 1;`). Anything else
+// makes it no language condition.
+class CLanguageCondition {
+ public:
+  using TValue = std::array<bool, 3>;
+
+  static std::optional<TValue> Read(const std::vector<TToken>& t, size_t begin, size_t end, int depth = 0) {
+    CLanguageCondition c(t, begin, end, depth);
+    const std::optional<TValue> value = c.Or();
+    if (!value || c.m_k != end || !c.m_language) return std::nullopt;
+    return value;
+  }
+
+ private:
+  CLanguageCondition(const std::vector<TToken>& t, size_t begin, size_t end, int depth)
+      : m_t(t), m_k(begin), m_end(end), m_depth(depth) {}
+
+  bool At(const char* v, size_t ahead = 0) const {
+    return m_k + ahead < m_end && m_t[m_k + ahead].kind != TToken::Literal && m_t[m_k + ahead].value == v;
+  }
+
+  std::optional<TValue> Or() {
+    std::optional<TValue> value = And();
+    while (value && At("|") && At("|", 1)) {
+      m_k += 2;
+      const std::optional<TValue> right = And();
+      if (!right) return std::nullopt;
+      for (size_t l = 0; l < 3; ++l) (*value)[l] = (*value)[l] || (*right)[l];
+    }
+    return value;
+  }
+
+  std::optional<TValue> And() {
+    std::optional<TValue> value = Unary();
+    while (value && At("&") && At("&", 1)) {
+      m_k += 2;
+      const std::optional<TValue> right = Unary();
+      if (!right) return std::nullopt;
+      for (size_t l = 0; l < 3; ++l) (*value)[l] = (*value)[l] && (*right)[l];
+    }
+    return value;
+  }
+
+  std::optional<TValue> Unary() {
+    if (At("!") && !At("=", 1)) {
+      ++m_k;
+      std::optional<TValue> value = Unary();
+      if (value) {
+        for (bool& b : *value) b = !b;
+      }
+      return value;
+    }
+    return Primary();
+  }
+
+  std::optional<TValue> Primary() {
+    if (m_k >= m_end) return std::nullopt;
+    if (m_t[m_k].kind == TToken::Open) {
+      ++m_k;
+      std::optional<TValue> value = Or();
+      if (!value || m_k >= m_end || m_t[m_k].kind != TToken::Close) return std::nullopt;
+      ++m_k;
+      return value;
+    }
+    if (m_t[m_k].kind != TToken::Name) return std::nullopt;
+    const size_t start = m_k;
+    if (LanguageReference()) {
+      const bool equal = At("=") && At("=", 1);
+      if (!equal && !(At("!") && At("=", 1))) return std::nullopt;
+      m_k += 2;
+      if (m_k >= m_end || m_t[m_k].kind != TToken::Name ||
+          !std::all_of(m_t[m_k].value.begin(), m_t[m_k].value.end(), [](char c) { return std::isdigit(c); }))
+        return std::nullopt;
+      const int n = std::stoi(m_t[m_k++].value);
+      m_language = true;
+      return TValue{(n == 0) == equal, (n == 1) == equal, (n == 2) == equal};
+    }
+    m_k = start;
+    // A bool defined before from the language.
+    const std::string& name = m_t[m_k].value;
+    if (m_depth > 3) return std::nullopt;
+    for (size_t j = start; j-- > 1;) {
+      if (m_t[j].value != name || m_t[j - 1].value != "bool" || j + 1 >= m_t.size() ||
+          m_t[j + 1].kind != TToken::Assign)
+        continue;
+      size_t end = j + 2;
+      while (end < m_t.size() && m_t[end].kind != TToken::End) ++end;
+      const std::optional<TValue> value = Read(m_t, j + 2, end, m_depth + 1);
+      if (!value) return std::nullopt;
+      ++m_k;
+      m_language = true;
+      return value;
+    }
+    return std::nullopt;
+  }
+
+  // `language`, `m_nLanguage`, `Language()`, `m_rules->Language()`, `s.Info.Language`.
+  bool LanguageReference() {
+    std::string last;
+    while (m_k < m_end && m_t[m_k].kind == TToken::Name) {
+      last = res::source_test::LastPart(m_t[m_k++].value);
+      if (At("(") && At(")", 1)) m_k += 2;
+      if (At(".")) {
+        ++m_k;
+      } else if (At("-") && At(">", 1)) {
+        m_k += 2;
+      } else {
+        break;
+      }
+    }
+    std::transform(last.begin(), last.end(), last.begin(), [](char c) { return std::tolower(c); });
+    return last.find("language") != std::string::npos;
+  }
+
+  const std::vector<TToken>& m_t;
+  size_t m_k;
+  size_t m_end;
+  int m_depth;
+  bool m_language = false;
+};
+
+// The start of the condition before the `?` at `question`: names, comparisons, `!`, `||`,
+// `&&`, member access and bracketed parts, back to what comes before the expression.
+size_t ConditionStart(const std::vector<TToken>& t, size_t question) {
+  size_t k = question;
+  while (k > 0) {
+    const TToken& before = t[k - 1];
+    if (before.kind == TToken::Close) {
+      k = Opening(t, k - 1);
+      continue;
+    }
+    const bool name = before.kind == TToken::Name && before.value != "return";
+    const bool op = before.kind == TToken::Other && std::string("=!|&.->").find(before.value) != std::string::npos &&
+                    before.value.size() == 1;
+    if (!name && !op) break;
+    --k;
+  }
+  return k;
+}
+
 // A helper taking the three texts as parameters (or a row type holding them as fields).
 struct TThreeTextHelper {
   size_t count;                // parameters or fields
@@ -223,8 +402,20 @@ struct TKeyHelper {
   size_t index;
 };
 
+// A helper taking a Chinese and an English text only, `Tr(language, zh, en)`: where the
+// two stand, and what the traditional interface gets. A helper that keeps the pair for
+// later (a row, a button) is judged by its English text only.
+struct TTwoTextHelper {
+  enum ETraditional { FromTable, Chosen, Kept } traditional = Kept;
+  size_t count = 0;
+  size_t chinese = 0;
+  size_t english = 0;
+  size_t chosen = 0;  // Chosen: the parameter Language 2 gets
+};
+
 struct TLearned {
   std::map<std::string, TThreeTextHelper> calls;
+  std::map<std::string, TTwoTextHelper> twoTexts;
   std::map<std::string, TThreeTextHelper> rows;
   std::map<std::string, TKeyHelper> keys;
   std::map<std::string, std::string> takingRows;  // function -> the row type a parameter takes
@@ -292,6 +483,8 @@ TLearned Learn(const std::vector<TToken>& t) {
     while (body < t.size() && body < close + 8 && t[body].value != "{" && t[body].kind != TToken::End) ++body;
     if (body >= t.size() || body == close + 8) continue;
     if (const auto slots = SlotsOfNames(parameters)) learned.calls[name] = {parameters.size(), *slots};
+    const auto two = TwoSlotsOfNames(parameters);
+    if (two) learned.twoTexts[name] = {TTwoTextHelper::Kept, parameters.size(), two->first, two->second, 0};
     if (t[body].value != "{") continue;
     const size_t end = Closing(t, body);
     for (size_t j = body; j + 3 < end; ++j) {
@@ -299,6 +492,24 @@ TLearned Learn(const std::vector<TToken>& t) {
       if (t[j + 3].value != "," && t[j + 3].kind != TToken::Close) continue;
       const auto at = std::find(parameters.begin(), parameters.end(), t[j + 2].value);
       if (at != parameters.end()) learned.keys[name] = {static_cast<size_t>(at - parameters.begin())};
+    }
+    if (!two) continue;
+    TTwoTextHelper& helper = learned.twoTexts[name];
+    if (const auto key = learned.keys.find(name); key != learned.keys.end() && key->second.index == two->first) {
+      helper.traditional = TTwoTextHelper::FromTable;
+      continue;
+    }
+    // A choice on the language between the two texts: `zh ? zhText : enText`.
+    for (size_t q = body; q + 3 < end; ++q) {
+      if (t[q].kind != TToken::Other || t[q].value != "?" || t[q + 1].kind != TToken::Name || t[q + 2].value != ":" ||
+          t[q + 3].kind != TToken::Name)
+        continue;
+      const auto value = CLanguageCondition::Read(t, ConditionStart(t, q), q);
+      if (!value) continue;
+      const auto at = std::find(parameters.begin(), parameters.end(), t[(*value)[2] ? q + 1 : q + 3].value);
+      if (at == parameters.end()) continue;
+      helper.traditional = TTwoTextHelper::Chosen;
+      helper.chosen = static_cast<size_t>(at - parameters.begin());
     }
   }
   return learned;
@@ -321,6 +532,10 @@ struct TSource {
 
 bool SameHelper(const TThreeTextHelper& a, const TThreeTextHelper& b) { return a.count == b.count && a.slot == b.slot; }
 bool SameHelper(const TKeyHelper& a, const TKeyHelper& b) { return a.index == b.index; }
+bool SameHelper(const TTwoTextHelper& a, const TTwoTextHelper& b) {
+  return a.count == b.count && a.chinese == b.chinese && a.english == b.english && a.traditional == b.traditional &&
+         a.chosen == b.chosen;
+}
 
 // The helpers headers declare, by name: the header and what it declares.
 template <typename THelper>
@@ -365,6 +580,233 @@ bool RowOf(const std::vector<TToken>& t, size_t open, const std::map<size_t, siz
   return false;
 }
 
+// --- Choices on the interface language ----------------------------------------------------
+
+// A text chosen by the interface language, as each language reads it (0 English,
+// 1 simplified, 2 traditional): one text, or the items of a list the choice gives.
+struct TLanguageChoice {
+  std::string file;
+  int line;
+  std::string helper;  // the two-text helper called, or empty for a choice `language == 1 ? a : b`
+  std::array<std::vector<std::string>, 3> texts;
+  bool englishOnly = false;  // a pair kept for later: only its English text is known to be shown
+};
+
+// The `:` matching the `?` at `question`, and the end of the choice's last arm.
+std::pair<size_t, size_t> ChoiceArms(const std::vector<TToken>& t, size_t question, size_t limit) {
+  size_t colon = limit;
+  int depth = 0;
+  int pending = 0;
+  for (size_t k = question + 1; k < limit; ++k) {
+    if (t[k].kind == TToken::Literal) continue;
+    const std::string& v = t[k].value;
+    if (v == "(" || v == "{" || v == "[") ++depth;
+    if (v == ")" || v == "}" || v == "]") {
+      if (depth == 0) return {colon, k};
+      --depth;
+    }
+    if (depth != 0) continue;
+    if (v == "?") ++pending;
+    if (v == ":") {
+      if (pending == 0 && colon != limit) return {colon, k};
+      if (pending == 0) {
+        colon = k;
+      } else {
+        --pending;
+      }
+    }
+    if ((v == "," || t[k].kind == TToken::End) && colon != limit) return {colon, k};
+    if (v == "," || t[k].kind == TToken::End) return {limit, k};
+  }
+  return {colon, limit};
+}
+
+// The texts [begin, end) gives the interface language: literals, a list of literals, or a
+// choice (on the language, or on anything else: then both arms' texts).
+std::optional<std::vector<std::string>> ChoiceTexts(const std::vector<TToken>& t, size_t begin, size_t end,
+                                                    int language) {
+  while (begin < end && t[begin].kind == TToken::Open && Closing(t, begin) == end - 1) {
+    ++begin;
+    --end;
+  }
+  if (begin >= end) return std::nullopt;
+  int depth = 0;
+  for (size_t k = begin; k < end; ++k) {
+    if (t[k].kind == TToken::Literal) continue;
+    const std::string& v = t[k].value;
+    if (v == "(" || v == "{" || v == "[") ++depth;
+    if (v == ")" || v == "}" || v == "]") --depth;
+    if (depth != 0 || v != "?") continue;
+    const auto [colon, last] = ChoiceArms(t, k, end);
+    if (colon >= end) return std::nullopt;
+    const auto first = ChoiceTexts(t, k + 1, colon, language);
+    const auto second = ChoiceTexts(t, colon + 1, last, language);
+    if (const auto value = CLanguageCondition::Read(t, begin, k)) return (*value)[size_t(language)] ? first : second;
+    if (!first || !second) return std::nullopt;
+    std::vector<std::string> both = *first;
+    both.insert(both.end(), second->begin(), second->end());
+    return both;
+  }
+  if (const auto text = LiteralItem(t, {begin, end})) return std::vector<std::string>{*text};
+  if (t[end - 1].value != "}") return std::nullopt;
+  const size_t open = Opening(t, end - 1);
+  for (size_t k = begin; k < open; ++k)
+    if (t[k].kind == TToken::Literal) return std::nullopt;
+  std::vector<std::string> items;
+  for (const auto& item : Items(t, open, end - 1)) {
+    const auto text = LiteralItem(t, item);
+    if (!text) return std::nullopt;
+    items.push_back(*text);
+  }
+  return items;
+}
+
+bool AnyChinese(const std::array<std::vector<std::string>, 3>& texts) {
+  for (const auto& list : texts)
+    for (const std::string& text : list)
+      if (res::script_test::HasChinese(text)) return true;
+  return false;
+}
+
+// One branch of an `if` on the language: `return text;` or `name = text;`, braced or not.
+struct TIfBranch {
+  std::string target;  // "return" or the name assigned
+  size_t begin;        // the text's tokens
+  size_t end;
+  size_t next;  // the token after the branch
+};
+
+std::optional<TIfBranch> IfBranch(const std::vector<TToken>& t, size_t k) {
+  const bool braced = k < t.size() && t[k].value == "{";
+  size_t j = braced ? k + 1 : k;
+  if (j + 1 >= t.size() || t[j].kind != TToken::Name) return std::nullopt;
+  std::string target;
+  if (t[j].value == "return") {
+    target = "return";
+    ++j;
+  } else if (t[j + 1].kind == TToken::Assign) {
+    target = t[j].value;
+    j += 2;
+  } else {
+    return std::nullopt;
+  }
+  size_t end = j;
+  while (end < t.size() && t[end].kind != TToken::End) ++end;
+  size_t next = end + 1;
+  if (braced) {
+    if (next >= t.size() || t[next].value != "}") return std::nullopt;
+    ++next;
+  }
+  if (next > t.size()) return std::nullopt;
+  return TIfBranch{target, j, end, next};
+}
+
+// A choice written as statements: `if (language == 1) x = a; else x = b;` (braced or
+// not, with `else if`), or `if (language == 1) return a; if (language == 2) return b;
+// return c;`. The conditions and their texts, and the text of every other language.
+struct TIfChain {
+  std::vector<std::pair<CLanguageCondition::TValue, TIfBranch>> arms;
+  TIfBranch otherwise;
+};
+
+std::optional<TIfChain> IfChain(const std::vector<TToken>& t, size_t k) {
+  TIfChain chain;
+  size_t at = k;
+  while (at + 1 < t.size() && t[at].value == "if" && t[at + 1].kind == TToken::Open) {
+    const size_t close = Closing(t, at + 1);
+    const auto value = CLanguageCondition::Read(t, at + 2, close);
+    const auto branch = value ? IfBranch(t, close + 1) : std::nullopt;
+    if (!branch || (!chain.arms.empty() && branch->target != chain.arms.front().second.target)) return std::nullopt;
+    chain.arms.emplace_back(*value, *branch);
+    at = branch->next;
+    const std::string& target = branch->target;
+    if (at + 1 < t.size() && t[at].value == "else") {
+      if (t[at + 1].value == "if") {
+        ++at;
+        continue;
+      }
+      const auto last = IfBranch(t, at + 1);
+      if (!last || last->target != target) return std::nullopt;
+      chain.otherwise = *last;
+      return chain;
+    }
+    if (target != "return" || at >= t.size()) return std::nullopt;
+    if (t[at].value == "return") {
+      const auto last = IfBranch(t, at);
+      if (!last) return std::nullopt;
+      chain.otherwise = *last;
+      return chain;
+    }
+  }
+  return std::nullopt;
+}
+
+// Every choice of literal texts on the interface language in one source.
+std::vector<TLanguageChoice> LanguageChoices(const std::string& file, const std::vector<TToken>& t) {
+  std::vector<TLanguageChoice> choices;
+  size_t handled = 0;  // choices inside one read already are read with it
+  for (size_t q = 1; q < t.size(); ++q) {
+    if (q < handled || t[q].kind != TToken::Other || t[q].value != "?") continue;
+    const size_t begin = ConditionStart(t, q);
+    if (!CLanguageCondition::Read(t, begin, q)) continue;
+    const size_t end = ChoiceArms(t, q, t.size()).second;
+    handled = end;
+    TLanguageChoice choice{file, t[q].line, "", {}};
+    bool read = true;
+    for (int language = 0; language < 3; ++language) {
+      const auto texts = ChoiceTexts(t, begin, end, language);
+      read = read && texts.has_value();
+      if (texts) choice.texts[size_t(language)] = *texts;
+    }
+    if (read && AnyChinese(choice.texts)) choices.push_back(std::move(choice));
+  }
+  size_t chainEnd = 0;  // the later `if`s of a chain read already
+  for (size_t k = 0; k < t.size(); ++k) {
+    if (k < chainEnd || t[k].kind != TToken::Name || t[k].value != "if") continue;
+    const std::optional<TIfChain> chain = IfChain(t, k);
+    if (!chain) continue;
+    chainEnd = chain->otherwise.next;
+    TLanguageChoice choice{file, t[k].line, "", {}};
+    bool read = true;
+    for (int language = 0; language < 3; ++language) {
+      const TIfBranch* taken = &chain->otherwise;
+      for (const auto& [value, branch] : chain->arms) {
+        if (!value[size_t(language)]) continue;
+        taken = &branch;
+        break;
+      }
+      const auto texts = ChoiceTexts(t, taken->begin, taken->end, language);
+      read = read && texts.has_value();
+      if (texts) choice.texts[size_t(language)] = *texts;
+    }
+    if (read && AnyChinese(choice.texts)) choices.push_back(std::move(choice));
+  }
+  return choices;
+}
+
+// What is wrong with a choice: each language's texts judged side by side, and a Chinese
+// interface shown English where the other Chinese interface is not.
+std::vector<std::string> ChoiceFaults(const COpenCC& s2t, const COpenCC& t2s, const TLanguageChoice& choice) {
+  const auto& [english, simplified, traditional] = choice.texts;
+  if (english.size() != simplified.size() || english.size() != traditional.size())
+    return {"the languages' lists differ in length"};
+  std::vector<std::string> faults;
+  if (choice.englishOnly) {
+    for (const std::string& text : english)
+      if (res::script_test::HasChinese(text)) faults.push_back("Chinese in the English text");
+    return faults;
+  }
+  for (size_t i = 0; i < english.size(); ++i) {
+    const bool simplifiedChinese = res::script_test::HasChinese(simplified[i]);
+    const bool traditionalChinese = res::script_test::HasChinese(traditional[i]);
+    if (simplifiedChinese && !traditionalChinese) faults.push_back("English \"" + traditional[i] + "\" in the traditional text");
+    if (!simplifiedChinese && traditionalChinese) faults.push_back("English \"" + simplified[i] + "\" in the simplified text");
+    for (const std::string& fault : ThreeTextFaults(s2t, t2s, {simplified[i], traditional[i], english[i]}))
+      faults.push_back(fault);
+  }
+  return faults;
+}
+
 class CProgramSources {
  public:
   // The program's own sources below app/.
@@ -391,8 +833,38 @@ class CProgramSources {
       for (const auto& [name, helper] : source.learned.calls) m_headerCalls[name].emplace_back(file, helper);
       for (const auto& [name, helper] : source.learned.rows) m_headerRows[name].emplace_back(file, helper);
       for (const auto& [name, helper] : source.learned.keys) m_headerKeys[name].emplace_back(file, helper);
+      for (const auto& [name, helper] : source.learned.twoTexts) m_headerTwoTexts[name].emplace_back(file, helper);
     }
     m_sources.push_back(std::move(source));
+  }
+
+  // Every choice of literal texts on the interface language, and every call of a two-text
+  // helper with literals. A helper that looks its Chinese text up in the dialog-text table
+  // gives the traditional interface the table's text; one that does not gives it one of
+  // its two texts, the English one (`zh ? zhText : enText` with zh for Language 1).
+  std::vector<TLanguageChoice> Choices() const {
+    std::vector<TLanguageChoice> choices;
+    for (const TSource& s : m_sources) {
+      const std::vector<TToken>& t = s.tokens;
+      for (TLanguageChoice& c : LanguageChoices(s.file, t)) choices.push_back(std::move(c));
+      for (size_t k = 0; k + 1 < t.size(); ++k) {
+        if (t[k].kind != TToken::Name || t[k + 1].kind != TToken::Open) continue;
+        const std::string name = res::source_test::LastPart(t[k].value);
+        const TTwoTextHelper* h = Lookup(m_headerTwoTexts, s, name, s.learned.twoTexts);
+        if (!h) continue;
+        const auto items = Items(t, k + 1, Closing(t, k + 1));
+        if (items.size() != h->count) continue;
+        const auto chinese = LiteralItem(t, items[h->chinese]);
+        const auto english = LiteralItem(t, items[h->english]);
+        if (!chinese || !english) continue;
+        std::string traditional = *chinese;
+        if (h->traditional == TTwoTextHelper::FromTable) traditional = res::DialogText(chinese->c_str(), 2);
+        if (h->traditional == TTwoTextHelper::Chosen) traditional = h->chosen == h->english ? *english : *chinese;
+        choices.push_back({s.file, t[k].line, name, {{{*english}, {*chinese}, {traditional}}},
+                           h->traditional == TTwoTextHelper::Kept});
+      }
+    }
+    return choices;
   }
 
   // Every key looked up in the dialog-text table with a literal: file, line, key.
@@ -483,6 +955,7 @@ class CProgramSources {
   THeaderHelpers<TThreeTextHelper> m_headerCalls;
   THeaderHelpers<TThreeTextHelper> m_headerRows;
   THeaderHelpers<TKeyHelper> m_headerKeys;
+  THeaderHelpers<TTwoTextHelper> m_headerTwoTexts;
 };
 
 // A use whose texts the product fixes as they stand, with the reason.
@@ -690,6 +1163,158 @@ TEST(ThreeTextCalls, EveryDialogTextKeyIsInTheTable) {
   const size_t keys = sources.DialogKeys().size();
   std::printf("dialog text keys: %zu missing; %zu keys read\n", missing.size(), keys);
   EXPECT_GT(keys, 100u);
+}
+
+// A choice on the language the product fixes as it stands, by its file and its
+// simplified text, with the reason.
+struct TListedChoice {
+  std::string file;        // below app/
+  std::string simplified;  // the first text the choice gives Language 1
+  std::string why;
+};
+
+const std::vector<TListedChoice>& KeptChoices() {
+  static const std::vector<TListedChoice> kept = {
+      {"shell/frame_ribbon.cpp", "打开激光器",
+       "the laser switch reads its own caption: \"when the caption is not \"打开激光器\" it runs the dialog's "
+       "switch-off steps\", so the caption is the same in every language"},
+      {"settings/global_para_page.cpp", "%（建议设置在0.12%以内）",
+       "the scale limit's hint after its percent unit, \"hint \"（建议设置在0.12%以内）\" / \"0.12%\"\": a shown "
+       "text, no format, so its % signs convert nothing"},
+  };
+  return kept;
+}
+
+// Faulty choices in files other work is changing now, each with its fault: mended there,
+// then dropped from this list.
+const std::vector<TListedChoice>& PendingChoicesInFilesBeingReworked() {
+  static const std::vector<TListedChoice> pending = {
+      {"process/alarm_info_dialog.cpp", "报警信息", "the alarm caption is simplified in the traditional interface"},
+      {"settings/motor_settings.cpp", "拉料1", "the pull-axis items read English in the traditional interface"},
+      {"settings/motor_settings.cpp", "拉料W", "the pull-axis items read English in the traditional interface"},
+  };
+  return pending;
+}
+
+std::string ChoiceKey(const TLanguageChoice& c) {
+  return c.file + "|" + (c.texts[1].empty() ? std::string() : c.texts[1].front());
+}
+
+bool OnChoiceList(const std::vector<TListedChoice>& list, const TLanguageChoice& c) {
+  return std::any_of(list.begin(), list.end(), [&](const TListedChoice& p) { return ChoiceKey(c) == p.file + "|" + p.simplified; });
+}
+
+std::string Shown(const TLanguageChoice& c) {
+  std::string out;
+  for (const size_t language : {1u, 2u, 0u}) out += (out.empty() ? "" : " | ") + Joined(c.texts[language]);
+  return out;
+}
+
+TEST(LanguageChoices, TheReaderFindsEachKindOfChoiceAndItsFaults) {
+  const COpenCC s2t("s2t.json");
+  const COpenCC t2s("t2s.json");
+  ASSERT_TRUE(s2t.Ok() && t2s.Ok()) << "OpenCC's s2t and t2s configurations";
+  const std::string source = R"src(
+const char* GlobalPageText(int language, const char* zh, const char* en) {
+  return language == 1 || language == 2 ? res::DialogText(zh, language) : en;
+}
+void F(int language, const TRules& m_rules, bool conveyor) {
+  Show(language == 1 ? "中文" : "English");
+  Show(m_rules.Language() == 1 ? "启用" : "Enable");
+  const bool zh = m_rules->Language() == 1;
+  Show(zh ? "填充图形" : "Fill pattern");
+  const bool chinese = language == 1 || language == 2;
+  Show(chinese ? "常用功能" : "Common");
+  Show(chinese ? "报警信息" : "Alarm");
+  Show(QString::fromUtf8(language == 1 ? "设备参数" : language == 2 ? "裝置引數" : "Device Parameter"));
+  Show(m_params.Settings.Info.Language == 1 ? "图层%d" : Info.Language == 2 ? "圖層%d" : "Layer");
+  Show(m_nLanguage != 0 ? "板子厚度:" : "板子厚度:");
+  Show(zh ? std::vector<const char*>{"线段", "圆形"} : std::vector<const char*>{"Line", "Circle"});
+  Show(language == 1 ? (g ? "功率2" : "功率1") : language == 2 ? (g ? "功率2" : "功率1") : (g ? "Power 2" : "Power 1"));
+  Show(conveyor ? "上料完成" : "Load finish");  // no language choice
+  Show(language == 1 ? "qtbase_zh_CN" : "qtbase_zh_TW");  // no text
+  Show(language == 1 ? name : "English");  // not all literals
+  auto button = [&](int id, const char* zhText, const char* enText) { return Make(id, zh ? zhText : enText); };
+  button(1, "解锁", "Unlock");
+  Show(GlobalPageText(language, "关闭光闸", "Shutter off"));
+  Show(GlobalPageText(language, "关闭光闸", "关闭光闸"));
+  Show(GlobalPageText(language, "关闭", "Close"));  // no key of the table
+  Rows({Row(1, "Mark", "Mark层"), Row(2, "图层", "Layer")});
+  std::string fourth;
+  if (language == 1) {
+    fourth = two ? "双头切割参数" : "卷料参数";
+  } else {
+    fourth = two ? "Double cut parameter" : "Cap parameter";
+  }
+  if (language == 1) fourth = "甲"; else if (language == 2) fourth = "甲"; else fourth = "A";
+  if (conveyor) fourth = "上料"; else fourth = "Load";  // no language choice
+}
+const char* Fourth(int language) {
+  if (language == 1) return "卷料参数";
+  if (language == 2) return "卷料參數";
+  return "Cap parameter";
+}
+TRow Row(int id, const char* english, const char* chinese) { return {id, english, chinese}; }
+)src";
+  const CProgramSources sources({{"x.cpp", source}});
+  std::vector<std::string> read;
+  for (const TLanguageChoice& c : sources.Choices()) {
+    const std::vector<std::string> faults = ChoiceFaults(s2t, t2s, c);
+    read.push_back(c.helper + ":" + Shown(c) + (faults.empty() ? "" : " -> " + faults.front()));
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{
+                      ":[中文] | [English] | [English] -> English \"English\" in the traditional text",
+                      ":[启用] | [Enable] | [Enable] -> English \"Enable\" in the traditional text",
+                      ":[填充图形] | [Fill pattern] | [Fill pattern] -> English \"Fill pattern\" in the traditional text",
+                      ":[常用功能] | [常用功能] | [Common]",
+                      ":[报警信息] | [报警信息] | [Alarm] -> simplified 报 in the traditional text (traditional: 報警信息)",
+                      ":[设备参数] | [裝置引數] | [Device Parameter]",
+                      ":[图层%d] | [圖層%d] | [Layer] -> conversions [%d] in the simplified text, [] in the English one",
+                      ":[板子厚度:] | [板子厚度:] | [板子厚度:] -> Chinese in the English text",
+                      ":[线段 圆形] | [Line Circle] | [Line Circle] -> English \"Line\" in the traditional text",
+                      ":[功率2 功率1] | [功率2 功率1] | [Power 2 Power 1]",
+                      ":[双头切割参数 卷料参数] | [Double cut parameter Cap parameter] | [Double cut parameter Cap "
+                      "parameter] -> English \"Double cut parameter\" in the traditional text",
+                      ":[甲] | [甲] | [A]",
+                      ":[卷料参数] | [卷料參數] | [Cap parameter]",
+                      "button:[解锁] | [Unlock] | [Unlock] -> English \"Unlock\" in the traditional text",
+                      "GlobalPageText:[关闭光闸] | [關閉光閘] | [Shutter off]",
+                      "GlobalPageText:[关闭光闸] | [關閉光閘] | [关闭光闸] -> Chinese in the English text",
+                      "GlobalPageText:[关闭] | [关闭] | [Close] -> simplified 关闭 in the traditional text (traditional: 關閉)",
+                      "Row:[Mark层] | [Mark层] | [Mark]",
+                      "Row:[Layer] | [Layer] | [图层] -> Chinese in the English text",
+                  }));
+}
+
+TEST(LanguageChoices, EveryChoiceOnTheLanguageGivesEachLanguageItsOwnText) {
+  const COpenCC s2t("s2t.json");
+  const COpenCC t2s("t2s.json");
+  ASSERT_TRUE(s2t.Ok() && t2s.Ok()) << "OpenCC's s2t and t2s configurations";
+  const std::vector<TLanguageChoice> choices = AppProgramSources().Choices();
+  int wrong = 0;
+  int kept = 0;
+  int pending = 0;
+  std::set<std::string> listedSeen;
+  for (const TLanguageChoice& c : choices) {
+    const std::vector<std::string> faults = ChoiceFaults(s2t, t2s, c);
+    if (faults.empty()) continue;
+    const bool isKept = OnChoiceList(KeptChoices(), c);
+    if (isKept || OnChoiceList(PendingChoicesInFilesBeingReworked(), c)) {
+      ++(isKept ? kept : pending);
+      listedSeen.insert(ChoiceKey(c));
+      continue;
+    }
+    ++wrong;
+    for (const std::string& fault : faults)
+      ADD_FAILURE() << c.file << ":" << c.line << " " << (c.helper.empty() ? "choice" : c.helper)
+                    << " (simplified | traditional | English) " << Shown(c) << ": " << fault;
+  }
+  std::printf("language choices: %d wrong; %zu choices read, %d allowed, %d pending in files being reworked\n", wrong,
+              choices.size(), kept, pending);
+  for (const auto* list : {&KeptChoices(), &PendingChoicesInFilesBeingReworked()}) {
+    for (const TListedChoice& p : *list) EXPECT_TRUE(listedSeen.count(p.file + "|" + p.simplified)) << p.file << ": " << p.simplified;
+  }
+  EXPECT_GT(choices.size(), 20u);
 }
 
 }  // namespace

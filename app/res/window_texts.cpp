@@ -138,11 +138,6 @@ constexpr TDialogText kWindowTexts[] = {
     {"电流降到 0 A...", "電流降到 0 A...", "Current drops 0 A..."},
     {"关闭电流...", "關閉電流...", "Close current..."},
     {"关闭电流..", "關閉電流..", "Close current.."},
-    // The block split window's limits (239).
-    {"当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.", "當前塊寬度值（ %gmm ）大於最大寬度值（ %gmm）.",
-     "The block width (%gmm) is greater than the maximum width (%gmm)."},
-    {"当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!", "當前塊高度值（ %gmm ）大於最大允許高度值（ %gmm）!",
-     "The block height (%gmm) is greater than the maximum allowed height (%gmm)!"},
 };
 
 }  // namespace

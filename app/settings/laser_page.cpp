@@ -19,11 +19,20 @@
 #include "app/settings/settings_texts.h"
 #include "app/shell/core/logger.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
+#include "platform/core/text.h"
 
 namespace {
 
 // A fixed text of the window in the interface language.
 QString LaserPageText(const char* simplified) { return QString::fromUtf8(res::DialogText(simplified)); }
+
+// The output pane's line for a window this build of the program leaves out.
+std::string MissingDialogLine(int dialog) {
+  return platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "此程序没有提供对话框%d",
+                                               "Dialog %d is not available in this program", "此程式沒有提供對話方塊%d"),
+                           dialog);
+}
 
 using namespace settings::laser_page_ids;
 
@@ -135,14 +144,14 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
         else params.DevicePara.Info.ProcessPowerCheck = 0;
       }
       if (m_services.openPowerCheck) m_services.openPowerCheck(this);
-      else CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Dialog 531 is not available in this program");
+      else CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", MissingDialogLine(531).c_str());
     });
     auto* map = new QPushButton(LaserPageText("功率映射表"), this);
     map->setObjectName(LaserId(kPowerMap));
     map->setVisible(false);
     connect(map, &QPushButton::clicked, this, [this] {
       if (m_services.openPowerMap) m_services.openPowerMap(this);
-      else CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Dialog 634 is not available in this program");
+      else CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", MissingDialogLine(634).c_str());
     });
     row2->addWidget(test);
     row2->addWidget(map);

@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "app/devices/laser.h"
 #include "app/executor/cutter.h"
+#include "app/res/string_table.h"
+#include "app/shell/core/logger.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/laser_control_dialog.h"
 #include "app/settings/laser_control_panel.h"
@@ -111,6 +114,37 @@ TEST_F(LaserPageTest, ControlPartPageLocksItsConnectionUntilThePassword) {
   EXPECT_FALSE(Find(page, 2125)->isEnabled()) << "locked again after a tab change";
   QImage picture = sheet.grab().toImage();
   EXPECT_TRUE(picture.save(QString::fromStdString(settings_test::PicturePath("laser_page.png"))));
+}
+
+// The output pane's lines, as the operator reads them.
+class CLineRecorder : public ICustomOutputDest {
+ public:
+  CLineRecorder() { CLogger::GetInstance()->SetSink(this); }
+  ~CLineRecorder() override { CLogger::GetInstance()->SetSink(nullptr); }
+  void output(const std::string& text, int) override { lines.push_back(text); }
+  bool Holds(const std::string& part) const {
+    return std::any_of(lines.begin(), lines.end(), [&part](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+  std::vector<std::string> lines;
+};
+
+// A power test that this program cannot open is told in the interface language.
+TEST_F(LaserPageTest, AMissingPowerCheckIsToldInTheInterfaceLanguage) {
+  const int before = res::InterfaceLanguage();
+  WithLaser("LASER_PHONY");
+  store.GlobalPara.Info.UseDetector = 1;
+  services.openPowerCheck = nullptr;
+  for (const auto& [language, line] : {std::pair{0, "Dialog 531 is not available in this program"},
+                                       std::pair{1, "此程序没有提供对话框531"}, std::pair{2, "此程式沒有提供對話方塊531"}}) {
+    res::SetInterfaceLanguage(language);
+    CDeviceParameterDlg sheet(services);
+    sheet.show();
+    sheet.ShowPage(CDeviceParameterDlg::kLaser);
+    CLineRecorder recorder;
+    Click(sheet.Page(CDeviceParameterDlg::kLaser), 1377);
+    EXPECT_TRUE(recorder.Holds(line)) << language << ": " << ::testing::PrintToString(recorder.lines);
+  }
+  res::SetInterfaceLanguage(before);
 }
 
 TEST_F(LaserPageTest, HiddenControlDialogRunsTheSwitchSequences) {

@@ -39,7 +39,9 @@ TEST(LaserSerialDefault, NetworkLaserGetsItsAddressOthersTheSerialDefault) {
 TEST(LaserTypeTexts, FollowTheInterfaceLanguage) {
   ASSERT_EQ(CLaserSettings::LaserTypeTexts(1).size(), 31u);
   EXPECT_EQ(CLaserSettings::LaserTypeTexts(1)[24], "25、贝林Telent控制激光器");
-  EXPECT_EQ(CLaserSettings::LaserTypeTexts(2)[24], "25、貝林Telent控制鐳射器");
+  EXPECT_EQ(CLaserSettings::LaserTypeTexts(2)[24], "25、貝林Telent控制雷射器");
+  // Taiwan's word for the laser, as the other windows write it.
+  for (const std::string& text : CLaserSettings::LaserTypeTexts(2)) EXPECT_EQ(text.find("鐳射"), std::string::npos) << text;
   EXPECT_EQ(CLaserSettings::LaserTypeTexts(0)[24], "25、Belin Telent laser");
   EXPECT_EQ(CLaserSettings::LaserTypeTexts(3)[24], "25、Belin Telent laser");
 }

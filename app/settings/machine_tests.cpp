@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "platform/core/text.h"
 
 namespace settings {
@@ -53,7 +54,10 @@ int CMoveTest::Run(CThreadRunner* runner) {
   const auto say = [this](const std::string& text) {
     if (status) status(text);
   };
-  say("Start test...");
+  const auto text = [](const char* simplified, const char* english, const char* traditional) {
+    return std::string(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional));
+  };
+  say(text("开始测试...", "Start test...", "開始測試..."));
   int passes = count;
   if (m_single) {
     m_stage.MovePlatformAndWait(runner, x1, y1, 0.002, 10000);
@@ -71,7 +75,7 @@ int CMoveTest::Run(CThreadRunner* runner) {
     if (stopped()) break;
     m_stage.Wait(delayMs);
   }
-  say(stopped() ? "Test Aborted!" : "Test Finished!");
+  say(stopped() ? text("测试已中止！", "Test Aborted!", "測試已中止！") : text("测试完成！", "Test Finished!", "測試完成！"));
   m_single = false;
   if (finished) finished();
   return 1;

@@ -6,14 +6,16 @@
 
 #include <atomic>
 
+#include "app/res/string_table.h"
 #include "app/settings/settings_test_support.h"
 
 namespace {
 
 class CRecordingStage : public settings::IMachineTestStage {
  public:
-  bool MovePlatformAndWait(CThreadRunner*, double x, double y, double, int) override {
+  bool MovePlatformAndWait(CThreadRunner* runner, double x, double y, double, int) override {
     Put(platform::FormatC("xy %g %g", x, y));
+    if (stopAtPlatformMove > 0 && --stopAtPlatformMove == 0) runner->stopFlag = 1;
     return true;
   }
   bool MoveAxisAndWait(CThreadRunner* runner, int axis, double mm, double, int) override {
@@ -37,6 +39,7 @@ class CRecordingStage : public settings::IMachineTestStage {
   std::mutex m;
   std::vector<std::string> log;
   int stopAtMove = 0;
+  int stopAtPlatformMove = 0;
   int alarmY = 0;
 };
 
@@ -95,6 +98,36 @@ TEST(MoveTest, PassesCountAlarmsAndIgnoreZWithoutAnAxis) {
   EXPECT_EQ(test.alarms[1], 1);
   EXPECT_EQ(status[5], "5/5.");
   EXPECT_EQ(status.back(), "Test Finished!");
+}
+
+// The move test tells its start and its end in the interface language.
+TEST(MoveTest, TheStatusSpeaksTheInterfaceLanguage) {
+  const struct {
+    int language;
+    bool stop;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {1, false, "开始测试...", "测试完成！"}, {1, true, "开始测试...", "测试已中止！"},
+      {2, false, "開始測試...", "測試完成！"}, {2, true, "開始測試...", "測試已中止！"},
+      {0, false, "Start test...", "Test Finished!"}, {0, true, "Start test...", "Test Aborted!"},
+  };
+  for (const auto& c : cases) {
+    settings_test::TStoreFixture store;
+    res::SetInterfaceLanguage(c.language);
+    CRecordingStage stage;
+    if (c.stop) stage.stopAtPlatformMove = 1;
+    settings::CMoveTest test(store.store, stage);
+    test.count = 3;
+    std::vector<std::string> status;
+    test.status = [&status](const std::string& s) { status.push_back(s); };
+    ASSERT_TRUE(test.Start(false));
+    ASSERT_TRUE(test.WaitFinished(10000));
+    ASSERT_GE(status.size(), 2u);
+    EXPECT_EQ(status.front(), c.first) << c.language;
+    EXPECT_EQ(status.back(), c.last) << c.language;
+  }
+  res::SetInterfaceLanguage(3);
 }
 
 TEST(MoveTest, MoveCutFiresBetweenThePointsOnce) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,13 +147,21 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
   setWindowTitle(PowerCheckText("功率检测"));
   auto* grid = new QGridLayout(this);
   int row = 0;
-  const auto field = [&](int id, const char* label, int column = 0) {
+  const auto field = [&](int id, const char* label, int column = 0, const char* unit = "") {
     // A field without a label (the known power) has no label cell.
     auto* l = *label ? new QLabel(PowerCheckText(label), this) : nullptr;
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::number(id));
     if (l) grid->addWidget(l, row, column * 2);
-    grid->addWidget(e, row, column * 2 + 1);
+    if (*unit) {
+      // The unit follows the field in the field's own cell.
+      auto* cell = new QHBoxLayout;
+      cell->addWidget(e);
+      cell->addWidget(new QLabel(PowerCheckText(unit), this));
+      grid->addLayout(cell, row, column * 2 + 1);
+    } else {
+      grid->addWidget(e, row, column * 2 + 1);
+    }
     return std::pair{l, e};
   };
   const auto button = [&](int id, const char* text, int column) {
@@ -183,7 +192,7 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
     zLabel->setVisible(!hideZ), zEdit->setVisible(!hideZ);
   }
   ++row;
-  field(2032, "参考功率：");
+  field(2032, "参考功率：", 0, !two ? "w" : "");
   button(1376, "获取", 2);
   ++row;
   field(2033, "");
@@ -195,13 +204,13 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
     Control(2033)->setVisible(false);
   }
   ++row;
-  field(2025, "检测频次：");
+  field(2025, "检测频次：", 0, !two ? "次" : "");
   field(2037, "功率最大差值：", 1);
   ++row;
-  field(2024, "激光稳定时间：");
+  field(2024, "激光稳定时间：", 0, "ms");
   field(2038, "自动补偿公差：", 1);
   ++row;
-  field(2039, "功率因子补偿步长：");
+  field(2039, "功率因子补偿步长：", 0, !two ? "%" : "");
   ++row;
   for (auto [id, text] : {std::pair{1953, "使用功率自动补偿"}, std::pair{1937, "使用功率检测"}}) {
     auto* c = new QCheckBox(PowerCheckText(text), this);

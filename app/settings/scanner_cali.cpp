@@ -637,8 +637,9 @@ bool CScannerCalibration::RecogniseRow(int row) {
   }
   ShowPoint(row);
   const TOffsetSummary s = LastSummary();
-  const char* format = m_params.Settings.Info.Language == 1 ? "\n最大偏差:X(%d)=%.3f, Y(%d)=%.3f\n"
-                                                             : "\nMax offset:X(%d)=%.3f, Y(%d)=%.3f\n";
+  const int language = m_params.Settings.Info.Language;
+  const char* format = language == 1 || language == 2 ? "\n最大偏差:X(%d)=%.3f, Y(%d)=%.3f\n"
+                                                      : "\nMax offset:X(%d)=%.3f, Y(%d)=%.3f\n";
   char line[256];
   std::snprintf(line, sizeof line, format, s.xPoint, s.x, s.yPoint, s.y);
   m_view.Log(line, ICalibrationView::Blue, false);

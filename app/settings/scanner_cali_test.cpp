@@ -86,6 +86,22 @@ class CaliRun : public ::testing::Test {
   std::unique_ptr<settings::CScannerCalibration> cali;
 };
 
+// Measuring a row again logs the largest offsets in the interface language; both Chinese
+// interfaces read the words their scripts share.
+TEST_F(CaliRun, ARowMeasuredAgainLogsTheLargestOffsetsInTheInterfaceLanguage) {
+  cali->Values().n = 3;
+  cali->Values().region = 20;
+  RunPass();
+  const std::pair<int, const char*> expected[] = {{1, "\n最大偏差:X("}, {2, "\n最大偏差:X("}, {3, "\nMax offset:X("}};
+  for (const auto& [language, start] : expected) {
+    store.store.Settings.Info.Language = language;
+    const size_t before = view.AllLog().size();
+    ASSERT_TRUE(cali->RecogniseRow(4));
+    const std::string added = view.AllLog().substr(before);
+    EXPECT_EQ(added.find(start), 0u) << language << ": " << added;
+  }
+}
+
 TEST_F(CaliRun, LoggedLargestOffsetsMatchTheInjectedDistortion) {
   machine.distortion.at = [](double x, double y, double& dx, double& dy) {
     dx = 0.002 * x;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,37 @@ TEST(AreaStringTables, EveryIdHasThreeTextsWithTheSamePlaceholders) {
 
 // The engine's keys the Chinese interfaces give texts: both Chinese texts, with the
 // same placeholders, formatting cleanly.
+// A string id names one text: an area table that keeps an id of the program's string
+// table shows what the string table shows, in every language.
+TEST(AreaStringTables, AnIdOfTheStringTableReadsTheSameInEveryAreaTable) {
+  const std::vector<int> ids = res::StringTableIds();
+  const std::set<int> shared(ids.begin(), ids.end());
+  int compared = 0;
+  for (const TAreaTable& table : AreaTables()) {
+    for (int id : table.ids) {
+      if (!shared.count(id)) continue;
+      ++compared;
+      for (int language : {0, 1, 2})
+        EXPECT_EQ(table.text(id, language), res::LoadText(id, language))
+            << table.name << " text " << id << " in language " << language;
+    }
+  }
+  // And two area tables that keep one id agree with each other.
+  std::map<int, std::pair<const char*, std::vector<std::string>>> first;
+  for (const TAreaTable& table : AreaTables()) {
+    for (int id : table.ids) {
+      std::vector<std::string> texts;
+      for (int language : {0, 1, 2}) texts.push_back(table.text(id, language));
+      const auto [seen, added] = first.emplace(id, std::make_pair(table.name, texts));
+      if (added) continue;
+      ++compared;
+      EXPECT_EQ(texts, seen->second.second) << table.name << " and " << seen->second.first << " text " << id;
+    }
+  }
+  std::printf("area texts compared with the string table or another area table: %d\n", compared);
+  EXPECT_GT(compared, 0);
+}
+
 TEST(AreaStringTables, EveryEngineKeyHasBothChineseTexts) {
   const std::vector<shell::TEngineChineseText> texts = shell::EngineChineseTexts();
   ASSERT_FALSE(texts.empty());

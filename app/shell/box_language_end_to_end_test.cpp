@@ -23,6 +23,7 @@
 #include "app/factory/factory_services.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/process/settings_password.h"
 #include "app/res/view_commands.h"
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/shell/corvane_app.h"
@@ -241,6 +242,33 @@ TEST_P(BoxLanguage, ThePanelsPasswordPromptSpeaksTheInterfaceLanguage) {
   EXPECT_EQ(button.toStdString(), InLanguage("确定", "OK", "確定"));
 }
 
+// The panel's password button: a wrong password is refused with 33083 in the interface
+// language and unlocks nothing; the settings password unlocks the protected controls.
+TEST_P(BoxLanguage, ThePanelsPasswordUnlocksTheProtectedControlsAndAWrongOneIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+  program->Frame().show();
+  CProcessDialog* panel = program->Frame().Panel();
+  auto* unlock = qobject_cast<QAbstractButton*>(panel->Control(1377));
+  ASSERT_NE(unlock, nullptr);
+  const int guarded[] = {1526, 1757, 1869, 2060, 2061, 2062};
+  for (int id : guarded) {
+    ASSERT_NE(panel->Control(id), nullptr) << id;
+    EXPECT_FALSE(panel->Control(id)->isEnabled()) << id << " starts locked";
+  }
+  const size_t before = prompts.Prompts().size();
+  shell::test::AnswerPassword("not the password");
+  QTest::mouseClick(unlock, Qt::LeftButton);
+  EXPECT_EQ(Shown(before, InLanguage("密码错误不能修改相关参数", "Password error, cannot modify related parameters",
+                                     "密碼錯誤不能修改相關引數")),
+            1)
+      << ::testing::PrintToString(Texts(before));
+  for (int id : guarded) EXPECT_FALSE(panel->Control(id)->isEnabled()) << id << " stays locked";
+
+  shell::test::AnswerPassword(QString::fromStdString(LoadSettingsPassword(home.Path())));
+  QTest::mouseClick(unlock, Qt::LeftButton);
+  for (int id : guarded) EXPECT_TRUE(panel->Control(id)->isEnabled()) << id << " is unlocked";
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, BoxLanguage, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
@@ -295,7 +323,7 @@ TEST_P(LaserBoxLanguage, TheMachine32LasersFaultRefusesTheStartInTheInterfaceLan
   shell::test::CLogLines log;
   QTest::mouseClick(start, Qt::LeftButton);
   EXPECT_EQ(Shown(before, InLanguage("华快激光器：30 种子源频率失锁,不能加工！",
-                                      "Huakuai laser: 30 seed source frequency lock lost: the job cannot be cut!",
+                                      "Huakuai laser: 30 seed source frequency lock lost; the job cannot be cut!",
                                       "華快雷射：30 種子源頻率失鎖,不能加工！")),
             1)
       << ::testing::PrintToString(Texts(before));

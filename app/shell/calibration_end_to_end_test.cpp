@@ -781,7 +781,7 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
   QTest::mouseClick(static_cast<QPushButton*>(move->Control(1001)), Qt::LeftButton);
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !move->Test().Running(); }, 60000));
   QCoreApplication::processEvents();
-  EXPECT_EQ(static_cast<QLabel*>(move->Control(1532))->text(), "Test Finished!");
+  EXPECT_EQ(static_cast<QLabel*>(move->Control(1532))->text(), QString::fromUtf8("测试完成！"));
   ASSERT_TRUE(cutter.GetPlatformPosition(&x, &y));
   EXPECT_NEAR(x, 1, 0.01) << "the last pass ends at point 2";
 }

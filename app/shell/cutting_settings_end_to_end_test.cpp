@@ -222,6 +222,48 @@ TEST_F(CuttingSettingsEndToEnd, SpiralWindowShowsTheStoredRecordsAndSavesAllTwel
   EXPECT_EQ(platform::profile::GetString(file, "SpiralPara12", "InitRadius", ""), "0.0000") << "page 12 untouched";
 }
 
+// The spiral window's layer tabs and its initial-radius reminder in each interface
+// language; the English pages have no reminder.
+class SpiralWindowLanguage : public CuttingSettingsEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SpiralWindowLanguage, TabsAndReminderAreInTheInterfaceLanguage) {
+  struct TExpected {
+    const char* first;
+    const char* last;
+    const char* reminder;  // empty: none
+  };
+  const TExpected byLanguage[] = {{"Layer1", "Layer12", ""},
+                                  {"图层1", "图层12", "注：初始半径必须大于 0"},
+                                  {"圖層1", "圖層12", "注：初始半徑必須大於0"}};
+  const int language = GetParam();
+  const TExpected& expected = byLanguage[language];
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseSpiralCut", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  QWidget* page = OpenGlobalPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(page, 2067));
+  auto* spiral = page->findChild<QDialog*>("592");
+  ASSERT_NE(spiral, nullptr);
+  auto* tabs = Find<QTabWidget>(spiral, 511);
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 12);
+  EXPECT_EQ(tabs->tabText(0), QString::fromUtf8(expected.first));
+  EXPECT_EQ(tabs->tabText(11), QString::fromUtf8(expected.last));
+  for (const int tab : {0, 11}) {
+    QStringList notes;
+    for (QLabel* label : tabs->widget(tab)->findChildren<QLabel*>())
+      if (label->text().startsWith(QString::fromUtf8("注："))) notes << label->text();
+    if (*expected.reminder) {
+      EXPECT_EQ(notes, QStringList{QString::fromUtf8(expected.reminder)}) << "page " << tab + 1;
+    } else {
+      EXPECT_TRUE(notes.isEmpty()) << notes.join('|').toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SpiralWindowLanguage, ::testing::Values(0, 1, 2));
+
 // Without the global spiral switch the Global tab does not offer the spiral window.
 TEST_F(CuttingSettingsEndToEnd, TheSpiralButtonIsHiddenWhileSpiralCuttingIsOff) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());

@@ -31,11 +31,11 @@ CDeleteLocateModuleDlg::CDeleteLocateModuleDlg(TJobContext& context, QWidget* pa
     return QString::fromUtf8(res::SelectLangText(language, simplified, english, traditional));
   };
   setObjectName(QString::number(IDD_DELETE_LOCATE_MODULE));
-  setWindowTitle(text("删除定位模块", "Delete Locate Module", "刪除定位模塊"));
+  setWindowTitle(text("删除定位模块", "Delete Locate Module", "刪除定位模組"));
   auto* top = new QVBoxLayout(this);
   auto* label = new QLabel(text("定位模块列表(编号为1的块表示全局块，编号大于1表示局部块)：",
                                 "Locate modules (number 1 is the global module, numbers above 1 are local modules):",
-                                "定位模塊列表(編號為1的塊表示全局塊，編號大於1表示局部塊)："));
+                                "定位模組列表(編號為1的模組表示全域模組，編號大於1表示局部模組)："));
   label->setObjectName("label");
   top->addWidget(label);
   m_list = new QTableWidget(0, 3);
@@ -46,7 +46,7 @@ CDeleteLocateModuleDlg::CDeleteLocateModuleDlg(TJobContext& context, QWidget* pa
   m_list->setShowGrid(true);
   m_list->verticalHeader()->hide();
   m_list->setHorizontalHeaderLabels(
-      {"No.", text("模块编号", "Module No.", "模塊編號"), text("模块颜色", "Module Color", "模塊顏色")});
+      {"No.", text("模块编号", "Module No.", "模組編號"), text("模块颜色", "Module Color", "模組顏色")});
   label->setBuddy(m_list);
   top->addWidget(m_list);
   // The first column a fifth of the list, the other two share the rest.

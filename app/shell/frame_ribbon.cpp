@@ -119,7 +119,9 @@ TRibbonPlan PlanRibbon(const CParaStore& params) {
     if (!flyCut) plan.removed.push_back(kFlyParaCommand);
     if (mode == 1) plan.retitled.push_back({kCapParaCommand, res::LoadText(IDS_FRAME_PARAM_DUAL_PLATFORM, language)});
     if (mode == 5) plan.retitled.push_back({kCapParaCommand, res::LoadText(IDS_FRAME_PARAM_AUTOMATION, language)});
-    if (mode == 2 && twoHeads) plan.retitled.push_back({kCapParaCommand, "双头切割参数"});
+    if (mode == 2 && twoHeads)
+      plan.retitled.push_back(
+          {kCapParaCommand, res::SelectLangText(language, "双头切割参数", "Double cut parameter", "雙頭切割參數")});
   }
   if ((mode == 2 || mode == 3) && language == 1) plan.retitled.push_back({kOffsetCommand, "整体偏移"});
 
@@ -137,11 +139,8 @@ TRibbonPlan PlanRibbon(const CParaStore& params) {
   } else if (mode == 1) {
     fourth = res::LoadText(IDS_FRAME_PARAM_DUAL_PLATFORM, language);
   } else if (mode == 2 || mode == 3) {
-    if (language == 1) {
-      fourth = twoHeads ? "双头切割参数" : "卷料参数";
-    } else {
-      fourth = twoHeads ? "Double cut parameter" : "Cap parameter";
-    }
+    fourth = twoHeads ? res::SelectLangText(language, "双头切割参数", "Double cut parameter", "雙頭切割參數")
+                      : res::SelectLangText(language, "卷料参数", "Cap parameter", "卷料參數");
   }
   if (!fourth.empty()) plan.operatorButtons.push_back({kCapParaCommand, fourth, ""});
 

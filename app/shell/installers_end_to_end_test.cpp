@@ -12,7 +12,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QInputDialog>
 #include <QTimer>
 #include <QPointer>
 #include <QTest>
@@ -437,12 +436,7 @@ TEST_F(InstallersEndToEnd, TheArrayWindowsOffsetMeasurementOpens) {
   ASSERT_NE(measure, nullptr);
   EXPECT_FALSE(measure->isEnabled()) << "locked until the settings password is given";
   const std::string password = LoadSettingsPassword(home.Path());
-  QTimer::singleShot(0, array, [password] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      box->setTextValue(QString::fromStdString(password));
-      box->accept();
-    }
-  });
+  shell::test::AnswerPassword(QString::fromStdString(password));
   QTest::mouseClick(array->findChild<QAbstractButton*>("1377"), Qt::LeftButton);
   ASSERT_TRUE(measure->isEnabled()) << "the password unlocks the measurement";
   QTest::mouseClick(measure, Qt::LeftButton);

@@ -1075,4 +1075,77 @@ INSTANTIATE_TEST_SUITE_P(MachineTypes, LineWindowLanguage,
                                   "Type" + std::to_string(std::get<1>(info.param));
                          });
 
+// The fly-cutting window (615) on a controller with the two-dimensional board: its switch
+// row and both tabs, the second tab the two-dimensional page (573), opened by the view's
+// command as the operator opens it.
+
+// Texts the two-dimensional page shows in one language in every interface, with the reason.
+const std::map<QString, const char*>& FlyPageKeptTexts() {
+  static const std::map<QString, const char*> texts = {
+      {"红光开", "the red light's caption, which the page compares to know which action the button offers next"},
+  };
+  return texts;
+}
+
+class FlyWindowLanguage : public CLanguageProgramTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    CLanguageProgramTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Prepare(GetParam(), 0));
+    // A controller whose version reply names the two-dimensional board ("…5-S]").
+    platform::varnel::SimController::Get(1).SetVersionWord("A0805-S");
+  }
+};
+
+TEST_P(FlyWindowLanguage, BothTabsOfTheFlyWindowSpeakTheInterfaceLanguage) {
+  const int language = GetParam();
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  QCoreApplication::processEvents();
+
+  ASSERT_TRUE(program->View().Dispatch(ID_BTN_FLYCUTPARA));
+  QCoreApplication::processEvents();
+  QWidget* fly = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "615" && w->isVisible()) fly = w;
+  ASSERT_NE(fly, nullptr) << "the fly-cutting window";
+  auto* tabs = fly->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2) << "the two-dimensional tab";
+  auto* enable = fly->findChild<QAbstractButton*>("1937", Qt::FindDirectChildrenOnly);
+  ASSERT_NE(enable, nullptr);
+  EXPECT_TRUE(enable->isVisible()) << "the switch row";
+
+  CTextReader reader;
+  // Each tab as the operator shows it by its tab.
+  const char* pages[] = {"493", "573"};
+  for (int tab = 0; tab < tabs->count(); ++tab) {
+    tabs->setCurrentIndex(tab);
+    QCoreApplication::processEvents();
+    QWidget* page = fly->findChild<QWidget*>(pages[tab]);
+    ASSERT_NE(page, nullptr) << pages[tab];
+    ASSERT_TRUE(page->isVisible()) << pages[tab];
+    reader.ReadWindow(fly, "window 615");
+  }
+  int kept = 0;
+  std::erase_if(reader.texts, [&](const TShownText& shown) {
+    const bool keep = FlyPageKeptTexts().count(shown.text) != 0;
+    kept += keep ? 1 : 0;
+    return keep;
+  });
+  EXPECT_GT(kept, 0) << "the red light's caption is read";
+  const TJudgement judged = JudgeTexts(reader, language);
+  std::printf("fly window, language %d: %d wrong texts in %zu read, %d allowed\n", language, judged.total,
+              reader.texts.size(), judged.allowed + kept);
+  std::fflush(stdout);
+  fly->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FlyWindowLanguage, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
+
 }  // namespace

@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <QAbstractButton>
-#include <QInputDialog>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -655,12 +654,7 @@ TEST_F(JobEditingEndToEnd, ArrayOffsetWindowMeasuresThePitchTheArrayWindowTakes)
   ASSERT_NE(array, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(array));
   const std::string password = LoadSettingsPassword(home.Path());
-  QTimer::singleShot(0, array, [password] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      box->setTextValue(QString::fromStdString(password));
-      box->accept();
-    }
-  });
+  shell::test::AnswerPassword(QString::fromStdString(password));
   ASSERT_NO_FATAL_FAILURE(Click(array, 1377));
   ASSERT_NO_FATAL_FAILURE(Click(array, 2067));
   auto* offset = array->findChild<QDialog*>("515");

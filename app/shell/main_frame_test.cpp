@@ -246,4 +246,36 @@ TEST(FrameRibbon, PlanFollowsTheMachine) {
   EXPECT_TRUE(PlanRibbon(params).qrCodeOff);  // no code marks configured
 }
 
+// The reel machines' fourth operator button, in each interface language.
+TEST(FrameRibbon, TheReelParameterButtonSpeaksTheInterfaceLanguage) {
+  shell::test::TempDir dir;
+  CParaStore params(dir.Path());
+  params.DevicePara.Info.AxisCtrlMode = 2;
+  struct TCase {
+    int language;
+    int twoHeads;
+    const char* text;
+  } cases[] = {
+      {1, 0, "卷料参数"}, {1, 1, "双头切割参数"}, {2, 0, "卷料參數"},
+      {2, 1, "雙頭切割參數"}, {0, 0, "Cap parameter"}, {0, 1, "Double cut parameter"},
+  };
+  for (const auto& c : cases) {
+    params.Settings.Info.Language = c.language;
+    params.DevicePara.Info.DoubleAdgMode = c.twoHeads;
+    const TRibbonPlan plan = PlanRibbon(params);
+    ASSERT_EQ(plan.operatorButtons.size(), 4u) << c.language;
+    EXPECT_EQ(plan.operatorButtons.back().id, 1950);
+    EXPECT_EQ(plan.operatorButtons.back().english, c.text) << c.language << " " << c.twoHeads;
+    // The start category's button takes the two-head text too.
+    const auto retitled = std::find_if(plan.retitled.begin(), plan.retitled.end(),
+                                       [](const auto& r) { return r.first == 1950; });
+    if (c.twoHeads) {
+      ASSERT_NE(retitled, plan.retitled.end()) << c.language;
+      EXPECT_EQ(retitled->second, c.text) << c.language;
+    } else {
+      EXPECT_EQ(retitled, plan.retitled.end()) << c.language;
+    }
+  }
+}
+
 }  // namespace

@@ -13,7 +13,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -280,12 +279,7 @@ TEST_F(DualStationsEndToEnd, ACameraAxisLineBeginsEachPlatformAtTheBlockTheOpera
   app.Params().DpaPara.Info.UseArrayLocator = 0;
   auto edit = [&](int id) { return line->findChild<QLineEdit*>(QString::number(id)); };
   const std::string password = LoadSettingsPassword(home.Path());
-  QTimer::singleShot(0, line, [password] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      box->setTextValue(QString::fromStdString(password));
-      box->accept();
-    }
-  });
+  shell::test::AnswerPassword(QString::fromStdString(password));
   Click(line->findChild<QAbstractButton*>("1379"));
   ASSERT_TRUE(edit(1454)->isEnabled()) << "the settings password unlocks the array";
   const double pitchX = 24.5;

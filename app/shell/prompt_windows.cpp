@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QThread>
@@ -69,10 +70,15 @@ void CPasswordFactory::accept() {
 }
 
 std::optional<std::string> AskSettingsPassword(QWidget* parent) {
-  CPasswordFactory prompt(parent);
-  prompt.exec();
-  if (!prompt.m_bAccepted) return std::nullopt;
-  return prompt.m_strPassword.toStdString();
+  // On the heap and watched: a parent that goes while the prompt waits takes the prompt
+  // with it, and that counts as cancelled.
+  QPointer<CPasswordFactory> prompt = new CPasswordFactory(parent);
+  prompt->exec();
+  if (!prompt) return std::nullopt;
+  std::optional<std::string> typed;
+  if (prompt->m_bAccepted) typed = prompt->m_strPassword.toStdString();
+  delete prompt.data();
+  return typed;
 }
 
 CBitmapGrapPrompt::CBitmapGrapPrompt(QWidget* parent) : QDialog(parent) {

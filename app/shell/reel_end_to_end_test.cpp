@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
 #include <atomic>
@@ -169,12 +168,7 @@ class ReelEndToEnd : public shell::test::ProgramTest {
   /// The window's password button answered with the settings password.
   void Unlock(QWidget* window, const char* button = "1377") {
     const std::string password = LoadSettingsPassword(home.Path());
-    QTimer::singleShot(0, window, [password] {
-      if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-        box->setTextValue(QString::fromStdString(password));
-        box->accept();
-      }
-    });
+    shell::test::AnswerPassword(QString::fromStdString(password));
     Click(window->findChild<QAbstractButton*>(button));
   }
   /// One-key section data, as the operator makes it: password, then the button.
@@ -415,12 +409,7 @@ TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
 
   // The password, then the production log over the window.
   const std::string password = LoadSettingsPassword(home.Path());
-  QTimer::singleShot(0, dialog, [password] {
-    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-      box->setTextValue(QString::fromStdString(password));
-      box->accept();
-    }
-  });
+  shell::test::AnswerPassword(QString::fromStdString(password));
   Click(dialog->findChild<QAbstractButton*>("1377"));
   std::string logWindow;
   QWidget* logParent = nullptr;

@@ -58,11 +58,17 @@ using cv_testing::TempDir;
 using cv_testing::ReadFile;
 
 /// Answers the next password prompt (476) as the operator does: types the text into 1507
-/// and confirms with 1376.
+/// and confirms with 1376. Another modal window in its place fails the test and is closed,
+/// so the test goes on instead of waiting for ever.
 inline void AnswerPassword(const QString& text) {
   QTimer::singleShot(0, [text] {
     QWidget* prompt = QApplication::activeModalWidget();
-    if (!prompt || prompt->objectName() != "476") return;
+    if (!prompt) return;
+    if (prompt->objectName() != "476") {
+      ADD_FAILURE() << "the open window is " << prompt->objectName().toStdString() << ", not the password prompt 476";
+      prompt->close();
+      return;
+    }
     if (auto* edit = prompt->findChild<QLineEdit*>("1507")) edit->setText(text);
     if (auto* ok = prompt->findChild<QPushButton*>("1376")) ok->click();
   });

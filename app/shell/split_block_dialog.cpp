@@ -159,7 +159,7 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
 
   // The regular-figure group: its four steps, each with its control.
   auto* regular = new QGroupBox(
-      SplitBlockLang("规则图形自动计算分块参数", "Automatically  calculate the block parameters to regular figures"));
+      SplitBlockLang("规则图形自动计算分块参数", "Automatically calculate the block parameters to regular figures"));
   top->addWidget(regular);
   auto* figures = new QVBoxLayout(regular);
   figures->addWidget(new QLabel(SplitBlockLang("1、获取分块区域左下角基本规则图形大小:",
@@ -191,18 +191,19 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
   connect(AddButton(buttons, 2, SplitBlockLang("退出", "Exit")), &QPushButton::clicked, this, [this] { hide(); });
 
   // Width, height and overlap change the allowances at once; a width or height above
-  // the scanner's limit is told and changes nothing.
+  // the scanner's limit is told, in one text for every interface language, and changes
+  // nothing.
   for (QLineEdit* edit : {m_width, m_height, m_overlap}) {
     connect(edit, &QLineEdit::textEdited, this, [this, edit] {
       TSplitFields f = ReadFields();
       const TBlockLimits limits = Limits();
       if (edit == m_width && limits.fMaxWidth < f.fBlockWidth) {
-        Tell(platform::FormatC(res::DialogText("当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）."), f.fBlockWidth,
+        Tell(platform::FormatC("当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.", f.fBlockWidth,
                                limits.fMaxWidth));
         return;
       }
       if (edit == m_height && limits.fMaxHeight < f.fBlockHeight) {
-        Tell(platform::FormatC(res::DialogText("当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!"), f.fBlockHeight,
+        Tell(platform::FormatC("当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!", f.fBlockHeight,
                                limits.fMaxHeight));
         return;
       }

@@ -224,6 +224,30 @@ TEST_F(CameraMoveTest, ALimitBitThatClearsWithinASecondRaisesNoAlarm) {
   EXPECT_EQ(stage.alarms[0].second, "移动定位点时X轴碰到负极限,");
 }
 
+// The limit alarm lists the axes on their limits apart in every language.
+TEST_F(CameraMoveTest, TheLimitAlarmSeparatesTheAxesInEachLanguage) {
+  const struct {
+    int language;
+    const char* heading;
+    const char* detail;
+  } cases[] = {
+      {1, "轴极限报警", "移动定位点时X轴碰到负极限,Y1轴碰到正极限,"},
+      {2, "軸極限報警", "移動定位點時X軸碰到負極限，Y1軸碰到正極限，"},
+      {0, "Axle limit alarm", "When moving to locator, X axis hits negative limit, Y1 axis hits positive limit"},
+  };
+  for (const auto& c : cases) {
+    fixture.store->Settings.Info.Language = c.language;
+    stage.arrives = false;
+    stage.alarms.clear();
+    stage.statusScript[1] = {0x30, 0x32, 0x32};
+    stage.statusScript[2] = {0x30, 0x31, 0x31};
+    locator->MoveCameraTo(5, 5, 1, nullptr, nullptr, 1, 0);
+    ASSERT_EQ(stage.alarms.size(), 1u) << c.language;
+    EXPECT_EQ(stage.alarms[0].first, c.heading);
+    EXPECT_EQ(stage.alarms[0].second, c.detail);
+  }
+}
+
 TEST_F(CameraMoveTest, ASecondInterferenceRaisesTheAlarmAfterOneReMove) {
   locator->m_nMccFirmwareDate = 20211209;
   stage.arrives = false;

@@ -208,8 +208,10 @@ CSpiralDlg::CSpiralDlg(const editing::TEditingServices& services, QWidget* paren
     Edit(form, page, kIn, res::SelectLangText(language, "内边界环数：", "In circle：", "內邊界環數："), QString::number(r.SpiralInCircle));
     // The Chinese pages carry the reminder; nothing enforces it.
     if (language == 1 || language == 2)
-      form->addRow(new QLabel(QString::fromUtf8(language == 1 ? "注：初始半径必须大于 0" : "注：初始半徑必須大於0"), page));
-    const std::string caption = platform::FormatC(language == 1 ? "图层%d" : "Layer%d", i + 1);
+      form->addRow(new QLabel(
+          QString::fromUtf8(language == 1 ? "注：初始半径必须大于 0" : language == 2 ? "注：初始半徑必須大於0" : ""), page));
+    const std::string caption =
+        platform::FormatC(language == 1 ? "图层%d" : language == 2 ? "圖層%d" : "Layer%d", i + 1);
     m_tabs->addTab(page, QString::fromStdString(caption));
   }
   connect(SaveButton(this, layout, language), &QPushButton::clicked, this, &CSpiralDlg::OnSave);

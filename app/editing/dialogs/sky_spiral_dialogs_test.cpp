@@ -86,6 +86,7 @@ TEST_F(SkySpiralTest, SmoothingSaveReportsOkOnlyAfterTheFileWasWritten) {
 
 TEST_F(SkySpiralTest, SpiralSaveWritesEveryLayerAndHandsTheTableOver) {
   services.spirals->m_records[11].SpiralInCircle = 7;
+  store.Settings.Info.Language = 3;  // the English pages, as the interface
   QDialog* dialog = editing::OpenSpiralDialog(page.get(), services);
   auto* tabs = Find<QTabWidget>(dialog, 511);
   ASSERT_EQ(tabs->count(), 12);

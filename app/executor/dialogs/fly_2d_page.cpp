@@ -39,7 +39,8 @@ QString PageNumber(double v) { return QString::fromStdString(FormatC("%g", v)); 
 double PageValue(const QLineEdit* e) { return platform::ParseRealPrefix(e->text().toStdString()); }
 
 // Edits of the page: id, label, and whether the unlock enables it (the fill length is
-// shown but stays read-only, as the unlock list leaves it out).
+// shown but stays read-only, as the unlock list leaves it out). The fields are labelled
+// by their FlyCutPara.ini keys; the fill angle, a plain word, is worded in the language.
 struct TPageEdit {
     int id;
     const char* label;
@@ -50,7 +51,7 @@ constexpr TPageEdit kPageEdits[] = {
     {2153, "ScannerSizeY", true},        {2154, "XYRatio", true},      {2156, "FlyMaxInterpAcc", true},
     {2079, "Fly2DJumpVelX", true},       {2085, "Galvo2DFollowTimeUs", true},
     {2160, "StartFlyPosX", true},        {2155, "StartFlyPosY", true}, {2184, "FillDist", true},
-    {2185, "Angle", true},               {2186, "FillLength", false},
+    {2185, nullptr, true},               {2186, "FillLength", false},
 };
 
 }  // namespace
@@ -128,7 +129,9 @@ CFly2DCutParaDlg::CFly2DCutParaDlg(CFlyCutRules& rules, CParaStore& settings, XI
         auto* edit = new QLineEdit;
         edit->setObjectName(PageId(e.id));
         m_edits[e.id] = edit;
-        form->addRow(e.label, edit);
+        const QString label =
+            e.label ? QString(e.label) : QString::fromStdString(Text("填充角度", "Fill angle", "填充角度"));
+        form->addRow(label, edit);
     }
     const struct {
         int id;
@@ -140,47 +143,57 @@ CFly2DCutParaDlg::CFly2DCutParaDlg(CFlyCutRules& rules, CParaStore& settings, XI
         m_checks[c.id] = box;
         form->addRow(box);
     }
-    const bool zh = m_rules.Language() == 1;
+    // The combo entries are Chinese or English by the language; the traditional interface
+    // gets them in traditional Chinese.
+    const int language = m_rules.Language();
+    const auto entries = [&](std::vector<const char*> simplified, std::vector<const char*> english,
+                             std::vector<const char*> traditional) {
+        return language == 1 ? simplified : language == 2 ? traditional : english;
+    };
     const struct {
         int id;
-        const char* label;
+        std::string label;
         std::vector<const char*> items;
     } combos[] = {
         {kWorkMode, "FlyScanWorkMode",
-         zh ? std::vector<const char*>{"无限视野模式", "智能分块模式", "路径填充模式"}
-            : std::vector<const char*>{"FlyScanWorkModeIFOV", "FlyScanWorkModeSplitBlock", "FlyScanWorkModePathFill"}},
+         entries({"无限视野模式", "智能分块模式", "路径填充模式"},
+                 {"FlyScanWorkModeIFOV", "FlyScanWorkModeSplitBlock", "FlyScanWorkModePathFill"},
+                 {"無限視野模式", "智慧分塊模式", "路徑填充模式"})},
         {kFillAngleType, "FillAngleType",
-         zh ? std::vector<const char*>{"保持固定角度", "跟随路径方向"}
-            : std::vector<const char*>{"FillAngleTypeKeepFixed", "FillAngleTypeFollowPathDir"}},
-        {kFillPattern, zh ? "填充图形" : "Fill pattern",
-         zh ? std::vector<const char*>{"线段", "圆形", "方形"} : std::vector<const char*>{"Line", "Circle", "Rect"}},
+         entries({"保持固定角度", "跟随路径方向"}, {"FillAngleTypeKeepFixed", "FillAngleTypeFollowPathDir"},
+                 {"保持固定角度", "跟隨路徑方向"})},
+        {kFillPattern, Text("填充图形", "Fill pattern", "填充圖形"),
+         entries({"线段", "圆形", "方形"}, {"Line", "Circle", "Rect"}, {"線段", "圓形", "方形"})},
     };
     for (const auto& c : combos) {
         auto* box = new QComboBox;
         box->setObjectName(PageId(c.id));
         for (const char* item : c.items) box->addItem(QString::fromUtf8(item));
         m_combos[c.id] = box;
-        form->addRow(c.label, box);
+        form->addRow(QString::fromStdString(c.label), box);
     }
-    auto button = [&](int id, const char* zhText, const char* enText) {
-        auto* b = new QPushButton(QString::fromUtf8(zh ? zhText : enText));
+    auto button = [&](int id, const char* simplified, const char* english, const char* traditional) {
+        auto* b = new QPushButton(QString::fromStdString(Text(simplified, english, traditional)));
         b->setObjectName(PageId(id));
         return b;
     };
     auto* row1 = new QHBoxLayout;
-    auto* unlock = button(1376, "解锁", "Unlock");
-    m_defaults = button(kDefaults, "默认参数", "Defaults");
-    auto* take = button(kTakePosition, "取当前位置", "Take position");
-    auto* apply = button(1612, "应用", "Apply");
+    auto* unlock = button(1376, "解锁", "Unlock", "解鎖");
+    m_defaults = button(kDefaults, "默认参数", "Defaults", "預設參數");
+    auto* take = button(kTakePosition, "取当前位置", "Take position", "取當前位置");
+    auto* apply = button(1612, "应用", "Apply", "應用");
     for (QPushButton* b : {unlock, m_defaults, take, apply}) row1->addWidget(b);
     auto* row2 = new QHBoxLayout;
-    m_planButton = button(kPlan, "数据规划", "Plan data");
-    auto* ready = button(kReady, "准备数据", "Ready data");
-    m_redLight = button(kRedLight, "红光开", "红光开");
-    auto* trace = button(kTrace, "轮廓跟踪", "Trace");
-    auto* stop = button(kStopTrace, "停止跟踪", "Stop trace");
-    auto* exportButton = button(kExport, "导出", "Export");
-    auto* importButton = button(kImport, "导入", "Import");
+    m_planButton = button(kPlan, "数据规划", "Plan data", "資料規劃");
+    auto* ready = button(kReady, "准备数据", "Ready data", "準備資料");
+    // The light's caption is one text in every language: the button reads it back to
+    // know which action it offers.
+    m_redLight = new QPushButton(QString::fromUtf8("红光开"));
+    m_redLight->setObjectName(PageId(kRedLight));
+    auto* trace = button(kTrace, "轮廓跟踪", "Trace", "輪廓跟蹤");
+    auto* stop = button(kStopTrace, "停止跟踪", "Stop trace", "停止跟蹤");
+    auto* exportButton = button(kExport, "导出", "Export", "匯出");
+    auto* importButton = button(kImport, "导入", "Import", "匯入");
     for (QPushButton* b : {m_planButton, ready, m_redLight, trace, stop, exportButton, importButton})
         row2->addWidget(b);
     connect(exportButton, &QPushButton::clicked, this, &CFly2DCutParaDlg::OnExport);

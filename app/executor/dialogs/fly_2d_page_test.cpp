@@ -4,6 +4,9 @@
 #include "app/executor/dialogs/fly_2d_page.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -373,6 +376,71 @@ TEST_F(Fly2DPage, AFailedSaveSaysSo) {
     messages.clear();
     Click(fly_2d_ids::kPlan);
     EXPECT_EQ(messages, (std::vector<std::string>{"保存失败", "按层切割不需要手动数据规划"}));
+}
+
+// The dialog's switch row and the page's captions, labels and entries speak the interface
+// language; the red light's caption is one text in every language, as the page reads it
+// back.
+TEST_F(Fly2DPage, TheCaptionsComeInTheInterfaceLanguage) {
+    struct Case {
+        int language;
+        const char* enableFly;
+        std::vector<const char*> buttons;  // unlock, defaults, take, apply, plan, ready, trace, stop, export, import
+        const char* fillPattern;
+        const char* fillAngle;
+        std::vector<const char*> patterns;
+        const char* firstMode;
+        const char* secondAngleType;
+    };
+    const Case cases[] = {
+        {1, "启用平台飞行",
+         {"解锁", "默认参数", "取当前位置", "应用", "数据规划", "准备数据", "轮廓跟踪", "停止跟踪", "导出", "导入"},
+         "填充图形", "填充角度", {"线段", "圆形", "方形"}, "无限视野模式", "跟随路径方向"},
+        {2, "啟用平臺飛行",
+         {"解鎖", "預設參數", "取當前位置", "應用", "資料規劃", "準備資料", "輪廓跟蹤", "停止跟蹤", "匯出", "匯入"},
+         "填充圖形", "填充角度", {"線段", "圓形", "方形"}, "無限視野模式", "跟隨路徑方向"},
+        {0, "Enable platform fly",
+         {"Unlock", "Defaults", "Take position", "Apply", "Plan data", "Ready data", "Trace", "Stop trace", "Export",
+          "Import"},
+         "Fill pattern", "Fill angle", {"Line", "Circle", "Rect"}, "FlyScanWorkModeIFOV", "FillAngleTypeFollowPathDir"},
+    };
+    const int ids[] = {1376, fly_2d_ids::kDefaults, fly_2d_ids::kTakePosition, 1612, fly_2d_ids::kPlan,
+                       fly_2d_ids::kReady, fly_2d_ids::kTrace, fly_2d_ids::kStopTrace, fly_2d_ids::kExport,
+                       fly_2d_ids::kImport};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        store->Settings.Info.Language = c.language;
+        TUnlockServices services;
+        services.cutter = cutter.get();
+        CFlyCutParameterDlg shown(*store, &mcc, services);
+        ASSERT_NE(shown.Page2D(), nullptr);
+        auto* enable = shown.findChild<QCheckBox*>(QString::number(fly_cut_ids::kUseOnTheFly), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(enable, nullptr);
+        EXPECT_EQ(enable->text().toStdString(), c.enableFly);
+        CFly2DCutParaDlg* p = shown.Page2D();
+        for (size_t i = 0; i < std::size(ids); ++i) {
+            auto* b = p->findChild<QPushButton*>(QString::number(ids[i]));
+            ASSERT_NE(b, nullptr) << ids[i];
+            EXPECT_EQ(b->text().toStdString(), c.buttons[i]) << ids[i];
+        }
+        EXPECT_EQ(p->findChild<QPushButton*>(QString::number(fly_2d_ids::kRedLight))->text().toStdString(), "红光开");
+        auto* form = p->findChild<QFormLayout*>();
+        ASSERT_NE(form, nullptr);
+        auto label = [&](QWidget* field) {
+            auto* l = qobject_cast<QLabel*>(form->labelForField(field));
+            return l ? l->text().toStdString() : std::string();
+        };
+        auto* pattern = p->findChild<QComboBox*>(QString::number(fly_2d_ids::kFillPattern));
+        ASSERT_NE(pattern, nullptr);
+        EXPECT_EQ(label(pattern), c.fillPattern);
+        EXPECT_EQ(label(p->findChild<QLineEdit*>("2185")), c.fillAngle);
+        ASSERT_EQ(pattern->count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(pattern->itemText(i).toStdString(), c.patterns[i]);
+        EXPECT_EQ(p->findChild<QComboBox*>(QString::number(fly_2d_ids::kWorkMode))->itemText(0).toStdString(),
+                  c.firstMode);
+        EXPECT_EQ(p->findChild<QComboBox*>(QString::number(fly_2d_ids::kFillAngleType))->itemText(1).toStdString(),
+                  c.secondAngleType);
+    }
 }
 
 }  // namespace

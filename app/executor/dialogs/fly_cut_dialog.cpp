@@ -258,7 +258,8 @@ CFlyCutParameterDlg::CFlyCutParameterDlg(CParaStore& settings, XIMCC* mcc, TUnlo
     };
     auto* top = new QVBoxLayout(this);
     auto* switches = new QHBoxLayout;
-    m_useOnTheFly = new QCheckBox(m_rules->Language() == 1 ? "启用平台飞行" : "Enable platform fly");
+    m_useOnTheFly = new QCheckBox(QString::fromUtf8(
+        res::SelectLangText(m_rules->Language(), "启用平台飞行", "Enable platform fly", "啟用平臺飛行")));
     m_one = new QRadioButton(QString::fromStdString(m_rules->TabName(0)));
     m_two = new QRadioButton(QString::fromStdString(m_rules->TabName(1)));
     m_useOnTheFly->setObjectName(Id(kUseOnTheFly));

@@ -155,6 +155,31 @@ TEST_F(FlyCutDialog, EnhancedFlyNeedsANewControllerAndACapableBoard) {
     }
 }
 
+// The refusals of the enhanced fly speak the interface language.
+TEST_F(FlyCutDialog, EnhancedFlyRefusalsComeInTheInterfaceLanguage) {
+    struct Case {
+        int language;
+        const char* oldController;
+        const char* oldBoard;
+    } cases[] = {{1, "升级MCC到20231012以上版本", "需要升级FPGA版本，此板卡FPGA-1"},
+                 {2, "升級MCC到20231012以上版本", "需要升級FPGA版本，此板卡FPGA-1"},
+                 {0, "Upgrade the MCC to a version of 20231012 or later", "An FPGA upgrade is needed on this board: FPGA-1"}};
+    for (const Case& c : cases) {
+        store->Settings.Info.Language = c.language;
+        CFlyCutRules rules(*store, &mcc);
+        TUnlockServices services;
+        services.boardCapable = [] { return false; };
+        services.boardText = "FPGA-1";
+        std::string message;
+        mcc.Reply("VER", {"MCC:20231011"});
+        EXPECT_FALSE(rules.ToggleEnhancedFly(true, services, &message));
+        EXPECT_EQ(message, c.oldController) << c.language;
+        mcc.Reply("VER", {"MCC:20240101"});
+        EXPECT_FALSE(rules.ToggleEnhancedFly(true, services, &message));
+        EXPECT_EQ(message, c.oldBoard) << c.language;
+    }
+}
+
 TEST_F(FlyCutDialog, PasswordIsASettingWithItsDefault) {
     EXPECT_EQ(CFlyCutRules::LoadPassword(), "mop947");
     params::test::WriteFile(dir / "ProcessPanel.ini", "[SETTINGS]\r\nFlyParaPassword=own123\r\n");

@@ -128,13 +128,16 @@ bool CFlyCutRules::ToggleEnhancedFly(bool on, const TUnlockServices& services, s
     const size_t at = text.find("MCC:");
     const long date = at == std::string::npos ? 0 : std::strtol(text.substr(at + 4, 8).c_str(), nullptr, 10);
     if (date <= 20231011) {
-        *message = "升级MCC到20231012以上版本";
+        *message = SelectLangText(Language(), "升级MCC到20231012以上版本",
+                                  "Upgrade the MCC to a version of 20231012 or later", "升級MCC到20231012以上版本");
         page.EnhancedFly = 0;
         m_settings.FlyCutPara.m_bEnhancedFly = 0;
         return false;
     }
     if (on && !(services.boardCapable && services.boardCapable())) {
-        *message = "需要升级FPGA版本，此板卡" + services.boardText;
+        *message = SelectLangText(Language(), "需要升级FPGA版本，此板卡", "An FPGA upgrade is needed on this board: ",
+                                  "需要升級FPGA版本，此板卡") +
+                   services.boardText;
         page.EnhancedFly = 0;
         m_settings.FlyCutPara.m_bEnhancedFly = 0;
         return false;

@@ -162,9 +162,9 @@ std::string HandleCrash(const char* reason) {
 
 void InstallCrashHandler(const TCrashHandlerHooks& hooks) {
   g_crash.hooks = hooks;
-  g_crash.logText = hooks.language == 1
-                        ? "程序发生未知错误，强制关闭激光,即将退出"
-                        : "An unknown error occurred in the program.The laser is forcibly turned offand will exit soon";
+  g_crash.logText = hooks.language == 1   ? "程序发生未知错误，强制关闭激光,即将退出"
+                     : hooks.language == 2 ? "程式發生未知錯誤，強制關閉雷射,即將退出"
+                                           : "An unknown error occurred in the program.The laser is forcibly turned offand will exit soon";
   g_crash.noticeText = res::LoadText(IDS_UNKNOWN_ERROR_EXIT, hooks.language);
   if (g_crash.installed) return;
 

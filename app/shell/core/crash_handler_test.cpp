@@ -94,6 +94,14 @@ TEST_F(CrashHandlerTest, EnglishTextsAndAnUnwritableFolder) {
   EXPECT_EQ(g_crashEvents[2], "notice Program has unknown error,and will exit! ");
 }
 
+TEST_F(CrashHandlerTest, TraditionalInterfaceLogsInTraditionalChinese) {
+  InstallCrashHandler(Hooks(2));
+  EXPECT_FALSE(HandleCrash("test").empty());
+  ASSERT_GE(g_crashEvents.size(), 3u);
+  EXPECT_EQ(g_crashEvents[1].rfind("log 程式發生未知錯誤，強制關閉雷射,即將退出", 0), 0u) << g_crashEvents[1];
+  EXPECT_EQ(g_crashEvents[2], "notice 程式發生未知錯誤，即將退出！");
+}
+
 TEST_F(CrashHandlerTest, ReportNameReplacesSeparators) {
   std::tm t{};
   t.tm_year = 126;

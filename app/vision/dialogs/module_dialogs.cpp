@@ -202,8 +202,8 @@ void CAddToLocateModuleDlg::OnModuleNumberChanged() {
 void CAddToLocateModuleDlg::FillModuleList() {
   m_modules->clear();
   if (!m_context.locator) return;
-  for (const TLocateModuleMarks& m : m_context.locator->m_LocateModules)
-    m_modules->addItem(QString("模块%1").arg(m.module));
+  const QString entry = Lang("模块%1", "Module %1", "模組%1");
+  for (const TLocateModuleMarks& m : m_context.locator->m_LocateModules) m_modules->addItem(entry.arg(m.module));
   if (m_modules->count() > 0) m_modules->setCurrentIndex(0);
 }
 
