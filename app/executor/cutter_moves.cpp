@@ -42,15 +42,16 @@ struct TLang {
     const char* traditional;
 };
 
-// The operator texts of the block move.
+// The operator texts of the block move. The axis details follow the prefix one after
+// another, so each English detail brings its own separator, as the Chinese ones end in one.
 const TLang kLimitHeading{"轴极限报警", "Axle limit alarm", "軸極限報警"};
 const TLang kMovePrefix{"移动块位置时，", "When moving to locator", "移動塊位置時，"};
-const TLang kXPositive{"X轴碰到正极限,", "X axis hits positive limit", "X軸碰到正極限，"};
-const TLang kXNegative{"X轴碰到负极限,", "X axis hits negative limit", "X軸碰到負極限，"};
-const TLang kY1Positive{"Y1轴碰到正极限,", "Y1 axis hits positive limit", "Y1軸碰到正極限，"};
-const TLang kY1Negative{"Y1轴碰到负极限,", "Y1 axis hits negative limit", "Y1軸碰到負極限，"};
-const TLang kY2Positive{"Y2轴碰到正极限,", "Y2 axis hits positive limit", "Y2碰到正極限，"};
-const TLang kY2Negative{"Y2轴碰到负极限,", "Y2 axis hits negative limit", "Y2碰到負極限，"};
+const TLang kXPositive{"X轴碰到正极限,", ", X axis hits positive limit", "X軸碰到正極限，"};
+const TLang kXNegative{"X轴碰到负极限,", ", X axis hits negative limit", "X軸碰到負極限，"};
+const TLang kY1Positive{"Y1轴碰到正极限,", ", Y1 axis hits positive limit", "Y1軸碰到正極限，"};
+const TLang kY1Negative{"Y1轴碰到负极限,", ", Y1 axis hits negative limit", "Y1軸碰到負極限，"};
+const TLang kY2Positive{"Y2轴碰到正极限,", ", Y2 axis hits positive limit", "Y2碰到正極限，"};
+const TLang kY2Negative{"Y2轴碰到负极限,", ", Y2 axis hits negative limit", "Y2碰到負極限，"};
 const TLang kCommLoop{"同步移到块位置查询通讯错误",
                       "Synchronously move to the block position to query the communication error",
                       "同步移到塊位置查詢通訊錯誤"};

@@ -78,7 +78,7 @@ TEST_F(Moves, AnAxisOnItsLimitFailsTheMoveAndStopsTheJob) {
     stage->Reply("#4MS", {"0", "2"});
     EXPECT_EQ(cutter->MoveToBlock(nullptr, block, 0), 0);
     ASSERT_EQ(host.alarms.size(), 1u);
-    EXPECT_EQ(host.alarms[0].second, "When moving to locatorY2 axis hits negative limit");
+    EXPECT_EQ(host.alarms[0].second, "When moving to locator, Y2 axis hits negative limit");
 }
 
 TEST_F(Moves, InterferenceSeenOnceRepeatsTheMoveAndTwiceFailsIt) {

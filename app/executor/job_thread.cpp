@@ -285,8 +285,13 @@ bool DVCutter::RunBlockProcessing(CThreadRunner* runner) {
             if (moved != 1 || (runner && runner->stopFlag)) {
                 // The stage is not under this block: nothing may be cut here.
                 if (moved == 0)
-                    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Block %zu at %.3f,%.3f not reached: job stopped",
-                                                      j + 1, block.m_fCenterX, block.m_fCenterY);
+                    CLogger::GetInstance()->WriteLine(
+                        CLogger::ERROR,
+                        SelectLangText(Language(), "未到达第%zu块位置（%.3f，%.3f），停止加工",
+                                       "Block %zu at %.3f,%.3f not reached: job stopped",
+                                       "未到達第%zu塊位置（%.3f，%.3f），停止加工")
+                            .c_str(),
+                        j + 1, block.m_fCenterX, block.m_fCenterY);
                 EndEarly(runner);
                 return false;
             }

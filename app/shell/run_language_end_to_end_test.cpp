@@ -191,6 +191,10 @@ class RunLanguage : public shell::test::PanelProgramTest, public ::testing::With
     std::string sys = shell::test::ReadFile(home / "PrefSys.ini");
     sys = std::regex_replace(sys, std::regex("Language=\\d"), "Language=" + std::to_string(GetParam()));
     shell::test::WriteFile(home / "PrefSys.ini", sys);
+    // At ten times real time the machine's move time-out of 5 s is half a second of real
+    // time, which a busy test machine can lose in one stall; the run under test is not
+    // about time-outs.
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "MoveToSxySyncTimeout", "120000"));
   }
   void TearDown() override {
     PanelProgramTest::TearDown();
