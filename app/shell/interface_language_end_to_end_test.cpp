@@ -538,6 +538,16 @@ TJudgement JudgeTexts(const CTextReader& reader, int language) {
   return result;
 }
 
+// The test board opened in the program, its main window shown.
+void OpenBoardShown(CCorvaneProgram& program) {
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  program.Frame().resize(1400, 900);
+  program.Frame().show();
+  QCoreApplication::processEvents();
+}
+
 // The program on the simulated machine's data root in a language and on a machine type.
 class CLanguageProgramTest : public shell::test::QuietProgramTest {
  protected:
@@ -838,12 +848,7 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   ASSERT_TRUE(program->Start());
   ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), language);
   CMainFrame& frame = program->Frame();
-  const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
-  frame.resize(1400, 900);
-  frame.show();
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(OpenBoardShown(*program));
 
   // Four of the board's drills on the fiducial layer: the panel's mark list lists them and
   // offers its menu on their rows.
@@ -957,14 +962,7 @@ class AlarmWindowLanguage : public shell::test::PanelProgramTest, public ::testi
     std::string sys = shell::test::ReadFile(home / "PrefSys.ini");
     sys = std::regex_replace(sys, std::regex("Language=\\d"), "Language=" + std::to_string(GetParam()));
     shell::test::WriteFile(home / "PrefSys.ini", sys);
-    shell::test::WriteFile(home / "GlobalPara.ini",
-                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
-                           "CheckProcessFinishHome=0\r\n");
-    std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
-    machine = std::regex_replace(machine, std::regex("\\[Motor1\\]\r?\nNegativeLimit=-420000\r?\nPositiveLimit=420000"),
-                                 "[Motor1]\nNegativeLimit=-420000\nPositiveLimit=5000");
-    ASSERT_NE(machine.find("PositiveLimit=5000"), std::string::npos);
-    shell::test::WriteFile(home / "SimMachine.ini", machine);
+    ASSERT_NO_FATAL_FAILURE(shell::test::PutXLimitShortOfTheBoard(home.Path()));
     platform::machine::Machine::Instance().ClearMarked();
   }
 
@@ -976,12 +974,7 @@ TEST_P(AlarmWindowLanguage, TheMachineAlarmWindowSpeaksTheInterfaceLanguage) {
   ASSERT_TRUE(program->Start());
   ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), GetParam());
   CMainFrame& frame = program->Frame();
-  const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
-  frame.resize(1400, 900);
-  frame.show();
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(OpenBoardShown(*program));
 
   CTextReader reader;
   bool read = false;
