@@ -9,7 +9,7 @@
 CAlarmInfoDlg::CAlarmInfoDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("585");
   const int language = res::InterfaceLanguage();
-  setWindowTitle(QString::fromUtf8(language == 1 || language == 2 ? "报警信息" : "Alarm Info"));
+  setWindowTitle(QString::fromUtf8(res::SelectLangText(language, "报警信息", "Alarm Info", "報警資訊")));
   setStyleSheet("CAlarmInfoDlg { background-color: #F2F2F2; }");
   setAttribute(Qt::WA_StyledBackground, true);
   auto* column = new QVBoxLayout(this);
@@ -33,7 +33,7 @@ CAlarmInfoDlg::CAlarmInfoDlg(QWidget* parent) : QDialog(parent) {
   m_detail->setMinimumSize(380, 186);
   m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   column->addWidget(m_detail, 1);
-  auto* ok = new QPushButton(QString::fromUtf8("确   定"), this);
+  auto* ok = new QPushButton(QString::fromUtf8(res::SelectLangText(language, "确   定", "OK", "確   定")), this);
   ok->setObjectName("1");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -91,7 +91,9 @@ CMotorSettingDialog::CMotorSettingDialog(const settings::TSettingsServices& serv
   auto* grid = new QGridLayout;
   top->addLayout(grid);
   const char* axes[6] = {"X", "Y", "Z", "W", "X2", "Y2"};
-  if (roll) axes[2] = "Pull 1", axes[3] = "Pull 2", axes[4] = "Z1", axes[5] = "Z2";
+  // The pull axes are named as the pull-axis list names them.
+  const std::vector<std::string> pulls = m_rules.PullAxisItems();
+  if (roll && pulls.size() == 2) axes[2] = pulls[0].c_str(), axes[3] = pulls[1].c_str(), axes[4] = "Z1", axes[5] = "Z2";
   const char* rows[5] = {"坐标轴细分(Count/mm)", "运行速度", "手动速度", "回零速度", "往负极限速度"};
   const std::array<int, 6>* ids[5] = {&kScales, &kRunSpeeds, &kManualSpeeds, &kHomeSpeeds, &kLimitSpeeds};
   for (int a = 0; a < 6; ++a) grid->addWidget(new QLabel(axes[a], this), 0, a + 1);

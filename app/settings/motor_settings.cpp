@@ -244,7 +244,9 @@ void CMotorSettings::GetLimit(int index, IMotorMachine& machine) {
 
 std::vector<std::string> CMotorSettings::PullAxisItems() const {
   const int mode = m_params.DevicePara.Info.AxisCtrlMode;
-  const bool chinese = m_params.Settings.Info.Language == 1;
+  // The pull axes are named alike in both Chinese interfaces.
+  const int language = m_params.Settings.Info.Language;
+  const bool chinese = language == 1 || language == 2;
   if (mode == 2) return chinese ? std::vector<std::string>{"拉料1", "拉料2"} : std::vector<std::string>{"Pull 1", "Pull 2"};
   if (mode == 3) return {chinese ? "拉料W" : "Pull W"};
   return {};

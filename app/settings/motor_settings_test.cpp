@@ -93,7 +93,10 @@ TEST_F(MotorSettingsTest, PullAxisScaleFromTheMeasuredLength) {
   store.DevicePara.Info.AXIS_MEASURE_PRECISION_W = 1600.0;
   store.Settings.Info.Language = 2;
   CMotorSettings page(store);
-  EXPECT_EQ(page.PullAxisItems(), (std::vector<std::string>{"Pull 1", "Pull 2"}));
+  EXPECT_EQ(page.PullAxisItems(), (std::vector<std::string>{"拉料1", "拉料2"}));
+  store.Settings.Info.Language = 0;
+  EXPECT_EQ(CMotorSettings(store).PullAxisItems(), (std::vector<std::string>{"Pull 1", "Pull 2"}));
+  store.Settings.Info.Language = 2;
   auto texts = page.Texts();
   texts[kMotorTheory] = "100";
   texts[kMotorActual] = "99.5";

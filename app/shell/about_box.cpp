@@ -8,6 +8,7 @@
 
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
+#include "app/res/string_table.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/text.h"
 
@@ -35,7 +36,8 @@ std::string ProgramVersionText(DVCutter* cutter) {
 
 CAboutDlg::CAboutDlg(const std::string& versionText, QWidget* parent) : QDialog(parent) {
   setObjectName("100");
-  setWindowTitle(QString::fromUtf8("关于 Corvane"));
+  setWindowTitle(
+      QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "关于 Corvane", "About Corvane", "關於 Corvane")));
   auto* layout = new QVBoxLayout(this);
   auto* version = new QLabel(QString::fromStdString(versionText), this);
   version->setObjectName("1746");

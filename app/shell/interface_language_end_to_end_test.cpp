@@ -4,9 +4,13 @@
 // both canvas menus, every window the dialog registry can make (shown, so that its lists
 // fill), each tab page of each,
 // the power check of the laser page, the high/low run's and the AOI window the process
-// panel opens and the QR-code log the code window opens; on the machine types 0, 2, 3
+// panel opens, the QR-code log the code window opens and the windows made outside the
+// registry (About, login, logs, stop homing, sky writing, spiral, the fly window's
+// advanced page, the grid calibration's log after a run); every window class of the
+// sources is read or listed with the reason it cannot be. On the machine types 0, 2, 3
 // and 5 it reads the windows their lines show (the line's own window, the IO window,
-// the power check).
+// the power check, and on 2 and 3 the device sheet); a run onto a limit switch shows
+// the machine alarm window.
 // It judges every caption, label, button, group box, column header, list entry, menu
 // item, tooltip and status-bar message, the panes' titles, the cells of lists, tables
 // and trees, the status bar's hints of actions and controls, the entries of editable
@@ -44,12 +48,16 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextDocumentFragment>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <cstdio>
+#include <cxxabi.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,24 +67,44 @@
 
 #include "app/editing/canvas_drills.h"
 #include "app/params/device_para.h"
+#include "app/process/alarm_info_dialog.h"
 #include "app/process/process_dialog.h"
+#include "app/process/progress_dialog.h"
+#include "app/res/source_reading_test_support.h"
 #include "app/res/view_commands.h"
 #include "app/settings/laser_page.h"
 #include "app/settings/power_check_dialog.h"
 #include "app/shell/app_button_menu.h"
+#include "app/shell/about_box.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/editing/dialogs/sky_spiral_dialogs.h"
+#include "app/editing/dialogs/value_dialogs.h"
+#include "app/executor/dialogs/fly_cut_dialog.h"
+#include "app/factory/cutting_done_dialog.h"
+#include "app/factory/factory_services.h"
+#include "app/factory/log_viewer_dialogs.h"
+#include "app/factory/login_dialog.h"
+#include "app/settings/global_para_page.h"
+#include "app/shell/frame_user_level.h"
+#include "app/shell/prompt_windows.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/frame_ribbon.h"
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/language_judge.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/shell/prompt_service.h"
+#include "app/vision/dialogs/vision_dialogs.h"
 #include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/profile.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -110,6 +138,8 @@ const std::map<QString, const char*>& KeptTexts() {
 const std::map<std::string, const char*>& KeptControls() {
   static const std::map<std::string, const char*> controls = {
       {"window 602 QComboBox 1818 entry", "the code window's font list holds the engine's font names"},
+      {"window operation log QComboBox 2177 entry",
+       "the operation log's level filter lists the levels as the log stores them, whatever the interface language"},
   };
   return controls;
 }
@@ -164,6 +194,7 @@ const std::map<std::string, const char*>& SimplifiedOnlyWindows() {
       {"window 3334", "the database connection window has no other language version"},
       {"window 623", "the AOI window exists in simplified Chinese only"},
       {"window 408", "the QR-code log exists in simplified Chinese only"},
+      {"window 2198", "the second scanner type's sky-writing window exists in simplified Chinese only"},
   };
   return windows;
 }
@@ -213,8 +244,15 @@ class CTextReader {
   std::vector<std::string> emptyLabels;
   int windows = 0;
 
+  // The window classes read: each window's own class and the dialog classes it holds
+  // (its pages), with their Qt base classes.
+  std::set<std::string> classes;
+
   void ReadWindow(QWidget* window, const std::string& name) {
     ++windows;
+    NoteClass(window);
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (w->inherits("QDialog")) NoteClass(w);
     Add(window->windowTitle(), name + " caption");
     ReadChildren(window, name);
     OpenContextMenus(window, name);
@@ -263,6 +301,17 @@ class CTextReader {
   }
 
  private:
+  void NoteClass(QWidget* w) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*w).name(), nullptr, nullptr, &status);
+    // Without its namespace, as the sources declare it.
+    const auto unqualified = [](const std::string& n) { return n.substr(n.rfind(':') == std::string::npos ? 0 : n.rfind(':') + 1); };
+    if (status == 0 && name) classes.insert(unqualified(name));
+    std::free(name);
+    for (const QMetaObject* meta = w->metaObject(); meta; meta = meta->superClass())
+      classes.insert(unqualified(meta->className()));
+  }
+
   void ReadChildren(QWidget* parent, const std::string& window) {
     const bool pages = qobject_cast<QStackedWidget*>(parent) != nullptr;
     for (QObject* object : parent->children()) {
@@ -488,6 +537,16 @@ TJudgement JudgeTexts(const CTextReader& reader, int language) {
   return result;
 }
 
+// The test board opened in the program, its main window shown.
+void OpenBoardShown(CCorvaneProgram& program) {
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  program.Frame().resize(1400, 900);
+  program.Frame().show();
+  QCoreApplication::processEvents();
+}
+
 // The program on the simulated machine's data root in a language and on a machine type.
 class CLanguageProgramTest : public shell::test::QuietProgramTest {
  protected:
@@ -523,11 +582,18 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
 
   // The power check the laser page's power-test button opens (its template follows the
   // machine type).
-  void ReadPowerCheck(CTextReader& reader, QWidget* frame) {
+  void ReadPowerCheck(CTextReader& reader, QWidget* frame, bool wholeSheet = false) {
     QPointer<QWidget> sheet = CDialogRegistry::Instance().Create(IDD_DEVICE_PARAMETER, frame);
     ASSERT_NE(sheet, nullptr);
     sheet->setParent(nullptr);
     made.emplace_back(sheet.data());
+    if (wholeSheet) {
+      // The device sheet, all its pages, as this machine type shows it.
+      sheet->show();
+      QCoreApplication::processEvents();
+      reader.ReadWindow(sheet, "window 561");
+      sheet->hide();
+    }
     auto* laser = sheet->findChild<CLaserSettingDialog*>();
     ASSERT_NE(laser, nullptr);
     auto* test = laser->findChild<QPushButton*>("1377");
@@ -574,6 +640,9 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
     QCoreApplication::processEvents();
     QWidget* code = program->View().Dialogs().Find("CCodeParaDlg");
     ASSERT_NE(code, nullptr);
+    // The view keeps the code window under its dialog class's name.
+    reader.ReadWindow(code, "window 602");
+    reader.classes.insert("CCodeParaDlg");
     auto* log = code->findChild<QPushButton*>("1885");
     ASSERT_NE(log, nullptr);
     log->click();
@@ -585,8 +654,175 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
     code->hide();
   }
 
+  // A modal window the program runs: read from the loop it runs, then closed.
+  void ReadModal(CTextReader& reader, const std::function<void()>& open, const std::string& name) {
+    bool read = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (read || !modal || !modal->isVisible()) return;
+      read = true;
+      reader.ReadWindow(modal, name);
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    poll.start(10);
+    open();
+    poll.stop();
+    EXPECT_TRUE(read) << name;
+  }
+
+  // A window a button opens as a child window of its page, read and hidden.
+  template <class TWindow>
+  void ReadOpened(CTextReader& reader, QWidget* page, const char* button, const std::string& name) {
+    auto* press = page->findChild<QPushButton*>(button);
+    ASSERT_NE(press, nullptr) << name;
+    EXPECT_FALSE(press->isHidden()) << name << ": the operator reaches its button";
+    press->click();
+    QCoreApplication::processEvents();
+    auto* window = page->findChild<TWindow*>();
+    ASSERT_NE(window, nullptr) << name;
+    reader.ReadWindow(window, name);
+    window->hide();
+    QCoreApplication::processEvents();
+  }
+
+  // The windows the program makes outside the registry, each as the operator opens it:
+  // the About box (the ribbon's Help > About), the login (Login during work), the
+  // operation and production logs, the stop-homing window (a window of the main frame
+  // that each homing shows), the layer
+  // window's sky-writing windows (one per scanner type) and spiral window, the grid
+  // calibration's log, the fly window's advanced page; and those a run or a prompt
+  // opens: the settings password, the cutting-done tips and the deformation window.
+  void ReadOwnWindows(CTextReader& reader, CMainFrame& frame) {
+    ASSERT_NE(frame.Ribbon(), nullptr);
+    QToolButton* about = frame.Ribbon()->Button(ID_APP_ABOUT);
+    ASSERT_NE(about, nullptr);
+    ReadModal(reader, [about] { about->click(); }, "window 100");
+    ReadModal(reader, [&frame] { frame.OnCommand(ID_LOGIN_DURING_WORK); }, "window login");
+    ReadModal(reader, [&frame] { AskSettingsPassword(&frame); }, "window password");
+    CParaStore& params = program->App().Params();
+    ReadModal(
+        reader,
+        [&] {
+          CCuttingDoneTipsDialog tips("board.gbr", "00:01:02", params.Settings.Info.Language,
+                                      params.GlobalPara.Info.FacilitatePrintingOnCutFinished != 0, &frame);
+          tips.exec();
+        },
+        "window cutting done");
+
+    // The operation log and the production log (this one after the login it asks for).
+    auto* factory = frame.findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->ShowOperationLog();
+    QCoreApplication::processEvents();
+    auto* opLog = frame.findChild<COpLogDialog*>();
+    ASSERT_NE(opLog, nullptr);
+    reader.ReadWindow(opLog, "window operation log");
+    opLog->hide();
+    QTimer letIn;
+    QObject::connect(&letIn, &QTimer::timeout, [] {
+      if (auto* login = qobject_cast<CCutRecPswDlg*>(QApplication::activeModalWidget())) login->done(QDialog::Accepted);
+    });
+    letIn.start(10);
+    factory->ShowProductionLog();
+    letIn.stop();
+    QCoreApplication::processEvents();
+    auto* capLog = frame.findChild<CCapLogDialog*>();
+    ASSERT_NE(capLog, nullptr);
+    reader.ReadWindow(capLog, "window production log");
+    capLog->hide();
+
+    auto* stopHome = frame.findChild<StopReturnHomeDlg*>();
+    ASSERT_NE(stopHome, nullptr);
+    stopHome->show();
+    QCoreApplication::processEvents();
+    reader.ReadWindow(stopHome, "window 660");
+    stopHome->hide();
+
+    auto* deformation = new ShowOffsetDialog(frame.Panel());
+    deformation->setWindowFlag(Qt::Window);
+    deformation->UpdateDisplay();
+    deformation->show();
+    QCoreApplication::processEvents();
+    reader.ReadWindow(deformation, "window 232");
+    delete deformation;
+
+    ASSERT_TRUE(program->View().Dispatch(ID_LAYER_PARA));
+    QCoreApplication::processEvents();
+    auto* layers = dynamic_cast<CLayerParaDlg*>(program->View().Dialogs().Find("CLayerParaDlg"));
+    ASSERT_NE(layers, nullptr);
+    auto* page = qobject_cast<CGlobalParaPage*>(layers->Tabs()->widget(0));
+    ASSERT_NE(page, nullptr);
+    // Each scanner type has its own sky-writing window.
+    auto& scanner = params.DevicePara.Info.ScanerType;
+    const int type = scanner.Get();
+    scanner = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadOpened<CSkyWritingSmoothDlg>(reader, page, "1376", "window 569"));
+    scanner = 1;
+    ASSERT_NO_FATAL_FAILURE(ReadOpened<CSkyWritingDlg>(reader, page, "1376", "window 2198"));
+    scanner = type;
+    ASSERT_NO_FATAL_FAILURE(ReadOpened<CSpiralDlg>(reader, page, "2067", "window 592"));
+    layers->hide();
+
+    // The grid calibration's log as a run of one point fills it.
+    ASSERT_TRUE(program->View().Dispatch(ID_BTN_DISTRICTCALI));
+    QCoreApplication::processEvents();
+    auto* grid = dynamic_cast<CPlatTwoDimensionCaliDlg*>(program->View().Dialogs().Find("CPlatTwoDimensionCaliDlg"));
+    ASSERT_NE(grid, nullptr);
+    for (const auto& [id, value] : {std::pair{"1311", "1"}, std::pair{"1309", "1"}})
+      grid->findChild<QLineEdit*>(id)->setText(value);
+    grid->findChild<QPushButton*>("1294")->click();
+    ASSERT_TRUE(shell::test::WaitUntil([&] { return !grid->IsRunning(); }, 60000));
+    QCoreApplication::processEvents();
+    auto* log = grid->findChild<QTextEdit*>("1288");
+    ASSERT_NE(log, nullptr);
+    EXPECT_GE(log->document()->blockCount(), 4) << log->toPlainText().toStdString();
+    for (const QString& line : log->toPlainText().split('\n')) reader.Add(line, "window 1990 log line");
+    grid->hide();
+
+    ASSERT_TRUE(program->View().Dispatch(ID_BTN_FLYCUTPARA));
+    QCoreApplication::processEvents();
+    QWidget* fly = program->View().Dialogs().Find("CFlyCutParameterDlg");
+    ASSERT_NE(fly, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ReadOpened<CFlyAdvanceParaDlg>(reader, fly, "2568", "window 648"));
+    fly->hide();
+  }
+
   std::vector<std::unique_ptr<QWidget>> made;
 };
+
+// The window classes of the program that no reading here opens, with the reason; every
+// other window class in the program's sources must be read (a new window fails until it
+// is read or listed here).
+const std::map<std::string, const char*>& UnreadWindowClasses() {
+  static const std::map<std::string, const char*> classes = {
+      {"CAlarmInfoDlg", "read by the alarm window test, which runs a job onto a limit switch"},
+      {"CCleanCutDlg", "the global page's Clean button is always hidden"},
+      {"CPowerMapDialog", "the laser page's power map button is always hidden"},
+  };
+  return classes;
+}
+
+// Every window class in the program's sources: the classes deriving from QDialog or
+// QMainWindow, and from those.
+std::set<std::string> SourceWindowClasses() {
+  static const std::regex declared(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:\w+::)*(\w+))");
+  std::multimap<std::string, std::string> derived;  // base -> class
+  res::source_test::ForEachAppSource([&](const std::string&, const std::string& text) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), declared); it != std::sregex_iterator(); ++it)
+      derived.emplace((*it)[2].str(), (*it)[1].str());
+  });
+  std::set<std::string> classes;
+  std::vector<std::string> bases = {"QDialog", "QMainWindow"};
+  while (!bases.empty()) {
+    const std::string base = bases.back();
+    bases.pop_back();
+    const auto [from, to] = derived.equal_range(base);
+    for (auto it = from; it != to; ++it)
+      if (classes.insert(it->second).second) bases.push_back(it->second);
+  }
+  return classes;
+}
 
 class InterfaceLanguage : public CLanguageProgramTest, public ::testing::WithParamInterface<int> {
  protected:
@@ -600,6 +836,8 @@ class InterfaceLanguage : public CLanguageProgramTest, public ::testing::WithPar
     ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
     // The board split into blocks on opening: its drills are the fiducials' candidates.
     ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "AutoSplitBlock", "1"));
+    // The global page offers the spiral window.
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseSpiralCut", "1"));
   }
 };
 
@@ -609,12 +847,7 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   ASSERT_TRUE(program->Start());
   ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), language);
   CMainFrame& frame = program->Frame();
-  const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
-  frame.resize(1400, 900);
-  frame.show();
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(OpenBoardShown(*program));
 
   // Four of the board's drills on the fiducial layer: the panel's mark list lists them and
   // offers its menu on their rows.
@@ -679,6 +912,14 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   // The power check, opened from the laser page.
   ASSERT_NO_FATAL_FAILURE(ReadPowerCheck(reader, &frame));
   ASSERT_NO_FATAL_FAILURE(ReadCommandWindows(reader, frame));
+  ASSERT_NO_FATAL_FAILURE(ReadOwnWindows(reader, frame));
+
+  // No window class of the program escapes the reading.
+  const std::set<std::string> sourceClasses = SourceWindowClasses();
+  EXPECT_GT(sourceClasses.size(), 50u);
+  for (const std::string& name : sourceClasses)
+    if (!reader.classes.count(name) && !UnreadWindowClasses().count(name))
+      ADD_FAILURE() << "window class " << name << " is neither read nor listed with the reason it cannot be";
 
   const TJudgement judged = JudgeTexts(reader, language);
   const int total = judged.total, allowed = judged.allowed;
@@ -696,6 +937,70 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, InterfaceLanguage, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
+
+// The machine alarm window: X's positive limit switch lies short of the board, so the
+// move to the first block of a run runs onto it and the program shows its alarm window.
+class AlarmWindowLanguage : public shell::test::PanelProgramTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Scripted boxes, but the alarm in the program's own window.
+  class CBoxesWithAlarmWindow : public CScriptedPrompts {
+   public:
+    void ShowAlarm(const std::string& headline, const std::string& detail) override {
+      QtPromptService().ShowAlarm(headline, detail);
+    }
+  };
+
+  void SetUp() override {
+    ProgramTest::SetUp();
+    QtPromptService();  // made on the window thread
+    options.prompts = &boxes;
+    options.showSplash = false;
+    std::string sys = shell::test::ReadFile(home / "PrefSys.ini");
+    sys = std::regex_replace(sys, std::regex("Language=\\d"), "Language=" + std::to_string(GetParam()));
+    shell::test::WriteFile(home / "PrefSys.ini", sys);
+    ASSERT_NO_FATAL_FAILURE(shell::test::PutXLimitShortOfTheBoard(home.Path()));
+    platform::machine::Machine::Instance().ClearMarked();
+  }
+
+  CBoxesWithAlarmWindow boxes;
+};
+
+TEST_P(AlarmWindowLanguage, TheMachineAlarmWindowSpeaksTheInterfaceLanguage) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), GetParam());
+  CMainFrame& frame = program->Frame();
+  ASSERT_NO_FATAL_FAILURE(OpenBoardShown(*program));
+
+  CTextReader reader;
+  bool read = false;
+  QTimer confirm;
+  QObject::connect(&confirm, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (read || !dynamic_cast<CAlarmInfoDlg*>(w) || !w->isVisible()) continue;
+      read = true;
+      reader.ReadWindow(w, "window 585");
+      w->findChild<QAbstractButton*>("1")->click();
+    }
+  });
+  confirm.start(10);
+  Click(frame.Ribbon()->Button(shell::test::kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(shell::test::kStart));
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return read; }, 120000)) << "the alarm window comes";
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return PanelAtRest(); }, shell::test::kRunTimeoutMs)) << "the job ends";
+  confirm.stop();
+
+  const TJudgement judged = JudgeTexts(reader, GetParam());
+  std::printf("alarm window, language %d: %d wrong texts, %zu texts read\n", GetParam(), judged.total,
+              reader.texts.size());
+  std::fflush(stdout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AlarmWindowLanguage, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
                          });
@@ -736,7 +1041,15 @@ TEST_P(LineWindowLanguage, TheLineWindowsOfTheMachineTypeSpeakTheInterfaceLangua
   }
   const char* line = machineType == 0 ? "window 505" : machineType == 5 ? "window 567" : "window 418";
   EXPECT_EQ(shown.count(line), 1u) << "the line's window";
-  ASSERT_NO_FATAL_FAILURE(ReadPowerCheck(reader, &frame));
+  // The machines with pull axes: the device sheet's motor page lists them.
+  const bool pulls = machineType == 2 || machineType == 3;
+  ASSERT_NO_FATAL_FAILURE(ReadPowerCheck(reader, &frame, pulls));
+  if (pulls) {
+    const char* pull = language == 1 || language == 2 ? "拉料" : "Pull ";
+    EXPECT_TRUE(std::any_of(reader.texts.begin(), reader.texts.end(), [&](const TShownText& t) {
+      return t.where.starts_with("window 561") && t.text.startsWith(QString::fromUtf8(pull));
+    })) << "the motor page's pull axes";
+  }
 
   const TJudgement judged = JudgeTexts(reader, language);
   std::string names;

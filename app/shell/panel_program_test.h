@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QTest>
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,5 +83,19 @@ class PanelProgramTest : public ProgramTest {
   platform::ScopedClock installedClock{clock};
   std::unique_ptr<CCorvaneProgram> program;
 };
+
+/// A job run that meets a limit switch: blocks split on opening, and X's positive limit
+/// switch 5 mm from zero, inside the work range the program allows, short of the
+/// board's blocks.
+inline void PutXLimitShortOfTheBoard(const std::filesystem::path& home) {
+  WriteFile(home / "GlobalPara.ini",
+            "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
+            "CheckProcessFinishHome=0\r\n");
+  std::string machine = ReadFile(home / "SimMachine.ini");
+  machine = std::regex_replace(machine, std::regex("\\[Motor1\\]\r?\nNegativeLimit=-420000\r?\nPositiveLimit=420000"),
+                               "[Motor1]\nNegativeLimit=-420000\nPositiveLimit=5000");
+  ASSERT_NE(machine.find("PositiveLimit=5000"), std::string::npos);
+  WriteFile(home / "SimMachine.ini", machine);
+}
 
 }  // namespace shell::test

@@ -371,16 +371,7 @@ class AlarmWindowEndToEnd : public shell::test::PanelProgramTest {
     QtPromptService();  // made on the window thread
     options.prompts = &boxes;
     options.showSplash = false;
-    shell::test::WriteFile(home / "GlobalPara.ini",
-                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
-                           "CheckProcessFinishHome=0\r\n");
-    // X's positive limit switch 5 mm from zero: inside the work range the program
-    // allows, short of the board's blocks.
-    std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
-    machine = std::regex_replace(machine, std::regex("\\[Motor1\\]\r?\nNegativeLimit=-420000\r?\nPositiveLimit=420000"),
-                                 "[Motor1]\nNegativeLimit=-420000\nPositiveLimit=5000");
-    ASSERT_NE(machine.find("PositiveLimit=5000"), std::string::npos);
-    shell::test::WriteFile(home / "SimMachine.ini", machine);
+    ASSERT_NO_FATAL_FAILURE(shell::test::PutXLimitShortOfTheBoard(home.Path()));
     Machine::Instance().ClearMarked();
   }
 

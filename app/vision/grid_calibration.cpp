@@ -6,7 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/res/string_table.h"
+
 namespace {
+
+// A line of the run's log in the interface language, with the point's number.
+std::string GridPointText(const char* simplified, const char* english, const char* traditional, int point) {
+  char text[160];
+  std::snprintf(text, sizeof(text), res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional),
+                point);
+  return text;
+}
 
 std::string GridFormat(const char* format, int a, int b, double c, double d, double e, double f) {
   char text[160];
@@ -19,7 +29,8 @@ std::string GridFormat(const char* format, int a, int b, double c, double d, dou
 bool CGridCalibration::Build(int rows, int columns, double columnPitch, double rowPitch, double baseX, double baseY,
                              std::string* error) {
   if (rows < 1 || columns < 1 || static_cast<long long>(rows) * columns > kMaxPoints) {
-    if (error) *error = "行数与列数之积须在1到10000之间";
+    if (error) *error = res::SelectLangText(res::InterfaceLanguage(), "行数与列数之积须在1到10000之间",
+                                   "Rows times columns must be from 1 to 10000", "行數與列數之積須在1到10000之間");
     return false;
   }
   m_rows = rows;
@@ -73,13 +84,14 @@ void CGridCalibration::Run(IGridMachine& machine, const TGridCamera& camera) {
     while (paused && running) machine.SleepMs(100);
     if (!running) break;
     const int index = static_cast<int>(k);
-    report(index, "正在识别第" + std::to_string(index) + "个点");
+    report(index, GridPointText("正在识别第%d个点", "Recognising point %d", "正在識別第%d個點", index));
     double ox = 0, oy = 0;
     machine.Origin(ox, oy);
     const TGridPoint& p = m_points[k];
     if (!machine.MoveAndWait(p.nominalX - ox - camera.offsetX, p.nominalY - oy - camera.offsetY)) {
       // A point the camera never reached is not read.
-      report(index, "移动超时，第" + std::to_string(index) + "个点未识别");
+      report(index, GridPointText("移动超时，第%d个点未识别", "Move timed out, point %d not recognised",
+                                  "移動逾時，第%d個點未識別", index));
       continue;
     }
     machine.SleepMs(std::max(0, camera.recognizeDelayMs));
@@ -92,7 +104,7 @@ void CGridCalibration::Run(IGridMachine& machine, const TGridCamera& camera) {
       report(index, {});
     } else {
       paused = 1;
-      report(index, "识别失败，第" + std::to_string(index) + "个点");
+      report(index, GridPointText("识别失败，第%d个点", "Recognition failed at point %d", "識別失敗，第%d個點", index));
     }
   }
   running = 0;
@@ -111,7 +123,8 @@ std::string CGridCalibration::FileText() const {
 bool CGridCalibration::Write(const std::string& path, std::string* error) const {
   if (!AllMeasured()) {
     // Deviations of points never measured would move the cut by their nominal position.
-    if (error) *error = "仍有未识别的点，不能生成校正表";
+    if (error) *error = res::SelectLangText(res::InterfaceLanguage(), "仍有未识别的点，不能生成校正表",
+                                   "Some points are not recognised: no table can be written", "仍有未識別的點，不能生成校正表");
     return false;
   }
   const std::string temporary = path + ".tmp";

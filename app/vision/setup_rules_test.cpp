@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/executor/compensation_tables.h"
+#include "app/res/string_table.h"
 #include "app/vision/aoi_frames.h"
 #include "app/vision/camera_setup.h"
 #include "app/vision/focus_search.h"
@@ -184,6 +185,43 @@ TEST(GridCalibration, UnmeasuredPointsBlockTheFileAndAFailurePausesTheRun) {
   const std::string path = ::testing::TempDir() + "gridcal_refused_" + std::to_string(::getpid()) + ".dat";
   EXPECT_FALSE(grid.Write(path, &error));
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The run's log lines speak the language the worker runs in.
+TEST(GridCalibration, TheRunsLogSpeaksTheInterfaceLanguage) {
+  struct TCase {
+    int language;
+    std::vector<std::string> lines;
+  };
+  const TCase cases[] = {
+      {1, {"正在识别第0个点", "正在识别第1个点", "识别失败，第1个点", "正在识别第2个点", "正在识别第3个点",
+           "移动超时，第3个点未识别"}},
+      {2, {"正在識別第0個點", "正在識別第1個點", "識別失敗，第1個點", "正在識別第2個點", "正在識別第3個點",
+           "移動逾時，第3個點未識別"}},
+      {0, {"Recognising point 0", "Recognising point 1", "Recognition failed at point 1", "Recognising point 2",
+           "Recognising point 3", "Move timed out, point 3 not recognised"}},
+  };
+  for (const TCase& c : cases) {
+    res::SetThreadInterfaceLanguage(c.language == 0 ? 3 : c.language);
+    CGridCalibration grid;
+    ASSERT_TRUE(grid.Build(2, 2, 10, 10, 0, 0, nullptr));
+    FieldMachine machine;
+    machine.failAt = 1;
+    machine.timeoutAt = 3;
+    std::vector<std::string> lines;
+    grid.onProgress = [&](int, const std::string& text) {
+      if (!text.empty()) lines.push_back(text);
+      grid.paused = 0;
+    };
+    grid.Run(machine, machine.camera);
+    std::string error;
+    EXPECT_FALSE(grid.Build(0, 5, 1, 1, 0, 0, &error));
+    res::SetThreadInterfaceLanguage(0);
+    EXPECT_EQ(lines, c.lines) << "language " << c.language;
+    EXPECT_EQ(error, c.language == 1   ? "行数与列数之积须在1到10000之间"
+                     : c.language == 2 ? "行數與列數之積須在1到10000之間"
+                                       : "Rows times columns must be from 1 to 10000");
+  }
 }
 
 // ---- camera page

@@ -215,7 +215,7 @@ void CPlatTwoDimensionCaliDlg::OnStart() {
     return;
   }
   m_list->setRowCount(0);
-  m_log->append("添加理论数据");
+  m_log->append(Lang("添加理论数据", "Adding the nominal points", "新增理論資料"));
   for (size_t k = 0; k < m_grid.Points().size(); ++k) {
     const TGridPoint& p = m_grid.Points()[k];
     const int row = m_list->rowCount();
@@ -224,7 +224,7 @@ void CPlatTwoDimensionCaliDlg::OnStart() {
     m_list->setItem(row, 1, new QTableWidgetItem(PointText(p.nominalX, p.nominalY)));
     m_list->setItem(row, 2, new QTableWidgetItem("EMPTY"));
   }
-  m_log->append("识别数据");
+  m_log->append(Lang("识别数据", "Recognising the points", "識別資料"));
   m_grid.paused = 0;
   m_grid.running = 1;
   m_pause->setText("暂停");
@@ -272,7 +272,7 @@ int CPlatTwoDimensionCaliDlg::Run(CThreadRunner* runner) {
   CCutterGridMachine machine(*cutter, runner, static_cast<int>(dev.MoveToSxySyncTimeout.Get()));
   m_grid.Run(machine, camera);
   QMetaObject::invokeMethod(this, [this] {
-    m_log->append("识别完成");
+    m_log->append(Lang("识别完成", "Recognition done", "識別完成"));
     m_pause->setText("暂停");
     m_pause->setEnabled(false);
   });
@@ -280,7 +280,7 @@ int CPlatTwoDimensionCaliDlg::Run(CThreadRunner* runner) {
 }
 
 void CPlatTwoDimensionCaliDlg::OnWriteFile() {
-  m_log->append("生成二维补偿表");
+  m_log->append(Lang("生成二维补偿表", "Writing the grid correction table", "生成二維補償表"));
   std::string error;
   if (m_grid.running) {
     vision_dialogs::Notice(m_context.services, res::SelectLangText(res::InterfaceLanguage(), "任务已经在执行!",
@@ -302,7 +302,7 @@ void CPlatTwoDimensionCaliDlg::OnLoadFile() {
     m_context.services.params->DevicePara.Info.UseTwoDimensionCali = 0;
     return;
   }
-  m_log->append(QString::fromStdString(locator_text::Format("已加载 %s：%d 行 %d 列", path.c_str(),
+  m_log->append(QString::fromStdString(locator_text::Format(res::SelectLangText(res::InterfaceLanguage(), "已加载 %s：%d 行 %d 列", "Loaded %s: %d rows, %d columns", "已載入 %s：%d 行 %d 列"), path.c_str(),
                                                              cutter->DistrictTable().Rows(),
                                                              cutter->DistrictTable().Columns())));
 }
