@@ -97,8 +97,9 @@ void COdbcLineDatabase::SetDriver(std::string driver) {
 }
 
 bool COdbcLineDatabase::Open(std::string* error) {
-    // Without any message from the driver manager the driver itself is missing.
-    if (error) *error = "no ODBC driver answered";
+    // Empty when the driver manager gives no message: the driver itself is missing, which
+    // the caller tells in the operator's language.
+    if (error) error->clear();
     return m_odbc->Connect(ConnectionString(), error);
 }
 

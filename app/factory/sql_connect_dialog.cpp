@@ -158,6 +158,9 @@ bool CSqlConnectDlg::OnSaveParams() {
   log->WriteLine(CLogger::INFO, "尝试数据库连接中...");
   std::string error;
   const bool connected = connection_->Open(&error);
+  if (!connected && error.empty())
+    error = res::SelectLangText(res::InterfaceLanguage(), "没有ODBC驱动程序应答", "no ODBC driver answered",
+                                "沒有ODBC驅動程式回應");
   if (connected) {
     log->WriteLine(CLogger::INFO, "数据库连接成功...");
     prompt_.Message(this,

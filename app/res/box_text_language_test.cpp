@@ -101,19 +101,9 @@ constexpr TFixedBoxText kFixedBoxTexts[] = {
 // reports them apart so they are neither forgotten nor taken as product decisions.
 const std::vector<TFixedBoxText> kNotYetTranslated = {};
 
-// Boxes whose fixed texts come from the line database's driver link and the grid
-// calibration, which are being given their languages in those areas' own changes;
-// listed here until those changes land.
-const std::vector<TFixedBoxText> kWaitingInOtherAreas = {
-    {"factory/sql_connect_dialog.cpp", "no ODBC driver answered", "the line database's connection message"},
-    {"vision/dialogs/grid_dialog.cpp", "行数与列数之积须在1到10000之间", "the grid calibration's size check"},
-    {"vision/dialogs/grid_dialog.cpp", "Open file failed!", "the grid calibration's table file"},
-    {"vision/grid_calibration.cpp", "正在识别第", "the grid calibration's log"},
-    {"vision/grid_calibration.cpp", "个点", "the grid calibration's log"},
-    {"vision/grid_calibration.cpp", "移动超时，第", "the grid calibration's log"},
-    {"vision/grid_calibration.cpp", "个点未识别", "the grid calibration's log"},
-    {"vision/grid_calibration.cpp", "识别失败，第", "the grid calibration's log"},
-};
+// Boxes whose fixed texts come from another area's code that is being given its languages
+// there; listed here until that change lands.
+const std::vector<TFixedBoxText> kWaitingInOtherAreas = {};
 
 // Words an operator reads: a Chinese character, or two Latin letters in a row outside
 // printf conversions and escapes. "Corvane", the product's name, is the same everywhere.

@@ -1188,11 +1188,7 @@ const std::vector<TListedChoice>& KeptChoices() {
 // Faulty choices in files other work is changing now, each with its fault: mended there,
 // then dropped from this list.
 const std::vector<TListedChoice>& PendingChoicesInFilesBeingReworked() {
-  static const std::vector<TListedChoice> pending = {
-      {"process/alarm_info_dialog.cpp", "报警信息", "the alarm caption is simplified in the traditional interface"},
-      {"settings/motor_settings.cpp", "拉料1", "the pull-axis items read English in the traditional interface"},
-      {"settings/motor_settings.cpp", "拉料W", "the pull-axis items read English in the traditional interface"},
-  };
+  static const std::vector<TListedChoice> pending = {};
   return pending;
 }
 
