@@ -119,13 +119,13 @@ const TLang kMissedXY{"X Y 轴未能及时到达块位置报警提示\n\r\n\r",
 const TLang kMissedXY2{"X Y2 轴未能及时到达块位置报警提示\n\r\n\r",
                        "Alarm prompt for X Y2-axis failing to reach the fixed point in time\n\r\n\r",
                        "X Y2 軸未能及時到達定位點報警提示\n\r\n\r"};
-// The simplified advice runs into the first axis line as it stands; the English and
-// traditional advice end their line as every other line of the report does.
-const TLang kCheckDrive{"请检查驱动器是否有报警和刚性是否满足要求",
+// The advice ends its line as every other line of the report does, so it does not run
+// into the motor status that follows.
+const TLang kCheckDrive{"请检查驱动器是否有报警和刚性是否满足要求\n\r\n\r",
                         "Please check whether the driver has alarm and whether the rigidity meets the "
                         "requirements\n\r\n\r",
                         "請檢查驅動器是否有報警和剛性是否滿足要求\n\r\n\r"};
-const TLang kCheckDriveYOnly{"请检查驱动器是否有报警和刚性是否满足要求",
+const TLang kCheckDriveYOnly{"请检查驱动器是否有报警和刚性是否满足要求\n\r\n\r",
                              "Please check whether the driver has alarm and whether the rigidity meets the "
                              "requirements\n\r\n\r",
                              "請檢擦驅動器是否有報警和剛性是否滿足要求\n\r\n\r"};

@@ -117,7 +117,7 @@ TEST_F(Moves, ATimeOutFailsUnlessTheLastReadFindsTheBlock) {
     EXPECT_EQ(host.alarms[0].first, "移到块位置时报警提示\n\r");
     const std::string& report = host.alarms[0].second;
     EXPECT_EQ(report.rfind("time:", 0), 0u);
-    EXPECT_NE(report.find("X轴未能及时到达块位置报警提示\n\r\n\r请检查驱动器是否有报警和刚性是否满足要求"),
+    EXPECT_NE(report.find("X轴未能及时到达块位置报警提示\n\r\n\r请检查驱动器是否有报警和刚性是否满足要求\n\r\n\r"),
               std::string::npos);
     EXPECT_NE(report.find("目标位置：30.000 mm,实际位置：30.500 mm"), std::string::npos);
     EXPECT_NE(report.find("实际位置与目标位置偏差：0.500 mm"), std::string::npos);

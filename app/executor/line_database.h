@@ -49,7 +49,8 @@ public:
     /// The ODBC driver used with the four connection values (kDefaultDriver until set).
     void SetDriver(std::string driver);
     /// Opens the connection now when it is not open (a test of the settings). False with
-    /// the driver's message in error when it cannot be opened.
+    /// the driver's message in error when it cannot be opened; error stays empty when no
+    /// driver answered at all.
     bool Open(std::string* error = nullptr);
 
     void SetConnection(const std::string& server, const std::string& user, const std::string& password,
