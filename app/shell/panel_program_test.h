@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/factory/factory_services.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/shell/core/layer_para_table.h"
+#include "app/shell/core/message_ids.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/main_frame.h"
@@ -67,6 +69,19 @@ class PanelProgramTest : public ProgramTest {
     std::vector<std::string> texts;
     for (size_t i = before; i < prompts.Prompts().size(); ++i) texts.push_back(prompts.Prompts()[i].text);
     return texts;
+  }
+  /// Starts the program as administrator, switches the frame to operator mode and opens
+  /// the KiCad board.
+  void StartAsAdministratorWithBoard() {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    auto* factory = program->Frame().findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->Records().Rights.SetLevel(USER_ADMIN);
+    EXPECT_EQ(program->Frame().HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+    const std::string gerber =
+        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+    ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
   }
   /// Layer 1 at the modest cutting settings the program tests cut with.
   void UseTestLayer() {

@@ -388,17 +388,9 @@ class AlarmWindowEndToEnd : public shell::test::PanelProgramTest {
 // X's limit switch lies short of the board: the move to the first block runs onto it, the alarm window names it in red, the job ends uncut, and the
 // operator's confirmation closes the window.
 TEST_F(AlarmWindowEndToEnd, ABlockBeyondTheTravelRaisesTheAlarmWindowAndCutsNothing) {
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministratorWithBoard());
   CMainFrame& frame = program->Frame();
   CCorvaneApp& app = program->App();
-  auto* factory = frame.findChild<CFactoryServices*>();
-  ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-  const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
   frame.resize(1400, 900);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));

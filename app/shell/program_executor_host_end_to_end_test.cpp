@@ -74,16 +74,8 @@ class HostEndToEnd : public shell::test::PanelProgramTest {
   // the settings let a cut start without it, and a cut right after homing may still run
   // at the homing speed.
   void StartWithBoard(bool home = false) {
-    program = std::make_unique<CCorvaneProgram>(options);
-    ASSERT_TRUE(program->Start());
+    ASSERT_NO_FATAL_FAILURE(StartAsAdministratorWithBoard());
     CMainFrame& frame = program->Frame();
-    auto* factory = frame.findChild<CFactoryServices*>();
-    ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
-    EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-    const std::string gerber =
-        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-    ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
     frame.resize(1400, 900);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));

@@ -203,17 +203,9 @@ class RunLanguage : public shell::test::PanelProgramTest, public ::testing::With
   // Starts the program as administrator with the board open, its every contour selected
   // and marked in about three seconds of real time.
   void StartWithBoard() {
-    program = std::make_unique<CCorvaneProgram>(options);
-    ASSERT_TRUE(program->Start());
+    ASSERT_NO_FATAL_FAILURE(StartAsAdministratorWithBoard());
     ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), GetParam());
     CMainFrame& frame = program->Frame();
-    auto* factory = frame.findChild<CFactoryServices*>();
-    ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
-    EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
-    const std::string gerber =
-        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
-    ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
     double length = 0;
     ForEachBlockDrill(program->Doc().m_jobData, [&](const Handle(DVDrill)& d) {
       if (d->m_nLayerId >= 8 && d->m_nLayerId <= 19 && IsDrillUsable(*d))
