@@ -425,8 +425,13 @@ class CTextReader {
             name + " " + dock->objectName().toStdString() + " title bar menu");
       }
     }
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-      if (w->window() != window || !w->isVisibleTo(window)) continue;
+    // A menu opened here may take away a widget listed before it (a menu made anew on each
+    // click deletes the last one): each is watched, and one gone is passed over.
+    std::vector<QPointer<QWidget>> widgets;
+    for (QWidget* w : window->findChildren<QWidget*>()) widgets.emplace_back(w);
+    for (const QPointer<QWidget>& watched : widgets) {
+      QWidget* w = watched.data();
+      if (!w || w->window() != window || !w->isVisibleTo(window)) continue;
       const bool custom = w->contextMenuPolicy() == Qt::CustomContextMenu;
       // The fields' edit menus are Qt's own; a spin box's field shows its box's menu.
       const bool field = qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
