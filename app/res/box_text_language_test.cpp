@@ -97,14 +97,6 @@ constexpr TFixedBoxText kFixedBoxTexts[] = {
      "the failed start of the locating worker shows one text for all languages"},
 };
 
-// Boxes still showing one language that wait for their texts in the other two; the check
-// reports them apart so they are neither forgotten nor taken as product decisions.
-const std::vector<TFixedBoxText> kNotYetTranslated = {};
-
-// Boxes whose fixed texts come from another area's code that is being given its languages
-// there; listed here until that change lands.
-const std::vector<TFixedBoxText> kWaitingInOtherAreas = {};
-
 // Words an operator reads: a Chinese character, or two Latin letters in a row outside
 // printf conversions and escapes. "Corvane", the product's name, is the same everywhere.
 bool HasWords(std::string text) {
@@ -601,8 +593,6 @@ void F() {
 
 TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
   int allowed = 0;
-  int waiting = 0;
-  int otherAreas = 0;
   std::vector<TFound> wrong;
   std::set<std::string> allowedSeen;
   ASSERT_TRUE(fs::is_directory(AppSources())) << AppSources();
@@ -613,12 +603,6 @@ TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
       if (Allowed(f)) {
         ++allowed;
         allowedSeen.insert(f.file + "|" + f.text);
-      } else if (Listed(kWaitingInOtherAreas, f)) {
-        ++otherAreas;
-        allowedSeen.insert(f.file + "|" + f.text);
-      } else if (Listed(kNotYetTranslated, f)) {
-        ++waiting;
-        allowedSeen.insert(f.file + "|" + f.text);
       } else {
         wrong.push_back(f);
       }
@@ -626,8 +610,7 @@ TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
   });
   std::sort(wrong.begin(), wrong.end(),
             [](const TFound& a, const TFound& b) { return a.file != b.file ? a.file < b.file : a.line < b.line; });
-  std::printf("fixed box texts: %zu wrong; %d files read, %d allowed, %d not yet translated, %d waiting in other areas\n",
-              wrong.size(), files, allowed, waiting, otherAreas);
+  std::printf("fixed box texts: %zu wrong; %d files read, %d allowed\n", wrong.size(), files, allowed);
   for (const TFound& f : wrong) {
     ADD_FAILURE() << f.file << ":" << f.line << " " << f.call << "(\"" << f.text
                   << "\"): the box shows this text in every interface language";
@@ -635,11 +618,6 @@ TEST(BoxTextLanguage, NoMessageBoxShowsAFixedText) {
   // An allowed text that is gone from its file leaves a stale entry.
   for (const TFixedBoxText& a : kFixedBoxTexts) {
     EXPECT_TRUE(allowedSeen.count(std::string(a.file) + "|" + a.text)) << a.file << ": " << a.text;
-  }
-  for (const auto* list : {&kNotYetTranslated, &kWaitingInOtherAreas}) {
-    for (const TFixedBoxText& a : *list) {
-      EXPECT_TRUE(allowedSeen.count(std::string(a.file) + "|" + a.text)) << a.file << ": " << a.text;
-    }
   }
   EXPECT_GT(files, 300);
 }

@@ -977,12 +977,6 @@ const std::vector<TListedThreeText>& KeptThreeTexts() {
   return kept;
 }
 
-// Faulty uses in files being reworked now, each with its fault: mended there, then
-// dropped from this list.
-const std::vector<TListedThreeText>& PendingInFilesBeingReworked() {
-  static const std::vector<TListedThreeText> pending = {};
-  return pending;
-}
 
 bool OnThreeTextList(const std::vector<TListedThreeText>& list, const TThreeTextUse& use) {
   return std::any_of(list.begin(), list.end(), [&](const TListedThreeText& p) {
@@ -1112,15 +1106,13 @@ TEST(ThreeTextCalls, EveryThreeTextCallHoldsEachLanguageInItsSlot) {
   const CProgramSources& sources = AppProgramSources();
   int wrong = 0;
   int kept = 0;
-  int pending = 0;
   std::set<std::string> listedSeen;
   const std::vector<TThreeTextUse> uses = sources.Uses();
   for (const TThreeTextUse& use : uses) {
     const std::vector<std::string> faults = ThreeTextFaults(s2t, t2s, use.texts);
     if (faults.empty()) continue;
-    const bool isKept = OnThreeTextList(KeptThreeTexts(), use);
-    if (isKept || OnThreeTextList(PendingInFilesBeingReworked(), use)) {
-      ++(isKept ? kept : pending);
+    if (OnThreeTextList(KeptThreeTexts(), use)) {
+      ++kept;
       listedSeen.insert(use.file + "|" + use.texts.simplified);
       continue;
     }
@@ -1130,13 +1122,10 @@ TEST(ThreeTextCalls, EveryThreeTextCallHoldsEachLanguageInItsSlot) {
                     << "\", traditional \"" << use.texts.traditional << "\", English \"" << use.texts.english
                     << "\": " << fault;
   }
-  std::printf("three-text calls: %d wrong; %zu calls read, %d allowed, %d pending in files being reworked\n", wrong,
-              uses.size(), kept, pending);
+  std::printf("three-text calls: %d wrong; %zu calls read, %d allowed\n", wrong, uses.size(), kept);
   // An entry whose use is sound now, or gone, is stale.
-  for (const auto* list : {&KeptThreeTexts(), &PendingInFilesBeingReworked()}) {
-    for (const TListedThreeText& p : *list)
-      EXPECT_TRUE(listedSeen.count(p.file + "|" + p.simplified)) << p.file << ": " << p.simplified;
-  }
+  for (const TListedThreeText& p : KeptThreeTexts())
+    EXPECT_TRUE(listedSeen.count(p.file + "|" + p.simplified)) << p.file << ": " << p.simplified;
   EXPECT_GT(uses.size(), 1000u);
 }
 
@@ -1185,12 +1174,6 @@ const std::vector<TListedChoice>& KeptChoices() {
   return kept;
 }
 
-// Faulty choices in files other work is changing now, each with its fault: mended there,
-// then dropped from this list.
-const std::vector<TListedChoice>& PendingChoicesInFilesBeingReworked() {
-  static const std::vector<TListedChoice> pending = {};
-  return pending;
-}
 
 std::string ChoiceKey(const TLanguageChoice& c) {
   return c.file + "|" + (c.texts[1].empty() ? std::string() : c.texts[1].front());
@@ -1289,14 +1272,12 @@ TEST(LanguageChoices, EveryChoiceOnTheLanguageGivesEachLanguageItsOwnText) {
   const std::vector<TLanguageChoice> choices = AppProgramSources().Choices();
   int wrong = 0;
   int kept = 0;
-  int pending = 0;
   std::set<std::string> listedSeen;
   for (const TLanguageChoice& c : choices) {
     const std::vector<std::string> faults = ChoiceFaults(s2t, t2s, c);
     if (faults.empty()) continue;
-    const bool isKept = OnChoiceList(KeptChoices(), c);
-    if (isKept || OnChoiceList(PendingChoicesInFilesBeingReworked(), c)) {
-      ++(isKept ? kept : pending);
+    if (OnChoiceList(KeptChoices(), c)) {
+      ++kept;
       listedSeen.insert(ChoiceKey(c));
       continue;
     }
@@ -1305,11 +1286,9 @@ TEST(LanguageChoices, EveryChoiceOnTheLanguageGivesEachLanguageItsOwnText) {
       ADD_FAILURE() << c.file << ":" << c.line << " " << (c.helper.empty() ? "choice" : c.helper)
                     << " (simplified | traditional | English) " << Shown(c) << ": " << fault;
   }
-  std::printf("language choices: %d wrong; %zu choices read, %d allowed, %d pending in files being reworked\n", wrong,
-              choices.size(), kept, pending);
-  for (const auto* list : {&KeptChoices(), &PendingChoicesInFilesBeingReworked()}) {
-    for (const TListedChoice& p : *list) EXPECT_TRUE(listedSeen.count(p.file + "|" + p.simplified)) << p.file << ": " << p.simplified;
-  }
+  std::printf("language choices: %d wrong; %zu choices read, %d allowed\n", wrong, choices.size(), kept);
+  for (const TListedChoice& p : KeptChoices())
+    EXPECT_TRUE(listedSeen.count(p.file + "|" + p.simplified)) << p.file << ": " << p.simplified;
   EXPECT_GT(choices.size(), 20u);
 }
 

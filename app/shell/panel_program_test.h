@@ -70,15 +70,18 @@ class PanelProgramTest : public ProgramTest {
     for (size_t i = before; i < prompts.Prompts().size(); ++i) texts.push_back(prompts.Prompts()[i].text);
     return texts;
   }
-  /// Starts the program as administrator, switches the frame to operator mode and opens
-  /// the KiCad board.
-  void StartAsAdministratorWithBoard() {
+  /// Starts the program as administrator and switches the frame to operator mode.
+  void StartAsAdministratorInOperatorMode() {
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
     auto* factory = program->Frame().findChild<CFactoryServices*>();
     ASSERT_NE(factory, nullptr);
     factory->Records().Rights.SetLevel(USER_ADMIN);
     EXPECT_EQ(program->Frame().HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  }
+  /// The same, with the KiCad board open.
+  void StartAsAdministratorWithBoard() {
+    ASSERT_NO_FATAL_FAILURE(StartAsAdministratorInOperatorMode());
     const std::string gerber =
         (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
     ASSERT_EQ(program->OpenDocumentFile(gerber), 1);

@@ -772,12 +772,7 @@ class ProcessPanelEndToEnd : public ProcessEndToEnd {
     shell::test::WriteFile(home / "GlobalPara.ini", shell::test::ReadFile(home / "GlobalPara.ini") + lines);
   }
   void StartProgram() {
-    program = std::make_unique<CCorvaneProgram>(options);
-    ASSERT_TRUE(program->Start());
-    auto* factory = program->Frame().findChild<CFactoryServices*>();
-    ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
-    EXPECT_EQ(program->Frame().HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+    ASSERT_NO_FATAL_FAILURE(StartAsAdministratorInOperatorMode());
     program->Frame().resize(1400, 900);
     program->Frame().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
