@@ -20,9 +20,11 @@
 
 #include "app/devices/device_notice.h"
 #include "app/executor/executor_host.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/motion/mcc_test_basic.h"
 #include "app/motion/scanner.h"
 #include "platform/core/text.h"
+#include "platform/machine/machine.h"
 #include "app/params/para_store.h"
 #include "app/params/test_util.h"
 #include "app/shell/core/logger.h"
@@ -359,5 +361,24 @@ inline ::testing::AssertionResult InOrder(const std::vector<std::string>& log, c
     }
     return ::testing::AssertionSuccess();
 }
+
+/// Something in the X axis' way, halfway to the planned fly's first field, for as long as
+/// this lives: the fly then waits there until it is stopped.
+class FirstFieldOutOfReach {
+public:
+    explicit FirstFieldOutOfReach(CFlyScan2DMgr& mgr) {
+        const std::vector<NS_QOR_QFS2::TPlannedField> plan = mgr.Scanner().Plan();
+        platform::machine::Machine& machine = platform::machine::Machine::Instance();
+        const platform::machine::MotorState x = machine.Motor(1);
+        if (plan.empty() || !(x.scale > 0) || std::abs(plan[0].stageX * x.scale - x.position) <= x.scale) {
+            ADD_FAILURE() << "no planned field away from the stage";
+            return;
+        }
+        machine.PlaceObstacle(1, (x.position + plan[0].stageX * x.scale) / 2);
+    }
+    ~FirstFieldOutOfReach() { platform::machine::Machine::Instance().ClearObstacle(1); }
+    FirstFieldOutOfReach(const FirstFieldOutOfReach&) = delete;
+    FirstFieldOutOfReach& operator=(const FirstFieldOutOfReach&) = delete;
+};
 
 }  // namespace executor_test

@@ -148,6 +148,8 @@ int CFlyScan2DMgr::StartFly() {
         return 1;
     }
     m_lastFlyResult = 0;
+    // Cleared here, not on the fly thread: a stop asked right after the start must hold.
+    m_scanner.ClearStop();
     if (!m_flyRunner.Start()) {
         Show(StartFailedText(), true);
         // The caller must know that nothing flies: it reports and ends the job.

@@ -309,6 +309,28 @@ TEST_F(Fly2DJob, LocatedPanelsAreFlownWhereTheLocatorMapsThem) {
     cutter->SetMarkLocator(nullptr);
 }
 
+// The fly thread may not have reached the library yet when the operator's stop comes; the
+// stop must still end that fly, and the next fly must not inherit it.
+TEST_F(Fly2DJob, AStopRightAfterTheStartEndsThatFlyAndNotTheNext) {
+    SetLayer(1, 0, 0);
+    AddGrid();
+    CFlyScan2DMgr& mgr = cutter->FlyScan2D();
+    cutter->CollectFly2DDrills(0);
+    ASSERT_EQ(cutter->AddDrillsToFly2D(), 1);
+    ASSERT_EQ(mgr.Prepare(), 1);
+    {
+        const executor_test::FirstFieldOutOfReach held(mgr);
+        ASSERT_EQ(mgr.StartFly(), 1);
+        mgr.Stop();
+        ASSERT_TRUE(mgr.FlyRunner().WaitFinished(60000));
+        EXPECT_FALSE(mgr.LastFlyCompleted());
+        EXPECT_TRUE(mgr.Errors().Empty()) << "only the stop ended the fly: " << mgr.Errors().GetErrString();
+    }
+    ASSERT_EQ(mgr.StartFly(), 1);
+    ASSERT_TRUE(mgr.FlyRunner().WaitFinished(60000));
+    EXPECT_TRUE(mgr.LastFlyCompleted()) << mgr.Errors().GetErrString();
+}
+
 TEST_F(Fly2DJob, StartingARunningFlyIsReportedAndLeavesItAlone) {
     SetLayer(1, 0, 0);
     AddGrid();

@@ -2,9 +2,11 @@
 
 #include <atomic>
 
+#include "app/executor/fly_scan_2d.h"
 #include "app/executor/layer_cut_para.h"
 #include "app/process/mixed_fly_scan.h"
 #include "app/process/process_test_support.h"
+#include "platform/qorflyscan2d/qfs2.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -143,7 +145,26 @@ class SettleCountingClock final : public platform::Clock {
   platform::Clock& inner_;
 };
 
+// The fly is held on its way to its one field, so the stop always meets it flying: a fly
+// that ended before the worker looked is a pass that ran to its end, and settles.
 TEST_F(MixedFlyOnSimulatedMachine, AStoppedPassSettlesOnlyOnTheReelLine) {
+  CFlyScan2DMgr& mgr = cutter->FlyScan2D();
+  if (!mgr.Adapter().IsOpened()) cutter->OpenFly2D();
+  NS_QOR_QFS2::TFlyScanPara fly;
+  fly.Init();
+  NS_QOR_QFS2::TLayersPara flyLayers;
+  NS_QOR_QFS2::TMachinePara flyMachine{};
+  cutter->BuildFly2DPara(fly, flyLayers, flyMachine);
+  mgr.SetInitPara(fly, flyLayers, flyMachine);
+  mgr.ClearDrills();
+  auto drill = std::make_shared<NS_QOR_QFS2::CDrill>();
+  drill->vertices.resize(2);
+  drill->vertices[0].x = drill->vertices[1].x = 40;
+  drill->vertices[0].y = 40;
+  drill->vertices[1].y = 41;
+  mgr.AddDrill(drill);
+  ASSERT_EQ(mgr.Prepare(), 1);
+  const executor_test::FirstFieldOutOfReach held(mgr);
   for (const bool reel : {false, true}) {
     SCOPED_TRACE(reel ? "reel pass" : "panel pass");
     SettleCountingClock counting(clock);
@@ -154,6 +175,8 @@ TEST_F(MixedFlyOnSimulatedMachine, AStoppedPassSettlesOnlyOnTheReelLine) {
     s.reelPass = reel;
     EXPECT_EQ(FlyScanElement(s, &runner), 1);
     EXPECT_EQ(counting.settles.load(), reel ? 1 : 0);
+    EXPECT_FALSE(mgr.LastFlyCompleted()) << "the fly never reached its field";
+    EXPECT_TRUE(mgr.Errors().Empty()) << "only the stop ended the fly: " << mgr.Errors().GetErrString();
   }
 }
 

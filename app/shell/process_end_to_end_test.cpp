@@ -313,10 +313,10 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
                         30000))
       << "the panel did not come back to rest; state " << RunStateName(app.GetRunState().Get());
   before = Machine::Instance().Marked().size();
+  // Pause straight after Start, before this thread hands the cut on to the job: the
+  // machine marks a whole board in a few milliseconds, quicker than a pause could follow
+  // the first mark on a loaded machine. The gate then holds the job between its vectors.
   Click(PanelButton(kStart));
-  // Pause once the job marks: the gate then holds the job thread between its vectors.
-  ASSERT_TRUE(WaitUntil([&] { return Machine::Instance().Marked().size() > before; }, kJobTimeoutMs));
-  ASSERT_FALSE(PanelButton(kStart)->isEnabled()) << "the job ended before it could be paused";
   Click(PanelButton(kPause));
   ASSERT_TRUE(WaitUntil([&] { return PanelButton(kContinue)->isEnabled(); }, 10000));
   // Whatever was under way when the gate closed ends first (a loaded machine can take
@@ -339,6 +339,7 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
   WaitForJobEnd();
   const std::vector<MarkedVector> run2 = MarkedSince(before);
   ASSERT_FALSE(run2.empty());
+  EXPECT_LT(whilePaused - before, run2.size()) << "the pause held the job with work left";
   std::map<int, double> markedByLayer;
   for (const MarkedVector& v : run2) {
     const int layer = std::fabs(v.speed - kLayer2Speed) < 1e-9 ? 9 : 8;

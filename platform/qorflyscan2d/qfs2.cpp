@@ -243,7 +243,6 @@ bool CQorFlyScan2D::MarkDrill(const CDrill& drill, double originX, double origin
 }
 
 int CQorFlyScan2D::Fly(CErrInfoStack* errors) {
-    m_stop = 0;
     std::vector<TPlannedField> plan;
     XIMCC* mcc = nullptr;
     {

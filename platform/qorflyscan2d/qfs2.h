@@ -188,8 +188,11 @@ public:
     int Prepare(CErrInfoStack* errors);
     /// Flies the plan; blocks until it has ended (1) or was stopped or failed (0).
     int Fly(CErrInfoStack* errors);
-    /// Asks a running Fly to return.
+    /// Asks a running Fly to return; a stop asked before the fly thread has entered Fly
+    /// holds until ClearStop, so that Fly returns at once.
     void Stop(EStopWay way);
+    /// Forgets an earlier stop, before the next fly is started.
+    void ClearStop() { m_stop = 0; }
     /// The plan of the last successful Prepare.
     std::vector<TPlannedField> Plan() const;
 
