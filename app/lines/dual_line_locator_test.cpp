@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -142,6 +143,11 @@ class DualLineCameraLocating : public process_test::SimulatedPanel {
         std::lock_guard<std::mutex> lock(askMutex);
         locatedBlocks.push_back(line->CurrentBlock(platform));
       }
+      if (stopBeforeTheFirstLocate.exchange(false)) {
+        line->StopCycle();
+        // The locate waits at its first recognition until the test lets it go.
+        recognition->Reset();
+      }
       return start(platform);
     };
     line = std::make_unique<CDualLine>(s, grid);
@@ -199,6 +205,9 @@ class DualLineCameraLocating : public process_test::SimulatedPanel {
   std::mutex askMutex;
   std::vector<std::string> asked;
   std::vector<int> locatedBlocks;
+  // The operator's stop comes after the worker last looked and before its first locate.
+  std::atomic<bool> stopBeforeTheFirstLocate{false};
+  std::shared_ptr<platform::Event> recognition = platform::NamedEvent("MarkRecgProcessEvent", true, true);
 };
 
 TEST_F(DualLineCameraLocating, EachBlockIsLocatedBeforeItIsCutAndTheCutLandsOnTheLocatedBlock) {
@@ -239,6 +248,27 @@ TEST_F(DualLineCameraLocating, ABlockWhoseFiducialsAreNotFoundIsToldAndNotCut) {
   const auto [sx, sy] = kShift[0];
   EXPECT_LT(NearestMarked(ox + 15 + sx, oy + 18 + sy), 2e-3) << "block 0 was located and cut";
   EXPECT_GT(NearestMarked(ox + kPitchX + 15, oy + 18), 5.0) << "nothing is cut on block 1";
+}
+
+// A locate started just after the stop was asked is stopped too: left alone, it would
+// move the camera while the stopped worker sends the platform to its locate point.
+TEST_F(DualLineCameraLocating, AStopJustBeforeALocateStartsStopsThatLocate) {
+  MakeLine(2, true);
+  stopBeforeTheFirstLocate = true;
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  EXPECT_TRUE(panel.PumpUntil([&] { return sim->m_RepeatRunner.IsStopRequested(); }, 60))
+      << "the locate the worker started is told to stop";
+  recognition->Set();
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    return !line->Worker(1).Runner().IsRunning() && !sim->IsLocateThreadRunning() && !sim->m_LocateRunner.IsRunning();
+  }, 60));
+  EXPECT_EQ(Located(), std::vector<int>{0}) << "no further block is located";
+  EXPECT_TRUE(Asked().empty()) << Asked().front();
+  EXPECT_TRUE(Machine::Instance().Marked().empty());
+  double x = 0, y = 0;
+  cutter->ServingMcc()->GetOrigin1(&x, &y);
+  EXPECT_NEAR(x, ox, 1e-9) << "the board origin is back after the stop";
+  EXPECT_NEAR(y, oy, 1e-9);
 }
 
 // Array locating first locates every block, module by module, then cuts the grid in one

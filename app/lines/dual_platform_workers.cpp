@@ -2,6 +2,7 @@
 // unloading signalled by the PLC) and the camera-axis sequence (block by block, each
 // located by the camera before it is cut).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "app/executor/cutter.h"
@@ -23,6 +24,8 @@ namespace {
 enum EPlcState { kPlcWaitLoaded = 0, kPlcWaitLaser = 1, kPlcWaitUnloaded = 2 };
 // A wait without time-out says what it waits for once it has lasted this long.
 constexpr uint64_t kWorkerWaitToldAfterMs = 10000;
+// How long (real time) a stopped worker waits for the locate it stopped to end.
+constexpr int kLocateEndWaitMs = 10000;
 enum ECameraState { kCamReturning = 2, kCamCutting = 1, kCamWaiting = 3, kCamCleaning = 5, kCamRejected = 6,
                     kCamLocating = 8 };
 
@@ -274,9 +277,20 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
     // The product shows this one text in every language.
     line.Box("启动定位线程失败，请及时处理！", IPromptService::IconNone);
   };
+  // A stopped worker leaves no locate behind. One that the stop came too early for is
+  // stopped here, or it would move the camera against the platform's next move; and the
+  // worker waits for it (bounded), or its corrected origin would land over the board
+  // origin the worker puts back.
+  auto endLocateOnStop = [&] {
+    if (!runner->IsStopRequested() || !locating()) return;
+    if (locate.stop) locate.stop();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLocateEndWaitMs);
+    while (locating() && std::chrono::steady_clock::now() < until) platform::SleepMs(20);
+  };
   while (true) {
     platform::SleepMs(50);
     if (runner->IsStopRequested()) {
+      endLocateOnStop();
       line.SetOrigin(m_platform, m_boardOriginX, m_boardOriginY);
       return 1;
     }
@@ -309,6 +323,7 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
             line.GetOrigin(m_platform, &o.x, &o.y);
             if (locate.keepResult) locate.keepResult(m_platform, b);
           }
+          endLocateOnStop();
           cutter.MoveAxisTo(one ? 2 : 4, one ? d.Platform1LocNearPosAbsY : d.Platform2LocNearPosAbsY);
           m_state = kCamLocating;
         }
