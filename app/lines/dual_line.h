@@ -81,6 +81,8 @@ struct TDualLocator {
   std::function<bool(int platform)> start;
   /// The locating still runs.
   std::function<bool()> running;
+  /// A recognition pass of the locator still runs (one can outlive its stopped locate).
+  std::function<bool()> passRunning;
   /// Stops a running locate.
   std::function<void()> stop;
   /// Keeps the locator's current result for a block / hands it back (array locating).

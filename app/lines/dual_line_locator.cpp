@@ -60,6 +60,7 @@ TDualLocator MakeDualLineLocator(CMarkLocator& locator, DVCutter& cutter) {
     return state->locator.m_RepeatRunner.Start() != 0;
   };
   hooks.running = [state] { return state->locator.IsLocateThreadRunning(); };
+  hooks.passRunning = [state] { return state->locator.m_LocateRunner.IsRunning(); };
   hooks.stop = [state] {
     CMarkLocator& l = state->locator;
     if (l.IsLocating()) l.RequestStop();

@@ -321,7 +321,8 @@ TEST_F(DualLineOnSimulatedMachine, ACycleWithoutLoadedPlatformsSaysWhatItWaitsFo
   }, 120)) << "the wait is told";
   EXPECT_TRUE(line->IsRunning()) << "and goes on";
   EXPECT_TRUE(view.Counts().empty());
-  EXPECT_TRUE(logs.Has(waiting, CLogger::INFO));
+  // The cycle's thread logs the wait just after it shows it.
+  EXPECT_TRUE(panel.PumpUntil([&] { return logs.Has(waiting, CLogger::INFO); }, 60));
   line->StopCycle();
   ASSERT_TRUE(panel.PumpUntil([&] { return !line->IsRunning(); }, 120));
 }
@@ -547,6 +548,35 @@ TEST_F(DualLineOnSimulatedMachine, TheTwoCameraSequencesNeverStartTheLocatorToge
   std::lock_guard<std::mutex> lock(m);
   std::sort(started.begin(), started.end());
   EXPECT_EQ(started, (std::vector<int>{1, 2}));
+}
+
+// A stopped worker stops the locate still running and puts the board origin back only
+// once that locate has ended: a correction the locate still writes cannot land over it.
+TEST_F(DualLineOnSimulatedMachine, AStoppedWorkerPutsTheBoardOriginBackAfterItsLocateHasEnded) {
+  std::atomic<bool> locating{false}, stopAsked{false};
+  locate.start = [&](int) {
+    locating = true;
+    return true;
+  };
+  locate.running = [&] { return locating.load(); };
+  locate.stop = [&] { stopAsked = true; };
+  MakeLine();
+  store->GlobalPara.Info.HaveCCDAxis = 1;
+  SetGrid(2, 1, 10, 0);
+  line->testMode = 1;
+  double bx = 0, by = 0;
+  cutter->ServingMcc()->GetOrigin1(&bx, &by);
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  ASSERT_TRUE(panel.PumpUntil([&] { return locating.load(); }, 60));
+  line->Worker(1).Runner().stopFlag = 1;
+  ASSERT_TRUE(panel.PumpUntil([&] { return stopAsked.load(); }, 60)) << "the worker stops the locate";
+  cutter->ServingMcc()->SetOrigin1(bx + 0.5, by - 0.25);  // the locate's last correction, after the stop
+  locating = false;
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->Worker(1).Runner().IsRunning(); }, 60));
+  double x = 0, y = 0;
+  cutter->ServingMcc()->GetOrigin1(&x, &y);
+  EXPECT_NEAR(x, bx, 1e-9) << "the board origin is back";
+  EXPECT_NEAR(y, by, 1e-9);
 }
 
 TEST_F(DualLineOnSimulatedMachine, ArrayLocatingLocatesEveryBlockThenCutsThemInOnePass) {

@@ -24,8 +24,9 @@ namespace {
 enum EPlcState { kPlcWaitLoaded = 0, kPlcWaitLaser = 1, kPlcWaitUnloaded = 2 };
 // A wait without time-out says what it waits for once it has lasted this long.
 constexpr uint64_t kWorkerWaitToldAfterMs = 10000;
-// How long (real time) a stopped worker waits for the locate it stopped to end.
-constexpr int kLocateEndWaitMs = 10000;
+// How long (real time) a stopped worker waits for the locate it stopped to end; below
+// the line's own wait for its workers at close.
+constexpr int kLocateEndWaitMs = 4000;
 enum ECameraState { kCamReturning = 2, kCamCutting = 1, kCamWaiting = 3, kCamCleaning = 5, kCamRejected = 6,
                     kCamLocating = 8 };
 
@@ -282,10 +283,25 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
   // worker waits for it (bounded), or its corrected origin would land over the board
   // origin the worker puts back.
   auto endLocateOnStop = [&] {
-    if (!runner->IsStopRequested() || !locating()) return;
-    if (locate.stop) locate.stop();
+    const auto busy = [&] { return locating() || (locate.passRunning && locate.passRunning()); };
+    if (!runner->IsStopRequested() || !busy()) return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLocateEndWaitMs);
-    while (locating() && std::chrono::steady_clock::now() < until) platform::SleepMs(20);
+    while (busy()) {
+      // Asked again each time: a pass the locate starts meanwhile is stopped as well.
+      if (locate.stop) locate.stop();
+      if (std::chrono::steady_clock::now() >= until) {
+        line.Log(FormatC(dl::SelectLangText(line.Language(), "平台%d停止时定位仍未结束",
+                                            "Platform %d stopped while its locate was still running",
+                                            "平臺%d停止時定位仍未結束").c_str(),
+                         m_platform));
+        return;
+      }
+      platform::SleepMs(20);
+    }
+  };
+  // The second a locate is given to start, cut short by a stop.
+  auto settleLocateStart = [&] {
+    for (int waited = 0; waited < 1000 && !runner->IsStopRequested(); waited += 50) platform::SleepMs(50);
   };
   while (true) {
     platform::SleepMs(50);
@@ -307,7 +323,7 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
           line.SetOrigin(m_platform, x, y);
           startLocateOrTell();
           m_state = kCamLocating;
-          platform::SleepMs(1000);
+          settleLocateStart();
         } else {
           const int blocks = grid.numberX * grid.numberY;
           for (int b = 0; b < blocks && b < dl::kLocatedBlocks; ++b) {
@@ -317,7 +333,7 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
             blockOrigin(b, &x, &y);
             line.SetOrigin(m_platform, x, y);
             startLocateOrTell();
-            platform::SleepMs(1000);
+            settleLocateStart();
             while (locating() && !runner->IsStopRequested()) platform::SleepMs(50);
             CDualLine::TOrigin& o = (one ? line.m_located1 : line.m_located2)[static_cast<size_t>(b)];
             line.GetOrigin(m_platform, &o.x, &o.y);

@@ -160,6 +160,13 @@ void CMarkLocator::OnAutoLocate() {
 }
 
 void CMarkLocator::OnRepeatLocateRequest(int row) {
+  // A request still queued when its repeat locate was stopped starts no pass: nothing
+  // would stop that pass, and it would move the camera on a stopped machine.
+  if (m_RepeatRunner.IsStopRequested()) {
+    m_bRepeatLocatePending = 0;
+    m_bRepeatLocateSucceeded = 0;
+    return;
+  }
   m_nTransformMode = 0;
   m_dLastDevX = m_dLastDevY = 0;
   m_dOffsetX = m_dOffsetY = m_dOffsetX2 = m_dOffsetY2 = 0;

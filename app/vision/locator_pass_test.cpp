@@ -310,6 +310,22 @@ class RepeatWorkerTest : public LocatorPassTest {
   std::vector<int> requestedRows;
 };
 
+// The repeat locate posts its pass request to the window; a request the window handles
+// after that locate was stopped starts no pass.
+TEST_F(RepeatWorkerTest, ARequestLeftFromAStoppedRepeatLocateStartsNoPass) {
+  Board(kPassBoard);
+  locator->m_RepeatRunner.stopFlag = 1;
+  locator->OnRepeatLocateRequest(0);
+  ASSERT_TRUE(locator->m_LocateRunner.WaitFinished(60000));
+  EXPECT_FALSE(locator->IsLocated(1)) << "no pass ran";
+  EXPECT_EQ(locator->m_bRepeatLocatePending, 0) << "nothing is left waiting";
+  EXPECT_EQ(locator->m_bRepeatLocateSucceeded, 0);
+  locator->m_RepeatRunner.stopFlag = 0;
+  locator->OnRepeatLocateRequest(0);
+  ASSERT_TRUE(locator->m_LocateRunner.WaitFinished(60000));
+  EXPECT_TRUE(locator->IsLocated(1)) << "a live request starts its pass";
+}
+
 TEST_F(RepeatWorkerTest, ALocatedPlatformNeedsNoPassWhenRepeatCutsSkipLocation) {
   Board(kPassBoard);
   locator->Run(nullptr);
