@@ -417,7 +417,8 @@ TEST_F(DualLineOnSimulatedMachine, PlcSequenceClampsProcessesUnloadsAndAsksForTh
   EXPECT_TRUE(panel.PumpUntil([&] { return told("平台1等待下料请求（输入12）"); }, 30));
   machine.SetInputBit(platform::machine::kBankGeneral, 12, true);  // unloading request
   ASSERT_TRUE(panel.PumpUntil([&] { return line->Worker(1).State() == 2; }, 120));
-  EXPECT_TRUE(told("平台1等待下料完成信号（输入10）"));
+  // The worker tells the next wait just after it has entered it.
+  EXPECT_TRUE(panel.PumpUntil([&] { return told("平台1等待下料完成信号（输入10）"); }, 30));
   EXPECT_EQ(line->atUnload[1].load(), 1);
   machine.SetInputBit(platform::machine::kBankGeneral, 12, false);
   machine.SetInputBit(platform::machine::kBankGeneral, 10, true);  // unloaded
@@ -551,15 +552,19 @@ TEST_F(DualLineOnSimulatedMachine, TheTwoCameraSequencesNeverStartTheLocatorToge
 }
 
 // A stopped worker stops the locate still running and puts the board origin back only
-// once that locate has ended: a correction the locate still writes cannot land over it.
+// once that locate has ended, its recognition pass too (the pass can outlive the locate's
+// thread): a correction the pass still writes cannot land over the board origin.
 TEST_F(DualLineOnSimulatedMachine, AStoppedWorkerPutsTheBoardOriginBackAfterItsLocateHasEnded) {
-  std::atomic<bool> locating{false}, stopAsked{false};
+  std::atomic<bool> locating{false}, passing{false};
+  std::atomic<int> stops{0};
   locate.start = [&](int) {
+    passing = true;
     locating = true;
     return true;
   };
   locate.running = [&] { return locating.load(); };
-  locate.stop = [&] { stopAsked = true; };
+  locate.passRunning = [&] { return passing.load(); };
+  locate.stop = [&] { ++stops; };
   MakeLine();
   store->GlobalPara.Info.HaveCCDAxis = 1;
   SetGrid(2, 1, 10, 0);
@@ -569,9 +574,12 @@ TEST_F(DualLineOnSimulatedMachine, AStoppedWorkerPutsTheBoardOriginBackAfterItsL
   ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
   ASSERT_TRUE(panel.PumpUntil([&] { return locating.load(); }, 60));
   line->Worker(1).Runner().stopFlag = 1;
-  ASSERT_TRUE(panel.PumpUntil([&] { return stopAsked.load(); }, 60)) << "the worker stops the locate";
-  cutter->ServingMcc()->SetOrigin1(bx + 0.5, by - 0.25);  // the locate's last correction, after the stop
-  locating = false;
+  ASSERT_TRUE(panel.PumpUntil([&] { return stops > 0; }, 60)) << "the worker stops the locate";
+  locating = false;  // the locate's thread has ended; its pass has not
+  const int asked = stops;
+  ASSERT_TRUE(panel.PumpUntil([&] { return stops >= asked + 2; }, 60)) << "the worker waits for the pass";
+  cutter->ServingMcc()->SetOrigin1(bx + 0.5, by - 0.25);  // the pass's last correction, after the stop
+  passing = false;
   ASSERT_TRUE(panel.PumpUntil([&] { return !line->Worker(1).Runner().IsRunning(); }, 60));
   double x = 0, y = 0;
   cutter->ServingMcc()->GetOrigin1(&x, &y);

@@ -269,11 +269,12 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
   // A locator that cannot start is told once per block; the block is still cut after
   // the wait.
   auto startLocateOrTell = [&] {
-    if (startLocate()) return;
+    // A stopped worker starts no locate, and has nothing to tell.
+    if (runner->IsStopRequested() || startLocate()) return;
     if (telda) {
       if (locate.stop) locate.stop();
       platform::SleepMs(600);
-      if (startLocate()) return;
+      if (runner->IsStopRequested() || startLocate()) return;
     }
     // The product shows this one text in every language.
     line.Box("启动定位线程失败，请及时处理！", IPromptService::IconNone);

@@ -160,9 +160,10 @@ void CMarkLocator::OnAutoLocate() {
 }
 
 void CMarkLocator::OnRepeatLocateRequest(int row) {
-  // A request still queued when its repeat locate was stopped starts no pass: nothing
-  // would stop that pass, and it would move the camera on a stopped machine.
-  if (m_RepeatRunner.IsStopRequested()) {
+  // A request the repeat worker posted that arrives after that worker was stopped starts
+  // no pass: nothing would stop the pass, and it would move the camera on a stopped
+  // machine. The panel's own requests are not the worker's and always count.
+  if (m_bRepeatRequestPosted.exchange(0) && m_RepeatRunner.IsStopRequested()) {
     m_bRepeatLocatePending = 0;
     m_bRepeatLocateSucceeded = 0;
     return;

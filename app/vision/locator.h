@@ -362,6 +362,8 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   std::shared_ptr<platform::Event> m_RecogEvent;
   std::vector<TLocateModuleMarks> m_LocateModules;
   std::atomic<int> m_bRepeatLocatePending{0}, m_bRepeatLocateSucceeded{0};
+  /// A pass request of the repeat worker is on its way to the window.
+  std::atomic<int> m_bRepeatRequestPosted{0};
 
   CAutoRepeatMarkLocThreadCallback m_RepeatCallback{this};
   CThreadRunner m_LocateRunner{this, "MarkLocate"};

@@ -310,20 +310,27 @@ class RepeatWorkerTest : public LocatorPassTest {
   std::vector<int> requestedRows;
 };
 
-// The repeat locate posts its pass request to the window; a request the window handles
-// after that locate was stopped starts no pass.
+// The repeat locate posts its pass request to the window. A request of a repeat locate
+// that was stopped before the window handled it starts no pass; the panel's own requests
+// start theirs whatever the repeat runner's stop flag says.
 TEST_F(RepeatWorkerTest, ARequestLeftFromAStoppedRepeatLocateStartsNoPass) {
   Board(kPassBoard);
   locator->m_RepeatRunner.stopFlag = 1;
+  locator->m_bRepeatRequestPosted = 1;  // as the repeat worker posts it
+  locator->m_bRepeatLocatePending = 1;
+  locator->m_bRepeatLocateSucceeded = 1;
   locator->OnRepeatLocateRequest(0);
   ASSERT_TRUE(locator->m_LocateRunner.WaitFinished(60000));
   EXPECT_FALSE(locator->IsLocated(1)) << "no pass ran";
   EXPECT_EQ(locator->m_bRepeatLocatePending, 0) << "nothing is left waiting";
   EXPECT_EQ(locator->m_bRepeatLocateSucceeded, 0);
-  locator->m_RepeatRunner.stopFlag = 0;
-  locator->OnRepeatLocateRequest(0);
+  // The panel's repeat cycle asks the same way after the line's stop left the flag set.
+  locator->SetBusy(1);
+  locator->SetResult(1);
+  locator->OnLocateResult(0);
   ASSERT_TRUE(locator->m_LocateRunner.WaitFinished(60000));
-  EXPECT_TRUE(locator->IsLocated(1)) << "a live request starts its pass";
+  EXPECT_TRUE(locator->IsLocated(1)) << "the panel's request starts its pass";
+  locator->m_RepeatRunner.stopFlag = 0;
 }
 
 TEST_F(RepeatWorkerTest, ALocatedPlatformNeedsNoPassWhenRepeatCutsSkipLocation) {

@@ -30,6 +30,7 @@ bool CAutoRepeatMarkLocThreadCallback::RequestPass(CThreadRunner* runner, int ro
   CMarkLocator& l = *m_pLocator;
   l.m_bRepeatLocatePending = 1;
   l.m_bRepeatLocateSucceeded = 1;
+  l.m_bRepeatRequestPosted = 1;
   if (l.m_panel.postToPanel) l.m_panel.postToPanel(WM_LOCATE_RESULT, static_cast<uint64_t>(row), 0);
   else l.OnRepeatLocateRequest(row);
   while (l.m_bRepeatLocatePending) {
