@@ -173,6 +173,14 @@ protected:
                 cutter->AppendBlock(b);
             }
     }
+    /// The grid of one-pass layer 1 handed to the fly library and planned there.
+    void PlanGrid() {
+        SetLayer(1, 0, 0);
+        AddGrid();
+        cutter->CollectFly2DDrills(0);
+        ASSERT_EQ(cutter->AddDrillsToFly2D(), 1);
+        ASSERT_EQ(cutter->FlyScan2D().Prepare(), 1);
+    }
     TWindowMessage RunJob() {
         EXPECT_EQ(cutter->JobRunner().Start(), 1);
         EXPECT_TRUE(panel->WaitFor(WM_JOB_DONE, 1, 300000));
@@ -312,12 +320,8 @@ TEST_F(Fly2DJob, LocatedPanelsAreFlownWhereTheLocatorMapsThem) {
 // The fly thread may not have reached the library yet when the operator's stop comes; the
 // stop must still end that fly, and the next fly must not inherit it.
 TEST_F(Fly2DJob, AStopRightAfterTheStartEndsThatFlyAndNotTheNext) {
-    SetLayer(1, 0, 0);
-    AddGrid();
+    ASSERT_NO_FATAL_FAILURE(PlanGrid());
     CFlyScan2DMgr& mgr = cutter->FlyScan2D();
-    cutter->CollectFly2DDrills(0);
-    ASSERT_EQ(cutter->AddDrillsToFly2D(), 1);
-    ASSERT_EQ(mgr.Prepare(), 1);
     {
         const executor_test::FirstFieldOutOfReach held(mgr);
         ASSERT_EQ(mgr.StartFly(), 1);
@@ -332,14 +336,10 @@ TEST_F(Fly2DJob, AStopRightAfterTheStartEndsThatFlyAndNotTheNext) {
 }
 
 TEST_F(Fly2DJob, StartingARunningFlyIsReportedAndLeavesItAlone) {
-    SetLayer(1, 0, 0);
-    AddGrid();
+    ASSERT_NO_FATAL_FAILURE(PlanGrid());
     CFlyScan2DMgr& mgr = cutter->FlyScan2D();
     std::vector<std::string> shown;
     mgr.SetMessageSink([&](const std::string& text, bool) { shown.push_back(text); });
-    cutter->CollectFly2DDrills(0);
-    ASSERT_EQ(cutter->AddDrillsToFly2D(), 1);
-    ASSERT_EQ(mgr.Prepare(), 1);
     ASSERT_EQ(mgr.StartFly(), 1);
     ASSERT_TRUE(mgr.IsFlying());
     // The refusal in each interface language.
@@ -370,12 +370,8 @@ TEST_F(Fly2DJob, EmptyJobSaysThereIsNothingToPlanAndEndsStopped) {
 }
 
 TEST_F(Fly2DJob, AFailedPrepareNeverFliesThePreviousPlan) {
-    SetLayer(1, 0, 0);
-    AddGrid();
+    ASSERT_NO_FATAL_FAILURE(PlanGrid());
     CFlyScan2DMgr& mgr = cutter->FlyScan2D();
-    cutter->CollectFly2DDrills(0);
-    ASSERT_EQ(cutter->AddDrillsToFly2D(), 1);
-    ASSERT_EQ(mgr.Prepare(), 1);
     ASSERT_FALSE(mgr.Scanner().Plan().empty());
 
     std::string warning;
