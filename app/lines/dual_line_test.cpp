@@ -587,6 +587,33 @@ TEST_F(DualLineOnSimulatedMachine, AStoppedWorkerPutsTheBoardOriginBackAfterItsL
   EXPECT_NEAR(y, by, 1e-9);
 }
 
+// In the edition that retries a locator that would not start, a stop that comes meanwhile
+// ends the retry: no second start, and no box about a start that was never wanted.
+TEST_F(DualLineOnSimulatedMachine, AStopDuringTheLocatorRetryStartsNothingAndTellsNothing) {
+  std::atomic<int> starts{0};
+  locate.start = [&](int) {
+    ++starts;
+    return false;
+  };
+  locate.running = [] { return false; };
+  locate.stop = [&] { line->Worker(1).Runner().stopFlag = 1; };
+  MakeLine();
+  store->GlobalPara.Info.HaveCCDAxis = 1;
+  store->DevicePara.Info.TeldaVerson = 1;
+  SetGrid(2, 1, 10, 0);
+  line->testMode = 1;
+  double bx = 0, by = 0;
+  cutter->ServingMcc()->GetOrigin1(&bx, &by);
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->Worker(1).Runner().IsRunning(); }, 60));
+  EXPECT_EQ(starts, 1);
+  EXPECT_FALSE(prompts.Shown("启动定位线程失败，请及时处理！"));
+  double x = 0, y = 0;
+  cutter->ServingMcc()->GetOrigin1(&x, &y);
+  EXPECT_NEAR(x, bx, 1e-9) << "the board origin is back";
+  EXPECT_NEAR(y, by, 1e-9);
+}
+
 TEST_F(DualLineOnSimulatedMachine, ArrayLocatingLocatesEveryBlockThenCutsThemInOnePass) {
   std::mutex m;
   std::vector<std::string> events;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -315,11 +317,18 @@ class RepeatWorkerTest : public LocatorPassTest {
 // start theirs whatever the repeat runner's stop flag says.
 TEST_F(RepeatWorkerTest, ARequestLeftFromAStoppedRepeatLocateStartsNoPass) {
   Board(kPassBoard);
-  locator->m_RepeatRunner.stopFlag = 1;
-  locator->m_bRepeatRequestPosted = 1;  // as the repeat worker posts it
-  locator->m_bRepeatLocatePending = 1;
-  locator->m_bRepeatLocateSucceeded = 1;
-  locator->OnRepeatLocateRequest(0);
+  std::atomic<int> queued{-1};
+  locator->Panel().postToPanel = [&](int message, uint64_t row, int64_t) {
+    if (message == WM_LOCATE_RESULT) queued = static_cast<int>(row);
+  };
+  ASSERT_EQ(locator->m_RepeatRunner.Start(), 1);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (queued < 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(queued, 0) << "the worker asks for its pass";
+  locator->m_RepeatRunner.stopFlag = 1;  // the line stops before the window handles it
+  ASSERT_TRUE(locator->m_RepeatRunner.WaitFinished(60000));
+  EXPECT_EQ(locator->m_bRepeatLocatePending, 1);
+  locator->OnRepeatLocateRequest(queued);
   ASSERT_TRUE(locator->m_LocateRunner.WaitFinished(60000));
   EXPECT_FALSE(locator->IsLocated(1)) << "no pass ran";
   EXPECT_EQ(locator->m_bRepeatLocatePending, 0) << "nothing is left waiting";
