@@ -364,7 +364,9 @@ void CDualLine::StopCycle() {
 }
 
 void CDualLine::PauseCycle() {
-  if (!m_runner.IsRunning()) return;
+  // A stopped cycle that is still ending takes no pause: nothing would open the gates
+  // again, and the next cycle would wait at them with Continue off.
+  if (!m_runner.IsRunning() || m_runner.IsStopRequested()) return;
   m_recogEvent->Reset();
   Gate().Reset();
   SetButtons(m_buttons & 1, m_buttons & 2, false, true);

@@ -324,7 +324,12 @@ TEST_F(DualLineOnSimulatedMachine, ACycleWithoutLoadedPlatformsSaysWhatItWaitsFo
   // The cycle's thread logs the wait just after it shows it.
   EXPECT_TRUE(panel.PumpUntil([&] { return logs.Has(waiting, CLogger::INFO); }, 60));
   line->StopCycle();
+  // A pause that comes while the stopped cycle ends (the locator's, after a box the
+  // operator answered late) leaves the gates open for the next cycle.
+  line->PauseCycle();
+  EXPECT_TRUE(gate->Wait(0)) << "the pause gate is open";
   ASSERT_TRUE(panel.PumpUntil([&] { return !line->IsRunning(); }, 120));
+  EXPECT_TRUE(gate->Wait(0)) << "and stays open once the cycle has ended";
 }
 
 TEST_F(DualLineOnSimulatedMachine, StartRefusals) {
