@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -70,6 +71,42 @@ using shell::test::kStop;
 constexpr double kRunsOrigin2X = 300;
 // The IO board of the press stations: the controller's extended word 1.
 constexpr int kBoardPort = 1;
+
+void BoardInput(int bit, bool on) { Machine::Instance().SetInputBit(kBankEx, bit, on, kBoardPort); }
+
+// The left press station as its IO board reports it: the cylinder is out as soon as
+// its output is set, back once the output drops, and the fixture holds the plate once
+// the press has been down. It answers inside every sleep of the program's clock, before
+// that clock moves on, so no wait for its signals can run out before it has seen the
+// outputs.
+class LeftPressStation final : public platform::Clock {
+ public:
+  explicit LeftPressStation(XIIO* board) : m_board(board), m_inner(platform::Clock::Current()) { Step(); }
+  uint64_t TickMs() override { return m_inner.TickMs(); }
+  void SleepMs(uint32_t ms) override {
+    Step();
+    m_inner.SleepMs(ms);
+  }
+  platform::LocalDateTime LocalTimeMs() override { return m_inner.LocalTimeMs(); }
+  bool IsVirtual() const override { return m_inner.IsVirtual(); }
+  uint32_t RealWaitMs(uint32_t ms) const override { return m_inner.RealWaitMs(ms); }
+  bool CylinderWentOut() const { return m_out; }
+
+ private:
+  void Step() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool cylinder = (m_board->ReadOutputs() & 1u) != 0;
+    if (cylinder) m_out = true;
+    BoardInput(0, cylinder);
+    BoardInput(2, !cylinder);
+    if (cylinder) BoardInput(4, true);
+  }
+
+  XIIO* m_board;
+  platform::Clock& m_inner;
+  std::mutex m_mutex;
+  std::atomic<bool> m_out{false};
+};
 
 class DualStationsEndToEnd : public shell::test::PanelProgramTest {
  protected:
@@ -127,38 +164,8 @@ class DualStationsEndToEnd : public shell::test::PanelProgramTest {
     return std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end());
   }
 
-};
-
-void BoardInput(int bit, bool on) { Machine::Instance().SetInputBit(kBankEx, bit, on, kBoardPort); }
-
-// The left press station as its IO board reports it: the cylinder is out as soon as
-// its output is set, back once the output drops, and the fixture holds the plate once
-// the press has been down. It watches on a thread of its own, in real time: the
-// sequence alone moves the virtual clock.
-class LeftPressStation {
- public:
-  explicit LeftPressStation(XIIO* board) : m_board(board) {
-    m_thread = std::thread([this] {
-      while (!m_quit) {
-        const bool cylinder = (m_board->ReadOutputs() & 1u) != 0;
-        if (cylinder) m_out = true;
-        BoardInput(0, cylinder);
-        BoardInput(2, !cylinder);
-        if (cylinder) BoardInput(4, true);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-    });
-  }
-  ~LeftPressStation() {
-    m_quit = true;
-    m_thread.join();
-  }
-  bool CylinderWentOut() const { return m_out; }
-
- private:
-  XIIO* m_board;
-  std::atomic<bool> m_quit{false}, m_out{false};
-  std::thread m_thread;
+  std::unique_ptr<LeftPressStation> press;
+  std::unique_ptr<platform::ScopedClock> paced;
 };
 
 // Platform 1's cover plate by the operator's "手动取盖板": the platform goes under the
@@ -185,7 +192,9 @@ TEST_F(DualStationsEndToEnd, TheCoverPlateWindowRunsPlatformOnesPressSequenceToI
   EXPECT_TRUE((board->ReadInputs() >> 5) & 1u) << "the press stations' board is the one the program reads";
   BoardInput(5, false);
 
-  LeftPressStation press(board);
+  // Kept until the program has ended: its threads may still sleep on this clock.
+  press = std::make_unique<LeftPressStation>(board);
+  paced = std::make_unique<platform::ScopedClock>(*press);
   double ox = 0, oy = 0;
   app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
   const size_t logStart = platform::varnel::SimController::Get(1).Log().size();
@@ -194,7 +203,7 @@ TEST_F(DualStationsEndToEnd, TheCoverPlateWindowRunsPlatformOnesPressSequenceToI
   EXPECT_FALSE(manual->isEnabled()) << "one sequence at a time";
   ASSERT_TRUE(WaitUntil([&] { return !plate->Sequence(1).Runner().IsRunning() && manual->isEnabled(); }, kRunTimeoutMs));
   EXPECT_EQ(plate->Sequence(1).LastResult(), kPlateDone) << Boxes();
-  EXPECT_TRUE(press.CylinderWentOut());
+  EXPECT_TRUE(press->CylinderWentOut());
   // Platform 1's Y axis went to the cover position, then to the unload position.
   const double scale = app.Cutter().Mcc()->GetAxisScale(2);
   std::vector<double> targets;
