@@ -106,6 +106,24 @@ TEST_F(PluginHost, LoadsSvgFilesOfOtherProgramsDialects) {
   EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 1}, {102, 2}, {103, 1}, {160, 2}}));
 }
 
+// SVG from other programs as its viewers draw it: under a namespace prefix of its own,
+// and without a size on its root (the user unit is the pixel all the same); XML that is
+// no SVG is refused with the reason.
+TEST_F(PluginHost, LoadsSvgAsItsViewersDrawItAndRefusesXmlThatIsNoSvg) {
+  ASSERT_EQ(gxDrwLoad(drawing, Data("svg/prefixed_namespace.svg").c_str(), nullptr), 1);
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 3}, {103, 1}, {118, 1}}));
+  const std::filesystem::path unsized = Temp("unsized.svg");
+  std::ofstream(unsized) << "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"10mm\" height=\"96\"/></svg>";
+  ASSERT_EQ(gxDrwLoad(drawing, unsized.u16string().c_str(), nullptr), 1);
+  GXHANDLE rect = gxBlockGetFirstEnt(gxDrwGetFirstObject(drawing, 10));
+  EXPECT_NEAR(gxPropGetFloat(rect, 5374), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(rect, 5375), 25.4, 1e-9);
+  const std::filesystem::path page = Temp("page.svg");
+  std::ofstream(page) << "<html><svg xmlns=\"http://www.w3.org/2000/svg\"><line x2=\"1\"/></svg></html>";
+  EXPECT_EQ(gxDrwLoad(drawing, page.u16string().c_str(), nullptr), 0);
+  EXPECT_NE(std::u16string(gxGetErrorStr()).find(u"not an SVG svg element"), std::u16string::npos);
+}
+
 TEST_F(PluginHost, LoadsAPlotterFileInAPjlJob) {
   ASSERT_EQ(gxDrwLoad(drawing, Data("hpgl/plotter_pjl.plt").c_str(), nullptr), 1);
   EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 1}, {102, 2}, {103, 1}}));
@@ -200,7 +218,9 @@ TEST_F(PluginHost, LayerStatesOfAnEzdxfFileSurviveImportAndASaveAndLoad) {
 
 TEST_F(PluginHost, SvgRectanglesAndPathsBecomeRectanglesAndShapes) {
   const std::filesystem::path svg = Temp("shapes.svg");
-  std::ofstream(svg) << "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
+  // A page whose user unit is the millimetre.
+  std::ofstream(svg) << "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                        "width=\"200mm\" height=\"100mm\" viewBox=\"0 0 200 100\">\n"
                         "<rect x=\"10\" y=\"10\" width=\"40\" height=\"20\" rx=\"5\"/>\n"
                         "<path id=\"outline\" transform=\"translate(100 0) scale(2)\" "
                         "d=\"M0 0 L10 0 A5 5 0 0 1 10 10 L0 10 Z\"/>\n</svg>\n";

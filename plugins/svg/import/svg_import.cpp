@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
+#include "plugins/svg/import/svg_conditions.h"
 #include "plugins/svg/import/svg_elliptic_arc.h"
+#include "plugins/svg/import/svg_names.h"
 #include "plugins/svg/import/svg_viewport.h"
 #include "shared/util/qv_str.h"
 #include "shared/xml/xml_reader.h"
@@ -45,51 +48,80 @@ class SvgImporter {
   explicit SvgImporter(GXHANDLE block) : block_(block) {}
   void SetBlock(GXHANDLE block) { block_ = block; }
 
-  // The outermost map, from the file's user units to drawing units.
-  void SetViewport(const double m[6]) { stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6); }
+  // The names, ids and style sheets of the document, and the user's languages that
+  // switch elements choose by.
+  void Read(const CXmlElement* first) {
+    names_.Read(first);
+    IndexIds(first);
+    languages_ = SvgUserLanguages();
+  }
+
+  // The element's name within SVG, empty for an element of another namespace.
+  const std::u16string& Name(const CXmlElement& e) const { return names_.Name(e); }
+
+  // What drawing the document from its outermost svg element draws, uses expanded, at
+  // most kSvgMaxDrawn + 1; and drawing it.
+  size_t RootCount(const CXmlElement& root) { return ElementCount(root); }
+  void DrawRoot(const CXmlElement& root) { Visit(root, true); }
+
+ private:
+  // ---- Elements ------------------------------------------------------------------------
+
+  static bool IsShape(const std::u16string& n) {
+    return n == u"line" || n == u"rect" || n == u"circle" || n == u"ellipse" || n == u"polygon" || n == u"polyline" ||
+           n == u"path";
+  }
+  // The elements whose children are drawn where they stand; the children of any other
+  // element (text, title, metadata, a marker or an element SVG does not know) are
+  // not, and defs, symbols and clip paths are drawn only where something refers to them.
+  static bool IsContainer(const std::u16string& n) { return n == u"g" || n == u"a" || n == u"switch" || n == u"svg"; }
 
   // The elements of the document by their id, for the references of use elements.
   // The style sheets are read here too, wherever they stand: they apply to the whole file.
   void IndexIds(const CXmlElement* e) {
     for (; e; e = e->NextSibling()) {
       if (const CXmlElemAttr* id = e->FindAttr(u"id")) ids_.emplace(id->value, e);
-      if (e->name == u"style") ReadStyleSheet(e->text);
+      if (Name(*e) == u"style") ReadStyleSheet(e->text);
       IndexIds(e->FirstChild());
     }
   }
 
-  // The elements walking from `first` draws, uses expanded, at most kSvgMaxDrawn + 1.
-  size_t DrawnCount(const CXmlElement* first) {
-    size_t total = 0;
-    for (const CXmlElement* e = first; e && total <= kSvgMaxDrawn; e = e->NextSibling())
-      total = AddCapped(total, ElementCount(*e));
-    return total;
-  }
+  // ---- Style: display and visibility -----------------------------------------------------
 
-  // `root` is the document's outermost svg element, whose viewport SetViewport gave.
-  void Walk(const CXmlElement* e, const CXmlElement* root = nullptr) {
-    for (; e; e = e->NextSibling()) Visit(*e, e == root);
-  }
-
- private:
-  // ---- Elements ------------------------------------------------------------------------
-
-  // Elements whose contents are drawn only where something refers to them (a use, a
-  // clip, a fill): never by themselves.
-  static bool DrawnOnlyByReference(const std::u16string& n) {
-    return n == u"defs" || n == u"symbol" || n == u"clipPath" || n == u"mask" || n == u"pattern" || n == u"marker" ||
-           n == u"linearGradient" || n == u"radialGradient" || n == u"filter";
-  }
-
-  // The display a list of declarations ("a: b; display: none !important") gives, if any.
-  struct SvgDisplay {
+  // One declaration of a property ("display: none !important").
+  struct SvgDeclared {
     bool given = false;
     bool important = false;
     std::u16string value;
   };
-  static void ReadDisplay(const std::u16string& s, SvgDisplay& out) { ReadDeclaration(s, u"display", out); }
-  // One property's declaration in a list of them ("a: b; c: d").
-  static void ReadDeclaration(const std::u16string& s, std::u16string_view property, SvgDisplay& out) {
+  // Whether a value (trimmed, in lower case) is one the property takes; a declaration
+  // with any other value is dropped, as CSS drops it.
+  using SvgValueCheck = bool (*)(const std::u16string& value);
+
+  static std::u16string Lower(std::u16string s) {
+    for (char16_t& c : s)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    return s;
+  }
+  static bool DisplayValue(const std::u16string& v) {
+    // The CSS 2 display keywords: any of them but none shows the element.
+    static const char16_t* const kValues[] = {
+        u"inline",       u"block",      u"list-item",          u"run-in",             u"compact",
+        u"marker",       u"table",      u"inline-table",       u"table-row-group",    u"table-header-group",
+        u"table-row",    u"table-cell", u"table-footer-group", u"table-column-group", u"table-column",
+        u"table-caption", u"none",      u"inherit"};
+    for (const char16_t* k : kValues)
+      if (v == k) return true;
+    return false;
+  }
+  static bool VisibilityValue(const std::u16string& v) {
+    return v == u"visible" || v == u"hidden" || v == u"collapse" || v == u"inherit";
+  }
+
+  // One property's declaration in a list of them ("a: b; c: d"): a later one wins
+  // unless only the earlier one is important; one whose value `valid` refuses is dropped.
+  static void ReadDeclaration(const std::u16string& s, std::u16string_view property, SvgDeclared& out,
+                              SvgValueCheck valid = nullptr) {
     size_t at = 0;
     while (at <= s.size()) {
       size_t end = s.find(u';', at);
@@ -99,22 +131,28 @@ class SvgImporter {
       if (colon != std::u16string::npos && Trim(item.substr(0, colon)) == property) {
         std::u16string value = Trim(item.substr(colon + 1));
         const size_t bang = value.find(u'!');
-        const bool important = bang != std::u16string::npos && Trim(value.substr(bang + 1)) == u"important";
+        const bool important = bang != std::u16string::npos && Lower(Trim(value.substr(bang + 1))) == u"important";
         if (bang != std::u16string::npos) value = Trim(value.substr(0, bang));
-        // A later declaration wins unless only the earlier one is important.
-        if (important || !out.important) out = {true, important, value};
+        if (valid) value = Lower(value);
+        if ((valid == nullptr || valid(value)) && (important || !out.important)) out = {true, important, value};
       }
       at = end + 1;
     }
   }
 
-  // One simple selector of a style sheet: an element name (or none), an id, classes.
-  // Rules whose selectors go further (descendants, attributes, states) cannot be told
-  // from the element alone and are left out.
+  // One simple selector of a style sheet with one declaration of its rule: an element
+  // name (or none), an id, classes. Rules whose selectors go further (descendants,
+  // attributes, states) cannot be told from the element alone and are left out.
   struct SvgSheetRule {
     std::u16string name, id;
     std::vector<std::u16string> classes;
-    SvgDisplay display;
+    std::u16string property;
+    SvgDeclared declared;
+    size_t order = 0;
+    // The selector's weight: ids, then classes, then the element name.
+    int Specificity() const {
+      return static_cast<int>(id.empty() ? 0 : 10000) + static_cast<int>(classes.size()) * 100 + (name.empty() ? 0 : 1);
+    }
   };
 
   static std::vector<std::u16string> Words(const std::u16string& s) {
@@ -149,28 +187,37 @@ class SvgImporter {
     return true;
   }
 
-  // The rules of a style element that set the display, in their order.
+  // The rules of a style element that set the display or the visibility, in their order.
   void ReadStyleSheet(std::u16string text) {
     for (size_t c = text.find(u"/*"); c != std::u16string::npos; c = text.find(u"/*", c)) {
       const size_t e = text.find(u"*/", c + 2);
       text.erase(c, e == std::u16string::npos ? std::u16string::npos : e + 2 - c);
     }
+    struct Property {
+      const char16_t* name;
+      SvgValueCheck valid;
+    };
+    static const Property kProperties[] = {{u"display", DisplayValue}, {u"visibility", VisibilityValue}};
     size_t at = 0;
     while (at < text.size()) {
       const size_t open = text.find(u'{', at);
       if (open == std::u16string::npos) break;
       const size_t close = text.find(u'}', open);
       if (close == std::u16string::npos) break;
-      SvgDisplay display;
-      ReadDisplay(text.substr(open + 1, close - open - 1), display);
-      if (display.given) {
-        const std::u16string selectors = text.substr(at, open - at);
+      const std::u16string block = text.substr(open + 1, close - open - 1);
+      const std::u16string selectors = text.substr(at, open - at);
+      for (const Property& property : kProperties) {
+        SvgDeclared declared;
+        ReadDeclaration(block, property.name, declared, property.valid);
+        if (!declared.given) continue;
         size_t from = 0;
         while (from <= selectors.size()) {
           size_t comma = selectors.find(u',', from);
           if (comma == std::u16string::npos) comma = selectors.size();
           SvgSheetRule rule;
-          rule.display = display;
+          rule.property = property.name;
+          rule.declared = declared;
+          rule.order = sheet_.size();
           if (ParseSelector(selectors.substr(from, comma - from), rule)) sheet_.push_back(std::move(rule));
           from = comma + 1;
         }
@@ -180,7 +227,7 @@ class SvgImporter {
   }
 
   bool SheetMatches(const SvgSheetRule& rule, const CXmlElement& e) const {
-    if (!rule.name.empty() && rule.name != e.name) return false;
+    if (!rule.name.empty() && rule.name != Name(e)) return false;
     if (!rule.id.empty()) {
       const CXmlElemAttr* id = e.FindAttr(u"id");
       if (!id || id->value != rule.id) return false;
@@ -194,25 +241,72 @@ class SvgImporter {
     return true;
   }
 
-  // display="none" hides the element and all it holds (an editor's hidden layer), given
-  // as an attribute, by a style sheet's rule or in the style: the style wins over the
-  // sheet, and the sheet over the attribute, unless the sheet's is important.
-  bool Hidden(const CXmlElement& e) const {
-    SvgDisplay shown;
-    if (const CXmlElemAttr* a = e.FindAttr(u"display")) shown = {true, false, Trim(a->value)};
-    SvgDisplay sheet;
-    for (const SvgSheetRule& rule : sheet_)
-      if (SheetMatches(rule, e) && (rule.display.important || !sheet.important)) sheet = rule.display;
-    if (sheet.given) shown = sheet;
-    if (const CXmlElemAttr* style = e.FindAttr(u"style")) {
-      SvgDisplay inlined;
-      ReadDisplay(style->value, inlined);
-      if (inlined.given && (inlined.important || !sheet.important)) shown = inlined;
+  // The value the element itself gives a property (trimmed, in lower case), empty when
+  // it gives none, by the cascade: the attribute, over it the style sheet's rules (the
+  // weightier selector, then the later rule), over them the style attribute; an
+  // important declaration over any that is not, the style's over the sheet's.
+  std::u16string Specified(const CXmlElement& e, const char16_t* property, SvgValueCheck valid) const {
+    std::u16string value;
+    std::tuple<bool, int, int, size_t> best{false, -1, 0, 0};  // important, source, weight, order
+    auto offer = [&](const std::u16string& v, std::tuple<bool, int, int, size_t> rank) {
+      if (rank > best) best = rank, value = v;
+    };
+    if (const CXmlElemAttr* a = e.FindAttr(property)) {
+      const std::u16string v = Lower(Trim(a->value));
+      if (valid(v)) offer(v, {false, 0, 0, 0});
     }
-    return shown.value == u"none";
+    for (const SvgSheetRule& rule : sheet_)
+      if (rule.property == property && SheetMatches(rule, e))
+        offer(rule.declared.value, {rule.declared.important, 1, rule.Specificity(), rule.order});
+    if (const CXmlElemAttr* style = e.FindAttr(u"style")) {
+      SvgDeclared inlined;
+      ReadDeclaration(style->value, property, inlined, valid);
+      if (inlined.given) offer(inlined.value, {inlined.important, 2, 0, 0});
+    }
+    return value;
+  }
+
+  // display="none" hides the element and all it holds (an editor's hidden layer).
+  bool Hidden(const CXmlElement& e) const { return Specified(e, u"display", DisplayValue) == u"none"; }
+
+  // Whether the element is visible: hidden and collapse hide it; the visibility is
+  // inherited, so that an element under a hidden group shows only when it says
+  // visible itself.
+  bool Visible(const CXmlElement& e) const {
+    const std::u16string v = Specified(e, u"visibility", VisibilityValue);
+    if (v.empty() || v == u"inherit") return visible_.empty() || visible_.back();
+    return v == u"visible";
+  }
+
+  // What the element passes on to what it holds: its font size and its visibility.
+  void Enter(const CXmlElement& e) {
+    const double size = FontSize(e);
+    const bool visible = Visible(e);
+    fontSizes_.push_back(size);
+    visible_.push_back(visible);
+  }
+  void Leave() {
+    fontSizes_.pop_back();
+    visible_.pop_back();
+  }
+
+  // The child a switch draws: the first child element whose conditions hold, whatever
+  // it is; none when no child's do.
+  const CXmlElement* Chosen(const CXmlElement& sw) const {
+    for (const CXmlElement* c = sw.FirstChild(); c; c = c->NextSibling())
+      if (SvgConditionsHold(*c, languages_)) return c;
+    return nullptr;
   }
 
   static size_t AddCapped(size_t a, size_t b) { return std::min(a + b, kSvgMaxDrawn + 1); }
+
+  // The elements walking from `first` draws, uses expanded, at most kSvgMaxDrawn + 1.
+  size_t DrawnCount(const CXmlElement* first) {
+    size_t total = 0;
+    for (const CXmlElement* e = first; e && total <= kSvgMaxDrawn; e = e->NextSibling())
+      total = AddCapped(total, ElementCount(*e));
+    return total;
+  }
 
   // What Visit draws for the element, each element referred to counted once per use.
   // An element met again inside its own count (a use of itself) counts nothing, as
@@ -222,24 +316,26 @@ class SvgImporter {
     const auto known = counted_.find(&e);
     if (known != counted_.end()) return known->second;
     counted_[&e] = 0;
-    size_t n = 0;
-    if (e.name == u"use") {
-      n = 1;
+    size_t n = 1;
+    const std::u16string& name = Name(e);
+    if (name == u"use") {
       const CXmlElement* referred = UseTarget(e);
       if (referred && !Hidden(*referred)) {
         const CXmlElement& target = *referred;
-        if (target.name == u"symbol" || target.name == u"svg") {
+        if (Name(target) == u"symbol" || Name(target) == u"svg") {
           const auto inner = childrenCounted_.find(&target);
           const size_t children =
               inner != childrenCounted_.end() ? inner->second : DrawnCount(target.FirstChild());
           childrenCounted_[&target] = children;
           n = AddCapped(n, children);
-        } else if (!DrawnOnlyByReference(target.name)) {
+        } else {
           n = AddCapped(n, ElementCount(target));
         }
       }
-    } else if (!DrawnOnlyByReference(e.name)) {
-      n = AddCapped(1, DrawnCount(e.FirstChild()));
+    } else if (name == u"switch") {
+      if (const CXmlElement* chosen = Chosen(e)) n = AddCapped(n, ElementCount(*chosen));
+    } else if (IsContainer(name)) {
+      n = AddCapped(n, DrawnCount(e.FirstChild()));
     }
     counted_[&e] = n;
     return n;
@@ -252,13 +348,14 @@ class SvgImporter {
     return s.substr(b, e - b);
   }
 
+  void Walk(const CXmlElement* e) {
+    for (; e; e = e->NextSibling()) Visit(*e, false);
+  }
+
   void Visit(const CXmlElement& e, bool root) {
     if (Hidden(e)) return;
-    const std::u16string& n = e.name;
-    if (DrawnOnlyByReference(n)) return;
-    CQvObject* remembered = stack_.list.Tail();
-    if (n == u"line" || n == u"rect" || n == u"circle" || n == u"ellipse" || n == u"polygon" || n == u"polyline" ||
-        n == u"path") {
+    const std::u16string& n = Name(e);
+    if (IsShape(n)) {
       Shape(e);
       return;
     }
@@ -266,29 +363,48 @@ class SvgImporter {
       Use(e);
       return;
     }
-    if (n == u"g") {
-      std::u16string t;
-      if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
-    }
+    if (!IsContainer(n)) return;
+    CQvObject* remembered = stack_.list.Tail();
     bool entered = false;
-    if (n == u"svg" && !root) {
+    if (root) {
+      entered = EnterRoot(e);
+    } else {
+      ParseTransform(e);
       // A nested viewport: its viewBox fitted into its own box at x, y.
-      entered = PushViewport(e, nullptr);
-    } else if (n == u"svg") {
-      // The outermost viewport: its viewBox, or its size in pixels (a percentage of a
-      // window the file does not know gives none).
-      auto side = [this, &e](const char16_t* name) {
-        const CXmlElemAttr* a = e.FindAttr(name);
-        return a && a->value.find(u'%') == std::u16string::npos ? Length(e, name, 0) : 0.0;
-      };
-      const double width = side(u"width"), height = side(u"height");
-      entered = EnterViewport(e, width > 0 && height > 0, width, height);
+      if (n == u"svg") entered = PushViewport(e, nullptr);
     }
-    fontSizes_.push_back(FontSize(e));
-    Walk(e.FirstChild());
-    fontSizes_.pop_back();
+    Enter(e);
+    if (n == u"switch") {
+      if (const CXmlElement* chosen = Chosen(e)) Visit(*chosen, false);
+    } else {
+      Walk(e.FirstChild());
+    }
+    Leave();
     LeaveViewport(entered);
     PopTo(remembered);
+  }
+
+  // The element's own transform, pushed onto the stack.
+  void ParseTransform(const CXmlElement& e) {
+    std::u16string t;
+    if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
+  }
+
+  // The outermost viewport: user units are pixels, 96 to the inch, turned into
+  // millimetres; within that the svg element's transform, and within that its viewBox
+  // fitted into its size. Its size in pixels is the viewport percentages count in (a
+  // percentage of a window the file does not know gives none).
+  bool EnterRoot(const CXmlElement& e) {
+    stack_.Push(kSvgPixelMm, 0, 0, kSvgPixelMm, 0, 0, 3);
+    ParseTransform(e);
+    double m[6];
+    if (SvgViewportMap(e, FontSize(e), m)) stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6);
+    auto side = [this, &e](const char16_t* name) {
+      const CXmlElemAttr* a = e.FindAttr(name);
+      return a && a->value.find(u'%') == std::u16string::npos ? Length(e, name, 0) : 0.0;
+    };
+    const double width = side(u"width"), height = side(u"height");
+    return EnterViewport(e, width > 0 && height > 0, width, height);
   }
 
   // An svg (or a symbol drawn by a use) as a viewport of the user units around it:
@@ -343,8 +459,7 @@ class SvgImporter {
 
   // The element a use refers to by its href ("#id"), or none.
   const CXmlElement* UseTarget(const CXmlElement& use) const {
-    const CXmlElemAttr* href = use.FindAttr(u"href");
-    if (!href) href = use.FindAttr(u"xlink:href");
+    const CXmlElemAttr* href = names_.Href(use);
     if (!href || href->value.size() < 2 || href->value[0] != u'#') return nullptr;
     const auto found = ids_.find(href->value.substr(1));
     return found == ids_.end() ? nullptr : found->second;
@@ -360,23 +475,25 @@ class SvgImporter {
     if (std::find(using_.begin(), using_.end(), &e) != using_.end() || using_.size() >= kSvgMaxUseDepth) return;
     if (Hidden(target)) return;
     CQvObject* remembered = stack_.list.Tail();
-    std::u16string t;
-    if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
+    ParseTransform(e);
     const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
     if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
     using_.push_back(&e);
     // What a use draws inherits from the use, not from where it stands in the file.
-    fontSizes_.push_back(FontSize(e));
-    if (target.name == u"symbol" || target.name == u"svg") {
+    Enter(e);
+    const std::u16string& n = Name(target);
+    if (n == u"symbol" || n == u"svg") {
+      // An svg keeps its transform where a use draws it; a symbol has none.
+      if (n == u"svg") ParseTransform(target);
       const bool entered = PushViewport(target, &e);
-      fontSizes_.push_back(FontSize(target));
+      Enter(target);
       Walk(target.FirstChild());
-      fontSizes_.pop_back();
+      Leave();
       LeaveViewport(entered);
-    } else if (!DrawnOnlyByReference(target.name)) {
+    } else {
       Visit(target, false);
     }
-    fontSizes_.pop_back();
+    Leave();
     using_.pop_back();
     PopTo(remembered);
   }
@@ -394,7 +511,7 @@ class SvgImporter {
   // the attribute; em and % of the size it inherits), else the one it inherits.
   double FontSize(const CXmlElement& e) const {
     const double inherited = fontSizes_.empty() ? kSvgDefaultFontSize : fontSizes_.back();
-    SvgDisplay given;
+    SvgDeclared given;
     if (const CXmlElemAttr* a = e.FindAttr(u"font-size")) given = {true, false, Trim(a->value)};
     if (const CXmlElemAttr* style = e.FindAttr(u"style")) ReadDeclaration(style->value, u"font-size", given);
     double v = 0;
@@ -422,6 +539,17 @@ class SvgImporter {
     return v * whole / 100;
   }
 
+  // A radius (rx, ry of an ellipse or a rectangle's corners) in user units; false when
+  // it is auto: absent, "auto", no number or negative, so that it takes the other's.
+  bool Radius(const CXmlElement& e, const char16_t* name, double& r) const {
+    const CXmlElemAttr* a = e.FindAttr(name);
+    double v = 0;
+    if (a == nullptr || a->value.size() >= kSvgMaxNumberText || !SvgUserLength(a->value, v, FontSize(e)) || v < 0)
+      return false;
+    r = Length(e, name, 0);
+    return std::isfinite(r);
+  }
+
   static bool Finite(std::initializer_list<double> values) {
     for (double v : values)
       if (!std::isfinite(v)) return false;
@@ -446,10 +574,10 @@ class SvgImporter {
   // ---- Shapes ------------------------------------------------------------------------
 
   void Shape(const CXmlElement& e) {
+    if (!Visible(e)) return;
     CQvObject* remembered = stack_.list.Tail();
-    std::u16string t;
-    if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
-    const std::u16string& n = e.name;
+    ParseTransform(e);
+    const std::u16string& n = Name(e);
     if (n == u"line")
       Line(e);
     else if (n == u"rect")
@@ -486,7 +614,8 @@ class SvgImporter {
   }
 
   void Circle(const CXmlElement& e) {
-    const double cx = Length(e, u"cx", 0), cy = Length(e, u"cy", 0), r = Length(e, u"r", 1);
+    // Without a radius there is no circle.
+    const double cx = Length(e, u"cx", 0), cy = Length(e, u"cy", 0), r = Length(e, u"r", 0);
     double m[6];
     Matrix(m);
     if (r > 0 && std::isfinite(r) && !SvgIsSimilarity(m)) {
@@ -501,7 +630,12 @@ class SvgImporter {
 
   void Ellipse(const CXmlElement& e) {
     const double cx = Length(e, u"cx", 0), cy = Length(e, u"cy", 0);
-    const double rx = Length(e, u"rx", 1), ry = Length(e, u"ry", 1);
+    // A radius that is auto takes the other's; with both auto there is no ellipse.
+    double rx = 0, ry = 0;
+    const bool hasRx = Radius(e, u"rx", rx), hasRy = Radius(e, u"ry", ry);
+    if (!hasRx && !hasRy) return;
+    if (!hasRx) rx = ry;
+    if (!hasRy) ry = rx;
     double m[6];
     Matrix(m);
     if (rx > 0 && ry > 0 && std::isfinite(rx) && std::isfinite(ry) && !SvgIsSimilarity(m)) {
@@ -521,12 +655,12 @@ class SvgImporter {
   // radius, when it has one, from the mapped point one radius right of the centre.
   void Rect(const CXmlElement& e) {
     const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
-    const double w = Length(e, u"width", 1), h = Length(e, u"height", 1);
-    const CXmlElemAttr* rxAttr = e.FindAttr(u"rx");
-    const CXmlElemAttr* ryAttr = e.FindAttr(u"ry");
-    double rx = Length(e, u"rx", 0), ry = Length(e, u"ry", 0);
-    if (!rxAttr) rx = ry;
-    if (!ryAttr) ry = rx;
+    // Without a width or a height there is no rectangle.
+    const double w = Length(e, u"width", 0), h = Length(e, u"height", 0);
+    double rx = 0, ry = 0;
+    const bool hasRx = Radius(e, u"rx", rx), hasRy = Radius(e, u"ry", ry);
+    if (!hasRx) rx = ry;
+    if (!hasRy) ry = rx;
     double r = rx > 0 || ry > 0 ? std::min(rx, ry) : 0.0;
     if (!Finite({x, y, w, h, r}) || !(w > 0) || !(h > 0)) return;
     // A radius beyond half the shorter side is cut to it, as SVG viewers draw it.
@@ -546,16 +680,19 @@ class SvgImporter {
     Mark(rect);
   }
 
+  // The points are read up to the first that is no number, and a coordinate left
+  // without its pair is dropped: SVG draws a faulty list up to its fault.
   void Polyline(const CXmlElement& e, bool closed) {
     CStrWordList words;
     e.GetAttrWords(u"points", words);
     std::vector<double> values;
-    for (CStrWord* w = words.First(); w && values.size() < 2 * kSvgMaxPoints; w = CStrWordList::Next(w))
-      values.push_back(CQvStr::ToDouble(w->word.substr(0, 254)));
+    for (CStrWord* w = words.First(); w && values.size() < 2 * kSvgMaxPoints; w = CStrWordList::Next(w)) {
+      const double v = w->key == 1 ? CQvStr::ToDouble(w->word.substr(0, 254)) : NAN;
+      if (!std::isfinite(v)) break;
+      values.push_back(v);
+    }
     const size_t points = values.size() / 2;
-    if (values.size() % 2 != 0 || points < (closed ? 3u : 2u)) return;
-    for (double v : values)
-      if (!std::isfinite(v)) return;
+    if (points < 2) return;
     GXHANDLE p = gxBlockAddPolyline(block_, 0, closed ? 1 : 0, 0);
     if (p == nullptr) return;
     for (size_t i = 0; i < points; ++i) {
@@ -694,39 +831,45 @@ class SvgImporter {
     lastRan_ = u'Z';
   }
 
-  void Dispatch(char16_t letter) {
+  // A command letter; false for a letter that is no command, or one that comes where
+  // the path cannot take it (anything but a move first).
+  bool Dispatch(char16_t letter) {
     const char16_t upper = letter >= u'a' && letter <= u'z' ? static_cast<char16_t>(letter - 32) : letter;
+    if (lastRan_ == 0 && upper != u'M') return false;
     if (upper == u'Z') {
       CloseSubpath();
-      return;
-    }
-    if (ValueCount(upper) < 0) {
+      // Numbers after a close-path are a fault: no command takes them.
       active_ = 0;
-      return;
+      return true;
     }
+    if (ValueCount(upper) < 0) return false;
     active_ = upper;
     relative_ = letter != upper;
+    waiting_ = true;
+    return true;
   }
 
+  // The path data is drawn up to its first fault, as SVG draws it: a letter that is no
+  // command (a lone e too), numbers where no command takes them, a command given fewer
+  // numbers than it needs before the next letter, an arc flag other than 0 or 1.
   void BuildPath(CStrWordList& words) {
     cur_ = start_ = ctrl_ = {0, 0};
     active_ = 0;
     lastRan_ = 0;
+    waiting_ = false;
     double values[7];
     int count = 0;
     for (CStrWord* w = words.First(); w; w = CStrWordList::Next(w)) {
       const std::u16string text = w->word.substr(0, 126);
       if (w->key == 2) {
-        // A lone e between numbers is no command.
-        if (text == u"e" || text == u"E") continue;
-        count = 0;
-        active_ = 0;
-        Dispatch(text[0]);
-        // Letters after a close-path letter in the same word run one by one.
-        for (size_t i = 1; i < text.size() && (text[i - 1] == u'z' || text[i - 1] == u'Z'); ++i) Dispatch(text[i]);
+        // Letters in one word ("zM") are commands one after the other.
+        for (char16_t letter : text) {
+          if (active_ != 0 && (waiting_ || count > 0)) return;
+          if (!Dispatch(letter)) return;
+        }
         continue;
       }
-      if (active_ == 0) continue;
+      if (active_ == 0) return;
       // An arc's two flags are single digits that need no separator ("a5 5 0 1010 0"
       // is flags 1 and 0, then x 10), so a flag takes one digit and leaves the rest.
       std::u16string_view rest = text;
@@ -735,21 +878,25 @@ class SvgImporter {
         const bool flag = active_ == u'A' && (count == 3 || count == 4);
         if (flag && rest.size() > 1 && (rest[0] == u'0' || rest[0] == u'1')) value = rest.substr(0, 1);
         rest.remove_prefix(value.size());
-        values[count++] = CQvStr::ToDouble(std::u16string(value));
+        const double v = CQvStr::ToDouble(std::u16string(value));
+        if (!std::isfinite(v) || (flag && v != 0 && v != 1)) return;
+        values[count++] = v;
         if (count < ValueCount(active_)) continue;
         count = 0;
-        bool finite = true;
-        for (int i = 0; i < ValueCount(active_); ++i) finite = finite && std::isfinite(values[i]);
-        if (finite) Run(active_, relative_, values);
+        waiting_ = false;
+        Run(active_, relative_, values);
       }
     }
   }
 
   GXHANDLE block_;
+  SvgNames names_;
+  std::vector<std::string> languages_;  // the user's, that switch elements choose by
   std::unordered_map<std::u16string, const CXmlElement*> ids_;
   std::vector<SvgSheetRule> sheet_;
   std::vector<SvgPt> viewports_;  // the user-unit size inside each viewport entered
   std::vector<double> fontSizes_;  // the font size each element being walked passes on
+  std::vector<bool> visible_;      // and the visibility
   std::vector<const CXmlElement*> using_;  // the uses being drawn, outermost first
   std::unordered_map<const CXmlElement*, size_t> counted_;          // ElementCount's answers
   std::unordered_map<const CXmlElement*, size_t> childrenCounted_;  // a symbol's or svg's contents
@@ -760,6 +907,7 @@ class SvgImporter {
   char16_t active_ = 0;
   char16_t lastRan_ = 0;
   bool relative_ = false;
+  bool waiting_ = false;  // the active command has had no numbers since its letter
 };
 
 }  // namespace
@@ -860,8 +1008,15 @@ bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
     return false;
   }
   SvgImporter importer(nullptr);
-  importer.IndexIds(reader.FirstRoot());
-  if (importer.DrawnCount(reader.FirstRoot()) > kSvgMaxDrawn) {
+  importer.Read(reader.FirstRoot());
+  // As SVG viewers do, a file whose outermost element is not an SVG svg element is
+  // refused: it is some other XML, or SVG under a namespace it does not declare.
+  const CXmlElement* root = reader.FirstRoot();
+  if (root == nullptr || importer.Name(*root) != u"svg") {
+    if (error) *error = "the file's outermost element is not an SVG svg element";
+    return false;
+  }
+  if (importer.RootCount(*root) > kSvgMaxDrawn) {
     // Every element counts towards the limit, not only the copies uses draw.
     if (error)
       *error = "the file has more than " + std::to_string(kSvgMaxDrawn) +
@@ -874,15 +1029,7 @@ bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
   }
   GXHANDLE block = gxDrwGetFirstObject(drawing, 10);
   importer.SetBlock(block);
-  const CXmlElement* root = nullptr;
-  for (const CXmlElement* e = reader.FirstRoot(); e; e = e->NextSibling()) {
-    if (e->name != u"svg") continue;
-    root = e;
-    double m[6];
-    if (SvgViewportMap(*e, m)) importer.SetViewport(m);
-    break;
-  }
-  importer.Walk(reader.FirstRoot(), root);
+  importer.DrawRoot(*root);
   if (gxBlockGetFirstEnt(block)) {
     gxBlockSelectEnt(block, nullptr, 1);
     gxBlockSelMirror(block, 0, 0, 100, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,12 +21,14 @@ using Points = std::vector<std::pair<double, double>>;
 
 class SvgImportTest : public plugtest::EngineTest {
  protected:
+  // The body on a page of 100 mm whose user unit is the millimetre.
   void Import(const std::string& body) {
     std::string error;
-    ASSERT_TRUE(SvgImportFile(WriteFile("<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>", ".svg").c_str(),
-                              drawing, &error))
+    ASSERT_TRUE(SvgImportFile(WriteFile(std::string(kPage) + body + "</svg>", ".svg").c_str(), drawing, &error))
         << error;
   }
+  static constexpr const char* kPage =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\">";
   std::vector<int> Types() {
     std::vector<int> out;
     for (GXHANDLE e : Entities()) out.push_back(gxPropGetInt(e, 5030));
@@ -66,16 +69,16 @@ TEST_F(SvgImportTest, ShapesComeInWithYFlipped) {
   ASSERT_EQ(Types(), (std::vector<int>{101}));
   ExpectNear(LineEnds(Entities()[0]), {{0, 0}, {10, -20}});
 
-  Import("<circle></circle><circle r=\"0\"/><circle/><ellipse cx=\"1\" cy=\"2\" rx=\"3\" ry=\"4\"/>");
+  Import("<circle r=\"2\"></circle><circle r=\"0\"/><ellipse cx=\"1\" cy=\"2\" rx=\"3\" ry=\"4\"/>");
   ASSERT_EQ(Types(), (std::vector<int>{103, 109}));
-  EXPECT_DOUBLE_EQ(gxPropGetFloat(Entities()[0], 5204), 1.0);
+  EXPECT_NEAR(gxPropGetFloat(Entities()[0], 5204), 2.0, 1e-12);
 
-  Import("<polygon points=\"0,0 1,1\"/><polyline points=\"0 0 1 1 2\"/><polyline points=\"0,0 10,0 10,10\"/>");
+  Import("<polyline points=\"0,0 10,0 10,10\"/>");
   ASSERT_EQ(Types(), (std::vector<int>{102}));
   ExpectNear(Vertices(Entities()[0]), {{0, 0}, {10, 0}, {10, -10}});
 
-  // Lengths with units are in user units (the pixel, 96 to the inch); a percentage has
-  // no box to be a part of here and keeps its number.
+  // Lengths with units are in user units (the pixel, 96 to the inch, of the user
+  // space); a percentage is a part of the page's 100.
   Import("<line x1=\"10mm\" y1=\"5px\" x2=\"50%\" y2=\"0.5in\"/>");
   ExpectNear(LineEnds(Entities()[0]), {{10 * 96 / 25.4, -5}, {50, -48}});
 }
@@ -127,13 +130,16 @@ TEST_F(SvgImportTest, GroupTransformsApplyToTheirShapesOnly) {
   Import("<g transform=\"translate(10,0)\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/></g>"
          "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/>"
          "<a transform=\"translate(10,0)\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/></a>"
+         "<switch transform=\"translate(0,5)\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/></switch>"
          "<defs><line x1=\"0\" y1=\"5\" x2=\"1\" y2=\"5\" transform=\"scale(2)\"/></defs>");
-  // The defs' line is drawn only where a use refers to it.
+  // A link and a switch are groups: their transforms move what they hold. The defs'
+  // line is drawn only where a use refers to it.
   const auto all = Entities();
-  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(all.size(), 4u);
   ExpectNear(LineEnds(all[0]), {{10, 0}, {11, 0}});
   ExpectNear(LineEnds(all[1]), {{0, 0}, {1, 0}});
-  ExpectNear(LineEnds(all[2]), {{0, 0}, {1, 0}});
+  ExpectNear(LineEnds(all[2]), {{10, 0}, {11, 0}});
+  ExpectNear(LineEnds(all[3]), {{0, -5}, {1, -5}});
 }
 
 TEST(SvgTransform, FunctionsAndTheirOrder) {
@@ -333,16 +339,22 @@ TEST_F(SvgImportTest, TheViewBoxFillsTheSizeInMillimetres) {
       {"width=\"400px\" height=\"200px\" viewBox=\"0 0 200 100\"", {{0, 0}, {400 * px, -200 * px}}},
       // Without a viewBox the user unit is the pixel of a size in real units.
       {"width=\"100mm\" height=\"50mm\"", {{0, 0}, {200 * px, -100 * px}}},
-      // A size without a unit is in pixels, as px is; without any size the coordinates
-      // stand as drawing units.
+      // A size without a unit is in pixels, as px is; without any size the user unit is
+      // the pixel all the same, so that a file comes in at one size whether its root
+      // gives one or not.
       {"width=\"400\" height=\"200\" viewBox=\"0 0 200 100\"", {{0, 0}, {400 * px, -200 * px}}},
       {"width=\"400\" height=\"200\"", {{0, 0}, {200 * px, -100 * px}}},
       {"width=\"300\" height=\"150px\" viewBox=\"0 0 200 100\"", {{0, 0}, {300 * px, -150 * px}}},
-      {"", {{0, 0}, {200, -100}}},
-      // The missing size follows the viewBox's proportions; the viewBox's origin
-      // goes to the viewport's.
+      {"", {{0, 0}, {200 * px, -100 * px}}},
+      // A size in em counts in the root's font size, 12 pixels unless it gives one.
+      {"width=\"2em\" height=\"1em\" font-size=\"20\" viewBox=\"0 0 200 100\"", {{0, 0}, {40 * px, -20 * px}}},
+      // The missing size follows the viewBox's proportions, and without any size the
+      // viewBox is as many pixels; the viewBox's origin goes to the viewport's.
       {"width=\"100mm\" viewBox=\"-20 10 200 100\"", {{10, 5}, {110, -45}}},
-      {"viewBox=\"-20 10 200 100\"", {{20, 10}, {220, -90}}},
+      {"viewBox=\"-20 10 200 100\"", {{20 * px, 10 * px}, {220 * px, -90 * px}}},
+      // The root's transform moves the viewport, in pixels.
+      {"width=\"100mm\" height=\"50mm\" viewBox=\"0 0 200 100\" transform=\"translate(10 0)\"",
+       {{10 * px, 0}, {100 + 10 * px, -50}}},
       // Fitted whole and centred, unless told otherwise.
       {"width=\"100mm\" height=\"100mm\" viewBox=\"0 0 200 100\"", {{0, -25}, {100, -75}}},
       {"width=\"100mm\" height=\"100mm\" viewBox=\"0 0 200 100\" preserveAspectRatio=\"xMinYMin\"",
@@ -353,8 +365,9 @@ TEST_F(SvgImportTest, TheViewBoxFillsTheSizeInMillimetres) {
        {{0, 0}, {100, -100}}},
       {"width=\"100mm\" height=\"100mm\" viewBox=\"0 0 200 100\" preserveAspectRatio=\"xMidYMid slice\"",
        {{-50, 0}, {150, -100}}},
-      // Sizes and viewBoxes that mean nothing here are left out.
-      {"width=\"50%\" height=\"2em\" viewBox=\"0 0 200 100\"", {{0, 0}, {200, -100}}},
+      // Sizes and viewBoxes that mean nothing here are left out: the width in percent
+      // follows the height of 2em, 24 pixels, in the viewBox's proportions.
+      {"width=\"50%\" height=\"2em\" viewBox=\"0 0 200 100\"", {{0, 0}, {48 * px, -24 * px}}},
       {"width=\"100mm\" height=\"50mm\" viewBox=\"0 0 0 100\"", {{0, 0}, {200 * px, -100 * px}}},
       {"width=\"100mm\" height=\"50mm\" viewBox=\"0 0 200\"", {{0, 0}, {200 * px, -100 * px}}},
   };
@@ -493,7 +506,8 @@ TEST_F(SvgImportTest, ArcsTransformsAndUnitsAsLibrsvgDrawsThem) {
 
 // Where librsvg places each named element of a file, in millimetres (x1 y1 x2 y2, y
 // down), without the stroke: its geometry at 96 dots to the inch, the pixel of the
-// SVG rules that lengths with units are converted by. Empty when librsvg is missing.
+// SVG rules that lengths with units are converted by, in the file's own size (its
+// viewBox in pixels, or its drawing's, when it gives none). Empty when librsvg is missing.
 std::vector<std::vector<double>> RsvgGeometry(const std::string& path, const std::vector<std::string>& ids) {
   std::string script = "/usr/bin/python3 -c \"import sys, gi\n"
                        "gi.require_version('Rsvg', '2.0')\n"
@@ -501,8 +515,12 @@ std::vector<std::vector<double>> RsvgGeometry(const std::string& path, const std
                        "h = Rsvg.Handle.new_from_file(sys.argv[1])\n"
                        "h.set_dpi(96)\n"
                        "d = h.get_intrinsic_size_in_pixels()\n"
+                       "w, hh = d.out_width, d.out_height\n"
+                       "if not d[0]:\n"
+                       "  d = h.get_dimensions()\n"
+                       "  w, hh = d.width, d.height\n"
                        "v = Rsvg.Rectangle()\n"
-                       "v.x, v.y, v.width, v.height = 0, 0, d.out_width, d.out_height\n"
+                       "v.x, v.y, v.width, v.height = 0, 0, w, hh\n"
                        "mm = 25.4 / 96\n"
                        "for i in sys.argv[2:]:\n"
                        "  ok, ink, r = h.get_geometry_for_layer('#' + i, v)\n"
@@ -686,6 +704,292 @@ TEST_F(SvgImportTest, UsesOfUsesAreDrawnUpToALimitAndAFileBeyondItIsRefused) {
   EXPECT_FALSE(SvgImportFile(path.c_str(), drawing, &error));
   EXPECT_EQ(error, "the file has more than 1000000 elements, each copy drawn through a use counted as one");
   EXPECT_EQ(Entities().size(), 1000u) << "the drawing is kept";
+}
+
+// ---- Whether and where shapes are drawn, against librsvg's painting --------------------
+
+// The pixels (column, row; the file's y down) to which librsvg gives any ink when it
+// paints the file at `k` pixels to the millimetre; false when librsvg is not installed.
+bool RsvgPaintedPixels(const std::string& path, int k, std::vector<std::pair<int, int>>& pixels) {
+  const std::string script = "/usr/bin/python3 -c \"import sys, gi, numpy\n"
+                             "gi.require_version('Rsvg', '2.0')\n"
+                             "gi.require_version('GdkPixbuf', '2.0')\n"
+                             "from gi.repository import Rsvg, GdkPixbuf\n"
+                             "h = Rsvg.Handle.new_from_file(sys.argv[1])\n"
+                             "h.set_dpi(25.4 * " +
+                             std::to_string(k) +
+                             ")\n"
+                             "p = h.get_pixbuf()\n"
+                             "w, r, c = p.get_width(), p.get_rowstride(), p.get_n_channels()\n"
+                             "a = numpy.frombuffer(p.get_pixels(), numpy.uint8)[:r * p.get_height()]\n"
+                             "a = a.reshape(p.get_height(), r)[:, :w * c].reshape(p.get_height(), w, c)[:, :, 3]\n"
+                             "y, x = numpy.nonzero(a)\n"
+                             "print('painted', len(x))\n"
+                             "sys.stdout.write(''.join('%d %d\\\\n' % q for q in zip(x, y)))\" " +
+                             path + " 2>/dev/null";
+  pixels.clear();
+  FILE* p = popen(script.c_str(), "r");
+  if (p == nullptr) return false;
+  long n = -1;
+  const bool ok = std::fscanf(p, "painted %ld", &n) == 1;
+  int x, y;
+  while (ok && std::fscanf(p, "%d %d", &x, &y) == 2) pixels.emplace_back(x, y);
+  pclose(p);
+  return ok && n == static_cast<long>(pixels.size());
+}
+
+// The drawing's entities as segments in the file's millimetres (y down), curves as
+// the engine exports them.
+std::vector<std::pair<Points::value_type, Points::value_type>> Segments(const std::vector<GXHANDLE>& entities) {
+  std::vector<std::pair<Points::value_type, Points::value_type>> out;
+  for (GXHANDLE e : entities) {
+    gxExpEntity(e, 1);
+    while (gxExpGetPline(0) > 0) {
+      Points pts;
+      double x, y;
+      while (gxExpGetVertex(&x, &y)) pts.emplace_back(x, -y);
+      for (size_t i = 0; i + 1 < pts.size(); ++i) out.emplace_back(pts[i], pts[i + 1]);
+      if (pts.size() == 1) out.emplace_back(pts[0], pts[0]);
+    }
+  }
+  return out;
+}
+
+double DistanceToSegment(double px, double py, const Points::value_type& a, const Points::value_type& b) {
+  const double dx = b.first - a.first, dy = b.second - a.second, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((px - a.first) * dx + (py - a.second) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(px - (a.first + t * dx), py - (a.second + t * dy));
+}
+
+// The drawing holds what librsvg paints of the file at k pixels to the millimetre:
+// every pixel it inks lies on an entity, and every entity runs over inked pixels, each
+// within a pixel and a half (the thin stroke and its antialiased edge). Skipped, with
+// false, when librsvg is not installed.
+bool ExpectDrawnWhereLibrsvgPaints(const std::string& path, const std::vector<GXHANDLE>& entities, int k = 5) {
+  std::vector<std::pair<int, int>> pixels;
+  if (!RsvgPaintedPixels(path, k, pixels)) return false;
+  const double tol = 1.5 / k;
+  const auto segments = Segments(entities);
+  std::vector<std::string> stray, missing;
+  for (const auto& [i, j] : pixels) {
+    const double x = (i + 0.5) / k, y = (j + 0.5) / k;
+    bool near = false;
+    for (const auto& [a, b] : segments)
+      if ((near = DistanceToSegment(x, y, a, b) <= tol)) break;
+    if (!near) stray.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+  }
+  std::set<std::pair<int, int>> inked(pixels.begin(), pixels.end());
+  for (const auto& [a, b] : segments) {
+    const double length = std::hypot(b.first - a.first, b.second - a.second);
+    const int steps = std::max(1, static_cast<int>(length * k * 4));
+    for (int s = 0; s <= steps; ++s) {
+      const double x = a.first + (b.first - a.first) * s / steps, y = a.second + (b.second - a.second) * s / steps;
+      bool near = false;
+      for (int i = static_cast<int>(x * k) - 2; i <= static_cast<int>(x * k) + 2 && !near; ++i)
+        for (int j = static_cast<int>(y * k) - 2; j <= static_cast<int>(y * k) + 2 && !near; ++j)
+          near = inked.count({i, j}) && std::hypot((i + 0.5) / k - x, (j + 0.5) / k - y) <= tol;
+      if (!near) {
+        missing.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        break;
+      }
+    }
+  }
+  auto some = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (size_t i = 0; i < v.size() && i < 8; ++i) out += v[i] + " ";
+    return out;
+  };
+  EXPECT_TRUE(stray.empty()) << stray.size() << " pixels librsvg inks off every entity, e.g. " << some(stray);
+  EXPECT_TRUE(missing.empty()) << missing.size() << " entities run where librsvg inks nothing, e.g. at "
+                               << some(missing);
+  return true;
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (had_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// Shapes without a size, transforms on links, switches and nested viewports, the child
+// a switch chooses (by the user's language too), visibility and display, children of
+// elements that are no groups, and path data up to its first fault: drawn where, and
+// only where, librsvg paints them.
+TEST_F(SvgImportTest, WhatIsDrawnAndWhereAsLibrsvgPaintsIt) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/drawn_or_not.svg";
+  struct Case {
+    const char* language;
+    double switchY;  // where the switch by language draws its line
+  };
+  for (const Case& c : {Case{"zh_CN", 27}, Case{"de_DE.UTF-8", 28}, Case{"ja", 29}}) {
+    SCOPED_TRACE(c.language);
+    ScopedEnv language("LANGUAGE", c.language);
+    std::string error;
+    ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+    // Worked by hand: two ellipses, the rounded rectangle and the two-point polygon;
+    // the lines of the link, the switch and the viewport; one line of each switch that
+    // draws and the two conditional lines outside a switch; the six visible lines; the
+    // displayed one; the line that holds a line; and the six paths that draw up to
+    // their faults.
+    std::vector<int> want = {109, 109, 118, 102};
+    want.insert(want.end(), 3 + 2 + 2 + 6 + 1 + 1, 101);
+    want.insert(want.end(), 6, 160);
+    ASSERT_EQ(Types(), want);
+    const auto all = Entities();
+    ExpectNear(LineEnds(all[4]), {{10, -16}, {18, -16}});
+    ExpectNear(LineEnds(all[6]), {{55, -16}, {65, -16}});
+    ExpectNear(LineEnds(all[8]), {{20, -c.switchY}, {30, -c.switchY}});
+    EXPECT_NEAR(gxPropGetFloat(all[2], 5377), 2, 1e-9) << "the corner radius auto takes ry";
+    if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
+  }
+}
+
+// SVG under a prefix of its own is read by its namespace: prefixed, unprefixed without
+// a namespace, and references through any prefix of XLink; elements of other namespaces,
+// and all they hold, are not drawn.
+TEST_F(SvgImportTest, PrefixedSvgAsLibrsvgPaintsIt) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/prefixed_namespace.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{101, 103, 118, 101, 101}));
+  ExpectNear(LineEnds(Entities()[4]), {{30, -40}, {50, -40}});
+  if (!ExpectDrawnWhereLibrsvgPaints(path, Entities())) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+}
+
+// Whether librsvg reads a file as SVG at all; -1 when librsvg is not installed.
+int RsvgReads(const std::string& path) {
+  const std::string script = "/usr/bin/python3 -c \"import sys, gi\n"
+                             "gi.require_version('Rsvg', '2.0')\n"
+                             "from gi.repository import Rsvg\n"
+                             "try:\n"
+                             "  Rsvg.Handle.new_from_file(sys.argv[1])\n"
+                             "  print(1)\n"
+                             "except Exception:\n"
+                             "  print(0)\" " +
+                             path + " 2>/dev/null";
+  int read = -1;
+  if (FILE* p = popen(script.c_str(), "r")) {
+    if (std::fscanf(p, "%d", &read) != 1) read = -1;
+    pclose(p);
+  }
+  return read;
+}
+
+// A file whose outermost element is not SVG's svg is refused with its reason and the
+// drawing kept, as librsvg refuses it; SVG without a namespace, or declared through an
+// entity of its document type, is read.
+TEST_F(SvgImportTest, AFileThatIsNoSvgIsRefusedAsLibrsvgRefusesIt) {
+  struct Case {
+    const char* text;
+    bool read;
+  };
+  const Case cases[] = {
+      {"<svg xmlns=\"http://example.org/other\"><line x2=\"1\"/></svg>", false},
+      {"<html><svg xmlns=\"http://www.w3.org/2000/svg\"><line x2=\"1\"/></svg></html>", false},
+      {"<svg:svg width=\"10\"><svg:line x2=\"1\"/></svg:svg>", false},
+      {"<?xml version=\"1.0\"?><!-- nothing -->", false},
+      {"<svg><line x2=\"1\"/></svg>", true},
+      {"<!DOCTYPE svg [\n<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n]>\n"
+       "<svg xmlns=\"&ns_svg;\"><line x2=\"1\"/></svg>",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    gxDrwNew(drawing, u"kept", nullptr);
+    gxBlockAddLine(Model(), 0, 0, 5, 5);
+    const std::u16string file = WriteFile(c.text, ".svg");
+    std::string error;
+    EXPECT_EQ(SvgImportFile(file.c_str(), drawing, &error), c.read) << error;
+    if (c.read) {
+      EXPECT_EQ(Types(), std::vector<int>{101});
+      EXPECT_NEAR(gxPropGetFloat(Entities()[0], 5134), 25.4 / 96, 1e-12) << "the file's line, one pixel long";
+    } else {
+      EXPECT_EQ(error, "the file's outermost element is not an SVG svg element");
+      EXPECT_EQ(gxPropGetFloat(Entities().at(0), 5134), 5.0) << "the drawing is kept";
+    }
+    const int rsvg = RsvgReads(std::string(file.begin(), file.end()));
+    if (rsvg >= 0) {
+      EXPECT_EQ(rsvg == 1, c.read) << "librsvg";
+    }
+  }
+}
+
+// Without a width and a height on the root the user unit is the pixel, as with them:
+// a line of 100 is 100 pixels and a rectangle 10mm wide is 10 mm wide, whatever the
+// root gives; a viewBox alone is as many pixels. Each as librsvg places it.
+TEST_F(SvgImportTest, UserUnitsArePixelsWithOrWithoutARootSizeAsLibrsvgPlacesThem) {
+  struct Case {
+    const char* root;
+    double lineMm, rectMm;  // the line's length and the rectangle's width, 0 for not worked by hand
+  };
+  const double px = 25.4 / 96;
+  const Case cases[] = {
+      {"", 100 * px, 10},
+      {"width=\"300\" height=\"300\"", 100 * px, 10},
+      {"width=\"300mm\" height=\"200mm\"", 100 * px, 10},
+      {"width=\"100mm\"", 100 * px, 10},
+      {"viewBox=\"-20 10 200 100\"", 100 * px, 10},
+      {"width=\"2em\" height=\"1em\" viewBox=\"0 0 200 100\"", 100 * 0.12 * px, 10 * 0.12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    const std::u16string file =
+        WriteFile(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + c.root +
+                      "><line id=\"line\" x1=\"0\" y1=\"0\" x2=\"100\" y2=\"0\"/>"
+                      "<rect id=\"rect\" x=\"0\" y=\"10\" width=\"10mm\" height=\"5mm\"/></svg>",
+                  ".svg");
+    std::string error;
+    ASSERT_TRUE(SvgImportFile(file.c_str(), drawing, &error)) << error;
+    ASSERT_EQ(Types(), (std::vector<int>{101, 118}));
+    const auto all = Entities();
+    EXPECT_NEAR(gxPropGetFloat(all[0], 5134) - gxPropGetFloat(all[0], 5131), c.lineMm, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(all[1], 5374), c.rectMm, 1e-9);
+    const auto rsvg = RsvgGeometry(std::string(file.begin(), file.end()), {"line", "rect"});
+    if (rsvg.empty()) continue;
+    ExpectSameBox({all[0]}, rsvg[0]);
+    ExpectSameBox({all[1]}, rsvg[1]);
+  }
+}
+
+// A point list is drawn up to its first fault, as SVG 2 and the browsers draw it: a
+// coordinate left without its pair, or a word that is no number, ends it. (librsvg 2.54
+// draws no such list at all.) A polygon of two points is its segment closed.
+TEST_F(SvgImportTest, PointListsAreDrawnUpToTheirFirstFault) {
+  struct Case {
+    const char* shape;
+    Points vertices;  // after the flip; none for nothing drawn
+  };
+  const Case cases[] = {
+      {"<polyline points=\"0,0 10,0 10,10 20\"/>", {{0, 0}, {10, 0}, {10, -10}}},
+      {"<polyline points=\"0,0 10,0 x 20,20\"/>", {{0, 0}, {10, 0}}},
+      {"<polyline points=\"0,0 10,0 1e999,5 20,20\"/>", {{0, 0}, {10, 0}}},
+      {"<polyline points=\"0,0 10\"/>", {}},
+      {"<polygon points=\"0,0 10,0 5\"/>", {{0, 0}, {10, 0}}},
+      {"<polygon points=\"0,0 10,0 10,10\"/>", {{0, 0}, {10, 0}, {10, -10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    Import(c.shape);
+    if (c.vertices.empty()) {
+      EXPECT_TRUE(Entities().empty());
+      continue;
+    }
+    ASSERT_EQ(Types(), std::vector<int>{102});
+    ExpectNear(Vertices(Entities()[0]), c.vertices);
+  }
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kPixelMm = 25.4 / 96;
-
 // The ASCII text of a value, cut where a number could no longer be read.
 std::string NarrowValue(const std::u16string& text) {
   std::string s;
@@ -60,7 +58,7 @@ struct SvgUnit {
   double mm;
 };
 // A number without a unit is in pixels, the user unit.
-const SvgUnit kSvgUnits[] = {{"", kPixelMm},       {"px", kPixelMm},   {"mm", 1.0},     {"cm", 10.0},
+const SvgUnit kSvgUnits[] = {{"", kSvgPixelMm},       {"px", kSvgPixelMm},   {"mm", 1.0},     {"cm", 10.0},
                              {"in", 25.4},         {"pt", 25.4 / 72},  {"pc", 25.4 / 6}};
 
 // The number of a length and its unit's millimetres: false for no finite number;
@@ -80,14 +78,6 @@ bool SplitLength(const std::u16string& text, double& value, double& unitMm, std:
 
 }  // namespace
 
-bool SvgLength(const std::u16string& text, double& millimetres, bool& absolute) {
-  double v = 0, unitMm = 0;
-  if (!SplitLength(text, v, unitMm) || !(v > 0) || unitMm == 0) return false;
-  millimetres = v * unitMm;
-  absolute = true;
-  return true;
-}
-
 bool SvgUserLength(const std::u16string& text, double& userUnits, double fontSize) {
   double v = 0, unitMm = 0;
   std::string unit;
@@ -98,7 +88,7 @@ bool SvgUserLength(const std::u16string& text, double& userUnits, double fontSiz
     return true;
   }
   // A percentage is the caller's to work out: its number stands.
-  userUnits = unitMm > 0 ? v * unitMm / kPixelMm : v;
+  userUnits = unitMm > 0 ? v * unitMm / kSvgPixelMm : v;
   return true;
 }
 
@@ -154,19 +144,17 @@ bool SvgViewBoxMap(const CXmlElement& svg, double width, double height, bool has
   return true;
 }
 
-bool SvgViewportMap(const CXmlElement& svg, double m[6]) {
+bool SvgViewportMap(const CXmlElement& svg, double fontSize, double m[6]) {
+  // A size of the outermost viewport: no window around it gives a percentage a meaning.
+  auto side = [fontSize](const std::u16string* text, double& px) {
+    double v = 0, unitMm = 0;
+    std::string unit;
+    if (!text || !SplitLength(*text, v, unitMm, &unit) || !(v > 0)) return false;
+    if (unitMm == 0 && unit != "em" && unit != "ex") return false;
+    return SvgUserLength(*text, px, fontSize);
+  };
   double width = 0, height = 0;
-  bool widthAbsolute = false, heightAbsolute = false;
-  const std::u16string* w = Attr(svg, u"width");
-  const std::u16string* h = Attr(svg, u"height");
-  const bool hasWidth = w && SvgLength(*w, width, widthAbsolute);
-  const bool hasHeight = h && SvgLength(*h, height, heightAbsolute);
-  if (!SvgViewBoxMap(svg, width, height, hasWidth, hasHeight, m)) {
-    // Without a viewBox the user unit is the pixel of a given size; without a size
-    // the coordinates stand as drawing units.
-    if (!hasWidth && !hasHeight) return false;
-    m[0] = m[3] = kPixelMm;
-    return true;
-  }
-  return !(m[0] == 1 && m[3] == 1 && m[4] == 0 && m[5] == 0);
+  const bool hasWidth = side(Attr(svg, u"width"), width);
+  const bool hasHeight = side(Attr(svg, u"height"), height);
+  return SvgViewBoxMap(svg, width, height, hasWidth, hasHeight, m);
 }

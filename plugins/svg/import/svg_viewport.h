@@ -6,10 +6,8 @@
 
 class CXmlElement;
 
-/// A length attribute: its number and unit turned into millimetres, `absolute` set
-/// (a number without a unit is in pixels, 96 to the inch, as px is). False for a
-/// value that is no positive number, or whose unit is relative (%, em, ex) or unknown.
-bool SvgLength(const std::u16string& text, double& millimetres, bool& absolute);
+/// Millimetres in a pixel, 96 to the inch: the user unit of the outermost viewport.
+constexpr double kSvgPixelMm = 25.4 / 96;
 /// The font size in user units where a file gives none, as librsvg takes it.
 constexpr double kSvgDefaultFontSize = 12.0;
 /// A length of an element (x, width, r...) in user units, the pixels: mm, cm, in, pt
@@ -25,9 +23,10 @@ bool SvgViewBoxSize(const CXmlElement& svg, double& width, double& height);
 bool SvgViewBoxMap(const CXmlElement& svg, double width, double height, bool hasWidth, bool hasHeight,
                    double m[6]);
 
-/// The map (a, b, c, d, e, f as in a transform matrix) from the element's user units
-/// to drawing units: its viewBox fitted into its width and height as its
-/// preserveAspectRatio says. A size without a unit counts in drawing units, as plain
-/// coordinates do; a size with an absolute unit is converted, and without a viewBox
-/// the user unit is then the pixel. False when the map leaves every point where it is.
-bool SvgViewportMap(const CXmlElement& svg, double m[6]);
+/// The map (a, b, c, d, e, f as in a transform matrix) from the outermost svg
+/// element's user units to pixels: its viewBox fitted into its width and height as its
+/// preserveAspectRatio says. A size is a length in an absolute unit (a number alone
+/// in pixels) or in em and ex of `fontSize`; a missing one, or a percentage, follows
+/// the viewBox. False, with the identity, without a usable viewBox: the user unit is
+/// then the pixel.
+bool SvgViewportMap(const CXmlElement& svg, double fontSize, double m[6]);
