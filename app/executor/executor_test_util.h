@@ -299,18 +299,20 @@ public:
 struct TNotice {
     std::string text, caption;
     int timeoutMs = 0;
+    EDeviceNoticeIcon icon = EDeviceNoticeIcon::Information;
 };
 
 /// Records the device message boxes while it lives.
 class NoticeRecorder {
 public:
     NoticeRecorder() {
-        SetDeviceNoticeHandler([this](const std::string& text, const std::string& caption, int timeoutMs) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            notices_.push_back({text, caption, timeoutMs});
-        });
+        SetDeviceNoticeIconHandler(
+            [this](const std::string& text, const std::string& caption, int timeoutMs, EDeviceNoticeIcon icon) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                notices_.push_back({text, caption, timeoutMs, icon});
+            });
     }
-    ~NoticeRecorder() { SetDeviceNoticeHandler(nullptr); }
+    ~NoticeRecorder() { SetDeviceNoticeIconHandler(nullptr); }
     std::vector<TNotice> Notices() {
         std::lock_guard<std::mutex> lock(mutex_);
         return notices_;

@@ -84,7 +84,7 @@ void CFlyScan2DMgr::Show(const std::string& text, bool warning) {
         m_sink(text, warning);
         return;
     }
-    ShowDeviceMessage(text, "Corvane", 0);
+    ShowDeviceMessage(text, "Corvane", 0, warning ? EDeviceNoticeIcon::Warning : EDeviceNoticeIcon::Information);
 }
 
 int CFlyScan2DMgr::OpenDevice(const NS_QOR_QFS2::TFlyScanPara& fly, const NS_QOR_QFS2::TLayersPara& layers,

@@ -374,8 +374,7 @@ TEST_F(Fly2DJob, AFailedPrepareNeverFliesThePreviousPlan) {
     CFlyScan2DMgr& mgr = cutter->FlyScan2D();
     ASSERT_FALSE(mgr.Scanner().Plan().empty());
 
-    std::string warning;
-    mgr.SetMessageSink([&](const std::string& text, bool) { warning = text; });
+    // No sink: the box goes the program's way, through the device message path.
     mgr.Drills().clear();
     EXPECT_EQ(cutter->AddDrillsToFly2D(), 0);
     const struct {
@@ -386,9 +385,14 @@ TEST_F(Fly2DJob, AFailedPrepareNeverFliesThePreviousPlan) {
                      {1, "数据准备过程中发生错误："}};
     for (const auto& l : languages) {
         res::SetInterfaceLanguage(l.language);
+        const size_t before = notices.Notices().size();
         EXPECT_EQ(mgr.Prepare(), 0);
+        const auto shown = notices.Notices();
+        ASSERT_EQ(shown.size(), before + 1);
+        const std::string& warning = shown.back().text;
         EXPECT_EQ(warning.rfind(std::string(l.intro) + "\n---------------------\n", 0), 0u) << warning;
         EXPECT_NE(warning.find("No drills"), std::string::npos) << "the reasons follow";
+        EXPECT_EQ(shown.back().icon, EDeviceNoticeIcon::Warning) << "a warning box, not an information box";
     }
     EXPECT_TRUE(mgr.Scanner().Plan().empty());
     ASSERT_EQ(mgr.StartFly(), 1);
