@@ -456,6 +456,47 @@ def make_encodings(folder):
                 f.write(e.dxf.text + "\n")
 
 
+def make_cam_planes(folder):
+    """For the CAM reader: arcs, circles, polylines with arcs and a solid on planes seen
+    from below and on tilted planes, and a block of such curves inserted in the world's
+    plane, one after the other. Beside the file, the extents in x and y of what ezdxf
+    draws for each (for the reference, of the block's entities as it places them)."""
+    doc = ezdxf.new("R2018")
+    tilt, steep, below = (0, 0.6, 0.8), (0.48, -0.36, 0.8), (0, 0, -1)
+    plate = doc.blocks.new("Plate")
+    plate.add_circle((0, 0), 4, dxfattribs={"extrusion": tilt})
+    plate.add_arc((10, 0), 3, 0, 90, dxfattribs={"extrusion": steep})
+    plate.add_arc((-10, 0), 2, 90, 270, dxfattribs={"extrusion": below})
+    plate.add_solid([(0, 10), (4, 10), (0, 12), (4, 12)], dxfattribs={"extrusion": tilt})
+    msp = doc.modelspace()
+    cases = (
+        ("TiltedCircle", lambda a: msp.add_circle((0, 0), 10, dxfattribs=a), tilt),
+        ("TiltedArc", lambda a: msp.add_arc((40, 0), 10, 0, 180, dxfattribs=a), tilt),
+        ("MirroredArc", lambda a: msp.add_arc((15, -10), 5, 30, 120, dxfattribs=a), below),
+        ("MirroredCircle", lambda a: msp.add_circle((5, 5), 2, dxfattribs=a), below),
+        ("MirroredPolyline", lambda a: msp.add_lwpolyline([(0, 0, 0, 0, 0.5), (10, 0, 0, 0, 0), (10, 5, 0, 0, 0)],
+                                                          format="xyseb", dxfattribs=a), below),
+        ("TiltedPolyline", lambda a: msp.add_lwpolyline([(0, 0, 0, 0, 1), (10, 0, 0, 0, 0), (10, 10, 0, 0, 0)],
+                                                        format="xyseb", dxfattribs=a), steep),
+        ("TiltedClosedPolyline", lambda a: msp.add_polyline2d([(20, 0), (30, 0), (30, 6)], close=True,
+                                                              dxfattribs=a), steep),
+        ("TiltedSolid", lambda a: msp.add_solid([(0, 0), (10, 0), (0, 5), (10, 5)], dxfattribs=a), tilt),
+        ("PlateReference", lambda a: msp.add_blockref("Plate", (100, 0), dxfattribs=a), (0, 0, 1)),
+    )
+    for name, add, extrusion in cases:
+        doc.layers.add(name)
+        add({"layer": name, "extrusion": extrusion})
+    path = os.path.join(folder, "ezdxf_r2018_cam_planes.dxf")
+    doc.saveas(path)
+    from ezdxf import bbox
+    with open(os.path.join(folder, "ezdxf_r2018_cam_planes.expect"), "w", encoding="utf-8") as f:
+        f.write("# layer\tx1\ty1\tx2\ty2 of what ezdxf %s draws\n" % ezdxf.__version__)
+        for e in ezdxf.readfile(path).modelspace():
+            parts = list(e.virtual_entities()) if e.dxftype() == "INSERT" else [e]
+            box = bbox.extents(parts, fast=False)
+            f.write("%s\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
+
+
 def main():
     # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
     ezdxf.options.write_fixed_meta_data_for_testing = True
@@ -472,6 +513,7 @@ def main():
     make_tilted_curves(folder)
     make_text_placements(folder)
     make_encodings(folder)
+    make_cam_planes(folder)
 
 
 if __name__ == "__main__":
