@@ -474,7 +474,6 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
   const DxfPoint along = OcsToWorld(o, c, s, 0.0), up = OcsToWorld(o, -s, c, 0.0);
   const bool mirrored = along.x * up.y - along.y * up.x < 0.0;
   const double worldAngle = Tilted(r.extrusion) || mirrored ? DirAngle(along.x, along.y) : r.rotation;
-  const double rotation = mirrored ? NormalizeAngle(worldAngle + kImpPi) : worldAngle;
   int align = -1;
   if (r.vJust >= 0 && r.vJust <= 3) {
     static const int kByJust[3][4] = {{0, 0, 3, 6}, {1, 1, 4, 7}, {2, 2, 5, 8}};
@@ -491,6 +490,7 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
   // the opposite way (the engine turns a two-point text towards its second point).
   const bool backward = twoPoint ? r.backward : r.backward != mirrored;
   const bool upsideDown = twoPoint ? r.upsideDown != mirrored : r.upsideDown;
+  const double rotation = mirrored && !twoPoint ? NormalizeAngle(worldAngle + kImpPi) : worldAngle;
   GXHANDLE e = addText(block, r.text.c_str(), p1.x, p1.y, 0, r.height, r.widthFactor, rotation, r.oblique);
   if (!e) return;
   gxPropPutFloat(e, 5051, p2.z);
