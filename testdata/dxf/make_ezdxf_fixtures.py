@@ -416,8 +416,7 @@ def make_text_placements(folder):
             ocs = OCS(e.dxf.extrusion)
             if e.dxftype() == "MTEXT":
                 # Its place is a world point; its rotation turns it in its own plane.
-                d = Vec3(e.dxf.text_direction) if e.dxf.hasattr("text_direction") else \
-                    ocs.to_wcs(Vec3.from_deg_angle(e.dxf.rotation))
+                d = Vec3(e.get_text_direction())
                 p = q = e.dxf.insert
                 u = Vec3(e.dxf.extrusion).cross(d)
             else:
