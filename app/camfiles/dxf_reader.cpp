@@ -1,6 +1,8 @@
 #include "app/camfiles/dxf_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/cam/arc.h"
 #include "app/cam/drill.h"
@@ -24,7 +26,164 @@ TArcData ArcAbout(int sense, const TPoint2d& centre) {
   return a;
 }
 
+// ---- The entity's own plane ----------------------------------------------------------
+
+constexpr double kPlaneLimit = 1.0 / 64.0;
+// How far a chord of a curve seen on a tilted plane may lie inside the curve.
+constexpr double kChordTolerance = 1e-3;
+constexpr int kMaxChords = 3600;
+
+struct TVec3 {
+  double x = 0, y = 0, z = 0;
+};
+
+TVec3 Cross(const TVec3& a, const TVec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+TVec3 Unit(const TVec3& v) {
+  const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return l > 0 ? TVec3{v.x / l, v.y / l, v.z / l} : v;
+}
+
+// The plane's x and y axes by the arbitrary axis rule, and its unit normal.
+void PlaneAxes(const TDxfPlane& p, TVec3& ax, TVec3& ay, TVec3& n) {
+  n = Unit({p.nx, p.ny, p.nz});
+  const bool nearZ = std::fabs(n.x) < kPlaneLimit && std::fabs(n.y) < kPlaneLimit;
+  ax = Unit(nearZ ? Cross({0, 1, 0}, n) : Cross({0, 0, 1}, n));
+  ay = Unit(Cross(n, ax));
+}
+
+// The chords of an arc of the plane (centre, radius, start and sweep in radians), seen
+// from above: the points from the start to the end, both included.
+// How many chords keep within the tolerance of an arc of radius r and that sweep.
+int ChordCount(double r, double sweep, int least) {
+  const double step = r > kChordTolerance ? 2 * std::acos(1 - kChordTolerance / r) : kPi / 2;
+  const double n = std::ceil(std::fabs(sweep) / step);
+  if (!(n < kMaxChords)) return kMaxChords;  // also a figure that is no number
+  return std::max(least, static_cast<int>(n));
+}
+
+std::vector<TPoint2d> PlaneArcPoints(const TDxfPlane& plane, double cx, double cy, double cz, double r,
+                                     double start, double sweep) {
+  if (!(r > 0) || !std::isfinite(r)) return {};
+  const int n = ChordCount(r, sweep, 4);
+  std::vector<TPoint2d> out;
+  out.reserve(static_cast<size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double a = start + sweep * i / n;
+    out.push_back(plane.ToWorld(cx + r * std::cos(a), cy + r * std::sin(a), cz));
+  }
+  return out;
+}
+
+// The arc of a bulge from a to b in the plane's own coordinates: the points after a up
+// to and including b.
+std::vector<TPoint2d> BulgeChordPoints(const TDxfVertex& a, const TDxfVertex& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, d = std::hypot(dx, dy);
+  const double sweep = 4 * std::atan(a.fBulge);
+  const double toCentre = d / 2 * (1 - a.fBulge * a.fBulge) / (2 * a.fBulge);
+  const double cx = (a.x + b.x) / 2 - dy / d * toCentre, cy = (a.y + b.y) / 2 + dx / d * toCentre;
+  const double r = std::hypot(a.x - cx, a.y - cy);
+  const int n = ChordCount(r, sweep, 2);
+  const double start = std::atan2(a.y - cy, a.x - cx);
+  std::vector<TPoint2d> out;
+  for (int i = 1; i < n; ++i) {
+    const double t = start + sweep * i / n;
+    out.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+  }
+  out.push_back({b.x, b.y});
+  return out;
+}
+
 }  // namespace
+
+bool TDxfPlane::IsTilted() const {
+  TVec3 ax, ay, n;
+  PlaneAxes(*this, ax, ay, n);
+  return std::fabs(n.x) >= kPlaneLimit || std::fabs(n.y) >= kPlaneLimit;
+}
+
+// A normal of no length (a damaged file) leaves the world's plane.
+bool TDxfPlane::IsWorld() const {
+  if (!(std::hypot(nx, ny, nz) > 1e-12)) return true;
+  return !IsTilted() && nz > 0;
+}
+
+bool TDxfPlane::SeenFromBelow() const {
+  TVec3 ax, ay, n;
+  PlaneAxes(*this, ax, ay, n);
+  return ax.x * ay.y - ax.y * ay.x < 0;
+}
+
+TPoint2d TDxfPlane::ToWorld(double x, double y, double z) const {
+  if (IsWorld()) return {x, y};
+  TVec3 ax, ay, n;
+  PlaneAxes(*this, ax, ay, n);
+  return {x * ax.x + y * ay.x + z * n.x, x * ax.y + y * ay.y + z * n.y};
+}
+
+bool CCAMDxfReader::TakePlaneGroup() {
+  switch (m_nCode) {
+    case 210: m_plane.nx = Real(m_strValue); return true;
+    case 220: m_plane.ny = Real(m_strValue); return true;
+    case 230: m_plane.nz = Real(m_strValue); return true;
+    default: return false;
+  }
+}
+
+void CCAMDxfReader::PolylineToWorld(TDxfPolyline& pl) const {
+  if (m_plane.IsWorld() || pl.vertices.empty()) return;
+  const double z = pl.fElevation;
+  if (!m_plane.IsTilted()) {
+    // Seen from below: x runs the other way, and so do the arcs.
+    for (TDxfVertex& v : pl.vertices) {
+      const TPoint2d p = m_plane.ToWorld(v.x, v.y, z);
+      v.x = p.x;
+      v.y = p.y;
+      v.fBulge = -v.fBulge;
+    }
+    return;
+  }
+  // On a tilted plane an arc is seen as part of an ellipse: its chords are kept, each
+  // with the width its place along the segment has.
+  const bool closed = static_cast<uint16_t>(pl.nFlags) == 1;
+  const size_t n = pl.vertices.size();
+  std::vector<TDxfVertex> out;
+  for (size_t k = 0; k < n; ++k) {
+    const TDxfVertex& a = pl.vertices[k];
+    const bool last = k + 1 == n;
+    const TDxfVertex& next = pl.vertices[(k + 1) % n];
+    const bool apart = std::hypot(next.x - a.x, next.y - a.y) > 1e-12;
+    if (std::fabs(a.fBulge) <= 1e-6 || (last && !closed) || !apart) {
+      TDxfVertex v = a;
+      v.fBulge = 0;
+      out.push_back(v);
+      continue;
+    }
+    const std::vector<TPoint2d> points = BulgeChordPoints(a, next);
+    const double m = static_cast<double>(points.size());
+    auto width = [&](size_t j) { return a.fStartWidth + (a.fEndWidth - a.fStartWidth) * static_cast<double>(j) / m; };
+    TDxfVertex v = a;
+    v.fBulge = 0;
+    for (size_t j = 0; j < points.size(); ++j) {
+      // Chord j starts at the vertex (j 0) or at the point before it.
+      if (j > 0) {
+        v.x = points[j - 1].x;
+        v.y = points[j - 1].y;
+      }
+      v.fStartWidth = width(j);
+      v.fEndWidth = width(j + 1);
+      out.push_back(v);
+    }
+  }
+  for (TDxfVertex& v : out) {
+    const TPoint2d p = m_plane.ToWorld(v.x, v.y, z);
+    v.x = p.x;
+    v.y = p.y;
+  }
+  pl.vertices = std::move(out);
+}
 
 CCAMDxfReader::CCAMDxfReader(IPrjSpec* prjSpec) : m_pPrjSpec(prjSpec) {}
 
@@ -59,7 +218,7 @@ void CCAMDxfReader::ReadHeadGroup() {
     case 39: m_head.fThickness = Real(m_strValue); break;
     case 48: m_head.fLineTypeScale = Real(m_strValue); break;
     case 62: m_head.nColor = Int(m_strValue); break;
-    default: break;
+    default: TakePlaneGroup(); break;
   }
 }
 
@@ -90,14 +249,38 @@ void CCAMDxfReader::ParseLine() {
   Attach(d);
 }
 
+// An arc or circle whose plane is not the world's seen from above: on a tilted plane it
+// is seen as (part of) an ellipse and becomes its chords; seen from below it is the
+// mirrored arc, which runs from 180 degrees less its end angle to 180 less its start.
+bool CCAMDxfReader::ArcToWorld(TPoint2d& c, double z, double r, double& a1, double& a2, bool whole) {
+  if (m_plane.IsWorld()) return false;
+  if (!m_plane.IsTilted()) {
+    c = m_plane.ToWorld(c.x, c.y, z);
+    const double start = a1;
+    a1 = 180.0 - a2;
+    a2 = 180.0 - start;
+    return false;
+  }
+  double sweep = whole ? 360.0 : std::fmod(a2 - a1, 360.0);
+  if (sweep <= 0) sweep += 360.0;
+  Handle(DVDrill) d = NewContour();
+  if (d.IsNull()) return true;
+  for (const TPoint2d& p : PlaneArcPoints(m_plane, c.x, c.y, z, r, a1 * kDegree, sweep * kDegree)) d->AddLineVertex(p);
+  dxf_outline::RemoveRepeats(d->m_seqVertex);
+  Attach(d);
+  return true;
+}
+
 void CCAMDxfReader::ParseArc() {
   m_head.nKind = DXF_ARC;
+  m_plane = {};
   TPoint2d c;
-  double r = 0, a1 = 0, a2 = 0;
+  double z = 0, r = 0, a1 = 0, a2 = 0;
   while (ReadPair() && m_nCode != 0) {
     switch (m_nCode) {
       case 10: c.x = Real(m_strValue); break;
       case 20: c.y = Real(m_strValue); break;
+      case 30: z = Real(m_strValue); break;
       case 40: r = Real(m_strValue); break;
       case 50: a1 = Real(m_strValue); break;
       case 51: a2 = Real(m_strValue); break;
@@ -105,6 +288,7 @@ void CCAMDxfReader::ParseArc() {
     }
   }
   if (m_bEnd) return;
+  if (ArcToWorld(c, z, r, a1, a2, false)) return;
   Handle(DVDrill) d = NewContour();
   if (d.IsNull()) return;
   d->AddLineVertex({c.x + r * std::cos(a1 * kDegree), c.y + r * std::sin(a1 * kDegree)});
@@ -115,17 +299,21 @@ void CCAMDxfReader::ParseArc() {
 
 void CCAMDxfReader::ParseCircle() {
   m_head.nKind = DXF_CIRCLE;
+  m_plane = {};
   TPoint2d c;
-  double r = 0;
+  double z = 0, r = 0;
   while (ReadPair() && m_nCode != 0) {
     switch (m_nCode) {
       case 10: c.x = Real(m_strValue); break;
       case 20: c.y = Real(m_strValue); break;
+      case 30: z = Real(m_strValue); break;
       case 40: r = Real(m_strValue); break;
       default: ReadHeadGroup(); break;
     }
   }
   if (m_bEnd) return;
+  double a1 = 0, a2 = 360;
+  if (ArcToWorld(c, z, r, a1, a2, true)) return;
   Handle(DVDrill) d = NewContour();
   if (d.IsNull()) return;
   d->AddLineVertex({c.x - r, c.y});
@@ -136,17 +324,23 @@ void CCAMDxfReader::ParseCircle() {
 
 void CCAMDxfReader::ParseSolid() {
   m_head.nKind = DXF_SOLID;
+  m_plane = {};
   TPoint2d p[4];
+  double z[4] = {0, 0, 0, 0};
   while (ReadPair() && m_nCode != 0) {
     if (m_nCode >= 10 && m_nCode <= 13) {
       p[m_nCode - 10].x = Real(m_strValue);
     } else if (m_nCode >= 20 && m_nCode <= 23) {
       p[m_nCode - 20].y = Real(m_strValue);
+    } else if (m_nCode >= 30 && m_nCode <= 33) {
+      z[m_nCode - 30] = Real(m_strValue);
     } else {
       ReadHeadGroup();
     }
   }
   if (m_bEnd) return;
+  // The corners are points of the solid's own plane.
+  for (int k = 0; k < 4; ++k) p[k] = m_plane.ToWorld(p[k].x, p[k].y, z[k]);
   Handle(DVDrill) d = NewContour();
   if (d.IsNull()) return;
   for (int k : {0, 1, 3, 2, 0}) d->AddLineVertex(p[k]);
@@ -155,12 +349,19 @@ void CCAMDxfReader::ParseSolid() {
 
 void CCAMDxfReader::ParsePolyline(TDxfPolyline& pl) {
   pl = TDxfPolyline{};
+  m_plane = {};
+  ParsePolylineGroups(pl);
+  if (!m_bEnd) PolylineToWorld(pl);
+}
+
+void CCAMDxfReader::ParsePolylineGroups(TDxfPolyline& pl) {
   if (m_strValue == "LWPOLYLINE") {
     m_head.nKind = DXF_LWPOLYLINE;
     bool more = ReadPair();
     // Header groups up to the first vertex (or the next entity).
     while (more && m_nCode != 10 && m_nCode != 0) {
       switch (m_nCode) {
+        case 38: pl.fElevation = Real(m_strValue); break;
         case 43: pl.fConstWidth = Real(m_strValue); break;
         case 70: pl.nFlags = Int(m_strValue); break;
         default: ReadHeadGroup(); break;
@@ -192,6 +393,7 @@ void CCAMDxfReader::ParsePolyline(TDxfPolyline& pl) {
   m_head.nKind = DXF_POLYLINE;
   while (ReadPair() && m_nCode != 0) {
     switch (m_nCode) {
+      case 30: pl.fElevation = Real(m_strValue); break;
       case 40: pl.fStartWidth = Real(m_strValue); break;
       case 41: pl.fEndWidth = Real(m_strValue); break;
       case 70: pl.nFlags = Int(m_strValue); break;
@@ -220,6 +422,7 @@ void CCAMDxfReader::ParsePolyline(TDxfPolyline& pl) {
 
 void CCAMDxfReader::ParseInsert(TDxfInsert& ins) {
   m_head.nKind = DXF_INSERT;
+  m_plane = {};
   ins = TDxfInsert{};
   while (ReadPair() && m_nCode != 0) {
     switch (m_nCode) {
@@ -233,6 +436,18 @@ void CCAMDxfReader::ParseInsert(TDxfInsert& ins) {
       case 50: ins.fRotation = Real(m_strValue); break;
       default: ReadHeadGroup(); break;
     }
+  }
+  if (m_bEnd || m_plane.IsWorld()) return;
+  // The insertion point lies in the reference's own plane. The block itself is drawn
+  // neither mirrored nor tilted, which the expansion cannot do: said once per file.
+  const TPoint2d at = m_plane.ToWorld(ins.x, ins.y, ins.z);
+  ins.x = at.x;
+  ins.y = at.y;
+  if (!m_bPlaneInsertWarned) {
+    Log()->WriteLine(CLogger::WARNING,
+                     "The Dxf file has a block insertion on a mirrored or tilted plane; its block is drawn as it "
+                     "lies in the block, at the insertion's place.");
+    m_bPlaneInsertWarned = true;
   }
 }
 
@@ -271,13 +486,17 @@ bool CCAMDxfReader::ParseBlockEntity(TDxfBlockEntity& e) {
     SkipEntity();
     return false;
   }
+  m_plane = {};
+  double z[4] = {0, 0, 0, 0};
   while (ReadPair() && m_nCode != 0) {
+    if (TakePlaneGroup()) continue;
     const double v = Real(m_strValue);
     switch (e.nKind) {
       case DXF_CIRCLE:
       case DXF_ARC:
         if (m_nCode == 10) e.centre.x = v;
         if (m_nCode == 20) e.centre.y = v;
+        if (m_nCode == 30) z[0] = v;
         if (m_nCode == 40) e.fRadius = v;
         if (m_nCode == 50) e.fStartAngle = v;
         if (m_nCode == 51) e.fEndAngle = v;
@@ -291,8 +510,37 @@ bool CCAMDxfReader::ParseBlockEntity(TDxfBlockEntity& e) {
       default:
         if (m_nCode >= 10 && m_nCode <= 13) e.corners[m_nCode - 10].x = v;
         if (m_nCode >= 20 && m_nCode <= 23) e.corners[m_nCode - 20].y = v;
+        if (m_nCode >= 30 && m_nCode <= 33) z[m_nCode - 30] = v;
         break;
     }
+  }
+  if (m_bEnd || m_plane.IsWorld() || e.nKind == DXF_LINE) return true;
+  if (e.nKind == DXF_SOLID) {
+    for (int k = 0; k < 4; ++k) e.corners[k] = m_plane.ToWorld(e.corners[k].x, e.corners[k].y, z[k]);
+    return true;
+  }
+  const bool whole = e.nKind == DXF_CIRCLE;
+  if (!m_plane.IsTilted()) {
+    e.centre = m_plane.ToWorld(e.centre.x, e.centre.y, z[0]);
+    const double start = e.fStartAngle;
+    e.fStartAngle = 180.0 - e.fEndAngle;
+    e.fEndAngle = 180.0 - start;
+    return true;
+  }
+  // Seen on a tilted plane the curve is (part of) an ellipse: the block keeps its chords.
+  double sweep = whole ? 360.0 : std::fmod(e.fEndAngle - e.fStartAngle, 360.0);
+  if (sweep <= 0) sweep += 360.0;
+  std::vector<TPoint2d> points =
+      PlaneArcPoints(m_plane, e.centre.x, e.centre.y, z[0], e.fRadius, e.fStartAngle * kDegree, sweep * kDegree);
+  if (whole) points.pop_back();
+  e.nKind = DXF_LWPOLYLINE;
+  e.polyline = TDxfPolyline{};
+  e.polyline.nFlags = whole ? 1 : 0;
+  for (const TPoint2d& p : points) {
+    TDxfVertex v;
+    v.x = p.x;
+    v.y = p.y;
+    e.polyline.vertices.push_back(v);
   }
   return true;
 }

@@ -41,6 +41,20 @@ struct TDxfEntityHead {
   double fThickness = 0, fLineTypeScale = 0;
 };
 
+/// The plane an entity lies in (its extrusion, groups 210, 220, 230): its points are
+/// coordinates of that plane's own axes (the DXF arbitrary axis rule), seen from above.
+struct TDxfPlane {
+  double nx = 0, ny = 0, nz = 1;
+  /// The world's plane seen from above: coordinates stand as they are.
+  bool IsWorld() const;
+  /// Tilted away from the z axis: circles are seen as ellipses.
+  bool IsTilted() const;
+  /// The point (x, y, z) of the plane, seen from above.
+  TPoint2d ToWorld(double x, double y, double z) const;
+  /// Seen from below: what turns counter-clockwise in the plane turns clockwise.
+  bool SeenFromBelow() const;
+};
+
 struct TDxfVertex {
   double x = 0, y = 0, z = 0;
   double fStartWidth = 0, fEndWidth = 0, fBulge = 0;
@@ -48,6 +62,7 @@ struct TDxfVertex {
 
 struct TDxfPolyline {
   std::vector<TDxfVertex> vertices;
+  double fElevation = 0;                  // LWPOLYLINE 38, POLYLINE 30
   double fStartWidth = 0, fEndWidth = 0;  // POLYLINE 40/41
   double fConstWidth = -1;                // LWPOLYLINE 43
   int nFlags = 0;
@@ -117,6 +132,15 @@ class CCAMDxfReader {
   void ParseMLineStyle();
   void ParseBlock();
   bool ParseBlockEntity(TDxfBlockEntity& entity);
+  /// Takes groups 210, 220 and 230 into the current entity's plane.
+  bool TakePlaneGroup();
+  void ParsePolylineGroups(TDxfPolyline& polyline);
+  /// An arc (angles in degrees) or a whole circle of the current plane in world terms:
+  /// true when it was added as the chords it is seen as (a tilted plane), else false
+  /// with the centre and angles changed to what they are seen as.
+  bool ArcToWorld(TPoint2d& centre, double z, double radius, double& a1, double& a2, bool whole);
+  /// A polyline of the current plane brought into world coordinates.
+  void PolylineToWorld(TDxfPolyline& polyline) const;
 
   Handle(DVDrill) NewContour();
   void Attach(const Handle(DVDrill)& drill);
@@ -131,6 +155,8 @@ class CCAMDxfReader {
   int m_nCode = 0;
   std::string m_strValue;
   TDxfEntityHead m_head;
+  TDxfPlane m_plane;  // of the entity being parsed
+  bool m_bPlaneInsertWarned = false;
   std::vector<TDxfBlock> m_blocks;
   std::vector<TDxfMLineStyle> m_styles;
   DVLayer* m_pLayer = nullptr;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "app/camfiles/camfiles_test_util.h"
 #include "app/camfiles/prj_interface_fake.h"
@@ -165,6 +169,23 @@ TEST(DxfReaderTest, InsertTransformRotatesAndMoves) {
   EXPECT_NEAR(box.fMaxX, 13, 1e-6);
 }
 
+// A reference seen from below is placed at its mirrored point; its block cannot be
+// drawn mirrored by the expansion, and the log says so once.
+TEST(DxfReaderTest, AMirroredInsertionLandsAtItsPointAndIsReported) {
+  Reader r;
+  std::string line = ReaderDxf({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
+  const std::string mirrored = ReaderDxf({{0, "INSERT"}, {8, "0"}, {2, "L"}, {10, "5"}, {20, "2"}, {210, "0"},
+                                          {220, "0"}, {230, "-1"}});
+  ASSERT_EQ(r.Read(Blocks(Block("L", line)) + Entities(mirrored + mirrored)), 1);
+  auto d = AllDrills(r.job);
+  ASSERT_EQ(d.size(), 2u);
+  for (const auto& drill : d) ExpectPoints(drill->m_seqVertex, {{-5, 2}, {-4, 2}});
+  int reported = 0;
+  for (const auto& [text, level] : r.log.lines)
+    if (text.find("mirrored or tilted plane") != std::string::npos && level == CLogger::WARNING) ++reported;
+  EXPECT_EQ(reported, 1);
+}
+
 TEST(DxfReaderTest, SelfInsertingBlocksFailTheFileWithoutHanging) {
   for (const std::string& blocks :
        {Block("A", Insert("A", 1, 0)), Block("A", Insert("B", 1, 0)) + Block("B", Circle(0, 0, 1) + Insert("A", 0, 0))}) {
@@ -260,6 +281,78 @@ TEST(DxfReaderTest, MixedSampleFileReadsFromDisk) {
   EXPECT_GE(d.size(), 6u);
   for (const auto& drill : d) EXPECT_GE(drill->m_seqVertex.Length(), 2);
   EXPECT_EQ(app.m_selected, (std::vector<std::string>{"0", "A", "B", "A", "0"}));
+}
+
+// The box of a contour, its arcs included (each arc's extreme points that it passes).
+struct PlaneBox {
+  double x1 = INFINITY, y1 = INFINITY, x2 = -INFINITY, y2 = -INFINITY;
+  void Add(double x, double y) {
+    x1 = std::min(x1, x);
+    y1 = std::min(y1, y);
+    x2 = std::max(x2, x);
+    y2 = std::max(y2, y);
+  }
+};
+
+void AddContour(PlaneBox& box, const DVVertexList& list) {
+  for (int k = 1; k <= list.Length(); ++k) {
+    const DVPolyVertex& v = list.Value(k);
+    box.Add(v.pt.x, v.pt.y);
+    if (k == 1 || !v.IsArc()) continue;
+    const TPoint2d from = list.Value(k - 1).pt, c = v.arc.Centre();
+    const double r = std::hypot(from.x - c.x, from.y - c.y);
+    double a = std::atan2(from.y - c.y, from.x - c.x), b = std::atan2(v.pt.y - c.y, v.pt.x - c.x);
+    if (v.arc.nSense == SENSE_CW) std::swap(a, b);
+    double sweep = std::fmod(b - a, 2 * kPi);
+    if (sweep <= 1e-12) sweep += 2 * kPi;
+    for (int q = -4; q <= 8; ++q) {
+      const double t = q * kPi / 2;
+      double along = std::fmod(t - a, 2 * kPi);
+      if (along < 0) along += 2 * kPi;
+      if (along <= sweep) box.Add(c.x + r * std::cos(t), c.y + r * std::sin(t));
+    }
+  }
+}
+
+// Arcs, circles, polylines with arcs and a solid seen from below and on tilted planes,
+// and a block of such curves, from a file ezdxf wrote: each lands where ezdxf draws it
+// seen from above (a curve on a tilted plane as the chords of the ellipse it is seen
+// as, within their tolerance).
+TEST(DxfReaderTest, EntitiesOfOtherPlanesLandWhereEzdxfDrawsThem) {
+  // Through the document's archive, as the program opens a file (empty value lines,
+  // such as a block's empty path, are values there).
+  std::ifstream file(camfiles_test::TestData("../dxf/ezdxf_r2018_cam_planes.dxf"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(text.size(), 1000u);
+  Reader r;
+  ASSERT_EQ(r.Read(text), 1) << (r.log.lines.empty() ? "" : r.log.lines.back().first);
+  const DVJobData& job = r.job;
+  const auto drills = AllDrills(job);
+  std::ifstream in(camfiles_test::TestData("../dxf/ezdxf_r2018_cam_planes.expect"));
+  std::string line;
+  size_t at = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream f(line);
+    std::string layer;
+    double v[4];
+    f >> layer >> v[0] >> v[1] >> v[2] >> v[3];
+    SCOPED_TRACE(layer);
+    PlaneBox box;
+    if (layer == "PlateReference") {
+      // The block's shapes, united: every contour that is left.
+      ASSERT_LT(at, drills.size());
+      for (; at < drills.size(); ++at) AddContour(box, drills[at]->m_seqVertex);
+    } else {
+      ASSERT_LT(at, drills.size());
+      AddContour(box, drills[at++]->m_seqVertex);
+    }
+    EXPECT_NEAR(box.x1, v[0], 2e-3);
+    EXPECT_NEAR(box.y1, v[1], 2e-3);
+    EXPECT_NEAR(box.x2, v[2], 2e-3);
+    EXPECT_NEAR(box.y2, v[3], 2e-3);
+  }
+  EXPECT_EQ(at, drills.size());
 }
 
 TEST(DxfReaderTest, MissingFileLeavesTheJob) {

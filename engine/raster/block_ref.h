@@ -168,6 +168,9 @@ class GxDbBlockRef : public GxDbEntity, public GxBlockRefSource {
   bool BlockUsable() const;
   int BoxGripCount() const;
   bool ChildSkipped(const GxDbEntity* child) const;
+  // For an attribute definition: false when this reference shows no attribute for it;
+  // else its value is taken into `def` until ReleaseAttValue. True for anything else.
+  bool TakeChildAttribute(GxDbEntity* child, GxDbAttdef*& def) const;
   bool ChildExtents(GxDbEntity* child, const GxInsertXform& xf, GxExtents& out) const;
   bool HitChild(GxDbEntity* child, const GxExtents& box, const GxInsertXform& xf) const;
   bool PickInside(const CGePoint& centre) const;

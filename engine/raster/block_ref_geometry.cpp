@@ -125,8 +125,14 @@ void GxDbBlockRef::Tessellate(GxPaintBuf& buf) const {
           const GxInsertXform xf = InstanceXform(InstancePosition(r, c));
           for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
             if (ChildSkipped(e)) continue;
+            // A definition shows only as this reference's attribute, with its value; one
+            // the reference has no visible attribute for draws nothing (also when this
+            // reference is itself drawn inside another block).
+            GxDbAttdef* def = nullptr;
+            if (!TakeChildAttribute(e, def)) continue;
             PrepareChildBuf(child, &buf, xf);
             e->Tessellate(child);
+            if (def) def->ReleaseAttValue();
             // A part that does not fit into the target is dropped; the rest still draws.
             child.ForEachRun([&buf](const CGePoint* pts, std::int32_t n, std::uint8_t f) { buf.AddRun(pts, n, f); });
           }
@@ -135,6 +141,18 @@ void GxDbBlockRef::Tessellate(GxPaintBuf& buf) const {
     }
   }
   FinishTessellation(buf);
+}
+
+bool GxDbBlockRef::TakeChildAttribute(GxDbEntity* e, GxDbAttdef*& def) const {
+  def = nullptr;
+  if (e->TypeCode() != gx::kTypeAttdef) return true;
+  auto* d = dynamic_cast<GxDbAttdef*>(e);
+  if (!d) return true;
+  GxAttrib* att = FindAttrib(d->Tag());
+  if (!att || !att->definition || (d->AttFlags() & GxDbAttdef::kInvisible)) return false;
+  d->TakeAttValue(att->value);
+  def = d;
+  return true;
 }
 
 bool GxDbBlockRef::ChildExtents(GxDbEntity* e, const GxInsertXform& xf, GxExtents& out) const {

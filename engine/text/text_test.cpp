@@ -170,6 +170,24 @@ TEST_F(TextEntityTest, TwoPointAlignmentsFollowTheSecondPoint) {
   EXPECT_EQ(empty->line.height, 2.0);
 }
 
+// Fitted and aligned texts are drawn from their first point to their second: the
+// first glyph's left bearing is left out of the fit, as its right side is.
+TEST_F(TextEntityTest, TwoPointTextsDrawFromTheFirstPointToTheSecond) {
+  for (const int align : {11, 12}) {
+    for (const char16_t* text : {u"FIT", u"HHHH", u"W"}) {
+      SCOPED_TRACE(align);
+      GxDbText* t = NewText(text, 5.0);
+      t->SetAlign(align);
+      t->SetPosition({10, 0});
+      t->SetAlignPoint({70, 0});
+      t->UpdateExtents();
+      EXPECT_NEAR(t->extents.xMin, 10.0, 1e-6);
+      EXPECT_NEAR(t->extents.xMax, 70.0, 1e-6);
+      EXPECT_NEAR(t->line.insertion.x, 10.0, 1e-12);
+    }
+  }
+}
+
 TEST_F(TextEntityTest, ExtentsAndTessellationOfGlyphs) {
   GxDbText* t = NewText(u"AB12", 2.0);
   EXPECT_GT(t->extents.xMax, 2.0);

@@ -327,6 +327,175 @@ def make_tilted(folder):
             f.write("%s\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
 
 
+def write_extents(path, entities, header):
+    """Beside a file: each entity's layer and the x, y extents of what ezdxf draws for
+    it (bbox over its own drawing, which places a curve through its plane's axes)."""
+    from ezdxf import bbox
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(header)
+        for e in entities:
+            box = bbox.extents([e], fast=False)
+            f.write("%s\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
+
+
+def make_tilted_curves(folder):
+    """Curves and outlines on planes tilted away from the z axis and on planes seen from
+    below, each on its own layer: circles and arcs (whose centre and angles lie in the
+    plane), an ellipse (whose centre and axis are world coordinates, the plane giving
+    the minor axis), a solid and a trace (corners in the plane), and a point and a
+    spline (world coordinates whatever the extrusion). Beside the file, the extents in x
+    and y of what ezdxf draws for each."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    tilt, steep, below = (0, 0.6, 0.8), (0.48, -0.36, 0.8), (0.6, 0, -0.8)
+    cases = (
+        ("TiltedCircle", lambda a: msp.add_circle((0, 0), 10, dxfattribs=a), tilt),
+        ("TiltedCircleOffCentre", lambda a: msp.add_circle((20, 5, 3), 4, dxfattribs=a), steep),
+        ("TiltedArc", lambda a: msp.add_arc((40, 0), 10, 0, 180, dxfattribs=a), tilt),
+        ("TiltedArcAcrossZero", lambda a: msp.add_arc((10, 30), 6, 300, 60, dxfattribs=a), steep),
+        ("TiltedArcBelow", lambda a: msp.add_arc((-20, 10), 5, 20, 200, dxfattribs=a), below),
+        ("MirroredArc", lambda a: msp.add_arc((15, -10), 5, 30, 120, dxfattribs=a), (0, 0, -1)),
+        ("UprightCircle", lambda a: msp.add_circle((5, 5, 0), 3, dxfattribs=a), (1, 0, 0)),
+        ("TiltedEllipse", lambda a: msp.add_ellipse((50, 50, 0), major_axis=(8, 0, 6), ratio=0.5,
+                                                    dxfattribs=a), (-0.6, 0, 0.8)),
+        ("TiltedEllipseArc", lambda a: msp.add_ellipse((80, 20, 0), major_axis=(0, 6, -4.5), ratio=0.4,
+                                                       start_param=0.3, end_param=2.5, dxfattribs=a),
+         (0, 0.6, 0.8)),
+        ("TiltedSolid", lambda a: msp.add_solid([(0, 0), (10, 0), (0, 5), (10, 5)], dxfattribs=a), tilt),
+        ("TiltedTrace", lambda a: msp.add_trace([(20, 0), (30, 0), (20, 4), (30, 4)], dxfattribs=a), steep),
+        ("TiltedPoint", lambda a: msp.add_point((7, 8, 9), dxfattribs=a), tilt),
+        ("TiltedSpline", lambda a: msp.add_open_spline([(0, 0, 0), (5, 8, 0), (10, 0, 0), (15, 6, 0)],
+                                                       dxfattribs=a), tilt),
+    )
+    for name, add, extrusion in cases:
+        doc.layers.add(name)
+        add({"layer": name, "extrusion": extrusion})
+    path = os.path.join(folder, "ezdxf_r2018_tilted_curves.dxf")
+    doc.saveas(path)
+    write_extents(os.path.join(folder, "ezdxf_r2018_tilted_curves.expect"), ezdxf.readfile(path).modelspace(),
+                  "# layer\tx1\ty1\tx2\ty2 of what ezdxf %s draws\n" % ezdxf.__version__)
+
+
+def make_text_placements(folder):
+    """Texts placed by their justification, on planes seen from above, from below and
+    tilted, each on its own layer. Beside the file, for each text what ezdxf reads of
+    its place: the world direction x, y of its baseline, its first point and its second
+    point x, y (the second point through the plane's axes as the first is), and the
+    world direction of the letters' up (for a mirrored text the pair is left-handed)."""
+    from ezdxf.math import OCS, Vec3
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    def text(name, content, p1, p2=None, halign=0, valign=0, extrusion=(0, 0, 1), rotation=0):
+        doc.layers.add(name)
+        attribs = {"layer": name, "height": 5, "halign": halign, "valign": valign, "insert": p1,
+                   "extrusion": extrusion, "rotation": rotation}
+        if p2 is not None:
+            attribs["align_point"] = p2
+        msp.add_text(content, dxfattribs=attribs)
+    text("Fit", "FIT", (0, 0), (60, 0), halign=5)
+    text("Aligned", "FIT", (100, 0), (160, 0), halign=3)
+    text("MirroredFit", "FIT", (0, -20), (60, -20), halign=5, extrusion=(0, 0, -1))
+    text("MirroredAligned", "ABC", (100, -20), (160, -40), halign=3, extrusion=(0, 0, -1))
+    text("MirroredFitTurned", "HHHH", (10, -60), (40, -90), halign=5, extrusion=(0, 0, -1))
+    text("BottomLeft", "Bottom", (-20, -120), (180, 0), valign=1)
+    text("BottomCentre", "Bottom", (-20, -120), (0, -30), halign=1, valign=1)
+    text("BottomRight", "Bottom", (-20, -120), (60, -30), halign=2, valign=1)
+    text("BottomTurned", "Bottom", (0, 0), (100, 100), halign=1, valign=1, rotation=90)
+    text("BaselineLeft", "Base", (30, 40), (0, 0))
+    text("TiltedText", "Tilted", (10, 20), extrusion=(0, 0.6, 0.8), rotation=30)
+    text("TiltedBelow", "Below", (10, 20), extrusion=(0.6, 0, -0.8), rotation=15)
+    doc.layers.add("TiltedMText")
+    msp.add_mtext("Tilted lines", dxfattribs={"layer": "TiltedMText", "insert": (5, 6), "char_height": 2,
+                                               "rotation": 40, "extrusion": (0, 0.6, 0.8)})
+    path = os.path.join(folder, "ezdxf_r2018_text_placements.dxf")
+    doc.saveas(path)
+    with open(os.path.join(folder, "ezdxf_r2018_text_placements.expect"), "w", encoding="utf-8") as f:
+        f.write("# layer\tdirection x, y\tfirst point x, y\tsecond point x, y\tup x, y, as ezdxf %s reads "
+                "them\n" % ezdxf.__version__)
+        for e in ezdxf.readfile(path).modelspace():
+            ocs = OCS(e.dxf.extrusion)
+            if e.dxftype() == "MTEXT":
+                # Its place is a world point; its rotation turns it in its own plane.
+                d = Vec3(e.get_text_direction())
+                p = q = e.dxf.insert
+                u = Vec3(e.dxf.extrusion).cross(d)
+            else:
+                d = ocs.to_wcs(Vec3.from_deg_angle(e.dxf.rotation))
+                u = ocs.to_wcs(Vec3.from_deg_angle(e.dxf.rotation + 90))
+                p = ocs.to_wcs(e.dxf.insert)
+                q = ocs.to_wcs(e.dxf.align_point) if e.dxf.hasattr("align_point") else p
+            f.write("%s\t%r\t%r\t%r\t%r\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, d.x, d.y, p.x, p.y, q.x, q.y, u.x, u.y))
+
+
+def make_encodings(folder):
+    """Texts outside ASCII in files whose version decides their encoding: R2007 and
+    later are UTF-8 whatever their code page says, so one short word must not be taken
+    for another encoding; before R2007 the code page the file names decides, also when
+    its bytes happen to be valid UTF-8. Beside each file, its texts as ezdxf reads them
+    back, in UTF-8."""
+    cases = (
+        ("ezdxf_r2018_utf8_word", "R2018", None, ["\u00D8rsted"]),
+        ("ezdxf_r2010_utf8_short", "R2010", None, ["\u00D8", "na\u00EFve", "Stra\u00DFe 5"]),
+        # cp1252 bytes C3 98 read as UTF-8 would be one letter, "Ø".
+        ("ezdxf_r2000_cp1252_like_utf8", "R2000", "cp1252", ["\u00C3\u02DCrsted", "\u00C3\u00A9t\u00C3\u00A9"]),
+    )
+    for name, version, encoding, texts in cases:
+        doc = ezdxf.new(version)
+        if encoding:
+            doc.encoding = encoding
+        msp = doc.modelspace()
+        for i, t in enumerate(texts):
+            msp.add_text(t, dxfattribs={"height": 2.5, "insert": (0, -5 * i)})
+        path = os.path.join(folder, name + ".dxf")
+        doc.saveas(path)
+        back = ezdxf.readfile(path)
+        with open(os.path.join(folder, name + ".expect"), "w", encoding="utf-8") as f:
+            f.write("# the texts as ezdxf %s reads them back (encoding %s)\n" % (ezdxf.__version__, back.encoding))
+            for e in back.modelspace().query("TEXT"):
+                f.write(e.dxf.text + "\n")
+
+
+def make_cam_planes(folder):
+    """For the CAM reader: arcs, circles, polylines with arcs and a solid on planes seen
+    from below and on tilted planes, and a block of such curves inserted in the world's
+    plane, one after the other. Beside the file, the extents in x and y of what ezdxf
+    draws for each (for the reference, of the block's entities as it places them)."""
+    doc = ezdxf.new("R2018")
+    tilt, steep, below = (0, 0.6, 0.8), (0.48, -0.36, 0.8), (0, 0, -1)
+    plate = doc.blocks.new("Plate")
+    plate.add_circle((0, 0), 4, dxfattribs={"extrusion": tilt})
+    plate.add_arc((10, 0), 3, 0, 90, dxfattribs={"extrusion": steep})
+    plate.add_arc((-10, 0), 2, 90, 270, dxfattribs={"extrusion": below})
+    plate.add_solid([(0, 10), (4, 10), (0, 12), (4, 12)], dxfattribs={"extrusion": tilt})
+    msp = doc.modelspace()
+    cases = (
+        ("TiltedCircle", lambda a: msp.add_circle((0, 0), 10, dxfattribs=a), tilt),
+        ("TiltedArc", lambda a: msp.add_arc((40, 0), 10, 0, 180, dxfattribs=a), tilt),
+        ("MirroredArc", lambda a: msp.add_arc((15, -10), 5, 30, 120, dxfattribs=a), below),
+        ("MirroredCircle", lambda a: msp.add_circle((5, 5), 2, dxfattribs=a), below),
+        ("MirroredPolyline", lambda a: msp.add_lwpolyline([(0, 0, 0, 0, 0.5), (10, 0, 0, 0, 0), (10, 5, 0, 0, 0)],
+                                                          format="xyseb", dxfattribs=a), below),
+        ("TiltedPolyline", lambda a: msp.add_lwpolyline([(0, 0, 0, 0, 1), (10, 0, 0, 0, 0), (10, 10, 0, 0, 0)],
+                                                        format="xyseb", dxfattribs=a), steep),
+        ("TiltedClosedPolyline", lambda a: msp.add_polyline2d([(20, 0), (30, 0), (30, 6)], close=True,
+                                                              dxfattribs=a), steep),
+        ("TiltedSolid", lambda a: msp.add_solid([(0, 0), (10, 0), (0, 5), (10, 5)], dxfattribs=a), tilt),
+        ("PlateReference", lambda a: msp.add_blockref("Plate", (100, 0), dxfattribs=a), (0, 0, 1)),
+    )
+    for name, add, extrusion in cases:
+        doc.layers.add(name)
+        add({"layer": name, "extrusion": extrusion})
+    path = os.path.join(folder, "ezdxf_r2018_cam_planes.dxf")
+    doc.saveas(path)
+    from ezdxf import bbox
+    with open(os.path.join(folder, "ezdxf_r2018_cam_planes.expect"), "w", encoding="utf-8") as f:
+        f.write("# layer\tx1\ty1\tx2\ty2 of what ezdxf %s draws\n" % ezdxf.__version__)
+        for e in ezdxf.readfile(path).modelspace():
+            parts = list(e.virtual_entities()) if e.dxftype() == "INSERT" else [e]
+            box = bbox.extents(parts, fast=False)
+            f.write("%s\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
+
+
 def main():
     # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
     ezdxf.options.write_fixed_meta_data_for_testing = True
@@ -340,6 +509,10 @@ def main():
     make_widths(folder)
     make_attribs(folder)
     make_tilted(folder)
+    make_tilted_curves(folder)
+    make_text_placements(folder)
+    make_encodings(folder)
+    make_cam_planes(folder)
 
 
 if __name__ == "__main__":

@@ -133,6 +133,37 @@ TEST_F(BlockRefHost, AnArrayWithAttributesSurvivesSaveAndLoadAndDrawsSixTimes) {
   EXPECT_EQ(instances, 6);
 }
 
+// A reference's box holds what it draws: an invisible attribute definition of a block
+// drawn inside another block (one level down or two) adds nothing to it, a visible one
+// adds its attribute's text.
+TEST_F(BlockRefHost, TheBoxLeavesOutInvisibleDefinitionsOfNestedBlocks) {
+  GXHANDLE inner = gxDrwAddBlock(drawing, u"INNER", 0, 0);
+  ASSERT_NE(inner, nullptr);
+  gxBlockAddLine(inner, 0, 0, 10, 5);
+  ASSERT_NE(gxBlockAddAttDef(inner, 1, u"SECRET", u"", u"far below", 0, -50, 0, 2, 1, 0, 0), nullptr);
+  GXHANDLE outer = gxDrwAddBlock(drawing, u"OUTER", 0, 0);
+  ASSERT_NE(gxBlockAddBlockRef(outer, inner, 0, 0, 1, 0), nullptr);
+  GXHANDLE outermost = gxDrwAddBlock(drawing, u"OUTERMOST", 0, 0);
+  ASSERT_NE(gxBlockAddBlockRef(outermost, outer, 0, 0, 1, 0), nullptr);
+  for (GXHANDLE block : {inner, outer, outermost}) {
+    GXHANDLE ref = gxBlockAddBlockRef(model, block, 100, 0, 1, 0);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5052), 100);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5053), 0);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5054), 110);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5055), 5);
+  }
+  // A visible definition of the nested block shows its text below the line.
+  GXHANDLE shown = gxDrwAddBlock(drawing, u"SHOWN", 0, 0);
+  gxBlockAddLine(shown, 0, 0, 10, 5);
+  ASSERT_NE(gxBlockAddAttDef(shown, 0, u"PART", u"", u"A-17", 0, -50, 0, 2, 1, 0, 0), nullptr);
+  GXHANDLE around = gxDrwAddBlock(drawing, u"AROUND", 0, 0);
+  ASSERT_NE(gxBlockAddBlockRef(around, shown, 0, 0, 1, 0), nullptr);
+  GXHANDLE ref = gxBlockAddBlockRef(model, around, 100, 0, 1, 0);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_LT(gxPropGetFloat(ref, 5053), -45);
+}
+
 TEST_F(BlockRefHost, ReferencesByIdBindAfterLoadingAndMissingOnesGo) {
   GXHANDLE block = TaggedBlock();
   EXPECT_EQ(gxBlockAddBlockRefID(model, 0, 0, 0, 1, 0), nullptr);

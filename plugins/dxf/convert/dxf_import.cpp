@@ -113,6 +113,24 @@ DxfPoint OcsToWorld(const Ocs& o, double x, double y, double z) {
           x * o.ax.z + y * o.ay.z + z * o.n.z};
 }
 
+// A plane tilted away from the z axis: its arbitrary axes are no longer the world's
+// (turned or mirrored), so what lies in it is seen from above foreshortened.
+bool Tilted(const DxfPoint& n) {
+  const double limit = 1.0 / 64.0;
+  return std::fabs(n.x) >= limit || std::fabs(n.y) >= limit;
+}
+
+// An ellipse in space, c + p cos t + q sin t for t from t0 over `sweep` (a whole turn
+// when the sweep is 2 pi), as it is seen from above: the engine's ellipse of the
+// projected figure, with its own axes, its start angle and a sweep that runs
+// clockwise (negative) when the plane is seen from below.
+struct FlatEllipse {
+  double cx = 0, cy = 0, a = 0, b = 0, rotation = 0, start = 0, sweep = 0;
+  bool whole = false;
+};
+
+FlatEllipse ProjectEllipse(const DxfPoint& c, double px, double py, double qx, double qy, double t0, double sweep);
+
 // ---- Common properties -------------------------------------------------------------
 
 void AssignColorLayer(GXHANDLE e) {
@@ -203,7 +221,91 @@ void ConvertLine(GXHANDLE block, const CDxfEntLine& r) {
   ApplyCommonProps(e);
 }
 
+double NormalizeAngle(double a) {
+  a = std::fmod(a, 2 * kImpPi);
+  if (a < 0) a += 2 * kImpPi;
+  if (a >= 2 * kImpPi - 1e-12) a = 0.0;
+  return a;
+}
+
+FlatEllipse ProjectEllipse(const DxfPoint& c, double px, double py, double qx, double qy, double t0, double sweep) {
+  // Conjugate half-diameters p and q; the principal axes lie at the parameter phi
+  // where the two turned diameters are perpendicular.
+  const double pq = px * qx + py * qy, pp = px * px + py * py, qq = qx * qx + qy * qy;
+  const double phi = 0.5 * std::atan2(2 * pq, pp - qq);
+  const double cp = std::cos(phi), sp = std::sin(phi);
+  double ux = px * cp + qx * sp, uy = py * cp + qy * sp;
+  double vx = -px * sp + qx * cp, vy = -py * sp + qy * cp;
+  double shift = phi;  // t = s + shift, where s is the parameter along u and v
+  if (std::hypot(vx, vy) > std::hypot(ux, uy)) {
+    // The longer axis is the major one: u' = v, v' = -u, s' = s - pi/2.
+    const double tx = ux, ty = uy;
+    ux = vx;
+    uy = vy;
+    vx = -tx;
+    vy = -ty;
+    shift += kImpPi / 2;
+  }
+  FlatEllipse f;
+  f.cx = c.x;
+  f.cy = c.y;
+  f.a = std::hypot(ux, uy);
+  f.b = std::hypot(vx, vy);
+  f.rotation = NormalizeAngle(std::atan2(uy, ux));
+  // Seen from below, v points clockwise from u: the engine's parameter runs the other way.
+  const double sense = ux * vy - uy * vx < 0.0 ? -1.0 : 1.0;
+  f.whole = sweep >= 2 * kImpPi - 1e-12;
+  const double k = f.b > 0.0 ? f.a / f.b : 0.0;
+  const double u0 = sense * (t0 - shift);
+  f.start = NormalizeAngle(EllipseParamToAngle(NormalizeAngle(u0), k));
+  const double end = NormalizeAngle(EllipseParamToAngle(NormalizeAngle(u0 + sense * sweep), k));
+  double turn = sense > 0 ? end - f.start : f.start - end;
+  if (turn <= 0.0) turn += 2 * kImpPi;
+  f.sweep = sense * turn;
+  return f;
+}
+
+// The points of an ellipse seen edge-on (its plane upright) or too thin to be one:
+// the figure is a polyline through its points.
+void AddFlatOutline(GXHANDLE block, const DxfPoint& c, double px, double py, double qx, double qy, double t0,
+                    double sweep, double z) {
+  constexpr int kSteps = 72;
+  GXHANDLE e = gxBlockAddPolyline(block, 0, 0, 0);
+  if (!e) return;
+  ApplyCommonProps(e);
+  gxPropPutFloat(e, 5051, z);
+  for (int i = 0; i <= kSteps; ++i) {
+    const double t = t0 + sweep * i / kSteps;
+    gxPlineAddVer(e, nullptr, c.x + px * std::cos(t) + qx * std::sin(t), c.y + py * std::cos(t) + qy * std::sin(t));
+  }
+  gxPlineEnd(e);
+}
+
+// An ellipse (a circle or an arc of one on a tilted plane) as the engine's ellipse of
+// what is seen from above.
+void AddProjectedEllipse(GXHANDLE block, const DxfPoint& c, double px, double py, double qx, double qy, double t0,
+                         double sweep) {
+  const FlatEllipse f = ProjectEllipse(c, px, py, qx, qy, t0, sweep);
+  if (!(f.b > f.a * 1e-9)) return AddFlatOutline(block, c, px, py, qx, qy, t0, sweep, c.z);
+  GXHANDLE e = gxBlockAddEllipse(block, f.cx, f.cy, f.a, f.b, f.rotation, f.start, f.whole ? 0.0 : f.sweep);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, c.z);
+  ApplyCommonProps(e);
+}
+
+// A circle or arc on a tilted plane: centre and axes through the plane's axes.
+void AddTiltedArc(GXHANDLE block, const CDxfEntity& r, const DxfPoint& centre, double radius, double start,
+                  double sweep) {
+  const Ocs o = MakeOcs(r.extrusion);
+  const DxfPoint c = OcsToWorld(o, centre.x, centre.y, centre.z);
+  AddProjectedEllipse(block, c, radius * o.ax.x, radius * o.ax.y, radius * o.ay.x, radius * o.ay.y, start, sweep);
+}
+
 void AddCircle(GXHANDLE block, const CDxfEntity& r, const DxfPoint& c, double radius) {
+  if (Tilted(r.extrusion)) {
+    if (radius > 0.0) AddTiltedArc(block, r, c, radius, 0.0, 2 * kImpPi);
+    return;
+  }
   GXHANDLE e = gxBlockAddCircle(block, c.x, c.y, radius, 0);
   if (!e) return;
   gxPropPutFloat(e, 5051, c.z);
@@ -220,6 +322,7 @@ void ConvertArc(GXHANDLE block, const CDxfEntArc& r) {
   double start = r.startAngle;
   double sweep = r.endAngle - r.startAngle;
   if (!(r.endAngle > r.startAngle)) sweep += 2 * kImpPi;
+  if (Tilted(r.extrusion)) return AddTiltedArc(block, r, r.center, r.radius, start, sweep);
   double cx = r.center.x;
   if (Mirrored(r)) {
     cx = -cx;
@@ -235,13 +338,6 @@ void ConvertArc(GXHANDLE block, const CDxfEntArc& r) {
   ApplyCommonProps(e);
 }
 
-double NormalizeAngle(double a) {
-  a = std::fmod(a, 2 * kImpPi);
-  if (a < 0) a += 2 * kImpPi;
-  if (a >= 2 * kImpPi - 1e-12) a = 0.0;
-  return a;
-}
-
 void ConvertEllipse(GXHANDLE block, const CDxfEntEllipse& r) {
   const double a = std::hypot(r.majorAxis.x, r.majorAxis.y);
   const double b = a * r.ratio;
@@ -250,7 +346,20 @@ void ConvertEllipse(GXHANDLE block, const CDxfEntEllipse& r) {
   double start = EllipseParamToAngle(r.startParam, k);
   const double end = EllipseParamToAngle(r.endParam, k);
   double sweep = NormalizeAngle((end > start ? end : end + 2 * kImpPi) - start);
-  if (r.extrusion.x != 0.0 || r.extrusion.y != 0.0 || r.extrusion.z != 1.0) {
+  if (Tilted(r.extrusion)) {
+    // The minor axis is the normal crossed with the major axis, in space: the plane's
+    // tilt shortens and turns it as it is seen from above.
+    const DxfPoint n = Unit(r.extrusion);
+    const DxfPoint minor = Cross(n, r.majorAxis);
+    double paramSweep = r.endParam - r.startParam;
+    paramSweep = std::fmod(paramSweep, 2 * kImpPi);
+    if (paramSweep <= 1e-12) paramSweep += 2 * kImpPi;
+    return AddProjectedEllipse(block, r.center, r.majorAxis.x, r.majorAxis.y, r.ratio * minor.x, r.ratio * minor.y,
+                               r.startParam, paramSweep);
+  }
+  // Seen from below (any extrusion with a negative z that is not tilted) the ellipse
+  // runs the other way round.
+  if (r.extrusion.z < 0.0) {
     start = DirAngle(std::cos(start), -std::sin(start));
     sweep = -sweep;
   }
@@ -346,35 +455,51 @@ GXHANDLE TextStyle(const CDxfStyle* style) {
   return gxDrwGetObjectByName(g_imp->drawing, 3, u"Standard");
 }
 
+// The height of the lowest descenders below the baseline, as a share of the text
+// height: the reference fonts of DXF (txt.shx and its kin) reach a third of the height
+// below, and that line is the text's "bottom".
+constexpr double kDescentShare = 1.0 / 3.0;
+
 void ConvertText(GXHANDLE block, const CDxfEntText& r) {
   static const AddTextFn addText = EngineExport<AddTextFn>("gxBlockAddText2");
   if (r.text.empty() || addText == nullptr) return;
   const Ocs o = MakeOcs(r.extrusion);
   const DxfPoint p1 = OcsToWorld(o, r.pos.x, r.pos.y, r.pos.z);
   const DxfPoint p2 = OcsToWorld(o, r.alignPos.x, r.alignPos.y, r.alignPos.z);
-  // The baseline runs along the rotation in the text's own plane. Seen from the other
-  // side (a negative extrusion) the plane is mirrored in x: the letters stand as they
-  // did (up stays up) but run backwards, so the turn is the opposite one and the text
-  // is written backwards.
-  const bool mirrored = Mirrored(r);
-  const double rotation = mirrored ? NormalizeAngle(-r.rotation) : r.rotation;
-  GXHANDLE e = addText(block, r.text.c_str(), p1.x, p1.y, 0, r.height, r.widthFactor, rotation, r.oblique);
-  if (!e) return;
-  gxPropPutFloat(e, 5051, p2.z);
-  ApplyCommonProps(e);
-  gxPropPutHandle(e, 5401, TextStyle(r.style));
-  gxPropPutBool(e, 5422, r.backward != mirrored ? 1 : 0);
-  gxPropPutBool(e, 5421, r.upsideDown ? 1 : 0);
+  // The baseline and the letters' up direction in the text's own plane, seen from
+  // above. Seen from the other side (a negative extrusion) they make a mirrored pair:
+  // the letters stand as they did but run backwards, so the text turns the other way
+  // and is written backwards.
+  const double c = std::cos(r.rotation), s = std::sin(r.rotation);
+  const DxfPoint along = OcsToWorld(o, c, s, 0.0), up = OcsToWorld(o, -s, c, 0.0);
+  const bool mirrored = along.x * up.y - along.y * up.x < 0.0;
+  const double worldAngle = Tilted(r.extrusion) || mirrored ? DirAngle(along.x, along.y) : r.rotation;
   int align = -1;
   if (r.vJust >= 0 && r.vJust <= 3) {
-    static const int kByJust[3][4] = {{-1, -1, 3, 6}, {1, 1, 4, 7}, {2, 2, 5, 8}};
+    static const int kByJust[3][4] = {{0, 0, 3, 6}, {1, 1, 4, 7}, {2, 2, 5, 8}};
     if (r.hJust >= 0 && r.hJust <= 2) align = kByJust[r.hJust][r.vJust];
     if (r.hJust == 4) align = 4;
     if (r.hJust == 3) align = 11;
     if (r.hJust == 5) align = 12;
   }
+  // Left on the baseline: placed by its first point.
+  if (align == 0 && r.vJust == 0) align = -1;
+  const bool twoPoint = align == 11 || align == 12;
+  // A text between two points runs from the first to the second: mirrored, it is
+  // written upside down along that way, which is the same figure as backwards along
+  // the opposite way (the engine turns a two-point text towards its second point).
+  const bool backward = twoPoint ? r.backward : r.backward != mirrored;
+  const bool upsideDown = twoPoint ? r.upsideDown != mirrored : r.upsideDown;
+  const double rotation = mirrored && !twoPoint ? NormalizeAngle(worldAngle + kImpPi) : worldAngle;
+  GXHANDLE e = addText(block, r.text.c_str(), p1.x, p1.y, 0, r.height, r.widthFactor, rotation, r.oblique);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, p2.z);
+  ApplyCommonProps(e);
+  gxPropPutHandle(e, 5401, TextStyle(r.style));
+  gxPropPutBool(e, 5422, backward ? 1 : 0);
+  gxPropPutBool(e, 5421, upsideDown ? 1 : 0);
   if (align < 0) return;
-  if (align == 11 || align == 12) {
+  if (twoPoint) {
     gxPropPutFloat(e, 5407, p1.x);
     gxPropPutFloat(e, 5408, p1.y);
     gxPropPutFloat(e, 5419, p2.x);
@@ -382,8 +507,16 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
     if (std::fabs(p2.x - p1.x) > kImpTol || std::fabs(p2.y - p1.y) > kImpTol)
       gxPropPutFloat(e, 5413, DirAngle(p2.x - p1.x, p2.y - p1.y));
   } else {
-    gxPropPutFloat(e, 5407, p2.x);
-    gxPropPutFloat(e, 5408, p2.y);
+    double x = p2.x, y = p2.y;
+    if (r.vJust == 1) {
+      // Bottom: the descenders end on the alignment point, so the baseline lies
+      // above it by their depth, along the letters' up direction.
+      const double lift = kDescentShare * gxPropGetFloat(e, 5406) * (upsideDown ? -1.0 : 1.0);
+      x -= lift * std::sin(rotation);
+      y += lift * std::cos(rotation);
+    }
+    gxPropPutFloat(e, 5407, x);
+    gxPropPutFloat(e, 5408, y);
   }
   gxPropPutInt(e, 5405, align);
 }
@@ -391,7 +524,13 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
 void ConvertMText(GXHANDLE block, const CDxfEntMText& r) {
   static const AddMTextFn addMText = EngineExport<AddMTextFn>("gxBlockAddMText");
   if (r.text.empty() || addMText == nullptr) return;
-  GXHANDLE e = addMText(block, r.text.c_str(), r.pos.x, r.pos.y, r.refWidth, 0, r.rotation, r.height, 1.0);
+  // Group 50 turns the text in its own plane; a direction vector is already a world one.
+  double rotation = r.rotation;
+  if (!r.worldDirection && (Tilted(r.extrusion) || Mirrored(r))) {
+    const DxfPoint along = OcsToWorld(MakeOcs(r.extrusion), std::cos(r.rotation), std::sin(r.rotation), 0.0);
+    rotation = NormalizeAngle(DirAngle(along.x, along.y));
+  }
+  GXHANDLE e = addMText(block, r.text.c_str(), r.pos.x, r.pos.y, r.refWidth, 0, rotation, r.height, 1.0);
   if (!e) return;
   gxPropPutFloat(e, 5051, r.pos.z);
   ApplyCommonProps(e);
@@ -449,11 +588,6 @@ struct TiltedPlacement {
   double rotation = 0, xScale = 1, yScale = 1;
   double arrayAngle = 0, columnFactor = 1, rowFactor = 1;
 };
-
-bool Tilted(const DxfPoint& n) {
-  const double limit = 1.0 / 64.0;
-  return std::fabs(n.x) >= limit || std::fabs(n.y) >= limit;
-}
 
 TiltedPlacement PlaceOnTiltedPlane(const Ocs& o, double rotation, double xScale, double yScale) {
   const double c = std::cos(rotation), s = std::sin(rotation);
@@ -538,7 +672,18 @@ void ConvertAttdef(GXHANDLE block, const CDxfEntAttdef& r, bool inBlock) {
 void AddOutline(GXHANDLE block, const DxfPoint* points, int count, bool negateX) {
   GXHANDLE e = NewPolyline(block, 0, true, true);
   if (!e) return;
-  for (int i = 0; i < count; ++i) gxPlineAddVer(e, nullptr, negateX ? -points[i].x : points[i].x, points[i].y);
+  // Corners lie in the entity's own plane: on a tilted one they go through its axes.
+  const CDxfEntity& r = *g_imp->ent;
+  const bool tilted = Tilted(r.extrusion);
+  const Ocs o = MakeOcs(r.extrusion);
+  for (int i = 0; i < count; ++i) {
+    if (tilted) {
+      const DxfPoint p = OcsToWorld(o, points[i].x, points[i].y, points[i].z);
+      gxPlineAddVer(e, nullptr, p.x, p.y);
+    } else {
+      gxPlineAddVer(e, nullptr, negateX ? -points[i].x : points[i].x, points[i].y);
+    }
+  }
   gxPlineEnd(e);
   gxPropPutBool(e, 5008, 1);
   ApplyCommonProps(e);

@@ -415,6 +415,104 @@ TEST_F(DxfImportTest, ReferencesOnTiltedPlanesAsEzdxfDrawsThem) {
                    });
 }
 
+// Circles, arcs, an ellipse, a solid and a trace on tilted planes and on planes seen
+// from below reach where ezdxf draws them seen from above; a point and a spline, whose
+// coordinates are world ones whatever their extrusion, stay where they are.
+TEST_F(DxfImportTest, CurvesAndOutlinesOnTiltedPlanesAsEzdxfDrawsThem) {
+  CompareWithEzdxf("ezdxf_r2018_tilted_curves", 13, [](GXHANDLE e, const std::string& layer,
+                                                        const double (&v)[4]) {
+    // ezdxf measures curves through a flattening of its own: within a few thousandths.
+    const bool curve = layer.find("Arc") != std::string::npos || layer.find("Ellipse") != std::string::npos ||
+                       layer.find("Circle") != std::string::npos || layer.find("Spline") != std::string::npos;
+    ExpectExtents(e, v, curve ? 0.01 : 1e-6);
+    // Seen from above a circle on a tilted plane is an ellipse, foreshortened across the tilt.
+    if (layer == "TiltedCircle") {
+      EXPECT_EQ(gxPropGetInt(e, 5030), 109);
+    }
+  });
+}
+
+// A line of the texts' .expect file: the layer and eight figures.
+struct TextPlace {
+  std::string layer;
+  double dx, dy, x1, y1, x2, y2, ux, uy;
+};
+
+std::vector<TextPlace> ReadTextPlaces(const std::string& path) {
+  std::vector<TextPlace> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream f(line);
+    TextPlace& t = out.emplace_back();
+    f >> t.layer >> t.dx >> t.dy >> t.x1 >> t.y1 >> t.x2 >> t.y2 >> t.ux >> t.uy;
+  }
+  return out;
+}
+
+// Texts as ezdxf places them: the engine's baseline runs the way ezdxf's does (the
+// engine's own direction turned round when the text is written backwards), the
+// letters stand the way ezdxf's stand (a left-handed pair where ezdxf's is: the text
+// is mirrored), a text between two points runs from the first to the second, and a
+// bottom-aligned text has its baseline the descenders' depth (a third of the height,
+// as in ezdxf and the reference fonts) above its alignment point.
+TEST_F(DxfImportTest, TextsRunAndStandAsEzdxfPlacesThem) {
+  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+  std::string error;
+  ASSERT_TRUE(DxfImport(CQvStr::FromUtf8(folder + "ezdxf_r2018_text_placements.dxf").c_str(), drawing, false,
+                        &error))
+      << error;
+  const auto places = ReadTextPlaces(folder + "ezdxf_r2018_text_placements.expect");
+  const auto all = Entities();
+  ASSERT_EQ(places.size(), 13u);
+  ASSERT_EQ(all.size(), places.size());
+  for (size_t i = 0; i < places.size(); ++i) {
+    const TextPlace& t = places[i];
+    SCOPED_TRACE(t.layer);
+    GXHANDLE e = all[i];
+    const bool mtext = t.layer == "TiltedMText";
+    const double angle = gxPropGetFloat(e, mtext ? 5460 : 5413);
+    const double back = !mtext && gxPropGetBool(e, 5422) ? -1.0 : 1.0;
+    const double down = !mtext && gxPropGetBool(e, 5421) ? -1.0 : 1.0;
+    // The engine's baseline and up, and ezdxf's seen from above (a tilted plane's are
+    // shortened: their directions count).
+    const double ax = back * std::cos(angle), ay = back * std::sin(angle);
+    const double ux = -down * std::sin(angle), uy = down * std::cos(angle);
+    const int align = mtext ? -1 : gxPropGetInt(e, 5405);
+    const bool twoPoint = align == 11 || align == 12;
+    // A text between two points runs from the first to the second whatever its rotation.
+    const double dx = twoPoint ? t.x2 - t.x1 : t.dx, dy = twoPoint ? t.y2 - t.y1 : t.dy;
+    const double d = std::hypot(dx, dy);
+    EXPECT_NEAR(ax, dx / d, 1e-9);
+    EXPECT_NEAR(ay, dy / d, 1e-9);
+    if (!mtext) {
+      EXPECT_GT((ax * uy - ay * ux) * (t.dx * t.uy - t.dy * t.ux), 0.0) << "mirrored as ezdxf's";
+      EXPECT_GT(ux * t.ux + uy * t.uy, 0.0) << "letters standing as ezdxf's";
+    }
+    double px = t.x1, py = t.y1;
+    if (t.layer.rfind("Bottom", 0) == 0) {
+      const double lift = gxPropGetFloat(e, 5406) / 3.0;
+      px = t.x2 + lift * ux;
+      py = t.y2 + lift * uy;
+    }
+    EXPECT_NEAR(gxPropGetFloat(e, mtext ? 5455 : 5407), px, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, mtext ? 5456 : 5408), py, 1e-9);
+    if (twoPoint) {
+      EXPECT_NEAR(gxPropGetFloat(e, 5419), t.x2, 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5420), t.y2, 1e-9);
+    }
+    if (twoPoint && t.y1 == t.y2) {
+      // What is drawn lies between the two points, its first letter at the first point,
+      // standing on the baseline on the letters' side.
+      EXPECT_NEAR(gxPropGetFloat(e, 5052), std::min(t.x1, t.x2), 0.05);
+      EXPECT_NEAR(gxPropGetFloat(e, 5054), std::max(t.x1, t.x2), 0.05);
+      EXPECT_NEAR(gxPropGetFloat(e, 5053), t.y1, 0.05);
+      EXPECT_GT(gxPropGetFloat(e, 5055), t.y1 + 1.0);
+    }
+  }
+}
+
 // Attributes that differ from their block's definitions, from an ezdxf file: each is
 // shown at its own place, an invisible one is not drawn (its definition's visibility
 // does not matter), a value without a definition is kept, and the references carry

@@ -54,6 +54,7 @@ void CDxfDoc::Clear() {
   m_lineCount = 0;
   header.Reset();
   m_decoding = DxfTextDecoding();
+  m_fileVersion = 0;
   maxHandle = 0;
   curBlock = nullptr;
   curPolyline = nullptr;

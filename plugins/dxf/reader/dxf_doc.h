@@ -174,6 +174,8 @@ class CDxfDoc {
   uint64_t m_pairCount = 0;
   uint32_t m_lineCount = 0;
   DxfTextDecoding m_decoding;
+  // The release $ACADVER names ("AC1032" gives 1032); 0 when the file names none.
+  int32_t m_fileVersion = 0;
   DxfProgressFn m_progress = nullptr;
   uint64_t m_nextOrder = 0;
 

@@ -152,6 +152,9 @@ class CDxfEntMText : public CDxfEntity {
   double hWidth = 0.0;
   double vHeight = 0.0;
   double rotation = 0.0;
+  // The rotation came from a direction vector (group 11, in world coordinates), not
+  // from group 50 (in the text's own plane).
+  bool worldDirection = false;
   int32_t spacingStyle = 1;
   double spacingFactor = 1.0;
   int32_t bgFlags = 0;

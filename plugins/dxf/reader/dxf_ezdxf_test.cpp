@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "plugins/dxf/reader/dxf_test_support.h"
 
@@ -129,6 +130,28 @@ TEST(DxfIndependentWriter, HeaderTextsExtrusionsAndReferences) {
     ASSERT_NE(cut, nullptr) << c.name;
     EXPECT_EQ(cut->color, 1) << c.name;
     EXPECT_TRUE(doc->FindLayer(u"Off")->off) << c.name;
+  }
+}
+
+// The encoding of a file's texts is its version's: UTF-8 from R2007 on, even where one
+// short word would make the bytes look like another code page; before R2007 the code
+// page the file names, even where its bytes happen to be valid UTF-8. Each text reads
+// as ezdxf reads it back.
+TEST(DxfIndependentWriter, TheVersionDecidesTheEncodingAsForTheWriter) {
+  for (const char* name : {"ezdxf_r2018_utf8_word", "ezdxf_r2010_utf8_short", "ezdxf_r2000_cp1252_like_utf8"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::u16string> expected;
+    std::ifstream in(std::string(CV_TESTDATA) + "/dxf/" + name + ".expect");
+    std::string line;
+    while (std::getline(in, line))
+      if (!line.empty() && line[0] != '#') expected.push_back(CQvStr::FromUtf8(line));
+    ASSERT_FALSE(expected.empty());
+    auto doc = ReadFixture(name);
+    ASSERT_TRUE(doc);
+    std::vector<std::u16string> read;
+    for (const CDxfEntity* e : dxftest::Model(*doc))
+      if (e->entKind == kDxfText) read.push_back(static_cast<const CDxfEntText*>(e)->text);
+    EXPECT_EQ(read, expected);
   }
 }
 

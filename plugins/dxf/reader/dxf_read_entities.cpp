@@ -417,7 +417,10 @@ bool DxfEntityReader::ReadMText() {
     return true;
   };
   auto finish = [&](CDxfEntMText& t) {
-    if (direction.x != 0.0 || direction.y != 0.0 || direction.z != 0.0) t.rotation = DirAngle(direction.x, direction.y);
+    if (direction.x != 0.0 || direction.y != 0.0 || direction.z != 0.0) {
+      t.rotation = DirAngle(direction.x, direction.y);
+      t.worldDirection = true;
+    }
     t.SetText(m_doc.mtextBuffer);
   };
   return ReadEntity(std::move(e), take, finish);

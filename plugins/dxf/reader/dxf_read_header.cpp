@@ -15,6 +15,20 @@ struct AcadVersion {
 constexpr AcadVersion kVersions[] = {{"AC1006", 1006}, {"AC1009", 1009}, {"AC1012", 1012}, {"AC1014", 1014},
                                      {"AC1015", 1015}, {"AC1018", 1018}, {"AC1021", 1021}, {"AC1024", 1024}};
 
+// The release number of an "AC1032"-like version text; 0 for any other text.
+int32_t VersionNumber(std::string_view text) {
+  if (text.size() != 6 || text.substr(0, 2) != "AC") return 0;
+  int32_t n = 0;
+  for (const char c : text.substr(2)) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// From release 2007 on (AC1021) a DXF file's text is UTF-8 whatever its code page says.
+constexpr int32_t kFirstUtf8Version = 1021;
+
 // Ranges such as 0 to 4 hold for the value taken as unsigned, so negatives are outside.
 bool InRange(int32_t value, uint32_t max) { return static_cast<uint32_t>(value) <= max; }
 
@@ -93,6 +107,11 @@ bool CDxfDoc::ReadHeaderVariable(std::string_view name) {
     if (!next()) return false;
     for (const AcadVersion& v : kVersions)
       if (cursor->Is(v.text)) h.acadVer = v.number;
+    // The version decides how the text is encoded; the guess from the bytes only
+    // stands in where the file says nothing.
+    const int32_t version = VersionNumber(cursor->View());
+    m_fileVersion = version;
+    if (version >= kFirstUtf8Version) m_decoding.utf8 = true;
     return true;
   }
   if (name == "$ANGBASE") {
@@ -119,6 +138,10 @@ bool CDxfDoc::ReadHeaderVariable(std::string_view name) {
     if (!text(page)) return false;
     h.SetCodePage(page);
     m_decoding.codePageIndex = h.codePage;
+    // A file that says it is older than 2007 is encoded in the code page it names,
+    // when this reader knows that page; without a version the guess stands.
+    if (m_fileVersion > 0 && m_fileVersion < kFirstUtf8Version && DxfCodePageOfIndex(h.codePage) != 0)
+      m_decoding.utf8 = false;
     return true;
   }
   if (name == "$EXTMAX") return extents(h.extMax);
