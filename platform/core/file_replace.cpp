@@ -53,6 +53,7 @@ bool FileReplacement::Fail(const char* step, int code) {
 bool FileReplacement::Open() {
     if (fd_ >= 0) return true;
     error_ = {};
+    direct_ = false;
     resolved_ = target_;
     struct stat info {};
     if (::lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -61,6 +62,14 @@ bool FileReplacement::Open() {
         if (ec) return Fail("open", ec.value());
     }
     if (::access(resolved_.c_str(), F_OK) == 0 && ::access(resolved_.c_str(), W_OK) != 0) return Fail("open", errno);
+    struct stat existing {};
+    if (::stat(resolved_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        // A device or pipe is written into, never renamed over: it holds no old content
+        // to keep, and replacing /dev/null by a file would break the whole machine.
+        direct_ = true;
+        fd_ = ::open(resolved_.c_str(), O_WRONLY | O_CLOEXEC);
+        return fd_ >= 0 || Fail("open", errno);
+    }
     std::string hidden = ".";
     hidden += resolved_.filename().string();
     hidden += ".XXXXXX";
@@ -90,6 +99,11 @@ bool FileReplacement::Commit() {
     if (error_) {
         Discard();
         return false;
+    }
+    if (direct_) {
+        const int closed = ::close(fd_);
+        fd_ = -1;
+        return closed == 0 || Fail("flush", errno);
     }
     struct stat old {};
     const bool existed = ::stat(resolved_.c_str(), &old) == 0;

@@ -9,7 +9,8 @@
 // stays a link: the file it names is replaced. A new file gets 0666 less the umask; a
 // private one (ownerOnly) gets 0600 whatever it had. An existing file that is not
 // writable is refused, as an open for writing would refuse it. The bytes are written
-// as given: callers convert their text to GBK first.
+// as given: callers convert their text to GBK first. A target that is not a regular
+// file (a device such as /dev/null, a pipe) is written into as an open would.
 
 #include <filesystem>
 #include <string>
@@ -56,6 +57,7 @@ private:
     std::filesystem::path resolved_;
     std::string temp_;
     bool ownerOnly_ = false;
+    bool direct_ = false;  // a device or pipe, written into
     int fd_ = -1;
     TReplaceError error_;
 };

@@ -145,5 +145,20 @@ TEST(FileReplace, FailuresSayWhichStepAndLeaveTheTargetAsItWas) {
     EXPECT_EQ(ReadFile(dir / "kept.ini"), "copied");
 }
 
+// Devices are written into, never replaced: a rename over /dev/null would turn the
+// machine's null device into a file.
+TEST(FileReplace, ADeviceIsWrittenIntoAndStaysADevice) {
+    struct stat info {};
+    ASSERT_TRUE(ReplaceFile("/dev/null", "discarded"));
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    if (::stat("/dev/full", &info) != 0) GTEST_SKIP() << "no /dev/full";
+    TReplaceError error;
+    EXPECT_FALSE(ReplaceFile("/dev/full", std::string(1000, 'x'), &error));
+    EXPECT_EQ(error.code, ENOSPC);
+    ASSERT_EQ(::stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/full was replaced";
+}
+
 }  // namespace
 }  // namespace platform
