@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/text.h"
 
 namespace camfiles {
@@ -43,13 +44,18 @@ CStdFile::CStdFile(std::string fileName, int mode) : m_strFileName(std::move(fil
 CStdFile::~CStdFile() { Close(); }
 
 int CStdFile::Open() {
-  if (m_pFile) return 1;
-  const char* mode = m_nMode == WRITE ? "wb" : m_nMode == APPEND ? "ab" : "rb";
-  m_pFile = std::fopen(m_strFileName.c_str(), mode);
+  if (m_pFile || m_pReplacement) return 1;
   m_bEnded = false;
   m_bWriteFailed = false;
   m_buffer.clear();
   m_nPos = 0;
+  if (m_nMode == WRITE) {
+    auto file = std::make_unique<platform::FileReplacement>(m_strFileName);
+    if (!file->Open()) return 0;
+    m_pReplacement = std::move(file);
+    return 1;
+  }
+  m_pFile = std::fopen(m_strFileName.c_str(), m_nMode == APPEND ? "ab" : "rb");
   return m_pFile ? 1 : 0;
 }
 
@@ -102,9 +108,11 @@ int CStdFile::ReadLine(std::string& line) {
 }
 
 int CStdFile::WriteString(std::string_view text) {
-  if (!m_pFile || m_nMode == READ || text.empty()) return 0;
+  if ((!m_pFile && !m_pReplacement) || m_nMode == READ || text.empty()) return 0;
   std::string bytes = camfiles::ToFileText(text);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), m_pFile) != bytes.size()) {
+  const bool written = m_pReplacement ? m_pReplacement->Write(bytes)
+                                      : std::fwrite(bytes.data(), 1, bytes.size(), m_pFile) == bytes.size();
+  if (!written) {
     m_bWriteFailed = true;
     return 0;
   }
@@ -112,6 +120,15 @@ int CStdFile::WriteString(std::string_view text) {
 }
 
 int CStdFile::Close() {
+  if (m_pReplacement) {
+    // A file with a failed write is not put in place of the old one.
+    if (m_bWriteFailed) {
+      m_pReplacement->Discard();
+    } else if (!m_pReplacement->Commit()) {
+      m_bWriteFailed = true;
+    }
+    m_pReplacement.reset();
+  }
   if (!m_pFile) return m_bWriteFailed ? 0 : 1;
   if (std::fclose(m_pFile) != 0 && m_nMode != READ) m_bWriteFailed = true;
   m_pFile = nullptr;

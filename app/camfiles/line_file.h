@@ -3,8 +3,13 @@
 // disk; lines in memory are UTF-8, converted at this boundary.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace platform {
+class FileReplacement;
+}
 
 /// A line-oriented text file. Readers take one line per call, writers pass texts
 /// through unchanged (no line-end translation).
@@ -28,8 +33,9 @@ class CVirtualFile {
   bool m_bWriteFailed = false;
 };
 
-/// A file on disk. Modes: 0 read ("rb"), 1 write ("wb", created or truncated),
-/// 2 append ("ab"). Reading collects characters up to CR or LF, skips empty lines
+/// A file on disk. Modes: 0 read ("rb"), 1 write (the whole file anew: written beside
+/// it and put in its place by Close only when every write reached the disk, so a
+/// failed write leaves the old file whole), 2 append ("ab"). Reading collects characters up to CR or LF, skips empty lines
 /// and ends the data at a 0 or 0xFF byte.
 class CStdFile : public CVirtualFile {
  public:
@@ -52,6 +58,7 @@ class CStdFile : public CVirtualFile {
   std::string m_strFileName;
   int m_nMode;
   std::FILE* m_pFile = nullptr;
+  std::unique_ptr<platform::FileReplacement> m_pReplacement;  // write mode
   bool m_bEnded = false;
   std::string m_buffer;
   size_t m_nPos = 0;

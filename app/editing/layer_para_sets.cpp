@@ -9,6 +9,7 @@
 #include "app/res/resource.h"
 #include "app/res/string_ids.h"
 #include "app/res/string_table.h"
+#include "platform/core/file_replace.h"
 
 namespace editing {
 
@@ -79,7 +80,7 @@ void CLayerParaSets::EnsureDefaultFile() const {
   const std::filesystem::path from = SetFile(kStoredDefault), to = SetFile(kShownDefault);
   std::error_code ec;
   if (std::filesystem::exists(to, ec) || !std::filesystem::exists(from, ec)) return;
-  std::filesystem::copy_file(from, to, ec);
+  platform::ReplaceFileByCopy(from, to);
 }
 
 ESetResult CLayerParaSets::WriteTable(const CLayerParaTable& table, const std::filesystem::path& file, int layer) {
@@ -177,9 +178,8 @@ ESetResult CLayerParaSets::CopyLayerSet(const std::string& from, const std::stri
   if (!std::filesystem::is_regular_file(LayerSetFile(from), ec)) return ESetResult::kNotFound;
   if (from == to) return ESetResult::kOk;
   if (!MakeFolder(LayerSetFile(to).parent_path())) return ESetResult::kWriteFailed;
-  std::filesystem::copy_file(LayerSetFile(from), LayerSetFile(to), std::filesystem::copy_options::overwrite_existing,
-                             ec);
-  return ec ? ESetResult::kWriteFailed : ESetResult::kOk;
+  return platform::ReplaceFileByCopy(LayerSetFile(from), LayerSetFile(to)) ? ESetResult::kOk
+                                                                            : ESetResult::kWriteFailed;
 }
 
 bool CLayerParaSets::SetAllLayerPower(CLayerParaTable& table, int percent, int which) {

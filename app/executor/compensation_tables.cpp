@@ -7,6 +7,7 @@
 
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
@@ -161,13 +162,16 @@ bool CScanner2DCompTable::Save(const std::string& path) {
     filePath = path.find('\\') == std::string::npos && path.find('/') == std::string::npos
                    ? platform::ProgramFile(path).string()
                    : path;
-    std::ofstream out(Resolve(filePath), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    // The table is a text-mode file of the original program: CR LF line ends.
-    out << FormatC("%.3g,%.3g,%d,%d\r\n", fieldSize, scale, rows, columns);
+    // The table is a text-mode file of the original program: CR LF line ends. It goes
+    // to disk whole or not at all: a failed write leaves the old table.
+    std::string text = FormatC("%.3g,%.3g,%d,%d\r\n", fieldSize, scale, rows, columns);
     for (const TScanner2DCompRecord& p : points)
-        out << FormatC("%d,%.3f,%.3f,%.3f,%.3f\r\n", p.index, p.x, p.y, p.mappedX, p.mappedY);
-    return static_cast<bool>(out);
+        text += FormatC("%d,%.3f,%.3f,%.3f,%.3f\r\n", p.index, p.x, p.y, p.mappedX, p.mappedY);
+    platform::TReplaceError error;
+    if (platform::ReplaceFile(Resolve(filePath), text, &error)) return true;
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot write the compensation table %s (%s)", filePath.c_str(),
+                                      platform::ReplaceErrorText(error).c_str());
+    return false;
 }
 
 bool CScanner2DCompTable::SaveDefault(double size, double scale_) {
@@ -258,12 +262,13 @@ bool CScanner2DCompTable::Load(const std::string& path) {
             const std::filesystem::path file = Resolve(keep);
             std::filesystem::path backup = file;
             backup += ".bak";
-            std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing, ec);
-            if (ec) {
+            platform::TReplaceError copied;
+            if (!platform::ReplaceFileByCopy(file, backup, &copied)) {
                 log->WriteLine(CLogger::WARNING,
                                "%s: the header \"%s\" does not describe a grid; the ideal %d x %d grid is used, "
                                "and the file is left as it is (no copy of it could be kept: %s)",
-                               keep.c_str(), headerLine.c_str(), rows_, columns_, ec.message().c_str());
+                               keep.c_str(), headerLine.c_str(), rows_, columns_,
+                               platform::ReplaceErrorText(copied).c_str());
             } else if (Save(keep)) {
                 log->WriteLine(CLogger::WARNING,
                                "%s: the header \"%s\" does not describe a grid; the file now holds the ideal %d x "

@@ -29,6 +29,7 @@
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_port.h"
 #include "platform/core/clock.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
@@ -138,8 +139,12 @@ void DVCutter::PrepareAutoCorrectionFiles() {
     const std::filesystem::path dir = platform::ProgramDir();
     for (const char* name : {"Auto_MyCor5.ctb", "Auto_MyCor6.ctb"}) {
         std::error_code ec;
-        if (std::filesystem::exists(dir / name, ec)) continue;
-        std::filesystem::copy_file(dir / "StdCor.ctb", dir / name, ec);
+        if (std::filesystem::exists(dir / name, ec) || !std::filesystem::exists(dir / "StdCor.ctb", ec)) continue;
+        // Whole or not at all: a half copy would be taken for a table next time.
+        platform::TReplaceError error;
+        if (!platform::ReplaceFileByCopy(dir / "StdCor.ctb", dir / name, &error))
+            CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Cannot copy StdCor.ctb to %s (%s)", name,
+                                              platform::ReplaceErrorText(error).c_str());
     }
 }
 

@@ -34,6 +34,7 @@
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
@@ -1165,10 +1166,10 @@ void CCapParaDlg::OnBtnImportJob() {
   if (std::filesystem::exists(source, ec)) {
     const std::filesystem::path target = platform::MapPath(path.substr(0, path.size() - 3) + "dxf");
     std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
+    platform::TReplaceError error;
+    if (!platform::ReplaceFileByCopy(source, target, &error))
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The DXF template was not copied to %s: %s",
-                                        target.string().c_str(), ec.message().c_str());
+                                        target.string().c_str(), platform::ReplaceErrorText(error).c_str());
   }
   QueueGeneratedJob(path);
 }

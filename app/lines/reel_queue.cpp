@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/res/string_table.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -110,37 +111,25 @@ bool CReelQueue::Load(const std::filesystem::path& file, std::string* error) {
   if (Parse(bytes, &rows, &why)) return true;
   std::filesystem::path kept = file;
   kept += ".bad";
-  std::error_code ec;
-  std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing, ec);
+  platform::TReplaceError aside;
+  const bool keptAside = platform::ReplaceFileByCopy(file, kept, &aside);
   if (error)
     *error = file.string() + ": " + why +
-             (ec ? QueueText("；文件未能另存：", "; the file could not be kept aside: ", "；檔案未能另存：") + ec.message()
+             (!keptAside ? QueueText("；文件未能另存：", "; the file could not be kept aside: ", "；檔案未能另存：") +
+                               platform::ReplaceErrorText(aside)
                  : QueueText("；已另存为 ", "; kept as ", "；已另存為 ") + kept.string());
   return false;
 }
 
 bool CReelQueue::Save(const std::filesystem::path& file, std::string* error) const {
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << Serialize(rows);
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      if (error) *error = temp.string() + QueueText("：无法写入", ": cannot be written", "：無法寫入");
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    if (error) *error = file.string() + QueueText("：无法替换", ": cannot be replaced", "：無法取代");
-    return false;
-  }
-  return true;
+  // Through a flushed temporary file beside the queue: a failed write keeps the old queue.
+  platform::TReplaceError why;
+  if (platform::ReplaceFile(file, Serialize(rows), &why)) return true;
+  if (error)
+    *error = file.string() + QueueText("：无法写入，原文件保持不变（", ": cannot be written, the old file is kept (",
+                                       "：無法寫入，原檔案保持不變（") +
+             platform::ReplaceErrorText(why) + QueueText("）", ")", "）");
+  return false;
 }
 
 bool CReelQueue::IsStorablePath(const std::string& path, std::string* why) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -7,6 +9,7 @@
 #include "app/params/test_util.h"
 #include "app/res/string_table.h"
 #include "platform/core/text.h"
+#include "platform/testing/file_size_limit.h"
 
 namespace {
 
@@ -24,6 +27,21 @@ std::string QueueGbk(const std::string& utf8) { return platform::Utf8ToGbkLossy(
 std::string QueueRowPath(int i) { return platform::FormatC("D:\\r%d.dxf", i); }
 
 const std::string kOneRow = "FileName=D:\\a\\b.dxf,CountAll=10,Pluse=4,WHSize=100.000*50.000,Area=0.0500,\n";
+
+// A save whose write runs out of room: a file-size limit of one byte, which stops root
+// too (a read-only folder does not), with SIGXFSZ ignored so the write fails instead.
+bool SaveWithoutRoom(const CReelQueue& queue, const std::filesystem::path& file, std::string* error) {
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  bool saved = false;
+  {
+    cv_testing::ScopedFileSizeLimit limit(1);
+    saved = queue.Save(file, error);
+  }
+  sigaction(SIGXFSZ, &previous, nullptr);
+  return saved;
+}
 
 TEST(ReelQueueFile, ARowRoundTripsByteForByte) {
   params::test::TempDir dir;
@@ -90,9 +108,9 @@ TEST(ReelQueueFile, TheFileMessagesSpeakTheInterfaceLanguage) {
     std::string error;
     EXPECT_FALSE(queue.Load(file, &error));
     EXPECT_EQ(error, file.string() + ": " + c.badRow + c.keptAs + file.string() + ".bad") << c.language;
-    std::filesystem::create_directory(dir / "CapAutoProcessFile.dat.tmp");
-    EXPECT_FALSE(queue.Save(file, &error));
-    EXPECT_EQ(error, file.string() + ".tmp" + c.notWritten) << c.language;
+    queue.Append("D:\\c.dxf", "1.000*2.000", 0.1);
+    EXPECT_FALSE(SaveWithoutRoom(queue, file, &error));
+    EXPECT_EQ(error.rfind(file.string() + c.notWritten, 0), 0u) << error;
   }
   res::SetInterfaceLanguage(kept);
 }
@@ -103,10 +121,8 @@ TEST(ReelQueueFile, AFailedSaveKeepsThePreviousFile) {
   WriteAll(file, kOneRow);
   CReelQueue queue;
   queue.Append("D:\\c.dxf", "1.000*2.000", 0.1);
-  // The temporary file cannot be made where a folder of its name stands.
-  std::filesystem::create_directory(dir / "CapAutoProcessFile.dat.tmp");
   std::string error;
-  EXPECT_FALSE(queue.Save(file, &error));
+  EXPECT_FALSE(SaveWithoutRoom(queue, file, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(ReadAll(file), kOneRow);
 }

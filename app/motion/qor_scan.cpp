@@ -49,7 +49,7 @@ MCC_QOR_SCAN::~MCC_QOR_SCAN() {
         }
     }
     ClearQueue();
-    if (m_file) std::fclose(m_file);
+    CloseProgramRecord(m_file);
 }
 
 int MCC_QOR_SCAN::SetPara(const TScannerPara* para) {
@@ -171,12 +171,7 @@ int MCC_QOR_SCAN::SendLine(const std::string& text) {
     return result;
 }
 
-void MCC_QOR_SCAN::WriteFile(const std::string& text) {
-    if (!m_file) return;
-    std::fwrite(text.data(), 1, text.size(), m_file);
-    std::fwrite("\r\n", 1, 2, m_file);
-    std::fflush(m_file);
-}
+void MCC_QOR_SCAN::WriteFile(const std::string& text) { WriteProgramRecord(m_file.get(), text); }
 
 int MCC_QOR_SCAN::FlushPacket() {
     std::string packet = m_packet;
@@ -433,13 +428,12 @@ int MCC_QOR_SCAN::SaveProgram(std::string directive) {
             m_programPath = (folder / FormatC("%04d%02d%02d-%02d%02d%02d.lds", t.year, t.month, t.day, t.hour,
                                               t.minute, t.second))
                                 .string();
-            m_file = std::fopen(m_programPath.c_str(), "wb");
+            m_file = OpenProgramRecord(m_programPath);
         }
     } else if (directive.compare(0, 5, "Block") == 0) {
         WriteFile(directive);
     } else if (directive == "CloseFile") {
-        if (m_file) std::fclose(m_file);
-        m_file = nullptr;
+        CloseProgramRecord(m_file);
     } else if ((directive.size() >= 10 && directive.compare(1, 9, "opengmbuf") == 0) ||
                directive.compare(0, 5, "MTBUF") == 0 || directive == "Finish") {
         WriteFile(directive);

@@ -16,6 +16,7 @@
 
 #include "app/motion/polygon_delay_tracker.h"
 #include "app/motion/scanner.h"
+#include "app/motion/programme_record.h"
 
 /// A packet waiting for the sender thread.
 struct TQueuedPacket {
@@ -150,7 +151,7 @@ protected:
     double m_pulse1 = 0, m_pulse2 = 0;
     int m_gateValue = 1;
     uint64_t m_beginTick = 0, m_stopTick = 0;
-    std::FILE* m_file = nullptr;
+    std::unique_ptr<platform::FileReplacement> m_file;
     std::string m_programFolder;
     std::string m_programPath;
     std::thread m_sender;

@@ -31,9 +31,7 @@ MCC_QOR_SCANADG::MCC_QOR_SCANADG() {
 }
 
 MCC_QOR_SCANADG::~MCC_QOR_SCANADG() {
-    for (Head& h : m_heads) {
-        if (h.file) std::fclose(h.file);
-    }
+    for (Head& h : m_heads) CloseProgramRecord(h.file);
 }
 
 int MCC_QOR_SCANADG::QueryInt(const std::string& command, int capacity) {
@@ -117,10 +115,7 @@ bool MCC_QOR_SCANADG::IsInField(double mm) {
 }
 
 void MCC_QOR_SCANADG::WriteFile(Head& h, const std::string& text) {
-    if (!h.file) return;
-    std::fwrite(text.data(), 1, text.size(), h.file);
-    std::fwrite("\r\n", 1, 2, h.file);
-    std::fflush(h.file);
+    WriteProgramRecord(h.file.get(), text);
 }
 
 void MCC_QOR_SCANADG::Flush(Head& h) {
@@ -389,17 +384,14 @@ int MCC_QOR_SCANADG::SaveProgram(std::string directive) {
         for (Head& h : m_heads) {
             if (h.file) continue;
             h.path = (folder / (stem + (h.index == 2 ? "2A.lds" : ".lds"))).string();
-            h.file = std::fopen(h.path.c_str(), "wb");
+            h.file = OpenProgramRecord(h.path);
         }
     } else if (directive.compare(0, 5, "Block") == 0 ||
                (directive.size() >= 10 && directive.compare(1, 9, "opengmbuf") == 0) ||
                directive.compare(0, 5, "MTBUF") == 0 || directive == "Finish") {
         for (Head& h : m_heads) WriteFile(h, directive);
     } else if (directive == "CloseFile") {
-        for (Head& h : m_heads) {
-            if (h.file) std::fclose(h.file);
-            h.file = nullptr;
-        }
+        for (Head& h : m_heads) CloseProgramRecord(h.file);
     } else {
         SendLine(directive);
     }

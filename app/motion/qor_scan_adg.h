@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "app/motion/programme_record.h"
 #include "app/motion/scanner.h"
 
 class MCC_QOR_SCANADG : public XIScanner {
@@ -84,7 +86,7 @@ private:
         bool laserOff = true;
         std::string packet;
         int lineCount = 0;
-        std::FILE* file = nullptr;
+        std::unique_ptr<platform::FileReplacement> file;
         std::string path;
         const char* prefix = "@G1<";
     };

@@ -305,13 +305,20 @@ TEST_F(BoardsTest, NewFileOpensOneFilePerHead) {
     const std::string one = board.ProgramFilePath(1), two = board.ProgramFilePath(2);
     ASSERT_FALSE(one.empty());
     EXPECT_EQ(two, one.substr(0, one.size() - 4) + "2A.lds");
-    EXPECT_TRUE(std::filesystem::exists(one));
-    EXPECT_TRUE(std::filesystem::exists(two));
+    // Each record is written beside its name and takes the name when it is closed whole.
+    EXPECT_FALSE(std::filesystem::exists(one));
     board.SaveProgram("NewFile");
     EXPECT_EQ(board.ProgramFilePath(1), one) << "open files are kept";
     board.SaveProgram("Block 1");
     board.SaveProgram("CloseFile");
+    EXPECT_TRUE(std::filesystem::exists(one));
     EXPECT_EQ(std::filesystem::file_size(two), std::string("Block 1\r\n").size());
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(one).parent_path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u) << "no temporary record left";
 }
 
 TEST_F(BoardsTest, RobotArmBoardMarksInWholeBits) {

@@ -152,7 +152,7 @@ int MCC_QOR_SCANSDG::SaveProgram(std::string directive) {
             const std::filesystem::path folder =
                 m_programFolder.empty() ? platform::ProgramDir() : std::filesystem::path(m_programFolder);
             m_programPath = (folder / "NewFileCap.lds").string();
-            m_file = std::fopen(m_programPath.c_str(), "wb");
+            m_file = OpenProgramRecord(m_programPath);
         }
         return 1;
     }

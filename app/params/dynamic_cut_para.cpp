@@ -8,6 +8,7 @@
 #include "app/params/para_file.h"
 #include "app/params/para_info.h"
 #include "app/shell/core/logger.h"
+#include "platform/core/file_replace.h"
 
 TDynamicCutPara TDynamicCutPara::Read(std::string_view bytes)
 {
@@ -43,9 +44,7 @@ int CDynamicCutParaList::Load()
 {
     auto bytes = params::ReadFileBytes(path_);
     if (!bytes) {
-        std::error_code ec;
-        std::filesystem::copy_file(fallbackPath_, path_, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return 0;
+        if (!platform::ReplaceFileByCopy(fallbackPath_, path_)) return 0;
         bytes = params::ReadFileBytes(path_);
         if (!bytes) return 0;
     }

@@ -13,9 +13,10 @@ namespace params {
 /// The file's bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
-/// Replaces the file with the bytes (temporary file, flush, rename). ownerOnly
-/// creates the file readable and writable by its owner alone (0600). False when any
-/// step fails; the old file is then unchanged.
+/// Replaces the file with the bytes (platform::ReplaceFile: temporary file, flush,
+/// rename; an existing file keeps its permissions). ownerOnly makes the file readable
+/// and writable by its owner alone (0600). False when any step fails; the old file is
+/// then unchanged.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly = false);
 
 /// UTF-8 text as GBK file bytes; characters GBK lacks become '?'.

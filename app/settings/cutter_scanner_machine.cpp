@@ -11,6 +11,7 @@
 #include "app/motion/scanner.h"
 #include "app/motion/varnel_binding.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/correction_upload.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/clock.h"
@@ -26,7 +27,11 @@ class CCutterCorrectionHost : public ICorrectionUploadHost {
       : m_cutter(cutter), m_download(std::move(download)), m_message(std::move(message)) {}
   void SaveDefaultGrid(double fieldSize, double factor) override {
     CScanner2DCompTable table;
-    table.SaveDefault(fieldSize, factor);
+    if (table.SaveDefault(fieldSize, factor) || !m_message) return;
+    // The table that was there stays; the operator must not take the new grid for kept.
+    m_message(res::SelectLangText(res::InterfaceLanguage(), "StdCor.txt 无法写入，原文件保持不变",
+                                  "StdCor.txt cannot be written; the file that was there is unchanged",
+                                  "StdCor.txt 無法寫入，原檔案保持不變"));
   }
   TCorGrid LoadCompensation(const std::string& file) override {
     CScanner2DCompTable table;

@@ -14,6 +14,7 @@
 #include "app/shell/core/logger.h"
 #include "app/settings/settings_texts.h"
 #include "platform/core/clock.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
@@ -747,9 +748,10 @@ bool CScannerCalibration::WriteToolInput(const TCaliSituation& s) {
                                                    d.MaxBlockWidth, points)
                                 : MeasuredPointsFileText(current, m_outputFile, m_values.caliFactor, m_values.n,
                                                          m_pitch, points);
-  std::ofstream out(ResolveStored(m_inputFile, m_programDir), std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) {
+  platform::TReplaceError error;
+  if (!platform::ReplaceFile(ResolveStored(m_inputFile, m_programDir), text, &error)) {
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot write %s (%s)", m_inputFile.c_str(),
+                                      platform::ReplaceErrorText(error).c_str());
     // Without its input the tool would work on an old file: nothing is run.
     Notice(rtc5 ? res::SelectLangText(res::InterfaceLanguage(), "打开文件失败！", "Open file faile!", "開啟檔案失敗！")
                 : res::LoadText(IDS_OPEN_FILE_FAILED));

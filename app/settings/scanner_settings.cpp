@@ -8,6 +8,7 @@
 #include "app/res/dialog_texts.h"
 #include "app/settings/settings_texts.h"
 #include "app/shell/core/logger.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/text.h"
 
 namespace settings {
@@ -379,7 +380,8 @@ TScannerOutcome CScannerSettings::Save(const std::map<int, std::string>& texts, 
     notice.text = SaveFailedText(m_params.DevicePara.Path().filename().string());
   }
   services.Ask(notice);
-  if (!StoreCutModeSet()) services.Ask({SaveFailedText("QuickCarefulCut.ini")});
+  const std::string notStored = StoreCutModeSet();
+  if (!notStored.empty()) services.Ask({SaveFailedText(notStored)});
   if (services.refreshCalibration) services.refreshCalibration();
   return out;
 }
@@ -400,15 +402,21 @@ TScannerOutcome CScannerSettings::Calculate(const std::map<int, std::string>& te
   return out;
 }
 
-bool CScannerSettings::StoreCutModeSet() {
+std::string CScannerSettings::StoreCutModeSet() {
   const std::filesystem::path dir = m_params.DevicePara.Path().parent_path();
   const bool careful = m_values.quickCut == 1;
   const std::filesystem::path folder = dir / (careful ? "CareFullCut" : "QuictCut");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  std::string failed;
   for (const char* name : {"Auto_MyCor.ctb", "Auto_MyCor2.ctb", "Auto_MyCor3.ctb", "Auto_MyCor4.ctb"}) {
     if (!std::filesystem::exists(dir / name, ec)) continue;
-    std::filesystem::copy_file(dir / name, folder / name, std::filesystem::copy_options::overwrite_existing, ec);
+    // The set's copy is whole or keeps its old bytes.
+    platform::TReplaceError error;
+    if (platform::ReplaceFileByCopy(dir / name, folder / name, &error)) continue;
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot copy %s into %s (%s)", name, folder.string().c_str(),
+                                      platform::ReplaceErrorText(error).c_str());
+    if (failed.empty()) failed = name;
   }
   TQuickCarefulCutInfo& q = m_params.QuickCarefulCut.Info;
   const TSettingsInfo& s = m_params.Settings.Info;
@@ -421,7 +429,8 @@ bool CScannerSettings::StoreCutModeSet() {
     q.MinBlockWidth = m_values.minBlockWidth, q.MinBlockHeight = m_values.minBlockHeight;
     q.BlockWidth = s.BlockWidth.Get(), q.BlockHeight = s.BlockHeight.Get(), q.BlockOverlap = s.BlockOverlap.Get();
   }
-  return m_params.QuickCarefulCut.Save() != 0;
+  if (m_params.QuickCarefulCut.Save() == 0) return "QuickCarefulCut.ini";
+  return failed;
 }
 
 }  // namespace settings

@@ -159,8 +159,9 @@ class CScannerSettings {
   /// Sends it to the primary controller and logs the reply.
   void SendHeadAdjustCommand(int head, bool withFlags, IScannerMachine& machine) const;
 
-  /// Copies the cut-mode set (correction files, block limits) for the page's QuickCut.
-  bool StoreCutModeSet();
+  /// Copies the cut-mode set (correction files, block limits) for the page's QuickCut;
+  /// the name of the first file that could not be written, or empty.
+  std::string StoreCutModeSet();
 
   const TScannerValues& Values() const { return m_values; }
   TScannerValues& Values() { return m_values; }

@@ -25,6 +25,7 @@
 #include "app/shell/gx_props.h"
 #include "app/shell/prompt_service.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
@@ -80,27 +81,23 @@ std::string WithoutExtension(const std::string& path) {
   return path.substr(0, dot);
 }
 
-// Writes beside the file and renames, so a failed write never leaves a half file in
-// place of the old one.
+// Writes beside the file, flushes and renames, so a failed write never leaves a half
+// file in place of the old one; the log gets the system's reason.
 bool WriteWholeFile(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
+  platform::TReplaceError error;
+  if (platform::ReplaceFile(file, bytes, &error)) return true;
+  CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot write %s (%s)", file.string().c_str(),
+                                    platform::ReplaceErrorText(error).c_str());
+  return false;
+}
+
+// The reason a save gives when the file could not be replaced; the old file is whole.
+std::string CannotWriteText() {
+  return res::SelectLangText(res::InterfaceLanguage(),
+                             "无法写入文件（文件夹不存在、没有写权限或磁盘已满），原文件保持不变",
+                             "the file cannot be written (no such folder, no right to write or the disk is full); "
+                             "the file that was there is unchanged",
+                             "無法寫入檔案（資料夾不存在、沒有寫入權限或磁碟已滿），原檔案保持不變");
 }
 
 bool ContainsJobExtension(const std::string& path) {
@@ -439,13 +436,12 @@ int CCorvaneDoc::SaveJobCompanions() {
     const std::array<double, 11> sections = m_reelSectionTable();
     for (std::size_t i = 0; i < sections.size(); ++i) companion.SectionValues[i] = sections[i];
   }
-  const int language = res::InterfaceLanguage();
   if (!table.SaveFile(m_strCompanionIni)) {
-    TellSaveFailed(m_strCompanionIni, res::SelectLangText(language, "无法写入文件", "the file cannot be written", "無法寫入檔案"));
+    TellSaveFailed(m_strCompanionIni, CannotWriteText());
     return 0;
   }
   if (!companion.Save(platform::MapPath(m_strCompanionDat))) {
-    TellSaveFailed(m_strCompanionDat, res::SelectLangText(language, "无法写入文件", "the file cannot be written", "無法寫入檔案"));
+    TellSaveFailed(m_strCompanionDat, CannotWriteText());
     return 0;
   }
   return 1;
@@ -592,9 +588,7 @@ int CCorvaneDoc::OnSaveDocument(const std::string& path) {
     }
     if (!WriteWholeFile(platform::MapPath(path), bytes)) {
       m_nDocKind = kind;
-      TellSaveFailed(path, res::SelectLangText(res::InterfaceLanguage(), "无法写入文件（文件夹不存在或没有写权限）",
-                                               "the file cannot be written (no such folder or no right to write)",
-                                               "無法寫入檔案（資料夾不存在或沒有寫入權限）"));
+      TellSaveFailed(path, CannotWriteText());
       return 0;
     }
     m_strPathName = path;
@@ -660,6 +654,8 @@ void CCorvaneDoc::OnSaveJob() {
 void CCorvaneDoc::OnSaveJobAs() {
   if (RefuseWhenBusy() || RefuseScanProgram()) return;
   const bool layerWindow = m_beforeJobSave && m_beforeJobSave();
+  // The job file the open job came from or was last saved as: its companions are its own.
+  const std::string ownJob = m_nDocKind == DOCKIND_JOB ? m_strArchivePath : std::string();
   if (ContainsJobExtension(m_strPathName) && m_jobData.m_nBlockMode != 2) {
     ReplaceExtension(".dxf");
     m_nDocKind = DOCKIND_DRAWING;
@@ -678,6 +674,9 @@ void CCorvaneDoc::OnSaveJobAs() {
                                                 "只能儲存為作業檔案 (.cvn) 或圖形 (.dxf)"));
     return;
   }
+  // The file dialog asked about the job file; its companions are asked about here,
+  // before anything is written.
+  if (!AgreeToReplaceCompanions(*chosen, ownJob, layerWindow)) return;
   // A drawing name saves the canvas's drawing whatever the document was.
   if (!ContainsJobExtension(*chosen) && m_nDocKind != DOCKIND_JOB) m_nDocKind = DOCKIND_DRAWING;
   if (!OnSaveDocument(*chosen)) return;
@@ -692,10 +691,48 @@ void CCorvaneDoc::OnSaveJobAs() {
   if (std::filesystem::exists(prepared, ec)) {
     std::string target = m_strCompanionDat;
     if (target.size() >= 3) target.replace(target.size() - 3, 3, "dxf");
-    std::filesystem::copy_file(prepared, platform::MapPath(target), std::filesystem::copy_options::overwrite_existing,
-                               ec);
-    if (!ec) std::filesystem::remove(prepared, ec);
+    platform::TReplaceError error;
+    if (!platform::ReplaceFileByCopy(prepared, platform::MapPath(target), &error)) {
+      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot copy %s to %s (%s)", prepared.string().c_str(),
+                                        target.c_str(), platform::ReplaceErrorText(error).c_str());
+      // The prepared drawing stays for the next save.
+      TellSaveFailed(target, CannotWriteText());
+      return;
+    }
+    std::filesystem::remove(prepared, ec);
   }
+}
+
+bool CCorvaneDoc::AgreeToReplaceCompanions(const std::string& chosen, const std::string& ownJob, bool layerWindow) {
+  if (GetCamFileKind(chosen) != FILETYPE_JOB || !ContainsJobExtension(chosen)) return true;
+  const auto same = [](const std::string& a, const std::string& b) {
+    return platform::MapPath(a).lexically_normal() == platform::MapPath(b).lexically_normal();
+  };
+  if (!ownJob.empty() && same(ownJob, chosen)) return true;
+  const std::string stem = WithoutExtension(chosen);
+  std::vector<std::string> written;
+  if (layerWindow) {
+    written.push_back(stem + ".ini");
+    written.push_back(stem + ".dat");
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(m_app.ProgramDir() / "Verarirovo.vod", ec)) written.push_back(stem + ".dxf");
+  std::string names;
+  for (const std::string& file : written) {
+    if (std::filesystem::exists(platform::MapPath(file), ec)) names += "  " + file + "\n";
+  }
+  if (names.empty()) return true;
+  IPromptService::TPrompt prompt;
+  prompt.text = platform::FormatC(
+      res::SelectLangText(res::InterfaceLanguage(), "以下文件已存在，保存作业会替换它们：\n%s是否替换？",
+                          "These files are there already and saving the job replaces them:\n%sReplace them?",
+                          "以下檔案已存在，儲存作業會取代它們：\n%s是否取代？"),
+      names.c_str());
+  prompt.icon = IPromptService::IconQuestion;
+  prompt.buttons = IPromptService::ButtonsYesNo;
+  if (m_prompts.Ask(prompt) == IPromptService::kYes) return true;
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "Save As %s not done: its companion files are kept", chosen.c_str());
+  return false;
 }
 
 int CCorvaneDoc::SaveModified() {

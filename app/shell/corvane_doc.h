@@ -169,6 +169,9 @@ class CCorvaneDoc {
   int SaveJobCompanions();
   void RestorePlatformOrigins();
   void TellSaveFailed(const std::string& path, const std::string& reason);
+  /// Save As of a job to `chosen` writes its companion files beside it; those that are
+  /// there and not the job's own are named in one question. False: not to be replaced.
+  bool AgreeToReplaceCompanions(const std::string& chosen, const std::string& ownJob, bool layerWindow);
   bool RefuseWhenBusy();
   bool RefuseScanProgram();
 

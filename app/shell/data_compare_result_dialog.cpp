@@ -1,5 +1,7 @@
 #include "app/shell/data_compare_result_dialog.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFrame>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -10,6 +12,7 @@
 #include "app/res/view_commands.h"
 #include "app/shell/core/logger.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
@@ -125,7 +128,12 @@ void CDataCompareResultDlg::ShowResult() {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The data check gave no readable difference picture");
     return;
   }
-  if (!m_picture.save(QString::fromStdString(m_picturePath.string()), "PNG")) {
+  // Encoded first and put in place whole: a failed write keeps the last picture.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!m_picture.save(&buffer, "PNG") ||
+      !platform::ReplaceFile(m_picturePath, std::string_view(png.constData(), static_cast<size_t>(png.size())))) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Cannot write the difference picture %s",
                                       m_picturePath.string().c_str());
     return;

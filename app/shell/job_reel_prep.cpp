@@ -21,6 +21,7 @@
 #include "app/shell/prompt_service.h"
 #include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -142,10 +143,10 @@ void CopyDxfTemplate(const std::string& title) {
   const std::filesystem::path source = platform::MapPath(kReelDxfTemplate);
   if (!std::filesystem::exists(source, ec)) return;
   const std::filesystem::path target = platform::MapPath(ReelJobPath(title, "dxf"));
-  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
+  platform::TReplaceError error;
+  if (!platform::ReplaceFileByCopy(source, target, &error)) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Cannot copy the DXF template to %s: %s",
-                                      target.string().c_str(), ec.message().c_str());
+                                      target.string().c_str(), platform::ReplaceErrorText(error).c_str());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "app/shell/view_capture.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -8,6 +10,7 @@
 #include <system_error>
 
 #include "app/params/para_store.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 
 std::string CCaptureNamer::Folder(const CParaStore& params, const std::string& jobFolder) {
@@ -58,5 +61,10 @@ bool SaveScreenPicture(const std::string& storedPath, QWidget* fallbackWindow) {
   if (picture.isNull() && fallbackWindow) picture = fallbackWindow->window()->grab();
   if (picture.isNull()) return false;
   const std::filesystem::path path = platform::MapPath(storedPath);
-  return picture.toImage().save(QString::fromStdString(path.string()), "JPEG");
+  // Encoded first and put in place whole: a failed write never leaves half a picture.
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.toImage().save(&buffer, "JPEG")) return false;
+  return platform::ReplaceFile(path, std::string_view(jpeg.constData(), static_cast<size_t>(jpeg.size())));
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/res/string_table.h"
+#include "platform/core/file_replace.h"
 
 namespace {
 
@@ -127,24 +128,14 @@ bool CGridCalibration::Write(const std::string& path, std::string* error) const 
                                    "Some points are not recognised: no table can be written", "仍有未識別的點，不能生成校正表");
     return false;
   }
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      if (error) *error = "Open file failed!";
-      return false;
-    }
-    out << FileText();
-    if (!out.flush()) {
-      if (error) *error = "Open file failed!";
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    if (error) *error = "Open file failed!";
+  // The table goes in whole or the old one stays.
+  platform::TReplaceError why;
+  if (!platform::ReplaceFile(path, FileText(), &why)) {
+    if (error)
+      *error = res::SelectLangText(res::InterfaceLanguage(), "校正表无法写入，原文件保持不变：",
+                                   "The table cannot be written; the file there is unchanged: ",
+                                   "校正表無法寫入，原檔案保持不變：") +
+               path + " (" + platform::ReplaceErrorText(why) + ")";
     return false;
   }
   return true;

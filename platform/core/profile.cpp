@@ -1,16 +1,12 @@
 #include "platform/core/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <system_error>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/sync.h"
 #include "platform/core/text.h"
 
@@ -98,17 +94,6 @@ int ParseProfileInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
-
-// The process umask, read without changing it (umask() would race with other threads).
-mode_t ProcessUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    return 022;
-}
-
 }  // namespace
 
 // ---- IniDocument ---------------------------------------------------------------
@@ -189,43 +174,9 @@ bool IniDocument::LoadFile(const std::filesystem::path& path) {
 }
 
 bool IniDocument::SaveFile(const std::filesystem::path& target) const {
-    // Write through a symbolic link to the file it names, and refuse a read-only file
-    // as Windows does, rather than replacing it by rename.
-    std::filesystem::path path = target;
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        std::error_code error;
-        path = std::filesystem::weakly_canonical(target, error);
-        if (error) return false;
-    }
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string hidden = ".";
-    hidden += path.filename().string();
-    hidden += ".XXXXXX";
-    std::string temp = (folder / hidden).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    const std::string bytes = Save();
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    // Keep the old file's permissions; a new file gets the usual 0666 less umask.
-    struct stat old {};
-    if (ok && ::stat(path.c_str(), &old) == 0) {
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    } else if (ok) {
-        ok = ::fchmod(fd, 0666 & ~ProcessUmask()) == 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    // Through a symbolic link to the file it names, refusing a read-only file as
+    // Windows does; a failed write leaves the old file whole.
+    return ReplaceFile(target, Save());
 }
 
 std::string IniDocument::NewLineEnding() const {

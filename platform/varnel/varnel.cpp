@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/core/file_replace.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
 
@@ -94,12 +95,12 @@ int mcc_file_download(int card, const char* path, int, int) {
 
 int mcc_file_upload(int card, const char* path, int kind, int, int) {
     if (!ValidCard(card) || !path || !SimController::Get(card).IsOpen()) return kFail;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return kFail;
+    std::string out;
     if (kind == 7) {
-        for (const auto& line : SimController::Get(card).Log()) out << line << "\r\n";
+        for (const auto& line : SimController::Get(card).Log()) out += line + "\r\n";
     }
-    return out ? 0 : kFail;
+    // Whole or not at all, as the host's earlier upload of that name is kept on failure.
+    return platform::ReplaceFile(path, out) ? 0 : kFail;
 }
 
 int mcc_do_cpwm(int, int, int, int) { return 0; }

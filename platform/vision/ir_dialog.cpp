@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "platform/core/file_replace.h"
 #include "platform/machine/machine.h"
 
 namespace vistrel {
@@ -76,12 +77,13 @@ int CIRDialog::SaveImage(const std::string& path) {
     const int w = picture.width, h = picture.height;
     const int row = (w * 3 + 3) & ~3;
     const uint32_t size = 54u + static_cast<uint32_t>(row * h);
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return 0;
-    auto put32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF)); };
-    auto put16 = [&out](uint16_t v) { out.put(static_cast<char>(v & 0xFF)); out.put(static_cast<char>(v >> 8)); };
-    out.put('B');
-    out.put('M');
+    // Built whole and put in place whole: a failed write leaves an earlier picture.
+    std::string out;
+    out.reserve(size);
+    auto put32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+    auto put16 = [&out](uint16_t v) { out.push_back(static_cast<char>(v & 0xFF)); out.push_back(static_cast<char>(v >> 8)); };
+    out.push_back('B');
+    out.push_back('M');
     put32(size);
     put32(0);
     put32(54);
@@ -99,9 +101,9 @@ int CIRDialog::SaveImage(const std::string& path) {
             line[static_cast<size_t>(3 * x + 1)] = static_cast<char>(at[1]);
             line[static_cast<size_t>(3 * x + 2)] = static_cast<char>(at[0]);
         }
-        out.write(line.data(), row);
+        out.append(line);
     }
-    return out ? 1 : 0;
+    return platform::ReplaceFile(path, out) ? 1 : 0;
 }
 
 int CIRDialog::Show(int show, int) {

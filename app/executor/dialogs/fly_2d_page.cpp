@@ -25,6 +25,7 @@
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/clock.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -445,13 +446,14 @@ void CFly2DCutParaDlg::OnTrace() {
 
 namespace {
 
-/// Copies one exchange file; a failure is logged, not shown.
-void CopyExchangeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Copying %s to %s failed: %s", from.string().c_str(),
-                                          to.string().c_str(), error.message().c_str());
+/// Copies one exchange file whole or not at all (the target keeps its old bytes);
+/// false, logged with the reason, when it failed.
+bool CopyExchangeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    platform::TReplaceError error;
+    if (platform::ReplaceFileByCopy(from, to, &error)) return true;
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Copying %s to %s failed: %s", from.string().c_str(),
+                                      to.string().c_str(), platform::ReplaceErrorText(error).c_str());
+    return false;
 }
 
 }  // namespace
@@ -468,11 +470,19 @@ void CFly2DCutParaDlg::OnExport() {
         f.AbsZeroPosX = ox;
         f.AbsZeroPosY = oy;
     }
-    m_settings.FlyCutPara.Save();
+    if (!m_settings.FlyCutPara.Save()) m_sink(m_rules.SaveFailedMessage(), 0);
     const std::filesystem::path program = std::filesystem::path(m_settings.FlyCutPara.Path()).parent_path();
     const std::string stem = path.stem().string();
-    CopyExchangeFile(program / "FlyCutPara.ini", path.parent_path() / (stem + "FlyCutPara.ini"));
-    CopyExchangeFile(program / "LayerPara.ini", path.parent_path() / (stem + "LayerPara.ini"));
+    for (const char* name : {"FlyCutPara.ini", "LayerPara.ini"}) {
+        const std::filesystem::path target = path.parent_path() / (stem + name);
+        if (!CopyExchangeFile(program / name, target)) m_sink(CopyFailedText(target.string()), 0);
+    }
+}
+
+std::string CFly2DCutParaDlg::CopyFailedText(const std::string& target) const {
+    return Text("文件无法写入，原文件保持不变：", "The file cannot be written; the file there is unchanged: ",
+                "檔案無法寫入，原檔案保持不變：") +
+           target;
 }
 
 void CFly2DCutParaDlg::OnImport() {
@@ -483,9 +493,17 @@ void CFly2DCutParaDlg::OnImport() {
     if (m_services.openDrawing) m_services.openDrawing(chosen);
     const std::filesystem::path program = std::filesystem::path(m_settings.FlyCutPara.Path()).parent_path();
     const std::string stem = path.stem().string();
-    CopyExchangeFile(path.parent_path() / (stem + "FlyCutPara.ini"), program / "FlyCutPara.ini");
+    // A drawing without its parameter files keeps the program's (logged); one whose
+    // files could not be copied in says so.
+    const auto take = [&](const char* name) {
+        const std::filesystem::path source = path.parent_path() / (stem + name);
+        std::error_code ec;
+        if (!CopyExchangeFile(source, program / name) && std::filesystem::exists(source, ec))
+            m_sink(CopyFailedText((program / name).string()), 0);
+    };
+    take("FlyCutPara.ini");
     m_settings.FlyCutPara.Load();
-    CopyExchangeFile(path.parent_path() / (stem + "LayerPara.ini"), program / "LayerPara.ini");
+    take("LayerPara.ini");
     if (m_services.reloadLayerParameters) m_services.reloadLayerParameters();
     ShowValues();
     if (m_services.refreshLayerPanes) m_services.refreshLayerPanes();

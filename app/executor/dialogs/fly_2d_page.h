@@ -75,6 +75,8 @@ protected:
 private:
     /// One of the three texts by the interface language.
     std::string Text(const char* simplified, const char* english, const char* traditional) const;
+    /// The operator's word that a parameter file could not be copied to target.
+    std::string CopyFailedText(const std::string& target) const;
 
     CFlyCutRules& m_rules;
     CParaStore& m_settings;

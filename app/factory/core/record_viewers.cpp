@@ -1,10 +1,9 @@
 #include "app/factory/core/record_viewers.h"
 
-#include <cstdio>
-
 #include "app/factory/core/record_time.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "platform/core/file_replace.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -35,15 +34,11 @@ std::string CsvRowLine(int number, const std::vector<std::string>& cells) {
 
 EExportResult WriteExportFile(const std::filesystem::path& path, const std::string& utf8Text, bool empty) {
   if (path.empty()) return EExportResult::NoFileName;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return EExportResult::OpenFailed;
-  bool written = true;
-  if (!empty) {
-    const std::string bytes = platform::Utf8ToGbkLossy(utf8Text);
-    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  }
-  written = std::fclose(file) == 0 && written;
-  if (!written) return EExportResult::WriteFailed;
+  // Whole or not at all: a failed export leaves an earlier file of that name as it was.
+  platform::FileReplacement file(path);
+  if (!file.Open()) return EExportResult::OpenFailed;
+  if (!empty && !file.Write(platform::Utf8ToGbkLossy(utf8Text))) return EExportResult::WriteFailed;
+  if (!file.Commit()) return EExportResult::WriteFailed;
   return empty ? EExportResult::Empty : EExportResult::Saved;
 }
 

@@ -19,7 +19,8 @@ enum class EExportResult { Saved, Empty, NoFileName, OpenFailed, WriteFailed };
 /// separators, in GBK with "\r\n" line ends.
 std::string CsvHeaderLine(const std::vector<std::string>& titles);
 std::string CsvRowLine(int number, const std::vector<std::string>& cells);
-/// Writes bytes to a new file ("wb"); the result as the viewers report it.
+/// Writes the export whole (platform::ReplaceFile: an earlier file of that name stays
+/// as it was when the write fails); the result as the viewers report it.
 EExportResult WriteExportFile(const std::filesystem::path& path, const std::string& utf8Text, bool empty);
 
 class CRecordViewerRules {

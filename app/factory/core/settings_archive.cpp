@@ -11,6 +11,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform/core/file_replace.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -72,15 +74,12 @@ class ScratchFolder {
   fs::path path_;
 };
 
-// Replaces the file through a temporary file beside it, so a failed copy leaves the old one.
-bool ReplaceFile(const fs::path& source, const fs::path& target) {
+// Replaces the file through a flushed temporary file beside it, so a failed copy leaves
+// the old one.
+bool ReplaceWithCopy(const fs::path& source, const fs::path& target) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  const fs::path temporary = target.string() + ".importing";
-  if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec)) return false;
-  fs::rename(temporary, target, ec);
-  if (ec) fs::remove(temporary, ec);
-  return !ec;
+  return platform::ReplaceFileByCopy(source, target);
 }
 
 }  // namespace
@@ -102,7 +101,10 @@ bool CSettingsArchive::Export(const fs::path& archive) const {
   // even when the archive goes into the program's own folder.
   ScratchFolder scratch(fs::temp_directory_path(ec));
   if (scratch.Path().empty()) return false;
-  std::vector<std::string> argv = {archiver_, "a", "-tzip", "-y", target.string()};
+  // The archiver writes into the scratch folder; the archive takes the target's place
+  // only whole, so a failed export leaves an earlier archive of that name.
+  const fs::path staged = scratch.Path() / "cv_export.zip";
+  std::vector<std::string> argv = {archiver_, "a", "-tzip", "-y", staged.string()};
   for (const std::string& name : TopLevelNames()) {
     const fs::path source = dir_ / name;
     if (name == "LayerPara") {
@@ -124,8 +126,8 @@ bool CSettingsArchive::Export(const fs::path& archive) const {
     if (!fs::copy_file(dir_ / kGlobalLayerFile, scratch.Path() / kGlobalLayerFile, ec)) return false;
     argv.push_back(kGlobalLayerFile);
   }
-  fs::remove(target, ec);
-  return RunArchiver(argv, scratch.Path()) == 0;
+  if (RunArchiver(argv, scratch.Path()) != 0) return false;
+  return platform::ReplaceFileByCopy(staged, target);
 }
 
 bool CSettingsArchive::IsRar(const fs::path& archive) {
@@ -210,13 +212,13 @@ CSettingsArchive::EImport CSettingsArchive::Import(const fs::path& archive) cons
   }
   bool copied = true;
   for (const char* name : {"GlobalPara.ini", "FlyCutPara.ini", "PrefDev.ini", "PrefSys.ini", "data"})
-    copied = ReplaceFile(scratch.Path() / name, dir_ / name) && copied;
+    copied = ReplaceWithCopy(scratch.Path() / name, dir_ / name) && copied;
   std::error_code none;
   if (fs::is_regular_file(scratch.Path() / kGlobalLayerFile, none))
-    copied = ReplaceFile(scratch.Path() / kGlobalLayerFile, dir_ / kGlobalLayerFile) && copied;
+    copied = ReplaceWithCopy(scratch.Path() / kGlobalLayerFile, dir_ / kGlobalLayerFile) && copied;
   for (const fs::directory_entry& layer : fs::directory_iterator(scratch.Path() / "LayerPara", ec)) {
     if (layer.is_regular_file() && layer.path().extension() == ".ini")
-      copied = ReplaceFile(layer.path(), dir_ / "LayerPara" / layer.path().filename()) && copied;
+      copied = ReplaceWithCopy(layer.path(), dir_ / "LayerPara" / layer.path().filename()) && copied;
   }
   return copied ? EImport::Done : EImport::Failed;
 }

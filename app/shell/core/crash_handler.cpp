@@ -33,6 +33,7 @@ struct CrashState {
   struct sigaction previous[kCrashSignalCount];
   bool installed = false;
   std::terminate_handler previousTerminate = nullptr;
+  struct sigaction previousFileSize {};
 };
 
 CrashState g_crash;
@@ -181,6 +182,12 @@ void InstallCrashHandler(const TCrashHandlerHooks& hooks) {
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < kCrashSignalCount; ++i) sigaction(kCrashSignals[i], &action, &g_crash.previous[i]);
   g_crash.previousTerminate = std::set_terminate(OnTerminate);
+  // A file that reaches the file-size limit must fail its write (EFBIG), which the
+  // writer reports while the old file stays whole, rather than end the program.
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &g_crash.previousFileSize);
   g_crash.installed = true;
 }
 
@@ -188,6 +195,7 @@ void UninstallCrashHandler() {
   if (!g_crash.installed) return;
   for (int i = 0; i < kCrashSignalCount; ++i) sigaction(kCrashSignals[i], &g_crash.previous[i], nullptr);
   std::set_terminate(g_crash.previousTerminate);
+  sigaction(SIGXFSZ, &g_crash.previousFileSize, nullptr);
   g_crash.installed = false;
 }
 

@@ -130,7 +130,9 @@ bool RenewDesktopShortcut(const std::filesystem::path& desktop, const std::files
       if (n <= 0) break;
       written += static_cast<std::size_t>(n);
     }
-    const bool closed = ::close(fd) == 0;
+    // On the disk before the rename, so a crash never leaves an empty launcher in its place.
+    const bool flushed = ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0 && flushed;
     if (written != bytes.size() || !closed) {
       std::filesystem::remove(temporary, ec);
       return false;

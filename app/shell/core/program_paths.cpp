@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/file_replace.h"
 #include "platform/core/paths.h"
 
 std::string GetExePath(std::string_view name) { return platform::ProgramFile(name).string(); }
@@ -51,25 +52,7 @@ int FindProcessByModulePath(std::string_view part) {
 }
 
 bool ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path temp = path;
-  temp += ".XXXXXX";
-  std::string pattern = temp.string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  // mkstemp makes the file private; a parameter file is as readable as any other.
-  if (ok) ok = fchmod(fd, 0644) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = std::rename(pattern.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(pattern.c_str());
-  return ok;
+  return platform::ReplaceFile(path, bytes);
 }
 
 bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {

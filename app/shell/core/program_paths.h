@@ -18,8 +18,8 @@ int AppendExeDir(std::string& text);
 int FindProcessByModulePath(std::string_view part);
 
 /// Writes `bytes` as the whole file: through a temporary file in the same folder that
-/// is renamed into place, so a failure leaves the old file as it was. False when the
-/// folder does not exist or any step fails.
+/// is flushed and renamed into place (platform::ReplaceFile), so a failure leaves the
+/// old file as it was. False when the folder does not exist or any step fails.
 bool ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes);
 /// The whole file's bytes; false when it cannot be read.
 bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
