@@ -169,6 +169,16 @@ void GxPlugin::ShowOptionsDialog(void* parent, bool configWritable) const {
 
 // ---- The host ---------------------------------------------------------------------------
 
+// Reached only at process exit or when a host unloads the engine while it is still
+// initialised. Each plug-in library depends on the engine, so the engine is then
+// unloaded by the loader's own clean-up, and a dlclose from here could drop the
+// engine's last reference and unmap it while this very code runs. The loader
+// finalises the plug-ins before the engine they depend on; a record only forgets
+// its library here.
+GxPluginHost::~GxPluginHost() {
+  for (auto& r : records_) r->module = nullptr;
+}
+
 GxPluginHost& PluginHost() {
   static GxPluginHost host;
   return host;
