@@ -52,15 +52,6 @@ bool FileReplacer::Begin() {
     return false;
   }
   struct stat info {};
-  if (::lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    std::error_code ec;
-    std::filesystem::path pointed = std::filesystem::weakly_canonical(target_, ec);
-    if (ec) {
-      Record(ec.value());
-      return false;
-    }
-    target_ = std::move(pointed);
-  }
   if (::stat(target_.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       Record(EISDIR);
@@ -70,6 +61,27 @@ bool FileReplacer::Begin() {
       Record(errno);
       return false;
     }
+    if (!S_ISREG(info.st_mode)) {
+      // A device or a pipe (/dev/null, a terminal) is written where it is: a rename
+      // would put a plain file in its place.
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) {
+        Record(errno);
+        return false;
+      }
+      inPlace_ = true;
+      temporary_ = target_;
+      return true;
+    }
+  }
+  if (::lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::error_code ec;
+    std::filesystem::path pointed = std::filesystem::weakly_canonical(target_, ec);
+    if (ec) {
+      Record(ec.value());
+      return false;
+    }
+    target_ = std::move(pointed);
   }
   std::string name = (FolderOf(target_) / ("." + target_.filename().string() + ".XXXXXX")).string();
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
@@ -106,6 +118,12 @@ bool FileReplacer::Commit() {
     Abandon();
     return false;
   }
+  if (inPlace_) {
+    if (::close(fd_) != 0) Record(errno);
+    fd_ = -1;
+    committed_ = error_ == 0;
+    return committed_;
+  }
   struct stat old {};
   if (::stat(target_.c_str(), &old) == 0) {
     if (::fchmod(fd_, old.st_mode & 07777) != 0) Record(errno);
@@ -137,7 +155,7 @@ void FileReplacer::Abandon() {
     fd_ = -1;
   }
   if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
+    if (!inPlace_) ::unlink(temporary_.c_str());
     temporary_.clear();
   }
 }

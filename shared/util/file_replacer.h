@@ -21,7 +21,9 @@
 /// the process may set them). A new file gets 0666 less the process's umask. A
 /// target that is a symbolic link is replaced where the link points, so the link
 /// stays a link. An existing target the process may not write is refused (EACCES),
-/// as opening it for writing would be.
+/// as opening it for writing would be. A target that is no plain file (a device
+/// such as /dev/null, a pipe) is written in place: TemporaryPath() is then the
+/// target itself, and neither a failure nor Abandon() removes it.
 ///
 /// Holds no state beyond the one file: every library that links it has its own copy.
 class FileReplacer {
@@ -64,6 +66,7 @@ class FileReplacer {
   std::filesystem::path temporary_;  // beside it, while the write goes on
   int fd_ = -1;
   int error_ = 0;
+  bool inPlace_ = false;  // a device or pipe, written where it is
   bool committed_ = false;
 };
 

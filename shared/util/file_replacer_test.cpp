@@ -1,6 +1,7 @@
 #include "shared/util/file_replacer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,6 +94,22 @@ TEST_F(FileReplacerTest, ALinkIsFollowedAndStaysALink) {
   ASSERT_TRUE(WriteWholeFile(link, "new"));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadAll(target), "new");
+}
+
+// A pipe (as a device such as /dev/null) is written where it is, not replaced by a
+// plain file.
+TEST_F(FileReplacerTest, APipeIsWrittenInPlace) {
+  const fs::path pipe = folder / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(WriteWholeFile(pipe, "through"));
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 7);
+  EXPECT_EQ(std::string(got), "through");
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(Entries(folder), std::set<std::string>{"pipe"});
 }
 
 TEST_F(FileReplacerTest, WhatCannotBeBegunFailsWithItsReasonAndLeavesNothing) {
