@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,6 +152,58 @@ TEST_F(SaveFailure, AFullDiskLeavesTheOldFileWholeAndANewFileAbsent) {
       EXPECT_TRUE(Bytes(work / "own.bak") == old) << "the backup is not the old file";
     }
   }
+}
+
+// The same through the DXF plug-in, chosen by the file's extension.
+TEST_F(SaveFailure, AFullDiskUnderADxfExportLeavesTheOldExportWhole) {
+  for (int i = 0; i < 2000; ++i) gxBlockAddLine(model, i, 0, i, 1);
+  // The plug-in is there and writes such a file when the disk has room.
+  const fs::path written = folder / "room.dxf";
+  ASSERT_EQ(gxDrwSave(drawing, written.u16string().c_str(), 0, nullptr), 1) << Ascii(gxGetErrorStr());
+  ASSERT_GT(fs::file_size(written), 4096u);
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "over an old export" : "a new export");
+    const fs::path dxf = work / "out.dxf";
+    fs::remove(dxf);
+    if (existing) std::ofstream(dxf, std::ios::binary) << "an old export";
+    const Outcome saved = SaveUnderLimit(drawing, dxf, 0, 4096);
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_EQ(saved.code, 6);
+    EXPECT_EQ(fs::exists(dxf), existing);
+    if (existing) {
+      EXPECT_EQ(Bytes(dxf), "an old export");
+    }
+    EXPECT_EQ(Names(work), existing ? std::set<std::string>{"out.dxf"} : std::set<std::string>{});
+  }
+}
+
+// The configuration files a shutdown with saving writes (settings, plug-in list and
+// the others): a full disk leaves each one as it was.
+TEST_F(SaveFailure, AFullDiskAtShutdownLeavesTheConfigurationFilesWhole) {
+  const fs::path config = folder / "Config";
+  auto shutDownUnder = [](long long limit) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      if (limit > 0) {
+        const rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+      }
+      ::_exit(gxUninitialize(1) == 1 ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // A shutdown without a limit shows which files there are.
+  ASSERT_EQ(shutDownUnder(0), 0);
+  const std::set<std::string> written = Names(config);
+  ASSERT_GE(written.size(), 2u);
+  for (const std::string& name : written) std::ofstream(config / name, std::ios::binary) << "old";
+  ASSERT_EQ(shutDownUnder(8), 0);
+  EXPECT_EQ(Names(config), written);  // no temporary file left
+  for (const std::string& name : written) EXPECT_EQ(Bytes(config / name), "old") << name;
 }
 
 TEST_F(SaveFailure, ABackupThatCannotBeMadeStopsTheSave) {
