@@ -83,7 +83,11 @@ bool FileReplacer::Begin() {
     }
     target_ = std::move(pointed);
   }
-  std::string name = (FolderOf(target_) / ("." + target_.filename().string() + ".XXXXXX")).string();
+  // Hidden, and named after the target so that a leftover of a crash is recognised.
+  std::string hidden = ".";
+  hidden += target_.filename().string();
+  hidden += ".XXXXXX";
+  std::string name = (FolderOf(target_) / hidden).string();
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) {
     Record(errno);
