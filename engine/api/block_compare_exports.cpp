@@ -102,6 +102,14 @@ void EraseMarks(const std::vector<GxDbEntity*>& marks) {
   }
 }
 
+// The pixels per metre an image file records for a pixel size (a drawing unit being
+// a millimetre) fit its 32-bit field only down to about 5e-7; below, the picture
+// would be drawn at a scale no coordinate survives, so it is refused.
+bool DensityFits(double pixelSize) {
+  const double perMetre = 1000 / pixelSize + 0.5;
+  return perMetre >= 0 && perMetre < 2147483647.0;
+}
+
 // The window side for a length, or -1 when the count is beyond any window (a tiny
 // pixel size): its conversion to int is not defined.
 int PixelsAcross(double size, double p) {
@@ -158,6 +166,7 @@ bool RenderFrame(GxDbBlock* block, double x1, double y1, double x2, double y2, i
   GxExtents rect;
   if (!raster || !RasterFrame(block, x1, y1, x2, y2, width, height, rect)) return false;
   pixelSize = rect.Width() / width;
+  if (!DensityFits(pixelSize)) return false;
   // The picture is a side effect: hosts never see a window or an event of it.
   const GxExtents savedView = block->savedView;
   EventsOff off;
@@ -327,11 +336,14 @@ GX_API int gxBlockRasterize2(GXHANDLE blockHandle, const char16_t* path, double 
   const GxExtents box = ShownBox(block);
   gx::BlockRasterService* raster = gx::BlockRaster();
   if (!path || !*path || !(pixelSize > 0) || !raster) return 0;
-  const int windowWidth = static_cast<int>(box.Width() / pixelSize + 0.5) + 4;
-  const int windowHeight = static_cast<int>(box.Height() / pixelSize + 0.5) + 4;
+  // Sides beyond any picture are refused before they are converted to int.
+  const double across = box.Width() / pixelSize + 0.5, down = box.Height() / pixelSize + 0.5;
+  if (!(across < 1e9 && down < 1e9) || !DensityFits(pixelSize)) return NoPicture();
+  const int windowWidth = static_cast<int>(across) + 4;
+  const int windowHeight = static_cast<int>(down) + 4;
   EventsOff off;
   gx::MonoPicture picture;
-  if (!raster->RenderMono(block, box, windowWidth, windowHeight, pixelSize, picture)) return 0;
+  if (!raster->RenderMono(block, box, windowWidth, windowHeight, pixelSize, picture)) return NoPicture();
   return raster->SaveMono(picture, pixelSize, path) ? 1 : 0;
 } GX_EXPORT_CATCH()
 

@@ -4,6 +4,7 @@
 // around that is here: special names, dialogs, progress box, backup copy, the
 // window that shows the drawing, recent files, messages and error codes.
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@
 #include "engine/database/notify.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 
 namespace {
 
@@ -130,6 +132,28 @@ std::u16string BackupName(const std::u16string& path) {
 }
 
 std::filesystem::path NativePath(std::u16string_view path) { return platform::MapPath(Utf8(path)); }
+
+// Copies the file about to be saved over to its backup name, overwriting an older
+// backup (which stays whole when the copy fails). A file not there yet needs none.
+bool MakeBackup(const std::u16string& name, std::u16string& message) {
+  std::error_code ec;
+  const std::filesystem::path target = NativePath(name);
+  if (!std::filesystem::exists(target, ec)) return true;
+  const std::u16string backupName = BackupName(name);
+  int error = 0;
+  if (CopyWholeFile(target, NativePath(backupName), &error)) return true;
+  message = u"Cannot make the backup copy " + backupName;
+  if (error != 0) message += u": " + platform::Utf8ToUtf16Lossy(std::strerror(error));
+  return false;
+}
+
+// The failure of a save: the stored message, the error box and the code (the
+// writer's, else the save's own).
+void SaveFailed(void* parent, const std::u16string& name, std::u16string& message) {
+  gx::SetErrorMessage(Cut(std::move(message), kMessageCapacity));
+  gx::DrawingDialogs().Message(parent, gx::FormatLangText(u"CANT_FILE_SAVE", Utf8(name).c_str()), gx::kBoxError);
+  if (gx::ErrorCode() == gx::kErrNone) gx::SetErrorCode(gx::kErrSave);
+}
 
 }  // namespace
 
@@ -313,18 +337,17 @@ GX_API int gxDrwSave(GXHANDLE drawing, const char16_t* fileName, int backup, GXH
   }
 
   const std::u16string formerName = d->FileName();
-  if (backup != 0 && platform::EqualsNoCase(name, formerName)) {
-    std::error_code ec;
-    const std::filesystem::path target = NativePath(name);
-    if (std::filesystem::exists(target, ec))
-      std::filesystem::copy_file(target, NativePath(BackupName(name)),
-                                 std::filesystem::copy_options::overwrite_existing, ec);
+  std::u16string message;
+  if (backup != 0 && platform::EqualsNoCase(name, formerName) && !MakeBackup(name, message)) {
+    // Without its backup the save does not go on: the old file is all there is.
+    SaveFailed(parent, name, message);
+    Focus(w);
+    return 0;
   }
 
   GxDbBlock* shown = w && gx::WindowLink().shownBlock ? gx::WindowLink().shownBlock(w) : nullptr;
   if (shown && shown->Drawing() != d) shown = nullptr;
   d->SetActiveLayout(shown ? shown : LayoutToShow(d), false);
-  std::u16string message;
   bool ok = false;
   {
     ProgressScope scope(d, std::move(box));
@@ -338,11 +361,7 @@ GX_API int gxDrwSave(GXHANDLE drawing, const char16_t* fileName, int backup, GXH
     if (!PathsEqual(name, formerName)) gx::RecentFiles().AddFile(name, d->keepThumbnail != 0);
     if (gx::WindowLink().updateRecentEntry) gx::WindowLink().updateRecentEntry(w, true);
   }
-  if (!ok) {
-    gx::SetErrorMessage(Cut(std::move(message), kMessageCapacity));
-    gx::DrawingDialogs().Message(parent, gx::FormatLangText(u"CANT_FILE_SAVE", Utf8(name).c_str()), gx::kBoxError);
-    if (gx::ErrorCode() == gx::kErrNone) gx::SetErrorCode(gx::kErrSave);
-  }
+  if (!ok) SaveFailed(parent, name, message);
   Focus(w);
   return ok ? 1 : 0;
 } GX_EXPORT_CATCH()

@@ -20,6 +20,7 @@
 #include "engine/database/progress.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 #include "shared/util/qv_stream.h"
 #include "shared/util/zlib_codec.h"
 
@@ -169,6 +170,16 @@ void GxPlugin::ShowOptionsDialog(void* parent, bool configWritable) const {
 
 // ---- The host ---------------------------------------------------------------------------
 
+// Reached only at process exit or when a host unloads the engine while it is still
+// initialised. Each plug-in library depends on the engine, so the engine is then
+// unloaded by the loader's own clean-up, and a dlclose from here could drop the
+// engine's last reference and unmap it while this very code runs. The loader
+// finalises the plug-ins before the engine they depend on; a record only forgets
+// its library here.
+GxPluginHost::~GxPluginHost() {
+  for (auto& r : records_) r->module = nullptr;
+}
+
 GxPluginHost& PluginHost() {
   static GxPluginHost host;
   return host;
@@ -310,12 +321,10 @@ int GxPluginHost::LoadFilePreview(std::u16string_view path, std::uint8_t* block)
 }
 
 bool GxPluginHost::SavePluginList(const std::u16string& path) const {
-  std::ofstream out(platform::MapPath(platform::Utf16ToUtf8Lossy(path)), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  std::string out;
   for (const auto& r : records_)
-    out << platform::Utf16ToUtf8Lossy(r->name) << ' ' << r->index << ' ' << (r->enabled ? 1 : 0) << '\n';
-  out.flush();
-  return static_cast<bool>(out);
+    out += platform::Utf16ToUtf8Lossy(r->name) + ' ' + std::to_string(r->index) + ' ' + (r->enabled ? '1' : '0') + '\n';
+  return WriteWholeFile(platform::MapPath(platform::Utf16ToUtf8Lossy(path)), out);
 }
 
 void GxPluginHost::SetExportPreview(const std::uint8_t* picture, std::size_t size) {

@@ -70,6 +70,12 @@ class GxPluginHost {
  public:
   static constexpr std::size_t kMaxFilters = 30;
 
+  GxPluginHost() = default;
+  /// Leaves the libraries of records still held to the loader (see the definition).
+  ~GxPluginHost();
+  GxPluginHost(const GxPluginHost&) = delete;
+  GxPluginHost& operator=(const GxPluginHost&) = delete;
+
   /// Scans the folder for "Qor_*.so" plug-ins (the engine's start-up scan) and
   /// appends a record per interface; returns the number of records made.
   /// `configFolder` is handed to the plug-ins' option loaders.

@@ -4,11 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "engine/database/db_helpers.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 #include "shared/util/qv_stream.h"
 #include "shared/util/zlib_codec.h"
 
@@ -134,8 +137,12 @@ bool GxRecentFiles::Load(std::u16string_view path) {
 
 bool GxRecentFiles::Save() const {
   if (entries_.empty()) return true;
+  // Whole or not at all: a list cut short would lose the entries after the cut.
+  const std::optional<std::string> stored = platform::Utf16ToUtf8(path_);
+  if (!stored || stored->empty()) return false;
+  FileReplacer file(platform::MapPath(*stored));
   CQvStream s;
-  if (!s.OpenFile(path_, CQvStream::kModeWrite)) return false;
+  if (!file.Begin() || !s.OpenSystemFile(file.TemporaryPath().string(), CQvStream::kModeWrite)) return false;
   char tag[kTagSize + 1];
   std::snprintf(tag, sizeof tag, "GXMRU%03d", kFileVersion);
   s.Write(tag, kTagSize, 1);
@@ -154,7 +161,8 @@ bool GxRecentFiles::Save() const {
     s.WriteByte(e.keepThumbnail ? 1 : 0);
   }
   const bool written = !s.HasError();
-  return s.Close() && written;
+  if (!s.Close() || !written) file.Fail(s.SystemError());
+  return file.Commit();
 }
 
 void GxRecentFiles::AddFile(std::u16string_view path, bool keepThumbnail) {

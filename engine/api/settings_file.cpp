@@ -13,6 +13,7 @@
 #include "engine/database/engine_context.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 
 namespace gx {
 namespace {
@@ -270,11 +271,7 @@ bool LoadSettingsFile(const std::u16string& path) {
 }
 
 bool SaveSettingsFile(const std::u16string& path) {
-  std::ofstream out(platform::MapPath(platform::Utf16ToUtf8Lossy(path)), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << SettingsText();
-  out.flush();
-  return static_cast<bool>(out);
+  return WriteWholeFile(platform::MapPath(platform::Utf16ToUtf8Lossy(path)), SettingsText());
 }
 
 }  // namespace gx

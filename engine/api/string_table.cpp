@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fstream>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/database/event.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 
 namespace gx {
 namespace {
@@ -161,15 +163,13 @@ bool LangFileLoad(const std::u16string& path) {
 
 bool LangFileSave(const std::u16string& path) {
   const CQvLangTable& table = EngineCtx().langTable;
-  std::ofstream out(FilePath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  std::ostringstream out;
   out << kLangTag << '\n' << "NAME=" << Escape(table.Name()) << '\n';
   for (const CQvObject* item : table.Entries()) {
     const auto* entry = static_cast<const CQvLangStr*>(item);
     out << EscapeKey(entry->keyText) << '=' << Escape(entry->text) << '\n';
   }
-  out.flush();
-  return static_cast<bool>(out);
+  return WriteWholeFile(FilePath(path), out.str());
 }
 
 }  // namespace gx

@@ -32,6 +32,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -39,6 +42,9 @@
 #include "engine/database/file_sections.h"
 #include "engine/database/notify.h"
 #include "engine/database/obsolete_blocks.h"
+#include "platform/core/paths.h"
+#include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
 
@@ -49,6 +55,11 @@ constexpr std::int32_t kMaxPreview = 64 * 1024 * 1024;
 
 void SetMessage(std::u16string* message, std::u16string_view text) {
   if (message) *message = std::u16string(text);
+}
+
+// The system's reason for a failed file call, as ": reason" after the file's name.
+std::u16string FileFailureReason(const std::string& text) {
+  return text.empty() ? std::u16string() : u": " + platform::Utf8ToUtf16Lossy(text);
 }
 
 template <class T>
@@ -401,14 +412,22 @@ void RegisterForeignFileHandler(GxForeignFileHandler handler) { ForeignHandler()
 bool GxDrawing::SaveFile(std::u16string_view path, const std::uint8_t* preview, std::size_t previewSize,
                          std::u16string* message) {
   if (IsForeign(path)) return ForeignHandler()(this, path, true, message);
+  // Written beside the file and renamed over it once whole: a save that fails
+  // halfway (a full disk) leaves the previous file as it was, and a new file that
+  // fails leaves nothing.
+  const std::optional<std::string> stored = platform::Utf16ToUtf8(path);
+  FileReplacer file(stored ? platform::MapPath(*stored) : std::filesystem::path());
   CQvStream s;
-  if (!s.OpenFile(path, CQvStream::kModeWrite)) {
-    SetMessage(message, u"Cannot create the file " + std::u16string(path));
+  if (!stored || !file.Begin() || !s.OpenSystemFile(file.TemporaryPath().string(), CQvStream::kModeWrite)) {
+    if (stored && file.Error() == 0) file.Fail(s.SystemError());
+    SetMessage(message, u"Cannot create the file " + std::u16string(path) + FileFailureReason(file.ErrorText()));
     return false;
   }
   const bool written = WriteTo(s, preview, previewSize);
-  if (!s.Close() || !written) {
-    SetMessage(message, u"Cannot write the file " + std::u16string(path));
+  const bool closed = s.Close();
+  if (!written || !closed) file.Fail(s.SystemError());
+  if (!file.Commit()) {
+    SetMessage(message, u"Cannot write the file " + std::u16string(path) + FileFailureReason(file.ErrorText()));
     return false;
   }
   SetFileName(path);

@@ -400,8 +400,9 @@ TEST_F(DrawingFileTest, LargeFileHoldsExactlyTheMemoryImage) {
   EXPECT_EQ(FirstDiff(ReadAll(dir_ / "large.vxl"), image), -1);
 }
 
-// A full disk under a save of some megabytes: the save says so, names the file, and
-// the drawing stays unsaved under its old name.
+// A full disk under a save of some megabytes: the save says so, names the file and
+// the system's reason, and the drawing stays unsaved under its old name. A device is
+// written where it is, never replaced by a plain file.
 TEST_F(DrawingFileTest, SaveOntoAFullDeviceFailsAndKeepsTheDrawingUnsaved) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   GxDrawing d;
@@ -413,9 +414,10 @@ TEST_F(DrawingFileTest, SaveOntoAFullDeviceFailsAndKeepsTheDrawingUnsaved) {
     d.SetModified(true);
     std::u16string msg;
     EXPECT_FALSE(d.SaveFile(u"/dev/full", nullptr, 0, &msg));
-    EXPECT_EQ(msg, u"Cannot write the file /dev/full");
+    EXPECT_EQ(msg, u"Cannot write the file /dev/full: No space left on device");
     EXPECT_TRUE(d.IsModified());
     EXPECT_EQ(d.FileName(), Path("before.vxl"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   }
 }
 

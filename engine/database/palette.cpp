@@ -13,6 +13,7 @@
 #include "engine/database/engine_context.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 
 namespace {
 
@@ -115,23 +116,22 @@ int NearestPaletteIndex(std::uint32_t color) {
 }
 
 bool SavePaletteFile(const std::u16string& path) {
-  std::ofstream out(PaletteFilePath(path), std::ios::trunc);
-  if (!out) return false;
+  std::string out;
   char line[64];
   for (int i = 0; i < 256; ++i) {
     if (i == 0) {
-      out << "  0   0   0   0 ByBlock\n";
+      out += "  0   0   0   0 ByBlock\n";
     } else if (i == 7) {
-      out << "  0   0   0   0 Foreground\n";
+      out += "  0   0   0   0 Foreground\n";
     } else {
       const std::uint32_t c = Table()[static_cast<std::size_t>(i)];
       std::snprintf(line, sizeof line, "%3d %3d %3d %3d %d\n", i, static_cast<int>(c & 255),
                     static_cast<int>((c >> 8) & 255), static_cast<int>((c >> 16) & 255), i);
-      out << line;
+      out += line;
     }
   }
-  out.flush();
-  return static_cast<bool>(out);
+  // Whole or not at all: a palette cut short would load as a different one.
+  return WriteWholeFile(PaletteFilePath(path), out);
 }
 
 bool LoadPaletteFile(const std::u16string& path) {

@@ -18,6 +18,7 @@
 #include "shared/geometry/ge_line.h"
 #include "shared/geometry/insert_xform.h"
 #include "shared/util/qv_str.h"
+#include "shared/util/file_replacer.h"
 #include "shared/util/qv_stream.h"
 
 namespace {
@@ -490,13 +491,11 @@ bool GxDbRPlan::FindSegmentAt(const CGePoint& p, double tol, GxRPlanRec*& vertex
 }
 
 bool GxDbRPlan::WriteCsv(const std::u16string& fileName) const {
-  std::ofstream out(std::filesystem::path(fileName), std::ios::out | std::ios::trunc);
-  if (!out) return false;
+  std::string out;
   for (const GxRPlanRec* v = First(); v; v = v->NextRec())
-    out << RPlanNumber(v->pi.x) << ", " << RPlanNumber(v->pi.y) << ", " << RPlanNumber(v->radius) << ", "
-        << RPlanNumber(v->l1) << ", " << RPlanNumber(v->l2) << "\n";
-  out.close();
-  return !out.fail();
+    out += RPlanNumber(v->pi.x) + ", " + RPlanNumber(v->pi.y) + ", " + RPlanNumber(v->radius) + ", " +
+           RPlanNumber(v->l1) + ", " + RPlanNumber(v->l2) + "\n";
+  return WriteWholeFile(std::filesystem::path(fileName), out);
 }
 
 // ---- File record, copies, geometry record ----------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "engine/tin/tin_model.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 
 namespace {
 
@@ -270,7 +271,13 @@ bool CBriImage::Read(std::u16string_view path, Progress progress, void* user) {
 }
 
 bool CBriImage::SaveFile(std::u16string_view path) const {
-  BriFile f = OpenBriFile(path, "wb");
+  // Written beside the target and renamed over it once whole: a failed write keeps
+  // the old image and leaves no half file (a return below drops the temporary one).
+  const std::optional<std::string> utf8 = platform::Utf16ToUtf8(path);
+  if (!utf8 || utf8->empty()) return false;
+  FileReplacer file(*utf8);
+  if (!file.Begin()) return false;
+  BriFile f(std::fopen(file.TemporaryPath().c_str(), "wb"));
   if (!f) return false;
   char tag[16];
   std::snprintf(tag, sizeof tag, ">>BRI%04u", kFileVersion);
@@ -312,7 +319,7 @@ bool CBriImage::SaveFile(std::u16string_view path) const {
       if (!WriteBriBytes(f.get(), word, 4) || !WriteBriBytes(f.get(), pack.data(), packed)) return false;
     }
   }
-  return std::fclose(f.release()) == 0;
+  return std::fclose(f.release()) == 0 && file.Commit();
 }
 
 void CBriImage::BuildLevels() {

@@ -16,6 +16,7 @@
 #include "engine/raster/image_bridge.h"
 #include "platform/core/text.h"
 #include "shared/geometry/ge_point.h"
+#include "shared/util/file_replacer.h"
 
 namespace {
 
@@ -260,10 +261,7 @@ bool CQvDib::SaveBmp(std::u16string_view path) const {
   if (!fs) return false;
   std::vector<std::uint8_t> image(GetPackedBmp(nullptr, false));
   GetPackedBmp(image.data(), false);
-  std::FILE* f = std::fopen(fs->c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-  return std::fclose(f) == 0 && written;
+  return WriteWholeFile(*fs, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }
 
 bool CQvDib::LoadPackedDib(const std::uint8_t* data, std::size_t size, bool hasFileHeader, bool reduce32) {

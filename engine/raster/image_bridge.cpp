@@ -9,6 +9,7 @@
 
 #include "engine/raster/dib.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 
 namespace {
 
@@ -204,6 +205,11 @@ bool SaveFreeImage(const CQvDib& image, std::u16string_view path) {
   if (!g_freeImage || !file || format < 0) return false;
   auto save = FiLookup<FiBool (*)(int, FiBitmap*, const char*, int)>("FreeImage_Save");
   if (!save) return false;
+  // The library writes a temporary file beside the target, renamed over it once
+  // whole: a failed save keeps the old picture and leaves no half file.
+  FileReplacer replacer(*file);
+  if (!replacer.Begin()) return false;
+  const std::string temporary = replacer.TemporaryPath().string();
   FiBitmap* bitmap = DibToFiBitmap(image, true, false);
   if (!bitmap) return false;
   bool ok = false;
@@ -211,14 +217,14 @@ bool SaveFreeImage(const CQvDib& image, std::u16string_view path) {
     // GIF holds palette pictures only: reduce the colours first.
     auto quantize = FiLookup<FiBitmap* (*)(FiBitmap*, int)>("FreeImage_ColorQuantize");
     if (FiBitmap* reduced = quantize ? quantize(bitmap, 0) : nullptr) {
-      ok = save(25, reduced, file->c_str(), 0) != 0;
+      ok = save(25, reduced, temporary.c_str(), 0) != 0;
       UnloadFiBitmap(reduced);
     }
   } else {
-    ok = save(format, bitmap, file->c_str(), 0) != 0;
+    ok = save(format, bitmap, temporary.c_str(), 0) != 0;
   }
   UnloadFiBitmap(bitmap);
-  return ok;
+  return ok && replacer.Commit();
 }
 
 bool RescaleFreeImage(CQvDib& image, const CQvDib& source, int width, int height, int filter) {

@@ -10,6 +10,7 @@
 #include "engine/text/font.h"
 #include "engine/text/truetype_face.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 
 namespace {
 
@@ -324,17 +325,16 @@ bool GxFontReg::LoadReplacements(const std::u16string& path) {
 
 bool GxFontReg::SaveReplacements() const {
   if (replacements_.empty() || replacementPath_.empty()) return false;
-  std::FILE* f = std::fopen(FontNativePath(replacementPath_).c_str(), "wb");
-  if (!f) return false;
+  std::string out;
   for (const auto& [name, replacement] : replacements_) {
     std::string a = gx::text::Utf16ToAnsi(name);
     std::string b = gx::text::Utf16ToAnsi(replacement);
     if (a.size() > kMaxReplacementLine) a.resize(kMaxReplacementLine);
     if (b.size() > kMaxReplacementLine) b.resize(kMaxReplacementLine);
     // The file is shared with Windows installations, which write text mode.
-    std::fprintf(f, "%s;%s\r\n", a.c_str(), b.c_str());
+    out += a + ";" + b + "\r\n";
   }
-  return std::fclose(f) == 0;
+  return WriteWholeFile(FontNativePath(replacementPath_), out);
 }
 
 void GxFontReg::AddReplacement(std::u16string_view name, std::u16string_view replacement) {

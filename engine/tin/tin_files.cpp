@@ -15,6 +15,7 @@
 #include "engine/tin/tin_model.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 #include "shared/util/qv_stream.h"
 
 namespace gx::tin {
@@ -122,22 +123,14 @@ bool CTinModel::SaveFile(std::u16string_view path, int scope) {
   if (ExtensionOf(path) == u"xml") return model->ExportLandXml(path);
   // Written beside the target and renamed over it, so a failed write leaves no
   // half file and the old one stays.
-  const std::u16string temporary = std::u16string(path) + u".part";
+  const std::filesystem::path target = TinMappedPath(path);
+  if (target.empty()) return false;
+  FileReplacer file(target);
   CQvStream stream;
-  if (!stream.OpenFile(temporary, CQvStream::kModeWrite)) return false;
+  if (!file.Begin() || !stream.OpenSystemFile(file.TemporaryPath().string(), CQvStream::kModeWrite)) return false;
   const bool written = model->WriteRecord(stream);
-  const bool closed = stream.Close();
-  std::error_code ec;
-  if (!written || !closed) {
-    std::filesystem::remove(TinMappedPath(temporary), ec);
-    return false;
-  }
-  std::filesystem::rename(TinMappedPath(temporary), TinMappedPath(path), ec);
-  if (ec) {
-    std::filesystem::remove(TinMappedPath(temporary), ec);
-    return false;
-  }
-  return true;
+  if (!stream.Close() || !written) file.Fail(stream.SystemError());
+  return file.Commit();
 }
 
 bool CTinModel::ReadTot(std::u16string_view path) {

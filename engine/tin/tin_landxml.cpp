@@ -7,6 +7,7 @@
 
 #include "engine/tin/tin_model.h"
 #include "platform/core/text.h"
+#include "shared/util/file_replacer.h"
 
 namespace gx::tin {
 
@@ -34,17 +35,24 @@ std::string XmlText(std::u16string_view text) {
 
 class XmlLines {
  public:
-  explicit XmlLines(std::FILE* file) : m_file(file) {}
+  explicit XmlLines(FileReplacer& file) : m_file(file) {}
   // Lines end in CR LF, as the export has always written them.
   void Line(const std::string& text) { Put(text + "\r\n"); }
+  // Lines go out in large blocks, not a system call each; after a failed write the
+  // rest goes nowhere, as the replacer remembers the failure.
   void Put(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) m_ok = false;
+    m_pending += text;
+    if (m_pending.size() >= kBlock) Flush();
   }
-  bool Ok() const { return m_ok; }
+  void Flush() {
+    m_file.Write(m_pending);
+    m_pending.clear();
+  }
 
  private:
-  std::FILE* m_file;
-  bool m_ok = true;
+  static constexpr std::size_t kBlock = 1 << 20;
+  FileReplacer& m_file;
+  std::string m_pending;
 };
 }  // namespace
 
@@ -52,10 +60,8 @@ bool CTinModel::ExportLandXml(std::u16string_view path) const {
   const std::filesystem::path target = TinMappedPath(path);
   if (target.empty()) return false;
   // Written beside the target and renamed over it: a failed write leaves no half file.
-  std::filesystem::path temporary = target;
-  temporary += ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
+  FileReplacer file(target);
+  if (!file.Begin()) return false;
   XmlLines out(file);
   auto num = [](double v) { return FormatTinNumber(v, 5); };
   out.Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -107,19 +113,8 @@ bool CTinModel::ExportLandXml(std::u16string_view path) const {
   }
   out.Line("</Contours>");
   out.Line("</LandXML>");
-  const bool written = out.Ok();
-  const bool closed = std::fclose(file) == 0;
-  std::error_code ec;
-  if (!written || !closed) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  out.Flush();
+  return file.Commit();
 }
 
 }  // namespace gx::tin

@@ -9,6 +9,7 @@
 #include "engine/api/block_raster.h"
 #include "engine/database/block.h"
 #include "engine/database/engine_context.h"
+#include "engine/view/image_file_writer.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -54,11 +55,14 @@ bool SaveWithDensity(QImage image, double pixelSize, std::u16string_view path) {
   const int dot = file.lastIndexOf(u'.');
   if (dot < 0) return false;
   const QByteArray format = file.mid(dot + 1).toLower().toLatin1();
-  // Pixels per metre follow the pixel size, a drawing unit being a millimetre.
-  const int ppm = static_cast<int>(1000 / pixelSize + 0.5);
+  // Pixels per metre follow the pixel size, a drawing unit being a millimetre; a
+  // density the image cannot record is refused before its conversion.
+  const double perMetre = 1000 / pixelSize + 0.5;
+  if (!(perMetre < 2147483647.0)) return false;
+  const int ppm = static_cast<int>(perMetre);
   image.setDotsPerMeterX(ppm);
   image.setDotsPerMeterY(ppm);
-  return image.save(file, format.constData());
+  return WriteImageFile(image, file, format.constData());
 }
 
 class ViewBlockRaster : public gx::BlockRasterService {

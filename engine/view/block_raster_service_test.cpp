@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,35 @@ TEST_F(BlockRasterServiceTest, FailuresSayWhy) {
   EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Create temporary window failed.");
   EXPECT_EQ(gxGetErrorCode(), 13);
   EXPECT_EQ(gxBlockRasterizeMem(Model(), nullptr, 0, 0, 10, 10, 10, 10), 0);
+}
+
+// A pixel size so small that the picture's sides or its density (pixels per metre)
+// are beyond an int is refused with a code before anything is converted or written.
+TEST_F(BlockRasterServiceTest, PixelCountsBeyondAnyPictureAreRefusedWithACode) {
+  gxBlockAddLine(Model(), 0, 0, 10, 0);
+  struct Case {
+    const char* what;
+    std::function<int(const std::u16string&)> call;
+  };
+  const Case cases[] = {
+      {"whole block at 1e-9", [&](const std::u16string& f) { return gxBlockRasterize2(Model(), f.c_str(), 1e-9); }},
+      {"whole block at 1e-300",
+       [&](const std::u16string& f) { return gxBlockRasterize2(Model(), f.c_str(), 1e-300); }},
+      {"rectangle of 1e-300 at 100 px",
+       [&](const std::u16string& f) { return gxBlockRasterize(Model(), f.c_str(), 0, 0, 1e-300, 1e-300, 100, 0); }},
+      {"memory image of 1e-300 at 100 px",
+       [&](const std::u16string&) { return gxBlockRasterizeMem(Model(), nullptr, 0, 0, 1e-300, 1e-300, 100, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string file = Path("tiny.png");
+    gx::SetErrorCode(gx::kErrNone);
+    EXPECT_EQ(c.call(file), 0);
+    EXPECT_EQ(gxGetErrorCode(), 13);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdU16String(file)));
+  }
+  // A fine pixel size (1e-6) whose density still fits draws as before.
+  EXPECT_EQ(gxBlockRasterize(Model(), Path("fine.png").c_str(), 0, 0, 1e-4, 1e-4, 100, 0), 1);
 }
 
 TEST_F(BlockRasterServiceTest, MemoryImageIsABottomUpBitmapOfTheRectangle) {

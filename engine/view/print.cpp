@@ -11,12 +11,15 @@
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
+#include "engine/view/image_file_writer.h"
 #include "engine/view/printer.h"
 #include "engine/view/qt_paint_device.h"
 #include "engine/view/view_widget.h"
 #include "engine/view/window.h"
+#include "shared/util/file_replacer.h"
 
 CPrinter& ThePrinter() {
   static CPrinter printer;
@@ -48,16 +51,20 @@ GxExtents CPrinter::GetPrintRect(const GxExtents& paper, bool unitsMm) const {
 bool GxWindow::PrintToPdf(std::u16string_view path, const GxPrintRequest& request) {
   if (path.empty()) return false;
   const CPrinter& cp = ThePrinter();
+  // The document goes to a temporary file beside the target, renamed over it once
+  // whole: a print that fails keeps the old file and leaves no half document.
+  FileReplacer file{std::filesystem::path(std::u16string(path))};
+  if (!file.Begin()) return false;
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromUtf16(path.data(), static_cast<qsizetype>(path.size())));
+  printer.setOutputFileName(QString::fromStdU16String(file.TemporaryPath().u16string()));
   printer.setResolution(cp.resolution);
   printer.setDocName(QString::fromStdU16String(cp.docName));
   const QPageSize size(QSizeF(cp.paperWidth, cp.paperHeight), QPageSize::Millimeter);
   const QMarginsF margins(cp.marginLeft, cp.marginTop, cp.marginRight, cp.marginBottom);
   printer.setPageLayout(QPageLayout(size, request.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                     margins, QPageLayout::Millimeter));
-  return PrintToDevice(&printer, request);
+  return PrintToDevice(&printer, request) && file.Commit();
 }
 
 bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
@@ -134,7 +141,7 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
           SetPixelSize(keepW, keepH, true);
           if (cp.saveRaster && !cp.rasterFile.empty()) {
             const QString f = QString::fromStdU16String(cp.rasterFile);
-            img.save(f, QFileInfo(f).suffix().toLower().toLatin1().constData());
+            WriteImageFile(img, f, QFileInfo(f).suffix().toLower().toLatin1().constData());
           }
           painter.drawImage(QRect(a.x, b.y - bh, bw + 2, bh + 2), img);
           drawn = true;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "engine/database/drawing.h"
+#include "engine/view/image_file_writer.h"
 #include "engine/view/paint_state.h"
 #include "engine/view/qt_paint_device.h"
 #include "engine/view/window.h"
@@ -97,12 +98,15 @@ bool GxWindow::RasterizeToFile(const GxExtents& box, double p, std::u16string_vi
   const QString file = QString::fromUtf16(path.data(), static_cast<qsizetype>(path.size()));
   const QByteArray ext = QFileInfo(file).suffix().toLower().toLatin1();
   if (ext.isEmpty()) return false;
+  // Pixels per metre follow the pixel size, as a drawing unit is taken as 1 mm; a
+  // density the image cannot record is refused before its conversion.
+  const double perMetre = 1000 / p + 0.5;
+  if (!(perMetre < 2147483647.0)) return false;
   QImage img = ToQImage(raster).convertToFormat(QImage::Format_RGB888);
-  // Pixels per metre follow the pixel size, as a drawing unit is taken as 1 mm.
-  const int ppm = static_cast<int>(1000 / p + 0.5);
+  const int ppm = static_cast<int>(perMetre);
   img.setDotsPerMeterX(ppm);
   img.setDotsPerMeterY(ppm);
-  return img.save(file, ext.constData());
+  return WriteImageFile(img, file, ext.constData());
 }
 
 std::size_t GxWindow::RenderPreviewBitmap(int width, int height, std::vector<std::uint8_t>& out, bool keepView) {

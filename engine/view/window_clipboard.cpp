@@ -16,6 +16,7 @@
 #include "engine/entities/polyline.h"
 #include "engine/view/clipboard_service.h"
 #include "engine/view/entity_sources.h"
+#include "engine/view/image_file_writer.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
@@ -176,7 +177,7 @@ bool GxWindow::ClipboardHasData() {
   const QImage img(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
                    picture.width * 4, QImage::Format_ARGB32);
   const std::string format(ext.begin(), ext.end());
-  const bool written = img.save(Q(name), ext == u"bmp" ? "BMP" : format.c_str());
+  const bool written = WriteImageFile(img, Q(name), ext == u"bmp" ? "BMP" : format.c_str());
   if (written) ++s.clipboardPictureNumber;
   return false;
 }

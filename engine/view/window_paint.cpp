@@ -28,6 +28,13 @@ constexpr std::int32_t kColorSpecial258 = static_cast<std::int32_t>(0x80000102u)
 // Entities drawn between two looks at the clock for a waiting wheel or key.
 constexpr int kInterruptStride = 50000;
 
+// A pen width in pixels from its length in pixels (rounding added), held to a
+// width any picture can take: at an extreme zoom the quotient is beyond int.
+int PenPixels(double pixels) {
+  constexpr double kWidest = 1000000;
+  return pixels < kWidest ? static_cast<int>(pixels) : static_cast<int>(kWidest);
+}
+
 bool HasLinetypeName(const GxDbLinetype* lt, std::u16string_view prefix) {
   if (!lt) return false;
   const std::u16string& n = lt->Name();
@@ -114,9 +121,9 @@ int GxWindow::LineweightPixels(std::int16_t lw, const GxDbEntity* e) const {
   if (mode == 1) {
     double p = Scale();
     if (printing) p *= printScale;
-    px = static_cast<int>(w / 1000.0 / p + 0.5);
+    px = PenPixels(w / 1000.0 / p + 0.5);
   } else {
-    px = static_cast<int>(w / 1000.0 / lineweightPixel + 0.49);
+    px = PenPixels(w / 1000.0 / lineweightPixel + 0.49);
   }
   return std::max(1, px);
 }

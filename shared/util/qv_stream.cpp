@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -137,6 +138,13 @@ class CQvStream::BlockWriter {
     return !m_failed;
   }
 
+  /// The errno value of the first failed write (0 while none failed). Read after
+  /// Exchange or Finish returned false.
+  int Error() {
+    std::lock_guard lock(m_mutex);
+    return m_errno;
+  }
+
   /// Writes everything queued and ends the thread; false when any write failed.
   bool Finish() {
     {
@@ -164,7 +172,9 @@ class CQvStream::BlockWriter {
       const bool skip = m_failed;  // the file is lost already: no point filling the disk
       lock.unlock();
       const bool ok = skip || std::fwrite(p.block.data(), 1, p.used, m_file) == p.used;
+      const int error = ok ? 0 : errno;
       lock.lock();
+      if (!ok && !m_failed) m_errno = error != 0 ? error : EIO;
       if (!ok) m_failed = true;
       m_spare.push_back(std::move(p.block));  // room reserved: no allocation here
       m_first = (m_first + 1) % kBlocks;
@@ -188,6 +198,7 @@ class CQvStream::BlockWriter {
   }();
   std::size_t m_made = 0;  // blocks taken besides the stream's own
   bool m_failed = false;
+  int m_errno = 0;
   bool m_ending = false;
   std::thread m_thread;  // last: it starts once everything above is made
 };
@@ -208,6 +219,7 @@ void CQvStream::Reset() {
   m_checksum = 0;
   m_version = 0;
   m_pos = 0;
+  m_systemError = 0;
   m_fileName.clear();
   m_mem = nullptr;
   m_memOut = nullptr;
@@ -232,13 +244,21 @@ bool CQvStream::OpenFile(std::string_view utf8Path, int mode) {
   return OpenMappedFile(std::string(utf8Path), platform::Utf8ToUtf16Lossy(utf8Path), mode);
 }
 
+bool CQvStream::OpenSystemFile(const std::string& path, int mode) {
+  return OpenNative(path, platform::Utf8ToUtf16Lossy(path), mode);
+}
+
 bool CQvStream::OpenMappedFile(const std::string& storedPath, std::u16string_view shownName, int mode) {
+  return OpenNative(storedPath.empty() ? std::string() : platform::MapPath(storedPath).string(), shownName, mode);
+}
+
+bool CQvStream::OpenNative(const std::string& native, std::u16string_view shownName, int mode) {
   Reset();
   m_fileName.assign(shownName);
   const bool writing = mode == kModeWrite;
-  const std::string native = platform::MapPath(storedPath).string();
-  m_file = storedPath.empty() ? nullptr : std::fopen(native.c_str(), writing ? "wb" : "rb");
+  m_file = native.empty() ? nullptr : std::fopen(native.c_str(), writing ? "wb" : "rb");
   if (m_file == nullptr) {
+    m_systemError = native.empty() ? ENOENT : errno;
     MarkError();
     return false;
   }
@@ -498,10 +518,12 @@ bool CQvStream::FlushBlock() {
   bool ok;
   if (m_writer) {
     ok = m_writer->Exchange(m_block, n);
+    if (!ok) NoteSystemError(m_writer->Error());
     m_wend = m_block.data() + m_block.size();
     SyncFastWrite();
   } else {
     ok = std::fwrite(m_block.data(), 1, n, m_file) == n;
+    if (!ok) NoteSystemError(errno);
   }
   m_wcur = m_block.data();
   if (ok) return true;
@@ -517,15 +539,18 @@ bool CQvStream::EndFile() {
   if (m_mode == Mode::kFileWrite) {
     if (m_writer) {
       ok = m_writer->Finish();
+      if (!ok) NoteSystemError(m_writer->Error());
       m_writer.reset();
     }
     const std::size_t n = static_cast<std::size_t>(m_wcur - m_block.data());
     m_pos += n;
     if (ok && n != 0) ok = std::fwrite(m_block.data(), 1, n, m_file) == n;
+    if (!ok) NoteSystemError(errno);
     KeptBlocks().Give(m_block, kWriteBlock);
     m_wcur = m_wend = m_wfast = nullptr;
   }
   const bool closed = std::fclose(m_file) == 0;
+  if (!closed && m_mode == Mode::kFileWrite) NoteSystemError(errno);
   m_file = nullptr;
   return m_mode == Mode::kFileWrite ? ok && closed : true;
 }

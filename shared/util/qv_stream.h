@@ -2,6 +2,7 @@
 // Binary stream of the native drawing file and of memory blocks.
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,8 @@ class CQvStream {
   bool OpenFile(std::u16string_view path, int mode);
   /// As above with a UTF-8 path.
   bool OpenFile(std::string_view utf8Path, int mode);
+  /// As OpenFile with a path of this system, used as it is (no stored-path mapping).
+  bool OpenSystemFile(const std::string& path, int mode);
   /// Reads a memory block (not copied: it must outlive the stream's use).
   bool OpenMemoryRead(const void* data, std::size_t size);
   /// Writes into the caller's fixed block; a write that does not fit fails.
@@ -143,6 +146,9 @@ class CQvStream {
   bool ReadHandle(int64_t& id);
 
   bool HasError() const { return m_error; }
+  /// The errno value of the first failed file call (open, write, close) since the
+  /// stream was opened; 0 when none failed. Kept after Close().
+  int SystemError() const { return m_systemError; }
   /// A reader of a file that holds no NaN or infinity (a drawing: one read would reach
   /// every test and sum of it) asks the stream to refuse them: such a read then fails
   /// and sets the error flag as a short read does. Off at every open.
@@ -272,7 +278,11 @@ class CQvStream {
   bool EndFile();
 
   void Reset();
-  bool OpenMappedFile(const std::string& nativePath, std::u16string_view shownName, int mode);
+  bool OpenMappedFile(const std::string& storedPath, std::u16string_view shownName, int mode);
+  bool OpenNative(const std::string& nativePath, std::u16string_view shownName, int mode);
+  void NoteSystemError(int error) {
+    if (m_systemError == 0) m_systemError = error != 0 ? error : EIO;
+  }
   bool PutBytes(const void* data, std::size_t count);
   bool PutText(const std::string& line);
   bool DumpValues(const uint8_t* data, std::size_t count, int type);
@@ -288,6 +298,7 @@ class CQvStream {
   int32_t m_version = 0;
   std::u16string m_fileName;
   uint64_t m_pos = 0;
+  int m_systemError = 0;
 
   std::FILE* m_file = nullptr;
   uint64_t m_fileSize = 0;  // size at open, for Remaining() while reading

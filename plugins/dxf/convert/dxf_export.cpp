@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/util/file_replacer.h"
 #include "shared/util/qv_str.h"
 
 namespace {
@@ -141,9 +142,12 @@ bool DxfExportDrawing(const char16_t* fileName, GXHANDLE drawing) {
   GXHANDLE model = gxPropGetHandle(drawing, 3151);
   if (model == nullptr) model = gxDrwGetFirstObject(drawing, 10);
   if (model == nullptr) return false;
-  const std::string path = CQvStr::ToUtf8(fileName);
+  // dxflib writes a temporary file beside the target, renamed over it once whole:
+  // an export that fails keeps the old file and leaves no half file.
+  FileReplacer file(CQvStr::ToUtf8(fileName));
   DL_Dxf dxf;
-  std::unique_ptr<DL_WriterA> dw(dxf.out(path.c_str(), DL_Codes::AC1015));
+  std::unique_ptr<DL_WriterA> dw;
+  if (file.Begin()) dw.reset(dxf.out(file.TemporaryPath().c_str(), DL_Codes::AC1015));
   if (!dw || dw->openFailed()) {
     std::printf("Cannot open file for writing.\n");
     return false;
@@ -164,5 +168,7 @@ bool DxfExportDrawing(const char16_t* fileName, GXHANDLE drawing) {
   dxf.writeObjectsEnd(*dw);
   dw->dxfEOF();
   dw->close();
-  return true;
+  // The writer's stream keeps its failure (a short write or close) in its state.
+  if (dw->openFailed()) file.Fail(0);
+  return file.Commit();
 }

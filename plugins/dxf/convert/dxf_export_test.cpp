@@ -2,8 +2,14 @@
 // our reader and ezdxf (when installed) find the same geometry in the file.
 #include "plugins/dxf/convert/dxf_export.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -102,6 +108,40 @@ std::string ReadAll(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The disk fills while the file is written (a file-size limit in a child process):
+// the export fails, an old file stays as it was and a new one is not left behind.
+TEST_F(DxfExportTest, AFullDiskKeepsTheOldFileAndLeavesNoNewOne) {
+  Fill();
+  const std::filesystem::path path = Path();
+  auto leftovers = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+      n += entry.path().filename().string().rfind("." + path.filename().string(), 0) == 0;
+    return n;
+  };
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "over an old file" : "a new file");
+    std::filesystem::remove(path);
+    if (existing) std::ofstream(path, std::ios::binary) << "old";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit rl{256, 256};
+      ::setrlimit(RLIMIT_FSIZE, &rl);
+      ::_exit(DxfExportDrawing(CQvStr::FromUtf8(path.string()).c_str(), drawing) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the export reported success";
+    EXPECT_EQ(std::filesystem::exists(path), existing);
+    if (existing) {
+      EXPECT_EQ(ReadAll(path.string()), "old");
+    }
+    EXPECT_EQ(leftovers(), 0);
+  }
 }
 
 // The records of a DXF file: each a list of (group code, value) pairs starting

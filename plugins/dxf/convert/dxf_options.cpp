@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "shared/util/file_replacer.h"
 #include "shared/util/qv_str.h"
 
 namespace {
@@ -80,11 +82,12 @@ void DxfLoadOptions(DxfOptions& o, const std::u16string& folder) {
 
 bool DxfSaveOptions(const DxfOptions& o) {
   if (o.cfgPath.empty()) return false;
-  FILE* f = std::fopen(CQvStr::ToUtf8(o.cfgPath).c_str(), "w");
-  if (f == nullptr) return false;
-  std::fprintf(f, "EXP_FILEVER=%d\nEXP_DXFPREC=%d\nIMP_DIMBLOCK=%d\nIMP_HATCHBLOCK=%d\nIMP_PLINECIRCLE=%d\n",
-               o.fileVersion, o.precision, o.dimBlock ? 1 : 0, o.hatchBlock ? 1 : 0, o.plineCircle ? 1 : 0);
-  return std::fclose(f) == 0;
+  char text[160];
+  const int n = std::snprintf(text, sizeof text,
+                              "EXP_FILEVER=%d\nEXP_DXFPREC=%d\nIMP_DIMBLOCK=%d\nIMP_HATCHBLOCK=%d\nIMP_PLINECIRCLE=%d\n",
+                              o.fileVersion, o.precision, o.dimBlock ? 1 : 0, o.hatchBlock ? 1 : 0, o.plineCircle ? 1 : 0);
+  if (n < 0 || n >= static_cast<int>(sizeof text)) return false;
+  return WriteWholeFile(CQvStr::ToUtf8(o.cfgPath), std::string_view(text, static_cast<std::size_t>(n)));
 }
 
 bool DxfSetOption(DxfOptions& o, const std::u16string& key, const std::u16string& value, bool save) {
