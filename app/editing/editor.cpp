@@ -211,6 +211,8 @@ void DVEditor::TakeOut(const Handle(DVDrill)& drill, DVEditorOP& op) {
   op.seqDrills.push_back(drill);
   op.seqSlots.push_back(SlotInOwner(*drill));
   op.seqErased.push_back(1);
+  op.seqColours.push_back(drill->m_nColor);
+  op.seqMarks.push_back(drill->m_bMarked);
   ResetMarkColour(*drill);
   drill->EraseEngineEntity(1);
   RemoveDrillFromOwner(drill);
@@ -221,8 +223,19 @@ void DVEditor::UndoErase(DVEditorOP& op) {
   for (std::size_t i = op.seqDrills.size(); i-- > 0;) {
     PutBack(op.seqDrills[i], i < op.seqSlots.size() ? op.seqSlots[i] : 0);
     op.seqDrills[i]->EraseEngineEntity(0);
+    GiveBackLook(op, i);
   }
   Refresh();
+}
+
+void DVEditor::GiveBackLook(const DVEditorOP& op, std::size_t i) {
+  // The erase cleared the mark and the colour (a block's warning colour among them):
+  // the contour comes back marked and coloured as it was.
+  DVDrill& drill = *op.seqDrills[i];
+  if (i >= op.seqColours.size() || i >= op.seqMarks.size()) return;
+  drill.m_nColor = op.seqColours[i];
+  drill.m_bMarked = op.seqMarks[i];
+  if (IsDrillVisible(drill)) drill.ApplyEngineStyle();
 }
 
 void DVEditor::RedoErase(DVEditorOP& op) {
@@ -249,11 +262,11 @@ void DVEditor::UndoModify(DVEditorOP& op) {
   op.seqAfter.clear();
   for (const Handle(DVDrill)& drill : op.seqDrills) op.seqAfter.push_back(ShapeOf(*drill));
   // Backwards: a contour backed up twice in one record (a canvas edit of many
-  // entities) gets its first backup, the shape from before the edit.
+  // entities) gets its first backup, the shape from before the edit. The colour
+  // comes back as it was, a block's warning colour for a contour beyond its field too.
   for (std::size_t i = std::min(op.seqDrills.size(), op.seqBefore.size()); i-- > 0;) {
     DVDrill& drill = *op.seqDrills[i];
     PutShape(drill, op.seqBefore[i]);
-    drill.m_nColor = ResetColour(drill);
     RedrawKeepingState(drill, m_layers);
   }
   Refresh();
@@ -278,6 +291,8 @@ void DVEditor::RecordReplace(const std::vector<Handle(DVDrill)>& added, const st
     op.seqDrills.push_back(drill);
     op.seqSlots.push_back(0);
     op.seqErased.push_back(drill->m_hEntity && gxPropGetBool(drill->m_hEntity, GXP_ENT_ERASED) ? 1 : 0);
+    op.seqColours.push_back(drill->m_nColor);
+    op.seqMarks.push_back(drill->m_bMarked);
   }
 }
 
@@ -287,6 +302,7 @@ void DVEditor::UndoReplace(DVEditorOP& op) {
   for (std::size_t i = op.seqDrills.size(); i-- > 0;) {
     PutBack(op.seqDrills[i], i < op.seqSlots.size() ? op.seqSlots[i] : 0);
     op.seqDrills[i]->EraseEngineEntity(0);
+    GiveBackLook(op, i);
   }
   op.seqAddedSlots.assign(op.seqAdded.size(), 0);
   for (std::size_t i = op.seqAdded.size(); i-- > 0;) {
@@ -309,8 +325,13 @@ void DVEditor::RedoReplace(DVEditorOP& op) {
     if (i < op.seqErased.size() && !op.seqErased[i]) continue;
     const Handle(DVDrill)& drill = op.seqDrills[i];
     const bool takenOut = i < op.seqSlots.size() && op.seqSlots[i] > 0;
-    if (takenOut) op.seqSlots[i] = SlotInOwner(*drill);
-    ResetMarkColour(*drill);
+    if (takenOut) {
+      op.seqSlots[i] = SlotInOwner(*drill);
+      ResetMarkColour(*drill);
+    } else {
+      // The caller erased it with the look it then had (what the record holds).
+      GiveBackLook(op, i);
+    }
     drill->EraseEngineEntity(1);
     if (takenOut) RemoveDrillFromOwner(drill);
   }

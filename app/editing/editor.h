@@ -74,6 +74,10 @@ struct DVEditorOP {
   /// sources shown), and where undo took each added contour out of its owner's list.
   std::vector<char> seqErased;
   std::vector<int> seqAddedSlots;
+  /// An erase or a replace: each removed contour's colour and to-be-cut mark as the
+  /// edit found them, given back by its undo.
+  std::vector<int> seqColours;
+  std::vector<char> seqMarks;
   /// A block-mode transform: the map its contours took, and the block grid before and
   /// after it.
   TAffineMap map;
@@ -186,6 +190,8 @@ class DVEditor {
   void TakeOut(const Handle(DVDrill)& drill, DVEditorOP& op);
   void UndoErase(DVEditorOP& op);
   void RedoErase(DVEditorOP& op);
+  /// Puts back the colour and mark of removed contour i of the record.
+  void GiveBackLook(const DVEditorOP& op, std::size_t i);
   void UndoModify(DVEditorOP& op);
   void RedoModify(DVEditorOP& op);
   void UndoReplace(DVEditorOP& op);

@@ -244,6 +244,7 @@ TEST_F(EditorTest, UndoOfTransformsRestoresTheDataExactly) {
 
 TEST_F(EditorTest, ModifyUndoRestoresTheBackupAndRedoPutsTheEditBack) {
   inImage->m_bMarked = 1;
+  inImage->m_nColor = 6;
   editor.BackupContours({inImage});
   inImage->m_seqVertex.Clear();
   inImage->AddLineVertex({50, 50});

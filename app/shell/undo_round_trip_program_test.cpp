@@ -112,8 +112,8 @@ void DumpContours(std::ostringstream& out, const DVContourList& list) {
   }
 }
 
-// The job as the machine would cut it: every image layer, the free layer and every
-// block with its contours in their order.
+// The job as the machine would cut it: every image layer, and in block mode the free
+// layer and every block, with their contours in their order.
 std::string DumpJob(const DVJobData& job) {
   std::ostringstream out;
   out << "mode " << job.m_nBlockMode << "\n";
@@ -126,6 +126,9 @@ std::string DumpJob(const DVJobData& job) {
       DumpContours(out, layer->m_seqDrill);
     }
   }
+  // A job out of block mode cuts its images: blocks an undone split left behind lie
+  // dormant until a redo of the split.
+  if (job.m_nBlockMode != 2) return out.str();
   if (!job.m_blockData.m_hFreeLayer.IsNull()) {
     out << "free layer\n";
     DumpContours(out, job.m_blockData.m_hFreeLayer->m_seqDrill);
@@ -244,11 +247,11 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
   }
   // The data offset dialog leaves the selection alone after a move, so no late
   // reselection reaches the next row.
-  QDialog* DataOffset(int command) {
+  QDialog* DataOffset(int command, const char* x = "1.5", const char* y = "-2.25") {
     QDialog* dialog = Dialog(command, kDataOffsetDialog);
     if (auto* refresh = dialog ? dialog->findChild<QCheckBox*>("1937") : nullptr) refresh->setChecked(true);
-    Type(dialog, 1747, "1.5");
-    Type(dialog, 1748, "-2.25");
+    Type(dialog, 1747, x);
+    Type(dialog, 1748, y);
     Type(dialog, 1749, "30");
     return dialog;
   }
@@ -405,6 +408,45 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
   void Undo(int round) { Command(round == 0 ? ID_BTN_UNDO : ID_EDIT_UNDO); }
   void Redo(int round) { Command(round == 0 ? ID_BTN_REDO : ID_EDIT_REDO); }
 
+  // Runs the row from the job as it is; undo, redo, undo, redo; undo once more. True
+  // when every step gave back exactly the job before or after.
+  bool RoundTrip(const TRoundTripRow& r) {
+    SCOPED_TRACE(r.name);
+    const std::string before = Dump();
+    EXPECT_EQ(before, base) << r.name << " starts from the job as opened";
+    Select(r.pick);
+    r.run();
+    const std::string after = Dump();
+    std::vector<std::string> faults;
+    if (after == before) faults.push_back("the command changed nothing");
+    for (int round = 0; round < 2; ++round) {
+      Undo(round);
+      const std::string undone = Dump();
+      if (undone != before)
+        faults.push_back("undo " + std::to_string(round + 1) + ": " + FirstDifference(before, undone));
+      Redo(round);
+      const std::string redone = Dump();
+      if (redone != after)
+        faults.push_back("redo " + std::to_string(round + 1) + ": " + FirstDifference(after, redone));
+    }
+    Undo(0);
+    std::string text;
+    for (const std::string& f : faults) text += "\n  " + f;
+    if (!faults.empty()) ADD_FAILURE() << r.name << ":" << text;
+    std::printf("round trip: %s: %s\n", r.name.c_str(), faults.empty() ? "exact" : faults.front().c_str());
+    return faults.empty();
+  }
+
+  // The split window splits the open job into blocks of 30 mm.
+  void Split() {
+    QDialog* dialog = Dialog(ID_SPLITBLOCK, IDD_SPLIT_BLOCK);
+    Type(dialog, 32885, "30");
+    Type(dialog, 32886, "30");
+    Press(dialog, 1);
+    ASSERT_TRUE(WaitUntil([this] { return Job().m_nBlockMode == 2; }, 30000)) << "the split never came";
+    QCoreApplication::processEvents();
+  }
+
   std::string base;
 };
 
@@ -433,32 +475,7 @@ TEST_F(UndoRoundTripProgramTest, EveryJobCommandUndoesAndRedoesExactly) {
 
   int wrong = 0;
   for (const TRoundTripRow& r : rows) {
-    SCOPED_TRACE(r.name);
-    const std::string before = Dump();
-    ASSERT_EQ(before, base) << r.name << " starts from the opened job";
-    Select(r.pick);
-    r.run();
-    const std::string after = Dump();
-    std::vector<std::string> faults;
-    if (after == before) faults.push_back("the command changed nothing");
-    for (int round = 0; round < 2; ++round) {
-      Undo(round);
-      const std::string undone = Dump();
-      if (undone != before)
-        faults.push_back("undo " + std::to_string(round + 1) + ": " + FirstDifference(before, undone));
-      Redo(round);
-      const std::string redone = Dump();
-      if (redone != after)
-        faults.push_back("redo " + std::to_string(round + 1) + ": " + FirstDifference(after, redone));
-    }
-    Undo(0);
-    if (!faults.empty()) {
-      ++wrong;
-      std::string text;
-      for (const std::string& f : faults) text += "\n  " + f;
-      ADD_FAILURE() << r.name << ":" << text;
-    }
-    std::printf("round trip: %s: %s\n", r.name.c_str(), faults.empty() ? "exact" : faults.front().c_str());
+    wrong += RoundTrip(r) ? 0 : 1;
     // A row that could not go back leaves the next one a fresh copy of the job.
     if (Dump() != base) {
       ASSERT_NO_FATAL_FAILURE(OpenJob());
@@ -500,6 +517,51 @@ TEST_F(UndoRoundTripProgramTest, AMixedRunUndoesToTheStartAndRedoesToTheEnd) {
     Redo(i % 2);
     EXPECT_EQ(Dump(), states[i]) << "redo of " << run[i - 1] << ": " << FirstDifference(states[i], Dump());
   }
+}
+
+// The split into blocks, and then the commands that work on a block job: the block
+// grid turns and mirrors with the data, offsets stay inside their blocks, and undo of
+// the split goes back to the unsplit job.
+TEST_F(UndoRoundTripProgramTest, EveryBlockJobCommandUndoesAndRedoesExactly) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  int wrong = 0;
+  wrong += RoundTrip({"split into blocks", {ID_SPLITBLOCK}, nullptr, [this] { Split(); }}) ? 0 : 1;
+  ASSERT_EQ(Dump(), base) << "the undo of the split is the unsplit job";
+  ASSERT_NO_FATAL_FAILURE(Split());
+  base = Dump();
+  const auto command = [this](int id) { return [this, id] { Command(id); }; };
+  const auto shift = [this](int button) {
+    return [this, button] { Press(DataOffset(ID_BTN_DATA_OFFSET, "0.1", "0.1"), button); };
+  };
+  const std::vector<TRoundTripRow> rows = {
+      {"block job: mirror X", {ID_BTN_MIRROR_X}, nullptr, command(ID_BTN_MIRROR_X)},
+      {"block job: mirror Y", {ID_BTN_MIRROR_Y}, nullptr, command(ID_BTN_MIRROR_Y)},
+      {"block job: rotate 90", {ID_BTN_ROTATE_90}, nullptr, command(ID_BTN_ROTATE_90)},
+      {"block job: rotate 180", {ID_BTN_ROTATE_180}, nullptr, command(ID_BTN_ROTATE_180)},
+      {"block job: rotate 270", {ID_BTN_ROTATE_270}, nullptr, command(ID_BTN_ROTATE_270)},
+      {"block job: rotate by 30 degrees", {ID_POPUP_ROTATE_ANY}, nullptr, [this] { RotateByAngle("30"); }},
+      {"block job: set zero centre", {ID_BTN_SETZERO_CENTER}, All, command(ID_BTN_SETZERO_CENTER)},
+      {"block job: erase", {ID_BTN_ERASE}, Square, command(ID_BTN_ERASE)},
+      {"block job: data offset XY同时平移", {ID_BTN_DATA_OFFSET}, All, shift(1)},
+      {"block job: data offset 复制平移", {ID_BTN_DATA_OFFSET}, All, shift(1983)},
+      {"block job: data offset 旋转", {ID_BTN_DATA_OFFSET}, Circle, shift(1258)},
+      {"block job: fill", {ID_FILL}, Closed, [this] {
+         QDialog* dialog = Dialog(ID_FILL, kFillDialog);
+         Type(dialog, 1721, "1");
+         Press(dialog, 1248);
+       }},
+  };
+  for (const TRoundTripRow& r : rows) {
+    wrong += RoundTrip(r) ? 0 : 1;
+    // A row that could not go back leaves the next one a fresh split of the job.
+    if (Dump() != base) {
+      ASSERT_NO_FATAL_FAILURE(OpenJob());
+      ASSERT_NO_FATAL_FAILURE(Split());
+      base = Dump();
+    }
+  }
+  std::printf("undo round trips: %zu operations, %d wrong, 0 left out (block job)\n", rows.size() + 1, wrong);
+  EXPECT_EQ(wrong, 0);
 }
 
 // XY同时平移 and the other offset buttons with nothing selected: the operator is told,
