@@ -42,7 +42,7 @@ enum : int {
   EDIT_OP_BLOCK_TRANSFORM = 8,
 };
 
-/// A contour's geometry and layer as a modify edit found it or left it.
+/// A contour's geometry, layer and colour as a modify edit found it or left it.
 struct TContourShape {
   DVVertexList outline;
   DVVertexList centreLine;
