@@ -8,16 +8,25 @@
 #include "app/cam/block_data.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/editor.h"
+#include "app/res/resource.h"
 #include "app/res/string_table.h"
 
 namespace {
 
 constexpr double kOffsetRad = 3.1415926535898 / 180;
+constexpr int kNoSelectionNoticeMs = 1000;
 
 std::vector<Handle(DVDrill)> UsableSelection(const TJobTools& tools) {
   std::vector<Handle(DVDrill)> drills;
   for (const Handle(DVDrill)& d : tools.Selected())
     if (!d.IsNull() && tools.IsUsable(*d)) drills.push_back(d);
+  return drills;
+}
+
+// An offset of nothing is told as the view's other commands tell it.
+std::vector<Handle(DVDrill)> SelectionOrNotice(const TJobTools& tools) {
+  std::vector<Handle(DVDrill)> drills = UsableSelection(tools);
+  if (drills.empty()) tools.Notice(res::LoadText(IDS_JOB_NO_SELECTION), kNoSelectionNoticeMs);
   return drills;
 }
 
@@ -70,7 +79,7 @@ std::string BlockWindowText(const std::string& direction) {
 }
 
 std::vector<Handle(DVDrill)> MoveSelection(const TJobTools& tools, double dx, double dy, const TBlockWindow& window) {
-  const std::vector<Handle(DVDrill)> drills = UsableSelection(tools);
+  const std::vector<Handle(DVDrill)> drills = SelectionOrNotice(tools);
   // Nothing selected moves nothing: no undo step, and no shift in the log.
   if (drills.empty()) return {};
   // A new edit ends what redo could repeat: it would turn the moved data by a step
@@ -93,7 +102,7 @@ std::vector<Handle(DVDrill)> MoveSelection(const TJobTools& tools, double dx, do
 
 std::vector<Handle(DVDrill)> CopyAndMoveSelection(const TJobTools& tools, double dx, double dy,
                                                   const TBlockWindow& window, int newLayerId) {
-  const std::vector<Handle(DVDrill)> drills = UsableSelection(tools);
+  const std::vector<Handle(DVDrill)> drills = SelectionOrNotice(tools);
   std::vector<Handle(DVDrill)> copies;
   if (drills.empty() || Refused(tools, drills, dx, dy, window)) return copies;
   if (tools.pEditor) tools.pEditor->ClearRedo();
@@ -127,7 +136,7 @@ TPoint2d TurnClockwise(const TPoint2d& p, double a) {
 
 int RotateSelection(const TJobTools& tools, double degrees) {
   const double a = degrees * kOffsetRad;
-  const std::vector<Handle(DVDrill)> drills = UsableSelection(tools);
+  const std::vector<Handle(DVDrill)> drills = SelectionOrNotice(tools);
   if (drills.empty()) return 0;
   if (tools.pEditor) {
     tools.pEditor->ClearRedo();

@@ -41,6 +41,26 @@ TEST(DataOffset, MoveKeepsTheSelectionAndIsUndone) {
   EXPECT_DOUBLE_EQ(Points(*d)[0].x, 0.02);
 }
 
+// A move, a copy or a turn of nothing says so in the interface language and records
+// no step.
+TEST(DataOffset, NothingSelectedIsToldInTheInterfaceLanguage) {
+  const int language = res::InterfaceLanguage();
+  const std::pair<int, const char*> texts[] = {{1, "没有选择的孔，操作无效！"},
+                                               {2, "沒有選擇的孔，操作無效！"},
+                                               {0, "No selected drill, invalid operation"}};
+  for (const auto& [l, text] : texts) {
+    res::SetInterfaceLanguage(l);
+    TToolBench bench;
+    bench.Add({{0, 0}, {1, 0}});
+    EXPECT_TRUE(MoveSelection(bench.tools, 2, 3, TBlockWindow{}).empty());
+    EXPECT_TRUE(CopyAndMoveSelection(bench.tools, 2, 3, TBlockWindow{}, 0).empty());
+    EXPECT_EQ(RotateSelection(bench.tools, 30), 0);
+    EXPECT_EQ(bench.notices, std::vector<std::string>(3, text)) << l;
+    EXPECT_FALSE(bench.editor.CanUndo()) << l;
+  }
+  res::SetInterfaceLanguage(language);
+}
+
 TEST(DataOffset, BlockWindowIsStrict) {
   TToolBench bench;
   shared_ptr_s<DVBlock> block(new DVBlock());

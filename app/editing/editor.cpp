@@ -93,6 +93,18 @@ void PutBack(const Handle(DVDrill)& drill, int slot) {
   }
 }
 
+TContourShape ShapeOf(const DVDrill& drill) {
+  return {drill.m_seqVertex, drill.m_seqCenterLine, drill.m_nLayerId, drill.m_nColor};
+}
+
+void PutShape(DVDrill& drill, const TContourShape& shape) {
+  drill.m_seqVertex = shape.outline;
+  drill.m_seqCenterLine = shape.centreLine;
+  drill.m_nColor = shape.nColor;
+  drill.SetLayer(shape.nLayerId);
+  drill.m_bRectValid = 0;
+}
+
 // The contour's mark is cleared and its entity, when shown, takes the layer colour.
 void ResetMarkColour(DVDrill& drill) {
   drill.m_bMarked = 0;
@@ -153,8 +165,8 @@ int DVEditor::Undo() {
   DVEditorOP& op = *m_redo.back();
   switch (op.nType) {
     case EDIT_OP_ERASE: UndoErase(op); return 1;
-    case EDIT_OP_MODIFY: UndoModify(op); break;
-    case EDIT_OP_REPLACE: UndoReplace(op); break;
+    case EDIT_OP_MODIFY: UndoModify(op); return 1;
+    case EDIT_OP_REPLACE: UndoReplace(op); return 1;
     case EDIT_OP_MIRROR: Mirror(op.nMirrorAxis, false); return 1;
     case EDIT_OP_ROTATE: Rotate(-op.fAngle, false); return 1;
     case EDIT_OP_MOVE_ORIGIN: MoveOrigin(-op.fShiftX, -op.fShiftY, false); return 1;
@@ -170,9 +182,6 @@ int DVEditor::Undo() {
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Undo]Invalid op type:%d", op.nType);
       return 0;
   }
-  // A modify or a replace cannot be repeated: its record goes.
-  m_redo.pop_back();
-  return 1;
 }
 
 int DVEditor::Redo() {
@@ -182,6 +191,8 @@ int DVEditor::Redo() {
   DVEditorOP& op = *m_undo.back();
   switch (op.nType) {
     case EDIT_OP_ERASE: RedoErase(op); return 1;
+    case EDIT_OP_MODIFY: RedoModify(op); return 1;
+    case EDIT_OP_REPLACE: RedoReplace(op); return 1;
     case EDIT_OP_MIRROR: Mirror(op.nMirrorAxis, false); return 1;
     case EDIT_OP_ROTATE: Rotate(op.fAngle, false); return 1;
     case EDIT_OP_MOVE_ORIGIN: MoveOrigin(op.fShiftX, op.fShiftY, false); return 1;
@@ -199,6 +210,9 @@ int DVEditor::Redo() {
 void DVEditor::TakeOut(const Handle(DVDrill)& drill, DVEditorOP& op) {
   op.seqDrills.push_back(drill);
   op.seqSlots.push_back(SlotInOwner(*drill));
+  op.seqErased.push_back(1);
+  op.seqColours.push_back(drill->m_nColor);
+  op.seqMarks.push_back(drill->m_bMarked);
   ResetMarkColour(*drill);
   drill->EraseEngineEntity(1);
   RemoveDrillFromOwner(drill);
@@ -209,8 +223,19 @@ void DVEditor::UndoErase(DVEditorOP& op) {
   for (std::size_t i = op.seqDrills.size(); i-- > 0;) {
     PutBack(op.seqDrills[i], i < op.seqSlots.size() ? op.seqSlots[i] : 0);
     op.seqDrills[i]->EraseEngineEntity(0);
+    GiveBackLook(op, i);
   }
   Refresh();
+}
+
+void DVEditor::GiveBackLook(const DVEditorOP& op, std::size_t i) {
+  // The erase cleared the mark and the colour (a block's warning colour among them):
+  // the contour comes back marked and coloured as it was.
+  DVDrill& drill = *op.seqDrills[i];
+  if (i >= op.seqColours.size() || i >= op.seqMarks.size()) return;
+  drill.m_nColor = op.seqColours[i];
+  drill.m_bMarked = op.seqMarks[i];
+  if (IsDrillVisible(drill)) drill.ApplyEngineStyle();
 }
 
 void DVEditor::RedoErase(DVEditorOP& op) {
@@ -227,18 +252,31 @@ int DVEditor::BackupContours(const std::vector<Handle(DVDrill)>& drills, bool jo
   DVEditorOP& op = join ? *m_undo.back() : Push(EDIT_OP_MODIFY);
   for (const Handle(DVDrill)& drill : drills) {
     if (drill.IsNull()) continue;
-    drill->Backup();
     op.seqDrills.push_back(drill);
+    op.seqBefore.push_back(ShapeOf(*drill));
   }
   return 1;
 }
 
 void DVEditor::UndoModify(DVEditorOP& op) {
-  for (const Handle(DVDrill)& drill : op.seqDrills) {
-    drill->Restore();
-    drill->m_nColor = ResetColour(*drill);
-    drill->m_bRectValid = 0;
-    RedrawKeepingState(*drill, m_layers);
+  op.seqAfter.clear();
+  for (const Handle(DVDrill)& drill : op.seqDrills) op.seqAfter.push_back(ShapeOf(*drill));
+  // Backwards: a contour backed up twice in one record (a canvas edit of many
+  // entities) gets its first backup, the shape from before the edit. The colour
+  // comes back as it was, a block's warning colour for a contour beyond its field too.
+  for (std::size_t i = std::min(op.seqDrills.size(), op.seqBefore.size()); i-- > 0;) {
+    DVDrill& drill = *op.seqDrills[i];
+    PutShape(drill, op.seqBefore[i]);
+    RedrawKeepingState(drill, m_layers);
+  }
+  Refresh();
+}
+
+void DVEditor::RedoModify(DVEditorOP& op) {
+  for (std::size_t i = 0; i < std::min(op.seqDrills.size(), op.seqAfter.size()); ++i) {
+    DVDrill& drill = *op.seqDrills[i];
+    PutShape(drill, op.seqAfter[i]);
+    RedrawKeepingState(drill, m_layers);
   }
   Refresh();
 }
@@ -252,6 +290,9 @@ void DVEditor::RecordReplace(const std::vector<Handle(DVDrill)>& added, const st
     if (drill.IsNull()) continue;
     op.seqDrills.push_back(drill);
     op.seqSlots.push_back(0);
+    op.seqErased.push_back(drill->m_hEntity && gxPropGetBool(drill->m_hEntity, GXP_ENT_ERASED) ? 1 : 0);
+    op.seqColours.push_back(drill->m_nColor);
+    op.seqMarks.push_back(drill->m_bMarked);
   }
 }
 
@@ -261,10 +302,38 @@ void DVEditor::UndoReplace(DVEditorOP& op) {
   for (std::size_t i = op.seqDrills.size(); i-- > 0;) {
     PutBack(op.seqDrills[i], i < op.seqSlots.size() ? op.seqSlots[i] : 0);
     op.seqDrills[i]->EraseEngineEntity(0);
+    GiveBackLook(op, i);
   }
+  op.seqAddedSlots.assign(op.seqAdded.size(), 0);
   for (std::size_t i = op.seqAdded.size(); i-- > 0;) {
+    op.seqAddedSlots[i] = SlotInOwner(*op.seqAdded[i]);
     op.seqAdded[i]->EraseEngineEntity(1);
     RemoveDrillFromOwner(op.seqAdded[i]);
+  }
+  Refresh();
+}
+
+void DVEditor::RedoReplace(DVEditorOP& op) {
+  // The mirror of the undo: the new contours come back into the slots they left, with
+  // the removed contours still in their lists as undo found them; then the removed
+  // ones go again in the order the edit took them out.
+  for (std::size_t i = 0; i < op.seqAdded.size(); ++i) {
+    PutBack(op.seqAdded[i], i < op.seqAddedSlots.size() ? op.seqAddedSlots[i] : 0);
+    op.seqAdded[i]->EraseEngineEntity(0);
+  }
+  for (std::size_t i = 0; i < op.seqDrills.size(); ++i) {
+    if (i < op.seqErased.size() && !op.seqErased[i]) continue;
+    const Handle(DVDrill)& drill = op.seqDrills[i];
+    const bool takenOut = i < op.seqSlots.size() && op.seqSlots[i] > 0;
+    if (takenOut) {
+      op.seqSlots[i] = SlotInOwner(*drill);
+      ResetMarkColour(*drill);
+    } else {
+      // The caller erased it with the look it then had (what the record holds).
+      GiveBackLook(op, i);
+    }
+    drill->EraseEngineEntity(1);
+    if (takenOut) RemoveDrillFromOwner(drill);
   }
   Refresh();
 }

@@ -42,6 +42,14 @@ enum : int {
   EDIT_OP_BLOCK_TRANSFORM = 8,
 };
 
+/// A contour's geometry, layer and colour as a modify edit found it or left it.
+struct TContourShape {
+  DVVertexList outline;
+  DVVertexList centreLine;
+  int nLayerId = 0;
+  int nColor = 256;
+};
+
 /// One edit record. The records keep their contours alive: a contour taken out of the
 /// job by an edit must still be there when the edit is undone.
 struct DVEditorOP {
@@ -57,6 +65,19 @@ struct DVEditorOP {
   std::vector<int> seqSlots;
   /// The contours the edit created.
   std::vector<Handle(DVDrill)> seqAdded;
+  /// A modify: each backed-up contour's shape before the edit, in the order of
+  /// seqDrills, and the shape the edit left, taken by its undo for the redo. The
+  /// record keeps them itself: a contour edited twice has one shape per record.
+  std::vector<TContourShape> seqBefore;
+  std::vector<TContourShape> seqAfter;
+  /// A replace: whether the edit erased each removed contour (a fill leaves its
+  /// sources shown), and where undo took each added contour out of its owner's list.
+  std::vector<char> seqErased;
+  std::vector<int> seqAddedSlots;
+  /// An erase or a replace: each removed contour's colour and to-be-cut mark as the
+  /// edit found them, given back by its undo.
+  std::vector<int> seqColours;
+  std::vector<char> seqMarks;
   /// A block-mode transform: the map its contours took, and the block grid before and
   /// after it.
   TAffineMap map;
@@ -92,12 +113,14 @@ class DVEditor {
   int m_nBlockSwitchFlag = 0;
 
   // ---- records of edits the caller makes
-  /// Backs up the outline of each given contour before the caller changes it (undone by
-  /// restoring the backups; not redoable); with joinLast they join
-  /// the newest record when that is a backup too (one canvas edit of many entities).
+  /// Backs up the outline, layer and colour of each given contour before the caller
+  /// changes it (undone by restoring the backups, redone by putting back what the edit
+  /// left); with joinLast they join the newest record when that is a backup too (one
+  /// canvas edit of many entities).
   int BackupContours(const std::vector<Handle(DVDrill)>& drills, bool joinLast = false);
-  /// Records a replace the caller has carried out (not redoable). Removed contours
-  /// still in an owner's list are left there; their entities are erased already.
+  /// Records a replace the caller has carried out. Removed contours still in an
+  /// owner's list are left there; their entities are erased already, or stay shown
+  /// when the edit kept them (redo keeps them so too).
   void RecordReplace(const std::vector<Handle(DVDrill)>& added, const std::vector<Handle(DVDrill)>& removed);
   /// An engine command is changing the drawing for a job edit recorded here, and
   /// will record its own undo step after this call: that step is dropped at the
@@ -167,8 +190,12 @@ class DVEditor {
   void TakeOut(const Handle(DVDrill)& drill, DVEditorOP& op);
   void UndoErase(DVEditorOP& op);
   void RedoErase(DVEditorOP& op);
+  /// Puts back the colour and mark of removed contour i of the record.
+  void GiveBackLook(const DVEditorOP& op, std::size_t i);
   void UndoModify(DVEditorOP& op);
+  void RedoModify(DVEditorOP& op);
   void UndoReplace(DVEditorOP& op);
+  void RedoReplace(DVEditorOP& op);
   void UndoBlockSwitch(DVEditorOP& op);
   void RedoBlockSwitch(DVEditorOP& op);
   void Refresh();

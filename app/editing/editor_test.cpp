@@ -139,8 +139,17 @@ TEST_F(EditorTest, JoinIsOneReplaceThatUndoPutsBackInPlace) {
   EXPECT_TRUE(layer.Value(3) == q);
   EXPECT_TRUE(layer.Value(4) == r);
   EXPECT_FALSE(editor.CanUndo());
-  EXPECT_FALSE(editor.CanRedo()) << "a replace cannot be repeated";
-  EXPECT_EQ(editor.Redo(), 0);
+  // Redo joins again: the new contour back in its place, the pieces out; and undo
+  // once more puts the pieces back where they were.
+  EXPECT_EQ(editor.Redo(), 1);
+  ASSERT_EQ(layer.Length(), 2);
+  EXPECT_TRUE(layer.Value(1) == inImage);
+  EXPECT_TRUE(layer.Value(2) == list[0]);
+  EXPECT_EQ(editor.Undo(), 1);
+  ASSERT_EQ(layer.Length(), 4);
+  EXPECT_TRUE(layer.Value(2) == p);
+  EXPECT_TRUE(layer.Value(3) == q);
+  EXPECT_TRUE(layer.Value(4) == r);
 }
 
 // Each starting contour makes one pass: R, tried before Q grew P's end to (2, 0), is
@@ -233,8 +242,9 @@ TEST_F(EditorTest, UndoOfTransformsRestoresTheDataExactly) {
   EXPECT_EQ(editor.UndoStack().back()->nType, EDIT_OP_MOVE_ORIGIN);
 }
 
-TEST_F(EditorTest, ModifyUndoRestoresTheBackupAndCannotBeRedone) {
+TEST_F(EditorTest, ModifyUndoRestoresTheBackupAndRedoPutsTheEditBack) {
   inImage->m_bMarked = 1;
+  inImage->m_nColor = 6;
   editor.BackupContours({inImage});
   inImage->m_seqVertex.Clear();
   inImage->AddLineVertex({50, 50});
@@ -244,7 +254,31 @@ TEST_F(EditorTest, ModifyUndoRestoresTheBackupAndCannotBeRedone) {
   EXPECT_EQ(inImage->m_seqVertex.Length(), 2);
   EXPECT_EQ(inImage->m_nColor, 6) << "a marked contour shows marked";
   EXPECT_FALSE(editor.CanUndo());
-  EXPECT_EQ(editor.Redo(), 0);
+  EXPECT_EQ(editor.Redo(), 1);
+  EXPECT_EQ(First(inImage).x, 50);
+  EXPECT_EQ(inImage->m_seqVertex.Last().pt.x, 60);
+  EXPECT_FALSE(editor.CanRedo());
+}
+
+// Two edits of the same contour: each record keeps its own backup, so the second undo
+// goes back past the first edit too, and redo comes forward through both.
+TEST_F(EditorTest, AContourEditedTwiceUndoesToItsFirstShape) {
+  const auto moveTo = [this](double x) {
+    editor.BackupContours({inImage});
+    inImage->m_seqVertex.Clear();
+    inImage->AddLineVertex({x, 0});
+    inImage->AddLineVertex({x + 2, 0});
+  };
+  moveTo(50);
+  moveTo(70);
+  EXPECT_EQ(editor.Undo(), 1);
+  EXPECT_EQ(First(inImage).x, 50);
+  EXPECT_EQ(editor.Undo(), 1);
+  EXPECT_EQ(First(inImage).x, 10);
+  EXPECT_EQ(editor.Redo(), 1);
+  EXPECT_EQ(First(inImage).x, 50);
+  EXPECT_EQ(editor.Redo(), 1);
+  EXPECT_EQ(First(inImage).x, 70);
 }
 
 TEST_F(EditorTest, BlockSwitchUndoSetsTheFlagAndImageMode) {

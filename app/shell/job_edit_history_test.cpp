@@ -62,7 +62,11 @@ TEST_F(JobEditHistoryTest, BreakMakesFourSidesOfASquareAndNoneOfACircleWithOneRe
   EXPECT_TRUE(ImageList().First() == square);
   EXPECT_TRUE(IsDrillVisible(*square));
   EXPECT_EQ(CanvasDrills(Block(), IsDrillUsable).size(), 1u) << "the sides are gone from the canvas";
-  EXPECT_EQ(editor->Redo(), 0);
+  EXPECT_EQ(editor->Redo(), 1);
+  EXPECT_EQ(ImageList().Length(), 4) << "redo breaks the square again";
+  EXPECT_FALSE(IsDrillVisible(*square));
+  EXPECT_EQ(CanvasDrills(Block(), IsDrillUsable).size(), 4u);
+  EXPECT_EQ(editor->Undo(), 1);
 
   Handle(DVDrill) circle = InImage(Circle(20, 0, 2));
   Select(circle);

@@ -312,9 +312,9 @@ TEST_F(JobEditingEndToEnd, RibbonUndoAndRedoWalkTheEditHistory) {
 }
 
 // Undo and Redo around a move of the data offset window: a rectangle turned by the
-// ribbon and turned back by Undo, then nudged with X+ and the nudge undone; Redo has
-// nothing to repeat, so the rectangle stays where it was, not turned. X+ with nothing
-// selected makes no undo step.
+// ribbon and turned back by Undo, then nudged with X+ and the nudge undone; Redo
+// repeats the nudge and nothing more, so the rectangle is never turned. X+ with
+// nothing selected makes no undo step.
 TEST_F(JobEditingEndToEnd, RedoAfterAnUndoneMoveRepeatsNoEarlierStep) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(Ribbon(ID_CREATE_DATA));
@@ -360,10 +360,14 @@ TEST_F(JobEditingEndToEnd, RedoAfterAnUndoneMoveRepeatsNoEarlierStep) {
   ASSERT_EQ(gxBlockSelectEnt(shown, shape->m_hEntity, 1), 1);
   ASSERT_NO_FATAL_FAILURE(Click(offset, 1376));
   ASSERT_FALSE(near(points(), start)) << "X+ moved the rectangle";
+  const auto moved = points();
   ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_UNDO));
   ASSERT_TRUE(near(points(), start)) << "Undo took the move back";
   ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_REDO));
-  EXPECT_TRUE(near(points(), start)) << "Redo turned the rectangle by the rotation undone before the move";
+  EXPECT_TRUE(near(points(), moved)) << "Redo repeats the move, and nothing but the move";
+  EXPECT_FALSE(editor->CanRedo()) << "the rotation undone before the move is not left to repeat";
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_REDO));
+  EXPECT_TRUE(near(points(), moved)) << "Redo turned the rectangle by the rotation undone before the move";
 }
 
 // The data optimisation window (ribbon "Data optimize", 1957) stores its options in

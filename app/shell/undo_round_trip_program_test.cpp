@@ -1,0 +1,588 @@
+// Every command of the ribbon, the canvas menu and the keys that changes the job, run
+// in the program on an open job as a button or a key runs it: undo gives back the job
+// as it was before, redo the job as it was after, and again the same; a mixed run of
+// several commands goes back to the start step by step and forward to the end.
+
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cam/block.h"
+#include "app/cam/drill.h"
+#include "app/camfiles/job_data.h"
+#include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
+#include "app/editing/reduce_expand.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
+#include "app/shell/app_layer_table.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/view_dispatch.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "engine/api/vextral64.h"
+
+// Named, so the helpers meet no namesake of another test of the folder in a unity batch.
+namespace undo_round_trip {
+namespace {
+
+using shell::test::WaitUntil;
+
+// Dialog templates the rows drive, and their controls.
+constexpr int kDataOffsetDialog = 259;
+constexpr int kReduceExpandDialog = 485;
+constexpr int kFillDialog = 402;
+constexpr int kBreakDrillDialog = 617;
+constexpr int kRotationDialog = IDD_ROTATION_VALUE;
+
+// The job: a square and a rounded slot (closed, with an arc), a circle, two lines that
+// meet end to end (a join makes one of them), and a vertical line across the square
+// (the reference of the break by a line).
+const char kJobDrawing[] =
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+    "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n10\n20\n0\n"
+    "0\nVERTEX\n8\n0\n10\n10\n20\n10\n0\nVERTEX\n8\n0\n10\n0\n20\n10\n0\nSEQEND\n8\n0\n"
+    "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+    "0\nVERTEX\n8\n0\n10\n20\n20\n0\n0\nVERTEX\n8\n0\n10\n28\n20\n0\n42\n1\n"
+    "0\nVERTEX\n8\n0\n10\n28\n20\n6\n0\nVERTEX\n8\n0\n10\n20\n20\n6\n0\nSEQEND\n8\n0\n"
+    "0\nCIRCLE\n8\n0\n10\n40\n20\n5\n40\n3\n"
+    "0\nLINE\n8\n0\n10\n50\n20\n0\n11\n55\n21\n0\n"
+    "0\nLINE\n8\n0\n10\n55\n20\n0\n11\n60\n21\n4\n"
+    "0\nLINE\n8\n0\n10\n5\n20\n-5\n11\n5\n21\n15\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+std::string Number(double v) {
+  char text[32];
+  // Round-off of a transform and its inverse stays far below a nanometre.
+  std::snprintf(text, sizeof text, "%.6f", std::fabs(v) < 5e-7 ? 0.0 : v);
+  return text;
+}
+
+std::string EntityState(const DVDrill& d) {
+  if (!d.m_hEntity) return "undrawn";
+  if (gxPropGetBool(d.m_hEntity, GXP_ENT_ERASED)) return "erased";
+  if (gxPropGetBool(d.m_hEntity, GXP_ENT_HIDDEN)) return "hidden";
+  return "shown";
+}
+
+void DumpList(std::ostringstream& out, const char* name, const DVVertexList& list) {
+  if (list.IsEmpty()) return;
+  out << "    " << name << ":";
+  for (const DVPolyVertex& v : list) {
+    out << " (" << Number(v.pt.x) << "," << Number(v.pt.y);
+    if (v.IsArc()) out << " arc " << v.arc.nSense << " " << Number(v.arc.fCx) << "," << Number(v.arc.fCy);
+    out << ")";
+  }
+  out << "\n";
+}
+
+void DumpContours(std::ostringstream& out, const DVContourList& list) {
+  for (const Handle(GxEntity)& object : list) {
+    Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+    if (d.IsNull()) {
+      out << "  object\n";
+      continue;
+    }
+    out << "  contour layer " << d->m_nLayerId << " index " << d->m_nLayerIndex << " colour " << d->m_nColor
+        << " marked " << int(d->m_bMarked) << " kind " << d->m_nDCode << " owner " << d->m_nOwnerKind << " "
+        << EntityState(*d) << "\n";
+    DumpList(out, "outline", d->m_seqVertex);
+    DumpList(out, "centre line", d->m_seqCenterLine);
+  }
+}
+
+// The job as the machine would cut it: every image layer, and in block mode the free
+// layer and every block, with their contours in their order.
+std::string DumpJob(const DVJobData& job) {
+  std::ostringstream out;
+  out << "mode " << job.m_nBlockMode << "\n";
+  int i = 0;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    out << "image " << ++i << " " << image->m_strName << "\n";
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      out << " layer " << layer->m_strName << " type " << layer->m_nLayerType << " polarity " << layer->m_nPolarity
+          << "\n";
+      DumpContours(out, layer->m_seqDrill);
+    }
+  }
+  // A job out of block mode cuts its images: blocks an undone split left behind lie
+  // dormant until a redo of the split.
+  if (job.m_nBlockMode != 2) return out.str();
+  if (!job.m_blockData.m_hFreeLayer.IsNull()) {
+    out << "free layer\n";
+    DumpContours(out, job.m_blockData.m_hFreeLayer->m_seqDrill);
+  }
+  for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
+    if (!block) continue;
+    out << "block " << block->m_nRow << "," << block->m_nColumn << " at " << Number(block->m_fCenterX) << ","
+        << Number(block->m_fCenterY) << " size " << Number(block->m_fWidth) << "x" << Number(block->m_fHeight)
+        << "\n";
+    DumpContours(out, block->m_seqDrill);
+  }
+  return out.str();
+}
+
+// The first line where two dumps part, for the failure message.
+std::string FirstDifference(const std::string& want, const std::string& got) {
+  std::istringstream a(want), b(got);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool ha = static_cast<bool>(std::getline(a, la));
+    const bool hb = static_cast<bool>(std::getline(b, lb));
+    if (!ha && !hb) return "the same";
+    if (!ha || !hb || la != lb) {
+      return "line " + std::to_string(line) + ": wanted \"" + (ha ? la : "<end>") + "\", got \"" + (hb ? lb : "<end>") +
+             "\"";
+    }
+  }
+}
+
+TBoundRect Box(DVDrill& d) { return d.GetOutsideRect(1); }
+bool Near(double a, double b) { return std::fabs(a - b) < 1e-3; }
+
+// Which contours a row selects, by where they lie in the opened job.
+using TPick = std::function<bool(DVDrill&)>;
+bool All(DVDrill& d) { return d.m_nLayerId != 20; }
+bool Square(DVDrill& d) {
+  const TBoundRect r = Box(d);
+  return Near(r.fMinX, 0) && Near(r.fMaxX, 10) && Near(r.fMinY, 0) && Near(r.fMaxY, 10);
+}
+bool Slot(DVDrill& d) { return Near(Box(d).fMinX, 20); }
+bool Circle(DVDrill& d) { return Near(Box(d).fMinX, 37); }
+bool Lines(DVDrill& d) { return Box(d).fMinX > 49; }
+bool Reference(DVDrill& d) {
+  const TBoundRect r = Box(d);
+  return Near(r.fMinX, 5) && Near(r.fMaxX, 5);
+}
+bool Closed(DVDrill& d) { return Square(d) || Slot(d) || Circle(d); }
+
+struct TRoundTripRow {
+  std::string name;
+  /// The command ids the row runs (the guard's account).
+  std::vector<int> ids;
+  TPick pick;
+  /// Runs the command with the picked contours selected.
+  std::function<void()> run;
+};
+
+class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
+ protected:
+  void StartWithJob() {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    auto* factory = program->Frame().findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->Records().Rights.SetLevel(USER_ADMIN);
+    program->Frame().resize(1400, 900);
+    program->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
+    ASSERT_NO_FATAL_FAILURE(OpenJob());
+  }
+  void OpenJob() {
+    const std::filesystem::path path = home / "undo-job.dxf";
+    shell::test::WriteFile(path, kJobDrawing);
+    ASSERT_EQ(program->OpenDocumentFile(path.string()), 1);
+    CCorvaneDoc& doc = program->Doc();
+    ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 30000)) << "the job never loaded";
+    QCoreApplication::processEvents();
+    base = Dump();
+    int contours = 0;
+    ForEachJobDrill(Job(), [&contours](const Handle(DVDrill)& d) { contours += IsDrillUsable(*d); });
+    ASSERT_EQ(contours, 6) << base;
+  }
+  DVJobData& Job() { return program->Doc().m_jobData; }
+  std::string Dump() { return DumpJob(Job()); }
+  GxEngineHandle Shown() { return ShownBlock(program->App().LayerTable().Window()); }
+  void Select(const TPick& pick) {
+    gxBlockUnselect(Shown());
+    if (!pick) return;
+    ForEachJobDrill(Job(), [&](const Handle(DVDrill)& d) {
+      if (IsDrillUsable(*d) && pick(*d)) gxBlockSelectEnt(Shown(), d->m_hEntity, 1);
+    });
+  }
+  void Command(int id) {
+    program->View().Dispatch(id);
+    QCoreApplication::processEvents();
+  }
+  // A modeless dialog of the view, opened by its command.
+  QDialog* Dialog(int command, int templateId) {
+    Command(command);
+    auto* dialog = program->View().findChild<QDialog*>(QString::number(templateId));
+    EXPECT_NE(dialog, nullptr) << "command " << command << " opened no dialog " << templateId;
+    return dialog;
+  }
+  static void Type(QWidget* dialog, int id, const char* text) {
+    if (!dialog) return;
+    auto* edit = dialog->findChild<QLineEdit*>(QString::number(id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setText(QString::fromUtf8(text));
+  }
+  static void Press(QWidget* dialog, int id) {
+    if (!dialog) return;
+    auto* button = dialog->findChild<QAbstractButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+    QCoreApplication::processEvents();
+  }
+  // The data offset dialog leaves the selection alone after a move, so no late
+  // reselection reaches the next row.
+  QDialog* DataOffset(int command, const char* x = "1.5", const char* y = "-2.25") {
+    QDialog* dialog = Dialog(command, kDataOffsetDialog);
+    if (auto* refresh = dialog ? dialog->findChild<QCheckBox*>("1937") : nullptr) refresh->setChecked(true);
+    Type(dialog, 1747, x);
+    Type(dialog, 1748, y);
+    Type(dialog, 1749, "30");
+    return dialog;
+  }
+  // The rotation box of the canvas menu, answered with an angle.
+  void RotateByAngle(const char* angle) {
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal->objectName() != QString::number(kRotationDialog)) return;
+      poll.stop();
+      Type(modal, 1762, angle);
+      Press(modal, 1);
+      answered = true;
+    });
+    poll.start(10);
+    Command(ID_POPUP_ROTATE_ANY);
+    EXPECT_TRUE(answered) << "no rotation box";
+  }
+
+  std::vector<TRoundTripRow> Rows() {
+    std::vector<TRoundTripRow> rows;
+    const auto command = [this](int id) { return [this, id] { Command(id); }; };
+    const auto row = [&](std::string name, int id, TPick pick) { rows.push_back({name, {id}, pick, command(id)}); };
+    // The origin at the cursor: the last point the pointer was on the canvas.
+    rows.push_back({"origin at the cursor", {ID_POPUP_SETZERO}, nullptr, [this] {
+                      QWidget* canvas = shell::test::EngineWidget(program->View());
+                      ASSERT_NE(canvas, nullptr);
+                      QTest::mouseMove(canvas, canvas->rect().center() + QPoint(37, -21));
+                      QCoreApplication::processEvents();
+                      Command(ID_POPUP_SETZERO);
+                    }});
+    const std::pair<int, const char*> corners[] = {
+        {ID_BTN_SETZERO_TOPLEFT, "set zero top left"},         {ID_POPUP_SETZERO_TOPLEFT, "set zero top left (menu)"},
+        {ID_SETZERO_TOPRIGHT, "set zero top right"},           {ID_POPUP_SETZERO_TOPRIGHT, "set zero top right (menu)"},
+        {ID_BTN_SETZERO_BOTTOMLEFT, "set zero bottom left"},   {ID_POPUP_SETZERO_BOTTOMLEFT, "set zero bottom left (menu)"},
+        {ID_BTN_SETZERO_BOTTOMRIGHT, "set zero bottom right"}, {ID_POPUP_SETZERO_BOTTOMRIGHT, "set zero bottom right (menu)"},
+        {ID_BTN_SETZERO_CENTER, "set zero centre"},            {ID_POPUP_SETZERO_CENTER, "set zero centre (menu)"}};
+    for (const auto& [id, name] : corners) row(name, id, Slot);
+    const std::pair<int, const char*> transforms[] = {
+        {ID_BTN_MIRROR_X, "mirror X"},          {ID_POPUP_MIRROR_X, "mirror X (menu)"},
+        {ID_BTN_MIRROR_Y, "mirror Y"},          {ID_POPUP_MIRROR_Y, "mirror Y (menu)"},
+        {ID_BTN_ROTATE_90, "rotate 90"},        {ID_POPUP_ROTATE_90, "rotate 90 (menu)"},
+        {ID_BTN_ROTATE_180, "rotate 180"},      {ID_POPUP_ROTATE_180, "rotate 180 (menu)"},
+        {ID_BTN_ROTATE_270, "rotate 270"},      {ID_POPUP_ROTATE_270, "rotate 270 (menu)"}};
+    for (const auto& [id, name] : transforms) row(name, id, nullptr);
+    rows.push_back({"rotate by 30 degrees (menu)", {ID_POPUP_ROTATE_ANY}, nullptr, [this] { RotateByAngle("30"); }});
+    row("erase", ID_BTN_ERASE, [](DVDrill& d) { return Square(d) || Circle(d); });
+    row("erase (menu)", ID_POPUP_ERASE, Lines);
+    row("break into segments", ID_BREAK_INTO_SEGMENTS, All);
+    row("join", ID_JOIN_CONTOURS, All);
+
+    // The data offset dialog: the moves, the copy and the turn of the selection.
+    const std::pair<int, const char*> moves[] = {{1, "XY同时平移"}, {1376, "X+"}, {1379, "X-"}, {1377, "Y+"},
+                                                 {1378, "Y-"},      {1983, "复制平移"}, {1258, "旋转"}};
+    for (const auto& [button, name] : moves) {
+      rows.push_back({std::string("data offset ") + name, {ID_BTN_DATA_OFFSET}, All,
+                      [this, button = button] { Press(DataOffset(ID_BTN_DATA_OFFSET), button); }});
+    }
+    rows.push_back({"data offset XY同时平移 (menu)", {ID_POPUP_DATA_OFFSET}, [](DVDrill& d) { return Square(d) || Lines(d); },
+                    [this] { Press(DataOffset(ID_POPUP_DATA_OFFSET), 1); }});
+    // Expand and shrink.
+    const struct {
+      int edit, button;
+      const char* name;
+    } reshapes[] = {{1056, RE_BUTTON_X, "expand X"},
+                    {1058, RE_BUTTON_Y, "expand Y"},
+                    {1057, RE_BUTTON_REDUCE, "reduce"},
+                    {1059, RE_BUTTON_EXPAND, "expand"},
+                    {1056, RE_BUTTON_XY, "expand XY"}};
+    for (const auto& r : reshapes) {
+      rows.push_back({std::string("reduce and expand: ") + r.name, {ID_REDUCE_EXPAND}, Closed, [this, r] {
+                        QDialog* dialog = Dialog(ID_REDUCE_EXPAND, kReduceExpandDialog);
+                        for (int edit : {1056, 1057, 1058, 1059}) Type(dialog, edit, "0");
+                        Type(dialog, r.edit, "0.5");
+                        if (r.button == RE_BUTTON_XY) Type(dialog, 1058, "0.25");
+                        Press(dialog, r.button);
+                      }});
+    }
+    // Fill and line fill of the closed contours.
+    rows.push_back({"fill", {ID_FILL}, Closed, [this] {
+                      QDialog* dialog = Dialog(ID_FILL, kFillDialog);
+                      Type(dialog, 1721, "1");
+                      Press(dialog, 1248);
+                    }});
+    // Break by a drawn line: the vertical line is the reference, the square breaks.
+    rows.push_back({"break by a line", {ID_BREAK_DRILL}, Reference, [this] {
+                      QDialog* dialog = Dialog(ID_BREAK_DRILL, kBreakDrillDialog);
+                      Press(dialog, 2510);
+                      Select(Square);
+                      Press(dialog, 2067);
+                    }});
+    return rows;
+  }
+
+  // What the guard accepts without a row: commands that leave the job's contours as
+  // they are, and those the program gives no undo.
+  static std::map<int, std::string> LeftOut() {
+    std::map<int, std::string> out;
+    const auto add = [&out](std::initializer_list<int> ids, const char* why) {
+      for (int id : ids) out[id] = why;
+    };
+    add({ID_BTN_UNDO, ID_POPUP_UNDO, ID_EDIT_UNDO, ID_BTN_REDO, ID_POPUP_REDO, ID_EDIT_REDO},
+        "undo and redo themselves: every row runs them");
+    add({ID_BTN_COMMAND, ID_BTN_MOTOR_PARA, ID_BTN_SCANNER_PARA, ID_BTN_LASER_PARA, ID_BTN_CAMERA_PARA,
+         ID_BTN_WORKTABBLE_PARA, ID_BTN_SCANNER_CALI, ID_LAYER_PARA, ID_BTN_AUTOFOCUS, ID_BTN_IOSTATE, IDD_LAYER_MAP,
+         ID_BTN_LASER, ID_BTN_CONTROL, ID_BTN_OFFSET, ID_CAMERA, ID_CAP_PARA, ID_BTN_HELP, ID_BTN_QUICKFOCUS,
+         ID_BTN_DISTRICTCALI, ID_BTN_FLYCUTPARA, ID_BTN_MCC_LOG, ID_CTRL_TEST, ID_INTERFERE_MOVE_TEST, ID_LASER_SWITCH},
+        "opens a window of settings, devices or logs: the job's contours stay as they are");
+    add({ID_BTN_ALLSEL, ID_REVERSE_SELECT, ID_BTN_SEL_CUT, ID_BTN_REVERSE_SEL, ID_SELECT_CURRENT_LAYER,
+         ID_BTN_SELECT_SIZE, ID_BTN_SEL_LAYER, ID_BTN_SEL_MARK},
+        "selects contours: changes none");
+    for (int id = ID_BTN_SEL_LAYER1; id <= ID_BTN_SEL_LAYER12; ++id) out[id] = "selects a layer's contours: changes none";
+    add({ID_PAN_DYNAMIC, ID_TOOL_MEASURE, ID_SHOW_AREA, ID_POPUP_CUT_PREVIEW, ID_POPUP_DELETE_PREVIEW},
+        "zooms, measures or previews on the canvas: changes no contour");
+    add({ID_BTN_SHOWVERTEXSMARK, ID_POPUP_SHOWVERTEXSMARK, ID_BTN_CLEARVERTEXSMARK, ID_POPUP_CLEARVERTEXSMARK},
+        "temporary vertex marks, not contours; the edit engine records no step for them");
+    add({ID_BTN_HIDE}, "hides or shows contours on the canvas only; the edit engine records no step for it");
+    add({ID_POPUP_CCD_MOVE_HERE, ID_BTN_MOVETO_SCANNER, ID_BTN_MOVETO_CAMERA, ID_CTRL_MOVETOZFCC, ID_BTN_SUB,
+         ID_PANEL_RETURN_HOME, ID_PANEL_SELECT_ALL, ID_PANEL_CUT_SELECTION, ID_BTN_ALL_CLEAR, ID_PANEL_MOVE_LOCATOR,
+         ID_PANEL_MOVE_ZERO, ID_PANEL_UNLOAD, ID_TEST_CUTTING, ID_BTN_ARRAYPROCESS, ID_POPUP_ARRAYPROCESS},
+        "moves or runs the machine, or marks contours to cut: no edit of the job's geometry");
+    add({ID_BTN_ENTEREXITLOCATEMODULE, ID_POPUP_ENTEREXITLOCATEMODULE, ID_BTN_REMOVEFROMLOCATEMODULE,
+         ID_POPUP_REMOVEFROMLOCATEMODULE, ID_ADDTOLOCATEMODULE, ID_POPUP_ADDTOLOCATEMODULE, ID_BTN_DELETELOCATEMODULE,
+         ID_POPUP_DELETELOCATEMODULE, ID_BTN_ONE_KEY_ADD_LACATE_MODULE, ID_BTN_SELECT_CUT_DRILL},
+        "locate modules of a block job: the edit engine records no step for them");
+    add({ID_CREATE_DATA, ID_QRCODE, ID_BTN_OPEN_CVN_FILE, ID_BTN_DATA_OPTIMIZE},
+        "makes, opens or rebuilds a whole job, which empties the edit history");
+    add({ID_LOAD_SECOND_DRAWING}, "loads a second drawing beside the job, not into it");
+    add({ID_TO_LAYER_MARK, 1769, 1770, 1771, 1772, 1773, 1774, 1775, 1776, 1777, ID_TO_LAYER_10, ID_TO_LAYER_11,
+         ID_TO_LAYER_12},
+        "puts the selection on a process layer: the edit engine records no step for it");
+    add({ID_REVERSE_VERTICES, ID_START_AT_NEAREST_VERTEX},
+        "turns the selection's direction or start vertex: the edit engine records no step for it");
+    add({ID_DRAW_LINE, ID_DRAW_RECTANGLE, ID_DRAW_CIRCLE, ID_DRAW_ARC, ID_DRAW_ELLIPSE, ID_DRAW_POLYLINE,
+         ID_DRAW_SPLINE, ID_DRAW_OFFSET},
+        "starts an interactive drawing tool that needs the pointer on the canvas (the drawing intake test "
+        "undoes a drawn contour)");
+    add({ID_SPLITBLOCK, ID_BTN_REESPLITBLOCK, ID_BTN_MANUAL_BLOCK, ID_BTN_CUSTOM_SPLIT},
+        "splits into blocks in a window of its own, whose undo goes back to before the split (the split "
+        "windows' tests)");
+    add({ID_BTN_SEL_BLOCK, ID_BTN_MANUAL_BLOCK_SORT}, "chooses or orders blocks: no contour changes");
+    return out;
+  }
+  // Operations inside a window whose command has a row, left out the same way.
+  static std::map<std::string, std::string> LeftOutOperations() {
+    return {{"line fill (fill window, 执行)",
+             "makes offset rings and turns counter-clockwise sources round, and records no undo step: "
+             "undo takes back the edit before it"}};
+  }
+
+  // Undo or redo as the operator does it: the ribbon's buttons the first time, the
+  // keys the second.
+  void Undo(int round) { Command(round == 0 ? ID_BTN_UNDO : ID_EDIT_UNDO); }
+  void Redo(int round) { Command(round == 0 ? ID_BTN_REDO : ID_EDIT_REDO); }
+
+  // Runs the row from the job as it is; undo, redo, undo, redo; undo once more. True
+  // when every step gave back exactly the job before or after.
+  bool RoundTrip(const TRoundTripRow& r) {
+    SCOPED_TRACE(r.name);
+    const std::string before = Dump();
+    EXPECT_EQ(before, base) << r.name << " starts from the job as opened";
+    Select(r.pick);
+    r.run();
+    const std::string after = Dump();
+    std::vector<std::string> faults;
+    if (after == before) faults.push_back("the command changed nothing");
+    for (int round = 0; round < 2; ++round) {
+      Undo(round);
+      const std::string undone = Dump();
+      if (undone != before)
+        faults.push_back("undo " + std::to_string(round + 1) + ": " + FirstDifference(before, undone));
+      Redo(round);
+      const std::string redone = Dump();
+      if (redone != after)
+        faults.push_back("redo " + std::to_string(round + 1) + ": " + FirstDifference(after, redone));
+    }
+    Undo(0);
+    std::string text;
+    for (const std::string& f : faults) text += "\n  " + f;
+    if (!faults.empty()) ADD_FAILURE() << r.name << ":" << text;
+    std::printf("round trip: %s: %s\n", r.name.c_str(), faults.empty() ? "exact" : faults.front().c_str());
+    return faults.empty();
+  }
+
+  // The split window splits the open job into blocks of 30 mm.
+  void Split() {
+    QDialog* dialog = Dialog(ID_SPLITBLOCK, IDD_SPLIT_BLOCK);
+    Type(dialog, 32885, "30");
+    Type(dialog, 32886, "30");
+    Press(dialog, 1);
+    ASSERT_TRUE(WaitUntil([this] { return Job().m_nBlockMode == 2; }, 30000)) << "the split never came";
+    QCoreApplication::processEvents();
+  }
+
+  std::string base;
+};
+
+TEST_F(UndoRoundTripProgramTest, EveryJobCommandUndoesAndRedoesExactly) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  const std::vector<TRoundTripRow> rows = Rows();
+  const std::map<int, std::string> leftOut = LeftOut();
+
+  // The guard: every command the view carries and every ribbon button has a row or a
+  // reason.
+  std::set<int> covered;
+  for (const TRoundTripRow& r : rows) covered.insert(r.ids.begin(), r.ids.end());
+  std::set<int> commands;
+  for (int id : program->View().BoundCommands()) commands.insert(id);
+  for (const TViewCommandRow& checked : ViewCommandTable()) commands.insert(checked.ids.begin(), checked.ids.end());
+  for (int id : commands) {
+    EXPECT_TRUE(covered.count(id) || leftOut.count(id))
+        << "command " << id << " has neither a round-trip row nor a reason to be left out";
+  }
+  for (const auto& [id, why] : leftOut) {
+    EXPECT_FALSE(covered.count(id)) << "command " << id << " has a row and is left out";
+    std::printf("left out: command %d: %s\n", id, why.c_str());
+  }
+  const std::map<std::string, std::string> leftOutOperations = LeftOutOperations();
+  for (const auto& [name, why] : leftOutOperations) std::printf("left out: %s: %s\n", name.c_str(), why.c_str());
+
+  int wrong = 0;
+  for (const TRoundTripRow& r : rows) {
+    wrong += RoundTrip(r) ? 0 : 1;
+    // A row that could not go back leaves the next one a fresh copy of the job.
+    if (Dump() != base) {
+      ASSERT_NO_FATAL_FAILURE(OpenJob());
+    }
+  }
+  std::printf("undo round trips: %zu operations, %d wrong, %zu left out\n", rows.size(), wrong,
+              leftOut.size() + leftOutOperations.size());
+  std::fflush(stdout);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(UndoRoundTripProgramTest, AMixedRunUndoesToTheStartAndRedoesToTheEnd) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  std::map<std::string, TRoundTripRow> byName;
+  for (TRoundTripRow& r : Rows()) byName.emplace(r.name, std::move(r));
+  // The same contours moved twice, a copy of them moved again, pieces made and
+  // joined, the whole job turned and its origin moved between them.
+  const char* run[] = {"data offset XY同时平移", "mirror X",        "data offset X+", "break into segments",
+                       "rotate 90",              "data offset 复制平移", "join",           "reduce and expand: expand",
+                       "set zero top left",      "erase (menu)",   "fill",           "data offset 旋转"};
+  std::vector<std::string> states{Dump()};
+  for (const char* name : run) {
+    ASSERT_TRUE(byName.count(name)) << name;
+    TRoundTripRow& r = byName.at(name);
+    // The rows' picks name contours where the opened job has them; here the erase
+    // takes every other contour and the rest take them all.
+    int nth = 0;
+    const bool erase = std::string(name).rfind("erase", 0) == 0;
+    Select(erase ? TPick([&nth](DVDrill&) { return nth++ % 2 == 0; }) : TPick(All));
+    r.run();
+    states.push_back(Dump());
+    EXPECT_NE(states.back(), states[states.size() - 2]) << name << " changed nothing";
+  }
+  for (std::size_t i = states.size() - 1; i-- > 0;) {
+    Undo(i % 2);
+    EXPECT_EQ(Dump(), states[i]) << "undo back to before " << run[i] << ": " << FirstDifference(states[i], Dump());
+  }
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    Redo(i % 2);
+    EXPECT_EQ(Dump(), states[i]) << "redo of " << run[i - 1] << ": " << FirstDifference(states[i], Dump());
+  }
+}
+
+// The split into blocks, and then the commands that work on a block job: the block
+// grid turns and mirrors with the data, offsets stay inside their blocks, and undo of
+// the split goes back to the unsplit job.
+TEST_F(UndoRoundTripProgramTest, EveryBlockJobCommandUndoesAndRedoesExactly) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  int wrong = 0;
+  wrong += RoundTrip({"split into blocks", {ID_SPLITBLOCK}, nullptr, [this] { Split(); }}) ? 0 : 1;
+  ASSERT_EQ(Dump(), base) << "the undo of the split is the unsplit job";
+  ASSERT_NO_FATAL_FAILURE(Split());
+  base = Dump();
+  const auto command = [this](int id) { return [this, id] { Command(id); }; };
+  const auto shift = [this](int button) {
+    return [this, button] { Press(DataOffset(ID_BTN_DATA_OFFSET, "0.1", "0.1"), button); };
+  };
+  const std::vector<TRoundTripRow> rows = {
+      {"block job: mirror X", {ID_BTN_MIRROR_X}, nullptr, command(ID_BTN_MIRROR_X)},
+      {"block job: mirror Y", {ID_BTN_MIRROR_Y}, nullptr, command(ID_BTN_MIRROR_Y)},
+      {"block job: rotate 90", {ID_BTN_ROTATE_90}, nullptr, command(ID_BTN_ROTATE_90)},
+      {"block job: rotate 180", {ID_BTN_ROTATE_180}, nullptr, command(ID_BTN_ROTATE_180)},
+      {"block job: rotate 270", {ID_BTN_ROTATE_270}, nullptr, command(ID_BTN_ROTATE_270)},
+      {"block job: rotate by 30 degrees", {ID_POPUP_ROTATE_ANY}, nullptr, [this] { RotateByAngle("30"); }},
+      {"block job: set zero centre", {ID_BTN_SETZERO_CENTER}, All, command(ID_BTN_SETZERO_CENTER)},
+      {"block job: erase", {ID_BTN_ERASE}, Square, command(ID_BTN_ERASE)},
+      {"block job: data offset XY同时平移", {ID_BTN_DATA_OFFSET}, All, shift(1)},
+      {"block job: data offset 复制平移", {ID_BTN_DATA_OFFSET}, All, shift(1983)},
+      {"block job: data offset 旋转", {ID_BTN_DATA_OFFSET}, Circle, shift(1258)},
+      {"block job: fill", {ID_FILL}, Closed, [this] {
+         QDialog* dialog = Dialog(ID_FILL, kFillDialog);
+         Type(dialog, 1721, "1");
+         Press(dialog, 1248);
+       }},
+  };
+  for (const TRoundTripRow& r : rows) {
+    wrong += RoundTrip(r) ? 0 : 1;
+    // A row that could not go back leaves the next one a fresh split of the job.
+    if (Dump() != base) {
+      ASSERT_NO_FATAL_FAILURE(OpenJob());
+      ASSERT_NO_FATAL_FAILURE(Split());
+      base = Dump();
+    }
+  }
+  std::printf("undo round trips: %zu operations, %d wrong, 0 left out (block job)\n", rows.size() + 1, wrong);
+  EXPECT_EQ(wrong, 0);
+}
+
+// XY同时平移 and the other offset buttons with nothing selected: the operator is told,
+// in the interface language, as the set-zero and erase commands tell it; the job and
+// its history stay as they are.
+TEST_F(UndoRoundTripProgramTest, AnOffsetOfNothingIsTold) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  QDialog* dialog = DataOffset(ID_BTN_DATA_OFFSET);
+  ASSERT_NE(dialog, nullptr);
+  for (int button : {1, 1376, 1983, 1258}) {
+    Select(nullptr);
+    const std::size_t asked = prompts.Prompts().size();
+    Press(dialog, button);
+    const std::vector<IPromptService::TPrompt> now = prompts.Prompts();
+    ASSERT_EQ(now.size(), asked + 1) << "button " << button << " said nothing";
+    EXPECT_EQ(now.back().text, "没有选择的孔，操作无效！") << button;
+    EXPECT_EQ(now.back().text, res::LoadText(IDS_JOB_NO_SELECTION)) << button;
+    EXPECT_EQ(Dump(), base) << button;
+  }
+  EXPECT_FALSE(program->View().Editor()->CanUndo()) << "nothing recorded";
+}
+
+}  // namespace
+}  // namespace undo_round_trip
