@@ -246,6 +246,36 @@ TEST_F(HatchTest, DashedFamiliesCutTheLinesIntoDashesAndGaps) {
   for (const GxHatchDash& d : dots->HatchDashes()) EXPECT_TRUE(d.point);
 }
 
+// A boundary far taller than its pieces can be cut into at 5 units (a damaged file, a
+// huge radius) is still swept from the top as far as the lines reach, in bounded work.
+TEST_F(HatchTest, AHugeBoundaryIsSweptFromTheTopWithinTheLineCap) {
+  const double r = 2.1e10;
+  std::vector<CGePoint> ring;
+  for (int i = 0; i < 64; ++i) ring.push_back({r * std::cos(i * M_PI / 32), r * std::sin(i * M_PI / 32)});
+  GxDbHatch* h = LoopHatch(ring, u"0,0,0,0,1");
+  h->usePatternOrigin = true;
+  h->UpdateExtents();
+  const std::vector<GxHatchDash>& dashes = h->HatchDashes();
+  // One dash per line, as many lines as a family may have (the first through the
+  // top vertex meets nothing), from the top down.
+  ASSERT_EQ(dashes.size(), 199999u);
+  double top = -1e300, low = 1e300;
+  for (const GxHatchDash& d : dashes) {
+    ASSERT_EQ(d.a.y, d.b.y);
+    top = std::max(top, d.a.y);
+    low = std::min(low, d.a.y);
+    // Both ends lie on the ring.
+    EXPECT_LE(std::hypot(d.a.x, d.a.y), r * (1 + 1e-12));
+    EXPECT_LT(d.a.x, d.b.x);
+  }
+  EXPECT_NEAR(top, r, 1.0);
+  EXPECT_NEAR(top - low, 199998.0, 1e-3);
+
+  // A family of gaps only draws nothing, however long its lines.
+  GxDbHatch* gaps = LoopHatch(ring, u"0,0,0,0,1,-1,-1");
+  EXPECT_TRUE(gaps->HatchDashes().empty());
+}
+
 // The dash sequence starts at the family's origin and moves along by the shift from
 // one line to the next: every dash starts one period after that phase.
 TEST_F(HatchTest, DashesStartAtTheOriginShiftedPerLine) {
