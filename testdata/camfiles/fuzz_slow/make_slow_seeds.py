@@ -31,6 +31,11 @@ for b in range(2000):
     t.append("%%SRX100Y100I1J1*%%\nX%dY0D03*\n%%SR*%%\n" % (b * 100))
 t.append("M02*\n")
 open(slow + "/camfiles_gerber_fuzz/step_repeat_blocks_beyond_the_file_cap.gbr", "wb").write(b"\x00" + "".join(t).encode())
+# 2,000 lines of a drill file, each repeating its hole 10,000 times: 20 million holes
+# without a bound over the whole file; 2 million with it.
+os.makedirs(slow + "/camfiles_drill_fuzz", exist_ok=True)
+t = ["METRIC,TZ\nT1C0.5\nT1\nX1000Y1000\n"] + ["R10000X1\n"] * 2000 + ["M30\n"]
+open(slow + "/camfiles_drill_fuzz/repeat_lines_beyond_the_file_cap.drl", "wb").write(b"\x00" + "".join(t).encode())
 # 1,600 overlapping circles in a line inside one block, inserted once.
 def pair(c, v): return "%d\n%s\n" % (c, v)
 t = [pair(0, "SECTION"), pair(2, "BLOCKS"), pair(0, "BLOCK"), pair(2, "ROW"), pair(8, "0"),
