@@ -19,9 +19,9 @@ constexpr double kPieceHeight = 5.0;
 // A boundary taller than this many pieces of that height (a damaged file, a huge
 // radius) is cut into taller pieces instead, so the pieces stay within 32 MB.
 constexpr double kMaxPieces = 1 << 20;
-// Piece tests of one family's sweep: an ordinary hatch stays far below, a boundary
-// of countless tiny segments crowded in one band is cut off as lines are.
-constexpr std::size_t kMaxPieceTests = 100000000;
+// Piece tests of one generation: an ordinary hatch stays far below, a boundary of
+// countless tiny segments crowded in one band is cut off as lines are.
+constexpr std::size_t kMaxPieceTests = 200000000;
 constexpr double kLineMargin = 5000.0;
 constexpr std::size_t kMaxLineCrossings = 4090;
 constexpr int kMaxFamilyLines = 200000;
@@ -62,8 +62,12 @@ double CrossingX(const BoundaryPiece& p, double y) {
 
 bool GxDbHatch::GenerateDashes() {
   dashes_.clear();
+  pieceTests_ = 0;
   if (points_.empty() || solid_) return false;
-  for (const GxHatchPatLine& family : patLines_) GenerateFamilyLines(family);
+  // A pattern text holds at most 300 families; a damaged record may claim thousands,
+  // each swept up to its line cap. They stay in the record but are not drawn.
+  const std::size_t families = std::min(patLines_.size(), kMaxTextPatternLines);
+  for (std::size_t i = 0; i < families; ++i) GenerateFamilyLines(patLines_[i]);
   return dashes_.size() > 2;
 }
 
@@ -209,7 +213,7 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
   crossings.reserve(kMaxLineCrossings);
   std::size_t from = 0;
   int lines = 0;
-  std::size_t tests = 0;
+  std::size_t& tests = pieceTests_;
   do {
     // Lines move down the working frame; along them nothing changes, so the ends
     // keep their x and the margin holds however tall the boundary is.
