@@ -80,6 +80,27 @@ TEST_F(HatchExportsTest, TheOperatorFillOverASelectedPolylineExportsItsLines) {
   EXPECT_EQ(gxEntErase(h, 1), 1);
 }
 
+// The operator fill over a circle far larger than its lines can cover: the hatch is
+// made at once, swept from the top as far as a family's 200000 lines reach.
+TEST_F(HatchExportsTest, TheFillOverAHugeCircleStopsAtTheLineCap) {
+  GXHANDLE c = gxBlockAddCircle(Model(), 50, 50, 1e8, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(gxBlockSelectEnt(Model(), c, 1), 1);
+  GXHANDLE h = gxBlockAddHatch(Model(), u"", u"0, 0,0, 0,1", 1, 0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  const std::vector<GxHatchDash>& dashes = HatchOf(h)->HatchDashes();
+  ASSERT_GT(dashes.size(), 199000u);
+  ASSERT_LE(dashes.size(), 200000u);
+  double top = -1e300, low = 1e300;
+  for (const GxHatchDash& d : dashes) {
+    top = std::max(top, d.a.y);
+    low = std::min(low, d.a.y);
+  }
+  EXPECT_GT(top, 50 + 1e8 - 2e5);
+  EXPECT_LT(top - low, 200000.0);
+}
+
 TEST_F(HatchExportsTest, BoundariesBuiltThroughTheInterface) {
   GXHANDLE h = gxBlockAddHatch(Model(), u"", u"45,0,0,0,1", 1, 0);
   ASSERT_EQ(gxHatchBoundStart(h), 1);
