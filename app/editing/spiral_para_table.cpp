@@ -12,10 +12,6 @@ namespace {
 
 // The reading buffer of one value.
 constexpr size_t kValueBuffer = 50;
-// Full circles cut before or after one spiral: each is a scanner command per hole, so a
-// broken count of billions would never end a job.
-constexpr int kMaxSpiralCircles = 1000;
-
 // A circle count beyond the bound is cut to it, and the log says which.
 int BoundCircles(int n, const std::string& section, const char* key) {
   if (n <= kMaxSpiralCircles) return n;
