@@ -368,6 +368,19 @@ TEST(GerberDialectTest, EachReadOverConstructAndItsHarmlessForms) {
   }
 }
 
+// Step-and-repeat copies are bounded by the vertices they copy as well as by the
+// contours: one long outline repeated 10000 times is read once, with an error.
+TEST(GerberDialectTest, StepAndRepeatOfTooManyVerticesIsReadOnce) {
+  std::string text = std::string(kHeader) + "%ADD10C,0.2*%\nD10*\n%SRX100Y100I1J1*%\nX0Y0D02*\n";
+  for (int k = 1; k <= 6000; ++k) text += "X" + std::to_string(k * 10) + "Y" + std::to_string((k % 2) * 10) + "D01*\n";
+  text += "%SR*%\nM02*\n";
+  DialectReader r;
+  ASSERT_EQ(r.Read(text), 1);
+  ASSERT_EQ(r.Drills().size(), 1u);
+  EXPECT_EQ(r.Drills()[0]->m_seqVertex.Length(), 6001);
+  EXPECT_TRUE(r.log.Has("step and repeat of 1 contours 100 x 100 times is too large; read once.", CLogger::ERROR));
+}
+
 TEST(GerberDialectTest, ConstructsAreAlsoReportedWhenTheReadFails) {
   DialectReader r;
   EXPECT_EQ(r.Read(std::string(kHeader) + "%KOC*%\n%ADD3C,0.1*%\nM02*\n"), 0);

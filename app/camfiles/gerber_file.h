@@ -163,6 +163,8 @@ class CGerberFile {
     double fI = 0, fJ = 0;  // job units
     std::vector<std::pair<DVLayer*, int>> start;  // contours each layer held at SR
   } m_stepRepeat;
+  // Contours and vertices the step-and-repeat blocks of this read have copied so far.
+  long long m_nRepeatContours = 0, m_nRepeatVertices = 0;
   std::unordered_set<const DVDrill*> m_setRegions;  // contours drawn as region boundaries
   std::vector<DVDrill*> m_vecDotDraws;  // contours begun by a draw of no length (held by their layers)
   int m_bClearPolarity = 0;  // some object was drawn, or may be, with clear polarity

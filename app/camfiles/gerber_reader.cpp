@@ -513,21 +513,30 @@ void CGerberFile::FinishStepRepeat() {
   if (m_pState) m_pState->drill.Nullify();
   FlashDotDraws();
   const TStepRepeat sr = m_stepRepeat;
-  // Copies of one block at most: a panel of a few boards, not millions of contours.
+  // Copies of all blocks of one file at most: a panel of a few boards, not millions
+  // of contours (many small blocks, each repeated 10000 times, add up as one large).
   constexpr long long kMaxCopies = 2000000;
-  long long contours = 0;
+  constexpr long long kMaxCopiedVertices = 50000000;
+  long long contours = 0, vertices = 0;
   for (const Handle(DVLayer)& layer : m_pJob->GetCurrentImage()->m_seqLayers) {
     int first = 0;
     for (const auto& [known, count] : sr.start) {
       if (known == layer.get()) first = count;
     }
     contours += layer->m_seqDrill.Length() - first;
+    for (int k = first + 1; k <= layer->m_seqDrill.Length(); ++k) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(layer->m_seqDrill.Value(k));
+      if (!d.IsNull()) vertices += d->m_seqVertex.Length() + d->m_seqCenterLine.Length();
+    }
   }
-  if (contours * (static_cast<long long>(sr.nX) * sr.nY - 1) > kMaxCopies) {
+  const long long times = static_cast<long long>(sr.nX) * sr.nY - 1;
+  if (m_nRepeatContours + contours * times > kMaxCopies || m_nRepeatVertices + vertices * times > kMaxCopiedVertices) {
     Log()->WriteLine(CLogger::ERROR, "Line %d: step and repeat of %lld contours %d x %d times is too large; read once.",
                      m_nLine, contours, sr.nX, sr.nY);
     return;
   }
+  m_nRepeatContours += contours * times;
+  m_nRepeatVertices += vertices * times;
   for (const Handle(DVLayer)& layer : m_pJob->GetCurrentImage()->m_seqLayers) {
     int first = 0;
     for (const auto& [known, count] : sr.start) {
@@ -864,6 +873,7 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   TModalState state;
   m_pState = &state;
   m_stepRepeat = TStepRepeat{};
+  m_nRepeatContours = m_nRepeatVertices = 0;
   m_setRegions.clear();
   m_vecDotDraws.clear();
   m_bClearPolarity = 0;

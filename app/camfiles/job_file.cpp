@@ -24,6 +24,11 @@ DVVertexList& InputList(const Handle(DVDrill)& drill) {
 
 }  // namespace
 
+namespace {
+// The most blocks the splitter makes of one job.
+constexpr long long kMaxGridBlocks = 1000000;
+}  // namespace
+
 int ReadJobFile(TJobReader& reader, DVJobData& job, const TCamFileRequest& request) {
   std::unique_ptr<CVirtualFile> file = camfiles::OpenRequestFile(request, false);
   if (!file) return 0;
@@ -90,6 +95,13 @@ int ReadJobFile(TJobReader& reader, DVJobData& job, const TCamFileRequest& reque
           data.m_fBlockHeight = y;
           data.m_nColumns = rec.nV;
           data.m_nRows = rec.nW;
+          // The grid sizes the block choice (a button per cell) and the cut order: one
+          // beyond the splitter's million blocks is no grid of ours; the blocks stay.
+          if (rec.nV < 0 || rec.nW < 0 || static_cast<long long>(rec.nV) * rec.nW > kMaxGridBlocks) {
+            Log()->WriteLine(CLogger::WARNING, "Line %d: a grid of %d x %d blocks is beyond the %lld a job may hold; "
+                             "read as no grid.", reader.nLine, rec.nV, rec.nW, kMaxGridBlocks);
+            data.m_nColumns = data.m_nRows = 0;
+          }
         } else if (rec.nNumber == 11) {
           data.m_seqLocateModules.Append(shared_ptr_s<DVLocateModule>(new DVLocateModule{rec.nN, rec.nC}));
           if (rec.nN != 1) data.m_bLocalModule = 1;

@@ -187,6 +187,34 @@ TEST(JobFileTest, WarningsNameTheRightLine) {
   EXPECT_TRUE(log.Has("Unrecognized Block command:B12", CLogger::WARNING));
 }
 
+// A grid beyond a million blocks (or of a negative size) reads as no grid, says so with
+// its line, and keeps the blocks; a grid of a million reads as it stands.
+TEST(JobFileTest, AGridBeyondWhatAJobHoldsReadsAsNoGrid) {
+  struct Case {
+    const char* header;
+    int columns, rows;
+    bool warned;
+  };
+  const Case cases[] = {{"H10X1Y1V2000000000W2000000000", 0, 0, true},
+                        {"H10X1Y1V1001W1000", 0, 0, true},
+                        {"H10X1Y1V-1W5", 0, 0, true},
+                        {"H10X1Y1V1000W1000", 1000, 1000, false},
+                        {"H10X1Y1V2W1", 2, 1, false}};
+  for (const Case& c : cases) {
+    LogCapture log;
+    CTestPrjSpec app;
+    DVJobData job;
+    TJobReader reader{&app, 0};
+    std::string text = std::string(c.header) + "\nB10X1Y1V1W1\nG00X0Y0\nG01X1Y0\n";
+    TCamFileRequest request = ArchiveRequest(text, CAMFILE_JOB);
+    ASSERT_EQ(ReadJobFile(reader, job, request), 1) << c.header;
+    EXPECT_EQ(job.m_blockData.m_nColumns, c.columns) << c.header;
+    EXPECT_EQ(job.m_blockData.m_nRows, c.rows) << c.header;
+    EXPECT_EQ(log.Has("Line 1: a grid of", CLogger::WARNING), c.warned) << c.header;
+    ASSERT_EQ(job.m_blockData.m_seqBlocks.Length(), 1) << c.header;
+  }
+}
+
 TEST(JobFileTest, ZeroLengthSegmentIsWrittenCommentedAndLogged) {
   LogCapture log;
   DVJobData job;

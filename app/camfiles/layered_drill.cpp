@@ -15,8 +15,10 @@
 namespace {
 
 constexpr int kMaxTool = 999999;
-// Most holes one repeat code may make; a broken count must not fill the memory.
+// Most holes one repeat code may make, and all repeat codes of one file: a broken
+// count, or many lines of repeats, must not fill the memory.
 constexpr int kMaxRepeat = 10000;
+constexpr long long kMaxRepeatHoles = 2000000;
 
 bool IsDecDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -656,7 +658,18 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
           Log()->WriteLine(CLogger::WARNING, "Line %d: Layer %d is not defined!", r.nLine, r.nLayer);
           break;
         }
-        const int count = std::clamp(rec.nNumber, 0, kMaxRepeat);
+        int count = std::clamp(rec.nNumber, 0, kMaxRepeat);
+        if (rec.nNumber > kMaxRepeat) {
+          Log()->WriteLine(CLogger::WARNING, "Line %d: repeat of %d holes is more than %d; %d are made.", r.nLine,
+                           rec.nNumber, kMaxRepeat, kMaxRepeat);
+        }
+        if (r.nRepeatHoles + count > kMaxRepeatHoles) {
+          Log()->WriteLine(CLogger::ERROR,
+                           "Line %d: repeat of %d holes goes beyond the %lld holes a file may repeat; left out.",
+                           r.nLine, count, kMaxRepeatHoles);
+          count = 0;
+        }
+        r.nRepeatHoles += count;
         const double dx = (rec.nFlags & 1) ? rec.fX : 0.0, dy = (rec.nFlags & 2) ? rec.fY : 0.0;
         for (int k = 0; k < count; ++k) {
           prev = {prev.x + dx, prev.y + dy};

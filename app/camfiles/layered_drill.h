@@ -62,6 +62,7 @@ struct TLayeredDrillReader {
     double x = 0, y = 0, diameter = 0;
   };
   std::vector<TMade> made;
+  long long nRepeatHoles = 0;  // holes the repeat codes of this read have made
   /// Constructs read over, in order of first use (none at present: repeats are built).
   std::vector<TCamFileConstruct> constructs;
 };

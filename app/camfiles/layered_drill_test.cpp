@@ -106,6 +106,14 @@ TEST(LayeredDrillTest, RepeatCodesMakeTheirHoles) {
   }
 }
 
+// A repeat count beyond 10000 makes 10000 holes and says so.
+TEST(LayeredDrillTest, ARepeatCountBeyondTheBoundMakesTheBoundAndWarns) {
+  Drill d;
+  ASSERT_EQ(d.Read("METRIC,TZ\nT1C0.5\nT1\nX1000Y1000\nR2147483647X1\nM30\n"), 1);
+  EXPECT_EQ(AllDrills(d.job).size(), 10001u);
+  EXPECT_TRUE(d.log.Has("Line 5: repeat of 2147483647 holes is more than 10000; 10000 are made.", CLogger::WARNING));
+}
+
 TEST(LayeredDrillTest, InchLeadingZerosHole) {
   Drill d;
   ASSERT_EQ(d.Read("INCH,LZ\nT2C0.01\nT2\nX015Y0250\n"), 1);

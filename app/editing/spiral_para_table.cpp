@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/params/para_file.h"
+#include "app/shell/core/logger.h"
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 
@@ -11,6 +12,13 @@ namespace {
 
 // The reading buffer of one value.
 constexpr size_t kValueBuffer = 50;
+// A circle count beyond the bound is cut to it, and the log says which.
+int BoundCircles(int n, const std::string& section, const char* key) {
+  if (n <= kMaxSpiralCircles) return n;
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "SpiralPara.ini [%s] %s=%d is more than %d circles; %d are cut.",
+                                    section.c_str(), key, n, kMaxSpiralCircles, kMaxSpiralCircles);
+  return kMaxSpiralCircles;
+}
 
 std::string Section(size_t index) { return "SpiralPara" + std::to_string(index + 1); }
 
@@ -36,8 +44,13 @@ bool CSpiralParaTable::Load() {
         read("TargetRadius", [&r](const std::string& t) { r.TargetRadius = std::atof(t.c_str()); }) &&
         read("SpiralDistance", [&r](const std::string& t) { r.SpiralDistance = std::atof(t.c_str()); }) &&
         read("InitRadius", [&r](const std::string& t) { r.InitRadius = std::atof(t.c_str()); }) &&
-        read("SpiralOutCircle", [&r](const std::string& t) { r.SpiralOutCircle = std::atoi(t.c_str()); }) &&
-        read("SpiralInCircle", [&r](const std::string& t) { r.SpiralInCircle = std::atoi(t.c_str()); });
+        read("SpiralOutCircle",
+             [&](const std::string& t) {
+               r.SpiralOutCircle = BoundCircles(std::atoi(t.c_str()), section, "SpiralOutCircle");
+             }) &&
+        read("SpiralInCircle", [&](const std::string& t) {
+          r.SpiralInCircle = BoundCircles(std::atoi(t.c_str()), section, "SpiralInCircle");
+        });
     if (!whole) return false;
   }
   return true;

@@ -4,10 +4,31 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "app/shell/core/logger.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
+
+// The log's lines while it lives.
+struct SpiralLog : ICustomOutputDest {
+  std::vector<std::pair<std::string, int>> lines;
+  SpiralLog() {
+    CLogger::DestroyInstance();
+    CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_OFF);
+    CLogger::GetInstance()->SetSink(this);
+  }
+  ~SpiralLog() override { CLogger::DestroyInstance(); }
+  void output(const std::string& text, int level) override { lines.emplace_back(text, level); }
+  bool Has(const std::string& part, int level) const {
+    for (const auto& [text, l] : lines)
+      if (text.find(part) != std::string::npos && l == level) return true;
+    return false;
+  }
+};
 
 TEST(SpiralParaTable, AnEmptyValueStopsTheLoadWhereItStands) {
   cv_testing::TempDir dir;
@@ -25,6 +46,22 @@ TEST(SpiralParaTable, AnEmptyValueStopsTheLoadWhereItStands) {
   EXPECT_DOUBLE_EQ(table.m_records[2].SpiralDistance, 0.2);
   EXPECT_EQ(table.m_records[2].SpiralOutCircle, 9) << "after the stop: unchanged";
   EXPECT_DOUBLE_EQ(table.m_records[3].TargetRadius, 8);
+}
+
+// Circle counts beyond 1000 (each a scanner command per hole) read as 1000 and are named
+// in the log; smaller ones read as they stand.
+TEST(SpiralParaTable, CircleCountsBeyondTheBoundAreCutToItAndLogged) {
+  SpiralLog log;
+  cv_testing::TempDir dir;
+  std::ofstream(dir / "SpiralPara.ini") << "[SpiralPara1]\nUseSpiralCut=1\nTargetRadius=2\nSpiralDistance=0.1\n"
+                                        << "InitRadius=0.5\nSpiralOutCircle=2147483647\nSpiralInCircle=1000\n";
+  CSpiralParaTable table(dir.Path());
+  table.Load();
+  EXPECT_EQ(table.m_records[0].SpiralOutCircle, 1000);
+  EXPECT_EQ(table.m_records[0].SpiralInCircle, 1000);
+  EXPECT_TRUE(log.Has("SpiralPara.ini [SpiralPara1] SpiralOutCircle=2147483647 is more than 1000 circles; 1000 are cut.",
+                      CLogger::WARNING));
+  EXPECT_FALSE(log.Has("SpiralInCircle=1000", CLogger::WARNING));
 }
 
 TEST(SpiralParaTable, SaveWritesAllTwelveSectionsAndReadsBack) {

@@ -204,14 +204,15 @@ void DVCutter::SpiralShot(const TPoint2d& q, int kind) {
     if (s.SpiralInCircle < 1) {
         m_scanner->SendLine(FormatC("M1D%d", e.LaserOnDelay));
     } else {
-        for (int k = 0; k < s.SpiralInCircle; ++k) m_scanner->ArcTo(q.x, q.y, 360);
+        // The table's reader bounds the counts; the window may still hand over more.
+        for (int k = 0; k < std::min(s.SpiralInCircle, kMaxSpiralCircles); ++k) m_scanner->ArcTo(q.x, q.y, 360);
     }
     m_scanner->SendLine(FormatC("G16X%.4fY%.4fZ%.4fI%.4fJ%.4fD%d", s.InitRadius, s.SpiralDistance, s.TargetRadius, q.x,
                                 q.y, kind == SENSE_CW ? 1 : 0));
     if (s.SpiralOutCircle > 0) {
         m_scanner->SendLine(FormatC("M2D%d", e.LaserOffDelay));
         m_scanner->JumpTo(q.x + s.TargetRadius, q.y);
-        for (int k = 0; k < s.SpiralOutCircle; ++k) m_scanner->ArcTo(q.x, q.y, 360);
+        for (int k = 0; k < std::min(s.SpiralOutCircle, kMaxSpiralCircles); ++k) m_scanner->ArcTo(q.x, q.y, 360);
     }
     // The shot ends like every other: delay offset back and the laser gate off.
     m_scanner->SetLaserOnDelayOffset(0);

@@ -250,6 +250,14 @@ TEST_F(DrillTranslation, SpiralShotOnCircles) {
                                         "ArcTo(0.0000,0.0000,360.0000)", "ArcTo(0.0000,0.0000,360.0000)",
                                         "SendLine(G16X0.1000Y0.0500Z0.5000I0.0000J0.0000D0)", "SendLine(M2D100)",
                                         "JumpTo(0.5000,0.0000)", "ArcTo(0.0000,0.0000,360.0000)"}));
+
+    // Counts beyond the bound (typed into the spiral window) cut 1000 circles each.
+    spirals[0].SpiralInCircle = 2000000000;
+    spirals[0].SpiralOutCircle = 2000000000;
+    cutter->SetSpiralParameters(spirals);
+    scanner->calls.clear();
+    Send(Drill(MakeList({{1, 0}, {1, 0, SENSE_CCW, 0, 0}})));
+    EXPECT_EQ(scanner->Only({"ArcTo"}).size(), 2u * kMaxSpiralCircles);
 }
 
 TEST_F(DrillTranslation, CornerLoopsFollowTheTurnAngle) {

@@ -57,3 +57,7 @@ struct TSpiralPara {
 };
 
 using TSpiralTable = std::array<TSpiralPara, 12>;
+
+/// Full circles cut before or after one spiral at most: each is a scanner command per
+/// hole, so a broken count of billions would never end a job.
+inline constexpr int kMaxSpiralCircles = 1000;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <string>
 #include <fstream>
 
 #include "engine/api/block_api_test_fixture.h"
@@ -78,6 +81,57 @@ TEST_F(HatchExportsTest, TheOperatorFillOverASelectedPolylineExportsItsLines) {
   }
   // The host erases the hatch when it has the lines.
   EXPECT_EQ(gxEntErase(h, 1), 1);
+}
+
+// The operator fill over a circle far larger than its lines can cover: the hatch is
+// made at once, swept from the top as far as a family's 200000 lines reach.
+TEST_F(HatchExportsTest, TheFillOverAHugeCircleStopsAtTheLineCap) {
+  GXHANDLE c = gxBlockAddCircle(Model(), 50, 50, 1e8, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(gxBlockSelectEnt(Model(), c, 1), 1);
+  GXHANDLE h = gxBlockAddHatch(Model(), u"", u"0, 0,0, 0,1", 1, 0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  const std::vector<GxHatchDash>& dashes = HatchOf(h)->HatchDashes();
+  ASSERT_GT(dashes.size(), 199000u);
+  ASSERT_LE(dashes.size(), 200000u);
+  double top = -1e300, low = 1e300;
+  for (const GxHatchDash& d : dashes) {
+    top = std::max(top, d.a.y);
+    low = std::min(low, d.a.y);
+  }
+  EXPECT_GT(top, 50 + 1e8 - 2e5);
+  EXPECT_LT(top - low, 200000.0);
+}
+
+// The drawing the fuzzer found (a hatched circle whose radius byte became 2.1e10) loads
+// through the interface, its hatch swept as far as the line cap.
+TEST_F(HatchExportsTest, ADrawingWithAHatchedCircleOfRadius2e10Loads) {
+  const std::filesystem::path seed =
+      std::filesystem::path(API_TESTDATA) / "../../../testdata/database/fuzz_regressions/hatch_circle_radius_2e10";
+  std::ifstream in(seed, std::ios::binary);
+  ASSERT_TRUE(in) << seed;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1u);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("hatch_2e10_" + std::to_string(::getpid()) + ".vxl");
+  std::ofstream(file, std::ios::binary) << bytes.substr(1);  // the fuzz target's option byte
+  std::u16string path;
+  for (char ch : file.string()) path.push_back(static_cast<char16_t>(ch));
+  GXHANDLE d = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(d, path.c_str(), nullptr), 1);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  std::filesystem::remove(file);
+  std::size_t hatches = 0, dashes = 0;
+  GXHANDLE ms = gxDrwGetFirstObject(d, 10);
+  for (GXHANDLE e = gxBlockGetFirstEnt(ms); e; e = gxBlockGetNextEnt(ms, e)) {
+    if (gxPropGetInt(e, 5030) != 124) continue;  // hatches only
+    ++hatches;
+    dashes = std::max(dashes, HatchOf(e)->HatchDashes().size());
+  }
+  EXPECT_GE(hatches, 1u);
+  EXPECT_LE(dashes, 200000u * 300);
+  gxDeleteDrawing(d);
 }
 
 TEST_F(HatchExportsTest, BoundariesBuiltThroughTheInterface) {

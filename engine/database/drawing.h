@@ -41,9 +41,12 @@ struct GxDrawingSettings {
   char16_t degreeChar = u'\u00B0';
   char16_t minuteChar = u'\'';
   char16_t secondChar = u'"';
-  std::int32_t circleRes = 64;  // 3171: 16, 32, 64, 128, 256 or 512
-  std::int32_t splineRes = 15;  // 3172: 3..50
-  std::int32_t textDetail = 5;  // 3173: 1..10
+  static constexpr std::int32_t kDefaultCircleRes = 64;
+  static constexpr std::int32_t kDefaultSplineRes = 15;
+  static constexpr std::int32_t kDefaultTextDetail = 5;
+  std::int32_t circleRes = kDefaultCircleRes;    // 3171: 16, 32, 64, 128, 256 or 512
+  std::int32_t splineRes = kDefaultSplineRes;    // 3172: 3..50
+  std::int32_t textDetail = kDefaultTextDetail;  // 3173: 1..10
   std::int32_t ttCurveRes = 8;
   std::uint8_t explodeCurves = 0;  // 3131
   std::uint8_t explodeBulgePline = 0;  // 3132

@@ -156,6 +156,11 @@ bool GxDrawing::ReadHeader(CQvStream& s) {
   ReadObsoleteBlocks(s);
   s.ReadHandle(nextId_);
   if (s.HasError()) return false;
+  // Resolutions the setters refuse (a damaged or foreign file) would make every
+  // circle or curve a run of billions of points: they read as the defaults.
+  if (!SetCircleRes(circleRes)) circleRes = kDefaultCircleRes;
+  if (!SetSplineRes(splineRes)) splineRes = kDefaultSplineRes;
+  if (!SetTextDetail(textDetail)) textDetail = kDefaultTextDetail;
   description_ = desc;
   degreeChar = deg;
   minuteChar = min;

@@ -334,6 +334,34 @@ TEST_F(BadInputTest, OversizedCountsAndLengthsFailWithoutAllocating) {
   ExpectUntouched(d);
 }
 
+// Resolutions only a damaged file holds read as the defaults; valid ones as stored.
+TEST_F(BadInputTest, CurveResolutionsBeyondTheSettersReadAsTheDefaults) {
+  struct Case {
+    std::int32_t circle, spline, detail;
+    std::int32_t readCircle, readSpline, readDetail;
+  };
+  const Case cases[] = {{2000000000, 1000000000, 0x7FFFFFFF, 64, 15, 5},
+                        {-1, 2, 11, 64, 15, 5},
+                        {100, 51, 0, 64, 15, 5},
+                        {512, 50, 10, 512, 50, 10},
+                        {16, 3, 1, 16, 3, 1}};
+  for (const Case& c : cases) {
+    GxDrawing src;
+    src.InitNew();
+    TestSegment::Add(src.ModelSpace(), {0, 0}, {1, 1});
+    src.circleRes = c.circle;
+    src.splineRes = c.spline;
+    src.textDetail = c.detail;
+    const auto image = ToMem(src);
+    GxDrawing d;
+    ASSERT_TRUE(d.LoadFromMem(image.data(), image.size())) << c.circle;
+    EXPECT_EQ(d.circleRes, c.readCircle) << c.circle;
+    EXPECT_EQ(d.splineRes, c.readSpline) << c.spline;
+    EXPECT_EQ(d.textDetail, c.readDetail) << c.detail;
+    EXPECT_EQ(d.ModelSpace()->CountEntities(), 1);
+  }
+}
+
 }  // namespace
 
 namespace {

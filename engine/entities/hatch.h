@@ -206,6 +206,7 @@ class GxDbHatch : public GxDbEntity, public GxHatchDashSource {
   double area_ = 0.0;
 
   std::vector<GxHatchDash> dashes_;
+  std::size_t pieceTests_ = 0;  // piece tests of the running generation, all families
   std::vector<BoundaryRef> boundary_;
   std::vector<std::int64_t> loadedIds_;
   CQvList pending_;  // GxEntPtr of queued lines and arcs

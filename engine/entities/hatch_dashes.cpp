@@ -4,6 +4,7 @@
 // even-odd rule, give the inside pieces, which the dash sequence cuts again.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/entities/hatch.h"
@@ -15,6 +16,12 @@ namespace {
 // Long boundary segments are cut into pieces of at most this height, so that a
 // line only looks at the pieces near it.
 constexpr double kPieceHeight = 5.0;
+// A boundary taller than this many pieces of that height (a damaged file, a huge
+// radius) is cut into taller pieces instead, so the pieces stay within 32 MB.
+constexpr double kMaxPieces = 1 << 20;
+// Piece tests of one generation: an ordinary hatch stays far below, a boundary of
+// countless tiny segments crowded in one band is cut off as lines are.
+constexpr std::size_t kMaxPieceTests = 200000000;
 constexpr double kLineMargin = 5000.0;
 constexpr std::size_t kMaxLineCrossings = 4090;
 constexpr int kMaxFamilyLines = 200000;
@@ -55,8 +62,12 @@ double CrossingX(const BoundaryPiece& p, double y) {
 
 bool GxDbHatch::GenerateDashes() {
   dashes_.clear();
+  pieceTests_ = 0;
   if (points_.empty() || solid_) return false;
-  for (const GxHatchPatLine& family : patLines_) GenerateFamilyLines(family);
+  // A pattern text holds at most 300 families; a damaged record may claim thousands,
+  // each swept up to its line cap. They stay in the record but are not drawn.
+  const std::size_t families = std::min(patLines_.size(), kMaxTextPatternLines);
+  for (std::size_t i = 0; i < families; ++i) GenerateFamilyLines(patLines_[i]);
   return dashes_.size() > 2;
 }
 
@@ -111,7 +122,34 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
   // The working frame: the family's lines horizontal.
   double ca = 1.0, sa = 0.0;
   if (alpha != 0.0) GeCosSin(-alpha, ca, sa);
+  // The piece height: 5, or as tall as keeps the pieces of every segment within
+  // the cap (segments whose height is not a finite number give none).
+  double totalHeight = 0.0;
+  std::size_t segments = 0;
+  {
+    std::size_t at = 0;
+    for (std::uint32_t l = 0; l < loopCount_ && l < loopSizes_.size(); ++l) {
+      const std::size_t size = loopSizes_[l];
+      if (at + size > points_.size()) break;
+      for (std::size_t i = 0; i < size; ++i) {
+        CGePoint p = points_[at + i];
+        CGePoint q = points_[at + (i + 1) % size];
+        if (p == q) continue;
+        if (alpha != 0.0) {
+          p = Turned(p, ca, sa);
+          q = Turned(q, ca, sa);
+        }
+        const double h = std::fabs(p.y - q.y);
+        if (std::isfinite(h)) totalHeight += h;
+        ++segments;
+      }
+      at += size;
+    }
+  }
+  const double pieceHeight =
+      std::isfinite(totalHeight) ? std::max(kPieceHeight, totalHeight / kMaxPieces) : std::numeric_limits<double>::max();
   std::vector<BoundaryPiece> pieces;
+  pieces.reserve(std::min<std::size_t>(segments, static_cast<std::size_t>(kMaxPieces)));
   double minX = 1e6, maxX = -1e6, maxY = -1e6;
   auto track = [&](const CGePoint& p) {
     minX = std::min(minX, p.x);
@@ -133,11 +171,12 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
       if (p.y < q.y) std::swap(p, q);  // upper to lower
       track(p);
       track(q);
-      if (p.y == q.y) continue;
+      if (p.y == q.y || !std::isfinite(p.y - q.y)) continue;
       // Cut from the lower end upwards; the top piece takes the rest.
       CGePoint low = q;
-      while (p.y - low.y > kPieceHeight) {
-        const double y = low.y + kPieceHeight;
+      while (p.y - low.y > pieceHeight) {
+        const double y = low.y + pieceHeight;
+        if (!(y > low.y)) break;  // beyond the resolution of the coordinates
         const CGePoint high{q.x + (p.x - q.x) * (y - q.y) / (p.y - q.y), y};
         pieces.push_back({high, low});
         low = high;
@@ -174,6 +213,7 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
   crossings.reserve(kMaxLineCrossings);
   std::size_t from = 0;
   int lines = 0;
+  std::size_t& tests = pieceTests_;
   do {
     // Lines move down the working frame; along them nothing changes, so the ends
     // keep their x and the margin holds however tall the boundary is.
@@ -188,10 +228,12 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
     bool hit = false;
     for (std::size_t k = from; k < pieces.size(); ++k) {
       const BoundaryPiece& p = pieces[k];
-      if (hit && p.upper.y <= y) break;
+      // The pieces run down by their upper end: from here on all lie below the line.
+      if (p.upper.y <= y) break;
+      ++tests;
       // Half-open: a line through a vertex or a cut point meets one of the two
       // pieces there, so the crossings stay paired inside and outside.
-      if (p.lower.y > y || p.upper.y <= y) continue;
+      if (p.lower.y > y) continue;
       if (!hit) firstHit = k;
       hit = true;
       crossings.push_back({CrossingX(p, y), y});
@@ -215,7 +257,7 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
         AddLineDashes(back(p), back(q), dashes, count, phase);
       }
     }
-  } while (big > v && lines < kMaxFamilyLines && dashes_.size() < kDashLimit);
+  } while (big > v && lines < kMaxFamilyLines && dashes_.size() < kDashLimit && tests < kMaxPieceTests);
   return true;
 }
 
@@ -227,6 +269,9 @@ void GxDbHatch::AddLineDashes(const CGePoint& a, const CGePoint& b, const double
   if (period == 0.0) return;
   if (std::fabs(b.x - a.x) < 1e-6 && std::fabs(b.y - a.y) < 1e-6) return;
   if (!(phase > 0.0) || !std::isfinite(phase)) phase = period;
+  // Gaps only: nothing to draw, and the walk would take a step per gap however long
+  // the piece.
+  if (std::none_of(dashes, dashes + count, [](double d) { return d >= 0.0; })) return;
 
   int i = 0;
   double acc = 0.0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/database/block.h"
@@ -244,6 +246,72 @@ TEST_F(HatchTest, DashedFamiliesCutTheLinesIntoDashesAndGaps) {
   GxDbHatch* dots = LoopHatch(kSquare, u"0,0,0.5,0,2,0,-1");
   ASSERT_FALSE(dots->HatchDashes().empty());
   for (const GxHatchDash& d : dots->HatchDashes()) EXPECT_TRUE(d.point);
+}
+
+// A boundary far taller than its pieces can be cut into at 5 units (a damaged file, a
+// huge radius) is still swept from the top as far as the lines reach, in bounded work.
+TEST_F(HatchTest, AHugeBoundaryIsSweptFromTheTopWithinTheLineCap) {
+  const double r = 2.1e10;
+  std::vector<CGePoint> ring;
+  for (int i = 0; i < 64; ++i) ring.push_back({r * std::cos(i * M_PI / 32), r * std::sin(i * M_PI / 32)});
+  GxDbHatch* h = LoopHatch(ring, u"0,0,0,0,1");
+  h->usePatternOrigin = true;
+  h->UpdateExtents();
+  const std::vector<GxHatchDash>& dashes = h->HatchDashes();
+  // One dash per line, as many lines as a family may have (the first through the
+  // top vertex meets nothing), from the top down.
+  ASSERT_EQ(dashes.size(), 199999u);
+  double top = -1e300, low = 1e300;
+  for (const GxHatchDash& d : dashes) {
+    ASSERT_EQ(d.a.y, d.b.y);
+    top = std::max(top, d.a.y);
+    low = std::min(low, d.a.y);
+    // Both ends lie on the ring.
+    EXPECT_LE(std::hypot(d.a.x, d.a.y), r * (1 + 1e-12));
+    EXPECT_LT(d.a.x, d.b.x);
+  }
+  EXPECT_NEAR(top, r, 1.0);
+  EXPECT_NEAR(top - low, 199998.0, 1e-3);
+
+  // A family of gaps only draws nothing, however long its lines.
+  GxDbHatch* gaps = LoopHatch(ring, u"0,0,0,0,1,-1,-1");
+  EXPECT_TRUE(gaps->HatchDashes().empty());
+}
+
+// A record claiming more families than a pattern text can hold keeps them all, but
+// only the first 300 are swept.
+TEST_F(HatchTest, FamiliesBeyondWhatATextHoldsStayInTheRecordUndrawn) {
+  GxDbHatch* h = LoopHatch(kSquare, u"0,0,0.5,0,1");
+  h->usePatternOrigin = true;
+  h->UpdateExtents();
+  const std::size_t perFamily = h->HatchDashes().size();
+  ASSERT_EQ(perFamily, 10u);
+  std::vector<std::uint8_t> bytes = Bytes(*h);
+  // The family record: count 1, angle, origin 0 and 0.5, shift 0, spacing 1, length 0, no dashes.
+  std::vector<std::uint8_t> family(50, 0);
+  const double half = 0.5, one = 1.0;
+  std::memcpy(family.data() + 16, &half, 8);
+  std::memcpy(family.data() + 32, &one, 8);
+  std::vector<std::uint8_t> needle{1, 0};
+  needle.insert(needle.end(), family.begin(), family.end());
+  auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
+  ASSERT_NE(at, bytes.end());
+  const std::size_t pos = static_cast<std::size_t>(at - bytes.begin());
+  std::vector<std::uint8_t> many(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
+  const std::int16_t count = 1000;
+  many.push_back(static_cast<std::uint8_t>(count & 0xFF));
+  many.push_back(static_cast<std::uint8_t>(count >> 8));
+  for (int i = 0; i < count; ++i) many.insert(many.end(), family.begin(), family.end());
+  many.insert(many.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos + needle.size()), bytes.end());
+
+  auto* copy = NewHatch();
+  CQvStream s;
+  s.OpenMemoryRead(many.data(), many.size());
+  s.SetVersion(gx::kFileVersion);
+  ASSERT_TRUE(copy->LoadData(s));
+  EXPECT_EQ(copy->PatternLines().size(), 1000u);
+  EXPECT_EQ(copy->HatchDashes().size(), 300 * perFamily);
+  EXPECT_EQ(Bytes(*copy), many);
 }
 
 // The dash sequence starts at the family's origin and moves along by the shift from

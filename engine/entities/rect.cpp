@@ -283,7 +283,9 @@ void GxDbRect::GetGripPoints(CGePoint out[8]) const {
 
 int GxDbRect::GetGridNodes(std::vector<CGePoint>& out) const {
   out.clear();
-  if (!grid || cellsW <= 0 || cellsH <= 0) return 0;
+  // A damaged file may hold cell counts the setters refuse; the grid is drawn only
+  // within their range, the counts stay as stored.
+  if (!grid || cellsW <= 0 || cellsH <= 0 || cellsW > kMaxCells || cellsH > kMaxCells) return 0;
   const double stepX = width / cellsW, stepY = height / cellsH;
   double y = -height / 2;
   for (int i = 0; i <= cellsH; ++i, y += stepY) {
@@ -706,13 +708,13 @@ bool GxDbRect::SetStartCorner(int corner) {
 }
 
 bool GxDbRect::SetCellsW(int n) {
-  if (n < 2 || n > 100) return false;
+  if (n < 2 || n > kMaxCells) return false;
   cellsW = static_cast<std::int16_t>(n);
   return true;
 }
 
 bool GxDbRect::SetCellsH(int n) {
-  if (n < 2 || n > 100) return false;
+  if (n < 2 || n > kMaxCells) return false;
   cellsH = static_cast<std::int16_t>(n);
   return true;
 }

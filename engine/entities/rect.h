@@ -26,6 +26,8 @@ class GxDbRect : public GxDbEntity, public GxRectGridSource {
   static constexpr double kMinSize = 1e-5;
   // Room BuildOutline needs: four arcs of at most 65 points, or 8 points and more.
   static constexpr int kMaxOutline = 4 * 65 + 2;
+  // Grid cells along each side, as the setters allow.
+  static constexpr int kMaxCells = 100;
 
   explicit GxDbRect(GxDbBlock* block);
   static std::unique_ptr<GxDbRect> New(GxDbBlock* block) { return std::make_unique<GxDbRect>(block); }

@@ -214,6 +214,33 @@ TEST_F(RectTest, GridNodesCoverTheBorder) {
   ExpectPoint(nodes.back(), 11, 10.5);
 }
 
+// A damaged record's cell counts load as stored, but no grid of a billion nodes is
+// walked for them.
+TEST_F(RectTest, CellCountsBeyondTheSettersGiveNoGridAndStayAsStored) {
+  GxDbRect* r = NewRect({0, 0}, 2, 1);
+  r->grid = 1;
+  r->cellsW = 32767;
+  r->cellsH = 32000;
+  CQvStream out;
+  out.OpenMemoryWrite();
+  ASSERT_TRUE(r->SaveData(out));
+  std::vector<std::uint8_t> bytes = out.TakeMemory();
+  auto* copy = Add<GxDbRect>();
+  CQvStream in;
+  in.OpenMemoryRead(bytes.data(), bytes.size());
+  in.SetVersion(gx::kFileVersion);
+  ASSERT_TRUE(copy->LoadData(in));
+  EXPECT_EQ(copy->cellsW, 32767);
+  EXPECT_EQ(copy->cellsH, 32000);
+  std::vector<CGePoint> nodes{{1, 1}};
+  EXPECT_EQ(copy->GetGridNodes(nodes), 0);
+  EXPECT_TRUE(nodes.empty());
+  copy->cellsH = 100;
+  EXPECT_EQ(copy->GetGridNodes(nodes), 0);
+  copy->cellsW = 100;
+  EXPECT_EQ(copy->GetGridNodes(nodes), 101 * 101);
+}
+
 struct MeasureCase {
   double radius;
   std::uint8_t chamfer;

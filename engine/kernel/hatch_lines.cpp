@@ -66,6 +66,8 @@ std::size_t FillWork::GenerateLines(const CItemLineList& boundary, CItemLineList
   bool reversed = false;
   std::size_t count = 0;
   std::vector<CGePoint> own, upper, lower;
+  const std::size_t perLine = (width <= 0.0 ? 1 : 3) * std::max<std::size_t>(boundary.Count(), 1);
+  std::size_t lines = 0;
 
   // Trims and appends one proposed piece; false once the output is full.
   auto propose = [&](const CGePoint& s, const CGePoint& t) {
@@ -126,7 +128,10 @@ std::size_t FillWork::GenerateLines(const CItemLineList& boundary, CItemLineList
         }
       }
     }
-    e += spacing;
+    const double next = e + spacing;
+    // A spacing below the resolution of the heights would never move on.
+    if (!(next > e) || ++lines >= kMaxLines || lines > kMaxSegmentTests / perLine) break;
+    e = next;
   } while (e <= last);
 done:
   if (turnBack && angle != 0.0 && count > 0) out.RotateAboutOrigin(angle);

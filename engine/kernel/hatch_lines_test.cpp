@@ -43,6 +43,21 @@ TEST_F(HatchLinesTest, SpacingOfZeroOrLessGivesNoLines) {
   }
 }
 
+// A spacing too fine to move the height on (a damaged filling record) ends after one
+// line; one finer than any fill ends at the line cap, with or without pieces.
+TEST_F(HatchLinesTest, SpacingsBelowWhatCanBeDrawnEndTheWork) {
+  CItemLineList high;
+  high.AddBoxEdges({0, 1, 1, 2});
+  FillWork w;
+  w.SetParams(1e-300, 0.0, 0.0);
+  EXPECT_EQ(w.GenerateLines(high, out, true), 1u);
+  w.SetParams(1e-9, 0.0, 0.0);
+  w.leftTrim = w.rightTrim = 1.0;  // every piece trimmed away
+  EXPECT_EQ(w.GenerateLines(box, out, true), 0u);
+  w.SetParams(1e-9, 0.0, 0.0);
+  EXPECT_EQ(w.GenerateLines(box, out, true), FillWork::kMaxPieces);
+}
+
 TEST_F(HatchLinesTest, WidthKeepsPiecesClearOfTheBoundary) {
   FillWork w;
   w.SetParams(0.25, 0.0, 0.1);

@@ -30,6 +30,9 @@ constexpr std::int16_t kPointTypeCode = 107;
 struct RefBufferPool {
   std::vector<std::unique_ptr<GxPaintBuf>> buffers;
   int depth = 0;
+  // Child entities visited since the outermost reference began: arrays of arrays
+  // nested in a damaged file would otherwise multiply past any drawing's size.
+  std::int64_t work = 0;
 
   GxPaintBuf& At(int level) {
     if (static_cast<int>(buffers.size()) <= level) buffers.resize(static_cast<std::size_t>(level) + 1);
@@ -43,6 +46,20 @@ RefBufferPool& RefPool() {
   return pool;
 }
 
+// Child entity visits one outermost reference may make, through all its nested
+// arrays: beyond what fills a tessellation buffer (1.6 million points).
+constexpr std::int64_t kMaxRefWork = 4000000;
+
+// Called where a reference is entered from outside any other: its visits start anew.
+void BeginRefWork() {
+  if (RefPool().depth == 0) RefPool().work = 0;
+}
+
+// One more child visit at a nesting level (1: the outermost reference, whose own
+// instances are as many as the file holds and are not counted); false once the
+// outermost reference has spent its budget.
+bool SpendRefWork(int level) { return level <= 1 || ++RefPool().work <= kMaxRefWork; }
+
 // Raises the nesting depth for one reference and gives its child buffer.
 class RefDepthScope {
  public:
@@ -51,6 +68,7 @@ class RefDepthScope {
   RefDepthScope(const RefDepthScope&) = delete;
   RefDepthScope& operator=(const RefDepthScope&) = delete;
   bool TooDeep() const { return level_ > GxDbBlockRef::kMaxNesting; }
+  int Level() const { return level_; }
   GxPaintBuf& Buffer() { return RefPool().At(level_); }
 
  private:
@@ -117,6 +135,7 @@ bool GxDbBlockRef::ChildSkipped(const GxDbEntity* c) const {
 
 void GxDbBlockRef::Tessellate(GxPaintBuf& buf) const {
   if (BlockUsable()) {
+    BeginRefWork();
     RefDepthScope scope;
     if (!scope.TooDeep()) {
       GxPaintBuf& child = scope.Buffer();
@@ -124,6 +143,11 @@ void GxDbBlockRef::Tessellate(GxPaintBuf& buf) const {
         for (int c = 0; c < columns; ++c) {
           const GxInsertXform xf = InstanceXform(InstancePosition(r, c));
           for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+            if (!SpendRefWork(scope.Level())) {
+              r = rows;
+              c = columns;
+              break;
+            }
             if (ChildSkipped(e)) continue;
             // A definition shows only as this reference's attribute, with its value; one
             // the reference has no visible attribute for draws nothing (also when this
@@ -185,6 +209,7 @@ bool GxDbBlockRef::ChildExtents(GxDbEntity* e, const GxInsertXform& xf, GxExtent
 
 double GxDbBlockRef::UpdateExtents() {
   if (!BlockUsable()) return extSize;
+  BeginRefWork();
   if (!block->extentsValid) {
     // The referenced block may come later in the table than this reference's own.
     if (RefPool().depth > kMaxNesting) return extSize;
@@ -252,6 +277,7 @@ bool GxDbBlockRef::HitTest(const GxExtents& rect, bool crossing, bool pick) {
   if (flags & gx::kEntChanged) UpdateExtents();
   if (!pick && rect.Contains(extents)) return true;
   if (!crossing || !BlockUsable()) return false;
+  BeginRefWork();
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const GxInsertXform xf = InstanceXform(InstancePosition(r, c));

@@ -298,6 +298,34 @@ TEST_F(BlockRefTest, EightNestingLevelsDrawCompletely) {
   EXPECT_EQ(top->extents, (GxExtents{8, 0, 18, 5}));
 }
 
+// Arrays of arrays multiply: two levels of 1000 x 1000 instances of a block whose one
+// line is hidden would visit 10^12 children. The nested visits stop at their budget and
+// the reference still draws, measures and answers picks with its own line.
+TEST_F(BlockRefTest, NestedArraysStopAtTheirBudget) {
+  GxDbBlock* inner = d.Blocks().AddNamed(u"N0");
+  AddLine(inner, {0, 0}, {1, 0})->flags |= gx::kEntHidden;
+  inner->UpdateChangedEntities();
+  for (int level = 1; level <= 2; ++level) {
+    GxDbBlock* outer = d.Blocks().AddNamed(level == 1 ? u"N1" : u"N2");
+    GxDbBlockRef* r = MakeBlockRef(outer, inner, {0, 0}, 1, 1, 0);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->SetRows(1000));
+    ASSERT_TRUE(r->SetColumns(1000));
+    ASSERT_TRUE(r->SetRowSpacing(level == 1 ? 2 : 2000));
+    ASSERT_TRUE(r->SetColumnSpacing(level == 1 ? 2 : 2000));
+    if (level == 2) AddLine(outer, {0, 0}, {0, 1});
+    outer->UpdateChangedEntities();
+    inner = outer;
+  }
+  GxDbBlockRef* top = Ref(model, inner);
+  GxPaintBuf buf;
+  top->Tessellate(buf);
+  EXPECT_EQ(PointCount(buf), 2);
+  top->UpdateExtents();
+  EXPECT_EQ(top->extents.xMin, 0.0);
+  EXPECT_TRUE(top->HitTest({-0.1, 0.2, 0.1, 0.4}, true, true));
+}
+
 TEST_F(BlockRefTest, GripCountFollowsTheDrawingsGripMode) {
   GxDbBlockRef* r = Ref(model, BoxBlock(u"B"));
   GxGrip g;

@@ -526,6 +526,11 @@ TEST_F(ImageBridge, RescaleRotateAndFlip) {
   CQvDib copy;
   ASSERT_TRUE(gx::raster::RescaleFreeImage(copy, dib, 40, 40, 7));
   EXPECT_EQ(copy.Width(), 4) << "filter 7 copies";
+  // A size beyond what a picture may hold (as a damaged drawing's image size gives)
+  // is refused before the library allocates it; the picture stays as it was.
+  EXPECT_FALSE(copy.Resize(2000000000, 2000000000, 1));
+  EXPECT_FALSE(copy.Resize(40000, 40000, 1));
+  EXPECT_EQ(copy.Width(), 4);
   ASSERT_TRUE(copy.Resize(8, 4, 1));
   EXPECT_EQ(copy.Width(), 8);
   EXPECT_EQ(copy.RowCount(), 4u);

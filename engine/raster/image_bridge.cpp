@@ -230,6 +230,10 @@ bool SaveFreeImage(const CQvDib& image, std::u16string_view path) {
 bool RescaleFreeImage(CQvDib& image, const CQvDib& source, int width, int height, int filter) {
   static constexpr int kLibraryFilter[6] = {0, 2, 3, 1, 4, 5};
   if (filter < 0 || filter > 5) return image.Copy(source);
+  // A size from a damaged file is refused before the library allocates it.
+  if (width <= 1 || height <= 1 ||
+      std::uint64_t(CQvDib::StrideFor(width, source.BitsPerPixel())) * std::uint32_t(height) > CQvDib::kMaxImageBytes)
+    return false;
   auto rescale = FiLookup<FiBitmap* (*)(FiBitmap*, int, int, int)>("FreeImage_Rescale");
   if (!rescale) return false;
   FiBitmap* bitmap = DibToFiBitmap(source, false, false);

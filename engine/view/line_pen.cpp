@@ -100,14 +100,27 @@ void GxLinePen::LineTo(GxPaintDevice& dc, const CCoordSpace& cs, const CGePoint&
   const double angle = std::atan2(dy, dx);
   CGePoint start = pos_;
   bool ended = false;
-  // A zero-length pattern would never advance; draw it as one dash.
-  if (total_ <= 0 && SumLength() <= 0) {
+  // Each pattern advances by its length; steps beyond that mean the coordinates can
+  // no longer resolve the elements (a far point, a tiny pattern): the rest is solid.
+  const double steps = count_ * (dist / (total_ * scale_) + 2.0) + 16.0;
+  double step = 0.0;
+  int still = 0;  // steps in a row that did not move
+  // A pattern of no length, or of a length that is not a number (a damaged
+  // linetype), would never advance; draw it as one dash.
+  const auto drawable = [this] { return total_ * scale_ > 0.0 && std::isfinite(total_ * scale_); };
+  if (!drawable()) SumLength();
+  if (!drawable()) {
     const GxPixel seg[2] = {cs.WorldToPixel(pos_), cs.WorldToPixel(target)};
     dc.Polyline(seg, 2);
     pos_ = target;
     return;
   }
   do {
+    if (++step > steps || still > count_) {
+      const GxPixel seg[2] = {cs.WorldToPixel(start), cs.WorldToPixel(target)};
+      dc.Polyline(seg, 2);
+      break;
+    }
     CGePoint point = start;
     ended = false;
     if (remaining_ > 0) {
@@ -138,6 +151,7 @@ void GxLinePen::LineTo(GxPaintDevice& dc, const CCoordSpace& cs, const CGePoint&
       index_ = (index_ + 1) % count_;
       remaining_ = elements_[index_].length * scale_;
     }
+    still = point == start ? still + 1 : 0;
     start = point;
   } while (!ended);
   pos_ = target;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/database/drawing.h"
 #include "engine/view/glyph_provider.h"
 #include "engine/view/recording_paint_device.h"
@@ -43,6 +45,33 @@ TEST_F(LinePenTest, TinySegmentIsSkippedWithoutMovingThePosition) {
   pen.LineTo(dc, win, {1.5, 1}, false);
   ASSERT_EQ(dc.calls.size(), 1u);
   EXPECT_EQ(dc.calls[0].points[0], win.WorldToPixel(1, 1));
+}
+
+// Patterns that cannot advance (a length not a number, no scale) or that the
+// coordinates cannot resolve (a far line) end their walk and draw the rest solid, up
+// to the target.
+TEST_F(LinePenTest, PatternsThatCannotAdvanceDrawTheRestSolid) {
+  struct Case {
+    double dash, gap, scale;
+    CGePoint from, to;
+    std::size_t calls;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {{1, nan, 1.0, {1, 1}, {5, 1}, 1},
+                        {1, 1, 0.0, {1, 1}, {5, 1}, 1},
+                        {1e-3, 1e-3, 1.0, {1e17, 1}, {1e17 + 4096, 1}, 3},
+                        {1, 1, 1.0, {1, 1}, {5.5, 1}, 3}};
+  for (const Case& c : cases) {
+    GxLinePen pen;
+    pen.AddDash(c.dash);
+    pen.AddGap(c.gap);
+    pen.SumLength();
+    dc.calls.clear();
+    pen.Begin(c.from, c.scale, 0.0);
+    pen.LineTo(dc, win, c.to, false);
+    ASSERT_EQ(dc.calls.size(), c.calls) << c.dash << " " << c.gap << " " << c.scale;
+    EXPECT_EQ(dc.calls.back().points[1], win.WorldToPixel(c.to));
+  }
 }
 
 TEST_F(LinePenTest, DotFallingOnAVertexIsDrawnOnce) {

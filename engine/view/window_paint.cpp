@@ -433,7 +433,7 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     }
     if (lt) {
       const double onScreen = e->ltScale * lt->scale * lt->patternLength / pixel;
-      if (onScreen < ltypeMin_ || onScreen > ltypeMax_) lt = nullptr;
+      if (!(onScreen >= ltypeMin_ && onScreen <= ltypeMax_)) lt = nullptr;  // NaN too
     }
   }
   entityLtScale_ = e->ltScale;

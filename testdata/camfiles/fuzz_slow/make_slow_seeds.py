@@ -24,6 +24,18 @@ for i in range(7000):
     t.append("%%ADD%dSEVEN,%s*%%\n" % (10 + i, mods))
 t.append("D10*\nX0Y0D03*\nM02*\n")
 open(slow + "/camfiles_gerber_fuzz/merge_border_modifiers.gbr", "wb").write(b"\x02" + "".join(t).encode())
+# 2,000 step-and-repeat blocks of one flash each, every one repeated 100 x 100 times:
+# 20 million copies without a bound over the whole file; 2 million with it.
+t = ["%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\n"]
+for b in range(2000):
+    t.append("%%SRX100Y100I1J1*%%\nX%dY0D03*\n%%SR*%%\n" % (b * 100))
+t.append("M02*\n")
+open(slow + "/camfiles_gerber_fuzz/step_repeat_blocks_beyond_the_file_cap.gbr", "wb").write(b"\x00" + "".join(t).encode())
+# 2,000 lines of a drill file, each repeating its hole 10,000 times: 20 million holes
+# without a bound over the whole file; 2 million with it.
+os.makedirs(slow + "/camfiles_drill_fuzz", exist_ok=True)
+t = ["METRIC,TZ\nT1C0.5\nT1\nX1000Y1000\n"] + ["R10000X1\n"] * 2000 + ["M30\n"]
+open(slow + "/camfiles_drill_fuzz/repeat_lines_beyond_the_file_cap.drl", "wb").write(b"\x00" + "".join(t).encode())
 # 1,600 overlapping circles in a line inside one block, inserted once.
 def pair(c, v): return "%d\n%s\n" % (c, v)
 t = [pair(0, "SECTION"), pair(2, "BLOCKS"), pair(0, "BLOCK"), pair(2, "ROW"), pair(8, "0"),
