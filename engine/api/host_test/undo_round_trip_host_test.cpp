@@ -1,0 +1,886 @@
+// Every change a host makes to a drawing through vextral64.h, and every engine
+// command that edits it, made inside an undo group: undo gives back exactly the
+// drawing before, redo exactly the drawing after, and a second undo and redo the
+// same. The drawing is compared as a host sees it, through the exported getters:
+// every table record, every block with its entities in order, every property an
+// entity answers, every vertex, hatch loop, shape member and attribute.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_drawing_fixture.h"
+#include "vextral64.h"
+
+namespace {
+
+std::string Narrow(const char16_t* s) {
+  std::string out;
+  for (; s && *s; ++s) out.push_back(*s < 128 ? static_cast<char>(*s) : '?');
+  return out;
+}
+
+// ---- The dump ---------------------------------------------------------------------
+
+// Entity properties that say nothing about the drawing: the selection (undo
+// does not promise to give it back), the drawing's address.
+const std::set<int> kVolatileEntityProps = {5025, 5033};
+
+// How an id is read: as text, number, integer or flag.
+enum class Kind { kText, kFloat, kInt, kBool };
+struct Prop {
+  int id;
+  Kind kind;
+};
+using PropSet = std::vector<Prop>;
+
+class Dumper {
+ public:
+  std::vector<std::string> Dump(GXHANDLE drawing) {
+    lines_.clear();
+    Props("drawing", drawing, Scanned(drawingIds_, {drawing}, 3001, 3299));
+    for (int kind : {1, 2, 3, 4, 5, 6, 8, 9, 11, 10}) {
+      std::vector<GXHANDLE> records;
+      for (GXHANDLE r = gxDrwGetFirstObject(drawing, kind); r; r = gxDrwGetNextObject(drawing, r)) records.push_back(r);
+      const PropSet& ids = Scanned(tableIds_[kind], records, 4000, 4999);
+      for (std::size_t n = 0; n < records.size(); ++n) {
+        const std::string where = "table " + std::to_string(kind) + "#" + std::to_string(n);
+        Props(where, records[n], ids);
+        if (kind == 10 || kind == 11) Block(where, records[n]);
+      }
+    }
+    return lines_;
+  }
+
+ private:
+  void Block(const std::string& where, GXHANDLE block) {
+    std::vector<GXHANDLE> entities;
+    for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) entities.push_back(e);
+    ScanTypes(entities);
+    for (std::size_t i = 0; i < entities.size(); ++i) Entity(where + " ent" + std::to_string(i), entities[i]);
+  }
+
+  // Entities of a type not seen before tell which ids their type answers.
+  void ScanTypes(const std::vector<GXHANDLE>& entities) {
+    std::map<int, std::vector<GXHANDLE>> fresh;
+    for (GXHANDLE e : entities) {
+      const int type = gxPropGetInt(e, 5030);
+      if (!entityIds_.count(type)) fresh[type].push_back(e);
+    }
+    for (auto& [type, es] : fresh) Scanned(entityIds_[type], es, 5001, 9999, &kVolatileEntityProps);
+  }
+
+  void Entity(const std::string& where, GXHANDLE e) {
+    const int type = gxPropGetInt(e, 5030);
+    const std::string at = where + " t" + std::to_string(type);
+    if (!entityIds_.count(type)) ScanTypes({e});
+    Props(at, e, entityIds_[type]);
+    Vertices(at + " v", e, gxPlineGetFirstVer, gxPlineGetNextVer, vertexIds_, 10001, 10040);
+    Vertices(at + " mv", e, gxMlineGetFirstVer, gxMlineGetNextVer, mlineVertexIds_, 10001, 10040);
+    Vertices(at + " rv", e, gxRPlanGetFirstVer, gxRPlanGetNextVer, rplanVertexIds_, 10041, 10070);
+    for (int loop = 0, point = 0; int size = gxHatchGetLoopSize(e, loop); ++loop) {
+      lines_.push_back(at + " loop" + std::to_string(loop) + " size=" + std::to_string(size));
+      for (int k = 0; k < size; ++k, ++point) {
+        double x = 0, y = 0;
+        gxHatchGetPoint(e, point, &x, &y);
+        lines_.push_back(at + " loop" + std::to_string(loop) + " p=" + Num(x) + "," + Num(y));
+      }
+    }
+    // The grips and the outline the entity exports: its geometry, whatever its kind.
+    for (int g = 0; g < 64; ++g) {
+      double x = 0, y = 0;
+      if (!gxEntGetGrip(e, g, &x, &y)) break;
+      lines_.push_back(at + " grip" + std::to_string(g) + "=" + Num(x) + "," + Num(y));
+    }
+    const int outlines = gxExpEntity(e, 1);
+    lines_.push_back(at + " outlines=" + std::to_string(outlines));
+    for (int o = 0; o < outlines; ++o) {
+      const int n = gxExpGetPline(0);
+      lines_.push_back(at + " outline" + std::to_string(o) + " size=" + std::to_string(n));
+      for (int k = 0; k < n && k < 400; ++k) {
+        double x = 0, y = 0;
+        gxExpGetVertex(&x, &y);
+        lines_.push_back(at + " outline" + std::to_string(o) + " p=" + Num(x) + "," + Num(y));
+      }
+    }
+    std::vector<GXHANDLE> members;
+    for (GXHANDLE x = gxShapeGetFirstEnt(e); x; x = gxShapeGetNextEnt(e, x)) members.push_back(x);
+    for (GXHANDLE x = gxBlkRefGetFirstAtt(e); x; x = gxBlkRefGetNextAtt(e, x)) members.push_back(x);
+    ScanTypes(members);
+    for (std::size_t m = 0; m < members.size(); ++m) Entity(at + " member" + std::to_string(m), members[m]);
+  }
+
+  void Vertices(const std::string& where, GXHANDLE e, GXHANDLE (*first)(GXHANDLE), GXHANDLE (*next)(GXHANDLE, GXHANDLE),
+                PropSet& ids, int from, int to) {
+    std::vector<GXHANDLE> vs;
+    for (GXHANDLE x = first(e); x; x = next(e, x)) vs.push_back(x);
+    if (vs.empty()) return;
+    Scanned(ids, vs, from, to);
+    for (std::size_t v = 0; v < vs.size(); ++v) Props(where + std::to_string(v), vs[v], ids);
+  }
+
+  // The ids of the range any of the objects answers with a text or a value other
+  // than 0, found once per kind of object (a get that fails answers 0 or "").
+  static const PropSet& Scanned(PropSet& ids, const std::vector<GXHANDLE>& objects, int from, int to,
+                                const std::set<int>* skip = nullptr) {
+    if (!ids.empty() || objects.empty()) return ids;
+    ids.push_back({0, Kind::kText});  // marks the scan done
+    for (int id = from; id <= to; ++id) {
+      if (skip && skip->count(id)) continue;
+      for (GXHANDLE h : objects) {
+        if (gxPropGetStr2(h, id) > 0) {
+          ids.push_back({id, Kind::kText});
+        } else if (gxPropGetFloat(h, id) != 0.0) {
+          ids.push_back({id, Kind::kFloat});
+        } else if (gxPropGetInt(h, id) != 0) {
+          ids.push_back({id, Kind::kInt});
+        } else if (gxPropGetBool(h, id) != 0) {
+          ids.push_back({id, Kind::kBool});
+        } else {
+          continue;
+        }
+        break;
+      }
+    }
+    return ids;
+  }
+
+  void Props(const std::string& where, GXHANDLE h, const PropSet& ids) {
+    for (std::size_t k = 1; k < ids.size(); ++k) {
+      const Prop& p = ids[k];
+      std::string value;
+      switch (p.kind) {
+        case Kind::kText: value = Narrow(gxPropGetStr(h, p.id)); break;
+        case Kind::kFloat: value = Num(gxPropGetFloat(h, p.id)); break;
+        case Kind::kInt: value = std::to_string(gxPropGetInt(h, p.id)); break;
+        case Kind::kBool: value = std::to_string(gxPropGetBool(h, p.id)); break;
+      }
+      lines_.push_back(where + " " + std::to_string(p.id) + "=" + value);
+    }
+  }
+
+  static std::string Num(double x) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.12g", std::fabs(x) < 1e-9 ? 0.0 : x);
+    return b;
+  }
+
+  std::vector<std::string> lines_;
+  PropSet drawingIds_, vertexIds_, mlineVertexIds_, rplanVertexIds_;
+  std::map<int, PropSet> tableIds_, entityIds_;
+};
+
+// Two texts are the same value when they are equal or both numbers equal to the
+// ninth digit (an entity moved back by the inverse move may differ in the last bit).
+bool SameValue(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const auto cut = [](const std::string& s) { return s.find('='); };
+  if (cut(a) != cut(b) || a.compare(0, cut(a), b, 0, cut(b)) != 0) return false;
+  const std::string va = a.substr(cut(a) + 1), vb = b.substr(cut(b) + 1);
+  const char* pa = va.c_str();
+  const char* pb = vb.c_str();
+  while (true) {
+    char* ea = nullptr;
+    char* eb = nullptr;
+    const double x = std::strtod(pa, &ea), y = std::strtod(pb, &eb);
+    if (ea == pa || eb == pb) return false;
+    if (std::fabs(x - y) > 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)})) return false;
+    if (*ea != *eb) return false;
+    if (*ea == 0) return true;
+    pa = ea + 1;
+    pb = eb + 1;
+  }
+}
+
+// The first difference, or empty when the dumps are the same.
+std::string Difference(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+  const std::size_t n = std::min(want.size(), got.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (!SameValue(want[i], got[i])) return "wanted \"" + want[i] + "\", got \"" + got[i] + "\"";
+  if (want.size() != got.size())
+    return "wanted " + std::to_string(want.size()) + " lines, got " + std::to_string(got.size()) + " (first extra: \"" +
+           (want.size() > n ? want[n] : got[n]) + "\")";
+  return {};
+}
+
+// ---- The drawing each row starts from --------------------------------------------
+
+struct Scene {
+  GXHANDLE drawing = nullptr, model = nullptr;
+  GXHANDLE line = nullptr, pline = nullptr, square = nullptr, circle = nullptr, arc = nullptr;
+  GXHANDLE text = nullptr, part = nullptr, ref = nullptr, ellipse = nullptr, rect = nullptr;
+  GXHANDLE layer = nullptr, cross1 = nullptr, cross2 = nullptr, roundEllipse = nullptr, mline = nullptr;
+  GXHANDLE rplan = nullptr, bezier = nullptr, hatch = nullptr, shape = nullptr, xline = nullptr, image = nullptr;
+  GXHANDLE imageRef = nullptr, figure8 = nullptr, dim = nullptr, mtext = nullptr, cross2b = nullptr, extra = nullptr;
+  std::filesystem::path folder;
+};
+
+GXHANDLE Pline(GXHANDLE block, std::initializer_list<std::array<double, 3>> vertices, bool closed) {
+  GXHANDLE p = gxBlockAddPolyline(block, 0, closed ? 1 : 0, 0);
+  for (const auto& v : vertices) gxPlineAddVer2(p, nullptr, v[0], v[1], v[2], 0, 0);
+  gxPlineEnd(p);
+  return p;
+}
+
+void Build(Scene& s) {
+  GXHANDLE d = s.drawing, m = s.model;
+  s.layer = gxDrwAddLayer(d, u"Cut", u"1", nullptr, 0);
+  s.line = gxBlockAddLine(m, 0, 0, 50, 0);
+  s.pline = gxBlockAddPolyline(m, 0, 0, 0);
+  gxPlineAddVer2(s.pline, nullptr, 0, 10, 0, 0.5, 1);
+  gxPlineAddVer2(s.pline, nullptr, 20, 10, 0.5, 1, 1);
+  gxPlineAddVer2(s.pline, nullptr, 40, 30, 0, 0, 0);
+  gxPlineEnd(s.pline);
+  s.square = Pline(m, {{{60, 0, 0}}, {{80, 0, 0}}, {{80, 20, 0}}, {{60, 20, 0}}}, true);
+  gxPropPutHandle(s.square, 5020, s.layer);
+  s.circle = gxBlockAddCircle(m, 100, 50, 10, 0);
+  s.arc = gxBlockAddArc(m, 100, 0, 10, 0, M_PI / 2);
+  s.text = gxBlockAddText(m, u"Hi", 0, 60);
+  s.part = gxDrwAddBlock(d, u"Part", 0, 0);
+  gxBlockAddLine(s.part, 0, 0, 5, 5);
+  gxBlockAddCircle(s.part, 2, 2, 1, 0);
+  gxBlockAddAttDef(s.part, 0, u"TAG", u"Tag", u"v0", 0, -2, 0, 1, 1, 0, 0);
+  s.ref = gxBlockAddBlockRef(m, s.part, 150, 0, 1, 0);
+  s.ellipse = gxBlockAddEllipse(m, 150, 50, 10, 5, 0, 0, 0);
+  s.rect = gxBlockAddRect2(m, 200, 0, 20, 10, 2, 0);
+  s.cross1 = gxBlockAddLine(m, 0, -20, 40, -20);
+  s.cross2 = gxBlockAddLine(m, 20, -30, 20, -10);
+  s.cross2b = gxBlockAddLine(m, 60, -40, 60, 0);
+  s.roundEllipse = gxBlockAddEllipse(m, 250, 50, 5, 5, 0, 0, 0);
+  s.figure8 = Pline(m, {{{300, 0, 0}}, {{320, 20, 0}}, {{320, 0, 0}}, {{300, 20, 0}}}, false);
+  s.xline = gxBlockAddXline(m, 0, 100, 0.3, 1);
+  s.mline = gxBlockAddMline(m, 0, 0);
+  gxMlineAddVer(s.mline, nullptr, 0, 120);
+  gxMlineAddVer(s.mline, nullptr, 20, 120);
+  gxMlineAddVer(s.mline, nullptr, 20, 140);
+  s.rplan = gxBlockAddRPlan(m);
+  gxRPlanAddVer(s.rplan, 0, 200);
+  gxRPlanAddVer(s.rplan, 50, 200);
+  gxRPlanAddVer(s.rplan, 50, 250);
+  s.bezier = gxBlockAddBezier(m);
+  gxBezierAddVer(s.bezier, nullptr, 100, 200);
+  gxBezierAddVer(s.bezier, nullptr, 120, 220);
+  gxBezierAddVer(s.bezier, nullptr, 140, 200);
+  gxBezierEnd(s.bezier);
+  gxBlockSelectEnt(m, nullptr, 0);
+  gxBlockSelectEnt(m, s.square, 1);
+  s.hatch = gxBlockAddHatch(m, u"", u"S", 1, 0);
+  gxBlockSelectEnt(m, nullptr, 0);
+  gxBlockBeginShape(m);
+  Pline(m, {{{400, 0, 0}}, {{420, 0, 0}}, {{420, 20, 0}}, {{400, 20, 0}}}, true);
+  s.shape = gxBlockAddShape(m);
+  gxShapeEnd(s.shape);
+  const unsigned char pixels[4 * 4] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  s.image = gxDrwAddImage2(d, u"Pic", 4, 4, 8, pixels, sizeof pixels);
+  s.imageRef = s.image ? gxBlockAddImageRef(m, s.image, 500, 0, 40, 40, 0) : nullptr;
+  s.dim = gxBlockAddDimHor(m, 0, -50, 30, -50, -60, u"");
+  s.mtext = gxBlockAddMText(m, u"two\\Plines", 0, 300, 50, 1, 0, 2, 1);
+  gxBlockSelectEnt(m, nullptr, 0);
+}
+
+// ---- The table -------------------------------------------------------------------
+
+struct Row {
+  const char* name;
+  std::vector<const char*> exports;  // the exports the row drives
+  std::function<bool(Scene&)> op;    // false: the operation itself failed
+  std::function<void(Scene&)> prepare = {};  // more of the drawing, before the dump
+};
+
+void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
+  gxBlockSelectEnt(s.model, nullptr, 0);
+  for (GXHANDLE e : es) gxBlockSelectEnt(s.model, e, 1);
+}
+
+std::vector<Row> ExportRows() {
+  using S = Scene;
+  std::vector<Row> rows = {
+      // Creating entities.
+      {"point", {"gxBlockAddPoint"}, [](S& s) { return gxBlockAddPoint(s.model, 1, 2) != nullptr; }},
+      {"point with mode", {"gxBlockAddPoint2"}, [](S& s) { return gxBlockAddPoint2(s.model, 1, 2, 3, 2) != nullptr; }},
+      {"3d point", {"gxBlockAddPoint3d"}, [](S& s) { return gxBlockAddPoint3d(s.model, 1, 2, 3) != nullptr; }},
+      {"xline", {"gxBlockAddXline"}, [](S& s) { return gxBlockAddXline(s.model, 1, 2, 0.5, 0) != nullptr; }},
+      {"xline 2p", {"gxBlockAddXline2P"}, [](S& s) { return gxBlockAddXline2P(s.model, 1, 2, 5, 6, 1) != nullptr; }},
+      {"line", {"gxBlockAddLine"}, [](S& s) { return gxBlockAddLine(s.model, 1, 2, 5, 6) != nullptr; }},
+      {"line dir", {"gxBlockAddLineDir"}, [](S& s) { return gxBlockAddLineDir(s.model, 1, 2, 0.5, 6) != nullptr; }},
+      {"line tangent", {"gxBlockAddLineTan"},
+       [](S& s) { return gxBlockAddLineTan(s.model, s.circle, s.roundEllipse ? s.arc : s.arc, 0) != nullptr; }},
+      {"polyline built", {"gxBlockAddPolyline", "gxPlineAddVer", "gxPlineEnd"},
+       [](S& s) {
+         GXHANDLE p = gxBlockAddPolyline(s.model, 0, 1, 0);
+         gxPlineAddVer(p, nullptr, 0, 0);
+         gxPlineAddVer(p, nullptr, 5, 0);
+         gxPlineAddVer(p, nullptr, 5, 5);
+         return gxPlineEnd(p) == 1;
+       }},
+      {"polyline from pending", {"gxBlockAddPolyline", "gxPlineAddVers"},
+       [](S& s) {
+         const double v[] = {0, 0, 0, 5, 0, 0.3, 5, 5, 0};
+         gxPlineAddVers(nullptr, 3, v);
+         return gxBlockAddPolyline(s.model, 0, 0, 0) != nullptr;
+       }},
+      {"regular polygon", {"gxBlockAddRPolygon"},
+       [](S& s) { return gxBlockAddRPolygon(s.model, 6, 0, 0, 10, 0, 1, 0) != nullptr; }},
+      {"spline", {"gxBlockAddSpline"},
+       [](S& s) {
+         gxPlineAddVer(nullptr, nullptr, 0, 0);
+         gxPlineAddVer(nullptr, nullptr, 5, 5);
+         gxPlineAddVer(nullptr, nullptr, 10, 0);
+         return gxBlockAddSpline(s.model, 0, 0) != nullptr;
+       }},
+      {"circle", {"gxBlockAddCircle"}, [](S& s) { return gxBlockAddCircle(s.model, 1, 2, 3, 1) != nullptr; }},
+      {"arc", {"gxBlockAddArc"}, [](S& s) { return gxBlockAddArc(s.model, 1, 2, 3, 0, 1) != nullptr; }},
+      {"arc 3p", {"gxBlockAddArc3P"}, [](S& s) { return gxBlockAddArc3P(s.model, 0, 0, 5, 5, 10, 0) != nullptr; }},
+      {"ellipse", {"gxBlockAddEllipse"},
+       [](S& s) { return gxBlockAddEllipse(s.model, 0, 0, 5, 3, 0.2, 0, 1) != nullptr; }},
+      {"clone", {"gxBlockAddClone"}, [](S& s) { return gxBlockAddClone(s.model, s.pline) != nullptr; }},
+      {"ellipse to circle", {"gxBlockRepEllipse"},
+       [](S& s) {
+         int kind = 0;
+         return gxBlockRepEllipse(s.model, s.roundEllipse, &kind) != nullptr;
+       }},
+      {"text", {"gxBlockAddText"}, [](S& s) { return gxBlockAddText(s.model, u"abc", 1, 2) != nullptr; }},
+      {"text 2", {"gxBlockAddText2"},
+       [](S& s) { return gxBlockAddText2(s.model, u"abc", 1, 2, 4, 3, 1, 0.2, 0) != nullptr; }},
+      {"text 3", {"gxBlockAddText3"},
+       [](S& s) { return gxBlockAddText3(s.model, u"abc", 1, 2, 20, 2, 11, 1, 0) != nullptr; }},
+      {"arc text", {"gxBlockAddArcText"},
+       [](S& s) { return gxBlockAddArcText(s.model, u"round", 0, 0, 10, 0, 0, 2, 1, 0) != nullptr; }},
+      {"window text", {"gxBlockAddTextWin"}, [](S& s) { return gxBlockAddTextWin(s.model, u"w", 1, 2) != nullptr; }},
+      {"window text 2", {"gxBlockAddTextWin2"},
+       [](S& s) { return gxBlockAddTextWin2(s.model, u"w", 1, 2, 0, 3, 1, 0) != nullptr; }},
+      {"mtext", {"gxBlockAddMText"},
+       [](S& s) { return gxBlockAddMText(s.model, u"a\\Pb", 1, 2, 30, 1, 0, 2, 1) != nullptr; }},
+      {"dim lin", {"gxBlockAddDimLin"},
+       [](S& s) { return gxBlockAddDimLin(s.model, 0, 0, 10, 0, 5, 5, 0, u"") != nullptr; }},
+      {"dim hor", {"gxBlockAddDimHor"}, [](S& s) { return gxBlockAddDimHor(s.model, 0, 0, 10, 0, 5, u"") != nullptr; }},
+      {"dim ver", {"gxBlockAddDimVer"}, [](S& s) { return gxBlockAddDimVer(s.model, 0, 0, 0, 10, 5, u"") != nullptr; }},
+      {"dim ali", {"gxBlockAddDimAli"},
+       [](S& s) { return gxBlockAddDimAli(s.model, 0, 0, 10, 10, 3, 8, u"") != nullptr; }},
+      {"dim ali 2", {"gxBlockAddDimAli2"},
+       [](S& s) { return gxBlockAddDimAli2(s.model, 0, 0, 10, 10, 3, u"x") != nullptr; }},
+      {"dim ang", {"gxBlockAddDimAng"},
+       [](S& s) { return gxBlockAddDimAng(s.model, 0, 0, 10, 0, 0, 10, 5, 5, 0, u"") != nullptr; }},
+      {"dim ang 2", {"gxBlockAddDimAng2"},
+       [](S& s) { return gxBlockAddDimAng2(s.model, 10, 0, 0, 0, 10, 10, 1, 1, 8, 4, 0, u"") != nullptr; }},
+      {"dim rad", {"gxBlockAddDimRad"},
+       [](S& s) { return gxBlockAddDimRad(s.model, 100, 50, 110, 50, 120, 50, u"") != nullptr; }},
+      {"dim rad 2", {"gxBlockAddDimRad2"},
+       [](S& s) { return gxBlockAddDimRad2(s.model, 100, 50, 10, 1, 15, u"") != nullptr; }},
+      {"dim dia", {"gxBlockAddDimDia"},
+       [](S& s) { return gxBlockAddDimDia(s.model, 100, 50, 110, 50, 120, 50, u"") != nullptr; }},
+      {"dim dia 2", {"gxBlockAddDimDia2"},
+       [](S& s) { return gxBlockAddDimDia2(s.model, 100, 50, 10, 1, -15, u"") != nullptr; }},
+      {"dim ord", {"gxBlockAddDimOrd"},
+       [](S& s) { return gxBlockAddDimOrd(s.model, 10, 10, 20, 30, 1, u"") != nullptr; }},
+      {"leader", {"gxBlockAddLeader"},
+       [](S& s) { return gxBlockAddLeader(s.model, u"note", 20, 20, 2, 0, 0, 0, 0) != nullptr; }},
+      {"rect", {"gxBlockAddRect"}, [](S& s) { return gxBlockAddRect(s.model, 0, 0, 10, 5, 0.3, 0) != nullptr; }},
+      {"rect 2", {"gxBlockAddRect2"}, [](S& s) { return gxBlockAddRect2(s.model, 0, 0, 10, 5, 1, 1) != nullptr; }},
+      {"barcode", {"gxBlockAddBarcode"},
+       [](S& s) { return gxBlockAddBarcode(s.model, 21, 0, 0, 10, 10, u"QR") != nullptr; }},
+      {"spiral", {"gxBlockAddSpiral"}, [](S& s) { return gxBlockAddSpiral(s.model, 0, 0, 10, 3, 0, 1) != nullptr; }},
+      {"bezier", {"gxBlockAddBezier", "gxBezierAddVer", "gxBezierEnd"},
+       [](S& s) {
+         GXHANDLE b = gxBlockAddBezier(s.model);
+         gxBezierAddVer(b, nullptr, 0, 0);
+         gxBezierAddVer(b, nullptr, 10, 10);
+         return gxBezierEnd(b) == 1;
+       }},
+      {"face", {"gxBlockAddFace"}, [](S& s) { return gxBlockAddFace(s.model, 0, 0, 0, 0, 5, 0, 0, 5, 5, 1) != nullptr; }},
+      {"face 4", {"gxBlockAddFace4"},
+       [](S& s) { return gxBlockAddFace4(s.model, 1, 0, 0, 0, 5, 0, 0, 5, 5, 1, 0, 5, 1) != nullptr; }},
+      {"arrow", {"gxBlockAddArrow"}, [](S& s) { return gxBlockAddArrow(s.model, 0, 0, 10, 10) != nullptr; }},
+      {"hatch", {"gxBlockAddHatch"},
+       [](S& s) {
+         Select(s, {s.square});
+         return gxBlockAddHatch(s.model, u"", u"S", 1, 0.5) != nullptr;
+       }},
+      {"hatch shape", {"gxBlockAddHatchShape"},
+       [](S& s) {
+         Select(s, {s.shape});
+         return gxBlockAddHatchShape(s.model, 2, 0.3) != nullptr;
+       }},
+      {"hatch shape 2", {"gxBlockAddHatchShape2"},
+       [](S& s) {
+         Select(s, {s.shape});
+         return gxBlockAddHatchShape2(s.model, 2, 0.3, 3) != nullptr;
+       }},
+      {"shape of added", {"gxBlockBeginShape", "gxBlockAddShape", "gxShapeEnd"},
+       [](S& s) {
+         gxBlockBeginShape(s.model);
+         gxBlockAddLine(s.model, 0, 0, 5, 5);
+         GXHANDLE shape = gxBlockAddShape(s.model);
+         return shape && gxShapeEnd(shape) == 1;
+       }},
+      {"shape of selection", {"gxBlockAddShapeSel"},
+       [](S& s) {
+         Select(s, {s.line, s.circle});
+         return gxBlockAddShapeSel(s.model, 1) != nullptr;
+       }},
+      {"shape add entity", {"gxShapeAddEnt"}, [](S& s) { return gxShapeAddEnt(s.shape, s.circle, 1) == 1; }},
+      {"block ref", {"gxBlockAddBlockRef"},
+       [](S& s) { return gxBlockAddBlockRef(s.model, s.part, 10, 10, 2, 0.5) != nullptr; }},
+      {"fillet entities", {"gxBlockAddFillet"},
+       [](S& s) { return gxBlockAddFillet(s.model, s.cross1, s.cross2, 2) != nullptr; }},
+      {"smooth connection", {"gxEntSmoothConn"},
+       [](S& s) { return gxEntSmoothConn(s.line, s.cross2, 2, 2) != nullptr; }},
+      {"viewport", {"gxBlockAddViewport"},
+       [](S& s) { return gxBlockAddViewport(s.model, 0, 0, 50, 50, 0, 0, 1, 0) != nullptr; }},
+      {"image ref", {"gxBlockAddImageRef"},
+       [](S& s) { return gxBlockAddImageRef(s.model, s.image, 0, 0, 10, 10, 0) != nullptr; }},
+      {"image ref unscaled", {"gxBlockAddImageRefUns"},
+       [](S& s) { return gxBlockAddImageRefUns(s.model, s.image, 0, 0, 1, 0, 0) != nullptr; }},
+      {"road plan from chain", {"gxBlockAddRPlan2"},
+       [](S& s) {
+         gxBlockAddRPlan2(s.model, s.cross1);
+         return true;
+       }},
+      {"point array", {"gxBlockAddPtArray"},
+       [](S& s) {
+         const auto file = s.folder / "points.txt";
+         std::ofstream(file) << "1 2 3\n4 5 6\n";
+         return gxBlockAddPtArray(s.model, file.u16string().c_str(), nullptr) != nullptr;
+       }},
+
+      // Editing entities.
+      {"erase", {"gxEntErase"}, [](S& s) { return gxEntErase(s.pline, 1) == 1; }},
+      {"move", {"gxEntMove"}, [](S& s) { return gxEntMove(s.pline, 3, 4) == 1; }},
+      {"scale", {"gxEntScale"}, [](S& s) { return gxEntScale(s.pline, 1, 1, 3) == 1; }},
+      {"rotate", {"gxEntRotate"}, [](S& s) { return gxEntRotate(s.pline, 1, 1, 0.7) == 1; }},
+      {"mirror", {"gxEntMirror"}, [](S& s) { return gxEntMirror(s.pline, 0, 0, 1, 3) == 1; }},
+      {"align", {"gxEntAlign"}, [](S& s) { return gxEntAlign(s.circle, 1, 7, 7) == 1; }},
+      {"move text", {"gxEntMove"}, [](S& s) { return gxEntMove(s.text, 3, 4) == 1; }},
+      {"rotate ref", {"gxEntRotate"}, [](S& s) { return gxEntRotate(s.ref, 0, 0, 0.5) == 1; }},
+      {"scale hatch boundary", {"gxEntScale"}, [](S& s) { return gxEntScale(s.square, 60, 0, 2) == 1; }},
+      {"explode polyline", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.pline, 0, 1) >= 1; }},
+      {"explode ref", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.ref, 0, 1) >= 1; }},
+      {"explode rect", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.rect, 1, 1) >= 1; }},
+      {"explode mline", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.mline, 0, 1) >= 1; }},
+      {"explode mtext", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.mtext, 0, 1) >= 1; }},
+      {"explode dim", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.dim, 0, 1) >= 1; }},
+      {"explode hatch", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.hatch, 0, 1) >= 1; }},
+      {"explode shape", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.shape, 0, 1) >= 1; }},
+      {"explode spline-like bezier", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.bezier, 0, 1) >= 1; }},
+      {"split polyline", {"gxEntSplit"}, [](S& s) { return gxEntSplit(s.pline, 3, 0, 1) != nullptr; }},
+      {"split circle", {"gxEntSplit"}, [](S& s) { return gxEntSplit(s.circle, 4, 0, 1) != nullptr; }},
+      {"offset closed polyline", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.square, 1) >= 1; }},
+      {"offset open polyline", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.pline, -1) >= 1; }},
+      {"offset spline polyline", {"gxEntOffset"},
+       [](S& s) { return gxPropPutInt(s.figure8, 5302, 6) == 1 && gxEntOffset(s.figure8, 1) >= 1; }},
+      {"offset line", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.line, 2) >= 1; }},
+      {"offset circle", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.circle, 2) >= 1; }},
+      {"offset arc", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.arc, 2) >= 1; }},
+      {"offset ellipse", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.ellipse, 1) >= 1; }},
+      {"offset rect", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.rect, 1) >= 1; }},
+      {"reverse", {"gxEntReverse"}, [](S& s) { return gxEntReverse(s.pline) == 1; }},
+      {"reverse arc", {"gxEntReverse"}, [](S& s) { return gxEntReverse(s.arc) == 1; }},
+      {"to top", {"gxEntToTop"}, [](S& s) { return gxEntToTop(s.line) == 1; }},
+      {"to bottom", {"gxEntToBottom"}, [](S& s) { return gxEntToBottom(s.circle) == 1; }},
+      {"to above", {"gxEntToAbove"}, [](S& s) { return gxEntToAbove(s.line, s.circle) == 1; }},
+      {"to under", {"gxEntToUnder"}, [](S& s) { return gxEntToUnder(s.circle, s.line) == 1; }},
+      {"grip", {"gxEntPutGrip"}, [](S& s) { return gxEntPutGrip(s.line, 1, 60, 7) != 0; }},
+      {"grip polyline", {"gxEntPutGrip"}, [](S& s) { return gxEntPutGrip(s.pline, 1, 22, 14) != 0; }},
+      {"copy base", {"gxEntCopyBase"}, [](S& s) { return gxEntCopyBase(s.line, s.square) == 1; }},
+      {"xdata", {"gxEntXData"}, [](S& s) { return gxEntXData(s.line, 1000, 2, 16) == 1; }},
+      {"break line", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.line, 20, 0, 0.1, 0, 0) != nullptr; }},
+      {"break polyline", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.pline, 30, 20, 0.1, 0, 0) != nullptr; }},
+      {"break closed polyline", {"gxEntBreak"},
+       [](S& s) { return gxEntBreak(s.square, 70, 0, 0.1, 1, 0) != nullptr; }},
+      {"break circle", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.circle, 110, 50, 0.1, 0, 0) != nullptr; }},
+      {"break arc", {"gxEntBreak"},
+       [](S& s) { return gxEntBreak(s.arc, 100 + 10 * std::cos(0.5), 10 * std::sin(0.5), 0.1, 0, 0) != nullptr; }},
+      {"break ellipse", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.ellipse, 160, 50, 0.1, 0, 0) != nullptr; }},
+      {"break rect", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.rect, 210, 0, 0.1, 0, 0) != nullptr; }},
+      {"extend", {"gxEntExtend"}, [](S& s) { return gxEntExtend(s.cross1, s.cross2b, 0) == 1; }},
+      {"split at self intersections", {"gxPlineSplitBySI"},
+       [](S& s) { return gxPlineSplitBySI(s.figure8, 0, 1) != nullptr; }},
+
+      // Selection edits.
+      {"sel erase", {"gxBlockSelErase"},
+       [](S& s) {
+         Select(s, {s.line, s.pline});
+         return gxBlockSelErase(s.model) == 1;
+       }},
+      {"sel move", {"gxBlockSelMove"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.ref});
+         return gxBlockSelMove(s.model, 5, 6, 0, 0) == 1;
+       }},
+      {"sel copy", {"gxBlockSelMove"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.ref});
+         return gxBlockSelMove(s.model, 5, 6, 1, 1) == 1;
+       }},
+      {"sel scale", {"gxBlockSelScale"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.text});
+         return gxBlockSelScale(s.model, 1, 1, 1.5, 0, 0) == 1;
+       }},
+      {"sel scale copy", {"gxBlockSelScale"},
+       [](S& s) {
+         Select(s, {s.line, s.pline});
+         return gxBlockSelScale(s.model, 1, 1, 1.5, 1, 0) == 1;
+       }},
+      {"sel rotate", {"gxBlockSelRotate"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.arc});
+         return gxBlockSelRotate(s.model, 1, 1, 0.4, 0, 0) == 1;
+       }},
+      {"sel mirror", {"gxBlockSelMirror"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.arc});
+         return gxBlockSelMirror(s.model, 0, 0, 1, 1, 0, 0) == 1;
+       }},
+      {"sel mirror copy", {"gxBlockSelMirror"},
+       [](S& s) {
+         Select(s, {s.line, s.pline});
+         return gxBlockSelMirror(s.model, 0, 0, 1, 1, 1, 1) == 1;
+       }},
+      {"sel explode", {"gxBlockSelExplode"},
+       [](S& s) {
+         Select(s, {s.pline, s.ref, s.square});
+         return gxBlockSelExplode(s.model) == 1;
+       }},
+      {"sel split", {"gxBlockSelSplit"},
+       [](S& s) {
+         Select(s, {s.pline, s.line, s.arc});
+         return gxBlockSelSplit(s.model, 3) == 1;
+       }},
+      {"sel join", {"gxBlockSelJoin"},
+       [](S& s) {
+         Select(s, {s.line, s.extra});
+         return gxBlockSelJoin(s.model, 0.01) != nullptr;
+       },
+       [](S& s) { s.extra = gxBlockAddLine(s.model, 50, 0, 50, 10); }},
+      {"sel align", {"gxBlockSelAlign"},
+       [](S& s) {
+         Select(s, {s.line, s.circle});
+         return gxBlockSelAlign(s.model, 1, 3, 3) == 1;
+       }},
+      {"sel block reference", {"gxBlockSelBlock"},
+       [](S& s) {
+         Select(s, {s.line, s.circle});
+         return gxBlockSelBlock(s.model, u"Grouped", 0, 0, 1, 0) != nullptr;
+       }},
+      {"sel block erase", {"gxBlockSelBlock"},
+       [](S& s) {
+         Select(s, {s.line, s.circle});
+         return gxBlockSelBlock(s.model, u"Grouped", 0, 0, 2, 0) != nullptr;
+       }},
+      {"copy layer", {"gxBlockCopyLayer"},
+       [](S& s) { return gxBlockCopyLayer(s.model, s.layer, gxDrwGetFirstObject(s.drawing, 1)) >= 1; }},
+      {"sort", {"gxBlockSortEnts"}, [](S& s) { return gxBlockSortEnts(s.model, 1, nullptr) == 1; }},
+      {"order by layers", {"gxBlockOrderByLayers"}, [](S& s) { return gxBlockOrderByLayers(s.model, nullptr) == 1; }},
+      {"delete overlaps", {"gxBlockDelOverLines"},
+       [](S& s) {
+         return gxBlockDelOverLines(s.model, 0.01) >= 0;
+       },
+       [](S& s) { gxBlockAddLine(s.model, 10, 0, 30, 0); }},
+      {"join all ex", {"gxBlockJoinAllEx"},
+       [](S& s) {
+         return gxBlockJoinAllEx(s.model, 0.01) >= 0;
+       },
+       [](S& s) { gxBlockAddLine(s.model, 50, 0, 50, 10); }},
+      {"join all", {"gxBlockJoinAll"},
+       [](S& s) {
+         return gxBlockJoinAll(s.model, 0.01) != nullptr;
+       },
+       [](S& s) { gxBlockAddLine(s.model, 50, 0, 50, 10); }},
+      {"drawing explode", {"gxDrwExplode"}, [](S& s) { return gxDrwExplode(s.drawing, 0) >= 0; }},
+
+      // Polylines, multi-lines, road plans and Bezier curves.
+      {"vertex appended", {"gxPlineAddVer"}, [](S& s) { return gxPlineAddVer(s.pline, nullptr, 50, 50) != nullptr; }},
+      {"vertex inserted", {"gxPlineAddVer2"},
+       [](S& s) { return gxPlineAddVer2(s.pline, gxPlineGetFirstVer(s.pline), 5, 12, 0.2, 1, 0) != nullptr; }},
+      {"vertices appended", {"gxPlineAddVers"},
+       [](S& s) {
+         const double v[] = {50, 50, 0, 60, 40, 0.5};
+         return gxPlineAddVers(s.pline, 2, v) == 2;
+       }},
+      {"vertex by direction", {"gxPlineAddVerDir"},
+       [](S& s) { return gxPlineAddVerDir(s.pline, nullptr, 0.5, 10) != nullptr; }},
+      {"vertex deleted", {"gxPlineDeleteVer"},
+       [](S& s) { return gxPlineDeleteVer(s.pline, gxPlineGetVer(s.pline, 1)) == 1; }},
+      {"start vertex", {"gxPlineSetStartVer"},
+       [](S& s) { return gxPlineSetStartVer(s.square, gxPlineGetVer(s.square, 2)) == 1; }},
+      {"pline reverse", {"gxPlineReverse"}, [](S& s) { return gxPlineReverse(s.pline) == 1; }},
+      {"pline from file", {"gxPlineFromFile"},
+       [](S& s) {
+         const auto file = s.folder / "pline.txt";
+         std::ofstream(file) << "1 2 3\n4 5 6\n7 8 9\n";
+         return gxPlineFromFile(s.pline, file.u16string().c_str()) == 1;
+       }},
+      {"pline arrow", {"gxPlineMakeArrow"},
+       [](S& s) {
+         return gxPlineMakeArrow(s.extra, 1, 3) == 1;
+       },
+       [](S& s) { s.extra = Pline(s.model, {{{0, 0, 0}}, {{5, 0, 0}}, {{20, 0, 0}}}, false); }},
+      {"xline direction", {"gxXlinePutDir"}, [](S& s) { return gxXlinePutDir(s.xline, 1, 1) == 1; }},
+      {"mline vertex appended", {"gxMlineAddVer"},
+       [](S& s) { return gxMlineAddVer(s.mline, nullptr, 40, 140) != nullptr; }},
+      {"mline vertex by direction", {"gxMlineAddVerDir"},
+       [](S& s) { return gxMlineAddVerDir(s.mline, nullptr, 1, 10) != nullptr; }},
+      {"mline vertex deleted", {"gxMlineDeleteVer"},
+       [](S& s) { return gxMlineDeleteVer(s.mline, gxMlineGetVer(s.mline, 1)) == 1; }},
+      {"mline reverse", {"gxMlineReverse"}, [](S& s) { return gxMlineReverse(s.mline) == 1; }},
+      {"rplan vertex appended", {"gxRPlanAddVer"}, [](S& s) { return gxRPlanAddVer(s.rplan, 90, 250) != nullptr; }},
+      {"rplan vertex deleted", {"gxRPlanDeleteVer"},
+       [](S& s) { return gxRPlanDeleteVer(s.rplan, gxRPlanGetVer(s.rplan, 1)) == 1; }},
+      {"rplan vertex moved", {"gxRPlanSetPos"},
+       [](S& s) { return gxRPlanSetPos(gxRPlanGetVer(s.rplan, 1), 55, 195) == 1; }},
+      {"rplan curve", {"gxRPlanSetCurve"},
+       [](S& s) { return gxRPlanSetCurve(gxRPlanGetVer(s.rplan, 1), 10, 2, 2) == 1; }},
+      {"bezier vertex appended", {"gxBezierAddVer"},
+       [](S& s) { return gxBezierAddVer(s.bezier, nullptr, 160, 220) != nullptr; }},
+      {"bezier handle", {"gxBezierSetVerPrm"},
+       [](S& s) {
+         return gxBezierSetVerPrm(s.bezier, gxPlineGetVer(s.bezier, 1) ? gxPlineGetVer(s.bezier, 1) : nullptr, 1, 5,
+                                  0.3) == 1;
+       }},
+
+      // Hatches.
+      {"hatch pattern", {"gxHatchSetPattern"},
+       [](S& s) { return gxHatchSetPattern(s.hatch, u"", u"0,0,0,0,2", 1, 0.5) == 1; }},
+      {"hatch pattern lines", {"gxHatchPatStart", "gxHatchPatLine", "gxHatchPatEnd"},
+       [](S& s) {
+         gxHatchPatStart(s.hatch);
+         gxHatchPatLine(s.hatch, 0.5, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+         return gxHatchPatEnd(s.hatch) == 1;
+       }},
+      {"hatch boundary", {"gxHatchBoundStart", "gxHatchBoundPoint", "gxHatchBoundEntity", "gxHatchBoundEndLoop",
+                          "gxHatchBoundEnd"},
+       [](S& s) {
+         gxHatchBoundStart(s.hatch);
+         gxHatchBoundPoint(s.hatch, 0, 0);
+         gxHatchBoundPoint(s.hatch, 10, 0);
+         gxHatchBoundPoint(s.hatch, 10, 10);
+         gxHatchBoundEndLoop(s.hatch);
+         gxHatchBoundEntity(s.hatch, s.circle);
+         gxHatchBoundEndLoop(s.hatch);
+         return gxHatchBoundEnd(s.hatch) == 1;
+       }},
+
+      // References and attributes.
+      {"attribute added", {"gxBlkRefAddAtt"}, [](S& s) { return gxBlkRefAddAtt(s.ref, u"NEW", u"n") != nullptr; }},
+      {"attribute value", {"gxBlkRefPutAttVal"}, [](S& s) { return gxBlkRefPutAttVal(s.ref, u"TAG", u"v1") == 1; }},
+      {"references updated", {"gxDrwUpdateBlkRefs"},
+       [](S& s) {
+         return gxDrwUpdateBlkRefs(s.drawing, s.part) >= 0;
+       },
+       [](S& s) { gxBlockAddLine(s.part, 0, 0, 9, 9); }},
+
+      // Property puts.
+      {"put layer", {"gxPropPutHandle"}, [](S& s) { return gxPropPutHandle(s.line, 5020, s.layer) == 1; }},
+      {"put colour", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.line, 5003, u"3") == 1; }},
+      {"put colour index", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.circle, 5004, 5) == 1; }},
+      {"put filled", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.circle, 5008, 1) == 1; }},
+      {"put hidden", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.circle, 5028, 1) == 1; }},
+      {"put lineweight", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.line, 5023, 30) == 1; }},
+      {"put ltscale", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.line, 5022, 2.5) == 1; }},
+      {"put radius", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.circle, 5203, 4) == 1; }},
+      {"put text value", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.text, 5401, u"changed") == 1; }},
+      {"put polyline closed", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.pline, 5301, 1) == 1; }},
+      {"put polyline fit", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.pline, 5302, 6) == 1; }},
+      {"put polyline width", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.square, 5305, 0.5) == 1; }},
+      {"put vertex x", {"gxPropPutFloat"},
+       [](S& s) { return gxPropPutFloat(gxPlineGetVer(s.pline, 1), 10001, 25) == 1; }},
+      {"put vertex bulge", {"gxPropPutFloat"},
+       [](S& s) { return gxPropPutFloat(gxPlineGetVer(s.pline, 0), 10004, 0.4) == 1; }},
+      {"put drawing layer", {"gxPropPutHandle"}, [](S& s) { return gxPropPutHandle(s.drawing, 3001, s.layer) >= 0; }},
+      {"put layer colour", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.layer, 4003, u"5") >= 0; }},
+      {"put layer off", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.layer, 4005, 1) >= 0; }},
+
+      // Tables: layers and styles.
+      {"add layer", {"gxDrwAddLayer"}, [](S& s) { return gxDrwAddLayer(s.drawing, u"New", u"2", nullptr, 0) != nullptr; }},
+      {"add layer 2", {"gxDrwAddLayer2"}, [](S& s) { return gxDrwAddLayer2(s.drawing, u"New", s.layer) != nullptr; }},
+      {"add linetype", {"gxDrwAddLinetype"},
+       [](S& s) { return gxDrwAddLinetype(s.drawing, u"Dash", u"A,1,-1") != nullptr; }},
+      {"add text style", {"gxDrwAddTextStyle"},
+       [](S& s) { return gxDrwAddTextStyle(s.drawing, u"Big", u"", 0) != nullptr; }},
+      {"add dim style", {"gxDrwAddDimStyle"}, [](S& s) { return gxDrwAddDimStyle(s.drawing, u"D2") != nullptr; }},
+      {"add mline style", {"gxDrwAddMlineStyle"}, [](S& s) { return gxDrwAddMlineStyle(s.drawing, u"M2") != nullptr; }},
+      {"add point style", {"gxDrwAddPntStyle"},
+       [](S& s) { return gxDrwAddPntStyle(s.drawing, u"P2", nullptr, 1, nullptr, 2, 1) != nullptr; }},
+      {"add filling", {"gxDrwAddFilling"}, [](S& s) { return gxDrwAddFilling(s.drawing, u"F2") != nullptr; }},
+      {"add block", {"gxDrwAddBlock"}, [](S& s) { return gxDrwAddBlock(s.drawing, u"B2", 1, 1) != nullptr; }},
+      {"add block copy", {"gxDrwAddBlockCopy"},
+       [](S& s) { return gxDrwAddBlockCopy(s.drawing, u"B3", s.part) != nullptr; }},
+      {"add image", {"gxDrwAddImage2"},
+       [](S& s) {
+         const unsigned char px[4] = {1, 2, 3, 4};
+         return gxDrwAddImage2(s.drawing, u"I2", 2, 2, 8, px, 4) != nullptr;
+       }},
+      {"delete layer record", {"gxDrwDeleteObject"},
+       [](S& s) {
+         return gxDrwDeleteObject(s.drawing, s.extra) == 1;
+       },
+       [](S& s) { s.extra = gxDrwAddLayer(s.drawing, u"Spare", u"2", nullptr, 0); }},
+      {"sort layers", {"gxDrwSortObjects"},
+       [](S& s) {
+         return gxDrwSortObjects(s.drawing, 1) >= 0;
+       },
+       [](S& s) { gxDrwAddLayer(s.drawing, u"Aaa", u"2", nullptr, 0); }},
+      {"layer props copied", {"gxLayerCopyProps"},
+       [](S& s) { return gxLayerCopyProps(gxDrwGetFirstObject(s.drawing, 1), s.layer) == 1; }},
+      {"filling line", {"gxFillSetLine"},
+       [](S& s) {
+         return gxFillSetLine(s.extra, 0, 2, 0.5, 0) == 1;
+       },
+       [](S& s) { s.extra = gxDrwAddFilling(s.drawing, u"F3"); }},
+      {"mline style line", {"gxMLStyleAddLine"},
+       [](S& s) {
+         return gxMLStyleAddLine(s.extra, 0.5, u"1", nullptr) >= 0;
+       },
+       [](S& s) { s.extra = gxDrwAddMlineStyle(s.drawing, u"M3"); }},
+      {"limits", {"gxDrwSetLimits"}, [](S& s) { return gxDrwSetLimits(s.drawing, -10, -10, 500, 500) == 1; }},
+
+      // Images.
+      {"image pixel", {"gxImageSetPixelI"}, [](S& s) { return gxImageSetPixelI(s.image, 1, 1, 7) == 1; }},
+      {"image ref resized", {"gxImgRefResize"}, [](S& s) { return gxImgRefResize(s.imageRef, 8, 8, 0) == 1; }},
+  };
+  return rows;
+}
+
+// ---- Exports the table leaves out, with the reason ------------------------------
+
+struct LeftOut {
+  const char* pattern;  // an export name, or a prefix ending in '*'
+  const char* reason;
+};
+
+const std::vector<LeftOut>& LeftOutExports() {
+  static const std::vector<LeftOut> list = {
+      {"gxUndo*", "undo itself"},
+      {"gxDrwUndoRecord", "opens and closes the undo groups the table makes"},
+      {"gxDrwUndo", "undo and redo themselves"},
+  };
+  return list;
+}
+
+// ---- The run ---------------------------------------------------------------------
+
+class UndoRoundTrip : public HostDrawingTest {
+ protected:
+  UndoRoundTrip() : HostDrawingTest("undo-round-trip") {}
+};
+
+struct Tally {
+  int operations = 0, wrong = 0;
+  std::vector<std::string> faults;
+};
+
+void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
+            const std::function<void(Scene&)>& prepare, const std::filesystem::path& folder, Dumper& dumper,
+            Tally& tally) {
+  Scene s;
+  s.folder = folder;
+  s.drawing = gxCreateDrawing();
+  s.model = gxDrwGetFirstObject(s.drawing, 10);
+  Build(s);
+  if (prepare) prepare(s);
+  gxDrwUndoRecord(s.drawing, 2);
+  const auto before = dumper.Dump(s.drawing);
+  gxDrwUndoRecord(s.drawing, 0);
+  const bool done = op(s);
+  gxDrwUndoRecord(s.drawing, 1);
+  const auto after = dumper.Dump(s.drawing);
+  ++tally.operations;
+  std::string fault;
+  if (!done) {
+    fault = "the operation failed";
+  } else if (Difference(before, after).empty()) {
+    fault = "the operation changed nothing";
+  } else {
+    for (int round = 1; round <= 2 && fault.empty(); ++round) {
+      gxDrwUndo(s.drawing, 0);
+      if (std::string d = Difference(before, dumper.Dump(s.drawing)); !d.empty())
+        fault = "undo " + std::to_string(round) + ": " + d;
+      gxDrwUndo(s.drawing, 1);
+      if (std::string d = Difference(after, dumper.Dump(s.drawing)); fault.empty() && !d.empty())
+        fault = "redo " + std::to_string(round) + ": " + d;
+    }
+  }
+  if (!fault.empty()) {
+    ++tally.wrong;
+    tally.faults.push_back(name + ": " + fault);
+  }
+  gxDeleteDrawing(s.drawing);
+}
+
+// The exports the header declares.
+std::vector<std::string> HeaderExports() {
+  std::ifstream in(VEXTRAL64_HEADER);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string header = text.str();
+  std::vector<std::string> names;
+  const std::regex declaration(R"(GX_API[^;(]*?\b(gx\w+)\s*\()");
+  for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+bool Matches(const std::string& name, const std::string& pattern) {
+  if (!pattern.empty() && pattern.back() == '*') return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  return name == pattern;
+}
+
+TEST_F(UndoRoundTrip, EveryExportThatChangesADrawingUndoesAndRedoesExactly) {
+  Dumper dumper;
+  Tally tally;
+  const auto rows = ExportRows();
+  std::set<std::string> covered;
+  for (const Row& row : rows) {
+    for (const char* e : row.exports) covered.insert(e);
+    RunRow(row.name, row.op, row.prepare, folder, dumper, tally);
+  }
+  for (const std::string& f : tally.faults) ADD_FAILURE() << f;
+
+  // Every export of the header is in the table or left out with its reason.
+  const auto exports = HeaderExports();
+  ASSERT_GT(exports.size(), 500u);
+  int leftOut = 0;
+  for (const std::string& name : exports) {
+    if (covered.count(name)) continue;
+    bool named = false;
+    for (const LeftOut& l : LeftOutExports()) named = named || Matches(name, l.pattern);
+    if (named) {
+      ++leftOut;
+    } else {
+      ADD_FAILURE() << name << " is neither in the table nor left out with a reason";
+    }
+  }
+  std::printf("undo round trips: %d operations, %d wrong, %d left out\n", tally.operations, tally.wrong, leftOut);
+}
+
+}  // namespace
+
+namespace {
+TEST_F(UndoRoundTrip, DISABLED_PrintDump) {
+  Dumper dumper;
+  Scene s;
+  s.folder = folder;
+  s.drawing = gxCreateDrawing();
+  s.model = gxDrwGetFirstObject(s.drawing, 10);
+  Build(s);
+  for (const auto& l : dumper.Dump(s.drawing)) std::printf("%s\n", l.c_str());
+  gxDeleteDrawing(s.drawing);
+}
+}  // namespace
