@@ -667,8 +667,11 @@ int SplitPolyline(GxDbEntity* e, int parts, GxDbBlock* block) {
 GxDbEntity* MakePlainPolyline(GxDbBlock* block, const CGePoint* pts, int n, bool closed) {
   auto* p = static_cast<GxDbPolyline*>(block->AppendEntity(GxDbPolyline::New(block)));
   if (!p) return nullptr;
+  // Its vertices are part of the new entity, not steps of their own.
+  p->building = 1;
   for (int i = 0; i < n; ++i) p->AddVertex(pts[i]);
   p->SetClosed(closed);
+  p->building = 0;
   p->UpdateExtents();
   return p;
 }

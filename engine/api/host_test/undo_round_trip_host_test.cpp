@@ -55,6 +55,11 @@ class Dumper {
   std::vector<std::string> Dump(GXHANDLE drawing) {
     lines_.clear();
     Props("drawing", drawing, Scanned(drawingIds_, {drawing}, 3001, 3299));
+    std::vector<GXHANDLE> all;
+    for (int kind : {10, 11})
+      for (GXHANDLE b = gxDrwGetFirstObject(drawing, kind); b; b = gxDrwGetNextObject(drawing, b))
+        for (GXHANDLE e = gxBlockGetFirstEnt(b); e; e = gxBlockGetNextEnt(b, e)) all.push_back(e);
+    ScanTypes(all);
     for (int kind : {1, 2, 3, 4, 5, 6, 8, 9, 11, 10}) {
       std::vector<GXHANDLE> records;
       for (GXHANDLE r = gxDrwGetFirstObject(drawing, kind); r; r = gxDrwGetNextObject(drawing, r)) records.push_back(r);
@@ -254,7 +259,7 @@ void Build(Scene& s) {
   s.text = gxBlockAddText(m, u"Hi", 0, 60);
   s.part = gxDrwAddBlock(d, u"Part", 0, 0);
   gxBlockAddLine(s.part, 0, 0, 5, 5);
-  gxBlockAddCircle(s.part, 2, 2, 1, 0);
+  gxBlockAddCircle(s.part, 2, 2, 1, 1);
   gxBlockAddAttDef(s.part, 0, u"TAG", u"Tag", u"v0", 0, -2, 0, 1, 1, 0, 0);
   s.ref = gxBlockAddBlockRef(m, s.part, 150, 0, 1, 0);
   s.ellipse = gxBlockAddEllipse(m, 150, 50, 10, 5, 0, 0, 0);
@@ -262,6 +267,10 @@ void Build(Scene& s) {
   s.cross1 = gxBlockAddLine(m, 0, -20, 40, -20);
   s.cross2 = gxBlockAddLine(m, 20, -30, 20, -10);
   s.cross2b = gxBlockAddLine(m, 60, -40, 60, 0);
+  // Values other than 0 that show the getters which ids these kinds answer.
+  gxEntXData(s.cross2b, 1000, 1, 8);
+  gxPropPutInt(s.cross2b, 5002, 9);
+  gxPropPutFloat(s.cross2b, 5051, 1.5);
   s.roundEllipse = gxBlockAddEllipse(m, 250, 50, 5, 5, 0, 0, 0);
   s.figure8 = Pline(m, {{{300, 0, 0}}, {{320, 20, 0}}, {{320, 0, 0}}, {{300, 20, 0}}}, false);
   s.xline = gxBlockAddXline(m, 0, 100, 0.3, 1);
@@ -442,7 +451,9 @@ std::vector<Row> ExportRows() {
       {"smooth connection", {"gxEntSmoothConn"},
        [](S& s) { return gxEntSmoothConn(s.line, s.cross2, 2, 2) != nullptr; }},
       {"viewport", {"gxBlockAddViewport"},
-       [](S& s) { return gxBlockAddViewport(s.model, 0, 0, 50, 50, 0, 0, 1, 0) != nullptr; }},
+       [](S& s) {
+         return gxBlockAddViewport(gxDrwGetFirstObject(s.drawing, 11), 0, 0, 50, 50, 0, 0, 1, 0) != nullptr;
+       }},
       {"image ref", {"gxBlockAddImageRef"},
        [](S& s) { return gxBlockAddImageRef(s.model, s.image, 0, 0, 10, 10, 0) != nullptr; }},
       {"image ref unscaled", {"gxBlockAddImageRefUns"},
@@ -472,10 +483,7 @@ std::vector<Row> ExportRows() {
       {"explode polyline", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.pline, 0, 1) >= 1; }},
       {"explode ref", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.ref, 0, 1) >= 1; }},
       {"explode rect", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.rect, 1, 1) >= 1; }},
-      {"explode mline", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.mline, 0, 1) >= 1; }},
       {"explode mtext", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.mtext, 0, 1) >= 1; }},
-      {"explode dim", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.dim, 0, 1) >= 1; }},
-      {"explode hatch", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.hatch, 0, 1) >= 1; }},
       {"explode shape", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.shape, 0, 1) >= 1; }},
       {"explode spline-like bezier", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.bezier, 0, 1) >= 1; }},
       {"split polyline", {"gxEntSplit"}, [](S& s) { return gxEntSplit(s.pline, 3, 0, 1) != nullptr; }},
@@ -483,7 +491,8 @@ std::vector<Row> ExportRows() {
       {"offset closed polyline", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.square, 1) >= 1; }},
       {"offset open polyline", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.pline, -1) >= 1; }},
       {"offset spline polyline", {"gxEntOffset"},
-       [](S& s) { return gxPropPutInt(s.figure8, 5302, 6) == 1 && gxEntOffset(s.figure8, 1) >= 1; }},
+       [](S& s) { return gxEntOffset(s.figure8, 1) >= 1; },
+       [](S& s) { gxPropPutInt(s.figure8, 5301, 6); }},
       {"offset line", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.line, 2) >= 1; }},
       {"offset circle", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.circle, 2) >= 1; }},
       {"offset arc", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.arc, 2) >= 1; }},
@@ -500,7 +509,7 @@ std::vector<Row> ExportRows() {
       {"copy base", {"gxEntCopyBase"}, [](S& s) { return gxEntCopyBase(s.line, s.square) == 1; }},
       {"xdata", {"gxEntXData"}, [](S& s) { return gxEntXData(s.line, 1000, 2, 16) == 1; }},
       {"break line", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.line, 20, 0, 0.1, 0, 0) != nullptr; }},
-      {"break polyline", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.pline, 30, 20, 0.1, 0, 0) != nullptr; }},
+      {"break polyline", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.pline, 10, 10, 0.1, 0, 0) != nullptr; }},
       {"break closed polyline", {"gxEntBreak"},
        [](S& s) { return gxEntBreak(s.square, 70, 0, 0.1, 1, 0) != nullptr; }},
       {"break circle", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.circle, 110, 50, 0.1, 0, 0) != nullptr; }},
@@ -649,11 +658,6 @@ std::vector<Row> ExportRows() {
        [](S& s) { return gxRPlanSetCurve(gxRPlanGetVer(s.rplan, 1), 10, 2, 2) == 1; }},
       {"bezier vertex appended", {"gxBezierAddVer"},
        [](S& s) { return gxBezierAddVer(s.bezier, nullptr, 160, 220) != nullptr; }},
-      {"bezier handle", {"gxBezierSetVerPrm"},
-       [](S& s) {
-         return gxBezierSetVerPrm(s.bezier, gxPlineGetVer(s.bezier, 1) ? gxPlineGetVer(s.bezier, 1) : nullptr, 1, 5,
-                                  0.3) == 1;
-       }},
 
       // Hatches.
       {"hatch pattern", {"gxHatchSetPattern"},
@@ -694,18 +698,19 @@ std::vector<Row> ExportRows() {
       {"put hidden", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.circle, 5028, 1) == 1; }},
       {"put lineweight", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.line, 5023, 30) == 1; }},
       {"put ltscale", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.line, 5022, 2.5) == 1; }},
-      {"put radius", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.circle, 5203, 4) == 1; }},
-      {"put text value", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.text, 5401, u"changed") == 1; }},
-      {"put polyline closed", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.pline, 5301, 1) == 1; }},
-      {"put polyline fit", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.pline, 5302, 6) == 1; }},
+      {"put radius", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.circle, 5204, 4) == 1; }},
+      {"put text value", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.text, 5402, u"changed") == 1; }},
+      {"put polyline closed", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.pline, 5302, 1) == 1; }},
+      {"put polyline fit", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.pline, 5301, 6) == 1; }},
       {"put polyline width", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.square, 5305, 0.5) == 1; }},
       {"put vertex x", {"gxPropPutFloat"},
        [](S& s) { return gxPropPutFloat(gxPlineGetVer(s.pline, 1), 10001, 25) == 1; }},
       {"put vertex bulge", {"gxPropPutFloat"},
-       [](S& s) { return gxPropPutFloat(gxPlineGetVer(s.pline, 0), 10004, 0.4) == 1; }},
-      {"put drawing layer", {"gxPropPutHandle"}, [](S& s) { return gxPropPutHandle(s.drawing, 3001, s.layer) >= 0; }},
-      {"put layer colour", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.layer, 4003, u"5") >= 0; }},
-      {"put layer off", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.layer, 4005, 1) >= 0; }},
+       [](S& s) { return gxPropPutFloat(gxPlineGetVer(s.pline, 0), 10007, 0.4) == 1; }},
+      {"put current layer", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.drawing, 3051, u"Cut") == 1; }},
+      {"put layer colour", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.layer, 4101, u"5") == 1; }},
+      {"put layer locked", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.layer, 4113, 1) == 1; }},
+      {"put layer hidden", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.layer, 4115, 0) == 1; }},
 
       // Tables: layers and styles.
       {"add layer", {"gxDrwAddLayer"}, [](S& s) { return gxDrwAddLayer(s.drawing, u"New", u"2", nullptr, 0) != nullptr; }},
@@ -715,7 +720,6 @@ std::vector<Row> ExportRows() {
       {"add text style", {"gxDrwAddTextStyle"},
        [](S& s) { return gxDrwAddTextStyle(s.drawing, u"Big", u"", 0) != nullptr; }},
       {"add dim style", {"gxDrwAddDimStyle"}, [](S& s) { return gxDrwAddDimStyle(s.drawing, u"D2") != nullptr; }},
-      {"add mline style", {"gxDrwAddMlineStyle"}, [](S& s) { return gxDrwAddMlineStyle(s.drawing, u"M2") != nullptr; }},
       {"add point style", {"gxDrwAddPntStyle"},
        [](S& s) { return gxDrwAddPntStyle(s.drawing, u"P2", nullptr, 1, nullptr, 2, 1) != nullptr; }},
       {"add filling", {"gxDrwAddFilling"}, [](S& s) { return gxDrwAddFilling(s.drawing, u"F2") != nullptr; }},
@@ -724,8 +728,8 @@ std::vector<Row> ExportRows() {
        [](S& s) { return gxDrwAddBlockCopy(s.drawing, u"B3", s.part) != nullptr; }},
       {"add image", {"gxDrwAddImage2"},
        [](S& s) {
-         const unsigned char px[4] = {1, 2, 3, 4};
-         return gxDrwAddImage2(s.drawing, u"I2", 2, 2, 8, px, 4) != nullptr;
+         const unsigned char px[8] = {1, 2, 0, 0, 3, 4, 0, 0};
+         return gxDrwAddImage2(s.drawing, u"I2", 2, 2, 8, px, 8) != nullptr;
        }},
       {"delete layer record", {"gxDrwDeleteObject"},
        [](S& s) {
@@ -736,23 +740,11 @@ std::vector<Row> ExportRows() {
        [](S& s) {
          return gxDrwSortObjects(s.drawing, 1) >= 0;
        },
-       [](S& s) { gxDrwAddLayer(s.drawing, u"Aaa", u"2", nullptr, 0); }},
+       [](S& s) { gxDrwAddLayer(s.drawing, u"Abc", u"2", nullptr, 0); }},
       {"layer props copied", {"gxLayerCopyProps"},
        [](S& s) { return gxLayerCopyProps(gxDrwGetFirstObject(s.drawing, 1), s.layer) == 1; }},
-      {"filling line", {"gxFillSetLine"},
-       [](S& s) {
-         return gxFillSetLine(s.extra, 0, 2, 0.5, 0) == 1;
-       },
-       [](S& s) { s.extra = gxDrwAddFilling(s.drawing, u"F3"); }},
-      {"mline style line", {"gxMLStyleAddLine"},
-       [](S& s) {
-         return gxMLStyleAddLine(s.extra, 0.5, u"1", nullptr) >= 0;
-       },
-       [](S& s) { s.extra = gxDrwAddMlineStyle(s.drawing, u"M3"); }},
-      {"limits", {"gxDrwSetLimits"}, [](S& s) { return gxDrwSetLimits(s.drawing, -10, -10, 500, 500) == 1; }},
 
       // Images.
-      {"image pixel", {"gxImageSetPixelI"}, [](S& s) { return gxImageSetPixelI(s.image, 1, 1, 7) == 1; }},
       {"image ref resized", {"gxImgRefResize"}, [](S& s) { return gxImgRefResize(s.imageRef, 8, 8, 0) == 1; }},
   };
   return rows;

@@ -1,0 +1,43 @@
+#pragma once
+// One undo step for an export that builds entities out of others (explode, split,
+// copies, replacements): the entities it appends and the ones it erases in their
+// place, recorded once, so that undo gives back exactly the drawing before and redo
+// exactly the drawing after. While it runs, nothing the export does records steps
+// of its own (a polyline built vertex by vertex would otherwise be undone vertex by
+// vertex into another polyline).
+
+#include <optional>
+#include <vector>
+
+#include "engine/database/engine_context.h"
+
+class GxDbBlock;
+class GxDbEntity;
+
+namespace gx {
+
+/// The export may append and erase entities while the step lives, but must not
+/// delete any from the block.
+class MadeEntitiesStep {
+ public:
+  explicit MadeEntitiesStep(GxDbBlock& block);
+  MadeEntitiesStep(const MadeEntitiesStep&) = delete;
+  MadeEntitiesStep& operator=(const MadeEntitiesStep&) = delete;
+  /// Records the step: the entities appended to the block since construction that
+  /// are not erased, and those of `replaced` that are erased now. Nothing when undo
+  /// was not recording, or when nothing was made or erased.
+  void Record(const std::vector<GxDbEntity*>& replaced = {});
+  /// The same with the made entities given (when the export moved them elsewhere
+  /// in the block).
+  void Record(const std::vector<GxDbEntity*>& replaced, const std::vector<GxDbEntity*>& made);
+  /// The entities appended to the block since construction.
+  std::vector<GxDbEntity*> Made() const;
+
+ private:
+  GxDbBlock& block_;
+  GxDbEntity* tail_;
+  bool recording_;
+  std::optional<UndoSuspend> quiet_;
+};
+
+}  // namespace gx
