@@ -259,7 +259,8 @@ bool GxDbPolyline::DeleteVertex(GxVertex* v) {
     else if (v->NextVertex()) currentVertex_ = v->NextVertex();
     else return false;  // the only vertex stays
   }
-  if (GxDrawing* d = Drawing(); d && !building) d->Undo().AddPlineDelete(this, IndexOfVertex(v), v->Point());
+  if (GxDrawing* d = Drawing(); d && !building && d->Undo().CanRecord())
+    d->Undo().AddPlineDelete(this, IndexOfVertex(v), v->Point(), v->Snapshot());
   if (!Vertices().Delete(v)) return false;
   AfterVertexRemoved();
   return true;
