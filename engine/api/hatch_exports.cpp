@@ -2,7 +2,6 @@
 // by family, boundaries built point by point, and the loops and boundary entities
 // read back. Only the block checks and gxHatchBoundEntity's entity check set the
 // error code; the others only refuse.
-#include "engine/api/made_undo.h"
 #include "engine/api/hatch_exports.h"
 
 #include <cstdint>
@@ -40,14 +39,8 @@ BoundaryCursor& Cursor() {
 GXHANDLE AddHatchShape(GXHANDLE blockHandle, double spacing, double angle, int mode) {
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
-  for (GxDbEntity* e : block->Selection().Entities()) {
-    if (e->TypeCode() != gx::kTypeShape) continue;
-    // The new shape and its paths are one step of undo.
-    gx::MadeEntitiesStep step(*block);
-    GxDbEntity* made = block->HatchShape(e, spacing, angle, mode);
-    step.Record();
-    return Handle(made);
-  }
+  for (GxDbEntity* e : block->Selection().Entities())
+    if (e->TypeCode() == gx::kTypeShape) return Handle(block->HatchShape(e, spacing, angle, mode));
   return nullptr;
 }
 

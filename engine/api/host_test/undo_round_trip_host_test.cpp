@@ -213,11 +213,16 @@ bool SameValue(const std::string& a, const std::string& b) {
   }
 }
 
-// The first difference, or empty when the dumps are the same.
+// The first differences (up to four), or empty when the dumps are the same.
 std::string Difference(const std::vector<std::string>& want, const std::vector<std::string>& got) {
   const std::size_t n = std::min(want.size(), got.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (!SameValue(want[i], got[i])) return "wanted \"" + want[i] + "\", got \"" + got[i] + "\"";
+  std::string out;
+  int shown = 0;
+  for (std::size_t i = 0; i < n && shown < 4; ++i) {
+    if (SameValue(want[i], got[i])) continue;
+    out += (shown++ ? "; " : "") + std::string("wanted \"") + want[i] + "\", got \"" + got[i] + "\"";
+  }
+  if (!out.empty()) return out;
   if (want.size() != got.size())
     return "wanted " + std::to_string(want.size()) + " lines, got " + std::to_string(got.size()) + " (first extra: \"" +
            (want.size() > n ? want[n] : got[n]) + "\")";
@@ -766,6 +771,150 @@ const std::vector<LeftOut>& LeftOutExports() {
   return list;
 }
 
+// ---- Commands --------------------------------------------------------------------
+
+// A host window on the row's drawing: model space from (-60, -80) to (560, 320) on
+// its 620 x 400 pixels. Input goes to the view as a user gives it: clicks at
+// drawing points, typed values, keys.
+class CommandHost {
+ public:
+  CommandHost(QWidget& host, GXHANDLE cmdwin, GXHANDLE drawing) : cmdwin(cmdwin) {
+    window = gxCreateWindow(&host, 0);
+    gxWndResize(window, 0, 0, 620, 400);
+    gxWndSetBlock(window, drawing);
+    gxWndZoomRect(window, -60, -80, 560, 320);
+    // Typed values go through the command line under the view.
+    gxWndSetCmdwin(window, cmdwin);
+    view = host.childAt(310, 200);
+    if (view) view->setFocus();
+  }
+  ~CommandHost() { gxDeleteWindow(window); }
+  QPoint At(double x, double y) const {
+    int px = 0, py = 0;
+    gxCoordDrwToWnd(window, x, y, &px, &py);
+    return {px, py};
+  }
+  void Click(double x, double y) const {
+    const QPoint p = At(x, y);
+    QTest::mouseMove(view, p);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+  }
+  void RightClick() const { QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(5, 5)); }
+  void Type(const char* text) const {
+    QTest::keyClicks(view, text);
+    QTest::keyClick(view, Qt::Key_Return);
+  }
+  void Enter() const { QTest::keyClick(view, Qt::Key_Return); }
+  void Escape() const { QTest::keyClick(view, Qt::Key_Escape); }
+
+  GXHANDLE cmdwin;
+  GXHANDLE window = nullptr;
+  QWidget* view = nullptr;
+};
+
+struct CommandRow {
+  const char* name;
+  int id;
+  int argument;
+  std::function<void(Scene&)> select;             // the selection it starts with
+  std::function<void(const CommandHost&)> input;  // what the user gives while it runs
+};
+
+void Sel(Scene& s, std::initializer_list<GXHANDLE Scene::*> es) {
+  gxBlockSelectEnt(s.model, nullptr, 0);
+  for (auto e : es) gxBlockSelectEnt(s.model, s.*e, 1);
+}
+
+std::vector<CommandRow> CommandRows() {
+  using H = const CommandHost&;
+  auto none = [](Scene&) {};
+  return {
+      {"POINT", 201, 0, none, [](H h) { h.Type("5,5"); h.Escape(); }},
+      {"LINE", 202, 0, none, [](H h) { h.Type("5,5"); h.Type("25,40"); h.Escape(); }},
+      {"XLINE", 203, 0, none, [](H h) { h.Type("5,5"); h.Type("25,40"); h.Escape(); }},
+      {"PLINE", 205, 0, none,
+       [](H h) {
+         h.Click(250, 250);
+         h.Click(290, 250);
+         h.Click(270, 280);
+         h.Click(250.3, 250.3);  // on the first vertex: closed
+         h.Escape();
+       }},
+      {"SPLINE", 206, 0, none,
+       [](H h) {
+         h.Click(250, 250);
+         h.Click(290, 250);
+         h.Click(270, 280);
+         h.Click(250.3, 250.3);
+         h.Escape();
+       }},
+      {"RECT", 208, 0, none, [](H h) { h.Type("5,5"); h.Type("25,40"); h.Escape(); }},
+      {"CIRCLE", 209, 0, none, [](H h) { h.Type("30,30"); h.Type("10"); h.Escape(); }},
+      {"ARC", 210, 0, none, [](H h) { h.Type("5,5"); h.Type("15,12"); h.Type("25,5"); h.Escape(); }},
+      {"ELLIPSE", 211, 0, none, [](H h) { h.Type("5,5"); h.Type("45,5"); h.Type("25,15"); h.Escape(); }},
+      {"ARROW", 231, 0, none, [](H h) { h.Type("5,5"); h.Type("25,40"); h.Escape(); }},
+      {"SPIRAL", 232, 0, none, [](H h) { h.Type("30,30"); h.Type("40,30"); h.Escape(); }},
+      {"MOVE", 308, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::ref}); },
+       [](H h) { h.Type("0,0"); h.Type("7,9"); h.Escape(); }},
+      {"COPY", 306, 0, [](Scene& s) { Sel(s, {&Scene::pline}); },
+       [](H h) { h.Type("0,0"); h.Type("7,9"); h.Escape(); }},
+      {"ROTATE", 309, 2, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::arc}); },
+       [](H h) { h.Type("0,0"); h.Type("10,0"); h.Type("0,10"); h.Escape(); }},
+      {"SCALE", 310, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::text}); },
+       [](H h) { h.Type("0,0"); h.Type("2"); h.Escape(); }},
+      {"ERASE", 307, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::circle}); }, [](H h) { h.Escape(); }},
+      {"EXPLODE", 312, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::ref, &Scene::rect}); },
+       [](H h) { h.Escape(); }},
+      {"JOIN", 314, 0,
+       [](Scene& s) {
+         s.extra = gxBlockAddLine(s.model, 50, 0, 50, 10);
+         Sel(s, {&Scene::line, &Scene::extra});
+       },
+       [](H h) { h.Escape(); }},
+      {"OFFSET", 323, 0, [](Scene& s) { Sel(s, {&Scene::square}); },
+       [](H h) { h.Click(95, 10); h.Escape(); }},
+      {"OFFSET open", 323, 0, [](Scene& s) { Sel(s, {&Scene::pline}); },
+       [](H h) { h.Click(10, 30); h.Escape(); }},
+      {"BREAK", 324, 0, none,
+       [](H h) {
+         h.Click(10, 0);
+         h.RightClick();
+         h.Click(12, 0);
+         h.Click(30, 0);
+         h.RightClick();
+       }},
+      {"BREAK circle", 324, 0, none,
+       [](H h) {
+         h.Click(110, 50);
+         h.RightClick();
+         h.Click(100 + 10 * std::cos(0.4), 50 + 10 * std::sin(0.4));
+         h.Click(100, 60);
+         h.RightClick();
+       }},
+      {"FILLET", 326, 0, none, [](H h) { h.Click(5, -20); h.Click(20, -28); h.Escape(); }},
+      {"TRIM", 321, 0, none,
+       [](H h) { h.Click(20, -12); h.RightClick(); h.Click(35, -20); h.RightClick(); }},
+      {"EXTEND", 322, 0, none,
+       [](H h) { h.Click(60, -35); h.RightClick(); h.Click(38, -20); h.RightClick(); }},
+      {"SPLIT", 313, 0, [](Scene& s) { Sel(s, {&Scene::line}); }, [](H h) { h.Type("3"); h.Escape(); }},
+      {"ALIGN", 318, 2, [](Scene& s) { Sel(s, {&Scene::line, &Scene::circle}); },
+       [](H h) { h.Type("300,150"); h.Escape(); }},
+      {"join all", 345, 0, [](Scene& s) { gxBlockAddLine(s.model, 50, 0, 50, 10); }, [](H) {}},
+      {"delete overlaps", 355, 0, [](Scene& s) { gxBlockAddLine(s.model, 10, 0, 30, 0); }, [](H) {}},
+      {"shape from selection", 239, 0, [](Scene& s) { Sel(s, {&Scene::arc, &Scene::circle}); }, [](H) {}},
+      {"hatch shapes with lines", 341, 0, [](Scene& s) { Sel(s, {&Scene::shape}); }, [](H) {}},
+      {"hatch shapes with polylines", 342, 0, [](Scene& s) { Sel(s, {&Scene::shape}); }, [](H) {}},
+  };
+}
+
+QApplication& HostApp() {
+  static int argc = 1;
+  static char name[] = "undo_round_trip_host_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
 // ---- The run ---------------------------------------------------------------------
 
 class UndoRoundTrip : public HostDrawingTest {
@@ -780,17 +929,52 @@ struct Tally {
 
 void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
             const std::function<void(Scene&)>& prepare, const std::filesystem::path& folder, Dumper& dumper,
-            Tally& tally) {
+            Tally& tally, QWidget* host = nullptr, GXHANDLE cmdwin = nullptr, const CommandRow* command = nullptr) {
   Scene s;
   s.folder = folder;
   s.drawing = gxCreateDrawing();
   s.model = gxDrwGetFirstObject(s.drawing, 10);
   Build(s);
+  std::unique_ptr<CommandHost> window;
+  if (host) {
+    window = std::make_unique<CommandHost>(*host, cmdwin, s.drawing);
+    // The window adds the dotted line type it draws with when it first paints; the
+    // drawing is compared from then on.
+    for (int i = 0; i < 100 && !gxDrwGetObjectByName(s.drawing, 2, u"CustomDot"); ++i) {
+      gxWndRedraw(window->window);
+      QApplication::processEvents();
+    }
+  }
   if (prepare) prepare(s);
+  if (command) command->select(s);
   gxDrwUndoRecord(s.drawing, 2);
   const auto before = dumper.Dump(s.drawing);
   gxDrwUndoRecord(s.drawing, 0);
-  const bool done = op(s);
+  bool done = false;
+  if (command) {
+    const CommandRow& c = *command;
+    const CommandHost& w = *window;
+    // The script runs once the command waits for input; a command that is done at
+    // once (a one-shot, a preselection it acts on) ends it unused.
+    QTimer script;
+    script.setSingleShot(true);
+    QObject::connect(&script, &QTimer::timeout, [&] { c.input(w); });
+    script.start(0);
+    // A command still waiting for input when its script is done is ended, so that a
+    // script that misses a prompt fails its row instead of hanging the test.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+      if (GXHANDLE running = gxPropGetHandle(w.window, 358)) gxCmdExit(running);
+      if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Return);
+    });
+    stop.start(200);
+    // A command ended by Escape answers 0 like one refused: what it did shows in
+    // the dump.
+    gxWndExeCommand(w.window, c.id, c.argument);
+    done = true;
+  } else {
+    done = op(s);
+  }
   gxDrwUndoRecord(s.drawing, 1);
   const auto after = dumper.Dump(s.drawing);
   ++tally.operations;
@@ -813,6 +997,7 @@ void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
     ++tally.wrong;
     tally.faults.push_back(name + ": " + fault);
   }
+  window.reset();
   gxDeleteDrawing(s.drawing);
 }
 
@@ -843,6 +1028,21 @@ TEST_F(UndoRoundTrip, EveryExportThatChangesADrawingUndoesAndRedoesExactly) {
     for (const char* e : row.exports) covered.insert(e);
     RunRow(row.name, row.op, row.prepare, folder, dumper, tally);
   }
+
+  // The engine's commands, each started in a window as a host starts one.
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  const auto commands = CommandRows();
+  std::set<int> commandIds;
+  for (const CommandRow& c : commands) {
+    commandIds.insert(c.id);
+    RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
+  }
   for (const std::string& f : tally.faults) ADD_FAILURE() << f;
 
   // Every export of the header is in the table or left out with its reason.
@@ -864,15 +1064,3 @@ TEST_F(UndoRoundTrip, EveryExportThatChangesADrawingUndoesAndRedoesExactly) {
 
 }  // namespace
 
-namespace {
-TEST_F(UndoRoundTrip, DISABLED_PrintDump) {
-  Dumper dumper;
-  Scene s;
-  s.folder = folder;
-  s.drawing = gxCreateDrawing();
-  s.model = gxDrwGetFirstObject(s.drawing, 10);
-  Build(s);
-  for (const auto& l : dumper.Dump(s.drawing)) std::printf("%s\n", l.c_str());
-  gxDeleteDrawing(s.drawing);
-}
-}  // namespace
