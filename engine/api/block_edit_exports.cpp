@@ -289,7 +289,9 @@ GX_API int gxBlockSortEnts(GXHANDLE blockHandle, int byLayers, GXHANDLE parentWi
   if (byLayers) return gxBlockOrderByLayers(blockHandle, parentWindow);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
+  gx::OrderStep step(*block);
   OrderBySortKey(block);
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -311,7 +313,9 @@ GX_API int gxBlockSortEnts2(GXHANDLE blockHandle, const GxSortPair* pairs) try {
     e->sortKey = pairs[first->second].key;
     byId.erase(first);
   }
+  gx::OrderStep step(*block);
   OrderBySortKey(block);
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 

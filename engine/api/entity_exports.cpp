@@ -202,7 +202,9 @@ GX_API int gxEntToTop(GXHANDLE entity) try {
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
+  gx::MoveStep step(*e);
   block->EntToTop(e);
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -211,7 +213,9 @@ GX_API int gxEntToBottom(GXHANDLE entity) try {
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
+  gx::MoveStep step(*e);
   block->EntToBottom(e);
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -220,14 +224,20 @@ GX_API int gxEntToAbove(GXHANDLE entity, GXHANDLE other) try {
   GxDbEntity *e = nullptr, *o = nullptr;
   if (!CheckPair(entity, other, e, o) || !e->Block()) return 0;
   // Both must be items of the same block's list.
-  return e->Block()->Entities().MoveAfter(e, o) ? 1 : 0;
+  gx::MoveStep step(*e);
+  if (!e->Block()->Entities().MoveAfter(e, o)) return 0;
+  step.Record();
+  return 1;
 } GX_EXPORT_CATCH()
 
 GX_API int gxEntToUnder(GXHANDLE entity, GXHANDLE other) try {
   GX_ENTRY_GUARD();
   GxDbEntity *e = nullptr, *o = nullptr;
   if (!CheckPair(entity, other, e, o) || !e->Block()) return 0;
-  return e->Block()->Entities().MoveBefore(e, o) ? 1 : 0;
+  gx::MoveStep step(*e);
+  if (!e->Block()->Entities().MoveBefore(e, o)) return 0;
+  step.Record();
+  return 1;
 } GX_EXPORT_CATCH()
 
 GX_API int gxEntGetGrip(GXHANDLE entity, int index, double* x, double* y) try {

@@ -6,6 +6,7 @@
 // of its own (a polyline built vertex by vertex would otherwise be undone vertex by
 // vertex into another polyline).
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,32 @@ class MadeEntitiesStep {
   GxDbEntity* tail_;
   bool recording_;
   std::optional<UndoSuspend> quiet_;
+};
+
+/// The draw order of the block before an export reorders it; Record keeps the old
+/// and the new order as one step when they differ: undo puts the old order back,
+/// redo the new one.
+class OrderStep {
+ public:
+  explicit OrderStep(GxDbBlock& block);
+  void Record();
+
+ private:
+  GxDbBlock& block_;
+  bool recording_;
+  std::vector<std::int64_t> before_;
+};
+
+/// One entity moved elsewhere in its block's order: the same, by its neighbour.
+class MoveStep {
+ public:
+  explicit MoveStep(GxDbEntity& entity);
+  void Record();
+
+ private:
+  GxDbEntity& entity_;
+  bool recording_;
+  std::int64_t before_ = 0;  // the entity it followed, 0 at the head
 };
 
 }  // namespace gx

@@ -27,6 +27,8 @@ enum UndoKind : std::int16_t {
   kUndoDrwProp = 30,
   // External references let go of their file by a delete (a record of our own).
   kUndoXrefLinks = 31,
+  // The draw order of a block's entities (a record of our own, kept by the interface).
+  kUndoOrder = 32,
 };
 
 /// One change that can be undone and redone. Records name entities by id, so a

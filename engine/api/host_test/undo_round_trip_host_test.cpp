@@ -601,6 +601,15 @@ std::vector<Row> ExportRows() {
       {"copy layer", {"gxBlockCopyLayer"},
        [](S& s) { return gxBlockCopyLayer(s.model, s.layer, gxDrwGetFirstObject(s.drawing, 1)) >= 1; }},
       {"sort", {"gxBlockSortEnts"}, [](S& s) { return gxBlockSortEnts(s.model, 1, nullptr) == 1; }},
+      {"sort by keys", {"gxBlockSortEnts2"},
+       [](S& s) {
+         std::vector<GxSortPair> pairs;
+         unsigned long long key = 1000;
+         for (GXHANDLE e = gxBlockGetFirstEnt(s.model); e; e = gxBlockGetNextEnt(s.model, e))
+           pairs.push_back({gxPropGetInt(e, 5001), key--});
+         pairs.resize(200, GxSortPair{0, 0});
+         return gxBlockSortEnts2(s.model, pairs.data()) == 1;
+       }},
       {"order by layers", {"gxBlockOrderByLayers"}, [](S& s) { return gxBlockOrderByLayers(s.model, nullptr) == 1; }},
       {"delete overlaps", {"gxBlockDelOverLines"},
        [](S& s) {
