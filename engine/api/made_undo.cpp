@@ -41,7 +41,6 @@ void MadeEntitiesStep::Record(const std::vector<GxDbEntity*>& replaced, const st
   }
 }
 
-
 namespace {
 
 std::vector<std::int64_t> OrderOf(const GxDbBlock& block) {
@@ -55,7 +54,7 @@ std::int64_t PrevId(const GxDbEntity& e) {
   return p ? p->Id() : 0;
 }
 
-// Puts the entity right after the one with the id (at the head for 0).
+// Puts the entity right after `after` (at the head for null).
 void PlaceAfter(GxDbBlock& block, GxDbEntity& e, GxDbEntity* after) {
   CQvList& list = block.Entities();
   if (after) {

@@ -1,10 +1,12 @@
 #pragma once
-// One undo step for an export that builds entities out of others (explode, split,
+// Undo steps of the interface's edits that record none of their own, so that undo
+// gives back exactly the drawing before and redo exactly the drawing after.
+//
+// MadeEntitiesStep: an export that builds entities out of others (explode, split,
 // copies, replacements): the entities it appends and the ones it erases in their
-// place, recorded once, so that undo gives back exactly the drawing before and redo
-// exactly the drawing after. While it runs, nothing the export does records steps
-// of its own (a polyline built vertex by vertex would otherwise be undone vertex by
-// vertex into another polyline).
+// place, recorded once. While it runs, nothing the export does records steps of its
+// own (a polyline built vertex by vertex would otherwise be undone vertex by vertex
+// into another polyline). OrderStep and MoveStep: changes of the draw order.
 
 #include <cstdint>
 #include <optional>

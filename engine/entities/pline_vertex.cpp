@@ -1,9 +1,9 @@
-#include <cstring>
 #include "engine/entities/pline_vertex.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "engine/core/object_registry.h"
