@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/api/made_undo.h"
 #include "engine/api/api_state.h"
 #include "engine/api/entity_clone.h"
 #include "engine/api/entry_guard.h"
@@ -302,6 +303,8 @@ GX_API GXHANDLE gxBlockRepEllipse(GXHANDLE blockHandle, GXHANDLE ellipseHandle, 
       static_cast<GxDbEllipse*>(gx::CheckEntity(ellipseHandle, gx::kTypeEllipse, gx::Report::kYes));
   if (!ellipse || !((ellipse->a + ellipse->b) / 1000.0 > std::fabs(ellipse->a - ellipse->b))) return nullptr;
   GxDbEntity* made = nullptr;
+  // The new curve and the erased ellipse are one step of undo.
+  gx::MadeEntitiesStep step(*block);
   if (ellipse->sweep != 0.0) {
     made = BlockAddArc(block, {ellipse->cx, ellipse->cy}, ellipse->a, ellipse->rotation + ellipse->start,
                        ellipse->sweep);
@@ -315,5 +318,6 @@ GX_API GXHANDLE gxBlockRepEllipse(GXHANDLE blockHandle, GXHANDLE ellipseHandle, 
   if (!made) return nullptr;
   TakeOverFrom(*ellipse, *made);
   ellipse->SetErased(true);
+  step.Record({ellipse});
   return Handle(made);
 } GX_EXPORT_CATCH()

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/made_undo.h"
 #include "engine/api/block_cleanup.h"
 #include "engine/api/block_raster.h"
 #include "engine/api/drawing_dialogs.h"
@@ -394,7 +395,9 @@ GX_API int gxBlockOrderByLayers(GXHANDLE blockHandle, GXHANDLE parentWindow) try
   void* parent = nullptr;
   if (ParentWidget(parentWindow, parent))
     progress = gx::DrawingDialogs().OpenProgress(parent, GetLangStr(u"LAYERS_ORDER"));
+  gx::OrderStep step(*block);
   block->SortByLayers(progress.get());
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/api/made_undo.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
@@ -181,7 +182,8 @@ GX_API int gxBlockCopyLayer(GXHANDLE blockHandle, GXHANDLE sourceLayer, GXHANDLE
   for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e))
     if (e->layer == from && !e->IsErased()) sources.push_back(e);
   int copies = 0;
-  UndoSuspend quiet(block->Drawing());
+  // The copies are one step of undo.
+  gx::MadeEntitiesStep step(*block);
   for (GxDbEntity* e : sources) {
     GxDbEntity* copy = e->CopyTo(block);
     if (!copy) continue;
@@ -189,6 +191,7 @@ GX_API int gxBlockCopyLayer(GXHANDLE blockHandle, GXHANDLE sourceLayer, GXHANDLE
     copy->UpdateExtents();
     ++copies;
   }
+  step.Record();
   return copies;
 } GX_EXPORT_CATCH()
 
@@ -286,7 +289,9 @@ GX_API int gxBlockSortEnts(GXHANDLE blockHandle, int byLayers, GXHANDLE parentWi
   if (byLayers) return gxBlockOrderByLayers(blockHandle, parentWindow);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
+  gx::OrderStep step(*block);
   OrderBySortKey(block);
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -308,7 +313,9 @@ GX_API int gxBlockSortEnts2(GXHANDLE blockHandle, const GxSortPair* pairs) try {
     e->sortKey = pairs[first->second].key;
     byId.erase(first);
   }
+  gx::OrderStep step(*block);
   OrderBySortKey(block);
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 

@@ -10,6 +10,7 @@
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
@@ -39,14 +40,6 @@ bool CheckPair(GXHANDLE first, GXHANDLE second, GxDbEntity*& a, GxDbEntity*& b) 
 double Normalized(double angle) {
   angle = std::fmod(angle, ge::k2Pi);
   return angle < 0 ? angle + ge::k2Pi : angle;
-}
-
-// The entities appended to the block after `tail` (all of them when it is null).
-std::vector<GxDbEntity*> AddedAfter(GxDbBlock* block, GxDbEntity* tail) {
-  std::vector<GxDbEntity*> out;
-  for (GxDbEntity* e = tail ? GxDbBlock::NextOf(tail) : block->FirstEntity(); e; e = GxDbBlock::NextOf(e))
-    out.push_back(e);
-  return out;
 }
 
 int SplitByKind(GxDbEntity* e, int parts, GxDbBlock* block) {
@@ -153,15 +146,16 @@ GX_API int gxEntExplode(GXHANDLE entity, int select, int erase) try {
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
-  GxDbEntity* tail = block->LastEntity();
+  gx::MadeEntitiesStep step(*block);
   if (e->Explode(block) <= 0) return 0;
   if (select)
-    for (GxDbEntity* part : AddedAfter(block, tail))
+    for (GxDbEntity* part : step.Made())
       if (!(part->flags & gx::kEntSelected)) block->SelectEntity(part, true);
   if (erase) {
     if (e->flags & gx::kEntSelected) block->SelectEntity(e, false);
     e->SetErased(true);
   }
+  step.Record({e});
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -170,9 +164,9 @@ GX_API GXHANDLE gxEntSplit(GXHANDLE entity, int parts, int /*unused*/, int erase
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return nullptr;
-  GxDbEntity* tail = block->LastEntity();
+  gx::MadeEntitiesStep step(*block);
   if (SplitByKind(e, parts, block) <= 0) return nullptr;
-  const std::vector<GxDbEntity*> pieces = AddedAfter(block, tail);
+  const std::vector<GxDbEntity*> pieces = step.Made();
   // The pieces take the entity's place in the drawing order.
   GxDbEntity* after = e;
   for (GxDbEntity* piece : pieces) {
@@ -180,6 +174,7 @@ GX_API GXHANDLE gxEntSplit(GXHANDLE entity, int parts, int /*unused*/, int erase
     after = piece;
   }
   if (erase) e->SetErased(true);
+  step.Record({e}, pieces);
   if (pieces.size() != static_cast<std::size_t>(parts)) return nullptr;
   return Handle(pieces.front());
 } GX_EXPORT_CATCH()
@@ -207,7 +202,9 @@ GX_API int gxEntToTop(GXHANDLE entity) try {
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
+  gx::MoveStep step(*e);
   block->EntToTop(e);
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -216,7 +213,9 @@ GX_API int gxEntToBottom(GXHANDLE entity) try {
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
+  gx::MoveStep step(*e);
   block->EntToBottom(e);
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -225,14 +224,20 @@ GX_API int gxEntToAbove(GXHANDLE entity, GXHANDLE other) try {
   GxDbEntity *e = nullptr, *o = nullptr;
   if (!CheckPair(entity, other, e, o) || !e->Block()) return 0;
   // Both must be items of the same block's list.
-  return e->Block()->Entities().MoveAfter(e, o) ? 1 : 0;
+  gx::MoveStep step(*e);
+  if (!e->Block()->Entities().MoveAfter(e, o)) return 0;
+  step.Record();
+  return 1;
 } GX_EXPORT_CATCH()
 
 GX_API int gxEntToUnder(GXHANDLE entity, GXHANDLE other) try {
   GX_ENTRY_GUARD();
   GxDbEntity *e = nullptr, *o = nullptr;
   if (!CheckPair(entity, other, e, o) || !e->Block()) return 0;
-  return e->Block()->Entities().MoveBefore(e, o) ? 1 : 0;
+  gx::MoveStep step(*e);
+  if (!e->Block()->Entities().MoveBefore(e, o)) return 0;
+  step.Record();
+  return 1;
 } GX_EXPORT_CATCH()
 
 GX_API int gxEntGetGrip(GXHANDLE entity, int index, double* x, double* y) try {

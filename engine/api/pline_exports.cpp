@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "engine/api/made_undo.h"
 #include "engine/api/api_state.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_failure.h"
@@ -442,6 +443,7 @@ GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase) try {
   GxDbPolyline* p = CheckPline(polyline);
   GxDbBlock* block = p ? p->Block() : nullptr;
   if (!block) return nullptr;
+  gx::MadeEntitiesStep step(*block);
   GxDbPolyline* first = gx::SplitPolylineBySelfIntersections(block, p);
   if (!first) return nullptr;
   if (erase) {
@@ -450,6 +452,7 @@ GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase) try {
   } else if (select) {
     block->UnselectAll();
   }
+  step.Record({p});
   block->UpdateExtents(nullptr);
   if (select)
     for (GxDbEntity* e = first; e; e = GxDbBlock::NextOf(e)) block->SelectEntity(e, true);

@@ -1,5 +1,7 @@
 #include "engine/api/prop_bridge.h"
 
+#include <memory>
+
 #include "engine/api/handle_check.h"
 #include "engine/api/prop_register.h"
 #include "engine/raster/viewport.h"
@@ -7,6 +9,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/entity.h"
 #include "engine/database/prop_value.h"
+#include "engine/database/undo.h"
 #include "engine/database/table_record.h"
 #include "engine/entities/pline_vertex.h"
 
@@ -129,6 +132,11 @@ int FromOtherSlots(const GxPropValue& value, int type) {
   }
 }
 
+bool SamePropValue(const GxPropValue& a, const GxPropValue& b) {
+  return a.type == b.type && a.i == b.i && a.i64 == b.i64 && a.d == b.d && a.b == b.b && a.s == b.s &&
+         a.pt.x == b.pt.x && a.pt.y == b.pt.y;
+}
+
 // Fills the register field asked for from the database's answer.
 int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int type) {
   if (FromPrimarySlot(drawing, value, type)) return 1;
@@ -139,7 +147,19 @@ int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int ty
 
 int PutDrawingProp(GxDrawing* drawing, int id, int type) {
   GxPropValue value;
-  return ToDatabaseValue(type, value) ? drawing->SetProp(id, value) : 0;
+  if (!ToDatabaseValue(type, value)) return 0;
+  // Inside an undo group a put is one undo step, as an entity's is (see
+  // EntityPutStep below), unless the drawing's setter recorded it itself.
+  GxUndoList& undo = drawing->Undo();
+  GxPropValue old;
+  const bool recording = undo.CanRecord() && drawing->GetProp(id, old) != 0;
+  const std::size_t pending = undo.Pending().size();
+  const int result = drawing->SetProp(id, value);
+  GxPropValue now;
+  if (result && recording && undo.Pending().size() == pending && drawing->GetProp(id, now) != 0 &&
+      !SamePropValue(now, old))
+    undo.Add(std::make_unique<CUndoDrwProp>(id, old, now));
+  return result;
 }
 
 int GetDrawingProp(GxDrawing* drawing, int id, int type) {
@@ -168,6 +188,37 @@ int GetRecordProp(GxDbTableRecord* record, int id, int type) {
   return FromDatabaseValue(record->Drawing(), value, type);
 }
 
+namespace {
+
+// A put inside an undo group is one undo step even where the entity's setter makes
+// none of its own: the value the property had, put back by undo, and the value it
+// has now, put again by redo. Puts whose setter records (colours, layers, the
+// properties that report their change) are left as they record.
+class EntityPutStep {
+ public:
+  EntityPutStep(GxDbEntity& entity, int id) : entity_(entity), id_(id) {
+    GxDrawing* d = entity.Drawing();
+    if (!d || !d->Undo().CanRecord() || entity.GetProp(id, old_) == 0) return;
+    drawing_ = d;
+    pending_ = d->Undo().Pending().size();
+  }
+  void Record() const {
+    if (!drawing_ || drawing_->Undo().Pending().size() != pending_) return;
+    GxPropValue now;
+    if (entity_.GetProp(id_, now) == 0 || SamePropValue(now, old_)) return;
+    drawing_->Undo().Add(std::make_unique<CUndoEntPropVar>(entity_.Id(), id_, old_, now, -1));
+  }
+
+ private:
+  GxDbEntity& entity_;
+  int id_;
+  GxDrawing* drawing_ = nullptr;
+  std::size_t pending_ = 0;
+  GxPropValue old_;
+};
+
+}  // namespace
+
 int PutEntityProp(GxDbEntity* entity, int id, int type) {
   GxPropValue value;
   constexpr int kXDataBytes = 5044;
@@ -178,7 +229,11 @@ int PutEntityProp(GxDbEntity* entity, int id, int type) {
     value.object = PropRegister().handleValue;
     return entity->SetProp(id, value);
   }
-  return ToDatabaseValue(type, value) ? entity->SetProp(id, value) : 0;
+  if (!ToDatabaseValue(type, value)) return 0;
+  const EntityPutStep step(*entity, id);
+  const int result = entity->SetProp(id, value);
+  if (result) step.Record();
+  return result;
 }
 
 int GetEntityProp(GxDbEntity* entity, int id, int type) {

@@ -2,6 +2,7 @@
 // selection, members added and walked, and shapes moved by the transform lists the
 // SVG import hands over. Shape creation records no undo step and raises no
 // entity-added event, as hosts that build shapes expect.
+#include "engine/api/made_undo.h"
 #include "engine/api/shape_exports.h"
 
 #include <vector>
@@ -37,6 +38,12 @@ GxDbShape* AppendShape(GxDbBlock* block) {
 void FinishShape(GxDbShape* shape) {
   shape->UpdateExtents();
   shape->ResetBasePoint();
+}
+
+// The shape is recorded as added: undo takes it away, redo brings it back.
+void RecordAdded(GxDbShape* shape) {
+  GxDrawing* d = shape ? shape->Drawing() : nullptr;
+  if (d && d->Undo().CanRecord()) d->Undo().AddEntity(shape);
 }
 
 // The entity leaves the block for good: nothing may keep pointing at it. A hatch
@@ -90,6 +97,7 @@ GX_API GXHANDLE gxBlockAddShape(GXHANDLE blockHandle) try {
   if (mark == gx::ApiState::ShapeMark::kNone) {
     GxDbShape* empty = AppendShape(block);
     if (empty) FinishShape(empty);
+    RecordAdded(empty);
     return gx::Handle(empty);
   }
   std::vector<GxDbEntity*> appended;
@@ -104,6 +112,7 @@ GX_API GXHANDLE gxBlockAddShape(GXHANDLE blockHandle) try {
     if (shape->AddEntity(*e)) RemoveFromBlock(block, e);
   }
   FinishShape(shape);
+  RecordAdded(shape);
   return gx::Handle(shape);
 } GX_EXPORT_CATCH()
 
@@ -112,6 +121,8 @@ GX_API GXHANDLE gxBlockAddShapeSel(GXHANDLE blockHandle, int erase) try {
   GxDbBlock* block = gx::CheckBlock(blockHandle);
   if (!block) return nullptr;
   const std::vector<GxDbEntity*> selected = block->Selection().Entities();
+  // The shape of copies and the erased originals are one step of undo.
+  gx::MadeEntitiesStep step(*block);
   GxDbShape* shape = AppendShape(block);
   if (!shape) return nullptr;
   int taken = 0;
@@ -127,6 +138,7 @@ GX_API GXHANDLE gxBlockAddShapeSel(GXHANDLE blockHandle, int erase) try {
   }
   FinishShape(shape);
   if (erase) block->UnselectAll();
+  step.Record(selected);
   return gx::Handle(shape);
 } GX_EXPORT_CATCH()
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "engine/api/made_undo.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/command_menu.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/undo.h"
 #include "engine/database/entity.h"
 #include "engine/view/message_box.h"
 #include "engine/view/window.h"
@@ -35,8 +37,13 @@ bool CCmd_ORDER::Start(int mode) {
   first_ = nullptr;
   step = 1;
   if ((mode_ == kFront || mode_ == kBack) && block->Selection().count > 0) {
+    GxDrawing* d = block->Drawing();
+    if (d) d->Undo().BeginGroup();
+    gx::OrderStep order(*block);
     if (mode_ == kFront) block->SelToFront();
     else block->SelToBack();
+    order.Record();
+    if (d) d->Undo().EndGroup();
     w->Redraw();
     return false;
   }
@@ -58,6 +65,10 @@ void CCmd_ORDER::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
   if (!block) return;
   GxDbEntity* e = block->GetEntAtPoint(w->PickBox(p), w->PickBoxSize());
   if (!e || e == GxDbBlock::RefusedPick()) return;
+  // Each change of the order is one undo step.
+  GxDrawing* d = block->Drawing();
+  if (d) d->Undo().BeginGroup();
+  gx::OrderStep order(*block);
   switch (step) {
     case 11: block->EntToTop(e); break;
     case 21: block->EntToBottom(e); break;
@@ -66,7 +77,7 @@ void CCmd_ORDER::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
       ++step;
       break;
     case 32: case 42: case 52: {
-      if (e == first_ || !first_) return;
+      if (e == first_ || !first_) break;
       CQvList& list = block->Entities();
       if (step == 32) list.MoveAfter(first_, e);
       else if (step == 42) list.MoveBefore(first_, e);
@@ -75,8 +86,10 @@ void CCmd_ORDER::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
       --step;
       break;
     }
-    default: return;
+    default: break;
   }
+  order.Record();
+  if (d) d->Undo().EndGroup();
   w->Redraw();
 }
 

@@ -5,12 +5,16 @@
 #include "engine/database/drawing.h"
 #include "engine/database/entity.h"
 #include "engine/database/notify.h"
+#include "engine/entities/polyline.h"
 #include "engine/view/window.h"
 
 GxDbEntity* AppendTemporary(GxDbBlock* block, std::unique_ptr<GxDbEntity> entity) {
   if (!block || !entity) return nullptr;
   GxDbEntity* e = block->AppendEntity(std::move(entity));
   if (e) e->flags |= gx::kEntHidden;
+  // A polyline drawn vertex by vertex is under construction until committed: its
+  // vertices are no undo steps of their own, even inside a host's undo group.
+  if (auto* p = dynamic_cast<GxDbPolyline*>(e)) p->building = 1;
   return e;
 }
 
@@ -18,6 +22,7 @@ bool IsTemporary(const GxDbEntity* entity) { return entity && (entity->flags & g
 
 void CommitTemporary(GxWindow& window, GxDbEntity* entity) {
   entity->flags &= ~static_cast<std::uint32_t>(gx::kEntHidden);
+  if (auto* p = dynamic_cast<GxDbPolyline*>(entity)) p->building = 0;
   entity->UpdateExtents();
   GxDbBlock* block = entity->Block();
   if (block) block->UpdateExtents(entity);

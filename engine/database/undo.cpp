@@ -209,8 +209,11 @@ bool GxUndoList::AddSelCopy(std::vector<std::int64_t> ids) { return Add(std::mak
 bool GxUndoList::AddPlineVer(const GxDbEntity* p, int index, const CGePoint& pt) {
   return p && Add(std::make_unique<CUndoPlineVer>(kUndoPlineVer, p->Id(), 1, index, pt, CGePoint{}));
 }
-bool GxUndoList::AddPlineDelete(const GxDbEntity* p, int index, const CGePoint& pt) {
-  return p && Add(std::make_unique<CUndoPlineVer>(kUndoPlineVer, p->Id(), 0, index, pt, CGePoint{}));
+bool GxUndoList::AddPlineDelete(const GxDbEntity* p, int index, const CGePoint& pt, std::vector<std::uint8_t> vertex) {
+  if (!p) return false;
+  auto record = std::make_unique<CUndoPlineVer>(kUndoPlineVer, p->Id(), 0, index, pt, CGePoint{});
+  record->payload = std::move(vertex);
+  return Add(std::move(record));
 }
 bool GxUndoList::AddPlineReverse(const GxDbEntity* p) {
   return p && Add(std::make_unique<CUndoPlineVer>(kUndoPlineVer, p->Id(), 2, 0, CGePoint{}, CGePoint{}));

@@ -27,6 +27,8 @@ enum UndoKind : std::int16_t {
   kUndoDrwProp = 30,
   // External references let go of their file by a delete (a record of our own).
   kUndoXrefLinks = 31,
+  // The draw order of a block's entities (a record of our own, kept by the interface).
+  kUndoOrder = 32,
 };
 
 /// One change that can be undone and redone. Records name entities by id, so a
@@ -130,7 +132,8 @@ class CUndoPlineVer : public CUndoRecord {
   std::vector<std::uint8_t> payload;  // CUndoPlineReduce: the removed vertices
 };
 /// Applies a polyline vertex record to its entity (redo true) or undoes it.
-using GxPlineUndoHandler = void (*)(GxDbEntity* polyline, const CUndoPlineVer& record, bool redo);
+/// The handler may keep in the record's payload what redo needs (a vertex's values).
+using GxPlineUndoHandler = void (*)(GxDbEntity* polyline, CUndoPlineVer& record, bool redo);
 void RegisterPlineUndoHandler(GxPlineUndoHandler handler);
 
 /// The undo list of a drawing: groups of records, a redo position, a group-open
@@ -160,7 +163,8 @@ class GxUndoList {
   bool AddConn(std::vector<std::int64_t> ids);
   bool AddSelCopy(std::vector<std::int64_t> ids);
   bool AddPlineVer(const GxDbEntity* pline, int index, const CGePoint& p);
-  bool AddPlineDelete(const GxDbEntity* pline, int index, const CGePoint& p);
+  /// `vertex`: the deleted vertex's values, which undo puts back (see the handler).
+  bool AddPlineDelete(const GxDbEntity* pline, int index, const CGePoint& p, std::vector<std::uint8_t> vertex = {});
   bool AddPlineReverse(const GxDbEntity* pline);
   bool AddPlineStart(const GxDbEntity* pline, int index, const CGePoint& p, const CGePoint& oldFirst);
   /// Vertex reduction (kind 14): the removed vertices as the polyline encodes them.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/undo.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/paint_buf.h"
 #include "engine/entities/entity_common.h"
@@ -155,10 +157,9 @@ GxDbEntity* PolylinesShape(GxDbBlock* block, const GxDbEntity& source, std::vect
 
 }  // namespace
 
-GxDbEntity* HatchShapeFill(GxDbBlock* block, GxDbEntity* source, double spacing, double angle, int mode) {
-  if (!block || !source || mode < 1 || mode > 3) return nullptr;
-  // A spacing of 0 or less gives no lines at all.
-  if (!(spacing > 0.0)) return nullptr;
+namespace {
+
+GxDbEntity* MakeFillShape(GxDbBlock* block, GxDbEntity* source, double spacing, double angle, int mode) {
   // The parts are made outside the drawing and copied in: no undo, no events.
   UndoSuspend quiet(block->Drawing());
   EventsOff off;
@@ -176,4 +177,17 @@ GxDbEntity* HatchShapeFill(GxDbBlock* block, GxDbEntity* source, double spacing,
   std::vector<PointRun> runs = mode == 2 ? PathRuns(work) : SpanRuns(work);
   work.Free();
   return PolylinesShape(block, *source, std::move(runs), angle);
+}
+
+}  // namespace
+
+GxDbEntity* HatchShapeFill(GxDbBlock* block, GxDbEntity* source, double spacing, double angle, int mode) {
+  if (!block || !source || mode < 1 || mode > 3) return nullptr;
+  // A spacing of 0 or less gives no lines at all.
+  if (!(spacing > 0.0)) return nullptr;
+  GxDbEntity* shape = MakeFillShape(block, source, spacing, angle, mode);
+  // The new shape is one step of undo as a whole, so that undo takes it away.
+  GxDrawing* d = block->Drawing();
+  if (shape && d && d->Undo().CanRecord()) d->Undo().AddEntity(shape);
+  return shape;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "engine/core/object_registry.h"
@@ -247,6 +248,33 @@ void GxVertex::ResetAttributes() {
   z = value = startWidth = endWidth = 0.0;
   flags = 0;
   userValue = 0;
+}
+
+namespace {
+constexpr std::size_t kSnapshotDoubles = 6;
+constexpr std::size_t kSnapshotBytes = kSnapshotDoubles * sizeof(double) + 1;
+}  // namespace
+
+std::vector<std::uint8_t> GxVertex::Snapshot() const {
+  const double fields[kSnapshotDoubles] = {x, y, z, value, startWidth, endWidth};
+  std::vector<std::uint8_t> bytes(kSnapshotBytes);
+  std::memcpy(bytes.data(), fields, sizeof fields);
+  bytes.back() = flags;
+  return bytes;
+}
+
+bool GxVertex::TakeSnapshot(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() != kSnapshotBytes) return false;
+  double fields[kSnapshotDoubles];
+  std::memcpy(fields, bytes.data(), sizeof fields);
+  x = fields[0];
+  y = fields[1];
+  z = fields[2];
+  value = fields[3];
+  startWidth = fields[4];
+  endWidth = fields[5];
+  flags = bytes.back();
+  return true;
 }
 
 // ---- Segment --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/database/prop_value.h"
 #include "shared/geometry/ge_point.h"
@@ -133,6 +134,10 @@ class GxVertex final : public CQvObject {
   void PutY(const GxPropValue& v) { y = v.d; }
   /// Zeroes z, value, flags, widths and user value; the point stays.
   void ResetAttributes();
+  /// Point, z, value, widths and flags as bytes, and back (false for bytes that are
+  /// not such a copy): what undo keeps of a vertex it must make again.
+  std::vector<std::uint8_t> Snapshot() const;
+  bool TakeSnapshot(const std::vector<std::uint8_t>& bytes);
 
   // The small fields share the last eight bytes: a board holds millions of vertices,
   // and every byte of them is fresh memory the open pays for.

@@ -127,6 +127,9 @@ GxVertex* GxDbPolyline::NewVertex(const CGePoint& p, double bulge, double startW
 }
 
 void GxDbPolyline::RecordAdded(const GxVertex* v) {
+  // A polyline still being built is recorded once, as added, when it is finished:
+  // a step per vertex would undo it vertex by vertex into another polyline.
+  if (building) return;
   // Finding the index walks the list, so it is paid only for a step that is kept:
   // building a long contour vertex by vertex must stay linear.
   GxDrawing* d = Drawing();
@@ -256,7 +259,8 @@ bool GxDbPolyline::DeleteVertex(GxVertex* v) {
     else if (v->NextVertex()) currentVertex_ = v->NextVertex();
     else return false;  // the only vertex stays
   }
-  if (GxDrawing* d = Drawing()) d->Undo().AddPlineDelete(this, IndexOfVertex(v), v->Point());
+  if (GxDrawing* d = Drawing(); d && !building && d->Undo().CanRecord())
+    d->Undo().AddPlineDelete(this, IndexOfVertex(v), v->Point(), v->Snapshot());
   if (!Vertices().Delete(v)) return false;
   AfterVertexRemoved();
   return true;

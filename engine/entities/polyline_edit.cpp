@@ -667,13 +667,16 @@ int SplitPolyline(GxDbEntity* e, int parts, GxDbBlock* block) {
 GxDbEntity* MakePlainPolyline(GxDbBlock* block, const CGePoint* pts, int n, bool closed) {
   auto* p = static_cast<GxDbPolyline*>(block->AppendEntity(GxDbPolyline::New(block)));
   if (!p) return nullptr;
+  // Its vertices are part of the new entity, not steps of their own.
+  p->building = 1;
   for (int i = 0; i < n; ++i) p->AddVertex(pts[i]);
   p->SetClosed(closed);
+  p->building = 0;
   p->UpdateExtents();
   return p;
 }
 
-void ApplyVertexUndo(GxDbEntity* e, const CUndoPlineVer& r, bool redo) {
+void ApplyVertexUndo(GxDbEntity* e, CUndoPlineVer& r, bool redo) {
   if (!e || e->TypeCode() != gx::kTypePolyline) return;
   auto* p = static_cast<GxDbPolyline*>(e);
   UndoSuspend quiet(p->Drawing());
@@ -690,8 +693,25 @@ void ApplyVertexUndo(GxDbEntity* e, const CUndoPlineVer& r, bool redo) {
     p->UpdateExtents();
     return;
   }
-  auto insertAt = [&] { p->InsertVertex(p->GetVertexAt(r.index), r.point); };
-  auto deleteAt = [&] { p->DeleteVertex(p->GetVertexAt(r.index)); };
+  // A vertex made again comes back whole (bulge, widths, z, flags): the record
+  // keeps its values from when it went, by a delete or by undoing its add.
+  auto insertAt = [&] {
+    GxVertex* before = p->GetVertexAt(r.index);
+    GxVertex kept;
+    if (!kept.TakeSnapshot(r.payload)) {
+      p->InsertVertex(before, r.point);
+      return;
+    }
+    if (GxVertex* v = p->InsertVertex(before, kept.Point(), kept.value, kept.startWidth, kept.endWidth)) {
+      v->z = kept.z;
+      v->flags = kept.flags;
+    }
+  };
+  auto deleteAt = [&] {
+    GxVertex* v = p->GetVertexAt(r.index);
+    if (v && r.operation == 1) r.payload = v->Snapshot();
+    p->DeleteVertex(v);
+  };
   switch (r.operation) {
     case 1:
       redo ? insertAt() : deleteAt();

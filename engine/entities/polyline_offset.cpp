@@ -35,12 +35,15 @@ struct OffsetPiece {
 };
 
 // The offset polyline takes the source's flag word, fit type, constant width and
-// common properties.
+// common properties. It is made as a polyline under construction, so that its
+// vertices and their clean-up make no undo steps: undo knows it only as added
+// (FinishOffset).
 GxDbPolyline* NewOffsetPolyline(const GxDbPolyline& source, int fitType) {
   GxDbBlock* block = source.Block();
   if (!block) return nullptr;
   auto* p = static_cast<GxDbPolyline*>(block->AppendEntity(GxDbPolyline::New(block)));
   if (!p) return nullptr;
+  p->building = 1;
   CopyDerivedProps(source, *p);
   p->fitType = fitType;
   p->plineFlags = source.plineFlags & ~GxDbPolyline::kPlClosed;
@@ -50,6 +53,11 @@ GxDbPolyline* NewOffsetPolyline(const GxDbPolyline& source, int fitType) {
   p->constantRadius = source.constantRadius;
   p->SetClosed(source.IsClosed());
   return p;
+}
+
+void FinishOffset(GxDbPolyline& p) {
+  p.building = 0;
+  AnnounceMade(p);
 }
 
 CGePoint OnCircleToward(const CGeCircle& c, const CGePoint& through) {
@@ -157,7 +165,7 @@ bool GxDbPolyline::OffsetPolyline(double d, int* created, GxDbPolyline** made) {
       copy->SetPoint(moved);
       copy->value = fitType == kFitRound ? radii[i] : v->value;
     }
-    AnnounceMade(*result);
+    FinishOffset(*result);
     if (created) *created = 1;
     if (made) *made = result;
     return true;
@@ -293,7 +301,7 @@ bool GxDbPolyline::OffsetPolyline(double d, int* created, GxDbPolyline** made) {
       }
     }
   }
-  AnnounceMade(*result);
+  FinishOffset(*result);
   if (created) *created = 1;
   if (made) *made = result;
   return true;

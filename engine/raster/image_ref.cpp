@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
@@ -10,6 +11,7 @@
 #include "engine/database/image_filling.h"
 #include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
+#include "engine/database/undo.h"
 #include "engine/entities/entity_common.h"
 #include "engine/raster/dib.h"
 #include "shared/geometry/ge_constants.h"
@@ -332,8 +334,45 @@ bool GxDbImageRef::SetUnscaledAlign(std::int32_t align) {
   return true;
 }
 
+namespace {
+
+// What a resize changes of a reference: undo puts the old values back, redo the new.
+struct ImageRefSize {
+  std::uint32_t targetWidth = 0, targetHeight = 0;
+  std::int32_t filter = 3;
+  double width = 1.0, height = 1.0;
+};
+
+class CUndoResizeImage final : public CUndoRecord {
+ public:
+  CUndoResizeImage(std::int64_t id, const ImageRefSize& before, const ImageRefSize& after)
+      : CUndoRecord(kUndoResizeImage), id_(id), before_(before), after_(after) {}
+  void Undo(GxDrawing& d) override { Apply(d, before_); }
+  void Redo(GxDrawing& d) override { Apply(d, after_); }
+
+ private:
+  void Apply(GxDrawing& d, const ImageRefSize& size) const {
+    auto* r = dynamic_cast<GxDbImageRef*>(d.FindEntity(id_));
+    if (r) r->SetSize(size.targetWidth, size.targetHeight, size.filter, size.width, size.height);
+  }
+  std::int64_t id_;
+  ImageRefSize before_, after_;
+};
+
+}  // namespace
+
+void GxDbImageRef::SetSize(std::uint32_t pw, std::uint32_t ph, std::int32_t f, double w, double h) {
+  targetWidth = pw;
+  targetHeight = ph;
+  filter = f;
+  width = w;
+  height = h;
+  Stale();
+}
+
 bool GxDbImageRef::Resize(std::int32_t pw, std::int32_t ph, std::int32_t f, double w, double h) {
   if (f < 0 || f > 5) return false;
+  const ImageRefSize before{targetWidth, targetHeight, filter, width, height};
   if (pw < 5 || ph < 5) {
     targetWidth = targetHeight = 0;
     filter = 3;
@@ -347,7 +386,12 @@ bool GxDbImageRef::Resize(std::int32_t pw, std::int32_t ph, std::int32_t f, doub
     height = h;
   }
   Stale();
-  if (GxDrawing* d = Drawing()) d->SetModified(true);
+  if (GxDrawing* d = Drawing()) {
+    d->SetModified(true);
+    if (d->Undo().CanRecord())
+      d->Undo().Add(std::make_unique<CUndoResizeImage>(
+          Id(), before, ImageRefSize{targetWidth, targetHeight, filter, width, height}));
+  }
   return true;
 }
 

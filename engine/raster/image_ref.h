@@ -89,6 +89,8 @@ class GxDbImageRef : public GxDbEntity, public GxRasterSource {
   /// (below 5 either way: back to the record's pixels); width and height above 0
   /// also set the placed size. False for a filter above 5.
   bool Resize(std::int32_t pixelWidth, std::int32_t pixelHeight, std::int32_t filter, double width, double height);
+  /// Puts the stored resample size, filter and placed size back as they were (undo).
+  void SetSize(std::uint32_t pixelWidth, std::uint32_t pixelHeight, std::int32_t filter, double width, double height);
   /// The display picture's pixel (column, storage row): its world position and
   /// colour (or grey level with the grey query); false outside or for an unknown
   /// depth, which clears the last-pixel fields.

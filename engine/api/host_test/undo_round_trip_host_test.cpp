@@ -1,0 +1,1337 @@
+// Every change a host makes to a drawing through vextral64.h, and every engine
+// command that edits it, made inside an undo group: undo gives back exactly the
+// drawing before, redo exactly the drawing after, and a second undo and redo the
+// same. The drawing is compared as a host sees it, through the exported getters:
+// every table record, every block with its entities in order, every property an
+// entity answers, every vertex, hatch loop, shape member and attribute.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_drawing_fixture.h"
+#include "vextral64.h"
+
+namespace {
+
+std::string Narrow(const char16_t* s) {
+  std::string out;
+  for (; s && *s; ++s) out.push_back(*s < 128 ? static_cast<char>(*s) : '?');
+  return out;
+}
+
+// ---- The dump ---------------------------------------------------------------------
+
+// Entity properties that say nothing about the drawing: the selection (undo
+// does not promise to give it back), the drawing's address.
+const std::set<int> kVolatileEntityProps = {5025, 5033};
+
+// How an id is read: as text, number, integer or flag.
+enum class Kind { kText, kFloat, kInt, kBool };
+struct Prop {
+  int id;
+  Kind kind;
+};
+using PropSet = std::vector<Prop>;
+
+class Dumper {
+ public:
+  std::vector<std::string> Dump(GXHANDLE drawing) {
+    lines_.clear();
+    Props("drawing", drawing, Scanned(drawingIds_, {drawing}, 3001, 3299));
+    std::vector<GXHANDLE> all;
+    for (int kind : {10, 11})
+      for (GXHANDLE b = gxDrwGetFirstObject(drawing, kind); b; b = gxDrwGetNextObject(drawing, b))
+        for (GXHANDLE e = gxBlockGetFirstEnt(b); e; e = gxBlockGetNextEnt(b, e)) all.push_back(e);
+    ScanTypes(all);
+    for (int kind : {1, 2, 3, 4, 5, 6, 8, 9, 11, 10}) {
+      std::vector<GXHANDLE> records;
+      for (GXHANDLE r = gxDrwGetFirstObject(drawing, kind); r; r = gxDrwGetNextObject(drawing, r)) records.push_back(r);
+      const PropSet& ids = Scanned(tableIds_[kind], records, 4000, 4999);
+      for (std::size_t n = 0; n < records.size(); ++n) {
+        const std::string where = "table " + std::to_string(kind) + "#" + std::to_string(n);
+        Props(where, records[n], ids);
+        if (kind == 10 || kind == 11) Block(where, records[n]);
+      }
+    }
+    return lines_;
+  }
+
+ private:
+  void Block(const std::string& where, GXHANDLE block) {
+    std::vector<GXHANDLE> entities;
+    for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) entities.push_back(e);
+    ScanTypes(entities);
+    for (std::size_t i = 0; i < entities.size(); ++i) Entity(where + " ent" + std::to_string(i), entities[i]);
+  }
+
+  // Entities of a type not seen before tell which ids their type answers.
+  void ScanTypes(const std::vector<GXHANDLE>& entities) {
+    std::map<int, std::vector<GXHANDLE>> fresh;
+    for (GXHANDLE e : entities) {
+      const int type = gxPropGetInt(e, 5030);
+      if (!entityIds_.count(type)) fresh[type].push_back(e);
+    }
+    for (auto& [type, es] : fresh) Scanned(entityIds_[type], es, 5001, 9999, &kVolatileEntityProps);
+  }
+
+  void Entity(const std::string& where, GXHANDLE e) {
+    const int type = gxPropGetInt(e, 5030);
+    const std::string at = where + " t" + std::to_string(type);
+    if (!entityIds_.count(type)) ScanTypes({e});
+    Props(at, e, entityIds_[type]);
+    Vertices(at + " v", e, gxPlineGetFirstVer, gxPlineGetNextVer, vertexIds_, 10001, 10040);
+    Vertices(at + " mv", e, gxMlineGetFirstVer, gxMlineGetNextVer, mlineVertexIds_, 10001, 10040);
+    Vertices(at + " rv", e, gxRPlanGetFirstVer, gxRPlanGetNextVer, rplanVertexIds_, 10041, 10070);
+    for (int loop = 0, point = 0; int size = gxHatchGetLoopSize(e, loop); ++loop) {
+      lines_.push_back(at + " loop" + std::to_string(loop) + " size=" + std::to_string(size));
+      for (int k = 0; k < size; ++k, ++point) {
+        double x = 0, y = 0;
+        gxHatchGetPoint(e, point, &x, &y);
+        lines_.push_back(at + " loop" + std::to_string(loop) + " p=" + Num(x) + "," + Num(y));
+      }
+    }
+    // The grips and the outline the entity exports: its geometry, whatever its kind.
+    for (int g = 0; g < 64; ++g) {
+      double x = 0, y = 0;
+      if (!gxEntGetGrip(e, g, &x, &y)) break;
+      lines_.push_back(at + " grip" + std::to_string(g) + "=" + Num(x) + "," + Num(y));
+    }
+    const int outlines = gxExpEntity(e, 1);
+    lines_.push_back(at + " outlines=" + std::to_string(outlines));
+    for (int o = 0; o < outlines; ++o) {
+      const int n = gxExpGetPline(0);
+      lines_.push_back(at + " outline" + std::to_string(o) + " size=" + std::to_string(n));
+      for (int k = 0; k < n && k < 400; ++k) {
+        double x = 0, y = 0;
+        gxExpGetVertex(&x, &y);
+        lines_.push_back(at + " outline" + std::to_string(o) + " p=" + Num(x) + "," + Num(y));
+      }
+    }
+    std::vector<GXHANDLE> members;
+    for (GXHANDLE x = gxShapeGetFirstEnt(e); x; x = gxShapeGetNextEnt(e, x)) members.push_back(x);
+    for (GXHANDLE x = gxBlkRefGetFirstAtt(e); x; x = gxBlkRefGetNextAtt(e, x)) members.push_back(x);
+    ScanTypes(members);
+    for (std::size_t m = 0; m < members.size(); ++m) Entity(at + " member" + std::to_string(m), members[m]);
+  }
+
+  void Vertices(const std::string& where, GXHANDLE e, GXHANDLE (*first)(GXHANDLE), GXHANDLE (*next)(GXHANDLE, GXHANDLE),
+                PropSet& ids, int from, int to) {
+    std::vector<GXHANDLE> vs;
+    for (GXHANDLE x = first(e); x; x = next(e, x)) vs.push_back(x);
+    if (vs.empty()) return;
+    Scanned(ids, vs, from, to);
+    for (std::size_t v = 0; v < vs.size(); ++v) Props(where + std::to_string(v), vs[v], ids);
+  }
+
+  // The ids of the range any of the objects answers with a text or a value other
+  // than 0, found once per kind of object (a get that fails answers 0 or "").
+  static const PropSet& Scanned(PropSet& ids, const std::vector<GXHANDLE>& objects, int from, int to,
+                                const std::set<int>* skip = nullptr) {
+    if (!ids.empty() || objects.empty()) return ids;
+    ids.push_back({0, Kind::kText});  // marks the scan done
+    for (int id = from; id <= to; ++id) {
+      if (skip && skip->count(id)) continue;
+      for (GXHANDLE h : objects) {
+        if (gxPropGetStr2(h, id) > 0) {
+          ids.push_back({id, Kind::kText});
+        } else if (gxPropGetFloat(h, id) != 0.0) {
+          ids.push_back({id, Kind::kFloat});
+        } else if (gxPropGetInt(h, id) != 0) {
+          ids.push_back({id, Kind::kInt});
+        } else if (gxPropGetBool(h, id) != 0) {
+          ids.push_back({id, Kind::kBool});
+        } else {
+          continue;
+        }
+        break;
+      }
+    }
+    return ids;
+  }
+
+  void Props(const std::string& where, GXHANDLE h, const PropSet& ids) {
+    for (std::size_t k = 1; k < ids.size(); ++k) {
+      const Prop& p = ids[k];
+      std::string value;
+      switch (p.kind) {
+        case Kind::kText: value = Narrow(gxPropGetStr(h, p.id)); break;
+        case Kind::kFloat: value = Num(gxPropGetFloat(h, p.id)); break;
+        case Kind::kInt: value = std::to_string(gxPropGetInt(h, p.id)); break;
+        case Kind::kBool: value = std::to_string(gxPropGetBool(h, p.id)); break;
+      }
+      lines_.push_back(where + " " + std::to_string(p.id) + "=" + value);
+    }
+  }
+
+  static std::string Num(double x) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.12g", std::fabs(x) < 1e-9 ? 0.0 : x);
+    return b;
+  }
+
+  std::vector<std::string> lines_;
+  PropSet drawingIds_, vertexIds_, mlineVertexIds_, rplanVertexIds_;
+  std::map<int, PropSet> tableIds_, entityIds_;
+};
+
+// Two texts are the same value when they are equal or both numbers equal to the
+// ninth digit (an entity moved back by the inverse move may differ in the last bit).
+bool SameValue(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const auto cut = [](const std::string& s) { return s.find('='); };
+  if (cut(a) != cut(b) || a.compare(0, cut(a), b, 0, cut(b)) != 0) return false;
+  const std::string va = a.substr(cut(a) + 1), vb = b.substr(cut(b) + 1);
+  const char* pa = va.c_str();
+  const char* pb = vb.c_str();
+  while (true) {
+    char* ea = nullptr;
+    char* eb = nullptr;
+    const double x = std::strtod(pa, &ea), y = std::strtod(pb, &eb);
+    if (ea == pa || eb == pb) return false;
+    // Angles wrap: a direction turned back to 0 may read 2 pi.
+    const double gap = std::fabs(x - y);
+    if (gap > 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)}) && std::fabs(gap - 2 * M_PI) > 1e-9) return false;
+    if (*ea != *eb) return false;
+    if (*ea == 0) return true;
+    pa = ea + 1;
+    pb = eb + 1;
+  }
+}
+
+// The first differences (up to four), or empty when the dumps are the same.
+std::string Difference(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+  const std::size_t n = std::min(want.size(), got.size());
+  std::string out;
+  int shown = 0;
+  for (std::size_t i = 0; i < n && shown < 4; ++i) {
+    if (SameValue(want[i], got[i])) continue;
+    out += (shown++ ? "; " : "") + std::string("wanted \"") + want[i] + "\", got \"" + got[i] + "\"";
+  }
+  if (!out.empty()) return out;
+  if (want.size() != got.size())
+    return "wanted " + std::to_string(want.size()) + " lines, got " + std::to_string(got.size()) + " (first extra: \"" +
+           (want.size() > n ? want[n] : got[n]) + "\")";
+  return {};
+}
+
+// ---- The drawing each row starts from --------------------------------------------
+
+struct Scene {
+  GXHANDLE drawing = nullptr, model = nullptr;
+  GXHANDLE line = nullptr, pline = nullptr, square = nullptr, circle = nullptr, arc = nullptr;
+  GXHANDLE text = nullptr, part = nullptr, ref = nullptr, ellipse = nullptr, rect = nullptr;
+  GXHANDLE layer = nullptr, cross1 = nullptr, cross2 = nullptr, roundEllipse = nullptr, mline = nullptr;
+  GXHANDLE rplan = nullptr, bezier = nullptr, hatch = nullptr, shape = nullptr, xline = nullptr, image = nullptr;
+  GXHANDLE imageRef = nullptr, figure8 = nullptr, dim = nullptr, mtext = nullptr, cross2b = nullptr, extra = nullptr;
+  std::filesystem::path folder;
+};
+
+GXHANDLE Pline(GXHANDLE block, std::initializer_list<std::array<double, 3>> vertices, bool closed) {
+  GXHANDLE p = gxBlockAddPolyline(block, 0, closed ? 1 : 0, 0);
+  for (const auto& v : vertices) gxPlineAddVer2(p, nullptr, v[0], v[1], v[2], 0, 0);
+  gxPlineEnd(p);
+  return p;
+}
+
+void Build(Scene& s) {
+  GXHANDLE d = s.drawing, m = s.model;
+  s.layer = gxDrwAddLayer(d, u"Cut", u"1", nullptr, 0);
+  s.line = gxBlockAddLine(m, 0, 0, 50, 0);
+  s.pline = gxBlockAddPolyline(m, 0, 0, 0);
+  gxPlineAddVer2(s.pline, nullptr, 0, 10, 0, 0.5, 1);
+  gxPlineAddVer2(s.pline, nullptr, 20, 10, 0.5, 1, 1);
+  gxPlineAddVer2(s.pline, nullptr, 40, 30, 0, 0, 0);
+  gxPlineEnd(s.pline);
+  s.square = Pline(m, {{{60, 0, 0}}, {{80, 0, 0}}, {{80, 20, 0}}, {{60, 20, 0}}}, true);
+  gxPropPutHandle(s.square, 5020, s.layer);
+  s.circle = gxBlockAddCircle(m, 100, 50, 10, 0);
+  s.arc = gxBlockAddArc(m, 100, 0, 10, 0, M_PI / 2);
+  s.text = gxBlockAddText(m, u"Hi", 0, 60);
+  s.part = gxDrwAddBlock(d, u"Part", 0, 0);
+  gxBlockAddLine(s.part, 0, 0, 5, 5);
+  gxBlockAddCircle(s.part, 2, 2, 1, 1);
+  gxBlockAddAttDef(s.part, 0, u"TAG", u"Tag", u"v0", 0, -2, 0, 1, 1, 0, 0);
+  s.ref = gxBlockAddBlockRef(m, s.part, 150, 0, 1, 0);
+  s.ellipse = gxBlockAddEllipse(m, 150, 50, 10, 5, 0, 0, 0);
+  s.rect = gxBlockAddRect2(m, 200, 0, 20, 10, 2, 0);
+  s.cross1 = gxBlockAddLine(m, 0, -20, 40, -20);
+  s.cross2 = gxBlockAddLine(m, 20, -30, 20, -10);
+  s.cross2b = gxBlockAddLine(m, 60, -40, 60, 0);
+  // Values other than 0 that show the getters which ids these kinds answer.
+  gxEntXData(s.cross2b, 1000, 1, 8);
+  gxPropPutInt(s.cross2b, 5002, 9);
+  gxPropPutFloat(s.cross2b, 5051, 1.5);
+  gxPropPutBool(gxDrwAddLayer(d, u"Held", u"3", nullptr, 0), 4113, 1);
+  s.roundEllipse = gxBlockAddEllipse(m, 250, 50, 5, 5, 0, 0, 0);
+  s.figure8 = Pline(m, {{{300, 0, 0}}, {{320, 20, 0}}, {{320, 0, 0}}, {{300, 20, 0}}}, false);
+  s.xline = gxBlockAddXline(m, 0, 100, 0.3, 1);
+  s.mline = gxBlockAddMline(m, 0, 0);
+  gxMlineAddVer(s.mline, nullptr, 0, 120);
+  gxMlineAddVer(s.mline, nullptr, 20, 120);
+  gxMlineAddVer(s.mline, nullptr, 20, 140);
+  s.rplan = gxBlockAddRPlan(m);
+  gxRPlanAddVer(s.rplan, 0, 200);
+  gxRPlanAddVer(s.rplan, 50, 200);
+  gxRPlanAddVer(s.rplan, 50, 250);
+  s.bezier = gxBlockAddBezier(m);
+  gxBezierAddVer(s.bezier, nullptr, 100, 200);
+  gxBezierAddVer(s.bezier, nullptr, 120, 220);
+  gxBezierAddVer(s.bezier, nullptr, 140, 200);
+  gxBezierEnd(s.bezier);
+  gxBlockSelectEnt(m, nullptr, 0);
+  gxBlockSelectEnt(m, s.square, 1);
+  s.hatch = gxBlockAddHatch(m, u"", u"S", 1, 0);
+  gxBlockSelectEnt(m, nullptr, 0);
+  gxBlockBeginShape(m);
+  Pline(m, {{{400, 0, 0}}, {{420, 0, 0}}, {{420, 20, 0}}, {{400, 20, 0}}}, true);
+  s.shape = gxBlockAddShape(m);
+  gxShapeEnd(s.shape);
+  const unsigned char pixels[4 * 4] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  s.image = gxDrwAddImage2(d, u"Pic", 4, 4, 8, pixels, sizeof pixels);
+  s.imageRef = s.image ? gxBlockAddImageRef(m, s.image, 500, 0, 40, 40, 0) : nullptr;
+  s.dim = gxBlockAddDimHor(m, 0, -50, 30, -50, -60, u"");
+  s.mtext = gxBlockAddMText(m, u"two\\Plines", 0, 300, 50, 1, 0, 2, 1);
+  gxBlockSelectEnt(m, nullptr, 0);
+}
+
+// ---- The table -------------------------------------------------------------------
+
+struct Row {
+  const char* name;
+  std::vector<const char*> exports;  // the exports the row drives
+  std::function<bool(Scene&)> op;    // false: the operation itself failed
+  std::function<void(Scene&)> prepare = {};  // more of the drawing, before the dump
+};
+
+void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
+  gxBlockSelectEnt(s.model, nullptr, 0);
+  for (GXHANDLE e : es) gxBlockSelectEnt(s.model, e, 1);
+}
+
+std::vector<Row> ExportRows() {
+  using S = Scene;
+  std::vector<Row> rows = {
+      // Creating entities.
+      {"point", {"gxBlockAddPoint"}, [](S& s) { return gxBlockAddPoint(s.model, 1, 2) != nullptr; }},
+      {"point with mode", {"gxBlockAddPoint2"}, [](S& s) { return gxBlockAddPoint2(s.model, 1, 2, 3, 2) != nullptr; }},
+      {"3d point", {"gxBlockAddPoint3d"}, [](S& s) { return gxBlockAddPoint3d(s.model, 1, 2, 3) != nullptr; }},
+      {"xline", {"gxBlockAddXline"}, [](S& s) { return gxBlockAddXline(s.model, 1, 2, 0.5, 0) != nullptr; }},
+      {"xline 2p", {"gxBlockAddXline2P"}, [](S& s) { return gxBlockAddXline2P(s.model, 1, 2, 5, 6, 1) != nullptr; }},
+      {"line", {"gxBlockAddLine"}, [](S& s) { return gxBlockAddLine(s.model, 1, 2, 5, 6) != nullptr; }},
+      {"line dir", {"gxBlockAddLineDir"}, [](S& s) { return gxBlockAddLineDir(s.model, 1, 2, 0.5, 6) != nullptr; }},
+      {"line tangent", {"gxBlockAddLineTan"},
+       [](S& s) { return gxBlockAddLineTan(s.model, s.circle, s.roundEllipse ? s.arc : s.arc, 0) != nullptr; }},
+      {"polyline built", {"gxBlockAddPolyline", "gxPlineAddVer", "gxPlineEnd"},
+       [](S& s) {
+         GXHANDLE p = gxBlockAddPolyline(s.model, 0, 1, 0);
+         gxPlineAddVer(p, nullptr, 0, 0);
+         gxPlineAddVer(p, nullptr, 5, 0);
+         gxPlineAddVer(p, nullptr, 5, 5);
+         return gxPlineEnd(p) == 1;
+       }},
+      {"polyline from pending", {"gxBlockAddPolyline", "gxPlineAddVers"},
+       [](S& s) {
+         const double v[] = {0, 0, 0, 5, 0, 0.3, 5, 5, 0};
+         gxPlineAddVers(nullptr, 3, v);
+         return gxBlockAddPolyline(s.model, 0, 0, 0) != nullptr;
+       }},
+      {"regular polygon", {"gxBlockAddRPolygon"},
+       [](S& s) { return gxBlockAddRPolygon(s.model, 6, 0, 0, 10, 0, 1, 0) != nullptr; }},
+      {"spline", {"gxBlockAddSpline"},
+       [](S& s) {
+         gxPlineAddVer(nullptr, nullptr, 0, 0);
+         gxPlineAddVer(nullptr, nullptr, 5, 5);
+         gxPlineAddVer(nullptr, nullptr, 10, 0);
+         return gxBlockAddSpline(s.model, 0, 0) != nullptr;
+       }},
+      {"circle", {"gxBlockAddCircle"}, [](S& s) { return gxBlockAddCircle(s.model, 1, 2, 3, 1) != nullptr; }},
+      {"arc", {"gxBlockAddArc"}, [](S& s) { return gxBlockAddArc(s.model, 1, 2, 3, 0, 1) != nullptr; }},
+      {"arc 3p", {"gxBlockAddArc3P"}, [](S& s) { return gxBlockAddArc3P(s.model, 0, 0, 5, 5, 10, 0) != nullptr; }},
+      {"ellipse", {"gxBlockAddEllipse"},
+       [](S& s) { return gxBlockAddEllipse(s.model, 0, 0, 5, 3, 0.2, 0, 1) != nullptr; }},
+      {"clone", {"gxBlockAddClone"}, [](S& s) { return gxBlockAddClone(s.model, s.pline) != nullptr; }},
+      {"ellipse to circle", {"gxBlockRepEllipse"},
+       [](S& s) {
+         int kind = 0;
+         return gxBlockRepEllipse(s.model, s.roundEllipse, &kind) != nullptr;
+       }},
+      {"text", {"gxBlockAddText"}, [](S& s) { return gxBlockAddText(s.model, u"abc", 1, 2) != nullptr; }},
+      {"text 2", {"gxBlockAddText2"},
+       [](S& s) { return gxBlockAddText2(s.model, u"abc", 1, 2, 4, 3, 1, 0.2, 0) != nullptr; }},
+      {"text 3", {"gxBlockAddText3"},
+       [](S& s) { return gxBlockAddText3(s.model, u"abc", 1, 2, 20, 2, 11, 1, 0) != nullptr; }},
+      {"arc text", {"gxBlockAddArcText"},
+       [](S& s) { return gxBlockAddArcText(s.model, u"round", 0, 0, 10, 0, 0, 2, 1, 0) != nullptr; }},
+      {"window text", {"gxBlockAddTextWin"}, [](S& s) { return gxBlockAddTextWin(s.model, u"w", 1, 2) != nullptr; }},
+      {"window text 2", {"gxBlockAddTextWin2"},
+       [](S& s) { return gxBlockAddTextWin2(s.model, u"w", 1, 2, 0, 3, 1, 0) != nullptr; }},
+      {"mtext", {"gxBlockAddMText"},
+       [](S& s) { return gxBlockAddMText(s.model, u"a\\Pb", 1, 2, 30, 1, 0, 2, 1) != nullptr; }},
+      {"dim lin", {"gxBlockAddDimLin"},
+       [](S& s) { return gxBlockAddDimLin(s.model, 0, 0, 10, 0, 5, 5, 0, u"") != nullptr; }},
+      {"dim hor", {"gxBlockAddDimHor"}, [](S& s) { return gxBlockAddDimHor(s.model, 0, 0, 10, 0, 5, u"") != nullptr; }},
+      {"dim ver", {"gxBlockAddDimVer"}, [](S& s) { return gxBlockAddDimVer(s.model, 0, 0, 0, 10, 5, u"") != nullptr; }},
+      {"dim ali", {"gxBlockAddDimAli"},
+       [](S& s) { return gxBlockAddDimAli(s.model, 0, 0, 10, 10, 3, 8, u"") != nullptr; }},
+      {"dim ali 2", {"gxBlockAddDimAli2"},
+       [](S& s) { return gxBlockAddDimAli2(s.model, 0, 0, 10, 10, 3, u"x") != nullptr; }},
+      {"dim ang", {"gxBlockAddDimAng"},
+       [](S& s) { return gxBlockAddDimAng(s.model, 0, 0, 10, 0, 0, 10, 5, 5, 0, u"") != nullptr; }},
+      {"dim ang 2", {"gxBlockAddDimAng2"},
+       [](S& s) { return gxBlockAddDimAng2(s.model, 10, 0, 0, 0, 10, 10, 1, 1, 8, 4, 0, u"") != nullptr; }},
+      {"dim rad", {"gxBlockAddDimRad"},
+       [](S& s) { return gxBlockAddDimRad(s.model, 100, 50, 110, 50, 120, 50, u"") != nullptr; }},
+      {"dim rad 2", {"gxBlockAddDimRad2"},
+       [](S& s) { return gxBlockAddDimRad2(s.model, 100, 50, 10, 1, 15, u"") != nullptr; }},
+      {"dim dia", {"gxBlockAddDimDia"},
+       [](S& s) { return gxBlockAddDimDia(s.model, 100, 50, 110, 50, 120, 50, u"") != nullptr; }},
+      {"dim dia 2", {"gxBlockAddDimDia2"},
+       [](S& s) { return gxBlockAddDimDia2(s.model, 100, 50, 10, 1, -15, u"") != nullptr; }},
+      {"dim ord", {"gxBlockAddDimOrd"},
+       [](S& s) { return gxBlockAddDimOrd(s.model, 10, 10, 20, 30, 1, u"") != nullptr; }},
+      {"leader", {"gxBlockAddLeader"},
+       [](S& s) { return gxBlockAddLeader(s.model, u"note", 20, 20, 2, 0, 0, 0, 0) != nullptr; }},
+      {"rect", {"gxBlockAddRect"}, [](S& s) { return gxBlockAddRect(s.model, 0, 0, 10, 5, 0.3, 0) != nullptr; }},
+      {"rect 2", {"gxBlockAddRect2"}, [](S& s) { return gxBlockAddRect2(s.model, 0, 0, 10, 5, 1, 1) != nullptr; }},
+      {"barcode", {"gxBlockAddBarcode"},
+       [](S& s) { return gxBlockAddBarcode(s.model, 21, 0, 0, 10, 10, u"QR") != nullptr; }},
+      {"spiral", {"gxBlockAddSpiral"}, [](S& s) { return gxBlockAddSpiral(s.model, 0, 0, 10, 3, 0, 1) != nullptr; }},
+      {"bezier", {"gxBlockAddBezier", "gxBezierAddVer", "gxBezierEnd"},
+       [](S& s) {
+         GXHANDLE b = gxBlockAddBezier(s.model);
+         gxBezierAddVer(b, nullptr, 0, 0);
+         gxBezierAddVer(b, nullptr, 10, 10);
+         return gxBezierEnd(b) == 1;
+       }},
+      {"face", {"gxBlockAddFace"}, [](S& s) { return gxBlockAddFace(s.model, 0, 0, 0, 0, 5, 0, 0, 5, 5, 1) != nullptr; }},
+      {"face 4", {"gxBlockAddFace4"},
+       [](S& s) { return gxBlockAddFace4(s.model, 1, 0, 0, 0, 5, 0, 0, 5, 5, 1, 0, 5, 1) != nullptr; }},
+      {"arrow", {"gxBlockAddArrow"}, [](S& s) { return gxBlockAddArrow(s.model, 0, 0, 10, 10) != nullptr; }},
+      {"hatch", {"gxBlockAddHatch"},
+       [](S& s) {
+         Select(s, {s.square});
+         return gxBlockAddHatch(s.model, u"", u"S", 1, 0.5) != nullptr;
+       }},
+      {"hatch shape", {"gxBlockAddHatchShape"},
+       [](S& s) {
+         Select(s, {s.shape});
+         return gxBlockAddHatchShape(s.model, 2, 0.3) != nullptr;
+       }},
+      {"hatch shape 2", {"gxBlockAddHatchShape2"},
+       [](S& s) {
+         Select(s, {s.shape});
+         return gxBlockAddHatchShape2(s.model, 2, 0.3, 3) != nullptr;
+       }},
+      {"shape of added", {"gxBlockBeginShape", "gxBlockAddShape", "gxShapeEnd"},
+       [](S& s) {
+         gxBlockBeginShape(s.model);
+         gxBlockAddLine(s.model, 0, 0, 5, 5);
+         GXHANDLE shape = gxBlockAddShape(s.model);
+         return shape && gxShapeEnd(shape) == 1;
+       }},
+      {"shape of selection", {"gxBlockAddShapeSel"},
+       [](S& s) {
+         Select(s, {s.line, s.circle});
+         return gxBlockAddShapeSel(s.model, 1) != nullptr;
+       }},
+      {"shape add entity", {"gxShapeAddEnt"}, [](S& s) { return gxShapeAddEnt(s.shape, s.circle, 1) == 1; }},
+      {"block ref", {"gxBlockAddBlockRef"},
+       [](S& s) { return gxBlockAddBlockRef(s.model, s.part, 10, 10, 2, 0.5) != nullptr; }},
+      {"fillet entities", {"gxBlockAddFillet"},
+       [](S& s) { return gxBlockAddFillet(s.model, s.cross1, s.cross2, 2) != nullptr; }},
+      {"smooth connection", {"gxEntSmoothConn"},
+       [](S& s) { return gxEntSmoothConn(s.line, s.cross2, 2, 2) != nullptr; }},
+      {"viewport", {"gxBlockAddViewport"},
+       [](S& s) {
+         return gxBlockAddViewport(gxDrwGetFirstObject(s.drawing, 11), 0, 0, 50, 50, 0, 0, 1, 0) != nullptr;
+       }},
+      {"image ref", {"gxBlockAddImageRef"},
+       [](S& s) { return gxBlockAddImageRef(s.model, s.image, 0, 0, 10, 10, 0) != nullptr; }},
+      {"image ref unscaled", {"gxBlockAddImageRefUns"},
+       [](S& s) { return gxBlockAddImageRefUns(s.model, s.image, 0, 0, 1, 0, 0) != nullptr; }},
+      {"road plan from chain", {"gxBlockAddRPlan2"},
+       [](S& s) {
+         gxBlockAddRPlan2(s.model, s.cross1);
+         return true;
+       }},
+      {"erase", {"gxEntErase"}, [](S& s) { return gxEntErase(s.pline, 1) == 1; }},
+      {"move", {"gxEntMove"}, [](S& s) { return gxEntMove(s.pline, 3, 4) == 1; }},
+      {"scale", {"gxEntScale"}, [](S& s) { return gxEntScale(s.pline, 1, 1, 3) == 1; }},
+      {"rotate", {"gxEntRotate"}, [](S& s) { return gxEntRotate(s.pline, 1, 1, 0.7) == 1; }},
+      {"mirror", {"gxEntMirror"}, [](S& s) { return gxEntMirror(s.pline, 0, 0, 1, 3) == 1; }},
+      {"align", {"gxEntAlign"}, [](S& s) { return gxEntAlign(s.circle, 1, 7, 7) == 1; }},
+      {"move text", {"gxEntMove"}, [](S& s) { return gxEntMove(s.text, 3, 4) == 1; }},
+      {"rotate ref", {"gxEntRotate"}, [](S& s) { return gxEntRotate(s.ref, 0, 0, 0.5) == 1; }},
+      {"scale hatch boundary", {"gxEntScale"}, [](S& s) { return gxEntScale(s.square, 60, 0, 2) == 1; }},
+      {"explode polyline", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.pline, 0, 1) >= 1; }},
+      {"explode ref", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.ref, 0, 1) >= 1; }},
+      {"explode rect", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.rect, 1, 1) >= 1; }},
+      {"explode mtext", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.mtext, 0, 1) >= 1; }},
+      {"explode shape", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.shape, 0, 1) >= 1; }},
+      {"explode spline-like bezier", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.bezier, 0, 1) >= 1; }},
+      {"split polyline", {"gxEntSplit"}, [](S& s) { return gxEntSplit(s.pline, 3, 0, 1) != nullptr; }},
+      {"split circle", {"gxEntSplit"}, [](S& s) { return gxEntSplit(s.circle, 4, 0, 1) != nullptr; }},
+      {"offset closed polyline", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.square, 1) >= 1; }},
+      {"offset open polyline", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.pline, -1) >= 1; }},
+      {"offset spline polyline", {"gxEntOffset"},
+       [](S& s) { return gxEntOffset(s.figure8, 1) >= 1; },
+       [](S& s) { gxPropPutInt(s.figure8, 5301, 6); }},
+      {"offset line", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.line, 2) >= 1; }},
+      {"offset circle", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.circle, 2) >= 1; }},
+      {"offset arc", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.arc, 2) >= 1; }},
+      {"offset ellipse", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.ellipse, 1) >= 1; }},
+      {"offset rect", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.rect, 1) >= 1; }},
+      {"reverse", {"gxEntReverse"}, [](S& s) { return gxEntReverse(s.pline) == 1; }},
+      {"reverse arc", {"gxEntReverse"}, [](S& s) { return gxEntReverse(s.arc) == 1; }},
+      {"to top", {"gxEntToTop"}, [](S& s) { return gxEntToTop(s.line) == 1; }},
+      {"to bottom", {"gxEntToBottom"}, [](S& s) { return gxEntToBottom(s.circle) == 1; }},
+      {"to above", {"gxEntToAbove"}, [](S& s) { return gxEntToAbove(s.line, s.circle) == 1; }},
+      {"to under", {"gxEntToUnder"}, [](S& s) { return gxEntToUnder(s.circle, s.line) == 1; }},
+      {"grip", {"gxEntPutGrip"}, [](S& s) { return gxEntPutGrip(s.line, 1, 60, 7) != 0; }},
+      {"grip polyline", {"gxEntPutGrip"}, [](S& s) { return gxEntPutGrip(s.pline, 1, 22, 14) != 0; }},
+      {"copy base", {"gxEntCopyBase"}, [](S& s) { return gxEntCopyBase(s.line, s.square) == 1; }},
+      {"xdata", {"gxEntXData"}, [](S& s) { return gxEntXData(s.line, 1000, 2, 16) == 1; }},
+      {"break line", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.line, 20, 0, 0.1, 0, 0) != nullptr; }},
+      {"break polyline", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.figure8, 320, 10, 0.1, 0, 0) != nullptr; }},
+      {"break arc", {"gxEntBreak"},
+       [](S& s) { return gxEntBreak(s.arc, 100 + 10 * std::cos(0.5), 10 * std::sin(0.5), 0.1, 0, 0) != nullptr; }},
+      {"extend", {"gxEntExtend"}, [](S& s) { return gxEntExtend(s.cross1, s.cross2b, 0) == 1; }},
+      {"split at self intersections", {"gxPlineSplitBySI"},
+       [](S& s) { return gxPlineSplitBySI(s.figure8, 0, 1) != nullptr; }},
+
+      // Selection edits.
+      {"sel erase", {"gxBlockSelErase"},
+       [](S& s) {
+         Select(s, {s.line, s.pline});
+         return gxBlockSelErase(s.model) == 1;
+       }},
+      {"sel move", {"gxBlockSelMove"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.ref});
+         return gxBlockSelMove(s.model, 5, 6, 0, 0) == 1;
+       }},
+      {"sel copy", {"gxBlockSelMove"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.ref});
+         return gxBlockSelMove(s.model, 5, 6, 1, 1) == 1;
+       }},
+      {"sel scale", {"gxBlockSelScale"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.text});
+         return gxBlockSelScale(s.model, 1, 1, 1.5, 0, 0) == 1;
+       }},
+      {"sel scale copy", {"gxBlockSelScale"},
+       [](S& s) {
+         Select(s, {s.line, s.pline});
+         return gxBlockSelScale(s.model, 1, 1, 1.5, 1, 0) == 1;
+       }},
+      {"sel rotate", {"gxBlockSelRotate"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.arc});
+         return gxBlockSelRotate(s.model, 1, 1, 0.4, 0, 0) == 1;
+       }},
+      {"sel mirror", {"gxBlockSelMirror"},
+       [](S& s) {
+         Select(s, {s.line, s.pline, s.arc});
+         return gxBlockSelMirror(s.model, 0, 0, 1, 1, 0, 0) == 1;
+       }},
+      {"sel mirror copy", {"gxBlockSelMirror"},
+       [](S& s) {
+         Select(s, {s.line, s.pline});
+         return gxBlockSelMirror(s.model, 0, 0, 1, 1, 1, 1) == 1;
+       }},
+      {"sel explode", {"gxBlockSelExplode"},
+       [](S& s) {
+         Select(s, {s.pline, s.ref, s.square});
+         return gxBlockSelExplode(s.model) == 1;
+       }},
+      {"sel split", {"gxBlockSelSplit"},
+       [](S& s) {
+         Select(s, {s.pline, s.line, s.arc});
+         return gxBlockSelSplit(s.model, 3) == 1;
+       }},
+      {"sel join", {"gxBlockSelJoin"},
+       [](S& s) {
+         Select(s, {s.line, s.extra});
+         return gxBlockSelJoin(s.model, 0.01) != nullptr;
+       },
+       [](S& s) { s.extra = gxBlockAddLine(s.model, 50, 0, 50, 10); }},
+      {"sel align", {"gxBlockSelAlign"},
+       [](S& s) {
+         Select(s, {s.line, s.circle});
+         return gxBlockSelAlign(s.model, 1, 3, 3) == 1;
+       }},
+      {"sel block reference", {"gxBlockSelBlock"},
+       [](S& s) {
+         Select(s, {s.line, s.circle});
+         return gxBlockSelBlock(s.model, u"Grouped", 0, 0, 1, 0) != nullptr;
+       }},
+      {"sel block erase", {"gxBlockSelBlock"},
+       [](S& s) {
+         Select(s, {s.line, s.circle});
+         return gxBlockSelBlock(s.model, u"Grouped", 0, 0, 2, 0) != nullptr;
+       }},
+      {"copy layer", {"gxBlockCopyLayer"},
+       [](S& s) { return gxBlockCopyLayer(s.model, s.layer, gxDrwGetFirstObject(s.drawing, 1)) >= 1; }},
+      {"sort", {"gxBlockSortEnts"}, [](S& s) { return gxBlockSortEnts(s.model, 1, nullptr) == 1; }},
+      {"sort by keys", {"gxBlockSortEnts2"},
+       [](S& s) {
+         std::vector<GxSortPair> pairs;
+         unsigned long long key = 1000;
+         for (GXHANDLE e = gxBlockGetFirstEnt(s.model); e; e = gxBlockGetNextEnt(s.model, e))
+           pairs.push_back({gxPropGetInt(e, 5001), key--});
+         pairs.resize(200, GxSortPair{0, 0});
+         return gxBlockSortEnts2(s.model, pairs.data()) == 1;
+       }},
+      {"order by layers", {"gxBlockOrderByLayers"}, [](S& s) { return gxBlockOrderByLayers(s.model, nullptr) == 1; }},
+      {"delete overlaps", {"gxBlockDelOverLines"},
+       [](S& s) {
+         return gxBlockDelOverLines(s.model, 0.01) >= 0;
+       },
+       [](S& s) { gxBlockAddLine(s.model, 10, 0, 30, 0); }},
+      {"join all ex", {"gxBlockJoinAllEx"},
+       [](S& s) {
+         return gxBlockJoinAllEx(s.model, 0.01) >= 0;
+       },
+       [](S& s) { gxBlockAddLine(s.model, 50, 0, 50, 10); }},
+      {"join all", {"gxBlockJoinAll"},
+       [](S& s) {
+         return gxBlockJoinAll(s.model, 0.01) != nullptr;
+       },
+       [](S& s) { gxBlockAddLine(s.model, 50, 0, 50, 10); }},
+      {"vertex appended", {"gxPlineAddVer"}, [](S& s) { return gxPlineAddVer(s.pline, nullptr, 50, 50) != nullptr; }},
+      {"vertex inserted", {"gxPlineAddVer2"},
+       [](S& s) { return gxPlineAddVer2(s.pline, gxPlineGetFirstVer(s.pline), 5, 12, 0.2, 1, 0) != nullptr; }},
+      {"vertices appended", {"gxPlineAddVers"},
+       [](S& s) {
+         const double v[] = {50, 50, 0, 60, 40, 0.5};
+         return gxPlineAddVers(s.pline, 2, v) == 2;
+       }},
+      {"vertex by direction", {"gxPlineAddVerDir"},
+       [](S& s) { return gxPlineAddVerDir(s.pline, nullptr, 0.5, 10) != nullptr; }},
+      {"vertex deleted", {"gxPlineDeleteVer"},
+       [](S& s) { return gxPlineDeleteVer(s.pline, gxPlineGetVer(s.pline, 1)) == 1; }},
+      {"start vertex", {"gxPlineSetStartVer"},
+       [](S& s) { return gxPlineSetStartVer(s.square, gxPlineGetVer(s.square, 2)) == 1; }},
+      {"pline reverse", {"gxPlineReverse"}, [](S& s) { return gxPlineReverse(s.pline) == 1; }},
+      {"pline from file", {"gxPlineFromFile"},
+       [](S& s) {
+         const auto file = s.folder / "pline.txt";
+         std::ofstream(file) << "1 2 3\n4 5 6\n7 8 9\n";
+         return gxPlineFromFile(s.pline, file.u16string().c_str()) == 1;
+       }},
+      {"pline arrow", {"gxPlineMakeArrow"},
+       [](S& s) {
+         return gxPlineMakeArrow(s.extra, 1, 3) == 1;
+       },
+       [](S& s) { s.extra = Pline(s.model, {{{0, 0, 0}}, {{5, 0, 0}}, {{20, 0, 0}}}, false); }},
+      {"xline direction", {"gxXlinePutDir"}, [](S& s) { return gxXlinePutDir(s.xline, 1, 1) == 1; }},
+      {"mline vertex appended", {"gxMlineAddVer"},
+       [](S& s) { return gxMlineAddVer(s.mline, nullptr, 40, 140) != nullptr; }},
+      {"mline vertex by direction", {"gxMlineAddVerDir"},
+       [](S& s) { return gxMlineAddVerDir(s.mline, nullptr, 1, 10) != nullptr; }},
+      {"mline vertex deleted", {"gxMlineDeleteVer"},
+       [](S& s) { return gxMlineDeleteVer(s.mline, gxMlineGetVer(s.mline, 1)) == 1; }},
+      {"mline reverse", {"gxMlineReverse"}, [](S& s) { return gxMlineReverse(s.mline) == 1; }},
+      {"rplan vertex appended", {"gxRPlanAddVer"}, [](S& s) { return gxRPlanAddVer(s.rplan, 90, 250) != nullptr; }},
+      {"rplan vertex deleted", {"gxRPlanDeleteVer"},
+       [](S& s) { return gxRPlanDeleteVer(s.rplan, gxRPlanGetVer(s.rplan, 1)) == 1; }},
+      {"rplan vertex moved", {"gxRPlanSetPos"},
+       [](S& s) { return gxRPlanSetPos(gxRPlanGetVer(s.rplan, 1), 55, 195) == 1; }},
+      {"rplan curve", {"gxRPlanSetCurve"},
+       [](S& s) { return gxRPlanSetCurve(gxRPlanGetVer(s.rplan, 1), 10, 2, 2) == 1; }},
+      {"bezier vertex appended", {"gxBezierAddVer"},
+       [](S& s) { return gxBezierAddVer(s.bezier, nullptr, 160, 220) != nullptr; }},
+
+      // Hatches.
+      {"hatch pattern", {"gxHatchSetPattern"},
+       [](S& s) { return gxHatchSetPattern(s.hatch, u"", u"0,0,0,0,2", 1, 0.5) == 1; }},
+      {"hatch pattern lines", {"gxHatchPatStart", "gxHatchPatLine", "gxHatchPatEnd"},
+       [](S& s) {
+         gxHatchPatStart(s.hatch);
+         gxHatchPatLine(s.hatch, 0.5, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+         return gxHatchPatEnd(s.hatch) == 1;
+       }},
+      {"hatch boundary", {"gxHatchBoundStart", "gxHatchBoundPoint", "gxHatchBoundEntity", "gxHatchBoundEndLoop",
+                          "gxHatchBoundEnd"},
+       [](S& s) {
+         gxHatchBoundStart(s.hatch);
+         gxHatchBoundPoint(s.hatch, 0, 0);
+         gxHatchBoundPoint(s.hatch, 10, 0);
+         gxHatchBoundPoint(s.hatch, 10, 10);
+         gxHatchBoundEndLoop(s.hatch);
+         gxHatchBoundEntity(s.hatch, s.circle);
+         gxHatchBoundEndLoop(s.hatch);
+         return gxHatchBoundEnd(s.hatch) == 1;
+       }},
+
+      // References and attributes.
+      {"attribute added", {"gxBlkRefAddAtt"}, [](S& s) { return gxBlkRefAddAtt(s.ref, u"NEW", u"n") != nullptr; }},
+      {"attribute value", {"gxBlkRefPutAttVal"}, [](S& s) { return gxBlkRefPutAttVal(s.ref, u"TAG", u"v1") == 1; }},
+      {"references updated", {"gxDrwUpdateBlkRefs"},
+       [](S& s) {
+         return gxDrwUpdateBlkRefs(s.drawing, s.part) >= 0;
+       },
+       [](S& s) { gxBlockAddLine(s.part, 0, 0, 9, 9); }},
+
+      // Property puts.
+      {"put layer", {"gxPropPutHandle"}, [](S& s) { return gxPropPutHandle(s.line, 5020, s.layer) == 1; }},
+      {"put colour", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.line, 5003, u"3") == 1; }},
+      {"put colour index", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.circle, 5004, 5) == 1; }},
+      {"put filled", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.circle, 5008, 1) == 1; }},
+      {"put hidden", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.circle, 5028, 1) == 1; }},
+      {"put lineweight", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.line, 5023, 30) == 1; }},
+      {"put ltscale", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.line, 5022, 2.5) == 1; }},
+      {"put radius", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.circle, 5204, 4) == 1; }},
+      {"put text value", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.text, 5402, u"changed") == 1; }},
+      {"put polyline closed", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.pline, 5302, 1) == 1; }},
+      {"put polyline fit", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.pline, 5301, 6) == 1; }},
+      {"put polyline width", {"gxPropPutFloat"}, [](S& s) { return gxPropPutFloat(s.square, 5305, 0.5) == 1; }},
+      {"put vertex x", {"gxPropPutFloat"},
+       [](S& s) { return gxPropPutFloat(gxPlineGetVer(s.pline, 1), 10001, 25) == 1; }},
+      {"put vertex bulge", {"gxPropPutFloat"},
+       [](S& s) { return gxPropPutFloat(gxPlineGetVer(s.pline, 0), 10007, 0.4) == 1; }},
+      {"put current layer", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.drawing, 3051, u"Cut") == 1; }},
+      {"put layer colour", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.layer, 4101, u"5") == 1; }},
+      {"put layer locked", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.layer, 4113, 1) == 1; }},
+      {"put layer hidden", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.layer, 4115, 0) == 1; }},
+
+      // Tables: layers and styles.
+      {"add layer", {"gxDrwAddLayer"}, [](S& s) { return gxDrwAddLayer(s.drawing, u"New", u"2", nullptr, 0) != nullptr; }},
+      {"add layer 2", {"gxDrwAddLayer2"}, [](S& s) { return gxDrwAddLayer2(s.drawing, u"New", s.layer) != nullptr; }},
+      {"add linetype", {"gxDrwAddLinetype"},
+       [](S& s) { return gxDrwAddLinetype(s.drawing, u"Dash", u"A,1,-1") != nullptr; }},
+      {"add text style", {"gxDrwAddTextStyle"},
+       [](S& s) { return gxDrwAddTextStyle(s.drawing, u"Big", u"", 0) != nullptr; }},
+      {"add dim style", {"gxDrwAddDimStyle"}, [](S& s) { return gxDrwAddDimStyle(s.drawing, u"D2") != nullptr; }},
+      {"add point style", {"gxDrwAddPntStyle"},
+       [](S& s) { return gxDrwAddPntStyle(s.drawing, u"P2", nullptr, 1, nullptr, 2, 1) != nullptr; }},
+      {"add filling", {"gxDrwAddFilling"}, [](S& s) { return gxDrwAddFilling(s.drawing, u"F2") != nullptr; }},
+      {"add block", {"gxDrwAddBlock"}, [](S& s) { return gxDrwAddBlock(s.drawing, u"B2", 1, 1) != nullptr; }},
+      {"add block copy", {"gxDrwAddBlockCopy"},
+       [](S& s) { return gxDrwAddBlockCopy(s.drawing, u"B3", s.part) != nullptr; }},
+      {"add image", {"gxDrwAddImage2"},
+       [](S& s) {
+         const unsigned char px[8] = {1, 2, 0, 0, 3, 4, 0, 0};
+         return gxDrwAddImage2(s.drawing, u"I2", 2, 2, 8, px, 8) != nullptr;
+       }},
+      {"delete layer record", {"gxDrwDeleteObject"},
+       [](S& s) {
+         return gxDrwDeleteObject(s.drawing, s.extra) == 1;
+       },
+       [](S& s) { s.extra = gxDrwAddLayer(s.drawing, u"Spare", u"2", nullptr, 0); }},
+      {"layer props copied", {"gxLayerCopyProps"},
+       [](S& s) { return gxLayerCopyProps(gxDrwGetFirstObject(s.drawing, 1), s.layer) == 1; }},
+
+      // Images.
+      {"image ref resized", {"gxImgRefResize"}, [](S& s) { return gxImgRefResize(s.imageRef, 8, 8, 0) == 1; }},
+  };
+  return rows;
+}
+
+// ---- What the table leaves out, with the reason -----------------------------------
+
+struct LeftOut {
+  const char* pattern;  // an export name, or a prefix ending in '*'
+  const char* reason;
+};
+
+// Every export of the header that is in no row.
+const std::vector<LeftOut>& LeftOutExports() {
+  static const std::vector<LeftOut> list = {
+      // Undo itself.
+      {"gxDrwUndoRecord", "opens and closes the undo groups the table makes"},
+      {"gxDrwUndo", "undo and redo themselves"},
+      // Reads: they change no drawing.
+      {"gxGet*", "reads or small helpers: no drawing changes"},
+      {"gxLogRead", "reads the engine's log"},
+      {"gxPropGet*", "property reads"},
+      {"gxDrwGet*", "reads of a drawing's records and entities"},
+      {"gxDrwCountObjects", "a count"},
+      {"gxBlockGet*", "reads of a block's entities"},
+      {"gxBlockGetFirstSel", "the selection walk"},
+      {"gxBlockGetNextSel", "the selection walk"},
+      {"gxBlockSelectEnt", "changes the selection only, which undo does not keep"},
+      {"gxBlockUnselect", "changes the selection only"},
+      {"gxBlockCompare*", "compares two blocks' pictures"},
+      {"gxBlockRasterize*", "writes a picture of the block"},
+      {"gxBlockSortTSP", "leaves the block as it is"},
+      {"gxBlockUpdate", "recomputes extents: the drawing's data stay"},
+      {"gxEntUpdate", "recomputes the entity: its data stay"},
+      {"gxEntGet*", "reads of an entity"},
+      {"gxEntCrossEnt", "not provided: always 0"},
+      {"gxEntContainEnt", "not provided: always 0"},
+      {"gxExp*", "the export list of outlines, outside the drawing"},
+      {"gxPlineGet*", "reads of a polyline"},
+      {"gxPlineContainPoint", "a read"},
+      {"gxLineGetPoint", "a read"},
+      {"gxMlineGet*", "reads of a multi-line"},
+      {"gxRPlanGet*", "reads of a road plan"},
+      {"gxRPlanWriteCSV", "writes a file"},
+      {"gxShapeGet*", "reads of a shape's members"},
+      {"gxHatchGet*", "reads of a hatch"},
+      {"gxBlkRefGet*", "reads of a reference's attributes"},
+      {"gxBlockGetBlkRefByTag", "finds references (and selects them)"},
+      {"gxImgRefGetPixel", "a read"},
+      {"gxImageGet*", "reads of an image record"},
+      {"gxFillGetLine", "a read"},
+      {"gxIntersection", "fills the intersection buffer, outside the drawing"},
+      {"gxInterGetPoint", "reads the intersection buffer"},
+      {"gxFilletSetLines", "fillet geometry outside the drawing"},
+      {"gxFillet", "fillet geometry outside the drawing"},
+      {"gxFilletGetPoint", "fillet geometry outside the drawing"},
+      {"gxEdgeSmoothConn*", "connection geometry outside the drawing"},
+      {"gxRectGetPolyline", "a read"},
+      {"gxColor*", "the palette and colour texts: no drawing data"},
+      {"gxXData*", "the XData stream buffer, outside the drawing"},
+      // Not about a drawing's contents.
+      {"gxEvent*", "host event procedures"},
+      {"gxStr*", "the language strings"},
+      {"gxInitialize", "starts the library"},
+      {"gxUninitialize", "ends the library"},
+      {"gxCreateDrawing", "makes a drawing (the table's own set-up)"},
+      {"gxDeleteDrawing", "frees a drawing"},
+      {"gxDrwNew", "replaces the drawing by an empty one: a file operation, not an edit"},
+      {"gxDrwLoad*", "replaces the drawing by a file: not an edit"},
+      {"gxDrwInsert", "merges a file: a file operation, not covered by undo"},
+      {"gxDrwSave*", "writes files"},
+      {"gxDrwCopy", "copies a whole drawing into another: not an edit"},
+      {"gxCRects*", "not provided"},
+      {"gxPlug*", "plug-in options"},
+      {"gxMru_*", "the recent-files list"},
+      {"gxGrid*", "grid transforms and views outside the drawing"},
+      {"gxQuad*", "quadrilateral transforms outside the drawing"},
+      {"gxCreateWindow", "windows"},
+      {"gxDeleteWindow", "windows"},
+      {"gxWnd*", "window and view operations (commands run through gxWndExeCommand are the command rows)"},
+      {"gxCoord*", "window coordinates"},
+      {"gxGbr*", "not provided"},
+      {"gxGrip*", "host grips drawn by the window"},
+      {"gxPrint*", "printing"},
+      {"gxPaint_*", "painting, paint images, point buffers, multipolygons and fonts of the view, outside the drawing"},
+      {"gxProgress*", "the progress box"},
+      {"gxDgGetValue", "a value box"},
+      {"gxHelp", "help"},
+      {"gxCreateStatbar", "the status bar"},
+      {"gxDeleteStatbar", "the status bar"},
+      {"gxStatbar*", "the status bar"},
+      {"gxCreateCmdwin", "the command line window"},
+      {"gxCmdwin*", "the command line window"},
+      {"gxCreateCommand", "host commands"},
+      {"gxCmd*", "the running command"},
+      {"gxCreateProps", "the property window"},
+      {"gxDeleteProps", "the property window"},
+      {"gxProps*", "the property window"},
+      {"gxTIS_*", "the camera library"},
+      {"gxCamera*", "the camera"},
+      {"gxFont*", "the font list"},
+      {"gxTIN_*", "the engine's one TIN surface, which is no part of a drawing's undo"},
+      {"gxXref*", "reloads of external references from their files"},
+      {"gxVportLayerCmd", "viewport layer overrides of the running view"},
+      {"gxVportLayerDlg", "a dialog"},
+      {"gxVportSetView", "a viewport's view; not driven yet"},
+      {"gxDrwUpdateWinFonts", "recomputes texts drawn with window fonts: their data stay"},
+      {"gxDrwPurge", "checks the drawing only"},
+      {"gxDrwDeleteUnused", "not provided: no drawing"},
+      // Changes that are not undoable by their contract.
+      {"gxBlockAddAttDef", "no undo by its contract"},
+      {"gxBlockAddMline", "no undo step by its contract"},
+      {"gxBlockAddRPlan", "no undo by its contract"},
+      {"gxBlockAddCamview", "neither recorded for undo nor announced, by its contract"},
+      {"gxBlockAddPtArray", "no undo by its contract"},
+      {"gxBlockMove", "whole-block transform: no undo by its contract"},
+      {"gxBlockRotate", "whole-block transform: no undo by its contract"},
+      {"gxBlockScale", "whole-block transform: no undo by its contract"},
+      {"gxBlockMirror", "whole-block transform: no undo by its contract"},
+      {"gxBlockPurge", "removes erased entities for good: no undo by its contract"},
+      {"gxBlockClear", "deletes entities for good: no undo by its contract"},
+      {"gxLayerClear", "deletes the layer's entities for good: no undo by its contract"},
+      {"gxDrwExplode", "purges model space's erased entities for good after exploding, by its contract"},
+      // Not driven yet.
+      {"gxDrwAddLinetypeF", "not driven yet: needs a line-type file (the table add is as gxDrwAddLinetype's row)"},
+      {"gxDrwAddImage", "not driven yet: needs a picture file (the table add is as gxDrwAddImage2's row)"},
+      {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
+      {"gxDrwAddImageCam", "not driven yet: needs the camera"},
+      {"gxDrwAddBlockPaper", "not driven yet (a layout record: table records are outside undo, see the open rows)"},
+      {"gxDrwAddBlockFile", "not driven yet: needs a drawing file"},
+      {"gxDrwAddBlockFromFile", "not driven yet: needs a drawing file"},
+      {"gxDrwAddBlockFromDrw", "not driven yet (a block record from another drawing: table records are outside undo)"},
+      {"gxDrwAddMlineStyle", "the multi-line style table gives no records to gxDrwGetFirstObject, so an added style is not seen"},
+      {"gxDrwSortObjects", "not driven yet (orders a table: table records are outside undo)"},
+      {"gxDrwClearXData", "not driven yet"},
+      {"gxMLStyleAddLine", "not driven yet: the style's lines are no property the getters read"},
+      {"gxMLStyleDelLine", "not driven yet: the style's lines are no property the getters read"},
+      {"gxMLStyleSortLines", "not driven yet: the style's lines are no property the getters read"},
+      {"gxFillSetLine", "not driven yet: a filling's lines are no property the getters read"},
+      {"gxDrwSetLimits", "not driven yet: the limits read back as 0 in the scene, so the getters' scan skips them"},
+      {"gxImageSetPalColor", "an image record's pixels and palette are no property the getters read"},
+      {"gxImageSetPixelI", "an image record's pixels are no property the getters read"},
+      {"gxImageSetPixelRGB", "an image record's pixels are no property the getters read"},
+      {"gxImageCopyQuad", "an image record's pixels are no property the getters read"},
+      {"gxImageProc", "an image record's pixels are no property the getters read"},
+      {"gxImageLoadDIB", "an image record's pixels are no property the getters read"},
+      {"gxImageLoad", "an image record's pixels are no property the getters read"},
+      {"gxImageLoadCamera", "needs the camera"},
+      {"gxBlockAddImagePlace", "not driven yet (an add, as gxBlockAddImageRef's row)"},
+      {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
+      {"gxBlockAddBlockRefID", "binds at the next load only"},
+      {"gxBlockAddBlockRefIDH", "binds at the next load only"},
+      {"gxBlockAddXref", "needs a drawing file"},
+      {"gxBlockSetPaperSize", "a layout's paper: not driven yet"},
+      {"gxBlockSetViewRect", "a block's saved view, no entity data"},
+      {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
+      {"gxBlockGetJumpsLen", "a measure"},
+      {"gxEntTransform", "needs the host's transform list (shared/xml), which this host does not build"},
+      {"gxPlineFromPtbuf", "not driven yet (replaces the vertices, as gxPlineFromFile's open row)"},
+      {"gxPlineFromMpgon", "not driven yet (replaces the vertices, as gxPlineFromFile's open row)"},
+      {"gxBezierSetVerPrm", "not driven yet: a Bezier vertex is no handle the polyline getters reach"},
+  };
+  return list;
+}
+
+// Rows whose undo is still wrong: each names what undo gives back and why it is
+// not mended yet. They run, and a row of this list that round-trips fails the
+// test, so that the list is kept true.
+const std::map<std::string, const char*>& OpenFaults() {
+  static const std::map<std::string, const char*> list = {
+      {"shape add entity", "a shape's members are kept by no undo record: undo leaves the added member and the grown extents"},
+      {"road plan from chain", "the user keys it numbers the chain with are kept by no undo record"},
+      {"reverse", "reversing twice is not the polyline before: the unused end widths of an open polyline's last vertex move"},
+      {"pline reverse", "as gxEntReverse: the unused end widths of the last vertex move"},
+      {"copy base", "copies the common properties without an undo record"},
+      {"xdata", "the extended data it gives are kept by no undo record"},
+      {"sel block reference", "the new block record stays after undo: table records are outside undo"},
+      {"sel block erase", "the new block record stays after undo: table records are outside undo"},
+      {"pline from file", "replaces the vertices without an undo record"},
+      {"pline arrow", "reshapes the vertices without an undo record"},
+      {"mline vertex appended", "multi-line vertex edits write no undo record"},
+      {"mline vertex by direction", "multi-line vertex edits write no undo record"},
+      {"mline vertex deleted", "multi-line vertex edits write no undo record"},
+      {"mline reverse", "multi-line vertex edits write no undo record"},
+      {"rplan vertex appended", "road plans are outside undo (made without a record): their vertex edits write none"},
+      {"rplan vertex deleted", "road plans are outside undo: their vertex edits write no record"},
+      {"rplan vertex moved", "road plans are outside undo: their vertex edits write no record"},
+      {"rplan curve", "road plans are outside undo: their vertex edits write no record"},
+      {"bezier vertex appended", "a vertex appended to a finished Bezier curve writes no undo record"},
+      {"hatch pattern", "a hatch's pattern changes write no undo record"},
+      {"hatch pattern lines", "a hatch's pattern changes write no undo record"},
+      {"hatch boundary", "a hatch's new boundary writes no undo record"},
+      {"attribute added", "an attribute added to a reference writes no undo record"},
+      {"attribute value", "an attribute's value change writes no undo record"},
+      {"references updated", "synchronising a block's references writes no undo record"},
+      {"put polyline fit", "undo puts the fit type back, not the bulges the spline fit dropped"},
+      {"put vertex x", "vertex properties record no undo by their contract (the host recomputes the owner)"},
+      {"put vertex bulge", "vertex properties record no undo by their contract"},
+      {"put layer colour", "table records are outside undo: a layer's properties come back by no record"},
+      {"put layer locked", "table records are outside undo"},
+      {"put layer hidden", "table records are outside undo"},
+      {"layer props copied", "table records are outside undo"},
+      {"add layer", "table records are outside undo: an added record stays"},
+      {"add layer 2", "table records are outside undo"},
+      {"add linetype", "table records are outside undo"},
+      {"add text style", "table records are outside undo"},
+      {"add dim style", "table records are outside undo"},
+      {"add point style", "table records are outside undo"},
+      {"add filling", "table records are outside undo"},
+      {"add block", "table records are outside undo"},
+      {"add block copy", "table records are outside undo"},
+      {"add image", "table records are outside undo"},
+      {"delete layer record", "table records are outside undo: a deleted record stays deleted"},
+      {"command MOVE", "a block reference moved by MOVE and undone draws its attribute text laid out anew (other outlines)"},
+  };
+  return list;
+}
+
+// ---- Commands --------------------------------------------------------------------
+
+// A host window on the row's drawing: model space from (-60, -80) to (560, 320) on
+// its 620 x 400 pixels. Input goes to the view as a user gives it: clicks at
+// drawing points, typed values, keys.
+class CommandHost {
+ public:
+  CommandHost(QWidget& host, GXHANDLE cmdwin, GXHANDLE drawing) : cmdwin(cmdwin) {
+    window = gxCreateWindow(&host, 0);
+    gxWndResize(window, 0, 0, 620, 400);
+    gxWndSetBlock(window, drawing);
+    gxWndZoomRect(window, -60, -80, 560, 320);
+    // Typed values go through the command line under the view.
+    gxWndSetCmdwin(window, cmdwin);
+    view = host.childAt(310, 200);
+    if (view) view->setFocus();
+  }
+  ~CommandHost() { gxDeleteWindow(window); }
+  QPoint At(double x, double y) const {
+    int px = 0, py = 0;
+    gxCoordDrwToWnd(window, x, y, &px, &py);
+    return {px, py};
+  }
+  void Click(double x, double y) const {
+    const QPoint p = At(x, y);
+    QTest::mouseMove(view, p);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+  }
+  void RightClick() const { QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(5, 5)); }
+  void Type(const char* text) const {
+    QTest::keyClicks(view, text);
+    QTest::keyClick(view, Qt::Key_Return);
+  }
+  void Enter() const { QTest::keyClick(view, Qt::Key_Return); }
+  void Escape() const { QTest::keyClick(view, Qt::Key_Escape); }
+
+  GXHANDLE cmdwin;
+  GXHANDLE window = nullptr;
+  QWidget* view = nullptr;
+};
+
+struct CommandRow {
+  const char* name;
+  int id;
+  int argument;
+  std::function<void(Scene&)> select;             // the selection it starts with
+  std::function<void(const CommandHost&)> input;  // what the user gives while it runs
+};
+
+void Sel(Scene& s, std::initializer_list<GXHANDLE Scene::*> es) {
+  gxBlockSelectEnt(s.model, nullptr, 0);
+  for (auto e : es) gxBlockSelectEnt(s.model, s.*e, 1);
+}
+
+std::vector<CommandRow> CommandRows() {
+  using H = const CommandHost&;
+  auto none = [](Scene&) {};
+  return {
+      {"POINT", 201, 0, none, [](H h) { h.Type("5,5"); h.Escape(); }},
+      {"LINE", 202, 0, none, [](H h) { h.Type("5,5"); h.Type("25,40"); h.Escape(); }},
+      {"XLINE", 203, 0, none, [](H h) { h.Type("5,5"); h.Type("25,40"); h.Escape(); }},
+      {"PLINE", 205, 0, none,
+       [](H h) {
+         h.Click(250, 250);
+         h.Click(290, 250);
+         h.Click(270, 280);
+         h.Click(250.3, 250.3);  // on the first vertex: closed
+         h.Escape();
+       }},
+      {"RECT", 208, 0, none, [](H h) { h.Type("5,5"); h.Type("25,40"); h.Escape(); }},
+      {"CIRCLE", 209, 0, none, [](H h) { h.Type("30,30"); h.Type("10"); h.Escape(); }},
+      {"ARC", 210, 0, none, [](H h) { h.Type("5,5"); h.Type("15,12"); h.Type("25,5"); h.Escape(); }},
+      {"ELLIPSE", 211, 0, none, [](H h) { h.Type("5,5"); h.Type("45,5"); h.Type("25,15"); h.Escape(); }},
+      {"ARROW", 231, 0, none, [](H h) { h.Type("5,5"); h.Type("25,40"); h.Escape(); }},
+      {"SPIRAL", 232, 0, none, [](H h) { h.Type("30,30"); h.Type("40,30"); h.Escape(); }},
+      {"MOVE", 308, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::ref}); },
+       [](H h) { h.Type("0,0"); h.Type("7,9"); h.Escape(); }},
+      {"COPY", 306, 0, [](Scene& s) { Sel(s, {&Scene::pline}); },
+       [](H h) { h.Type("0,0"); h.Type("7,9"); h.Escape(); }},
+      {"ROTATE", 309, 2, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::arc}); },
+       [](H h) { h.Type("0,0"); h.Type("10,0"); h.Type("0,10"); h.Escape(); }},
+      {"SCALE", 310, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::text}); },
+       [](H h) { h.Type("0,0"); h.Type("2"); h.Escape(); }},
+      {"ERASE", 307, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::circle}); }, [](H h) { h.Escape(); }},
+      {"EXPLODE", 312, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::ref, &Scene::rect}); },
+       [](H h) { h.Escape(); }},
+      {"JOIN", 314, 0,
+       [](Scene& s) {
+         s.extra = gxBlockAddLine(s.model, 50, 0, 50, 10);
+         Sel(s, {&Scene::line, &Scene::extra});
+       },
+       [](H h) { h.Escape(); }},
+      {"OFFSET", 323, 0, [](Scene& s) { Sel(s, {&Scene::square}); },
+       [](H h) { h.Click(95, 10); h.Escape(); }},
+      {"OFFSET open", 323, 0, [](Scene& s) { Sel(s, {&Scene::pline}); },
+       [](H h) { h.Click(10, 30); h.Escape(); }},
+      {"BREAK", 324, 0, none,
+       [](H h) {
+         h.Click(10, 0);
+         h.RightClick();
+         h.Click(12, 0);
+         h.Click(30, 0);
+         h.RightClick();
+       }},
+      {"FILLET", 326, 0, none, [](H h) { h.Click(5, -20); h.Click(20, -28); h.Escape(); }},
+      {"TRIM", 321, 0, none,
+       [](H h) { h.Click(20, -12); h.RightClick(); h.Click(35, -20); h.RightClick(); }},
+      {"EXTEND", 322, 0, none,
+       [](H h) { h.Click(60, -35); h.RightClick(); h.Click(38, -20); h.RightClick(); }},
+      {"SPLIT", 313, 0, [](Scene& s) { Sel(s, {&Scene::line}); }, [](H h) { h.Type("3"); h.Escape(); }},
+      {"ALIGN", 318, 2, [](Scene& s) { Sel(s, {&Scene::line, &Scene::circle}); },
+       [](H h) { h.Type("300,150"); h.Escape(); }},
+      {"ORDER to top", 316, 1, none, [](H h) { h.Click(110, 50); h.Escape(); }},
+      {"ORDER selection to back", 316, 2, [](Scene& s) { Sel(s, {&Scene::circle, &Scene::text}); },
+       [](H h) { h.Escape(); }},
+      {"join all", 345, 0, [](Scene& s) { gxBlockAddLine(s.model, 50, 0, 50, 10); }, [](H) {}},
+      {"delete overlaps", 355, 0, [](Scene& s) { gxBlockAddLine(s.model, 10, 0, 30, 0); }, [](H) {}},
+      {"shape from selection", 239, 0, [](Scene& s) { Sel(s, {&Scene::arc, &Scene::circle}); }, [](H) {}},
+      {"hatch shapes with lines", 341, 0, [](Scene& s) { Sel(s, {&Scene::shape}); }, [](H) {}},
+      {"hatch shapes with polylines", 342, 0, [](Scene& s) { Sel(s, {&Scene::shape}); }, [](H) {}},
+  };
+}
+
+// The engine's registered commands and the one-shot actions that edit a drawing,
+// and those of them the table leaves out with the reason. The guard below holds
+// the two lists against each other.
+const std::vector<int>& RegisteredCommands() {
+  static const std::vector<int> ids = {
+      3,   4,   111, 112, 201, 202, 203, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 221,
+      223, 224, 225, 226, 227, 228, 231, 232, 233, 235, 238, 240, 241, 242, 243, 257, 259, 260, 263, 264, 266,
+      267, 306, 307, 308, 309, 310, 311, 312, 313, 314, 316, 318, 320, 321, 322, 323, 324, 326, 332, 357, 421,
+      508, 509, 510, 29999,
+      // One-shot actions that edit the drawing shown.
+      119, 120, 136, 239, 341, 342, 345, 354, 355, 515};
+  return ids;
+}
+
+const std::map<int, const char*>& LeftOutCommands() {
+  static const std::map<int, const char*> list = {
+      {3, "PRINT: prints, no drawing change"},
+      {4, "RASTER: writes a picture file"},
+      {111, "DIST: measures"},
+      {112, "AREA: measures"},
+      {421, "ZOOM: the view only"},
+      {206, "SPLINE: ends through its right-click menu, which the host cannot script; the same polyline building as PLINE's row"},
+      {207, "RPOLYGON: asks its side count in a modal box before its points; the entity is as gxBlockAddRPolygon's row"},
+      {212, "TEXT: typed text in its own editor; not driven yet (the entity is as gxBlockAddText's rows)"},
+      {213, "WTEXT: as TEXT"},
+      {214, "ATEXT: as TEXT (gxBlockAddArcText's row)"},
+      {215, "MTEXT: its text editor; not driven yet (gxBlockAddMText's row)"},
+      {216, "INSERT: chooses the block in a dialog; not driven yet (gxBlockAddBlockRef's row)"},
+      {217, "BARCODE: its settings dialog; not driven yet (gxBlockAddBarcode's row)"},
+      {221, "DIMLIN: not driven yet (gxBlockAddDimLin's row)"},
+      {223, "DIMALI: not driven yet (gxBlockAddDimAli's row)"},
+      {224, "DIMORD: not driven yet (gxBlockAddDimOrd's row)"},
+      {225, "DIMRAD: not driven yet (gxBlockAddDimRad's row)"},
+      {226, "DIMDIA: not driven yet (gxBlockAddDimDia's row)"},
+      {227, "DIMANG: not driven yet (gxBlockAddDimAng's row)"},
+      {228, "LEADER: its text editor; not driven yet (gxBlockAddLeader's row)"},
+      {233, "HATCH: its pattern dialog; not driven yet (gxBlockAddHatch's row)"},
+      {235, "VPORT: viewports live in layouts; not driven yet (gxBlockAddViewport's row)"},
+      {238, "FACE: not driven yet (gxBlockAddFace's row)"},
+      {240, "SKETCH: freehand drags; not driven yet"},
+      {241, "RPLAN: road plans are outside undo by their contract"},
+      {242, "MLINE: multi-lines are made without an undo step by their contract"},
+      {243, "BEZIER: not driven yet (gxBlockAddBezier's row)"},
+      {257, "TIN point: the TIN surface is no part of a drawing's undo"},
+      {259, "TIN point edit: the TIN surface"},
+      {260, "TIN point delete: the TIN surface"},
+      {263, "TIN triangle delete: the TIN surface"},
+      {264, "TIN triangle swap: the TIN surface"},
+      {266, "TIN boundary: the TIN surface"},
+      {267, "TIN boundary edit: the TIN surface"},
+      {311, "MIRROR: asks whether to keep the source in a box; not driven yet (gxBlockSelMirror's rows)"},
+      {316, "ORDER with a pick of two entities (above, under, swap): not driven yet; to top and the selection to back are rows"},
+      {320, "BASEPT: a block's base point, no entity data"},
+      {332, "IMGPOS: places an image by two point pairs; not driven yet"},
+      {357, "CONN: not driven yet"},
+      {508, "BLOCK: its dialog; not driven yet (gxBlockSelBlock's open rows)"},
+      {509, "BLOCKS: the block list dialog"},
+      {510, "IMAGE: chooses a picture file in a dialog"},
+      {29999, "AKAGRIP: grip drags; not driven yet (gxEntPutGrip's rows)"},
+      {119, "duplicate vertices: not driven yet"},
+      {120, "coarsen: asks the deviation in a box; not driven yet"},
+      {136, "unhide: not driven yet (the hidden flag's put is a row)"},
+      {354, "recompute: recomputes, the data stay"},
+      {515, "fillings: a dialog"},
+  };
+  return list;
+}
+
+QApplication& HostApp() {
+  static int argc = 1;
+  static char name[] = "undo_round_trip_host_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// ---- The run ---------------------------------------------------------------------
+
+class UndoRoundTrip : public HostDrawingTest {
+ protected:
+  UndoRoundTrip() : HostDrawingTest("undo-round-trip") {}
+};
+
+struct Tally {
+  int operations = 0, wrong = 0, open = 0;
+  std::vector<std::string> faults;
+  std::vector<std::string> openFaults;  // rows of OpenFaults that are still wrong
+};
+
+void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
+            const std::function<void(Scene&)>& prepare, const std::filesystem::path& folder, Dumper& dumper,
+            Tally& tally, QWidget* host = nullptr, GXHANDLE cmdwin = nullptr, const CommandRow* command = nullptr) {
+  Scene s;
+  s.folder = folder;
+  s.drawing = gxCreateDrawing();
+  s.model = gxDrwGetFirstObject(s.drawing, 10);
+  Build(s);
+  std::unique_ptr<CommandHost> window;
+  if (host) {
+    window = std::make_unique<CommandHost>(*host, cmdwin, s.drawing);
+    // The window adds the dotted line type it draws with when it first paints; the
+    // drawing is compared from then on.
+    for (int i = 0; i < 100 && !gxDrwGetObjectByName(s.drawing, 2, u"CustomDot"); ++i) {
+      gxWndRedraw(window->window);
+      QApplication::processEvents();
+    }
+  }
+  if (prepare) prepare(s);
+  if (command) command->select(s);
+  gxDrwUndoRecord(s.drawing, 2);
+  const auto before = dumper.Dump(s.drawing);
+  gxDrwUndoRecord(s.drawing, 0);
+  bool done = false;
+  if (command) {
+    const CommandRow& c = *command;
+    const CommandHost& w = *window;
+    // The script runs once the command waits for input; a command that is done at
+    // once (a one-shot, a preselection it acts on) ends it unused.
+    QTimer script;
+    script.setSingleShot(true);
+    QObject::connect(&script, &QTimer::timeout, [&] { c.input(w); });
+    script.start(0);
+    // A command still waiting for input when its script is done is ended, so that a
+    // script that misses a prompt fails its row instead of hanging the test.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+      if (GXHANDLE running = gxPropGetHandle(w.window, 358)) gxCmdExit(running);
+      if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Return);
+    });
+    stop.start(200);
+    // A command ended by Escape answers 0 like one refused: what it did shows in
+    // the dump.
+    gxWndExeCommand(w.window, c.id, c.argument);
+    done = true;
+  } else {
+    done = op(s);
+  }
+  gxDrwUndoRecord(s.drawing, 1);
+  const auto after = dumper.Dump(s.drawing);
+  std::string fault;
+  if (!done) {
+    fault = "the operation failed";
+  } else if (Difference(before, after).empty()) {
+    fault = "the operation changed nothing";
+  } else {
+    for (int round = 1; round <= 2 && fault.empty(); ++round) {
+      gxDrwUndo(s.drawing, 0);
+      if (std::string d = Difference(before, dumper.Dump(s.drawing)); !d.empty())
+        fault = "undo " + std::to_string(round) + ": " + d;
+      gxDrwUndo(s.drawing, 1);
+      if (std::string d = Difference(after, dumper.Dump(s.drawing)); fault.empty() && !d.empty())
+        fault = "redo " + std::to_string(round) + ": " + d;
+    }
+  }
+  const auto open = OpenFaults().find(name);
+  if (open != OpenFaults().end()) {
+    if (fault.empty()) {
+      tally.faults.push_back(name + ": undo and redo are right now; take the row out of the open faults");
+      ++tally.operations;
+      ++tally.wrong;
+    } else {
+      ++tally.open;
+      tally.openFaults.push_back(name + " (" + open->second + "): " + fault.substr(0, 160));
+    }
+  } else {
+    ++tally.operations;
+    if (!fault.empty()) {
+      ++tally.wrong;
+      tally.faults.push_back(name + ": " + fault);
+    }
+  }
+  window.reset();
+  gxDeleteDrawing(s.drawing);
+}
+
+// The exports the header declares.
+std::vector<std::string> HeaderExports() {
+  std::ifstream in(VEXTRAL64_HEADER);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string header = text.str();
+  std::vector<std::string> names;
+  const std::regex declaration(R"(GX_API[^;(]*?\b(gx\w+)\s*\()");
+  for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+bool Matches(const std::string& name, const std::string& pattern) {
+  if (!pattern.empty() && pattern.back() == '*') return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  return name == pattern;
+}
+
+TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
+  Dumper dumper;
+  Tally tally;
+  const auto rows = ExportRows();
+  std::set<std::string> covered;
+  for (const Row& row : rows) {
+    for (const char* e : row.exports) covered.insert(e);
+    RunRow(row.name, row.op, row.prepare, folder, dumper, tally);
+  }
+
+  // The engine's commands, each started in a window as a host starts one.
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  const auto commands = CommandRows();
+  std::set<int> commandIds;
+  for (const CommandRow& c : commands) {
+    commandIds.insert(c.id);
+    RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
+  }
+  for (const std::string& f : tally.faults) ADD_FAILURE() << f;
+  for (const std::string& f : tally.openFaults) std::printf("left out, still wrong: %s\n", f.c_str());
+
+  // Every registered command that edits a drawing is a row or left out with its reason.
+  int commandsLeftOut = 0;
+  for (int id : RegisteredCommands()) {
+    const bool named = LeftOutCommands().count(id) > 0;
+    if (named) ++commandsLeftOut;
+    if (!named && !commandIds.count(id)) ADD_FAILURE() << "command " << id << " is neither a row nor left out";
+  }
+  for (const auto& [id, reason] : LeftOutCommands())
+    if (std::find(RegisteredCommands().begin(), RegisteredCommands().end(), id) == RegisteredCommands().end())
+      ADD_FAILURE() << "command " << id << " is left out (" << reason << ") but is no registered command";
+
+  // Every export of the header is in the table or left out with its reason.
+  const auto exports = HeaderExports();
+  ASSERT_GT(exports.size(), 500u);
+  int leftOut = 0;
+  for (const std::string& name : exports) {
+    if (covered.count(name)) continue;
+    bool named = false;
+    for (const LeftOut& l : LeftOutExports()) named = named || Matches(name, l.pattern);
+    if (named) {
+      ++leftOut;
+    } else {
+      ADD_FAILURE() << name << " is neither in the table nor left out with a reason";
+    }
+  }
+  std::printf("undo round trips: %d operations, %d wrong, %d left out\n", tally.operations, tally.wrong,
+              leftOut + commandsLeftOut + tally.open);
+  EXPECT_EQ(tally.wrong, 0);
+}
+
+}  // namespace
+

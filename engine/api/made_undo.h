@@ -1,0 +1,72 @@
+#pragma once
+// Undo steps of the interface's edits that record none of their own, so that undo
+// gives back exactly the drawing before and redo exactly the drawing after.
+//
+// MadeEntitiesStep: an export that builds entities out of others (explode, split,
+// copies, replacements): the entities it appends and the ones it erases in their
+// place, recorded once. While it runs, nothing the export does records steps of its
+// own (a polyline built vertex by vertex would otherwise be undone vertex by vertex
+// into another polyline). OrderStep and MoveStep: changes of the draw order.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/database/engine_context.h"
+
+class GxDbBlock;
+class GxDbEntity;
+
+namespace gx {
+
+/// The export may append and erase entities while the step lives, but must not
+/// delete any from the block.
+class MadeEntitiesStep {
+ public:
+  explicit MadeEntitiesStep(GxDbBlock& block);
+  MadeEntitiesStep(const MadeEntitiesStep&) = delete;
+  MadeEntitiesStep& operator=(const MadeEntitiesStep&) = delete;
+  /// Records the step: the entities appended to the block since construction that
+  /// are not erased, and those of `replaced` that are erased now. Nothing when undo
+  /// was not recording, or when nothing was made or erased.
+  void Record(const std::vector<GxDbEntity*>& replaced = {});
+  /// The same with the made entities given (when the export moved them elsewhere
+  /// in the block).
+  void Record(const std::vector<GxDbEntity*>& replaced, const std::vector<GxDbEntity*>& made);
+  /// The entities appended to the block since construction.
+  std::vector<GxDbEntity*> Made() const;
+
+ private:
+  GxDbBlock& block_;
+  GxDbEntity* tail_;
+  bool recording_;
+  std::optional<UndoSuspend> quiet_;
+};
+
+/// The draw order of the block before an export reorders it; Record keeps the old
+/// and the new order as one step when they differ: undo puts the old order back,
+/// redo the new one.
+class OrderStep {
+ public:
+  explicit OrderStep(GxDbBlock& block);
+  void Record();
+
+ private:
+  GxDbBlock& block_;
+  bool recording_;
+  std::vector<std::int64_t> before_;
+};
+
+/// One entity moved elsewhere in its block's order: the same, by its neighbour.
+class MoveStep {
+ public:
+  explicit MoveStep(GxDbEntity& entity);
+  void Record();
+
+ private:
+  GxDbEntity& entity_;
+  bool recording_;
+  std::int64_t before_ = 0;  // the entity it followed, 0 at the head
+};
+
+}  // namespace gx
