@@ -85,7 +85,10 @@ class CGerberFile {
   std::string m_strPending;
   int m_nBlockStartLine = 0, m_nBlockEndLine = 0;
   int m_nFileKind = CAMFILE_GERBER;
-  int m_bUnitFromMO = 0;  // MO was read: G70 and G71 no longer set the unit
+  int m_bUnitCodeWarned = 0;  // G70 or G71 was said to be deprecated in this file
+  // Arcs whose centre lies farther from one end than from the other, the first one's
+  // line: read as viewers draw them, said with the first and counted at the end.
+  int m_nUnequalArcs = 0, m_nFirstUnequalArcLine = 0;
   // Attributes (%TF, %TA, %TO, %TD) passed over in this file, and the first one's line:
   // said once at the end, as a board carries hundreds of them.
   int m_nAttributes = 0, m_nFirstAttributeLine = 0;
@@ -131,7 +134,16 @@ class CGerberFile {
   void SkipToStar(std::string_view t, size_t& p, const char* code);
   int Fail();
   /// Sets the file unit (0 inch, 1 millimetre) and the factor into the job's unit.
+  /// During a read the current point keeps its numbers in the file's unit (it is read
+  /// again in the new one, as viewers read it) and the contour being drawn ends.
   void SetUnit(int unit);
+  /// The aperture a flash or draw uses: `record` itself, or under a scale factor
+  /// (SF) other than 1 a copy scaled by it, kept with the image.
+  S_APERTURE_PARA* ScaledAperture(S_APERTURE_PARA* record);
+  /// The arc draw of `cmd` from the current point, when its centre lies farther from
+  /// one end than from the other: drawn at the start's radius up to the target's
+  /// direction, as viewers draw it. False when the ends agree.
+  bool DrawUnequalArc(const TGerberCmd& cmd, TModalState& st, int aperture, int& ok);
   /// What modifier `position` (from 1) of a new aperture is multiplied by when read.
   double StandardModifierFactor(const S_APERTURE_PARA& record, int position) const;
 
@@ -172,4 +184,12 @@ class CGerberFile {
     int drills = 0;                  // its contours then
   } m_lastPolarity;
   std::unique_ptr<CApertureMergeIndex> m_pMergeIndex;
+  struct TScaledKey {
+    const S_APERTURE_PARA* record;
+    double a, b;
+    bool operator<(const TScaledKey& o) const {
+      return record != o.record ? record < o.record : a != o.a ? a < o.a : b < o.b;
+    }
+  };
+  std::map<TScaledKey, S_APERTURE_PARA*> m_mapScaled;  // scaled copies, held by their images
 };

@@ -47,24 +47,10 @@ constexpr int kMaxMacroBlocks = 102;
 
 double CGerberFile::StandardModifierFactor(const S_APERTURE_PARA& record, int position) const {
   // A polygon's vertex count and rotation are no lengths; every other modifier of a
-  // standard aperture is, and follows the unit and the scale factors (A for widths,
-  // B for heights). Macro modifiers are converted where the macro uses them.
+  // standard aperture is, and follows the unit. The scale factors apply where the
+  // aperture is used (ScaledAperture), as they scale the image drawn then.
   if (record.nType == ATYPE_POLYGON && (position == 2 || position == 3)) return 1.0;
-  if (record.nType == ATYPE_MACRO) return m_fUnitFactor;
-  const bool height = (record.nType == ATYPE_RECT || record.nType == ATYPE_OBROUND) && position == 2;
-  return m_fUnitFactor * (height ? m_fScaleB : m_fScaleA);
-}
-
-void CGerberFile::SetUnit(int unit) {
-  m_nUnit = unit;
-  const int jobUnit = m_pJob ? m_pJob->m_nUnit : 1;
-  if (m_nUnit == jobUnit) {
-    m_fUnitFactor = 1.0;
-  } else if (m_nUnit == 0) {
-    m_fUnitFactor = 25.4;
-  } else {
-    m_fUnitFactor = 1.0 / 25.4;
-  }
+  return m_fUnitFactor;
 }
 
 int CGerberFile::Fail() {
@@ -246,7 +232,6 @@ int CGerberFile::ParseMO(std::string_view t, size_t& p) {
     m_nUnit = 0;
     Log()->WriteLine(CLogger::WARNING, "Illegal unit:%c%c,use inches replace it!", a, b);
   }
-  m_bUnitFromMO = 1;
   SetUnit(m_nUnit);
   p += 4;
   SkipToStar(t, p, "MO");
@@ -573,14 +558,12 @@ int CGerberFile::ParseAM(std::string_view t, size_t& p) {
   if (found != image->m_mapMacros.end()) {
     found->second->seqItems.clear();
     found->second->fUnitFactor = m_fUnitFactor;
-    found->second->fScale = m_fScaleA;
     Log()->WriteLine(CLogger::INFO, "The AM%s definition occurred more than once,just the last one.",
                      m_strMacroName.c_str());
   } else {
     auto macro = std::make_unique<S_AM_PARA>();
     macro->strName = m_strMacroName;
     macro->fUnitFactor = m_fUnitFactor;
-    macro->fScale = m_fScaleA;
     image->m_mapMacros.emplace(m_strMacroName, std::move(macro));
   }
   m_bInMacro = 1;

@@ -254,10 +254,21 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
         TGerberCmd& gcmd = records.back();
         gcmd.nKind = 1;
         gcmd.nCode = ReadInt(text, pos);
-        if ((gcmd.nCode == 70 || gcmd.nCode == 71) && !m_bUnitFromMO) {
-          // The unit codes of the older format count where MO is absent; coordinates
-          // later in this text already need it.
+        if (gcmd.nCode == 70 || gcmd.nCode == 71) {
+          // The unit codes of the older format set the unit from here on, also after
+          // MO and for the apertures defined later, as viewers read them; coordinates
+          // later in this block already need it.
+          if (!m_bUnitCodeWarned) {
+            Log()->WriteLine(CLogger::WARNING,
+                             "Line %d: G%02d is deprecated (MO gives the unit); read as it says: %s from here on.",
+                             m_nLine, gcmd.nCode, gcmd.nCode == 70 ? "inch" : "millimetre");
+            m_bUnitCodeWarned = 1;
+          }
           SetUnit(gcmd.nCode == 70 ? 0 : 1);
+          // Nothing else to carry out: the coordinates after it in the block are an
+          // operation in the current mode.
+          gcmd.nKind = 0;
+          gcmd.nCode = 0;
         }
         if (gcmd.nCode == 4) {
           // A comment block: only it is dropped, the blocks around it stay.
@@ -320,6 +331,75 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
   return 1;
 }
 
+void CGerberFile::SetUnit(int unit) {
+  m_nUnit = unit;
+  const int jobUnit = m_pJob ? m_pJob->m_nUnit : 1;
+  const double before = m_fUnitFactor;
+  if (m_nUnit == jobUnit) {
+    m_fUnitFactor = 1.0;
+  } else if (m_nUnit == 0) {
+    m_fUnitFactor = 25.4;
+  } else {
+    m_fUnitFactor = 1.0 / 25.4;
+  }
+  if (m_pState && m_fUnitFactor != before) {
+    // The current point keeps its numbers: a draw or flash at it after the change
+    // lands where those numbers lie in the new unit (gerbv reads a file so), away from
+    // where the contour being drawn ended.
+    m_pState->x *= m_fUnitFactor / before;
+    m_pState->y *= m_fUnitFactor / before;
+    m_pState->drill.Nullify();
+  }
+}
+
+S_APERTURE_PARA* CGerberFile::ScaledAperture(S_APERTURE_PARA* record) {
+  const double a = std::fabs(m_fScaleA), b = std::fabs(m_fScaleB);
+  if (!record || (a == 1 && b == 1) || !(a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b))) return record;
+  auto known = m_mapScaled.find({record, a, b});
+  if (known != m_mapScaled.end()) return known->second;
+  // The scale factors scale the image as it is drawn, its pads with it (gerbv draws
+  // them so): a copy of the aperture, its outline scaled about its origin. A circle
+  // scaled unevenly is an ellipse, followed through chords; its diameter (for tracks)
+  // becomes the mean.
+  auto copy = std::make_unique<S_APERTURE_PARA>();
+  copy->nDCode = record->nDCode;
+  copy->pAMPara = record->pAMPara;
+  copy->nType = record->nType;
+  const bool even = std::fabs(a - b) <= 1e-12 * std::max(a, b);
+  const double mean = std::sqrt(a * b);
+  int position = 0;
+  for (const double m : record->seqModifiers) {
+    ++position;
+    double factor = mean;
+    if (record->nType == ATYPE_MACRO || (record->nType == ATYPE_POLYGON && (position == 2 || position == 3))) {
+      factor = 1;  // macro modifiers and a polygon's count and rotation are not scaled here
+    } else if (record->nType == ATYPE_RECT || record->nType == ATYPE_OBROUND) {
+      factor = position == 1 ? a : position == 2 ? b : mean;
+    }
+    copy->seqModifiers.Append(m * factor);
+  }
+  for (const DVVertexList& loop : record->seqFlashPolygons) {
+    DVVertexList scaled;
+    if (even) {
+      for (const DVPolyVertex& v : loop) {
+        TArcData arc = v.arc;
+        arc.fCx *= a;
+        arc.fCy *= a;
+        scaled.Append(DVPolyVertex(TPoint2d{v.pt.x * a, v.pt.y * a}, arc));
+      }
+    } else {
+      DVVertexList chords;
+      ChordArcs(loop, chords);
+      for (const DVPolyVertex& v : chords) scaled.Append(DVPolyVertex(TPoint2d{v.pt.x * a, v.pt.y * b}));
+    }
+    copy->seqFlashPolygons.Append(scaled);
+  }
+  S_APERTURE_PARA* held = copy.get();
+  m_pJob->GetCurrentImage()->m_retiredApertures.push_back(std::move(copy));
+  m_mapScaled.emplace(TScaledKey{record, a, b}, held);
+  return held;
+}
+
 void CGerberFile::SetDrillAperture(const Handle(DVDrill)& drill, int nDCode) {
   drill->m_nDCode = nDCode;
   drill->m_pAperture = nullptr;
@@ -332,7 +412,7 @@ void CGerberFile::SetDrillAperture(const Handle(DVDrill)& drill, int nDCode) {
     Log()->WriteLine(CLogger::WARNING, "[D02]undefined aperture used:D%02d", nDCode);
     return;
   }
-  drill->m_pAperture = found->second.get();
+  drill->m_pAperture = ScaledAperture(found->second.get());
   if (drill->m_pAperture->nType == ATYPE_CIRCLE && drill->m_pAperture->Modifier(1) <= 1e-6) drill->m_nDCode = 0;
 }
 
@@ -419,6 +499,11 @@ int CGerberFile::DoCircular(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVD
     m_bError = 1;
     return 0;
   }
+  // A region's boundary that an arc of unequal radii left short of its end point runs
+  // to the point this arc starts at.
+  if (m_pState && m_pState->region && !IsSamePoint(drill->m_seqVertex.Last().pt, {curX, curY})) {
+    drill->AddLineVertex({curX, curY});
+  }
   drill->AddVertex({cmd.x, cmd.y}, arc);
   return 1;
 }
@@ -485,6 +570,35 @@ void CGerberFile::ResolveArcCentre(TGerberCmd& cmd, const TModalState& st) const
     cmd.i = bi;
     cmd.j = bj;
   }
+}
+
+bool CGerberFile::DrawUnequalArc(const TGerberCmd& cmd, TModalState& st, int aperture, int& ok) {
+  if (std::fabs(cmd.i) <= 1e-6 && std::fabs(cmd.j) <= 1e-6) return false;
+  const TPoint2d c{st.x + cmd.i, st.y + cmd.j};
+  const double rs = std::hypot(st.x - c.x, st.y - c.y);
+  const double re = std::hypot(cmd.x - c.x, cmd.y - c.y);
+  // Radii that differ by the rounding of the file's coordinates (three steps of its
+  // last digit: start, end and offset are each rounded) are one radius.
+  const int dec = std::max(0, std::min(m_nXDec, m_nYDec));
+  const double step = PowerOfTen(-dec) * m_fUnitFactor * std::max(std::fabs(m_fScaleA), std::fabs(m_fScaleB));
+  if (!(std::fabs(rs - re) > std::max(kVertexSnap, 3 * step))) return false;
+  if (m_nUnequalArcs++ == 0) {
+    m_nFirstUnequalArcLine = m_nLine;
+    Log()->WriteLine(CLogger::WARNING,
+                     "Line %d: arc whose centre lies %.4f from its start and %.4f from its end (%.0f%% apart); drawn "
+                     "at the start's distance up to the end's direction, and read on from the end point.",
+                     m_nLine, rs, re, 100.0 * std::fabs(rs - re) / std::max(rs, re));
+  }
+  // Viewers draw such an arc about the given centre at the start's radius, as far as
+  // the direction of the end point; the pen then stands at the end point. A track
+  // leaves the gap open, a region's boundary runs on from where the arc ended.
+  TGerberCmd arc = cmd;
+  const double k = re > 1e-12 ? rs / re : 0;
+  arc.x = re > 1e-12 ? c.x + (cmd.x - c.x) * k : c.x + rs;
+  arc.y = re > 1e-12 ? c.y + (cmd.y - c.y) * k : c.y;
+  ok = DoCircular(arc, aperture, st.drill, st.x, st.y, cmd.nCode == 2);
+  if (!st.region) st.drill.Nullify();
+  return true;
 }
 
 void CGerberFile::EndCurrentContour() {
@@ -681,6 +795,7 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
       case 3:
         st.mode = cmd.nCode;
         if (cmd.nDCode == 1) ResolveArcCentre(cmd, st);
+        if (cmd.nDCode == 1 && DrawUnequalArc(cmd, st, aperture, ok)) break;
         ok = DoCircular(cmd, aperture, st.drill, st.x, st.y, cmd.nCode == 2);
         break;
       case 4: break;
@@ -868,7 +983,9 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   m_vecDotDraws.clear();
   m_bClearPolarity = 0;
   m_lastPolarity = {};
-  m_bUnitFromMO = 0;
+  m_bUnitCodeWarned = 0;
+  m_nUnequalArcs = m_nFirstUnequalArcLine = 0;
+  m_mapScaled.clear();
   m_nAttributes = m_nFirstAttributeLine = 0;
   std::vector<TGerberCmd> records;
   // Both kept across lines: a block's text and the next line trade buffers, so
@@ -933,6 +1050,9 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   if (m_nAttributes > 0)
     log->WriteLine(CLogger::WARNING, "%d attributes (%%TF, %%TA, %%TO, %%TD; the first at line %d) are not read: they "
                    "draw nothing.", m_nAttributes, m_nFirstAttributeLine);
+  if (m_nUnequalArcs > 1)
+    log->WriteLine(CLogger::WARNING, "%d arcs (the first at line %d) have a centre farther from one end than from the "
+                   "other; each is drawn at its start's distance.", m_nUnequalArcs, m_nFirstUnequalArcLine);
   if (state.region) CloseRegionContour(state.drill);
   FinishStepRepeat();
   m_pState = nullptr;
