@@ -137,9 +137,9 @@ class CGerberFile {
   /// During a read the current point keeps its numbers in the file's unit (it is read
   /// again in the new one, as viewers read it) and the contour being drawn ends.
   void SetUnit(int unit);
-  /// The aperture a flash or draw uses: `record` itself, or under a scale factor
-  /// (SF) other than 1 a copy scaled by it, kept with the image.
-  S_APERTURE_PARA* ScaledAperture(S_APERTURE_PARA* record);
+  /// The aperture a flash or draw uses: `record` itself, or under a scale factor (SF)
+  /// other than 1 or a mirror (MI) a copy scaled and mirrored so, kept with the image.
+  S_APERTURE_PARA* DrawnAperture(S_APERTURE_PARA* record);
   /// The arc draw of `cmd` from the current point, when its centre lies farther from
   /// one end than from the other: drawn at the start's radius up to the target's
   /// direction, as viewers draw it. False when the ends agree.
@@ -184,12 +184,12 @@ class CGerberFile {
     int drills = 0;                  // its contours then
   } m_lastPolarity;
   std::unique_ptr<CApertureMergeIndex> m_pMergeIndex;
-  struct TScaledKey {
+  struct TDrawnKey {
     const S_APERTURE_PARA* record;
-    double a, b;
-    bool operator<(const TScaledKey& o) const {
-      return record != o.record ? record < o.record : a != o.a ? a < o.a : b < o.b;
+    double x, y;  // the scale of each axis, negative where mirrored
+    bool operator<(const TDrawnKey& o) const {
+      return record != o.record ? record < o.record : x != o.x ? x < o.x : y < o.y;
     }
   };
-  std::map<TScaledKey, S_APERTURE_PARA*> m_mapScaled;  // scaled copies, held by their images
+  std::map<TDrawnKey, S_APERTURE_PARA*> m_mapDrawn;  // scaled or mirrored copies, held by their images
 };

@@ -408,6 +408,18 @@ int CGerberFile::ParseName(std::string_view t, size_t& p, bool layer) {
   } else {
     Handle(DVImage) image = new DVImage();
     image->m_strName = name;
+    // Apertures, macros and the image polarity belong to the file, not to an image
+    // name: those set before the name serve the new image too (gerbv reads a file so).
+    const DVImage& before = *m_pJob->GetCurrentImage();
+    image->m_nPolarity = before.m_nPolarity;
+    for (const auto& [macroName, macro] : before.m_mapMacros) {
+      image->m_mapMacros.emplace(macroName, std::make_unique<S_AM_PARA>(*macro));
+    }
+    for (const auto& [number, record] : before.m_mapApertures) {
+      auto copy = std::make_unique<S_APERTURE_PARA>(*record);
+      if (copy->pAMPara) copy->pAMPara = image->m_mapMacros.at(copy->pAMPara->strName).get();
+      image->m_mapApertures.emplace(number, std::move(copy));
+    }
     m_pJob->AppendImage(image);
   }
   p = end;

@@ -352,20 +352,57 @@ void CGerberFile::SetUnit(int unit) {
   }
 }
 
-S_APERTURE_PARA* CGerberFile::ScaledAperture(S_APERTURE_PARA* record) {
+namespace {
+
+// The loop scaled by (sx, sy) about the origin; a negative factor mirrors it. Arcs
+// stay arcs where the scale is even and are followed through chords where it is not;
+// a mirrored loop is walked backwards, so it runs the way it ran before.
+DVVertexList TransformedLoop(const DVVertexList& loop, double sx, double sy) {
+  const bool even = std::fabs(std::fabs(sx) - std::fabs(sy)) <= 1e-12 * std::max(std::fabs(sx), std::fabs(sy));
+  const bool mirrored = sx * sy < 0;
+  DVVertexList moved;
+  if (even) {
+    for (const DVPolyVertex& v : loop) {
+      TArcData arc = v.arc;
+      arc.fCx *= sx;
+      arc.fCy *= sy;
+      if (mirrored && arc.nSense != SENSE_LINE) arc.nSense = arc.nSense == SENSE_CW ? SENSE_CCW : SENSE_CW;
+      moved.Append(DVPolyVertex(TPoint2d{v.pt.x * sx, v.pt.y * sy}, arc));
+    }
+  } else {
+    DVVertexList chords;
+    ChordArcs(loop, chords);
+    for (const DVPolyVertex& v : chords) moved.Append(DVPolyVertex(TPoint2d{v.pt.x * sx, v.pt.y * sy}));
+  }
+  if (!mirrored || moved.Length() < 2) return moved;
+  // Backwards: each arc goes with the vertex it now ends at, turning the other way.
+  DVVertexList back;
+  back.Append(DVPolyVertex(moved.Point(moved.Length())));
+  for (int k = moved.Length(); k >= 2; --k) {
+    TArcData arc = moved.Arc(k);
+    if (arc.nSense != SENSE_LINE) arc.nSense = arc.nSense == SENSE_CW ? SENSE_CCW : SENSE_CW;
+    back.Append(DVPolyVertex(moved.Point(k - 1), arc));
+  }
+  return back;
+}
+
+}  // namespace
+
+S_APERTURE_PARA* CGerberFile::DrawnAperture(S_APERTURE_PARA* record) {
   const double a = std::fabs(m_fScaleA), b = std::fabs(m_fScaleB);
-  if (!record || (a == 1 && b == 1) || !(a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b))) return record;
-  auto known = m_mapScaled.find({record, a, b});
-  if (known != m_mapScaled.end()) return known->second;
-  // The scale factors scale the image as it is drawn, its pads with it (gerbv draws
-  // them so): a copy of the aperture, its outline scaled about its origin. A circle
-  // scaled unevenly is an ellipse, followed through chords; its diameter (for tracks)
-  // becomes the mean.
+  if (!record || !(a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b))) return record;
+  const double sx = m_bMirrorA ? -a : a, sy = m_bMirrorB ? -b : b;
+  if (sx == 1 && sy == 1) return record;
+  auto known = m_mapDrawn.find({record, sx, sy});
+  if (known != m_mapDrawn.end()) return known->second;
+  // Scale factors and mirrors change the image as it is drawn, its pads with it (gerbv
+  // draws them so): a copy of the aperture, its outline scaled and mirrored about its
+  // origin. A circle scaled unevenly is an ellipse, followed through chords; its
+  // diameter (for tracks) becomes the mean.
   auto copy = std::make_unique<S_APERTURE_PARA>();
   copy->nDCode = record->nDCode;
   copy->pAMPara = record->pAMPara;
   copy->nType = record->nType;
-  const bool even = std::fabs(a - b) <= 1e-12 * std::max(a, b);
   const double mean = std::sqrt(a * b);
   int position = 0;
   for (const double m : record->seqModifiers) {
@@ -378,25 +415,10 @@ S_APERTURE_PARA* CGerberFile::ScaledAperture(S_APERTURE_PARA* record) {
     }
     copy->seqModifiers.Append(m * factor);
   }
-  for (const DVVertexList& loop : record->seqFlashPolygons) {
-    DVVertexList scaled;
-    if (even) {
-      for (const DVPolyVertex& v : loop) {
-        TArcData arc = v.arc;
-        arc.fCx *= a;
-        arc.fCy *= a;
-        scaled.Append(DVPolyVertex(TPoint2d{v.pt.x * a, v.pt.y * a}, arc));
-      }
-    } else {
-      DVVertexList chords;
-      ChordArcs(loop, chords);
-      for (const DVPolyVertex& v : chords) scaled.Append(DVPolyVertex(TPoint2d{v.pt.x * a, v.pt.y * b}));
-    }
-    copy->seqFlashPolygons.Append(scaled);
-  }
+  for (const DVVertexList& loop : record->seqFlashPolygons) copy->seqFlashPolygons.Append(TransformedLoop(loop, sx, sy));
   S_APERTURE_PARA* held = copy.get();
   m_pJob->GetCurrentImage()->m_retiredApertures.push_back(std::move(copy));
-  m_mapScaled.emplace(TScaledKey{record, a, b}, held);
+  m_mapDrawn.emplace(TDrawnKey{record, sx, sy}, held);
   return held;
 }
 
@@ -412,7 +434,7 @@ void CGerberFile::SetDrillAperture(const Handle(DVDrill)& drill, int nDCode) {
     Log()->WriteLine(CLogger::WARNING, "[D02]undefined aperture used:D%02d", nDCode);
     return;
   }
-  drill->m_pAperture = ScaledAperture(found->second.get());
+  drill->m_pAperture = DrawnAperture(found->second.get());
   if (drill->m_pAperture->nType == ATYPE_CIRCLE && drill->m_pAperture->Modifier(1) <= 1e-6) drill->m_nDCode = 0;
 }
 
@@ -985,7 +1007,7 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   m_lastPolarity = {};
   m_bUnitCodeWarned = 0;
   m_nUnequalArcs = m_nFirstUnequalArcLine = 0;
-  m_mapScaled.clear();
+  m_mapDrawn.clear();
   m_nAttributes = m_nFirstAttributeLine = 0;
   std::vector<TGerberCmd> records;
   // Both kept across lines: a block's text and the next line trade buffers, so

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,13 @@ struct FixtureRead {
     return n;
   }
 };
+
+std::string ReadFixtureText(const std::string& name) {
+  std::ifstream in(TestData(name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 struct TBox {
   double minX, minY, maxX, maxY;  // inches
@@ -225,6 +234,57 @@ TEST(GerberViewerReadingTest, SingleQuadrantArcsOfUnequalRadiiTakeTheViewersCent
     // The arc keeps the start's radius.
     EXPECT_NEAR(std::hypot(v.Point(2).x - v.Arc(2).fCx, v.Point(2).y - v.Arc(2).fCy), kInch, 1e-9) << c.arc;
   }
+}
+
+TEST(GerberViewerReadingTest, MirroredImageMirrorsItsPads) {
+  // gerbv's rendering (1000 dpi): the L-shaped pad at -0.8..-0.5 x 0.5..0.8 (its corner
+  // to the right, as mirrored), the pad with a round ear at -0.65..-0.4 x 0.15..0.25
+  // (the ear to the left), area 0.02397.
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/mirror_pads.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 2u);
+  ExpectBox(drills[0]->m_seqVertex, {-0.8, 0.5, -0.5, 0.8}, 1e-9, "L");
+  EXPECT_NEAR(std::fabs(ContourArea(drills[0]->m_seqVertex)), 0.05 * kInch * kInch, 1e-9);
+  // Its upright (0.1 wide, at the flash point's side) stands at x -0.6..-0.5.
+  double topMin = 1e9, topMax = -1e9;
+  const DVVertexList& l = drills[0]->m_seqVertex;
+  for (int k = 1; k <= l.Length(); ++k) {
+    if (l.Point(k).y / kInch < 0.79) continue;
+    topMin = std::min(topMin, l.Point(k).x / kInch);
+    topMax = std::max(topMax, l.Point(k).x / kInch);
+  }
+  EXPECT_NEAR(topMin, -0.6, 1e-9);
+  EXPECT_NEAR(topMax, -0.5, 1e-9);
+  const DVVertexList& ear = drills[1]->m_seqVertex;
+  ExpectBox(ear, {-0.65, 0.15, -0.4, 0.25}, 1e-6, "ear");
+  EXPECT_NEAR(std::fabs(ContourArea(ear)), (0.02 + kPi * 0.05 * 0.05 / 2) * kInch * kInch, 1e-6);
+  // Both still run the way they ran unmirrored.
+  FixtureRead plain;
+  std::string text = ReadFixtureText("gerber/mirror_pads.gbr");
+  text.replace(text.find("%MIA1B0*%"), 9, "%MIA0B0*%");
+  ASSERT_EQ(plain.ReadText(text), 1);
+  auto unmirrored = AllDrills(plain.job);
+  ASSERT_EQ(unmirrored.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(ContourArea(drills[k]->m_seqVertex) > 0, ContourArea(unmirrored[k]->m_seqVertex) > 0) << k;
+    EXPECT_NEAR(ContourArea(drills[k]->m_seqVertex), ContourArea(unmirrored[k]->m_seqVertex), 1e-9) << k;
+  }
+}
+
+TEST(GerberViewerReadingTest, ImageNameAfterTheAperturesKeepsThem) {
+  // gerbv's rendering: D10 at 0.15..0.25 square, the macro D11 at 0.5..0.7 x 0.15..0.25.
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/image_name_after_apertures.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 2u);
+  ExpectBox(drills[0]->m_seqVertex, {0.15, 0.15, 0.25, 0.25}, 1e-9, "D10");
+  ExpectBox(drills[1]->m_seqVertex, {0.5, 0.15, 0.7, 0.25}, 1e-9, "D11");
+  EXPECT_FALSE(r.log.Has("undefined aperture"));
+  const Handle(DVImage) image = r.job.GetCurrentImage();
+  EXPECT_EQ(image->m_strName, "BOARD");
+  EXPECT_EQ(image->m_mapApertures.size(), 2u);
+  EXPECT_EQ(image->m_mapMacros.count("BOX"), 1u);
 }
 
 }  // namespace
