@@ -15,6 +15,7 @@
 
 class CApertureMergeIndex;
 class CVirtualFile;
+class DVImage;
 class DVLayer;
 class DVDrill;
 class DVJobData;
@@ -108,6 +109,12 @@ class CGerberFile {
   int ParseOffsetOrScale(std::string_view t, size_t& p, bool scale);
   int ParseMI(std::string_view t, size_t& p);
   int ParseSR(std::string_view t, size_t& p);
+  int ParseIR(std::string_view t, size_t& p);
+  /// Turns every contour of each image that an IR rotates, with its pads, about the
+  /// origin: the image rotation holds for the whole image, wherever it is set.
+  void RotateImages(DVJobData& job);
+  /// `record` turned by `turns` quarter turns counter-clockwise, kept with `image`.
+  S_APERTURE_PARA* TurnedAperture(S_APERTURE_PARA* record, int turns, DVImage& image);
   /// Repeats the contours of an open step-and-repeat block and closes it.
   void FinishStepRepeat();
   /// Takes the area of each object drawn with clear polarity away from the dark
@@ -191,5 +198,7 @@ class CGerberFile {
       return record != o.record ? record < o.record : x != o.x ? x < o.x : y < o.y;
     }
   };
-  std::map<TDrawnKey, S_APERTURE_PARA*> m_mapDrawn;  // scaled or mirrored copies, held by their images
+  std::map<TDrawnKey, S_APERTURE_PARA*> m_mapDrawn;
+  std::map<const DVImage*, int> m_mapImageTurns;  // quarter turns counter-clockwise (IR)
+  std::map<std::pair<const S_APERTURE_PARA*, int>, S_APERTURE_PARA*> m_mapTurned;  // scaled or mirrored copies, held by their images
 };

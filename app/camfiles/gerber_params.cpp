@@ -25,12 +25,11 @@ double ParameterValue(std::string_view body, char letter) {
   return at == std::string_view::npos ? 0.0 : camfiles::RealPrefix(body.substr(at + 1));
 }
 
-// Whether a parameter that the reader reads over changes the image: a step and
-// repeat of more than one copy, a knockout, a rotation, an axis exchange or an
-// included file. Their default forms (SRX1Y1, a bare KO, IR0, ASAXBY) change nothing.
+// Whether a parameter that the reader reads over changes the image: a knockout, a
+// rotation, an axis exchange or an included file. Their default forms (a bare KO,
+// RO0, ASAXBY) change nothing.
 const char* ReadOverImageChange(std::string_view code, std::string_view body) {
   if (code == "KO") return body.empty() ? nullptr : "KO";
-  if (code == "IR") return camfiles::RealPrefix(body) != 0 ? "IR" : nullptr;
   if (code == "RO") return camfiles::RealPrefix(body) != 0 ? "RO" : nullptr;
   if (code == "AS") return body == "AXBY" ? nullptr : "AS";
   if (code == "IF") return "IF";
@@ -108,6 +107,8 @@ int CGerberFile::ParseParameter(std::string_view text, size_t& taken) {
     result = ParseOffsetOrScale(text, p, true);
   } else if (code == "SR") {
     result = ParseSR(text, p);
+  } else if (code == "IR") {
+    result = ParseIR(text, p);
   } else if (c0 == 'T' && (c1 == 'F' || c1 == 'A' || c1 == 'O' || c1 == 'D')) {
     // Attributes describe the file and its objects; they draw nothing. Counted, and
     // said once when the file is read.
@@ -299,6 +300,27 @@ int CGerberFile::ParseSR(std::string_view t, size_t& p) {
   }
   p = end;
   SkipToStar(t, p, "SR");
+  return 1;
+}
+
+int CGerberFile::ParseIR(std::string_view t, size_t& p) {
+  size_t star = t.find('*', p + 2);
+  const size_t end = star == std::string_view::npos ? t.size() : star;
+  const std::string_view body = t.substr(std::min(p + 2, end), end - std::min(p + 2, end));
+  const double degrees = camfiles::RealPrefix(body);
+  // The image turns counter-clockwise about the origin by 0, 90, 180 or 270 degrees
+  // (gerbv takes a whole turn more as well, a negative angle not: the angle's
+  // remainder by 360 must be one of them); other angles are none of the format's.
+  const double rest = std::fmod(degrees, 360.0);
+  const double quarters = rest / 90;
+  if (std::isfinite(rest) && rest > -1e-9 && std::fabs(quarters - std::round(quarters)) <= 1e-9) {
+    m_mapImageTurns[m_pJob->GetCurrentImage().get()] = static_cast<int>(std::lround(quarters)) % 4;
+  } else {
+    Log()->WriteLine(CLogger::WARNING, "Line %d: image rotation %g is none of 0, 90, 180 and 270.", m_nLine, degrees);
+    NoteConstruct("IR");
+  }
+  p = end;
+  SkipToStar(t, p, "IR");
   return 1;
 }
 

@@ -388,6 +388,65 @@ DVVertexList TransformedLoop(const DVVertexList& loop, double sx, double sy) {
 
 }  // namespace
 
+namespace {
+
+TPoint2d QuarterTurned(double x, double y, int turns) {
+  switch (turns) {
+    case 1: return {-y, x};
+    case 2: return {-x, -y};
+    case 3: return {y, -x};
+    default: return {x, y};
+  }
+}
+
+void TurnList(DVVertexList& list, int turns) {
+  list.ChangeEach([turns](DVPolyVertex& v) {
+    v.pt = QuarterTurned(v.pt.x, v.pt.y, turns);
+    if (v.arc.nSense != SENSE_LINE) {
+      const TPoint2d c = QuarterTurned(v.arc.fCx, v.arc.fCy, turns);
+      v.arc.fCx = c.x;
+      v.arc.fCy = c.y;
+    }
+  });
+}
+
+}  // namespace
+
+S_APERTURE_PARA* CGerberFile::TurnedAperture(S_APERTURE_PARA* record, int turns, DVImage& image) {
+  if (!record || turns == 0) return record;
+  auto known = m_mapTurned.find({record, turns});
+  if (known != m_mapTurned.end()) return known->second;
+  auto copy = std::make_unique<S_APERTURE_PARA>(*record);
+  // A width and height across the turn change places; a polygon's first vertex turns.
+  if ((turns % 2) && (record->nType == ATYPE_RECT || record->nType == ATYPE_OBROUND) &&
+      copy->seqModifiers.Length() >= 2) {
+    std::swap(copy->seqModifiers.ChangeValue(1), copy->seqModifiers.ChangeValue(2));
+  }
+  if (record->nType == ATYPE_POLYGON && copy->seqModifiers.Length() >= 3) copy->seqModifiers.ChangeValue(3) += 90.0 * turns;
+  for (DVVertexList& loop : copy->seqFlashPolygons) TurnList(loop, turns);
+  S_APERTURE_PARA* held = copy.get();
+  image.m_retiredApertures.push_back(std::move(copy));
+  m_mapTurned.emplace(std::make_pair(record, turns), held);
+  return held;
+}
+
+void CGerberFile::RotateImages(DVJobData& job) {
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    auto found = m_mapImageTurns.find(image.get());
+    if (found == m_mapImageTurns.end() || found->second == 0) continue;
+    const int turns = found->second;
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+        DVDrill* drill = dynamic_cast<DVDrill*>(entity.get());
+        if (!drill || drill->m_hEntity) continue;
+        TurnList(drill->m_seqVertex, turns);
+        TurnList(drill->m_seqCenterLine, turns);
+        drill->m_pAperture = TurnedAperture(drill->m_pAperture, turns, *image);
+      }
+    }
+  }
+}
+
 S_APERTURE_PARA* CGerberFile::DrawnAperture(S_APERTURE_PARA* record) {
   const double a = std::fabs(m_fScaleA), b = std::fabs(m_fScaleB);
   if (!record || !(a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b))) return record;
@@ -1008,6 +1067,8 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   m_bUnitCodeWarned = 0;
   m_nUnequalArcs = m_nFirstUnequalArcLine = 0;
   m_mapDrawn.clear();
+  m_mapImageTurns.clear();
+  m_mapTurned.clear();
   m_nAttributes = m_nFirstAttributeLine = 0;
   std::vector<TGerberCmd> records;
   // Both kept across lines: a block's text and the next line trade buffers, so
@@ -1079,6 +1140,7 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   FinishStepRepeat();
   m_pState = nullptr;
   FlashDotDraws();
+  RotateImages(job);
   std::unordered_map<const DVDrill*, const DVDrill*> parents;
   FinishContours(job, request, m_bClearPolarity ? &parents : nullptr);
   DarkenNegativeImages(job);

@@ -35,6 +35,7 @@ struct FixtureRead {
     request.strFileName = TestData(name);
     request.nFileKind = CAMFILE_GERBER;
     request.bPathOutline = outline;
+    request.pConstructs = &read;
     return file.Read(job, request);
   }
   int ReadText(std::string text) {
@@ -42,6 +43,8 @@ struct FixtureRead {
     TCamFileRequest request = ArchiveRequest(text, CAMFILE_GERBER, "test.gbr");
     return file.Read(job, request);
   }
+  std::vector<TCamFileConstruct> read;
+  const std::vector<TCamFileConstruct>& constructs() const { return read; }
   int Count(const std::string& part, int level) const {
     int n = 0;
     for (const auto& [text, l] : log.lines) n += l == level && text.find(part) != std::string::npos;
@@ -285,6 +288,34 @@ TEST(GerberViewerReadingTest, ImageNameAfterTheAperturesKeepsThem) {
   EXPECT_EQ(image->m_strName, "BOARD");
   EXPECT_EQ(image->m_mapApertures.size(), 2u);
   EXPECT_EQ(image->m_mapMacros.count("BOX"), 1u);
+}
+
+TEST(GerberViewerReadingTest, ImageRotationTurnsPointsArcsAndPads) {
+  // gerbv's rendering (1000 dpi) of IR90: the 0.2 x 0.1 pad flashed at (0.2,0.6) lies at
+  // -0.65..-0.55 x 0.1..0.3; the quarter arc from (0.6,0.2) about (0.4,0.2) lies at
+  // -0.41..-0.19 x 0.39..0.61 with its 0.02 pen, still counter-clockwise.
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/image_rotation.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 2u);
+  ExpectBox(drills[0]->m_seqVertex, {-0.65, 0.1, -0.55, 0.3}, 1e-9, "pad");
+  ASSERT_NE(drills[0]->m_pAperture, nullptr);
+  EXPECT_NEAR(drills[0]->m_pAperture->Modifier(1), 0.1 * kInch, 1e-9);  // width and height change places
+  EXPECT_NEAR(drills[0]->m_pAperture->Modifier(2), 0.2 * kInch, 1e-9);
+  const DVVertexList& arc = drills[1]->m_seqVertex;
+  ASSERT_EQ(arc.Length(), 2);
+  ExpectPoint(arc.Point(1), -0.2, 0.6, "arc start");
+  ExpectPoint(arc.Point(2), -0.4, 0.4, "arc end");
+  EXPECT_EQ(arc.Arc(2).nSense, SENSE_CCW);
+  EXPECT_NEAR(arc.Arc(2).fCx, -0.2 * kInch, 1e-9);
+  EXPECT_NEAR(arc.Arc(2).fCy, 0.4 * kInch, 1e-9);
+  // In outline mode the stroke follows the turned arc: gerbv's box.
+  FixtureRead outlined;
+  ASSERT_EQ(outlined.ReadFile("gerber/image_rotation.gbr", 1), 1);
+  auto stroked = AllDrills(outlined.job);
+  ASSERT_EQ(stroked.size(), 2u);
+  ExpectBox(stroked[1]->m_seqVertex, {-0.41, 0.39, -0.19, 0.61}, 1e-3, "stroke");
+  EXPECT_TRUE(outlined.constructs().empty());
 }
 
 }  // namespace
