@@ -31,7 +31,10 @@ struct TGerberCmd {
   double x = 0, y = 0;
   double i = 0, j = 0;
   int nPolarity = 0;
-  int nFlags = 0;  // bit 0 X given, bit 1 Y given, bit 2 I, bit 3 J, bit 4 I or J written with '-'
+  // bit 0 X given, bit 1 Y given, bit 2 I, bit 3 J, bit 4 I or J written with '-', bits 5
+  // and 6 X and Y are increments from the current point
+  int nFlags = 0;
+  double fOffsetX = 0, fOffsetY = 0;  // the part of an increment that the offset gave
 
   bool IsEmpty() const { return nKind == 0 && nFlags == 0 && nDCode == 0; }
 };
@@ -86,6 +89,7 @@ class CGerberFile {
   std::string m_strPending;
   int m_nBlockStartLine = 0, m_nBlockEndLine = 0;
   int m_nFileKind = CAMFILE_GERBER;
+  int m_bIncremental = 0;  // coordinates are increments (FS notation I, or G91 until G90)
   int m_bUnitCodeWarned = 0;  // G70 or G71 was said to be deprecated in this file
   // Arcs whose centre lies farther from one end than from the other, the first one's
   // line: read as viewers draw them, said with the first and counted at the end.

@@ -162,9 +162,11 @@ int CGerberFile::ParseFS(std::string_view t, size_t& p) {
   char cn = t[q];
   if (cn == 'A' || cn == 'I') {
     m_cNotation = cn;
+    m_bIncremental = cn == 'I';
     ++q;
   } else {
     m_cNotation = 'A';
+    m_bIncremental = 0;
     Log()->WriteLine(CLogger::WARNING, "no coordinate notation para detected!Set 'A' to it!");
     if (!IsFormatLetter(cn) && cn != 'D') ++q;
   }

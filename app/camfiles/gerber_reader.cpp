@@ -98,6 +98,7 @@ struct CGerberFile::TModalState {
   int quadrant = 0;  // 0 neither G74 nor G75 yet, 74 single-quadrant, 75 multi-quadrant
   bool region = false;  // between G36 and G37
   bool warnedMoveBeforeD = false;
+  bool placed = false;  // a record has set the current point
 
   // A new aperture ends the contour being drawn: the next draw starts a contour of
   // its own at the current point, stroked with the new aperture.
@@ -270,6 +271,13 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
           gcmd.nKind = 0;
           gcmd.nCode = 0;
         }
+        if (gcmd.nCode == 90 || gcmd.nCode == 91) {
+          // Absolute or incremental coordinates from here on (gerbv reads both), for
+          // the coordinates after it in this block too.
+          m_bIncremental = gcmd.nCode == 91;
+          gcmd.nKind = 0;
+          gcmd.nCode = 0;
+        }
         if (gcmd.nCode == 4) {
           // A comment block: only it is dropped, the blocks around it stay.
           size_t star = text.find('*', pos);
@@ -299,8 +307,21 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
         double v = ParseNumberNoD(text.substr(pos), end);
         size_t digits = end;
         if (end > 0 && (text[pos] == '+' || text[pos] == '-')) --digits;
+        const bool integral = std::fabs(v - std::trunc(v)) <= 1e-6;
         v = ConvertCoordinate(c, v, digits);
         pos += end;
+        if (m_bIncremental && (c == 'X' || c == 'Y')) {
+          // An increment moves from the current point; the offset, which every position
+          // has, is kept apart: only the first increment of a read, from the origin of
+          // the file's numbers, takes it.
+          const bool isX = c == 'X';
+          const double offset =
+              integral ? ((isX ? m_bMirrorA : m_bMirrorB) ? -1 : 1) *
+                             (isX ? m_fOffsetA * m_fScaleA : m_fOffsetB * m_fScaleB) * m_fUnitFactor
+                       : 0.0;
+          (isX ? cmd.fOffsetX : cmd.fOffsetY) = offset;
+          cmd.nFlags |= isX ? 32 : 64;
+        }
         if (c == 'X') {
           cmd.x = v;
           cmd.nFlags |= 1;
@@ -799,6 +820,8 @@ void CGerberFile::ApplyClearObjects(DVJobData& job,
 void CGerberFile::NoteConstruct(const char* code) { camfiles::NoteReadOverConstruct(m_vecConstructs, code, m_nLine); }
 
 int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
+  if ((cmd.nFlags & 32) && st.placed) cmd.x += st.x - cmd.fOffsetX;
+  if ((cmd.nFlags & 64) && st.placed) cmd.y += st.y - cmd.fOffsetY;
   if (!(cmd.nFlags & 1)) cmd.x = st.x;
   if (!(cmd.nFlags & 2)) cmd.y = st.y;
   // Coordinates are modal: a D01, D02 or D03 without X and Y operates at the current
@@ -905,6 +928,7 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
   if (!ok) return m_bError ? 0 : 1;
   st.x = cmd.x;
   st.y = cmd.y;
+  st.placed = true;
   return 1;
 }
 
@@ -1065,6 +1089,7 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   m_bClearPolarity = 0;
   m_lastPolarity = {};
   m_bUnitCodeWarned = 0;
+  m_bIncremental = m_cNotation == 'I';
   m_nUnequalArcs = m_nFirstUnequalArcLine = 0;
   m_mapDrawn.clear();
   m_mapImageTurns.clear();

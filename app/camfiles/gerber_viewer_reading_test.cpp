@@ -318,4 +318,19 @@ TEST(GerberViewerReadingTest, ImageRotationTurnsPointsArcsAndPads) {
   EXPECT_TRUE(outlined.constructs().empty());
 }
 
+TEST(GerberViewerReadingTest, IncrementalCoordinatesMoveFromTheCurrentPoint) {
+  // gerbv's rendering (1000 dpi), pads 0.05 across: at (0.3,0.2) and (0.5,0.2) read as
+  // increments, (0.3,0.1) after G90, (0.4,0.2) after G91; the offset counts once.
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/incremental_coordinates.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 4u);
+  const TPoint2d centres[] = {{0.3, 0.2}, {0.5, 0.2}, {0.3, 0.1}, {0.4, 0.2}};
+  for (size_t k = 0; k < 4; ++k) {
+    ExpectBox(drills[k]->m_seqVertex,
+              {centres[k].x - 0.025, centres[k].y - 0.025, centres[k].x + 0.025, centres[k].y + 0.025}, 1e-9,
+              "flash " + std::to_string(k));
+  }
+}
+
 }  // namespace

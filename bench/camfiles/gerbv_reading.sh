@@ -59,4 +59,5 @@ unequal_arc_radii.gbr      -1 -0.5 4.5 2 500
 mirror_pads.gbr            -1 0 1 1 1000
 image_name_after_apertures.gbr 0 0 1 0.5 1000
 image_rotation.gbr         -1 0 1 1 1000
+incremental_coordinates.gbr 0 0 1 0.5 1000
 LIST
