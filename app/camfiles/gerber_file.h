@@ -114,6 +114,8 @@ class CGerberFile {
   int ParseMI(std::string_view t, size_t& p);
   int ParseSR(std::string_view t, size_t& p);
   int ParseIR(std::string_view t, size_t& p);
+  /// Moves every contour read so far and the current point by (dx, dy), job units.
+  void MoveDrawnImage(double dx, double dy);
   /// Turns every contour of each image that an IR rotates, with its pads, about the
   /// origin: the image rotation holds for the whole image, wherever it is set.
   void RotateImages(DVJobData& job);

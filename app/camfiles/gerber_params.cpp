@@ -263,7 +263,12 @@ int CGerberFile::ParseOffsetOrScale(std::string_view t, size_t& p, bool scale) {
       if (scale) {
         (c == 'A' ? m_fScaleA : m_fScaleB) = v;
       } else {
+        const double before = c == 'A' ? m_fOffsetA : m_fOffsetB;
         (c == 'A' ? m_fOffsetA : m_fOffsetB) = v;
+        // The offset moves the whole image, also what was drawn before it (gerbv
+        // reads it so): those contours and the current point move by the change.
+        const double move = (v - before) * (c == 'A' ? m_fScaleA : m_fScaleB) * m_fUnitFactor;
+        if (std::isfinite(move) && move != 0) MoveDrawnImage(c == 'A' ? move : 0, c == 'A' ? 0 : move);
       }
       i += 1 + n;
     } else {

@@ -152,12 +152,12 @@ double CGerberFile::ConvertCoordinate(char axis, double v, size_t taken) const {
       long n = static_cast<long>(taken) - nInt;
       v = n >= 0 ? v / PowerOfTen(n) : v * PowerOfTen(-n);
     }
+    // The mirror turns the image over, the offset then moves it (gerbv reads them so,
+    // and the offset is the final image's); both follow the scale factors.
     if (axis == 'X') {
-      v = (v + m_fOffsetA) * m_fScaleA;
-      if (m_bMirrorA) v = -v;
+      v = ((m_bMirrorA ? -v : v) + m_fOffsetA) * m_fScaleA;
     } else if (axis == 'Y') {
-      v = (v + m_fOffsetB) * m_fScaleB;
-      if (m_bMirrorB) v = -v;
+      v = ((m_bMirrorB ? -v : v) + m_fOffsetB) * m_fScaleB;
     }
   }
   if (isPoint) return v * m_fUnitFactor;
@@ -316,9 +316,7 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
           // the file's numbers, takes it.
           const bool isX = c == 'X';
           const double offset =
-              integral ? ((isX ? m_bMirrorA : m_bMirrorB) ? -1 : 1) *
-                             (isX ? m_fOffsetA * m_fScaleA : m_fOffsetB * m_fScaleB) * m_fUnitFactor
-                       : 0.0;
+              integral ? (isX ? m_fOffsetA * m_fScaleA : m_fOffsetB * m_fScaleB) * m_fUnitFactor : 0.0;
           (isX ? cmd.fOffsetX : cmd.fOffsetY) = offset;
           cmd.nFlags |= isX ? 32 : 64;
         }
@@ -449,6 +447,24 @@ S_APERTURE_PARA* CGerberFile::TurnedAperture(S_APERTURE_PARA* record, int turns,
   image.m_retiredApertures.push_back(std::move(copy));
   m_mapTurned.emplace(std::make_pair(record, turns), held);
   return held;
+}
+
+void CGerberFile::MoveDrawnImage(double dx, double dy) {
+  if (!m_pJob) return;
+  for (const Handle(DVImage)& image : m_pJob->m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+        DVDrill* drill = dynamic_cast<DVDrill*>(entity.get());
+        if (!drill || drill->m_hEntity) continue;
+        DVDrill::TranslateVertices(drill->m_seqVertex, dx, dy);
+        DVDrill::TranslateVertices(drill->m_seqCenterLine, dx, dy);
+      }
+    }
+  }
+  if (m_pState) {
+    m_pState->x += dx;
+    m_pState->y += dy;
+  }
 }
 
 void CGerberFile::RotateImages(DVJobData& job) {

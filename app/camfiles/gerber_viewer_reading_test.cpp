@@ -333,4 +333,20 @@ TEST(GerberViewerReadingTest, IncrementalCoordinatesMoveFromTheCurrentPoint) {
   }
 }
 
+TEST(GerberViewerReadingTest, OffsetMovesTheWholeImageAfterTheMirror) {
+  // gerbv's rendering (1000 dpi), pads 0.05 across: the flash before the offset at
+  // (0.5,0.3), the one after it at (0.5,0.7), the mirrored one (X0.2 turned over, then
+  // moved by 0.3) at (0.1,0.5).
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/offset_after_objects.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 3u);
+  const TPoint2d centres[] = {{0.5, 0.3}, {0.5, 0.7}, {0.1, 0.5}};
+  for (size_t k = 0; k < 3; ++k) {
+    ExpectBox(drills[k]->m_seqVertex,
+              {centres[k].x - 0.025, centres[k].y - 0.025, centres[k].x + 0.025, centres[k].y + 0.025}, 1e-9,
+              "flash " + std::to_string(k));
+  }
+}
+
 }  // namespace

@@ -60,4 +60,5 @@ mirror_pads.gbr            -1 0 1 1 1000
 image_name_after_apertures.gbr 0 0 1 0.5 1000
 image_rotation.gbr         -1 0 1 1 1000
 incremental_coordinates.gbr 0 0 1 0.5 1000
+offset_after_objects.gbr   0 0 1 1 1000
 LIST
