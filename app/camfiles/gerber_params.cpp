@@ -297,8 +297,9 @@ int CGerberFile::ParseSR(std::string_view t, size_t& p) {
   } else if (nx > 1 || ny > 1) {
     m_stepRepeat.nX = nx;
     m_stepRepeat.nY = ny;
-    m_stepRepeat.fI = ParameterValue(body, 'I') * m_fUnitFactor * m_fScaleA;
-    m_stepRepeat.fJ = ParameterValue(body, 'J') * m_fUnitFactor * m_fScaleB;
+    // The steps are lengths of the image: scaled, and turned over by a mirror.
+    m_stepRepeat.fI = ParameterValue(body, 'I') * m_fUnitFactor * m_fScaleA * (m_bMirrorA ? -1 : 1);
+    m_stepRepeat.fJ = ParameterValue(body, 'J') * m_fUnitFactor * m_fScaleB * (m_bMirrorB ? -1 : 1);
     m_stepRepeat.start.clear();
     for (const Handle(DVLayer)& layer : m_pJob->GetCurrentImage()->m_seqLayers) {
       m_stepRepeat.start.emplace_back(layer.get(), layer->m_seqDrill.Length());

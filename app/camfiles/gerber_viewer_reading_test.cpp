@@ -349,4 +349,17 @@ TEST(GerberViewerReadingTest, OffsetMovesTheWholeImageAfterTheMirror) {
   }
 }
 
+TEST(GerberViewerReadingTest, StepAndRepeatStepsAreMirroredWithTheImage) {
+  // gerbv's rendering of SRX2Y1I0.3J0 under MIA1B0 (a pad 0.05 across at X0.2Y0.2): the
+  // pads at (-0.2,0.2) and (-0.5,0.2).
+  FixtureRead r;
+  ASSERT_EQ(r.ReadText("%FSLAX24Y24*%\n%MOIN*%\n%MIA1B0*%\n%SRX2Y1I0.3J0*%\n%ADD10C,0.05*%\nD10*\n"
+                       "X2000Y2000D03*\n%SR*%\nM02*\n"),
+            1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 2u);
+  ExpectBox(drills[0]->m_seqVertex, {-0.225, 0.175, -0.175, 0.225}, 1e-9, "pad");
+  ExpectBox(drills[1]->m_seqVertex, {-0.525, 0.175, -0.475, 0.225}, 1e-9, "its copy");
+}
+
 }  // namespace
