@@ -204,7 +204,8 @@ class CGerberFile {
       return record != o.record ? record < o.record : x != o.x ? x < o.x : y < o.y;
     }
   };
-  std::map<TDrawnKey, S_APERTURE_PARA*> m_mapDrawn;
-  std::map<const DVImage*, int> m_mapImageTurns;  // quarter turns counter-clockwise (IR)
-  std::map<std::pair<const S_APERTURE_PARA*, int>, S_APERTURE_PARA*> m_mapTurned;  // scaled or mirrored copies, held by their images
+  std::map<TDrawnKey, S_APERTURE_PARA*> m_mapDrawn;  // scaled or mirrored copies, held by their images
+  std::map<const DVImage*, int> m_mapImageTurns;     // quarter turns counter-clockwise (IR)
+  // Turned copies, held by their images.
+  std::map<std::pair<const S_APERTURE_PARA*, int>, S_APERTURE_PARA*> m_mapTurned;
 };

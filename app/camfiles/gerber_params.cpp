@@ -47,7 +47,7 @@ constexpr int kMaxMacroBlocks = 102;
 double CGerberFile::StandardModifierFactor(const S_APERTURE_PARA& record, int position) const {
   // A polygon's vertex count and rotation are no lengths; every other modifier of a
   // standard aperture is, and follows the unit. The scale factors apply where the
-  // aperture is used (ScaledAperture), as they scale the image drawn then.
+  // aperture is used (DrawnAperture), as they scale the image drawn then.
   if (record.nType == ATYPE_POLYGON && (position == 2 || position == 3)) return 1.0;
   return m_fUnitFactor;
 }

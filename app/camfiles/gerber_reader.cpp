@@ -405,10 +405,6 @@ DVVertexList TransformedLoop(const DVVertexList& loop, double sx, double sy) {
   return back;
 }
 
-}  // namespace
-
-namespace {
-
 TPoint2d QuarterTurned(double x, double y, int turns) {
   switch (turns) {
     case 1: return {-y, x};
@@ -441,7 +437,9 @@ S_APERTURE_PARA* CGerberFile::TurnedAperture(S_APERTURE_PARA* record, int turns,
       copy->seqModifiers.Length() >= 2) {
     std::swap(copy->seqModifiers.ChangeValue(1), copy->seqModifiers.ChangeValue(2));
   }
-  if (record->nType == ATYPE_POLYGON && copy->seqModifiers.Length() >= 3) copy->seqModifiers.ChangeValue(3) += 90.0 * turns;
+  if (record->nType == ATYPE_POLYGON && copy->seqModifiers.Length() >= 3) {
+    copy->seqModifiers.ChangeValue(3) += 90.0 * turns;
+  }
   for (DVVertexList& loop : copy->seqFlashPolygons) TurnList(loop, turns);
   S_APERTURE_PARA* held = copy.get();
   image.m_retiredApertures.push_back(std::move(copy));
@@ -511,7 +509,9 @@ S_APERTURE_PARA* CGerberFile::DrawnAperture(S_APERTURE_PARA* record) {
     }
     copy->seqModifiers.Append(m * factor);
   }
-  for (const DVVertexList& loop : record->seqFlashPolygons) copy->seqFlashPolygons.Append(TransformedLoop(loop, sx, sy));
+  for (const DVVertexList& loop : record->seqFlashPolygons) {
+    copy->seqFlashPolygons.Append(TransformedLoop(loop, sx, sy));
+  }
   S_APERTURE_PARA* held = copy.get();
   m_pJob->GetCurrentImage()->m_retiredApertures.push_back(std::move(copy));
   m_mapDrawn.emplace(TDrawnKey{record, sx, sy}, held);

@@ -161,7 +161,8 @@ TEST(GerberViewerReadingTest, ScaleFactorScalesStrokedTracks) {
   FixtureRead r;
   {
     CGerberFile file(&r.app);
-    std::string text = "%FSLAX24Y24*%\n%MOIN*%\n%SFA2B2*%\n%ADD10C,0.1*%\nD10*\nX5000Y4000D02*\nX15000Y4000D01*\nM02*\n";
+    std::string text =
+        "%FSLAX24Y24*%\n%MOIN*%\n%SFA2B2*%\n%ADD10C,0.1*%\nD10*\nX5000Y4000D02*\nX15000Y4000D01*\nM02*\n";
     TCamFileRequest request = ArchiveRequest(text, CAMFILE_GERBER, "test.gbr");
     request.bPathOutline = 1;
     ASSERT_EQ(file.Read(r.job, request), 1);
