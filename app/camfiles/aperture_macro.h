@@ -42,7 +42,8 @@ struct S_AM_PARA_ITEM {
 };
 
 /// An aperture macro by name; fUnitFactor is the file-to-job factor when it was read,
-/// fScale the file's scale factor (SF) then.
+/// fScale a scale of its shapes (1 as read: the scale factors of a Gerber file scale
+/// the apertures where they are used).
 struct S_AM_PARA {
   std::string strName;
   std::vector<S_AM_PARA_ITEM> seqItems;

@@ -380,12 +380,12 @@ TEST(GerberCadToolsTest, ScaleFactorScalesAperturesAndUnitCodesSetTheUnit) {
     ExpectToolBox(drills[0]->m_seqVertex, 4.5, -0.5, 5.5, 0.5, 1e-9, "G71");
   }
   {
-    // MO wins over a G70 after it.
+    // A G70 after MO sets the unit from there on, for the apertures after it too.
     ToolFileReader r;
     ASSERT_EQ(r.Read("%FSLAX33Y33*%\n%MOMM*%\nG70*\n%ADD10C,1.0*%\nD10*\nX5000Y0D03*\nM02*\n"), 1);
     auto drills = r.Drills();
     ASSERT_EQ(drills.size(), 1u);
-    ExpectToolBox(drills[0]->m_seqVertex, 4.5, -0.5, 5.5, 0.5, 1e-9, "MO and G70");
+    ExpectToolBox(drills[0]->m_seqVertex, 127 - 12.7, -12.7, 127 + 12.7, 12.7, 1e-9, "MO and G70");
   }
 }
 

@@ -319,7 +319,7 @@ TEST(GerberDialectTest, ConstructsReadOverAreReportedOnceInOrderOfFirstUse) {
                    "D10*\nG36*\nX0Y0D02*\nX10000Y0D01*\nX0Y10000D01*\nX0Y0D01*\nG37*\n"
                    "%KOC*%\n"                    // line 12
                    "%SRX1Y1I0J0*%\n%SRX4Y1I5J0*%\nG36*\nX0Y0D02*\nX10000Y0D01*\nG37*\n"
-                   "%IR90*%\n"                   // line 19
+                   "%IR45*%\n"                   // line 19
                    "X20000Y0D03*\n%KOC*%\n%IPPOS*%\n%LPC*%\nX20000Y0D03*\n%LPD*%\nM02*\n"),
             1);
   // Step and repeat, regions and polarities are built; knockout and rotation are
@@ -348,8 +348,9 @@ TEST(GerberDialectTest, EachReadOverConstructAndItsHarmlessForms) {
   } cases[] = {
       {"%SRX2Y1I5J0*%\n", nullptr}, {"%SRX1Y1I0J0*%\n", nullptr}, {"%SR*%\n", nullptr},
       {"%RO45*%\n", "RO"},        {"%RO0*%\n", nullptr},
-      {"%KOC*%\n", "KO"},          {"%KO*%\n", nullptr},         {"%IR90*%\n", "IR"},
-      {"%IR0*%\n", nullptr},       {"%ASAYBX*%\n", "AS"},        {"%ASAXBY*%\n", nullptr},
+      {"%KOC*%\n", "KO"},          {"%KO*%\n", nullptr},         {"%IR45*%\n", "IR"},
+      {"%IR0*%\n", nullptr},       {"%IR90*%\n", nullptr},      {"%IR-90*%\n", "IR"},
+      {"%IR450*%\n", nullptr},     {"%ASAYBX*%\n", "AS"},        {"%ASAXBY*%\n", nullptr},
       {"%IFother.gbr*%\n", "IF"},  {"%IPPOS*%\n", nullptr},
       {"%LPC*%\n", nullptr},       {"%LPD*%\n", nullptr},        {"G36*\nG37*\n", nullptr},
       {"G74*\nD10*\nX0Y0D02*\nG02X10000Y10000I10000J0D01*\n", nullptr},

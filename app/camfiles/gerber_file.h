@@ -15,6 +15,7 @@
 
 class CApertureMergeIndex;
 class CVirtualFile;
+class DVImage;
 class DVLayer;
 class DVDrill;
 class DVJobData;
@@ -30,7 +31,10 @@ struct TGerberCmd {
   double x = 0, y = 0;
   double i = 0, j = 0;
   int nPolarity = 0;
-  int nFlags = 0;  // bit 0 X given, bit 1 Y given, bit 2 I, bit 3 J, bit 4 I or J written with '-'
+  // bit 0 X given, bit 1 Y given, bit 2 I, bit 3 J, bit 4 I or J written with '-', bits 5
+  // and 6 X and Y are increments from the current point
+  int nFlags = 0;
+  double fOffsetX = 0, fOffsetY = 0;  // the part of an increment that the offset gave
 
   bool IsEmpty() const { return nKind == 0 && nFlags == 0 && nDCode == 0; }
 };
@@ -85,7 +89,11 @@ class CGerberFile {
   std::string m_strPending;
   int m_nBlockStartLine = 0, m_nBlockEndLine = 0;
   int m_nFileKind = CAMFILE_GERBER;
-  int m_bUnitFromMO = 0;  // MO was read: G70 and G71 no longer set the unit
+  int m_bIncremental = 0;  // coordinates are increments (FS notation I, or G91 until G90)
+  int m_bUnitCodeWarned = 0;  // G70 or G71 was said to be deprecated in this file
+  // Arcs whose centre lies farther from one end than from the other, the first one's
+  // line: read as viewers draw them, said with the first and counted at the end.
+  int m_nUnequalArcs = 0, m_nFirstUnequalArcLine = 0;
   // Attributes (%TF, %TA, %TO, %TD) passed over in this file, and the first one's line:
   // said once at the end, as a board carries hundreds of them.
   int m_nAttributes = 0, m_nFirstAttributeLine = 0;
@@ -105,6 +113,14 @@ class CGerberFile {
   int ParseOffsetOrScale(std::string_view t, size_t& p, bool scale);
   int ParseMI(std::string_view t, size_t& p);
   int ParseSR(std::string_view t, size_t& p);
+  int ParseIR(std::string_view t, size_t& p);
+  /// Moves every contour read so far and the current point by (dx, dy), job units.
+  void MoveDrawnImage(double dx, double dy);
+  /// Turns every contour of each image that an IR rotates, with its pads, about the
+  /// origin: the image rotation holds for the whole image, wherever it is set.
+  void RotateImages(DVJobData& job);
+  /// `record` turned by `turns` quarter turns counter-clockwise, kept with `image`.
+  S_APERTURE_PARA* TurnedAperture(S_APERTURE_PARA* record, int turns, DVImage& image);
   /// Repeats the contours of an open step-and-repeat block and closes it.
   void FinishStepRepeat();
   /// Takes the area of each object drawn with clear polarity away from the dark
@@ -131,7 +147,16 @@ class CGerberFile {
   void SkipToStar(std::string_view t, size_t& p, const char* code);
   int Fail();
   /// Sets the file unit (0 inch, 1 millimetre) and the factor into the job's unit.
+  /// During a read the current point keeps its numbers in the file's unit (it is read
+  /// again in the new one, as viewers read it) and the contour being drawn ends.
   void SetUnit(int unit);
+  /// The aperture a flash or draw uses: `record` itself, or under a scale factor (SF)
+  /// other than 1 or a mirror (MI) a copy scaled and mirrored so, kept with the image.
+  S_APERTURE_PARA* DrawnAperture(S_APERTURE_PARA* record);
+  /// The arc draw of `cmd` from the current point, when its centre lies farther from
+  /// one end than from the other: drawn at the start's radius up to the target's
+  /// direction, as viewers draw it. False when the ends agree.
+  bool DrawUnequalArc(const TGerberCmd& cmd, TModalState& st, int aperture, int& ok);
   /// What modifier `position` (from 1) of a new aperture is multiplied by when read.
   double StandardModifierFactor(const S_APERTURE_PARA& record, int position) const;
 
@@ -174,4 +199,15 @@ class CGerberFile {
     int drills = 0;                  // its contours then
   } m_lastPolarity;
   std::unique_ptr<CApertureMergeIndex> m_pMergeIndex;
+  struct TDrawnKey {
+    const S_APERTURE_PARA* record;
+    double x, y;  // the scale of each axis, negative where mirrored
+    bool operator<(const TDrawnKey& o) const {
+      return record != o.record ? record < o.record : x != o.x ? x < o.x : y < o.y;
+    }
+  };
+  std::map<TDrawnKey, S_APERTURE_PARA*> m_mapDrawn;  // scaled or mirrored copies, held by their images
+  std::map<const DVImage*, int> m_mapImageTurns;     // quarter turns counter-clockwise (IR)
+  // Turned copies, held by their images.
+  std::map<std::pair<const S_APERTURE_PARA*, int>, S_APERTURE_PARA*> m_mapTurned;
 };

@@ -25,12 +25,11 @@ double ParameterValue(std::string_view body, char letter) {
   return at == std::string_view::npos ? 0.0 : camfiles::RealPrefix(body.substr(at + 1));
 }
 
-// Whether a parameter that the reader reads over changes the image: a step and
-// repeat of more than one copy, a knockout, a rotation, an axis exchange or an
-// included file. Their default forms (SRX1Y1, a bare KO, IR0, ASAXBY) change nothing.
+// Whether a parameter that the reader reads over changes the image: a knockout, a
+// rotation, an axis exchange or an included file. Their default forms (a bare KO,
+// RO0, ASAXBY) change nothing.
 const char* ReadOverImageChange(std::string_view code, std::string_view body) {
   if (code == "KO") return body.empty() ? nullptr : "KO";
-  if (code == "IR") return camfiles::RealPrefix(body) != 0 ? "IR" : nullptr;
   if (code == "RO") return camfiles::RealPrefix(body) != 0 ? "RO" : nullptr;
   if (code == "AS") return body == "AXBY" ? nullptr : "AS";
   if (code == "IF") return "IF";
@@ -47,24 +46,10 @@ constexpr int kMaxMacroBlocks = 102;
 
 double CGerberFile::StandardModifierFactor(const S_APERTURE_PARA& record, int position) const {
   // A polygon's vertex count and rotation are no lengths; every other modifier of a
-  // standard aperture is, and follows the unit and the scale factors (A for widths,
-  // B for heights). Macro modifiers are converted where the macro uses them.
+  // standard aperture is, and follows the unit. The scale factors apply where the
+  // aperture is used (DrawnAperture), as they scale the image drawn then.
   if (record.nType == ATYPE_POLYGON && (position == 2 || position == 3)) return 1.0;
-  if (record.nType == ATYPE_MACRO) return m_fUnitFactor;
-  const bool height = (record.nType == ATYPE_RECT || record.nType == ATYPE_OBROUND) && position == 2;
-  return m_fUnitFactor * (height ? m_fScaleB : m_fScaleA);
-}
-
-void CGerberFile::SetUnit(int unit) {
-  m_nUnit = unit;
-  const int jobUnit = m_pJob ? m_pJob->m_nUnit : 1;
-  if (m_nUnit == jobUnit) {
-    m_fUnitFactor = 1.0;
-  } else if (m_nUnit == 0) {
-    m_fUnitFactor = 25.4;
-  } else {
-    m_fUnitFactor = 1.0 / 25.4;
-  }
+  return m_fUnitFactor;
 }
 
 int CGerberFile::Fail() {
@@ -122,6 +107,8 @@ int CGerberFile::ParseParameter(std::string_view text, size_t& taken) {
     result = ParseOffsetOrScale(text, p, true);
   } else if (code == "SR") {
     result = ParseSR(text, p);
+  } else if (code == "IR") {
+    result = ParseIR(text, p);
   } else if (c0 == 'T' && (c1 == 'F' || c1 == 'A' || c1 == 'O' || c1 == 'D')) {
     // Attributes describe the file and its objects; they draw nothing. Counted, and
     // said once when the file is read.
@@ -175,9 +162,11 @@ int CGerberFile::ParseFS(std::string_view t, size_t& p) {
   char cn = t[q];
   if (cn == 'A' || cn == 'I') {
     m_cNotation = cn;
+    m_bIncremental = cn == 'I';
     ++q;
   } else {
     m_cNotation = 'A';
+    m_bIncremental = 0;
     Log()->WriteLine(CLogger::WARNING, "no coordinate notation para detected!Set 'A' to it!");
     if (!IsFormatLetter(cn) && cn != 'D') ++q;
   }
@@ -246,7 +235,6 @@ int CGerberFile::ParseMO(std::string_view t, size_t& p) {
     m_nUnit = 0;
     Log()->WriteLine(CLogger::WARNING, "Illegal unit:%c%c,use inches replace it!", a, b);
   }
-  m_bUnitFromMO = 1;
   SetUnit(m_nUnit);
   p += 4;
   SkipToStar(t, p, "MO");
@@ -275,7 +263,12 @@ int CGerberFile::ParseOffsetOrScale(std::string_view t, size_t& p, bool scale) {
       if (scale) {
         (c == 'A' ? m_fScaleA : m_fScaleB) = v;
       } else {
+        const double before = c == 'A' ? m_fOffsetA : m_fOffsetB;
         (c == 'A' ? m_fOffsetA : m_fOffsetB) = v;
+        // The offset moves the whole image, also what was drawn before it (gerbv
+        // reads it so): those contours and the current point move by the change.
+        const double move = (v - before) * (c == 'A' ? m_fScaleA : m_fScaleB) * m_fUnitFactor;
+        if (std::isfinite(move) && move != 0) MoveDrawnImage(c == 'A' ? move : 0, c == 'A' ? 0 : move);
       }
       i += 1 + n;
     } else {
@@ -304,8 +297,9 @@ int CGerberFile::ParseSR(std::string_view t, size_t& p) {
   } else if (nx > 1 || ny > 1) {
     m_stepRepeat.nX = nx;
     m_stepRepeat.nY = ny;
-    m_stepRepeat.fI = ParameterValue(body, 'I') * m_fUnitFactor * m_fScaleA;
-    m_stepRepeat.fJ = ParameterValue(body, 'J') * m_fUnitFactor * m_fScaleB;
+    // The steps are lengths of the image: scaled, and turned over by a mirror.
+    m_stepRepeat.fI = ParameterValue(body, 'I') * m_fUnitFactor * m_fScaleA * (m_bMirrorA ? -1 : 1);
+    m_stepRepeat.fJ = ParameterValue(body, 'J') * m_fUnitFactor * m_fScaleB * (m_bMirrorB ? -1 : 1);
     m_stepRepeat.start.clear();
     for (const Handle(DVLayer)& layer : m_pJob->GetCurrentImage()->m_seqLayers) {
       m_stepRepeat.start.emplace_back(layer.get(), layer->m_seqDrill.Length());
@@ -314,6 +308,27 @@ int CGerberFile::ParseSR(std::string_view t, size_t& p) {
   }
   p = end;
   SkipToStar(t, p, "SR");
+  return 1;
+}
+
+int CGerberFile::ParseIR(std::string_view t, size_t& p) {
+  size_t star = t.find('*', p + 2);
+  const size_t end = star == std::string_view::npos ? t.size() : star;
+  const std::string_view body = t.substr(std::min(p + 2, end), end - std::min(p + 2, end));
+  const double degrees = camfiles::RealPrefix(body);
+  // The image turns counter-clockwise about the origin by 0, 90, 180 or 270 degrees
+  // (gerbv takes a whole turn more as well, a negative angle not: the angle's
+  // remainder by 360 must be one of them); other angles are none of the format's.
+  const double rest = std::fmod(degrees, 360.0);
+  const double quarters = rest / 90;
+  if (std::isfinite(rest) && rest > -1e-9 && std::fabs(quarters - std::round(quarters)) <= 1e-9) {
+    m_mapImageTurns[m_pJob->GetCurrentImage().get()] = static_cast<int>(std::lround(quarters)) % 4;
+  } else {
+    Log()->WriteLine(CLogger::WARNING, "Line %d: image rotation %g is none of 0, 90, 180 and 270.", m_nLine, degrees);
+    NoteConstruct("IR");
+  }
+  p = end;
+  SkipToStar(t, p, "IR");
   return 1;
 }
 
@@ -423,6 +438,18 @@ int CGerberFile::ParseName(std::string_view t, size_t& p, bool layer) {
   } else {
     Handle(DVImage) image = new DVImage();
     image->m_strName = name;
+    // Apertures, macros and the image polarity belong to the file, not to an image
+    // name: those set before the name serve the new image too (gerbv reads a file so).
+    const DVImage& before = *m_pJob->GetCurrentImage();
+    image->m_nPolarity = before.m_nPolarity;
+    for (const auto& [macroName, macro] : before.m_mapMacros) {
+      image->m_mapMacros.emplace(macroName, std::make_unique<S_AM_PARA>(*macro));
+    }
+    for (const auto& [number, record] : before.m_mapApertures) {
+      auto copy = std::make_unique<S_APERTURE_PARA>(*record);
+      if (copy->pAMPara) copy->pAMPara = image->m_mapMacros.at(copy->pAMPara->strName).get();
+      image->m_mapApertures.emplace(number, std::move(copy));
+    }
     m_pJob->AppendImage(image);
   }
   p = end;
@@ -573,14 +600,12 @@ int CGerberFile::ParseAM(std::string_view t, size_t& p) {
   if (found != image->m_mapMacros.end()) {
     found->second->seqItems.clear();
     found->second->fUnitFactor = m_fUnitFactor;
-    found->second->fScale = m_fScaleA;
     Log()->WriteLine(CLogger::INFO, "The AM%s definition occurred more than once,just the last one.",
                      m_strMacroName.c_str());
   } else {
     auto macro = std::make_unique<S_AM_PARA>();
     macro->strName = m_strMacroName;
     macro->fUnitFactor = m_fUnitFactor;
-    macro->fScale = m_fScaleA;
     image->m_mapMacros.emplace(m_strMacroName, std::move(macro));
   }
   m_bInMacro = 1;

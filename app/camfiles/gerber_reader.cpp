@@ -98,6 +98,7 @@ struct CGerberFile::TModalState {
   int quadrant = 0;  // 0 neither G74 nor G75 yet, 74 single-quadrant, 75 multi-quadrant
   bool region = false;  // between G36 and G37
   bool warnedMoveBeforeD = false;
+  bool placed = false;  // a record has set the current point
 
   // A new aperture ends the contour being drawn: the next draw starts a contour of
   // its own at the current point, stroked with the new aperture.
@@ -151,12 +152,12 @@ double CGerberFile::ConvertCoordinate(char axis, double v, size_t taken) const {
       long n = static_cast<long>(taken) - nInt;
       v = n >= 0 ? v / PowerOfTen(n) : v * PowerOfTen(-n);
     }
+    // The mirror turns the image over, the offset then moves it (gerbv reads them so,
+    // and the offset is the final image's); both follow the scale factors.
     if (axis == 'X') {
-      v = (v + m_fOffsetA) * m_fScaleA;
-      if (m_bMirrorA) v = -v;
+      v = ((m_bMirrorA ? -v : v) + m_fOffsetA) * m_fScaleA;
     } else if (axis == 'Y') {
-      v = (v + m_fOffsetB) * m_fScaleB;
-      if (m_bMirrorB) v = -v;
+      v = ((m_bMirrorB ? -v : v) + m_fOffsetB) * m_fScaleB;
     }
   }
   if (isPoint) return v * m_fUnitFactor;
@@ -254,10 +255,28 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
         TGerberCmd& gcmd = records.back();
         gcmd.nKind = 1;
         gcmd.nCode = ReadInt(text, pos);
-        if ((gcmd.nCode == 70 || gcmd.nCode == 71) && !m_bUnitFromMO) {
-          // The unit codes of the older format count where MO is absent; coordinates
-          // later in this text already need it.
+        if (gcmd.nCode == 70 || gcmd.nCode == 71) {
+          // The unit codes of the older format set the unit from here on, also after
+          // MO and for the apertures defined later, as viewers read them; coordinates
+          // later in this block already need it.
+          if (!m_bUnitCodeWarned) {
+            Log()->WriteLine(CLogger::WARNING,
+                             "Line %d: G%02d is deprecated (MO gives the unit); read as it says: %s from here on.",
+                             m_nLine, gcmd.nCode, gcmd.nCode == 70 ? "inch" : "millimetre");
+            m_bUnitCodeWarned = 1;
+          }
           SetUnit(gcmd.nCode == 70 ? 0 : 1);
+          // Nothing else to carry out: the coordinates after it in the block are an
+          // operation in the current mode.
+          gcmd.nKind = 0;
+          gcmd.nCode = 0;
+        }
+        if (gcmd.nCode == 90 || gcmd.nCode == 91) {
+          // Absolute or incremental coordinates from here on (gerbv reads both), for
+          // the coordinates after it in this block too.
+          m_bIncremental = gcmd.nCode == 91;
+          gcmd.nKind = 0;
+          gcmd.nCode = 0;
         }
         if (gcmd.nCode == 4) {
           // A comment block: only it is dropped, the blocks around it stay.
@@ -288,8 +307,19 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
         double v = ParseNumberNoD(text.substr(pos), end);
         size_t digits = end;
         if (end > 0 && (text[pos] == '+' || text[pos] == '-')) --digits;
+        const bool integral = std::fabs(v - std::trunc(v)) <= 1e-6;
         v = ConvertCoordinate(c, v, digits);
         pos += end;
+        if (m_bIncremental && (c == 'X' || c == 'Y')) {
+          // An increment moves from the current point; the offset, which every position
+          // has, is kept apart: only the first increment of a read, from the origin of
+          // the file's numbers, takes it.
+          const bool isX = c == 'X';
+          const double offset =
+              integral ? (isX ? m_fOffsetA * m_fScaleA : m_fOffsetB * m_fScaleB) * m_fUnitFactor : 0.0;
+          (isX ? cmd.fOffsetX : cmd.fOffsetY) = offset;
+          cmd.nFlags |= isX ? 32 : 64;
+        }
         if (c == 'X') {
           cmd.x = v;
           cmd.nFlags |= 1;
@@ -320,6 +350,174 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
   return 1;
 }
 
+void CGerberFile::SetUnit(int unit) {
+  m_nUnit = unit;
+  const int jobUnit = m_pJob ? m_pJob->m_nUnit : 1;
+  const double before = m_fUnitFactor;
+  if (m_nUnit == jobUnit) {
+    m_fUnitFactor = 1.0;
+  } else if (m_nUnit == 0) {
+    m_fUnitFactor = 25.4;
+  } else {
+    m_fUnitFactor = 1.0 / 25.4;
+  }
+  if (m_pState && m_fUnitFactor != before) {
+    // The current point keeps its numbers: a draw or flash at it after the change
+    // lands where those numbers lie in the new unit (gerbv reads a file so), away from
+    // where the contour being drawn ended.
+    m_pState->x *= m_fUnitFactor / before;
+    m_pState->y *= m_fUnitFactor / before;
+    m_pState->drill.Nullify();
+  }
+}
+
+namespace {
+
+// The loop scaled by (sx, sy) about the origin; a negative factor mirrors it. Arcs
+// stay arcs where the scale is even and are followed through chords where it is not;
+// a mirrored loop is walked backwards, so it runs the way it ran before.
+DVVertexList TransformedLoop(const DVVertexList& loop, double sx, double sy) {
+  const bool even = std::fabs(std::fabs(sx) - std::fabs(sy)) <= 1e-12 * std::max(std::fabs(sx), std::fabs(sy));
+  const bool mirrored = sx * sy < 0;
+  DVVertexList moved;
+  if (even) {
+    for (const DVPolyVertex& v : loop) {
+      TArcData arc = v.arc;
+      arc.fCx *= sx;
+      arc.fCy *= sy;
+      if (mirrored && arc.nSense != SENSE_LINE) arc.nSense = arc.nSense == SENSE_CW ? SENSE_CCW : SENSE_CW;
+      moved.Append(DVPolyVertex(TPoint2d{v.pt.x * sx, v.pt.y * sy}, arc));
+    }
+  } else {
+    DVVertexList chords;
+    ChordArcs(loop, chords);
+    for (const DVPolyVertex& v : chords) moved.Append(DVPolyVertex(TPoint2d{v.pt.x * sx, v.pt.y * sy}));
+  }
+  if (!mirrored || moved.Length() < 2) return moved;
+  // Backwards: each arc goes with the vertex it now ends at, turning the other way.
+  DVVertexList back;
+  back.Append(DVPolyVertex(moved.Point(moved.Length())));
+  for (int k = moved.Length(); k >= 2; --k) {
+    TArcData arc = moved.Arc(k);
+    if (arc.nSense != SENSE_LINE) arc.nSense = arc.nSense == SENSE_CW ? SENSE_CCW : SENSE_CW;
+    back.Append(DVPolyVertex(moved.Point(k - 1), arc));
+  }
+  return back;
+}
+
+TPoint2d QuarterTurned(double x, double y, int turns) {
+  switch (turns) {
+    case 1: return {-y, x};
+    case 2: return {-x, -y};
+    case 3: return {y, -x};
+    default: return {x, y};
+  }
+}
+
+void TurnList(DVVertexList& list, int turns) {
+  list.ChangeEach([turns](DVPolyVertex& v) {
+    v.pt = QuarterTurned(v.pt.x, v.pt.y, turns);
+    if (v.arc.nSense != SENSE_LINE) {
+      const TPoint2d c = QuarterTurned(v.arc.fCx, v.arc.fCy, turns);
+      v.arc.fCx = c.x;
+      v.arc.fCy = c.y;
+    }
+  });
+}
+
+}  // namespace
+
+S_APERTURE_PARA* CGerberFile::TurnedAperture(S_APERTURE_PARA* record, int turns, DVImage& image) {
+  if (!record || turns == 0) return record;
+  auto known = m_mapTurned.find({record, turns});
+  if (known != m_mapTurned.end()) return known->second;
+  auto copy = std::make_unique<S_APERTURE_PARA>(*record);
+  // A width and height across the turn change places; a polygon's first vertex turns.
+  if ((turns % 2) && (record->nType == ATYPE_RECT || record->nType == ATYPE_OBROUND) &&
+      copy->seqModifiers.Length() >= 2) {
+    std::swap(copy->seqModifiers.ChangeValue(1), copy->seqModifiers.ChangeValue(2));
+  }
+  if (record->nType == ATYPE_POLYGON && copy->seqModifiers.Length() >= 3) {
+    copy->seqModifiers.ChangeValue(3) += 90.0 * turns;
+  }
+  for (DVVertexList& loop : copy->seqFlashPolygons) TurnList(loop, turns);
+  S_APERTURE_PARA* held = copy.get();
+  image.m_retiredApertures.push_back(std::move(copy));
+  m_mapTurned.emplace(std::make_pair(record, turns), held);
+  return held;
+}
+
+void CGerberFile::MoveDrawnImage(double dx, double dy) {
+  if (!m_pJob) return;
+  for (const Handle(DVImage)& image : m_pJob->m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+        DVDrill* drill = dynamic_cast<DVDrill*>(entity.get());
+        if (!drill || drill->m_hEntity) continue;
+        DVDrill::TranslateVertices(drill->m_seqVertex, dx, dy);
+        DVDrill::TranslateVertices(drill->m_seqCenterLine, dx, dy);
+      }
+    }
+  }
+  if (m_pState) {
+    m_pState->x += dx;
+    m_pState->y += dy;
+  }
+}
+
+void CGerberFile::RotateImages(DVJobData& job) {
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    auto found = m_mapImageTurns.find(image.get());
+    if (found == m_mapImageTurns.end() || found->second == 0) continue;
+    const int turns = found->second;
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+        DVDrill* drill = dynamic_cast<DVDrill*>(entity.get());
+        if (!drill || drill->m_hEntity) continue;
+        TurnList(drill->m_seqVertex, turns);
+        TurnList(drill->m_seqCenterLine, turns);
+        drill->m_pAperture = TurnedAperture(drill->m_pAperture, turns, *image);
+      }
+    }
+  }
+}
+
+S_APERTURE_PARA* CGerberFile::DrawnAperture(S_APERTURE_PARA* record) {
+  const double a = std::fabs(m_fScaleA), b = std::fabs(m_fScaleB);
+  if (!record || !(a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b))) return record;
+  const double sx = m_bMirrorA ? -a : a, sy = m_bMirrorB ? -b : b;
+  if (sx == 1 && sy == 1) return record;
+  auto known = m_mapDrawn.find({record, sx, sy});
+  if (known != m_mapDrawn.end()) return known->second;
+  // Scale factors and mirrors change the image as it is drawn, its pads with it (gerbv
+  // draws them so): a copy of the aperture, its outline scaled and mirrored about its
+  // origin. A circle scaled unevenly is an ellipse, followed through chords; its
+  // diameter (for tracks) becomes the mean.
+  auto copy = std::make_unique<S_APERTURE_PARA>();
+  copy->nDCode = record->nDCode;
+  copy->pAMPara = record->pAMPara;
+  copy->nType = record->nType;
+  const double mean = std::sqrt(a * b);
+  int position = 0;
+  for (const double m : record->seqModifiers) {
+    ++position;
+    double factor = mean;
+    if (record->nType == ATYPE_MACRO || (record->nType == ATYPE_POLYGON && (position == 2 || position == 3))) {
+      factor = 1;  // macro modifiers and a polygon's count and rotation are not scaled here
+    } else if (record->nType == ATYPE_RECT || record->nType == ATYPE_OBROUND) {
+      factor = position == 1 ? a : position == 2 ? b : mean;
+    }
+    copy->seqModifiers.Append(m * factor);
+  }
+  for (const DVVertexList& loop : record->seqFlashPolygons) {
+    copy->seqFlashPolygons.Append(TransformedLoop(loop, sx, sy));
+  }
+  S_APERTURE_PARA* held = copy.get();
+  m_pJob->GetCurrentImage()->m_retiredApertures.push_back(std::move(copy));
+  m_mapDrawn.emplace(TDrawnKey{record, sx, sy}, held);
+  return held;
+}
+
 void CGerberFile::SetDrillAperture(const Handle(DVDrill)& drill, int nDCode) {
   drill->m_nDCode = nDCode;
   drill->m_pAperture = nullptr;
@@ -332,7 +530,7 @@ void CGerberFile::SetDrillAperture(const Handle(DVDrill)& drill, int nDCode) {
     Log()->WriteLine(CLogger::WARNING, "[D02]undefined aperture used:D%02d", nDCode);
     return;
   }
-  drill->m_pAperture = found->second.get();
+  drill->m_pAperture = DrawnAperture(found->second.get());
   if (drill->m_pAperture->nType == ATYPE_CIRCLE && drill->m_pAperture->Modifier(1) <= 1e-6) drill->m_nDCode = 0;
 }
 
@@ -419,6 +617,11 @@ int CGerberFile::DoCircular(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVD
     m_bError = 1;
     return 0;
   }
+  // A region's boundary that an arc of unequal radii left short of its end point runs
+  // to the point this arc starts at.
+  if (m_pState && m_pState->region && !IsSamePoint(drill->m_seqVertex.Last().pt, {curX, curY})) {
+    drill->AddLineVertex({curX, curY});
+  }
   drill->AddVertex({cmd.x, cmd.y}, arc);
   return 1;
 }
@@ -485,6 +688,35 @@ void CGerberFile::ResolveArcCentre(TGerberCmd& cmd, const TModalState& st) const
     cmd.i = bi;
     cmd.j = bj;
   }
+}
+
+bool CGerberFile::DrawUnequalArc(const TGerberCmd& cmd, TModalState& st, int aperture, int& ok) {
+  if (std::fabs(cmd.i) <= 1e-6 && std::fabs(cmd.j) <= 1e-6) return false;
+  const TPoint2d c{st.x + cmd.i, st.y + cmd.j};
+  const double rs = std::hypot(st.x - c.x, st.y - c.y);
+  const double re = std::hypot(cmd.x - c.x, cmd.y - c.y);
+  // Radii that differ by the rounding of the file's coordinates (three steps of its
+  // last digit: start, end and offset are each rounded) are one radius.
+  const int dec = std::max(0, std::min(m_nXDec, m_nYDec));
+  const double step = PowerOfTen(-dec) * m_fUnitFactor * std::max(std::fabs(m_fScaleA), std::fabs(m_fScaleB));
+  if (!(std::fabs(rs - re) > std::max(kVertexSnap, 3 * step))) return false;
+  if (m_nUnequalArcs++ == 0) {
+    m_nFirstUnequalArcLine = m_nLine;
+    Log()->WriteLine(CLogger::WARNING,
+                     "Line %d: arc whose centre lies %.4f from its start and %.4f from its end (%.0f%% apart); drawn "
+                     "at the start's distance up to the end's direction, and read on from the end point.",
+                     m_nLine, rs, re, 100.0 * std::fabs(rs - re) / std::max(rs, re));
+  }
+  // Viewers draw such an arc about the given centre at the start's radius, as far as
+  // the direction of the end point; the pen then stands at the end point. A track
+  // leaves the gap open, a region's boundary runs on from where the arc ended.
+  TGerberCmd arc = cmd;
+  const double k = re > 1e-12 ? rs / re : 0;
+  arc.x = re > 1e-12 ? c.x + (cmd.x - c.x) * k : c.x + rs;
+  arc.y = re > 1e-12 ? c.y + (cmd.y - c.y) * k : c.y;
+  ok = DoCircular(arc, aperture, st.drill, st.x, st.y, cmd.nCode == 2);
+  if (!st.region) st.drill.Nullify();
+  return true;
 }
 
 void CGerberFile::EndCurrentContour() {
@@ -613,6 +845,8 @@ void CGerberFile::ApplyClearObjects(DVJobData& job,
 void CGerberFile::NoteConstruct(const char* code) { camfiles::NoteReadOverConstruct(m_vecConstructs, code, m_nLine); }
 
 int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
+  if ((cmd.nFlags & 32) && st.placed) cmd.x += st.x - cmd.fOffsetX;
+  if ((cmd.nFlags & 64) && st.placed) cmd.y += st.y - cmd.fOffsetY;
   if (!(cmd.nFlags & 1)) cmd.x = st.x;
   if (!(cmd.nFlags & 2)) cmd.y = st.y;
   // Coordinates are modal: a D01, D02 or D03 without X and Y operates at the current
@@ -690,6 +924,7 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
       case 3:
         st.mode = cmd.nCode;
         if (cmd.nDCode == 1) ResolveArcCentre(cmd, st);
+        if (cmd.nDCode == 1 && DrawUnequalArc(cmd, st, aperture, ok)) break;
         ok = DoCircular(cmd, aperture, st.drill, st.x, st.y, cmd.nCode == 2);
         break;
       case 4: break;
@@ -718,6 +953,7 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
   if (!ok) return m_bError ? 0 : 1;
   st.x = cmd.x;
   st.y = cmd.y;
+  st.placed = true;
   return 1;
 }
 
@@ -878,7 +1114,12 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   m_vecDotDraws.clear();
   m_bClearPolarity = 0;
   m_lastPolarity = {};
-  m_bUnitFromMO = 0;
+  m_bUnitCodeWarned = 0;
+  m_bIncremental = m_cNotation == 'I';
+  m_nUnequalArcs = m_nFirstUnequalArcLine = 0;
+  m_mapDrawn.clear();
+  m_mapImageTurns.clear();
+  m_mapTurned.clear();
   m_nAttributes = m_nFirstAttributeLine = 0;
   std::vector<TGerberCmd> records;
   // Both kept across lines: a block's text and the next line trade buffers, so
@@ -943,10 +1184,14 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   if (m_nAttributes > 0)
     log->WriteLine(CLogger::WARNING, "%d attributes (%%TF, %%TA, %%TO, %%TD; the first at line %d) are not read: they "
                    "draw nothing.", m_nAttributes, m_nFirstAttributeLine);
+  if (m_nUnequalArcs > 1)
+    log->WriteLine(CLogger::WARNING, "%d arcs (the first at line %d) have a centre farther from one end than from the "
+                   "other; each is drawn at its start's distance.", m_nUnequalArcs, m_nFirstUnequalArcLine);
   if (state.region) CloseRegionContour(state.drill);
   FinishStepRepeat();
   m_pState = nullptr;
   FlashDotDraws();
+  RotateImages(job);
   std::unordered_map<const DVDrill*, const DVDrill*> parents;
   FinishContours(job, request, m_bClearPolarity ? &parents : nullptr);
   DarkenNegativeImages(job);

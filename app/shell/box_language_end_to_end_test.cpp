@@ -190,12 +190,12 @@ TEST_P(BoxLanguage, TheCalibrationRefusesASecondGenerationInTheInterfaceLanguage
   dialog->close();
 }
 
-// A Gerber file that rotates its image is opened without the rotation, and the operator
-// is told so.
+// A Gerber file that rotates its image by an angle other than a quarter turn is opened
+// without the rotation, and the operator is told so.
 TEST_P(BoxLanguage, ReadOverConstructsOfAnOpenedFileAreToldInTheInterfaceLanguage) {
   ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
   const std::filesystem::path file = home / "turned.gbr";
-  shell::test::WriteFile(file, "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\n%IR90*%\nD10*\nX0Y0D02*\nX100000Y0D01*\nM02*\n");
+  shell::test::WriteFile(file, "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\n%IR45*%\nD10*\nX0Y0D02*\nX100000Y0D01*\nM02*\n");
   const size_t before = prompts.Prompts().size();
   ASSERT_EQ(program->OpenDocumentFile(file.string()), 1);
   EXPECT_EQ(Shown(before, InLanguage("文件中有未处理的指令，其轮廓可能与文件的图形不同：\n"

@@ -151,8 +151,8 @@ TEST_F(DocTest, MissingFileIsToldAndChangesNothing) {
 TEST_F(DocTest, ReadOverConstructsAreShownOnceInOneBox) {
   const std::string path = (dir / "repeat.gbr").string();
   WriteFile(path,
-            "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\n%IR90*%\nD10*\nX0Y0D02*\nX100000Y0D01*\n"
-            "%IR180*%\nX0Y10000D02*\nX100000Y10000D01*\n%KOC*%\nX0Y20000D02*\n"
+            "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\n%IR45*%\nD10*\nX0Y0D02*\nX100000Y0D01*\n"
+            "%IR-90*%\nX0Y10000D02*\nX100000Y10000D01*\n%KOC*%\nX0Y20000D02*\n"
             "X100000Y20000D01*\nM02*\n");
   ASSERT_EQ(doc->OnOpenDocument(path), 1);
   const auto shown = prompts.Prompts();
