@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -117,6 +119,123 @@ class SvgImporter {
   static bool VisibilityValue(const std::u16string& v) {
     return v == u"visible" || v == u"hidden" || v == u"collapse" || v == u"inherit";
   }
+  // An opacity: a number or a percentage, clamped to 0 to 1 (no value when it is neither).
+  static bool OpacityOf(const std::u16string& v, double& out) {
+    const std::string s(v.begin(), v.end());
+    char* end = nullptr;
+    double x = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || !std::isfinite(x)) return false;
+    const std::string rest = end;
+    if (rest == "%") x /= 100;
+    else if (!rest.empty()) return false;
+    out = std::clamp(x, 0.0, 1.0);
+    return true;
+  }
+  static bool OpacityValue(const std::u16string& v) {
+    double x = 0;
+    return v == u"inherit" || OpacityOf(v, x);
+  }
+  static bool PaintValue(const std::u16string& v) { return !v.empty(); }
+  // Whether a paint leaves no ink: none, transparent, or a colour of alpha 0.
+  static bool PaintsNothing(const std::u16string& v) {
+    if (v == u"none" || v == u"transparent") return true;
+    if (!v.empty() && v[0] == u'#' && (v.size() == 5 || v.size() == 9))
+      return v.substr(v.size() == 5 ? 4 : 7) == (v.size() == 5 ? u"0" : u"00");
+    if ((v.rfind(u"rgba(", 0) == 0 || v.rfind(u"hsla(", 0) == 0 || v.rfind(u"rgb(", 0) == 0 ||
+         v.rfind(u"hsl(", 0) == 0) && v.back() == u')') {
+      const size_t open = v.find(u'(');
+      std::u16string inside = v.substr(open + 1, v.size() - open - 2);
+      for (char16_t& c : inside)
+        if (c == u',' || c == u'/') c = u' ';
+      const std::vector<std::u16string> parts = Words(inside);
+      double alpha = 1;
+      return parts.size() == 4 && OpacityOf(parts[3], alpha) && alpha == 0;
+    }
+    return false;
+  }
+  static bool StrokeWidthValue(const std::u16string& v) {
+    double w = 0;
+    return v == u"inherit" || (SvgUserLength(v, w) && w >= 0);
+  }
+  // The CSS transform property: the functions of the transform attribute with their
+  // lengths in px or no unit and their angles in deg, rad, grad or no unit (other units
+  // the renderer does not take, and the declaration is dropped); none for no transform.
+  static bool CssTransform(const std::u16string& v, std::u16string& svg) {
+    svg.clear();
+    if (v == u"none") return true;
+    static const std::pair<const char16_t*, const char16_t*> kNames[] = {
+        {u"translatex", u"translate"}, {u"translatey", u"translate"}, {u"translate", u"translate"},
+        {u"scalex", u"scale"},         {u"scaley", u"scale"},         {u"scale", u"scale"},
+        {u"rotate", u"rotate"},        {u"skewx", u"skewX"},          {u"skewy", u"skewY"},
+        {u"skew", u"skew"},            {u"matrix", u"matrix"}};
+    size_t at = 0;
+    while (true) {
+      while (at < v.size() && (v[at] == u' ' || v[at] == u'\t' || v[at] == u'\n' || v[at] == u'\r')) ++at;
+      if (at >= v.size()) return !svg.empty();
+      const size_t open = v.find(u'(', at), close = v.find(u')', at);
+      if (open == std::u16string::npos || close == std::u16string::npos || close < open) return false;
+      const std::u16string name = v.substr(at, open - at);
+      const char16_t* fn = nullptr;
+      for (const auto& [css, mapped] : kNames)
+        if (name == css) fn = mapped;
+      if (fn == nullptr) return false;
+      std::u16string args = v.substr(open + 1, close - open - 1);
+      for (char16_t& c : args)
+        if (c == u',') c = u' ';
+      const bool angle = name == u"rotate" || name.rfind(u"skew", 0) == 0;
+      std::vector<std::u16string> numbers;
+      for (const std::u16string& w : Words(args)) {
+        const std::string t(w.begin(), w.end());
+        char* end = nullptr;
+        const double x = std::strtod(t.c_str(), &end);
+        if (end == t.c_str() || !std::isfinite(x)) return false;
+        const std::string unit = end;
+        double value = x;
+        if (angle && unit == "rad") value = x / kSvgDegrees;
+        else if (angle && unit == "grad") value = x * 0.9;
+        else if (!unit.empty() && unit != (angle ? "deg" : "px")) return false;
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        numbers.emplace_back(text, text + std::strlen(text));
+      }
+      auto list = [&numbers](std::initializer_list<std::u16string> head, std::initializer_list<std::u16string> tail) {
+        std::u16string out;
+        for (const std::u16string& h : head) out += h + u" ";
+        for (const std::u16string& n : numbers) out += n + u" ";
+        for (const std::u16string& t : tail) out += t + u" ";
+        return out;
+      };
+      const size_t n = numbers.size();
+      std::u16string call;
+      if (name == u"translatex" || name == u"scalex") {
+        if (n != 1) return false;
+        call = list({}, {name == u"scalex" ? u"1" : u"0"});
+      } else if (name == u"translatey" || name == u"scaley") {
+        if (n != 1) return false;
+        call = list({name == u"scaley" ? u"1" : u"0"}, {});
+      } else if (name == u"skew") {
+        // skew(a, b) is the matrix of both tangents; skew(a) is skewX(a).
+        if (n != 1 && n != 2) return false;
+        const double ax = std::strtod(std::string(numbers[0].begin(), numbers[0].end()).c_str(), nullptr);
+        const double ay = n == 2 ? std::strtod(std::string(numbers[1].begin(), numbers[1].end()).c_str(), nullptr) : 0;
+        char text[120];
+        std::snprintf(text, sizeof text, "matrix(1 %.17g %.17g 1 0 0) ", std::tan(ay * kSvgDegrees),
+                      std::tan(ax * kSvgDegrees));
+        svg += std::u16string(text, text + std::strlen(text));
+        at = close + 1;
+        continue;
+      } else {
+        if (n == 0) return false;
+        call = list({}, {});
+      }
+      svg += std::u16string(fn) + u"(" + call + u") ";
+      at = close + 1;
+    }
+  }
+  static bool TransformValue(const std::u16string& v) {
+    std::u16string svg;
+    return CssTransform(v, svg);
+  }
 
   // One property's declaration in a list of them ("a: b; c: d"): a later one wins
   // unless only the earlier one is important; one whose value `valid` refuses is dropped.
@@ -197,7 +316,10 @@ class SvgImporter {
       const char16_t* name;
       SvgValueCheck valid;
     };
-    static const Property kProperties[] = {{u"display", DisplayValue}, {u"visibility", VisibilityValue}};
+    static const Property kProperties[] = {
+        {u"display", DisplayValue},         {u"visibility", VisibilityValue},    {u"opacity", OpacityValue},
+        {u"fill", PaintValue},              {u"stroke", PaintValue},             {u"fill-opacity", OpacityValue},
+        {u"stroke-opacity", OpacityValue},  {u"stroke-width", StrokeWidthValue}, {u"transform", TransformValue}};
     size_t at = 0;
     while (at < text.size()) {
       const size_t open = text.find(u'{', at);
@@ -218,7 +340,10 @@ class SvgImporter {
           rule.property = property.name;
           rule.declared = declared;
           rule.order = sheet_.size();
-          if (ParseSelector(selectors.substr(from, comma - from), rule)) sheet_.push_back(std::move(rule));
+          if (ParseSelector(selectors.substr(from, comma - from), rule))
+            sheet_.push_back(std::move(rule));
+          else if (property.valid != DisplayValue && property.valid != VisibilityValue)
+            paintUnsure_ = true;
           from = comma + 1;
         }
       }
@@ -278,16 +403,63 @@ class SvgImporter {
     return v == u"visible";
   }
 
-  // What the element passes on to what it holds: its font size and its visibility.
+  // What of the paint decides whether anything is inked: the opacity of the element
+  // or of a group around it (0 anywhere hides all it holds), and the fill and the stroke
+  // with their opacities and the stroke's width, inherited. `given` tells that the file
+  // says something of fill or stroke for the element: one that says nothing is taken as
+  // geometry to be drawn, lines included, though a renderer draws no line unstroked.
+  struct SvgPaint {
+    bool transparent = false;
+    bool given = false;
+    bool fillNone = false, fillClear = false;
+    bool strokeNone = true, strokeClear = false, strokeThin = false;
+  };
+
+  SvgPaint PaintOf(const CXmlElement& e) const {
+    SvgPaint p = paints_.empty() ? SvgPaint{} : paints_.back();
+    double x = 1;
+    const std::u16string opacity = Specified(e, u"opacity", OpacityValue);
+    if (OpacityOf(opacity, x) && x == 0) p.transparent = true;
+    const std::u16string fill = Specified(e, u"fill", PaintValue);
+    const std::u16string stroke = Specified(e, u"stroke", PaintValue);
+    const std::u16string fillOpacity = Specified(e, u"fill-opacity", OpacityValue);
+    const std::u16string strokeOpacity = Specified(e, u"stroke-opacity", OpacityValue);
+    const std::u16string strokeWidth = Specified(e, u"stroke-width", StrokeWidthValue);
+    if (!fill.empty() && fill != u"inherit") p.fillNone = PaintsNothing(fill), p.given = true;
+    if (!stroke.empty() && stroke != u"inherit") p.strokeNone = PaintsNothing(stroke), p.given = true;
+    if (OpacityOf(fillOpacity, x)) p.fillClear = x == 0, p.given = true;
+    if (OpacityOf(strokeOpacity, x)) p.strokeClear = x == 0, p.given = true;
+    double w = 0;
+    if (strokeWidth != u"inherit" && SvgUserLength(strokeWidth, w)) p.strokeThin = w == 0, p.given = true;
+    return p;
+  }
+
+  // Whether a shape leaves no ink at all: it is not drawn (an editor's invisible frame,
+  // a helper made transparent). A line has no inside to fill. Where a style sheet's rule
+  // could not be told from the element, the paint is not known, and all is drawn.
+  bool Inked(const CXmlElement& e) const {
+    if (paintUnsure_) return true;
+    const SvgPaint p = PaintOf(e);
+    if (p.transparent) return false;
+    if (!p.given) return true;
+    const bool fill = Name(e) != u"line" && !p.fillNone && !p.fillClear;
+    const bool stroke = !p.strokeNone && !p.strokeClear && !p.strokeThin;
+    return fill || stroke;
+  }
+
+  // What the element passes on to what it holds: its font size, its visibility and its paint.
   void Enter(const CXmlElement& e) {
     const double size = FontSize(e);
     const bool visible = Visible(e);
+    const SvgPaint paint = PaintOf(e);
     fontSizes_.push_back(size);
     visible_.push_back(visible);
+    paints_.push_back(paint);
   }
   void Leave() {
     fontSizes_.pop_back();
     visible_.pop_back();
+    paints_.pop_back();
   }
 
   // The child a switch draws: the first child element whose conditions hold, whatever
@@ -320,7 +492,7 @@ class SvgImporter {
     const std::u16string& name = Name(e);
     if (name == u"use") {
       const CXmlElement* referred = UseTarget(e);
-      if (referred && !Hidden(*referred)) {
+      if (referred && !Disabled(e) && !HiddenTarget(*referred)) {
         const CXmlElement& target = *referred;
         if (Name(target) == u"symbol" || Name(target) == u"svg") {
           const auto inner = childrenCounted_.find(&target);
@@ -364,6 +536,8 @@ class SvgImporter {
       return;
     }
     if (!IsContainer(n)) return;
+    // A nested viewport of no width or height shows nothing.
+    if (!root && n == u"svg" && Disabled(e)) return;
     CQvObject* remembered = stack_.list.Tail();
     bool entered = false;
     if (root) {
@@ -385,9 +559,16 @@ class SvgImporter {
   }
 
   // The element's own transform, pushed onto the stack.
+  // Without the attribute, the transform property of the style or a style sheet's rule
+  // stands in for it; with it, the attribute rules, as librsvg has it.
   void ParseTransform(const CXmlElement& e) {
     std::u16string t;
-    if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
+    if (e.FindAttr(u"transform")) {
+      if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
+      return;
+    }
+    const std::u16string css = Specified(e, u"transform", TransformValue);
+    if (!css.empty() && CssTransform(css, t) && !t.empty()) SvgParseTransform(t, stack_);
   }
 
   // The outermost viewport: user units are pixels, 96 to the inch, turned into
@@ -418,8 +599,11 @@ class SvgImporter {
     double width = 0, height = 0;
     // A percentage is a part of the viewport around, and a missing side is all of it.
     // Only when that viewport's size is not known does the viewBox's own size stand.
+    // A symbol's size is the use's alone; an svg's own stands where the use gives none.
+    const bool own = !use || Name(e) != u"symbol";
     auto side = [&](const char16_t* name, double around, double& out) {
       for (const CXmlElement* from : {&placed, &e}) {
+        if (from == &e && from != &placed && !own) continue;
         const CXmlElemAttr* a = from->FindAttr(name);
         double v = 0;
         if (!a || !SvgUserLength(a->value, v, FontSize(*from)) || !(v > 0)) continue;
@@ -465,6 +649,20 @@ class SvgImporter {
     return found == ids_.end() ? nullptr : found->second;
   }
 
+  // A use (or a nested svg) whose width or height is zero or negative draws nothing,
+  // whatever it refers to.
+  static bool Disabled(const CXmlElement& use) {
+    for (const char16_t* name : {u"width", u"height"}) {
+      const CXmlElemAttr* a = use.FindAttr(name);
+      double v = 0;
+      if (a && a->value.size() < kSvgMaxNumberText && SvgUserLength(a->value, v) && !(v > 0)) return true;
+    }
+    return false;
+  }
+  // Whether a use's target is hidden by its display: a symbol's display does not apply,
+  // as it is never drawn where it stands.
+  bool HiddenTarget(const CXmlElement& target) const { return Name(target) != u"symbol" && Hidden(target); }
+
   // A use draws the element it refers to (and all it holds) at its own x, y, under
   // its own transform; a symbol or svg referred to is a viewport of the use's size.
   void Use(const CXmlElement& e) {
@@ -473,7 +671,7 @@ class SvgImporter {
     const CXmlElement& target = *referred;
     // A reference to itself or to one of the uses it is drawn by would never end.
     if (std::find(using_.begin(), using_.end(), &e) != using_.end() || using_.size() >= kSvgMaxUseDepth) return;
-    if (Hidden(target)) return;
+    if (Disabled(e) || HiddenTarget(target)) return;
     CQvObject* remembered = stack_.list.Tail();
     ParseTransform(e);
     const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
@@ -574,7 +772,7 @@ class SvgImporter {
   // ---- Shapes ------------------------------------------------------------------------
 
   void Shape(const CXmlElement& e) {
-    if (!Visible(e)) return;
+    if (!Visible(e) || !Inked(e)) return;
     CQvObject* remembered = stack_.list.Tail();
     ParseTransform(e);
     const std::u16string& n = Name(e);
@@ -897,6 +1095,8 @@ class SvgImporter {
   std::vector<SvgPt> viewports_;  // the user-unit size inside each viewport entered
   std::vector<double> fontSizes_;  // the font size each element being walked passes on
   std::vector<bool> visible_;      // and the visibility
+  std::vector<SvgPaint> paints_;   // and the paint
+  bool paintUnsure_ = false;       // a style sheet's rule of paint applies to elements not known
   std::vector<const CXmlElement*> using_;  // the uses being drawn, outermost first
   std::unordered_map<const CXmlElement*, size_t> counted_;          // ElementCount's answers
   std::unordered_map<const CXmlElement*, size_t> childrenCounted_;  // a symbol's or svg's contents

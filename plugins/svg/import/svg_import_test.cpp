@@ -992,4 +992,55 @@ TEST_F(SvgImportTest, PointListsAreDrawnUpToTheirFirstFault) {
   }
 }
 
+// Beside visibility and display: shapes that leave no ink (opacity 0 on them or on a
+// group, no fill and no stroke, transparent paint, a stroke of no width) are not
+// drawn; a symbol is drawn in its use's size whatever its own display; uses and nested
+// viewports of no size draw nothing; the CSS transform property moves an element
+// without a transform attribute. Drawn where, and only where, librsvg paints them.
+TEST_F(SvgImportTest, PaintSymbolsAndCssTransformsAsLibrsvgPaintsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/paint_symbols_css_transforms.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Worked by hand: the two lines of some opacity, the filled and the stroked
+  // rectangle, the two symbols' lines, the line kept, and the nine lines of the
+  // transform property.
+  std::vector<int> want = {101, 101, 118, 118};
+  want.insert(want.end(), 3 + 9, 101);
+  ASSERT_EQ(Types(), want);
+  const auto all = Entities();
+  ExpectNear(LineEnds(all[4]), {{5, -20}, {25, -20}});         // the symbol at 100% of the viewport
+  ExpectNear(LineEnds(all[8]), {{20, -27}, {20, -32}});        // translate(20px, 27px) rotate(90deg)
+  ExpectNear(LineEnds(all[10]), {{0, -33}, {5, -33}});         // translateY(-2px) by the id's rule
+  ExpectNear(LineEnds(all[11]), {{40, -30}, {45, -30}});       // scale(2, 1) translateX(20px)
+  ExpectNear(LineEnds(all[12]), {{60, -35}, {65, -35}});       // the attribute over the property
+  ExpectNear(LineEnds(all[15]), {{90, 0}, {95, -5}});          // skewX(45deg) on a link
+  if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
+}
+
+// What the file says of paint decides; a file that says nothing of it is geometry and
+// all of it is drawn, and where a style sheet's rule of paint cannot be matched to the
+// elements, nothing is left out for its paint.
+TEST_F(SvgImportTest, PaintLeftUnsaidOrNotKnownDrawsTheShape) {
+  struct Case {
+    const char* body;
+    size_t drawn;
+  };
+  const Case cases[] = {
+      {"<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/><path d=\"M0 0h24v24H0z\"/>", 2},
+      // An icon's frame that no viewer shows: filled with nothing, stroked by nothing.
+      {"<path d=\"M0 0h24v24H0z\" fill=\"none\"/><path d=\"M2 2h4\" stroke=\"#000\" fill=\"none\"/>", 1},
+      {"<g fill=\"none\"><line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></g>", 0},
+      {"<g stroke=\"black\" stroke-width=\"0.1\"><line stroke-width=\"inherit\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"
+       "<line stroke-width=\"-1\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></g>",
+       2},
+      {"<style>g > path { stroke: black }</style><g><path d=\"M0 0h24\" fill=\"none\"/></g>", 1},
+      {"<style>.frame { fill: none }</style><path class=\"frame\" d=\"M0 0h24v24H0z\"/>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    Import(c.body);
+    EXPECT_EQ(Entities().size(), c.drawn);
+  }
+}
+
 }  // namespace
