@@ -834,9 +834,11 @@ class SvgImporter {
     if (!hasRx && !hasRy) return;
     if (!hasRx) rx = ry;
     if (!hasRy) ry = rx;
+    // A radius of 0 draws nothing (the engine would keep its own radii instead).
+    if (!(rx > 0) || !(ry > 0)) return;
     double m[6];
     Matrix(m);
-    if (rx > 0 && ry > 0 && std::isfinite(rx) && std::isfinite(ry) && !SvgIsSimilarity(m)) {
+    if (std::isfinite(rx) && std::isfinite(ry) && !SvgIsSimilarity(m)) {
       Mark(AddMappedEllipse({cx, cy, rx, ry, 0, 0, 0}, true));
       return;
     }
@@ -1115,7 +1117,10 @@ class SvgImporter {
 int SvgParseTransform(const std::u16string& text, GxXformStack& stack) {
   // Each function takes the numbers within its own parentheses, so that the optional
   // ones (a rotation's centre, a second scale factor, a translation's y) are read
-  // as such and never taken from the next function.
+  // as such and never taken from the next function. A value with a fault anywhere (a
+  // name no function has, a wrong count of numbers, a unit, a stray word or comma)
+  // is no transform at all, as renderers take it; only a last parenthesis left
+  // open at the very end is closed.
   std::string s;
   for (char16_t c : text) s.push_back(c < 128 ? static_cast<char>(c) : '?');
   struct Fn {
@@ -1124,77 +1129,92 @@ int SvgParseTransform(const std::u16string& text, GxXformStack& stack) {
   };
   static const Fn kFns[] = {{"translate", 1}, {"rotate", 2}, {"scale", 3},
                             {"skewX", 4},     {"skewY", 5},  {"matrix", 6}};
-  int pushed = 0;
+  struct Found {
+    double a, b, c, d, e, f;
+    int kind;
+  };
+  std::vector<Found> found;
+  const size_t n = s.size();
   size_t i = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    if (!std::isalpha(static_cast<unsigned char>(c))) {
+  auto blanks = [&] {
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  };
+  blanks();
+  while (i < n) {
+    if (!found.empty() && s[i] == ',') {
       ++i;
-      continue;
+      blanks();
     }
     const size_t nameStart = i;
-    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < n && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
     const std::string name = s.substr(nameStart, i - nameStart);
-    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
-    if (i >= s.size() || s[i] != '(') continue;
-    const size_t close = s.find(')', i);
-    if (close == std::string::npos) break;  // a function still open at the end is dropped
-    std::vector<double> v;
-    bool readable = true;
-    for (const char* p = s.c_str() + i + 1; p < s.c_str() + close;) {
-      if (static_cast<unsigned char>(*p) <= 32 || *p == ',') {
-        ++p;
-        continue;
-      }
-      char* end = nullptr;
-      const double x = std::strtod(p, &end);
-      if (end == p || end > s.c_str() + close || !std::isfinite(x)) {
-        readable = false;
-        break;
-      }
-      v.push_back(x);
-      p = end;
-    }
-    i = close + 1;
     const Fn* fn = nullptr;
     for (const Fn& f : kFns)
       if (name == f.name) fn = &f;
-    if (fn == nullptr || !readable) continue;
-    const size_t n = v.size();
-    const double a = fn->kind >= 2 && fn->kind <= 5 && n > 0 ? v[0] * kSvgDegrees : 0.0;
+    if (fn == nullptr) return 0;
+    blanks();
+    if (i >= n || s[i] != '(') return 0;
+    ++i;
+    std::vector<double> v;
+    bool closed = false;
+    while (true) {
+      blanks();
+      if (i >= n) break;  // open at the very end
+      if (s[i] == ')') {
+        closed = true;
+        ++i;
+        break;
+      }
+      if (!v.empty() && s[i] == ',') {
+        ++i;
+        blanks();
+      }
+      const char c = i < n ? s[i] : '\0';
+      if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')) return 0;
+      char* end = nullptr;
+      const double x = std::strtod(s.c_str() + i, &end);
+      if (end == s.c_str() + i || !std::isfinite(x)) return 0;
+      v.push_back(x);
+      i = static_cast<size_t>(end - s.c_str());
+      if (i < n && std::isalpha(static_cast<unsigned char>(s[i]))) return 0;  // a unit
+    }
+    const size_t count = v.size();
+    const double a = fn->kind >= 2 && fn->kind <= 5 && count > 0 ? v[0] * kSvgDegrees : 0.0;
     switch (fn->kind) {
       case 1:
-        if (n != 1 && n != 2) continue;
-        stack.Push(1, 0, 0, 1, v[0], n == 2 ? v[1] : 0.0, 1);
+        if (count != 1 && count != 2) return 0;
+        found.push_back({1, 0, 0, 1, v[0], count == 2 ? v[1] : 0.0, 1});
         break;
       case 2: {
-        if (n != 1 && n != 3) continue;
+        if (count != 1 && count != 3) return 0;
         // About (cx, cy): there to the origin, turned, and back.
         const double cs = std::cos(a), sn = std::sin(a);
-        const double cx = n == 3 ? v[1] : 0.0, cy = n == 3 ? v[2] : 0.0;
-        stack.Push(cs, sn, -sn, cs, cx - cs * cx + sn * cy, cy - sn * cx - cs * cy, 2);
+        const double cx = count == 3 ? v[1] : 0.0, cy = count == 3 ? v[2] : 0.0;
+        found.push_back({cs, sn, -sn, cs, cx - cs * cx + sn * cy, cy - sn * cx - cs * cy, 2});
         break;
       }
       case 3:
-        if (n != 1 && n != 2) continue;
-        stack.Push(v[0], 0, 0, n == 2 ? v[1] : v[0], 0, 0, 3);
+        if (count != 1 && count != 2) return 0;
+        found.push_back({v[0], 0, 0, count == 2 ? v[1] : v[0], 0, 0, 3});
         break;
       case 4:
-        if (n != 1) continue;
-        stack.Push(1, 0, std::tan(a), 1, 0, 0, 4);
+        if (count != 1) return 0;
+        found.push_back({1, 0, std::tan(a), 1, 0, 0, 4});
         break;
       case 5:
-        if (n != 1) continue;
-        stack.Push(1, std::tan(a), 0, 1, 0, 0, 5);
+        if (count != 1) return 0;
+        found.push_back({1, std::tan(a), 0, 1, 0, 0, 5});
         break;
       default:
-        if (n != 6) continue;
-        stack.Push(v[0], v[1], v[2], v[3], v[4], v[5], 6);
+        if (count != 6) return 0;
+        found.push_back({v[0], v[1], v[2], v[3], v[4], v[5], 6});
         break;
     }
-    ++pushed;
+    if (!closed) break;
+    blanks();
   }
-  return pushed;
+  for (const Found& f : found) stack.Push(f.a, f.b, f.c, f.d, f.e, f.f, f.kind);
+  return static_cast<int>(found.size());
 }
 
 bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {

@@ -164,7 +164,19 @@ TEST(SvgTransform, FunctionsAndTheirOrder) {
       {"rotate(90 5)", 0, 1, 0, 1, 0},
       {"skewY(45)", 1, 1, 0, 1, 1},
       {"matrix(1,0,0,1,3,4)", 1, 1, 0, 4, 4},
-      {"scale(2) rotate(90", 1, 1, 0, 2, 0},
+      // A last parenthesis left open at the very end is closed.
+      {"scale(2) rotate(90", 2, 1, 0, 0, 2},
+      // A fault anywhere makes the whole value no transform.
+      {"translate(10 0) foo(1) scale(2)", 0, 1, 0, 1, 0},
+      {"translate(10 0) rotate(90 5)", 0, 1, 0, 1, 0},
+      {"translate(10 0) x", 0, 1, 0, 1, 0},
+      {"translate(10px 0)", 0, 1, 0, 1, 0},
+      {"translate(10 0) ,, scale(2)", 0, 1, 0, 1, 0},
+      {"TRANSLATE(10 0)", 0, 1, 0, 1, 0},
+      {"translate(10 0), scale(2)", 2, 1, 0, 12, 0},
+      {"translate(10 0)scale(2)", 2, 1, 0, 12, 0},
+      {"translate (10 0)", 1, 1, 0, 11, 0},
+      {"", 0, 1, 0, 1, 0},
   };
   for (const Case& c : cases) {
     GxXformStack s;
@@ -1041,6 +1053,22 @@ TEST_F(SvgImportTest, PaintLeftUnsaidOrNotKnownDrawsTheShape) {
     Import(c.body);
     EXPECT_EQ(Entities().size(), c.drawn);
   }
+}
+
+// A transform attribute with a fault anywhere moves nothing, and an ellipse with a
+// radius of 0 is not drawn, as librsvg paints them.
+TEST_F(SvgImportTest, FaultyTransformsAndEmptyEllipsesAsLibrsvgPaintsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/faulty_transforms_empty_ellipses.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Worked by hand: the ten lines, where their transforms leave them, and the one ellipse.
+  std::vector<int> want(10, 101);
+  want.push_back(109);
+  ASSERT_EQ(Types(), want);
+  const auto all = Entities();
+  ExpectNear(LineEnds(all[0]), {{1, -5}, {4, -5}});    // foo(1): no transform at all
+  ExpectNear(LineEnds(all[2]), {{12, -30}, {18, -30}});  // scale(2 left open at the end
+  if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
 }
 
 }  // namespace
