@@ -153,10 +153,6 @@ class SvgImporter {
     }
     return false;
   }
-  static bool StrokeWidthValue(const std::u16string& v) {
-    double w = 0;
-    return v == u"inherit" || (SvgUserLength(v, w) && w >= 0);
-  }
   // The CSS transform property: the functions of the transform attribute with their
   // lengths in px or no unit and their angles in deg, rad, grad or no unit (other units
   // the renderer does not take, and the declaration is dropped); none for no transform.
@@ -319,7 +315,7 @@ class SvgImporter {
     static const Property kProperties[] = {
         {u"display", DisplayValue},         {u"visibility", VisibilityValue},    {u"opacity", OpacityValue},
         {u"fill", PaintValue},              {u"stroke", PaintValue},             {u"fill-opacity", OpacityValue},
-        {u"stroke-opacity", OpacityValue},  {u"stroke-width", StrokeWidthValue}, {u"transform", TransformValue}};
+        {u"stroke-opacity", OpacityValue},  {u"transform", TransformValue}};
     size_t at = 0;
     while (at < text.size()) {
       const size_t open = text.find(u'{', at);
@@ -405,14 +401,15 @@ class SvgImporter {
 
   // What of the paint decides whether anything is inked: the opacity of the element
   // or of a group around it (0 anywhere hides all it holds), and the fill and the stroke
-  // with their opacities and the stroke's width, inherited. `given` tells that the file
-  // says something of fill or stroke for the element: one that says nothing is taken as
-  // geometry to be drawn, lines included, though a renderer draws no line unstroked.
+  // with their opacities, inherited. `given` tells that the file says something of fill
+  // or stroke for the element: one that says nothing is taken as geometry to be drawn,
+  // lines included, though a renderer draws no line unstroked. A stroke width of 0 is
+  // not read as no stroke: CAD programs write it for their thinnest line.
   struct SvgPaint {
     bool transparent = false;
     bool given = false;
     bool fillNone = false, fillClear = false;
-    bool strokeNone = true, strokeClear = false, strokeThin = false;
+    bool strokeNone = true, strokeClear = false;
   };
 
   SvgPaint PaintOf(const CXmlElement& e) const {
@@ -424,13 +421,10 @@ class SvgImporter {
     const std::u16string stroke = Specified(e, u"stroke", PaintValue);
     const std::u16string fillOpacity = Specified(e, u"fill-opacity", OpacityValue);
     const std::u16string strokeOpacity = Specified(e, u"stroke-opacity", OpacityValue);
-    const std::u16string strokeWidth = Specified(e, u"stroke-width", StrokeWidthValue);
     if (!fill.empty() && fill != u"inherit") p.fillNone = PaintsNothing(fill), p.given = true;
     if (!stroke.empty() && stroke != u"inherit") p.strokeNone = PaintsNothing(stroke), p.given = true;
     if (OpacityOf(fillOpacity, x)) p.fillClear = x == 0, p.given = true;
     if (OpacityOf(strokeOpacity, x)) p.strokeClear = x == 0, p.given = true;
-    double w = 0;
-    if (strokeWidth != u"inherit" && SvgUserLength(strokeWidth, w)) p.strokeThin = w == 0, p.given = true;
     return p;
   }
 
@@ -443,7 +437,7 @@ class SvgImporter {
     if (p.transparent) return false;
     if (!p.given) return true;
     const bool fill = Name(e) != u"line" && !p.fillNone && !p.fillClear;
-    const bool stroke = !p.strokeNone && !p.strokeClear && !p.strokeThin;
+    const bool stroke = !p.strokeNone && !p.strokeClear;
     return fill || stroke;
   }
 

@@ -1005,7 +1005,7 @@ TEST_F(SvgImportTest, PointListsAreDrawnUpToTheirFirstFault) {
 }
 
 // Beside visibility and display: shapes that leave no ink (opacity 0 on them or on a
-// group, no fill and no stroke, transparent paint, a stroke of no width) are not
+// group, no fill and no stroke, transparent paint) are not
 // drawn; a symbol is drawn in its use's size whatever its own display; uses and nested
 // viewports of no size draw nothing; the CSS transform property moves an element
 // without a transform attribute. Drawn where, and only where, librsvg paints them.
@@ -1042,9 +1042,14 @@ TEST_F(SvgImportTest, PaintLeftUnsaidOrNotKnownDrawsTheShape) {
       // An icon's frame that no viewer shows: filled with nothing, stroked by nothing.
       {"<path d=\"M0 0h24v24H0z\" fill=\"none\"/><path d=\"M2 2h4\" stroke=\"#000\" fill=\"none\"/>", 1},
       {"<g fill=\"none\"><line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></g>", 0},
-      {"<g stroke=\"black\" stroke-width=\"0.1\"><line stroke-width=\"inherit\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"
-       "<line stroke-width=\"-1\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></g>",
+      // A stroke of no width is a CAD program's thinnest line (no renderer draws it).
+      {"<g fill=\"none\" stroke=\"black\"><line stroke-width=\"0\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"
+       "<rect style=\"stroke-width: 0\" width=\"5\" height=\"5\"/></g>",
        2},
+      {"<g stroke=\"black\"><line stroke-opacity=\"0\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"
+       "<g stroke-opacity=\"0\"><line stroke-opacity=\"inherit\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></g>"
+       "<g stroke-opacity=\"0\"><line stroke-opacity=\"1\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></g></g>",
+       1},
       {"<style>g > path { stroke: black }</style><g><path d=\"M0 0h24\" fill=\"none\"/></g>", 1},
       {"<style>.frame { fill: none }</style><path class=\"frame\" d=\"M0 0h24v24H0z\"/>", 0},
   };
