@@ -26,7 +26,6 @@ constexpr double kSvgDegrees = 0.017453292519943295;
 constexpr double kSvgTol = 1e-7;
 constexpr size_t kSvgMaxNumberText = 64;
 constexpr size_t kSvgMaxText = 256;
-constexpr size_t kSvgMaxPoints = 2040;
 // Uses drawn inside uses, at most: a deeper chain is a file built to never end.
 constexpr size_t kSvgMaxUseDepth = 32;
 // Elements a file may draw, counting each use's copy: uses of uses multiply, and a
@@ -557,8 +556,9 @@ class SvgImporter {
   // stands in for it; with it, the attribute rules, as librsvg has it.
   void ParseTransform(const CXmlElement& e) {
     std::u16string t;
-    if (e.FindAttr(u"transform")) {
-      if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
+    // A transform of any length: editors write long chains of long numbers.
+    if (const CXmlElemAttr* a = e.FindAttr(u"transform")) {
+      SvgParseTransform(a->value, stack_);
       return;
     }
     const std::u16string css = Specified(e, u"transform", TransformValue);
@@ -880,7 +880,7 @@ class SvgImporter {
     CStrWordList words;
     e.GetAttrWords(u"points", words);
     std::vector<double> values;
-    for (CStrWord* w = words.First(); w && values.size() < 2 * kSvgMaxPoints; w = CStrWordList::Next(w)) {
+    for (CStrWord* w = words.First(); w; w = CStrWordList::Next(w)) {
       const double v = w->key == 1 ? CQvStr::ToDouble(w->word.substr(0, 254)) : NAN;
       if (!std::isfinite(v)) break;
       values.push_back(v);

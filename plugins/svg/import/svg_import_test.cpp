@@ -1076,4 +1076,29 @@ TEST_F(SvgImportTest, FaultyTransformsAndEmptyEllipsesAsLibrsvgPaintsThem) {
   if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
 }
 
+// A long point list (3000 points, a value of some 40,000 characters) is drawn to its
+// last point, and a long transform applies whole, as librsvg draws them: neither is
+// cut at a length of its own.
+TEST_F(SvgImportTest, LongPointListsAndTransformsAreReadWhole) {
+  std::string points;
+  for (int i = 0; i < 3000; ++i) points += std::to_string(5 + i * 0.03) + "," + (i % 2 ? "20 " : "10 ");
+  std::string transform = "translate(10 40)";
+  while (transform.size() < 600) transform += " scale(1.0000000000)";
+  const std::u16string file =
+      WriteFile(std::string(kPage) + "<g fill=\"none\" stroke=\"black\" stroke-width=\"0.2\"><polyline id=\"long\" points=\"" + points +
+                    "\"/><line id=\"chain\" transform=\"" + transform + "\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"1\"/></g></svg>",
+                ".svg");
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(file.c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{102, 101}));
+  const Points vertices = Vertices(Entities()[0]);
+  ASSERT_EQ(vertices.size(), 3000u);
+  EXPECT_NEAR(vertices.back().first, 5 + 2999 * 0.03, 1e-6);
+  ExpectNear(LineEnds(Entities()[1]), {{10, -40}, {30, -41}});
+  const auto rsvg = RsvgGeometry(std::string(file.begin(), file.end()), {"long", "chain"});
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  ExpectSameBox({Entities()[0]}, rsvg[0]);
+  ExpectSameBox({Entities()[1]}, rsvg[1]);
+}
+
 }  // namespace
