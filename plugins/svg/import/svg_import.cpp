@@ -36,6 +36,34 @@ struct SvgPt {
   double x, y;
 };
 
+// The box of a viewport as mapped into the drawing: four corners in order.
+struct SvgClip {
+  SvgPt corner[4];
+  // 1 for corners counter-clockwise, -1 clockwise, 0 for a box of no area.
+  double Orientation() const {
+    double area = 0;
+    for (int i = 0; i < 4; ++i) {
+      const SvgPt& p = corner[i];
+      const SvgPt& q = corner[(i + 1) % 4];
+      area += p.x * q.y - q.x * p.y;
+    }
+    return area > 1e-18 ? 1.0 : area < -1e-18 ? -1.0 : 0.0;
+  }
+  // How far inside all four edges a point lies (negative outside).
+  double Side(const SvgPt& r) const {
+    const double sign = Orientation();
+    if (sign == 0) return -1;
+    double worst = 1e300;
+    for (int i = 0; i < 4; ++i) {
+      const SvgPt& p = corner[i];
+      const SvgPt& q = corner[(i + 1) % 4];
+      const double len = std::hypot(q.x - p.x, q.y - p.y);
+      worst = std::min(worst, sign * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) / len);
+    }
+    return worst;
+  }
+};
+
 double SvgAngleTo(const SvgPt& a, const SvgPt& b) {
   double t = std::atan2(b.y - a.y, b.x - a.x);
   if (t < 0) t += 2 * kSvgPi;
@@ -135,6 +163,9 @@ class SvgImporter {
     return v == u"inherit" || OpacityOf(v, x);
   }
   static bool PaintValue(const std::u16string& v) { return !v.empty(); }
+  static bool OverflowValue(const std::u16string& v) {
+    return v == u"visible" || v == u"hidden" || v == u"scroll" || v == u"auto" || v == u"inherit";
+  }
   // Whether a paint leaves no ink: none, transparent, or a colour of alpha 0.
   static bool PaintsNothing(const std::u16string& v) {
     if (v == u"none" || v == u"transparent") return true;
@@ -314,7 +345,7 @@ class SvgImporter {
     static const Property kProperties[] = {
         {u"display", DisplayValue},         {u"visibility", VisibilityValue},    {u"opacity", OpacityValue},
         {u"fill", PaintValue},              {u"stroke", PaintValue},             {u"fill-opacity", OpacityValue},
-        {u"stroke-opacity", OpacityValue},  {u"transform", TransformValue}};
+        {u"stroke-opacity", OpacityValue},  {u"transform", TransformValue},       {u"overflow", OverflowValue}};
     size_t at = 0;
     while (at < text.size()) {
       const size_t open = text.find(u'{', at);
@@ -532,13 +563,13 @@ class SvgImporter {
     // A nested viewport of no width or height shows nothing.
     if (!root && n == u"svg" && Disabled(e)) return;
     CQvObject* remembered = stack_.list.Tail();
-    bool entered = false;
+    bool entered = false, clipped = false;
     if (root) {
       entered = EnterRoot(e);
     } else {
       ParseTransform(e);
       // A nested viewport: its viewBox fitted into its own box at x, y.
-      if (n == u"svg") entered = PushViewport(e, nullptr);
+      if (n == u"svg") entered = PushViewport(e, nullptr, clipped);
     }
     Enter(e);
     if (n == u"switch") {
@@ -548,12 +579,13 @@ class SvgImporter {
     }
     Leave();
     LeaveViewport(entered);
+    if (clipped) clips_.pop_back();
     PopTo(remembered);
   }
 
-  // The element's own transform, pushed onto the stack.
-  // Without the attribute, the transform property of the style or a style sheet's rule
-  // stands in for it; with it, the attribute rules, as librsvg has it.
+  // The element's own transform, pushed onto the stack. Without the attribute, the
+  // transform property of the style or a style sheet's rule stands in for it; with
+  // it, the attribute rules, as librsvg has it.
   void ParseTransform(const CXmlElement& e) {
     std::u16string t;
     // A transform of any length: editors write long chains of long numbers.
@@ -587,7 +619,7 @@ class SvgImporter {
   // when it gives them).
   // True when it entered a viewport of a known size, which the caller leaves with
   // LeaveViewport.
-  bool PushViewport(const CXmlElement& e, const CXmlElement* use) {
+  bool PushViewport(const CXmlElement& e, const CXmlElement* use, bool& clipped) {
     const CXmlElement& placed = use ? *use : e;
     const double x = use ? 0.0 : Length(e, u"x", 0), y = use ? 0.0 : Length(e, u"y", 0);
     double width = 0, height = 0;
@@ -615,6 +647,17 @@ class SvgImporter {
     };
     const SvgPt around = viewports_.empty() ? SvgPt{0, 0} : viewports_.back();
     const bool hasWidth = side(u"width", around.x, width), hasHeight = side(u"height", around.y, height);
+    // An svg shows only what lies in its box (a symbol, as librsvg draws it, all it
+    // holds), unless its overflow is visible.
+    clipped = false;
+    const std::u16string overflow = Specified(e, u"overflow", OverflowValue);
+    if (Name(e) == u"svg" && hasWidth && hasHeight && overflow != u"visible" && overflow != u"auto") {
+      SvgClip clip;
+      const SvgPt corners[4] = {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}};
+      for (int i = 0; i < 4; ++i) clip.corner[i] = Map(corners[i]);
+      clips_.push_back(clip);
+      clipped = true;
+    }
     if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
     double m[6];
     if (SvgViewBoxMap(e, width, height, hasWidth, hasHeight, m)) stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6);
@@ -677,11 +720,13 @@ class SvgImporter {
     if (n == u"symbol" || n == u"svg") {
       // An svg keeps its transform where a use draws it; a symbol has none.
       if (n == u"svg") ParseTransform(target);
-      const bool entered = PushViewport(target, &e);
+      bool clipped = false;
+      const bool entered = PushViewport(target, &e, clipped);
       Enter(target);
       Walk(target.FirstChild());
       Leave();
       LeaveViewport(entered);
+      if (clipped) clips_.pop_back();
     } else {
       Visit(target, false);
     }
@@ -767,6 +812,7 @@ class SvgImporter {
 
   void Shape(const CXmlElement& e) {
     if (!Visible(e) || !Inked(e)) return;
+    const size_t before = made_.size();
     CQvObject* remembered = stack_.list.Tail();
     ParseTransform(e);
     const std::u16string& n = Name(e);
@@ -783,7 +829,95 @@ class SvgImporter {
     else
       Path(e);
     PopTo(remembered);
+    if (!clips_.empty() && made_.size() > before) Clip(made_.back());
   }
+
+  // ---- Clipping to the viewports around ------------------------------------------------
+
+  bool Inside(const SvgPt& p) const {
+    for (const SvgClip& c : clips_)
+      if (!(c.Side(p) >= -1e-9)) return false;
+    return true;
+  }
+
+  // The part of the segment a-b inside every clip, as the parameters t0 <= t1 along it;
+  // false when none is.
+  bool ClipSegment(const SvgPt& a, const SvgPt& b, double& t0, double& t1) const {
+    t0 = 0, t1 = 1;
+    for (const SvgClip& c : clips_) {
+      const double sign = c.Orientation();
+      if (sign == 0) return false;
+      for (int i = 0; i < 4; ++i) {
+        const SvgPt& p = c.corner[i];
+        const SvgPt& q = c.corner[(i + 1) % 4];
+        auto side = [&](const SvgPt& r) { return sign * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)); };
+        const double fa = side(a), fb = side(b);
+        if (fa < 0 && fb < 0) return false;
+        if (fa >= 0 && fb >= 0) continue;
+        const double t = fa / (fa - fb);
+        if (fa < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+      }
+    }
+    return t1 - t0 > 1e-12;
+  }
+
+  // An entity that crosses the edge of a clip is replaced by the pieces of its outline
+  // (curves as the engine's chords) that lie inside; one wholly outside is removed.
+  void Clip(GXHANDLE entity) {
+    std::vector<std::vector<SvgPt>> outlines;
+    gxExpEntity(entity, 1);
+    bool allInside = true;
+    while (gxExpGetPline(0) > 0) {
+      std::vector<SvgPt> pts;
+      double x, y;
+      while (gxExpGetVertex(&x, &y)) {
+        pts.push_back({x, y});
+        allInside = allInside && Inside(pts.back());
+      }
+      outlines.push_back(std::move(pts));
+    }
+    if (allInside) return;
+    std::u16string id;
+    if (const char16_t* text = gxPropGetStr(entity, 5045)) id = text;
+    gxEntErase(entity, 1);
+    erased_ = true;
+    for (const std::vector<SvgPt>& pts : outlines) {
+      std::vector<SvgPt> piece;
+      auto flush = [&] {
+        if (piece.size() >= 2) {
+          if (GXHANDLE p = gxBlockAddPolyline(block_, 0, 0, 0)) {
+            for (const SvgPt& v : piece) gxPlineAddVer(p, nullptr, v.x, v.y);
+            gxPlineEnd(p);
+            if (!id.empty()) gxPropPutStr(p, 5045, id.c_str());
+          }
+        }
+        piece.clear();
+      };
+      for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        double t0 = 0, t1 = 0;
+        if (!ClipSegment(pts[i], pts[i + 1], t0, t1)) {
+          flush();
+          continue;
+        }
+        const SvgPt a{pts[i].x + (pts[i + 1].x - pts[i].x) * t0, pts[i].y + (pts[i + 1].y - pts[i].y) * t0};
+        const SvgPt b{pts[i].x + (pts[i + 1].x - pts[i].x) * t1, pts[i].y + (pts[i + 1].y - pts[i].y) * t1};
+        if (t0 > 0 || piece.empty()) {
+          flush();
+          piece.push_back(a);
+        }
+        piece.push_back(b);
+        if (t1 < 1) flush();
+      }
+      flush();
+    }
+  }
+
+ public:
+  // Whether some entity was replaced by its clipped pieces: the block is then purged.
+  bool Erased() const { return erased_; }
+
+ private:
 
   void Line(const CXmlElement& e) {
     const SvgPt a = Map({Length(e, u"x1", 0), Length(e, u"y1", 0)});
@@ -1098,6 +1232,8 @@ class SvgImporter {
   std::unordered_map<const CXmlElement*, size_t> childrenCounted_;  // a symbol's or svg's contents
   GxXformStack stack_;
   std::vector<GXHANDLE> made_;
+  std::vector<SvgClip> clips_;  // the boxes of the viewports around, mapped, outermost first
+  bool erased_ = false;         // an entity was replaced by its clipped pieces
   bool inPath_ = false;
   SvgPt cur_{0, 0}, start_{0, 0}, ctrl_{0, 0};
   char16_t active_ = 0;
@@ -1244,6 +1380,7 @@ bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
   GXHANDLE block = gxDrwGetFirstObject(drawing, 10);
   importer.SetBlock(block);
   importer.DrawRoot(*root);
+  if (importer.Erased()) gxBlockPurge(block);
   if (gxBlockGetFirstEnt(block)) {
     gxBlockSelectEnt(block, nullptr, 1);
     gxBlockSelMirror(block, 0, 0, 100, 0, 0, 0);

@@ -1101,4 +1101,24 @@ TEST_F(SvgImportTest, LongPointListsAndTransformsAreReadWhole) {
   ExpectSameBox({Entities()[1]}, rsvg[1]);
 }
 
+// A nested svg cuts what it holds at its box, as librsvg draws it: crossing shapes
+// become their pieces inside, shapes outside are gone, a shape inside stays as it is.
+TEST_F(SvgImportTest, NestedViewportsCutAtTheirBoxesAsLibrsvgPaintsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/nested_viewport_clips.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Worked by hand: the slice's cut diagonal, the cut line, the line shown whole, the
+  // circle's four corner arcs, the rectangle inside, the turned cross's two cut arms,
+  // the line cut by two boxes, the line of overflow auto and the used svg's cut line.
+  std::vector<int> want = {102, 102, 101, 102, 102, 102, 102, 118, 102, 102, 102, 101, 102};
+  ASSERT_EQ(Types(), want);
+  const auto all = Entities();
+  ExpectNear(Vertices(all[0]), {{16, -20}, {20, -24}});
+  ExpectNear(Vertices(all[1]), {{20, -22}, {24, -22}});
+  ExpectNear(Vertices(all[10]), {{15, -47}, {30, -47}});
+  ExpectNear(Vertices(all[12]), {{60, -42}, {65, -42}});
+  EXPECT_EQ(std::u16string(gxPropGetStr(all[8], 5045)), u"cross") << "a cut path keeps its id";
+  if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
+}
+
 }  // namespace
