@@ -368,7 +368,7 @@ class SvgImporter {
           rule.order = sheet_.size();
           if (ParseSelector(selectors.substr(from, comma - from), rule))
             sheet_.push_back(std::move(rule));
-          else if (property.valid != DisplayValue && property.valid != VisibilityValue)
+          else if (property.valid == OpacityValue || property.valid == PaintValue)
             paintUnsure_ = true;
           from = comma + 1;
         }
