@@ -36,15 +36,16 @@ struct SvgPt {
   double x, y;
 };
 
-// The box of a viewport as mapped into the drawing: four corners in order.
+// A convex region shapes are cut to, as mapped into the drawing: the box of a viewport
+// or the one convex outline of a clip path, its corners in order.
 struct SvgClip {
-  SvgPt corner[4];
+  std::vector<SvgPt> corner;
   // 1 for corners counter-clockwise, -1 clockwise, 0 for a box of no area.
   double Orientation() const {
     double area = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < corner.size(); ++i) {
       const SvgPt& p = corner[i];
-      const SvgPt& q = corner[(i + 1) % 4];
+      const SvgPt& q = corner[(i + 1) % corner.size()];
       area += p.x * q.y - q.x * p.y;
     }
     return area > 1e-18 ? 1.0 : area < -1e-18 ? -1.0 : 0.0;
@@ -54,10 +55,11 @@ struct SvgClip {
     const double sign = Orientation();
     if (sign == 0) return -1;
     double worst = 1e300;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < corner.size(); ++i) {
       const SvgPt& p = corner[i];
-      const SvgPt& q = corner[(i + 1) % 4];
+      const SvgPt& q = corner[(i + 1) % corner.size()];
       const double len = std::hypot(q.x - p.x, q.y - p.y);
+      if (!(len > 0)) continue;
       worst = std::min(worst, sign * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) / len);
     }
     return worst;
@@ -163,6 +165,7 @@ class SvgImporter {
     return v == u"inherit" || OpacityOf(v, x);
   }
   static bool PaintValue(const std::u16string& v) { return !v.empty(); }
+  static bool ClipPathValue(const std::u16string& v) { return v == u"none" || v.rfind(u"url(", 0) == 0; }
   static bool OverflowValue(const std::u16string& v) {
     return v == u"visible" || v == u"hidden" || v == u"scroll" || v == u"auto" || v == u"inherit";
   }
@@ -345,7 +348,8 @@ class SvgImporter {
     static const Property kProperties[] = {
         {u"display", DisplayValue},         {u"visibility", VisibilityValue},    {u"opacity", OpacityValue},
         {u"fill", PaintValue},              {u"stroke", PaintValue},             {u"fill-opacity", OpacityValue},
-        {u"stroke-opacity", OpacityValue},  {u"transform", TransformValue},       {u"overflow", OverflowValue}};
+        {u"stroke-opacity", OpacityValue},  {u"transform", TransformValue},       {u"overflow", OverflowValue},
+        {u"clip-path", ClipPathValue}};
     size_t at = 0;
     while (at < text.size()) {
       const size_t open = text.find(u'{', at);
@@ -563,11 +567,12 @@ class SvgImporter {
     // A nested viewport of no width or height shows nothing.
     if (!root && n == u"svg" && Disabled(e)) return;
     CQvObject* remembered = stack_.list.Tail();
-    bool entered = false, clipped = false;
+    bool entered = false, clipped = false, clippedByPath = false;
     if (root) {
       entered = EnterRoot(e);
     } else {
       ParseTransform(e);
+      clippedByPath = PushClipPath(e);
       // A nested viewport: its viewBox fitted into its own box at x, y.
       if (n == u"svg") entered = PushViewport(e, nullptr, clipped);
     }
@@ -580,6 +585,7 @@ class SvgImporter {
     Leave();
     LeaveViewport(entered);
     if (clipped) clips_.pop_back();
+    if (clippedByPath) clips_.pop_back();
     PopTo(remembered);
   }
 
@@ -654,7 +660,7 @@ class SvgImporter {
     if (Name(e) == u"svg" && hasWidth && hasHeight && overflow != u"visible" && overflow != u"auto") {
       SvgClip clip;
       const SvgPt corners[4] = {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}};
-      for (int i = 0; i < 4; ++i) clip.corner[i] = Map(corners[i]);
+      for (const SvgPt& c : corners) clip.corner.push_back(Map(c));
       clips_.push_back(clip);
       clipped = true;
     }
@@ -815,6 +821,7 @@ class SvgImporter {
     const size_t before = made_.size();
     CQvObject* remembered = stack_.list.Tail();
     ParseTransform(e);
+    const bool clippedByPath = PushClipPath(e);
     const std::u16string& n = Name(e);
     if (n == u"line")
       Line(e);
@@ -830,6 +837,147 @@ class SvgImporter {
       Path(e);
     PopTo(remembered);
     if (!clips_.empty() && made_.size() > before) Clip(made_.back());
+    if (clippedByPath) clips_.pop_back();
+  }
+
+  // A clip path whose one shape is a convex outline of straight sides (a rectangle, a
+  // polygon, a path of lines: the page or frame editors clip to) cuts the element as
+  // a viewport's box does; any other clip path leaves the element whole.
+  bool PushClipPath(const CXmlElement& e) {
+    const std::u16string ref = Specified(e, u"clip-path", ClipPathValue);
+    if (ref.empty() || ref == u"none") return false;
+    const size_t hash = ref.find(u'#'), close = ref.rfind(u')');
+    if (hash == std::u16string::npos || close == std::u16string::npos || close <= hash) return false;
+    std::u16string id = Trim(ref.substr(hash + 1, close - hash - 1));
+    if (!id.empty() && (id.back() == u'"' || id.back() == u'\'')) id.pop_back();
+    // The id as written (the value was read in lower case).
+    const CXmlElemAttr* attr = e.FindAttr(u"clip-path");
+    const CXmlElemAttr* style = e.FindAttr(u"style");
+    for (const CXmlElemAttr* a : {attr, style}) {
+      if (!a) continue;
+      const size_t at = Lower(a->value).find(u"#" + id);
+      if (at != std::u16string::npos) {
+        id = a->value.substr(at + 1, id.size());
+        break;
+      }
+    }
+    const auto found = ids_.find(id);
+    if (found == ids_.end() || Name(*found->second) != u"clipPath") return false;
+    const CXmlElement& clipPath = *found->second;
+    if (const CXmlElemAttr* units = clipPath.FindAttr(u"clipPathUnits"))
+      if (Trim(units->value) == u"objectBoundingBox") return false;
+    if (clipPath.FindAttr(u"clip-path")) return false;
+    const CXmlElement* only = nullptr;
+    for (const CXmlElement* c = clipPath.FirstChild(); c; c = c->NextSibling()) {
+      if (!IsShape(Name(*c)) && Name(*c) != u"use") continue;
+      if (Hidden(*c)) continue;
+      if (only) return false;
+      only = c;
+    }
+    if (only == nullptr || !IsShape(Name(*only))) return false;
+    std::vector<SvgPt> outline;
+    if (!StraightOutline(*only, outline)) return false;
+    CQvObject* remembered = stack_.list.Tail();
+    ParseTransform(clipPath);
+    ParseTransform(*only);
+    SvgClip clip;
+    for (const SvgPt& p : outline) clip.corner.push_back(Map(p));
+    PopTo(remembered);
+    if (!Convex(clip)) return false;
+    clips_.push_back(std::move(clip));
+    return true;
+  }
+
+  // The outline of a rectangle with square corners, a polygon, or a path of one closed
+  // run of straight lines; false for any other shape.
+  bool StraightOutline(const CXmlElement& e, std::vector<SvgPt>& out) const {
+    const std::u16string& n = Name(e);
+    out.clear();
+    if (n == u"rect") {
+      double rx = 0, ry = 0;
+      if ((Radius(e, u"rx", rx) && rx > 0) || (Radius(e, u"ry", ry) && ry > 0)) return false;
+      const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
+      const double w = Length(e, u"width", 0), h = Length(e, u"height", 0);
+      if (!Finite({x, y, w, h}) || !(w > 0) || !(h > 0)) return false;
+      out = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+      return true;
+    }
+    CStrWordList words;
+    if (n == u"polygon") {
+      e.GetAttrWords(u"points", words);
+      std::vector<double> v;
+      for (CStrWord* w = words.First(); w; w = CStrWordList::Next(w)) {
+        if (w->key != 1) return false;
+        v.push_back(CQvStr::ToDouble(w->word));
+      }
+      if (v.size() % 2 != 0) return false;
+      for (size_t i = 0; i + 1 < v.size(); i += 2) out.push_back({v[i], v[i + 1]});
+      return out.size() >= 3;
+    }
+    if (n != u"path") return false;
+    e.GetAttrWords(u"d", words);
+    char16_t cmd = 0;
+    bool closed = false;
+    std::vector<double> v;
+    SvgPt cur{0, 0};
+    auto run = [&]() -> bool {
+      const bool rel = cmd >= u'a';
+      const char16_t up = rel ? static_cast<char16_t>(cmd - 32) : cmd;
+      const size_t need = up == u'H' || up == u'V' ? 1 : 2;
+      if (v.size() != need) return true;
+      SvgPt p = cur;
+      if (up == u'M' || up == u'L') p = rel ? SvgPt{cur.x + v[0], cur.y + v[1]} : SvgPt{v[0], v[1]};
+      else if (up == u'H') p.x = rel ? cur.x + v[0] : v[0];
+      else p.y = rel ? cur.y + v[0] : v[0];
+      if (up == u'M' && !out.empty()) return false;  // a second run
+      out.push_back(p);
+      cur = p;
+      v.clear();
+      if (up == u'M') cmd = rel ? u'l' : u'L';
+      return true;
+    };
+    for (CStrWord* w = words.First(); w; w = CStrWordList::Next(w)) {
+      if (closed) return false;
+      if (w->key == 2) {
+        if (!v.empty()) return false;
+        for (char16_t c : w->word) {
+          if (c == u'z' || c == u'Z') {
+            closed = true;
+            continue;
+          }
+          if (closed || std::u16string_view(u"MmLlHhVv").find(c) == std::u16string_view::npos) return false;
+          if (out.empty() && c != u'M' && c != u'm') return false;
+          cmd = c;
+        }
+        continue;
+      }
+      if (cmd == 0) return false;
+      v.push_back(CQvStr::ToDouble(w->word));
+      if (!run()) return false;
+    }
+    if (!v.empty()) return false;
+    if (out.size() >= 2 && std::fabs(out.back().x - out.front().x) < kSvgTol &&
+        std::fabs(out.back().y - out.front().y) < kSvgTol)
+      out.pop_back();
+    return out.size() >= 3;
+  }
+
+  // Whether the corners turn all one way (points in a line between them allowed).
+  static bool Convex(const SvgClip& c) {
+    const size_t n = c.corner.size();
+    int turn = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const SvgPt& a = c.corner[i];
+      const SvgPt& b = c.corner[(i + 1) % n];
+      const SvgPt& d = c.corner[(i + 2) % n];
+      const double cross = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+      if (!std::isfinite(cross)) return false;
+      if (std::fabs(cross) < 1e-12) continue;
+      const int sign = cross > 0 ? 1 : -1;
+      if (turn != 0 && sign != turn) return false;
+      turn = sign;
+    }
+    return turn != 0;
   }
 
   // ---- Clipping to the viewports around ------------------------------------------------
@@ -847,9 +995,9 @@ class SvgImporter {
     for (const SvgClip& c : clips_) {
       const double sign = c.Orientation();
       if (sign == 0) return false;
-      for (int i = 0; i < 4; ++i) {
+      for (size_t i = 0; i < c.corner.size(); ++i) {
         const SvgPt& p = c.corner[i];
-        const SvgPt& q = c.corner[(i + 1) % 4];
+        const SvgPt& q = c.corner[(i + 1) % c.corner.size()];
         auto side = [&](const SvgPt& r) { return sign * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)); };
         const double fa = side(a), fb = side(b);
         if (fa < 0 && fb < 0) return false;

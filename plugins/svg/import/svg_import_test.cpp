@@ -1121,4 +1121,23 @@ TEST_F(SvgImportTest, NestedViewportsCutAtTheirBoxesAsLibrsvgPaintsThem) {
   if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
 }
 
+// A clip path of one convex outline of straight sides cuts what it clips, as librsvg
+// draws it; what lies inside stays as it is, what lies outside is gone.
+TEST_F(SvgImportTest, ConvexClipPathsCutAsLibrsvgPaintsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/convex_clip_paths.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Worked by hand: the line cut by the box, the line and the circle's two arcs cut by
+  // the triangle, the diagonal cut by the page, the two lines cut in their own user
+  // spaces, and the rectangle inside the box (the one outside is gone).
+  ASSERT_EQ(Types(), (std::vector<int>{102, 102, 102, 102, 102, 102, 102, 118}));
+  const auto all = Entities();
+  ExpectNear(Vertices(all[0]), {{10, -15}, {20, -15}});
+  ExpectNear(Vertices(all[1]), {{31, -12}, {39, -12}});
+  ExpectNear(Vertices(all[4]), {{50, -12.5}, {60, -17.5}});
+  ExpectNear(Vertices(all[5]), {{10, -44}, {15, -44}});
+  ExpectNear(Vertices(all[6]), {{40, -45}, {50, -45}});
+  if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
+}
+
 }  // namespace
