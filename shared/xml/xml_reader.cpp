@@ -24,11 +24,10 @@ void AppendCodePoint(std::u16string& out, unsigned long cp) {
   }
 }
 
-// A name or value: its bytes (cut) decoded as UTF-8, then its references replaced.
-std::u16string XmlDecodeValue(std::string_view bytes, std::size_t maxBytes) {
-  if (bytes.size() > maxBytes) bytes = bytes.substr(0, maxBytes);
-  return XmlDecodeReferences(CQvStr::FromUtf8(bytes));
-}
+// A name or value: its bytes decoded as UTF-8, then its references replaced. A value
+// is kept whole (the tag's attribute text bounds it): path data of a traced picture
+// runs far beyond any buffer's length, and a cut one would draw a part of the shape.
+std::u16string XmlDecodeValue(std::string_view bytes) { return XmlDecodeReferences(CQvStr::FromUtf8(bytes)); }
 
 }  // namespace
 
@@ -361,8 +360,7 @@ void CXmlReader::ParseAttributes(const std::string& text, CXmlElement* element) 
     const std::size_t close = text.find(text[q], q + 1);
     if (close == std::string::npos) return;
     element->attributes.Append(std::make_unique<CXmlElemAttr>(
-        XmlDecodeValue(name, kMaxValueBytes),
-        XmlDecodeValue(std::string_view(text).substr(q + 1, close - q - 1), kMaxValueBytes)));
+        XmlDecodeValue(name), XmlDecodeValue(std::string_view(text).substr(q + 1, close - q - 1))));
     i = close + 1;
   }
 }

@@ -53,7 +53,6 @@ class CXmlReader {
   static constexpr std::size_t kMaxNameLength = 61;
   static constexpr std::size_t kMaxAttrText = 250000;
   static constexpr std::size_t kMaxAttrName = 119;
-  static constexpr std::size_t kMaxValueBytes = 31999;
   static constexpr std::size_t kMaxDepth = 1000;
   static constexpr unsigned long long kMaxFileBytes = 256ull << 20;
 

@@ -90,10 +90,15 @@ TEST(XmlReader, GetAttrCopiesOnlyWhatFits) {
   EXPECT_EQ(buf[0], 0);
 }
 
-TEST(XmlReader, LongValuesAreCut) {
+// A long value is kept whole; only a tag whose attributes run beyond the bound fails,
+// with its reason.
+TEST(XmlReader, LongValuesAreKeptWholeUpToTheTagsBound) {
   CXmlReader r;
-  ASSERT_TRUE(r.ReadText("<a v=\"" + std::string(40000, '7') + "\"></a>"));
-  EXPECT_EQ(Attr(r.FirstRoot(), u"v").size(), CXmlReader::kMaxValueBytes);
+  ASSERT_TRUE(r.ReadText("<a v=\"" + std::string(40000, '7') + "\" w=\"1\"></a>"));
+  EXPECT_EQ(Attr(r.FirstRoot(), u"v"), std::u16string(40000, u'7'));
+  EXPECT_EQ(Attr(r.FirstRoot(), u"w"), u"1");
+  EXPECT_FALSE(r.ReadText("<a v=\"" + std::string(CXmlReader::kMaxAttrText, '7') + "\"></a>"));
+  EXPECT_EQ(r.LastError(), "The attributes of a tag are too long.");
 }
 
 TEST(XmlWords, SplitsNumbersAndLetters) {

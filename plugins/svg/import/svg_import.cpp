@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -24,7 +26,6 @@ constexpr double kSvgDegrees = 0.017453292519943295;
 constexpr double kSvgTol = 1e-7;
 constexpr size_t kSvgMaxNumberText = 64;
 constexpr size_t kSvgMaxText = 256;
-constexpr size_t kSvgMaxPoints = 2040;
 // Uses drawn inside uses, at most: a deeper chain is a file built to never end.
 constexpr size_t kSvgMaxUseDepth = 32;
 // Elements a file may draw, counting each use's copy: uses of uses multiply, and a
@@ -33,6 +34,36 @@ constexpr size_t kSvgMaxDrawn = 1000000;
 
 struct SvgPt {
   double x, y;
+};
+
+// A convex region shapes are cut to, as mapped into the drawing: the box of a viewport
+// or the one convex outline of a clip path, its corners in order.
+struct SvgClip {
+  std::vector<SvgPt> corner;
+  // 1 for corners counter-clockwise, -1 clockwise, 0 for a box of no area.
+  double Orientation() const {
+    double area = 0;
+    for (size_t i = 0; i < corner.size(); ++i) {
+      const SvgPt& p = corner[i];
+      const SvgPt& q = corner[(i + 1) % corner.size()];
+      area += p.x * q.y - q.x * p.y;
+    }
+    return area > 1e-18 ? 1.0 : area < -1e-18 ? -1.0 : 0.0;
+  }
+  // How far inside all four edges a point lies (negative outside).
+  double Side(const SvgPt& r) const {
+    const double sign = Orientation();
+    if (sign == 0) return -1;
+    double worst = 1e300;
+    for (size_t i = 0; i < corner.size(); ++i) {
+      const SvgPt& p = corner[i];
+      const SvgPt& q = corner[(i + 1) % corner.size()];
+      const double len = std::hypot(q.x - p.x, q.y - p.y);
+      if (!(len > 0)) continue;
+      worst = std::min(worst, sign * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) / len);
+    }
+    return worst;
+  }
 };
 
 double SvgAngleTo(const SvgPt& a, const SvgPt& b) {
@@ -117,6 +148,123 @@ class SvgImporter {
   static bool VisibilityValue(const std::u16string& v) {
     return v == u"visible" || v == u"hidden" || v == u"collapse" || v == u"inherit";
   }
+  // An opacity: a number or a percentage, clamped to 0 to 1 (no value when it is neither).
+  static bool OpacityOf(const std::u16string& v, double& out) {
+    const std::string s(v.begin(), v.end());
+    char* end = nullptr;
+    double x = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || !std::isfinite(x)) return false;
+    const std::string rest = end;
+    if (rest == "%") x /= 100;
+    else if (!rest.empty()) return false;
+    out = std::clamp(x, 0.0, 1.0);
+    return true;
+  }
+  static bool OpacityValue(const std::u16string& v) {
+    double x = 0;
+    return v == u"inherit" || OpacityOf(v, x);
+  }
+  static bool PaintValue(const std::u16string& v) { return !v.empty(); }
+  static bool ClipPathValue(const std::u16string& v) { return v == u"none" || v.rfind(u"url(", 0) == 0; }
+  static bool OverflowValue(const std::u16string& v) {
+    return v == u"visible" || v == u"hidden" || v == u"scroll" || v == u"auto" || v == u"inherit";
+  }
+  // Whether a paint leaves no ink: none, transparent, or a colour of alpha 0.
+  static bool PaintsNothing(const std::u16string& v) {
+    if (v == u"none" || v == u"transparent") return true;
+    if (!v.empty() && v[0] == u'#' && (v.size() == 5 || v.size() == 9))
+      return v.substr(v.size() == 5 ? 4 : 7) == (v.size() == 5 ? u"0" : u"00");
+    if ((v.rfind(u"rgba(", 0) == 0 || v.rfind(u"hsla(", 0) == 0 || v.rfind(u"rgb(", 0) == 0 ||
+         v.rfind(u"hsl(", 0) == 0) && v.back() == u')') {
+      const size_t open = v.find(u'(');
+      std::u16string inside = v.substr(open + 1, v.size() - open - 2);
+      for (char16_t& c : inside)
+        if (c == u',' || c == u'/') c = u' ';
+      const std::vector<std::u16string> parts = Words(inside);
+      double alpha = 1;
+      return parts.size() == 4 && OpacityOf(parts[3], alpha) && alpha == 0;
+    }
+    return false;
+  }
+  // The CSS transform property: the functions of the transform attribute with their
+  // lengths in px or no unit and their angles in deg, rad, grad or no unit (other units
+  // the renderer does not take, and the declaration is dropped); none for no transform.
+  static bool CssTransform(const std::u16string& v, std::u16string& svg) {
+    svg.clear();
+    if (v == u"none") return true;
+    static const std::pair<const char16_t*, const char16_t*> kNames[] = {
+        {u"translatex", u"translate"}, {u"translatey", u"translate"}, {u"translate", u"translate"},
+        {u"scalex", u"scale"},         {u"scaley", u"scale"},         {u"scale", u"scale"},
+        {u"rotate", u"rotate"},        {u"skewx", u"skewX"},          {u"skewy", u"skewY"},
+        {u"skew", u"skew"},            {u"matrix", u"matrix"}};
+    size_t at = 0;
+    while (true) {
+      while (at < v.size() && (v[at] == u' ' || v[at] == u'\t' || v[at] == u'\n' || v[at] == u'\r')) ++at;
+      if (at >= v.size()) return !svg.empty();
+      const size_t open = v.find(u'(', at), close = v.find(u')', at);
+      if (open == std::u16string::npos || close == std::u16string::npos || close < open) return false;
+      const std::u16string name = v.substr(at, open - at);
+      const char16_t* fn = nullptr;
+      for (const auto& [css, mapped] : kNames)
+        if (name == css) fn = mapped;
+      if (fn == nullptr) return false;
+      std::u16string args = v.substr(open + 1, close - open - 1);
+      for (char16_t& c : args)
+        if (c == u',') c = u' ';
+      const bool angle = name == u"rotate" || name.rfind(u"skew", 0) == 0;
+      std::vector<std::u16string> numbers;
+      for (const std::u16string& w : Words(args)) {
+        const std::string t(w.begin(), w.end());
+        char* end = nullptr;
+        const double x = std::strtod(t.c_str(), &end);
+        if (end == t.c_str() || !std::isfinite(x)) return false;
+        const std::string unit = end;
+        double value = x;
+        if (angle && unit == "rad") value = x / kSvgDegrees;
+        else if (angle && unit == "grad") value = x * 0.9;
+        else if (!unit.empty() && unit != (angle ? "deg" : "px")) return false;
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        numbers.emplace_back(text, text + std::strlen(text));
+      }
+      auto list = [&numbers](std::initializer_list<std::u16string> head, std::initializer_list<std::u16string> tail) {
+        std::u16string out;
+        for (const std::u16string& h : head) out += h + u" ";
+        for (const std::u16string& n : numbers) out += n + u" ";
+        for (const std::u16string& t : tail) out += t + u" ";
+        return out;
+      };
+      const size_t n = numbers.size();
+      std::u16string call;
+      if (name == u"translatex" || name == u"scalex") {
+        if (n != 1) return false;
+        call = list({}, {name == u"scalex" ? u"1" : u"0"});
+      } else if (name == u"translatey" || name == u"scaley") {
+        if (n != 1) return false;
+        call = list({name == u"scaley" ? u"1" : u"0"}, {});
+      } else if (name == u"skew") {
+        // skew(a, b) is the matrix of both tangents; skew(a) is skewX(a).
+        if (n != 1 && n != 2) return false;
+        const double ax = std::strtod(std::string(numbers[0].begin(), numbers[0].end()).c_str(), nullptr);
+        const double ay = n == 2 ? std::strtod(std::string(numbers[1].begin(), numbers[1].end()).c_str(), nullptr) : 0;
+        char text[120];
+        std::snprintf(text, sizeof text, "matrix(1 %.17g %.17g 1 0 0) ", std::tan(ay * kSvgDegrees),
+                      std::tan(ax * kSvgDegrees));
+        svg += std::u16string(text, text + std::strlen(text));
+        at = close + 1;
+        continue;
+      } else {
+        if (n == 0) return false;
+        call = list({}, {});
+      }
+      svg += std::u16string(fn) + u"(" + call + u") ";
+      at = close + 1;
+    }
+  }
+  static bool TransformValue(const std::u16string& v) {
+    std::u16string svg;
+    return CssTransform(v, svg);
+  }
 
   // One property's declaration in a list of them ("a: b; c: d"): a later one wins
   // unless only the earlier one is important; one whose value `valid` refuses is dropped.
@@ -197,7 +345,11 @@ class SvgImporter {
       const char16_t* name;
       SvgValueCheck valid;
     };
-    static const Property kProperties[] = {{u"display", DisplayValue}, {u"visibility", VisibilityValue}};
+    static const Property kProperties[] = {
+        {u"display", DisplayValue},         {u"visibility", VisibilityValue},    {u"opacity", OpacityValue},
+        {u"fill", PaintValue},              {u"stroke", PaintValue},             {u"fill-opacity", OpacityValue},
+        {u"stroke-opacity", OpacityValue},  {u"transform", TransformValue},       {u"overflow", OverflowValue},
+        {u"clip-path", ClipPathValue}};
     size_t at = 0;
     while (at < text.size()) {
       const size_t open = text.find(u'{', at);
@@ -218,7 +370,10 @@ class SvgImporter {
           rule.property = property.name;
           rule.declared = declared;
           rule.order = sheet_.size();
-          if (ParseSelector(selectors.substr(from, comma - from), rule)) sheet_.push_back(std::move(rule));
+          if (ParseSelector(selectors.substr(from, comma - from), rule))
+            sheet_.push_back(std::move(rule));
+          else if (property.valid == OpacityValue || property.valid == PaintValue)
+            paintUnsure_ = true;
           from = comma + 1;
         }
       }
@@ -278,16 +433,61 @@ class SvgImporter {
     return v == u"visible";
   }
 
-  // What the element passes on to what it holds: its font size and its visibility.
+  // What of the paint decides whether anything is inked: the opacity of the element
+  // or of a group around it (0 anywhere hides all it holds), and the fill and the stroke
+  // with their opacities, inherited. `given` tells that the file says something of fill
+  // or stroke for the element: one that says nothing is taken as geometry to be drawn,
+  // lines included, though a renderer draws no line unstroked. A stroke width of 0 is
+  // not read as no stroke: CAD programs write it for their thinnest line.
+  struct SvgPaint {
+    bool transparent = false;
+    bool given = false;
+    bool fillNone = false, fillClear = false;
+    bool strokeNone = true, strokeClear = false;
+  };
+
+  SvgPaint PaintOf(const CXmlElement& e) const {
+    SvgPaint p = paints_.empty() ? SvgPaint{} : paints_.back();
+    double x = 1;
+    const std::u16string opacity = Specified(e, u"opacity", OpacityValue);
+    if (OpacityOf(opacity, x) && x == 0) p.transparent = true;
+    const std::u16string fill = Specified(e, u"fill", PaintValue);
+    const std::u16string stroke = Specified(e, u"stroke", PaintValue);
+    const std::u16string fillOpacity = Specified(e, u"fill-opacity", OpacityValue);
+    const std::u16string strokeOpacity = Specified(e, u"stroke-opacity", OpacityValue);
+    if (!fill.empty() && fill != u"inherit") p.fillNone = PaintsNothing(fill), p.given = true;
+    if (!stroke.empty() && stroke != u"inherit") p.strokeNone = PaintsNothing(stroke), p.given = true;
+    if (OpacityOf(fillOpacity, x)) p.fillClear = x == 0, p.given = true;
+    if (OpacityOf(strokeOpacity, x)) p.strokeClear = x == 0, p.given = true;
+    return p;
+  }
+
+  // Whether a shape leaves no ink at all: it is not drawn (an editor's invisible frame,
+  // a helper made transparent). A line has no inside to fill. Where a style sheet's rule
+  // could not be told from the element, the paint is not known, and all is drawn.
+  bool Inked(const CXmlElement& e) const {
+    if (paintUnsure_) return true;
+    const SvgPaint p = PaintOf(e);
+    if (p.transparent) return false;
+    if (!p.given) return true;
+    const bool fill = Name(e) != u"line" && !p.fillNone && !p.fillClear;
+    const bool stroke = !p.strokeNone && !p.strokeClear;
+    return fill || stroke;
+  }
+
+  // What the element passes on to what it holds: its font size, its visibility and its paint.
   void Enter(const CXmlElement& e) {
     const double size = FontSize(e);
     const bool visible = Visible(e);
+    const SvgPaint paint = PaintOf(e);
     fontSizes_.push_back(size);
     visible_.push_back(visible);
+    paints_.push_back(paint);
   }
   void Leave() {
     fontSizes_.pop_back();
     visible_.pop_back();
+    paints_.pop_back();
   }
 
   // The child a switch draws: the first child element whose conditions hold, whatever
@@ -320,7 +520,7 @@ class SvgImporter {
     const std::u16string& name = Name(e);
     if (name == u"use") {
       const CXmlElement* referred = UseTarget(e);
-      if (referred && !Hidden(*referred)) {
+      if (referred && !Disabled(e) && !HiddenTarget(*referred)) {
         const CXmlElement& target = *referred;
         if (Name(target) == u"symbol" || Name(target) == u"svg") {
           const auto inner = childrenCounted_.find(&target);
@@ -364,14 +564,17 @@ class SvgImporter {
       return;
     }
     if (!IsContainer(n)) return;
+    // A nested viewport of no width or height shows nothing.
+    if (!root && n == u"svg" && Disabled(e)) return;
     CQvObject* remembered = stack_.list.Tail();
-    bool entered = false;
+    bool entered = false, clipped = false, clippedByPath = false;
     if (root) {
       entered = EnterRoot(e);
     } else {
       ParseTransform(e);
+      clippedByPath = PushClipPath(e);
       // A nested viewport: its viewBox fitted into its own box at x, y.
-      if (n == u"svg") entered = PushViewport(e, nullptr);
+      if (n == u"svg") entered = PushViewport(e, nullptr, clipped);
     }
     Enter(e);
     if (n == u"switch") {
@@ -381,13 +584,23 @@ class SvgImporter {
     }
     Leave();
     LeaveViewport(entered);
+    if (clipped) clips_.pop_back();
+    if (clippedByPath) clips_.pop_back();
     PopTo(remembered);
   }
 
-  // The element's own transform, pushed onto the stack.
+  // The element's own transform, pushed onto the stack. Without the attribute, the
+  // transform property of the style or a style sheet's rule stands in for it; with
+  // it, the attribute rules, as librsvg has it.
   void ParseTransform(const CXmlElement& e) {
     std::u16string t;
-    if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
+    // A transform of any length: editors write long chains of long numbers.
+    if (const CXmlElemAttr* a = e.FindAttr(u"transform")) {
+      SvgParseTransform(a->value, stack_);
+      return;
+    }
+    const std::u16string css = Specified(e, u"transform", TransformValue);
+    if (!css.empty() && CssTransform(css, t) && !t.empty()) SvgParseTransform(t, stack_);
   }
 
   // The outermost viewport: user units are pixels, 96 to the inch, turned into
@@ -412,14 +625,17 @@ class SvgImporter {
   // when it gives them).
   // True when it entered a viewport of a known size, which the caller leaves with
   // LeaveViewport.
-  bool PushViewport(const CXmlElement& e, const CXmlElement* use) {
+  bool PushViewport(const CXmlElement& e, const CXmlElement* use, bool& clipped) {
     const CXmlElement& placed = use ? *use : e;
     const double x = use ? 0.0 : Length(e, u"x", 0), y = use ? 0.0 : Length(e, u"y", 0);
     double width = 0, height = 0;
     // A percentage is a part of the viewport around, and a missing side is all of it.
     // Only when that viewport's size is not known does the viewBox's own size stand.
+    // A symbol's size is the use's alone; an svg's own stands where the use gives none.
+    const bool own = !use || Name(e) != u"symbol";
     auto side = [&](const char16_t* name, double around, double& out) {
       for (const CXmlElement* from : {&placed, &e}) {
+        if (from == &e && from != &placed && !own) continue;
         const CXmlElemAttr* a = from->FindAttr(name);
         double v = 0;
         if (!a || !SvgUserLength(a->value, v, FontSize(*from)) || !(v > 0)) continue;
@@ -437,6 +653,17 @@ class SvgImporter {
     };
     const SvgPt around = viewports_.empty() ? SvgPt{0, 0} : viewports_.back();
     const bool hasWidth = side(u"width", around.x, width), hasHeight = side(u"height", around.y, height);
+    // An svg shows only what lies in its box (a symbol, as librsvg draws it, all it
+    // holds), unless its overflow is visible.
+    clipped = false;
+    const std::u16string overflow = Specified(e, u"overflow", OverflowValue);
+    if (Name(e) == u"svg" && hasWidth && hasHeight && overflow != u"visible" && overflow != u"auto") {
+      SvgClip clip;
+      const SvgPt corners[4] = {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}};
+      for (const SvgPt& c : corners) clip.corner.push_back(Map(c));
+      clips_.push_back(clip);
+      clipped = true;
+    }
     if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
     double m[6];
     if (SvgViewBoxMap(e, width, height, hasWidth, hasHeight, m)) stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6);
@@ -465,6 +692,20 @@ class SvgImporter {
     return found == ids_.end() ? nullptr : found->second;
   }
 
+  // A use (or a nested svg) whose width or height is zero or negative draws nothing,
+  // whatever it refers to.
+  static bool Disabled(const CXmlElement& use) {
+    for (const char16_t* name : {u"width", u"height"}) {
+      const CXmlElemAttr* a = use.FindAttr(name);
+      double v = 0;
+      if (a && a->value.size() < kSvgMaxNumberText && SvgUserLength(a->value, v) && !(v > 0)) return true;
+    }
+    return false;
+  }
+  // Whether a use's target is hidden by its display: a symbol's display does not apply,
+  // as it is never drawn where it stands.
+  bool HiddenTarget(const CXmlElement& target) const { return Name(target) != u"symbol" && Hidden(target); }
+
   // A use draws the element it refers to (and all it holds) at its own x, y, under
   // its own transform; a symbol or svg referred to is a viewport of the use's size.
   void Use(const CXmlElement& e) {
@@ -473,7 +714,7 @@ class SvgImporter {
     const CXmlElement& target = *referred;
     // A reference to itself or to one of the uses it is drawn by would never end.
     if (std::find(using_.begin(), using_.end(), &e) != using_.end() || using_.size() >= kSvgMaxUseDepth) return;
-    if (Hidden(target)) return;
+    if (Disabled(e) || HiddenTarget(target)) return;
     CQvObject* remembered = stack_.list.Tail();
     ParseTransform(e);
     const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
@@ -485,11 +726,13 @@ class SvgImporter {
     if (n == u"symbol" || n == u"svg") {
       // An svg keeps its transform where a use draws it; a symbol has none.
       if (n == u"svg") ParseTransform(target);
-      const bool entered = PushViewport(target, &e);
+      bool clipped = false;
+      const bool entered = PushViewport(target, &e, clipped);
       Enter(target);
       Walk(target.FirstChild());
       Leave();
       LeaveViewport(entered);
+      if (clipped) clips_.pop_back();
     } else {
       Visit(target, false);
     }
@@ -574,9 +817,11 @@ class SvgImporter {
   // ---- Shapes ------------------------------------------------------------------------
 
   void Shape(const CXmlElement& e) {
-    if (!Visible(e)) return;
+    if (!Visible(e) || !Inked(e)) return;
+    const size_t before = made_.size();
     CQvObject* remembered = stack_.list.Tail();
     ParseTransform(e);
+    const bool clippedByPath = PushClipPath(e);
     const std::u16string& n = Name(e);
     if (n == u"line")
       Line(e);
@@ -591,7 +836,236 @@ class SvgImporter {
     else
       Path(e);
     PopTo(remembered);
+    if (!clips_.empty() && made_.size() > before) Clip(made_.back());
+    if (clippedByPath) clips_.pop_back();
   }
+
+  // A clip path whose one shape is a convex outline of straight sides (a rectangle, a
+  // polygon, a path of lines: the page or frame editors clip to) cuts the element as
+  // a viewport's box does; any other clip path leaves the element whole.
+  bool PushClipPath(const CXmlElement& e) {
+    const std::u16string ref = Specified(e, u"clip-path", ClipPathValue);
+    if (ref.empty() || ref == u"none") return false;
+    const size_t hash = ref.find(u'#'), close = ref.rfind(u')');
+    if (hash == std::u16string::npos || close == std::u16string::npos || close <= hash) return false;
+    std::u16string id = Trim(ref.substr(hash + 1, close - hash - 1));
+    if (!id.empty() && (id.back() == u'"' || id.back() == u'\'')) id.pop_back();
+    // The id as written (the value was read in lower case).
+    const CXmlElemAttr* attr = e.FindAttr(u"clip-path");
+    const CXmlElemAttr* style = e.FindAttr(u"style");
+    for (const CXmlElemAttr* a : {attr, style}) {
+      if (!a) continue;
+      const size_t at = Lower(a->value).find(u"#" + id);
+      if (at != std::u16string::npos) {
+        id = a->value.substr(at + 1, id.size());
+        break;
+      }
+    }
+    const auto found = ids_.find(id);
+    if (found == ids_.end() || Name(*found->second) != u"clipPath") return false;
+    const CXmlElement& clipPath = *found->second;
+    if (const CXmlElemAttr* units = clipPath.FindAttr(u"clipPathUnits"))
+      if (Trim(units->value) == u"objectBoundingBox") return false;
+    if (clipPath.FindAttr(u"clip-path")) return false;
+    const CXmlElement* only = nullptr;
+    for (const CXmlElement* c = clipPath.FirstChild(); c; c = c->NextSibling()) {
+      if (!IsShape(Name(*c)) && Name(*c) != u"use") continue;
+      if (Hidden(*c)) continue;
+      if (only) return false;
+      only = c;
+    }
+    if (only == nullptr || !IsShape(Name(*only))) return false;
+    std::vector<SvgPt> outline;
+    if (!StraightOutline(*only, outline)) return false;
+    CQvObject* remembered = stack_.list.Tail();
+    ParseTransform(clipPath);
+    ParseTransform(*only);
+    SvgClip clip;
+    for (const SvgPt& p : outline) clip.corner.push_back(Map(p));
+    PopTo(remembered);
+    if (!Convex(clip)) return false;
+    clips_.push_back(std::move(clip));
+    return true;
+  }
+
+  // The outline of a rectangle with square corners, a polygon, or a path of one closed
+  // run of straight lines; false for any other shape.
+  bool StraightOutline(const CXmlElement& e, std::vector<SvgPt>& out) const {
+    const std::u16string& n = Name(e);
+    out.clear();
+    if (n == u"rect") {
+      double rx = 0, ry = 0;
+      if ((Radius(e, u"rx", rx) && rx > 0) || (Radius(e, u"ry", ry) && ry > 0)) return false;
+      const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
+      const double w = Length(e, u"width", 0), h = Length(e, u"height", 0);
+      if (!Finite({x, y, w, h}) || !(w > 0) || !(h > 0)) return false;
+      out = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+      return true;
+    }
+    CStrWordList words;
+    if (n == u"polygon") {
+      e.GetAttrWords(u"points", words);
+      std::vector<double> v;
+      for (CStrWord* w = words.First(); w; w = CStrWordList::Next(w)) {
+        if (w->key != 1) return false;
+        v.push_back(CQvStr::ToDouble(w->word));
+      }
+      if (v.size() % 2 != 0) return false;
+      for (size_t i = 0; i + 1 < v.size(); i += 2) out.push_back({v[i], v[i + 1]});
+      return out.size() >= 3;
+    }
+    if (n != u"path") return false;
+    e.GetAttrWords(u"d", words);
+    char16_t cmd = 0;
+    bool closed = false;
+    std::vector<double> v;
+    SvgPt cur{0, 0};
+    auto run = [&]() -> bool {
+      const bool rel = cmd >= u'a';
+      const char16_t up = rel ? static_cast<char16_t>(cmd - 32) : cmd;
+      const size_t need = up == u'H' || up == u'V' ? 1 : 2;
+      if (v.size() != need) return true;
+      SvgPt p = cur;
+      if (up == u'M' || up == u'L') p = rel ? SvgPt{cur.x + v[0], cur.y + v[1]} : SvgPt{v[0], v[1]};
+      else if (up == u'H') p.x = rel ? cur.x + v[0] : v[0];
+      else p.y = rel ? cur.y + v[0] : v[0];
+      if (up == u'M' && !out.empty()) return false;  // a second run
+      out.push_back(p);
+      cur = p;
+      v.clear();
+      if (up == u'M') cmd = rel ? u'l' : u'L';
+      return true;
+    };
+    for (CStrWord* w = words.First(); w; w = CStrWordList::Next(w)) {
+      if (closed) return false;
+      if (w->key == 2) {
+        if (!v.empty()) return false;
+        for (char16_t c : w->word) {
+          if (c == u'z' || c == u'Z') {
+            closed = true;
+            continue;
+          }
+          if (closed || std::u16string_view(u"MmLlHhVv").find(c) == std::u16string_view::npos) return false;
+          if (out.empty() && c != u'M' && c != u'm') return false;
+          cmd = c;
+        }
+        continue;
+      }
+      if (cmd == 0) return false;
+      v.push_back(CQvStr::ToDouble(w->word));
+      if (!run()) return false;
+    }
+    if (!v.empty()) return false;
+    if (out.size() >= 2 && std::fabs(out.back().x - out.front().x) < kSvgTol &&
+        std::fabs(out.back().y - out.front().y) < kSvgTol)
+      out.pop_back();
+    return out.size() >= 3;
+  }
+
+  // Whether the corners turn all one way (points in a line between them allowed).
+  static bool Convex(const SvgClip& c) {
+    const size_t n = c.corner.size();
+    int turn = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const SvgPt& a = c.corner[i];
+      const SvgPt& b = c.corner[(i + 1) % n];
+      const SvgPt& d = c.corner[(i + 2) % n];
+      const double cross = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+      if (!std::isfinite(cross)) return false;
+      if (std::fabs(cross) < 1e-12) continue;
+      const int sign = cross > 0 ? 1 : -1;
+      if (turn != 0 && sign != turn) return false;
+      turn = sign;
+    }
+    return turn != 0;
+  }
+
+  // ---- Clipping to the viewports around ------------------------------------------------
+
+  bool Inside(const SvgPt& p) const {
+    for (const SvgClip& c : clips_)
+      if (!(c.Side(p) >= -1e-9)) return false;
+    return true;
+  }
+
+  // The part of the segment a-b inside every clip, as the parameters t0 <= t1 along it;
+  // false when none is.
+  bool ClipSegment(const SvgPt& a, const SvgPt& b, double& t0, double& t1) const {
+    t0 = 0, t1 = 1;
+    for (const SvgClip& c : clips_) {
+      const double sign = c.Orientation();
+      if (sign == 0) return false;
+      for (size_t i = 0; i < c.corner.size(); ++i) {
+        const SvgPt& p = c.corner[i];
+        const SvgPt& q = c.corner[(i + 1) % c.corner.size()];
+        auto side = [&](const SvgPt& r) { return sign * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)); };
+        const double fa = side(a), fb = side(b);
+        if (fa < 0 && fb < 0) return false;
+        if (fa >= 0 && fb >= 0) continue;
+        const double t = fa / (fa - fb);
+        if (fa < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+      }
+    }
+    return t1 - t0 > 1e-12;
+  }
+
+  // An entity that crosses the edge of a clip is replaced by the pieces of its outline
+  // (curves as the engine's chords) that lie inside; one wholly outside is removed.
+  void Clip(GXHANDLE entity) {
+    std::vector<std::vector<SvgPt>> outlines;
+    gxExpEntity(entity, 1);
+    bool allInside = true;
+    while (gxExpGetPline(0) > 0) {
+      std::vector<SvgPt> pts;
+      double x, y;
+      while (gxExpGetVertex(&x, &y)) {
+        pts.push_back({x, y});
+        allInside = allInside && Inside(pts.back());
+      }
+      outlines.push_back(std::move(pts));
+    }
+    if (allInside) return;
+    std::u16string id;
+    if (const char16_t* text = gxPropGetStr(entity, 5045)) id = text;
+    gxEntErase(entity, 1);
+    erased_ = true;
+    for (const std::vector<SvgPt>& pts : outlines) {
+      std::vector<SvgPt> piece;
+      auto flush = [&] {
+        if (piece.size() >= 2) {
+          if (GXHANDLE p = gxBlockAddPolyline(block_, 0, 0, 0)) {
+            for (const SvgPt& v : piece) gxPlineAddVer(p, nullptr, v.x, v.y);
+            gxPlineEnd(p);
+            if (!id.empty()) gxPropPutStr(p, 5045, id.c_str());
+          }
+        }
+        piece.clear();
+      };
+      for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        double t0 = 0, t1 = 0;
+        if (!ClipSegment(pts[i], pts[i + 1], t0, t1)) {
+          flush();
+          continue;
+        }
+        const SvgPt a{pts[i].x + (pts[i + 1].x - pts[i].x) * t0, pts[i].y + (pts[i + 1].y - pts[i].y) * t0};
+        const SvgPt b{pts[i].x + (pts[i + 1].x - pts[i].x) * t1, pts[i].y + (pts[i + 1].y - pts[i].y) * t1};
+        if (t0 > 0 || piece.empty()) {
+          flush();
+          piece.push_back(a);
+        }
+        piece.push_back(b);
+        if (t1 < 1) flush();
+      }
+      flush();
+    }
+  }
+
+ public:
+  // Whether some entity was replaced by its clipped pieces: the block is then purged.
+  bool Erased() const { return erased_; }
+
+ private:
 
   void Line(const CXmlElement& e) {
     const SvgPt a = Map({Length(e, u"x1", 0), Length(e, u"y1", 0)});
@@ -636,9 +1110,11 @@ class SvgImporter {
     if (!hasRx && !hasRy) return;
     if (!hasRx) rx = ry;
     if (!hasRy) ry = rx;
+    // A radius of 0 draws nothing (the engine would keep its own radii instead).
+    if (!(rx > 0) || !(ry > 0)) return;
     double m[6];
     Matrix(m);
-    if (rx > 0 && ry > 0 && std::isfinite(rx) && std::isfinite(ry) && !SvgIsSimilarity(m)) {
+    if (std::isfinite(rx) && std::isfinite(ry) && !SvgIsSimilarity(m)) {
       Mark(AddMappedEllipse({cx, cy, rx, ry, 0, 0, 0}, true));
       return;
     }
@@ -686,7 +1162,7 @@ class SvgImporter {
     CStrWordList words;
     e.GetAttrWords(u"points", words);
     std::vector<double> values;
-    for (CStrWord* w = words.First(); w && values.size() < 2 * kSvgMaxPoints; w = CStrWordList::Next(w)) {
+    for (CStrWord* w = words.First(); w; w = CStrWordList::Next(w)) {
       const double v = w->key == 1 ? CQvStr::ToDouble(w->word.substr(0, 254)) : NAN;
       if (!std::isfinite(v)) break;
       values.push_back(v);
@@ -897,11 +1373,15 @@ class SvgImporter {
   std::vector<SvgPt> viewports_;  // the user-unit size inside each viewport entered
   std::vector<double> fontSizes_;  // the font size each element being walked passes on
   std::vector<bool> visible_;      // and the visibility
+  std::vector<SvgPaint> paints_;   // and the paint
+  bool paintUnsure_ = false;       // a style sheet's rule of paint applies to elements not known
   std::vector<const CXmlElement*> using_;  // the uses being drawn, outermost first
   std::unordered_map<const CXmlElement*, size_t> counted_;          // ElementCount's answers
   std::unordered_map<const CXmlElement*, size_t> childrenCounted_;  // a symbol's or svg's contents
   GxXformStack stack_;
   std::vector<GXHANDLE> made_;
+  std::vector<SvgClip> clips_;  // the boxes of the viewports around, mapped, outermost first
+  bool erased_ = false;         // an entity was replaced by its clipped pieces
   bool inPath_ = false;
   SvgPt cur_{0, 0}, start_{0, 0}, ctrl_{0, 0};
   char16_t active_ = 0;
@@ -915,7 +1395,10 @@ class SvgImporter {
 int SvgParseTransform(const std::u16string& text, GxXformStack& stack) {
   // Each function takes the numbers within its own parentheses, so that the optional
   // ones (a rotation's centre, a second scale factor, a translation's y) are read
-  // as such and never taken from the next function.
+  // as such and never taken from the next function. A value with a fault anywhere (a
+  // name no function has, a wrong count of numbers, a unit, a stray word or comma)
+  // is no transform at all, as renderers take it; only a last parenthesis left
+  // open at the very end is closed.
   std::string s;
   for (char16_t c : text) s.push_back(c < 128 ? static_cast<char>(c) : '?');
   struct Fn {
@@ -924,77 +1407,92 @@ int SvgParseTransform(const std::u16string& text, GxXformStack& stack) {
   };
   static const Fn kFns[] = {{"translate", 1}, {"rotate", 2}, {"scale", 3},
                             {"skewX", 4},     {"skewY", 5},  {"matrix", 6}};
-  int pushed = 0;
+  struct Found {
+    double a, b, c, d, e, f;
+    int kind;
+  };
+  std::vector<Found> found;
+  const size_t n = s.size();
   size_t i = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    if (!std::isalpha(static_cast<unsigned char>(c))) {
+  auto blanks = [&] {
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  };
+  blanks();
+  while (i < n) {
+    if (!found.empty() && s[i] == ',') {
       ++i;
-      continue;
+      blanks();
     }
     const size_t nameStart = i;
-    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < n && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
     const std::string name = s.substr(nameStart, i - nameStart);
-    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
-    if (i >= s.size() || s[i] != '(') continue;
-    const size_t close = s.find(')', i);
-    if (close == std::string::npos) break;  // a function still open at the end is dropped
-    std::vector<double> v;
-    bool readable = true;
-    for (const char* p = s.c_str() + i + 1; p < s.c_str() + close;) {
-      if (static_cast<unsigned char>(*p) <= 32 || *p == ',') {
-        ++p;
-        continue;
-      }
-      char* end = nullptr;
-      const double x = std::strtod(p, &end);
-      if (end == p || end > s.c_str() + close || !std::isfinite(x)) {
-        readable = false;
-        break;
-      }
-      v.push_back(x);
-      p = end;
-    }
-    i = close + 1;
     const Fn* fn = nullptr;
     for (const Fn& f : kFns)
       if (name == f.name) fn = &f;
-    if (fn == nullptr || !readable) continue;
-    const size_t n = v.size();
-    const double a = fn->kind >= 2 && fn->kind <= 5 && n > 0 ? v[0] * kSvgDegrees : 0.0;
+    if (fn == nullptr) return 0;
+    blanks();
+    if (i >= n || s[i] != '(') return 0;
+    ++i;
+    std::vector<double> v;
+    bool closed = false;
+    while (true) {
+      blanks();
+      if (i >= n) break;  // open at the very end
+      if (s[i] == ')') {
+        closed = true;
+        ++i;
+        break;
+      }
+      if (!v.empty() && s[i] == ',') {
+        ++i;
+        blanks();
+      }
+      const char c = i < n ? s[i] : '\0';
+      if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')) return 0;
+      char* end = nullptr;
+      const double x = std::strtod(s.c_str() + i, &end);
+      if (end == s.c_str() + i || !std::isfinite(x)) return 0;
+      v.push_back(x);
+      i = static_cast<size_t>(end - s.c_str());
+      if (i < n && std::isalpha(static_cast<unsigned char>(s[i]))) return 0;  // a unit
+    }
+    const size_t count = v.size();
+    const double a = fn->kind >= 2 && fn->kind <= 5 && count > 0 ? v[0] * kSvgDegrees : 0.0;
     switch (fn->kind) {
       case 1:
-        if (n != 1 && n != 2) continue;
-        stack.Push(1, 0, 0, 1, v[0], n == 2 ? v[1] : 0.0, 1);
+        if (count != 1 && count != 2) return 0;
+        found.push_back({1, 0, 0, 1, v[0], count == 2 ? v[1] : 0.0, 1});
         break;
       case 2: {
-        if (n != 1 && n != 3) continue;
+        if (count != 1 && count != 3) return 0;
         // About (cx, cy): there to the origin, turned, and back.
         const double cs = std::cos(a), sn = std::sin(a);
-        const double cx = n == 3 ? v[1] : 0.0, cy = n == 3 ? v[2] : 0.0;
-        stack.Push(cs, sn, -sn, cs, cx - cs * cx + sn * cy, cy - sn * cx - cs * cy, 2);
+        const double cx = count == 3 ? v[1] : 0.0, cy = count == 3 ? v[2] : 0.0;
+        found.push_back({cs, sn, -sn, cs, cx - cs * cx + sn * cy, cy - sn * cx - cs * cy, 2});
         break;
       }
       case 3:
-        if (n != 1 && n != 2) continue;
-        stack.Push(v[0], 0, 0, n == 2 ? v[1] : v[0], 0, 0, 3);
+        if (count != 1 && count != 2) return 0;
+        found.push_back({v[0], 0, 0, count == 2 ? v[1] : v[0], 0, 0, 3});
         break;
       case 4:
-        if (n != 1) continue;
-        stack.Push(1, 0, std::tan(a), 1, 0, 0, 4);
+        if (count != 1) return 0;
+        found.push_back({1, 0, std::tan(a), 1, 0, 0, 4});
         break;
       case 5:
-        if (n != 1) continue;
-        stack.Push(1, std::tan(a), 0, 1, 0, 0, 5);
+        if (count != 1) return 0;
+        found.push_back({1, std::tan(a), 0, 1, 0, 0, 5});
         break;
       default:
-        if (n != 6) continue;
-        stack.Push(v[0], v[1], v[2], v[3], v[4], v[5], 6);
+        if (count != 6) return 0;
+        found.push_back({v[0], v[1], v[2], v[3], v[4], v[5], 6});
         break;
     }
-    ++pushed;
+    if (!closed) break;
+    blanks();
   }
-  return pushed;
+  for (const Found& f : found) stack.Push(f.a, f.b, f.c, f.d, f.e, f.f, f.kind);
+  return static_cast<int>(found.size());
 }
 
 bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
@@ -1030,6 +1528,7 @@ bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
   GXHANDLE block = gxDrwGetFirstObject(drawing, 10);
   importer.SetBlock(block);
   importer.DrawRoot(*root);
+  if (importer.Erased()) gxBlockPurge(block);
   if (gxBlockGetFirstEnt(block)) {
     gxBlockSelectEnt(block, nullptr, 1);
     gxBlockSelMirror(block, 0, 0, 100, 0, 0, 0);

@@ -164,7 +164,19 @@ TEST(SvgTransform, FunctionsAndTheirOrder) {
       {"rotate(90 5)", 0, 1, 0, 1, 0},
       {"skewY(45)", 1, 1, 0, 1, 1},
       {"matrix(1,0,0,1,3,4)", 1, 1, 0, 4, 4},
-      {"scale(2) rotate(90", 1, 1, 0, 2, 0},
+      // A last parenthesis left open at the very end is closed.
+      {"scale(2) rotate(90", 2, 1, 0, 0, 2},
+      // A fault anywhere makes the whole value no transform.
+      {"translate(10 0) foo(1) scale(2)", 0, 1, 0, 1, 0},
+      {"translate(10 0) rotate(90 5)", 0, 1, 0, 1, 0},
+      {"translate(10 0) x", 0, 1, 0, 1, 0},
+      {"translate(10px 0)", 0, 1, 0, 1, 0},
+      {"translate(10 0) ,, scale(2)", 0, 1, 0, 1, 0},
+      {"TRANSLATE(10 0)", 0, 1, 0, 1, 0},
+      {"translate(10 0), scale(2)", 2, 1, 0, 12, 0},
+      {"translate(10 0)scale(2)", 2, 1, 0, 12, 0},
+      {"translate (10 0)", 1, 1, 0, 11, 0},
+      {"", 0, 1, 0, 1, 0},
   };
   for (const Case& c : cases) {
     GxXformStack s;
@@ -990,6 +1002,142 @@ TEST_F(SvgImportTest, PointListsAreDrawnUpToTheirFirstFault) {
     ASSERT_EQ(Types(), std::vector<int>{102});
     ExpectNear(Vertices(Entities()[0]), c.vertices);
   }
+}
+
+// Beside visibility and display: shapes that leave no ink (opacity 0 on them or on a
+// group, no fill and no stroke, transparent paint) are not
+// drawn; a symbol is drawn in its use's size whatever its own display; uses and nested
+// viewports of no size draw nothing; the CSS transform property moves an element
+// without a transform attribute. Drawn where, and only where, librsvg paints them.
+TEST_F(SvgImportTest, PaintSymbolsAndCssTransformsAsLibrsvgPaintsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/paint_symbols_css_transforms.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Worked by hand: the two lines of some opacity, the filled and the stroked
+  // rectangle, the two symbols' lines, the line kept, and the nine lines of the
+  // transform property.
+  std::vector<int> want = {101, 101, 118, 118};
+  want.insert(want.end(), 3 + 9, 101);
+  ASSERT_EQ(Types(), want);
+  const auto all = Entities();
+  ExpectNear(LineEnds(all[4]), {{5, -20}, {25, -20}});         // the symbol at 100% of the viewport
+  ExpectNear(LineEnds(all[8]), {{20, -27}, {20, -32}});        // translate(20px, 27px) rotate(90deg)
+  ExpectNear(LineEnds(all[10]), {{0, -33}, {5, -33}});         // translateY(-2px) by the id's rule
+  ExpectNear(LineEnds(all[11]), {{40, -30}, {45, -30}});       // scale(2, 1) translateX(20px)
+  ExpectNear(LineEnds(all[12]), {{60, -35}, {65, -35}});       // the attribute over the property
+  ExpectNear(LineEnds(all[15]), {{90, 0}, {95, -5}});          // skewX(45deg) on a link
+  if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
+}
+
+// What the file says of paint decides; a file that says nothing of it is geometry and
+// all of it is drawn, and where a style sheet's rule of paint cannot be matched to the
+// elements, nothing is left out for its paint.
+TEST_F(SvgImportTest, PaintLeftUnsaidOrNotKnownDrawsTheShape) {
+  struct Case {
+    const char* body;
+    size_t drawn;
+  };
+  const Case cases[] = {
+      {"<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/><path d=\"M0 0h24v24H0z\"/>", 2},
+      // An icon's frame that no viewer shows: filled with nothing, stroked by nothing.
+      {"<path d=\"M0 0h24v24H0z\" fill=\"none\"/><path d=\"M2 2h4\" stroke=\"#000\" fill=\"none\"/>", 1},
+      {"<g fill=\"none\"><line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></g>", 0},
+      // A stroke of no width is a CAD program's thinnest line (no renderer draws it).
+      {"<g fill=\"none\" stroke=\"black\"><line stroke-width=\"0\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"
+       "<rect style=\"stroke-width: 0\" width=\"5\" height=\"5\"/></g>",
+       2},
+      {"<g stroke=\"black\"><line stroke-opacity=\"0\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"
+       "<g stroke-opacity=\"0\"><line stroke-opacity=\"inherit\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></g>"
+       "<g stroke-opacity=\"0\"><line stroke-opacity=\"1\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></g></g>",
+       1},
+      {"<style>g > path { stroke: black }</style><g><path d=\"M0 0h24\" fill=\"none\"/></g>", 1},
+      {"<style>.frame { fill: none }</style><path class=\"frame\" d=\"M0 0h24v24H0z\"/>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    Import(c.body);
+    EXPECT_EQ(Entities().size(), c.drawn);
+  }
+}
+
+// A transform attribute with a fault anywhere moves nothing, and an ellipse with a
+// radius of 0 is not drawn, as librsvg paints them.
+TEST_F(SvgImportTest, FaultyTransformsAndEmptyEllipsesAsLibrsvgPaintsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/faulty_transforms_empty_ellipses.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Worked by hand: the ten lines, where their transforms leave them, and the one ellipse.
+  std::vector<int> want(10, 101);
+  want.push_back(109);
+  ASSERT_EQ(Types(), want);
+  const auto all = Entities();
+  ExpectNear(LineEnds(all[0]), {{1, -5}, {4, -5}});    // foo(1): no transform at all
+  ExpectNear(LineEnds(all[2]), {{12, -30}, {18, -30}});  // scale(2 left open at the end
+  if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
+}
+
+// A long point list (3000 points, a value of some 40,000 characters) is drawn to its
+// last point, and a long transform applies whole, as librsvg draws them: neither is
+// cut at a length of its own.
+TEST_F(SvgImportTest, LongPointListsAndTransformsAreReadWhole) {
+  std::string points;
+  for (int i = 0; i < 3000; ++i) points += std::to_string(5 + i * 0.03) + "," + (i % 2 ? "20 " : "10 ");
+  std::string transform = "translate(10 40)";
+  while (transform.size() < 600) transform += " scale(1.0000000000)";
+  const std::u16string file =
+      WriteFile(std::string(kPage) + "<g fill=\"none\" stroke=\"black\" stroke-width=\"0.2\"><polyline id=\"long\" points=\"" + points +
+                    "\"/><line id=\"chain\" transform=\"" + transform + "\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"1\"/></g></svg>",
+                ".svg");
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(file.c_str(), drawing, &error)) << error;
+  ASSERT_EQ(Types(), (std::vector<int>{102, 101}));
+  const Points vertices = Vertices(Entities()[0]);
+  ASSERT_EQ(vertices.size(), 3000u);
+  EXPECT_NEAR(vertices.back().first, 5 + 2999 * 0.03, 1e-6);
+  ExpectNear(LineEnds(Entities()[1]), {{10, -40}, {30, -41}});
+  const auto rsvg = RsvgGeometry(std::string(file.begin(), file.end()), {"long", "chain"});
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  ExpectSameBox({Entities()[0]}, rsvg[0]);
+  ExpectSameBox({Entities()[1]}, rsvg[1]);
+}
+
+// A nested svg cuts what it holds at its box, as librsvg draws it: crossing shapes
+// become their pieces inside, shapes outside are gone, a shape inside stays as it is.
+TEST_F(SvgImportTest, NestedViewportsCutAtTheirBoxesAsLibrsvgPaintsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/nested_viewport_clips.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Worked by hand: the slice's cut diagonal, the cut line, the line shown whole, the
+  // circle's four corner arcs, the rectangle inside, the turned cross's two cut arms,
+  // the line cut by two boxes, the line of overflow auto and the used svg's cut line.
+  std::vector<int> want = {102, 102, 101, 102, 102, 102, 102, 118, 102, 102, 102, 101, 102};
+  ASSERT_EQ(Types(), want);
+  const auto all = Entities();
+  ExpectNear(Vertices(all[0]), {{16, -20}, {20, -24}});
+  ExpectNear(Vertices(all[1]), {{20, -22}, {24, -22}});
+  ExpectNear(Vertices(all[10]), {{15, -47}, {30, -47}});
+  ExpectNear(Vertices(all[12]), {{60, -42}, {65, -42}});
+  EXPECT_EQ(std::u16string(gxPropGetStr(all[8], 5045)), u"cross") << "a cut path keeps its id";
+  if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
+}
+
+// A clip path of one convex outline of straight sides cuts what it clips, as librsvg
+// draws it; what lies inside stays as it is, what lies outside is gone.
+TEST_F(SvgImportTest, ConvexClipPathsCutAsLibrsvgPaintsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/convex_clip_paths.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Worked by hand: the line cut by the box, the line and the circle's two arcs cut by
+  // the triangle, the diagonal cut by the page, the two lines cut in their own user
+  // spaces, and the rectangle inside the box (the one outside is gone).
+  ASSERT_EQ(Types(), (std::vector<int>{102, 102, 102, 102, 102, 102, 102, 118}));
+  const auto all = Entities();
+  ExpectNear(Vertices(all[0]), {{10, -15}, {20, -15}});
+  ExpectNear(Vertices(all[1]), {{31, -12}, {39, -12}});
+  ExpectNear(Vertices(all[4]), {{50, -12.5}, {60, -17.5}});
+  ExpectNear(Vertices(all[5]), {{10, -44}, {15, -44}});
+  ExpectNear(Vertices(all[6]), {{40, -45}, {50, -45}});
+  if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
 }
 
 }  // namespace
