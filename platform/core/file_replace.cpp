@@ -40,9 +40,10 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 FileReplacement::FileReplacement(std::filesystem::path target, bool ownerOnly)
     : target_(std::move(target)), resolved_(target_), ownerOnly_(ownerOnly) {}
 
+// After a successful Commit there is nothing left to discard.
 FileReplacement::~FileReplacement() { Discard(); }
 
-bool FileReplacement::Fail(const char* step, int code) {
+bool FileReplacement::Record(const char* step, int code) {
     if (!error_) {
         error_.code = code != 0 ? code : EIO;
         error_.step = step;
@@ -55,47 +56,55 @@ bool FileReplacement::Open() {
     error_ = {};
     direct_ = false;
     resolved_ = target_;
+    if (target_.empty()) return Record("open", ENOENT);
     struct stat info {};
     if (::lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         std::error_code ec;
         resolved_ = std::filesystem::weakly_canonical(target_, ec);
-        if (ec) return Fail("open", ec.value());
+        if (ec) return Record("open", ec.value());
     }
-    if (::access(resolved_.c_str(), F_OK) == 0 && ::access(resolved_.c_str(), W_OK) != 0) return Fail("open", errno);
     struct stat existing {};
-    if (::stat(resolved_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const bool exists = ::stat(resolved_.c_str(), &existing) == 0;
+    // A folder is refused as an open for writing would refuse it, writable or not.
+    if (exists && S_ISDIR(existing.st_mode)) return Record("open", EISDIR);
+    // A path that ends in no file name ("missing/") names no file to make: the
+    // temporary file would go to the wrong folder and the rename would fail.
+    if (!resolved_.has_filename()) return Record("open", ENOENT);
+    if (exists && ::access(resolved_.c_str(), W_OK) != 0) return Record("open", errno);
+    if (exists && !S_ISREG(existing.st_mode)) {
         // A device or pipe is written into, never renamed over: it holds no old content
         // to keep, and replacing /dev/null by a file would break the whole machine.
         direct_ = true;
         fd_ = ::open(resolved_.c_str(), O_WRONLY | O_CLOEXEC);
-        return fd_ >= 0 || Fail("open", errno);
+        if (fd_ < 0) return Record("open", errno);
+        temporary_ = resolved_;
+        return true;
     }
+    // Hidden, and named after the target so that a leftover of a crash is recognised.
     std::string hidden = ".";
     hidden += resolved_.filename().string();
     hidden += ".XXXXXX";
-    temp_ = (FolderOf(resolved_) / hidden).string();
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);  // created 0600
-    if (fd_ < 0) {
-        temp_.clear();
-        return Fail("open", errno);
-    }
+    std::string name = (FolderOf(resolved_) / hidden).string();
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);  // created 0600
+    if (fd_ < 0) return Record("open", errno);
+    temporary_ = name;
     return true;
 }
 
 bool FileReplacement::Write(std::string_view bytes) {
-    if (fd_ < 0 && !error_) Fail("write", EBADF);
+    if (fd_ < 0) Record("write", EBADF);
     if (error_) return false;
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Fail("write", n < 0 ? errno : ENOSPC);
+        if (n <= 0) return Record("write", n < 0 ? errno : ENOSPC);
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
 }
 
 bool FileReplacement::Commit() {
-    if (fd_ < 0 && !error_) Fail("write", EBADF);
+    if (fd_ < 0) Record("write", EBADF);
     if (error_) {
         Discard();
         return false;
@@ -103,25 +112,30 @@ bool FileReplacement::Commit() {
     if (direct_) {
         const int closed = ::close(fd_);
         fd_ = -1;
-        return closed == 0 || Fail("flush", errno);
+        temporary_.clear();
+        return closed == 0 || Record("flush", errno);
     }
     struct stat old {};
     const bool existed = ::stat(resolved_.c_str(), &old) == 0;
-    // Keep the owner where the process may give it (root may), and the mode unless
-    // the file is private whatever it was before.
-    if (existed && ::fchown(fd_, old.st_uid, old.st_gid) != 0 && errno != EPERM) Fail("write", errno);
+    // Keep the owner where it is not the process's own and the process may give it
+    // (root may); an owner the process may not set (EPERM) or that has no id here
+    // (EINVAL, outside a user namespace's map) leaves the file the process's own. The
+    // mode comes after, since a change of owner clears the set-id bits.
+    if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+        ::fchown(fd_, old.st_uid, old.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+        Record("write", errno);
     const mode_t mode = ownerOnly_ ? 0600 : existed ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (!error_ && ::fchmod(fd_, mode) != 0) Fail("write", errno);
-    if (!error_ && ::fsync(fd_) != 0) Fail("flush", errno);
+    if (!error_ && ::fchmod(fd_, mode) != 0) Record("write", errno);
+    if (!error_ && ::fsync(fd_) != 0) Record("flush", errno);
     const int closed = ::close(fd_);
     fd_ = -1;
-    if (!error_ && closed != 0) Fail("flush", errno);
-    if (!error_ && ::rename(temp_.c_str(), resolved_.c_str()) != 0) Fail("rename", errno);
+    if (!error_ && closed != 0) Record("flush", errno);
+    if (!error_ && ::rename(temporary_.c_str(), resolved_.c_str()) != 0) Record("rename", errno);
     if (error_) {
         Discard();
         return false;
     }
-    temp_.clear();
+    temporary_.clear();
     FlushFolder(FolderOf(resolved_));
     return true;
 }
@@ -131,10 +145,9 @@ void FileReplacement::Discard() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
+    // A device or pipe is the target itself: it stays.
+    if (!temporary_.empty() && !direct_) ::unlink(temporary_.c_str());
+    temporary_.clear();
 }
 
 bool ReplaceFile(const std::filesystem::path& target, std::string_view bytes, TReplaceError* error, bool ownerOnly) {

@@ -10,7 +10,10 @@
 // private one (ownerOnly) gets 0600 whatever it had. An existing file that is not
 // writable is refused, as an open for writing would refuse it. The bytes are written
 // as given: callers convert their text to GBK first. A target that is not a regular
-// file (a device such as /dev/null, a pipe) is written into as an open would.
+// file (a device such as /dev/null, a pipe) is written into as an open would; a
+// folder, or a path that names no file, is refused.
+//
+// The engine and its plug-ins reach the same code through shared/util/file_replacer.h.
 
 #include <filesystem>
 #include <string>
@@ -27,7 +30,11 @@ struct TReplaceError {
 };
 
 /// Streams the new content of one file; nothing reaches the target before Commit.
-/// A replacement that is destroyed without Commit is discarded.
+/// A replacement that is destroyed without a successful Commit is discarded.
+///
+/// The bytes go in through Write() or through a writer of the caller's own that opens
+/// TemporaryPath() by name (a library that only writes to a path); that writer's
+/// failure is told with Fail(), and Commit() then refuses.
 class FileReplacement {
 public:
     explicit FileReplacement(std::filesystem::path target, bool ownerOnly = false);
@@ -37,8 +44,14 @@ public:
 
     /// Creates the temporary file beside the target; false (with Error) on failure.
     bool Open();
+    /// The file the bytes go to until Commit (empty before a successful Open). For a
+    /// device or pipe it is the target itself, and it is then never removed.
+    const std::filesystem::path& TemporaryPath() const { return temporary_; }
     /// Appends bytes; false once any write failed (later writes are then ignored).
     bool Write(std::string_view bytes);
+    /// Tells that the caller's own writer failed (`code` an errno value, or 0 when it
+    /// gave none, recorded as EIO); Commit then refuses and the temporary file goes.
+    void Fail(int code) { Record("write", code); }
     /// Flushes the content and renames it over the target; false when a step failed,
     /// and then the target is unchanged and the temporary file gone.
     bool Commit();
@@ -51,11 +64,11 @@ public:
     const std::filesystem::path& Target() const { return resolved_; }
 
 private:
-    bool Fail(const char* step, int code);
+    bool Record(const char* step, int code);
 
     std::filesystem::path target_;
     std::filesystem::path resolved_;
-    std::string temp_;
+    std::filesystem::path temporary_;
     bool ownerOnly_ = false;
     bool direct_ = false;  // a device or pipe, written into
     int fd_ = -1;

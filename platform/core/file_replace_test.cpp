@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -143,6 +144,109 @@ TEST(FileReplace, FailuresSayWhichStepAndLeaveTheTargetAsItWas) {
     WriteFile(dir / "source.ini", "copied");
     ASSERT_TRUE(ReplaceFileByCopy(dir / "source.ini", dir / "kept.ini", &error));
     EXPECT_EQ(ReadFile(dir / "kept.ini"), "copied");
+}
+
+TEST(FileReplace, AFolderOrAPathWithoutAFileNameIsRefusedAndLeavesNothing) {
+    cv_testing::TempDir dir;
+    fs::create_directory(dir / "sub");
+    struct Case {
+        const char* what;
+        fs::path path;
+        int code;
+    };
+    for (const Case& c : {Case{"a folder in the way", dir / "sub", EISDIR},
+                          Case{"a folder named with a slash", dir.Path() / "sub" / "", EISDIR},
+                          Case{"an empty path", fs::path(), ENOENT},
+                          Case{"a folder path with no file", dir.Path() / "none" / "", ENOENT}}) {
+        SCOPED_TRACE(c.what);
+        FileReplacement file(c.path);
+        EXPECT_FALSE(file.Open());
+        EXPECT_EQ(file.Error().code, c.code);
+        EXPECT_STREQ(file.Error().step, "open");
+        EXPECT_TRUE(file.TemporaryPath().empty());
+        EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+    EXPECT_EQ(EntriesIn(dir / "sub"), 0u);
+}
+
+// A library that only writes to a path (an image or print library) writes the
+// temporary file by name; its failure, told with Fail, stops the commit.
+TEST(FileReplace, AWriterOfTheCallersOwnGoesThroughTheTemporaryPath) {
+    cv_testing::TempDir dir;
+    WriteFile(dir / "plot.pdf", "old");
+    {
+        FileReplacement file(dir / "plot.pdf");
+        ASSERT_TRUE(file.Open());
+        EXPECT_EQ(file.TemporaryPath().parent_path(), dir.Path()) << "beside the target: the rename stays atomic";
+        EXPECT_NE(file.TemporaryPath(), dir / "plot.pdf");
+        WriteFile(file.TemporaryPath(), "written by name");
+        ASSERT_TRUE(file.Commit()) << ReplaceErrorText(file.Error());
+        EXPECT_TRUE(file.TemporaryPath().empty());
+    }
+    EXPECT_EQ(ReadFile(dir / "plot.pdf"), "written by name");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+
+    for (const int told : {ENOSPC, 0}) {
+        SCOPED_TRACE(told);
+        FileReplacement file(dir / "plot.pdf");
+        ASSERT_TRUE(file.Open());
+        WriteFile(file.TemporaryPath(), "half");
+        file.Fail(told);
+        EXPECT_FALSE(file.Write("more")) << "a failed file takes no more bytes";
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.Error().code, told != 0 ? told : EIO);
+        EXPECT_STREQ(file.Error().step, "write");
+        EXPECT_EQ(ReadFile(dir / "plot.pdf"), "written by name");
+        EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "the temporary file was left behind";
+    }
+}
+
+// A pipe is its own temporary path: written where it is, and neither a failure nor a
+// discard removes it.
+TEST(FileReplace, APipeIsItsOwnTemporaryPathAndIsNeverRemoved) {
+    cv_testing::TempDir dir;
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        FileReplacement file(pipe);
+        ASSERT_TRUE(file.Open());
+        EXPECT_EQ(file.TemporaryPath(), pipe);
+        file.Fail(EIO);
+        EXPECT_FALSE(file.Commit());
+    }
+    {
+        FileReplacement file(pipe);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("abc"));
+        file.Discard();
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    ASSERT_TRUE(ReplaceFile(pipe, "through"));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 10) << "what a discard did not take back, then the whole write";
+    EXPECT_EQ(std::string(got), "abcthrough");
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+// A file another user owns stays theirs when root replaces it (root may give it).
+TEST(FileReplace, RootKeepsTheOwnerOfTheFileItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+    cv_testing::TempDir dir;
+    WriteFile(dir / "shared.ini", "old");
+    ASSERT_EQ(::chown((dir / "shared.ini").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod((dir / "shared.ini").c_str(), 0640), 0);
+    ASSERT_TRUE(ReplaceFile(dir / "shared.ini", "new"));
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "shared.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(dir / "shared.ini"), "new");
 }
 
 // Devices are written into, never replaced: a rename over /dev/null would turn the
