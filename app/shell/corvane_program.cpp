@@ -309,11 +309,13 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
     QPointer<CProcessDialog> guarded(panel);
     hooks.updatePanel = [guarded, &locator] {
       const int stop = locator.m_bStopCaption, local = locator.m_bLocalLocateBox, mode = locator.m_nTransformMode;
+      const int localEnabled = locator.m_bLocalLocateEnabled;
       if (!guarded) return;
-      QMetaObject::invokeMethod(guarded.data(), [guarded, stop, local, mode] {
+      QMetaObject::invokeMethod(guarded.data(), [guarded, stop, local, localEnabled, mode] {
         if (!guarded) return;
         guarded->SetButtonText(1003, locator_text::Text(stop ? locator_text::kStopLocate : locator_text::kAutoLocate));
         guarded->SetChecked(1527, local != 0);
+        guarded->SetEnabled(1527, localEnabled != 0);
         guarded->SetChecked(mode ? 1328 : 1326, true);
       }, Qt::QueuedConnection);
     };
@@ -535,13 +537,14 @@ void CCorvaneProgram::StopRobotArm() {
 
 bool CCorvaneProgram::Start() {
   const std::filesystem::path programDir = m_options.programDir.empty() ? platform::ProgramDir() : m_options.programDir;
+  // The boxes shown before the parameters load speak the operator's language too.
+  const int language = platform::profile::GetInt(programDir / "PrefSys.ini", "SYSTEM", "Language", 1);
   {
-    // A notice in the operator's language that goes by itself: nothing to answer.
-    const int language = platform::profile::GetInt(programDir / "PrefSys.ini", "SYSTEM", "Language", 1);
+    // A notice that goes by itself: nothing to answer.
     IPromptService::TPrompt notice;
     notice.text = res::SelectLangText(language, "软件正在启动...", "The software is starting...", "軟體正在啟動...");
     notice.caption = res::SelectLangText(language, "提示", "Prompt", "提示");
-    notice.icon = IPromptService::IconInformation;
+    notice.icon = IPromptService::IconWarning;
     notice.buttons = IPromptService::ButtonsNone;
     notice.timeoutMs = kStartNoticeMs;
     m_prompts->Ask(notice);
@@ -556,7 +559,7 @@ bool CCorvaneProgram::Start() {
       m_lock->Acquire(m_options.lockFile.empty() ? CSingleInstanceLock::DefaultFile() : m_options.lockFile);
   if (taken != CSingleInstanceLock::Acquired) {
     const int id = taken == CSingleInstanceLock::AlreadyRunning ? IDS_ALREADY_RUNNING : IDS_START_UNKNOWN_ERROR;
-    m_prompts->Message(res::LoadText(id, 1), IPromptService::IconInformation);
+    m_prompts->Message(res::LoadText(id, language), IPromptService::IconInformation);
     return false;
   }
 
@@ -631,6 +634,8 @@ bool CCorvaneProgram::Start() {
   m_frame = std::make_unique<CMainFrame>();
   SetPromptParent(m_frame.get());
   auto* factory = new CFactoryServices(*m_frame, params, m_options.programDir);  // owned by the frame
+  // Nobody is logged in yet: the operator's rights hold until a login raises them.
+  factory->Records().Rights.SetLevel(USER_OPERATOR);
   TFrameServices frameServices;
   frameServices.params = &params;
   frameServices.runState = &m_app->GetRunState();
@@ -992,6 +997,9 @@ bool CCorvaneProgram::Start() {
   m_splash.reset();
 
   if (!params.DevicePara.Info.HaveAxisZ) params.GlobalPara.Info.NoUseAxisZ = 1;
+  // The level the settings were left at reaches the panel and the vision window; the
+  // operator's level replaces it once the devices are up.
+  if (CFrameUserLevel* levels = m_frame->UserLevel()) levels->ApplyUserLevel(levels->OperationMode());
   // A laser with crystal spots is checked now: an exhausted spot is offered a change,
   // one close to its end warned about (the two-laser machines have no such laser).
   const int hardware = params.DeviceFactoryPara.HardwareNumber.Get();
@@ -1011,6 +1019,10 @@ bool CCorvaneProgram::Start() {
                                     [this](const std::string& text) {
                                       m_prompts->Message(text, IPromptService::IconWarning);
                                     });
+  // Every start opens at the operator's level, whatever an earlier login left in the
+  // settings; only a login raises it.
+  params.Settings.Info.OperationMode = kLevelOperator;
+  if (CFrameUserLevel* levels = m_frame->UserLevel()) levels->ApplyUserLevel(kLevelOperator);
   // With "log in before the software opens" set, the operator logs in now.
   if (params.GlobalPara.Info.LoginFront) {
     if (CFrameUserLevel* levels = m_frame->UserLevel()) levels->LoginAtStart();
@@ -1100,7 +1112,9 @@ int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
 }
 
 void CCorvaneProgram::StartStatusMonitor() {
-  if (m_statusMonitor && !m_statusMonitor->Start())
+  // Without initialised devices there is no machine to watch: no status texts of zeros.
+  if (!m_statusMonitor || !m_app->Cutter().IsInitialised()) return;
+  if (!m_statusMonitor->Start())
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The cutting status monitor did not start");
 }
 

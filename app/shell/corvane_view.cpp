@@ -634,6 +634,7 @@ void CCorvaneView::ShowLocalLocation() {
   constexpr int kLocalLocateCheck = 1527;
   const int local = m_doc.m_jobData.m_blockData.m_bLocalModule;
   m_locator->SetLocalLocation(local);
+  m_locator->SetLocalLocateEnabled(local != 0);
   // The panel's box is usable only while the job locates by its modules.
   if (auto* check = window()->findChild<QAbstractButton*>(QString::number(kLocalLocateCheck))) {
     check->setChecked(local != 0);

@@ -331,7 +331,7 @@ TEST_F(DocumentOpenEndToEnd, AnOpenForgetsTheLastJobsMarksAndEmptiesTheOutputWin
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   const std::string board =
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   // The board split into blocks as it opens, so that it can take marks.

@@ -88,7 +88,7 @@ class JobEditingEndToEnd : public shell::test::QuietProgramTest {
     QCoreApplication::processEvents();
     auto* factory = program->Frame().findChild<CFactoryServices*>();
     ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   }
   // Presses a ribbon button as the operator does: on its tab, with the mouse.
   void Ribbon(int id) {
@@ -413,7 +413,7 @@ TEST_F(JobEditingEndToEnd, DataOptimizeOptionsAreSavedOrTheFailureIsSaid) {
 TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheRight) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "ShowOnlyLayerPara", "1"));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_OPERATOR);
+  ASSERT_TRUE(shell::test::LogIn(program->Frame(), kLevelOperator, ""));
   ASSERT_NO_FATAL_FAILURE(Ribbon(1767));
   QWidget* dialog = program->View().Dialogs().Find("CLayerParaDlg");
   ASSERT_NE(dialog, nullptr);
@@ -424,7 +424,7 @@ TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheR
     ASSERT_NE(w, nullptr) << id;
     EXPECT_FALSE(w->isEnabled()) << id << " locked without right 101";
   }
-  program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   auto* tabs = Find<QTabWidget>(dialog, 1770);
   ASSERT_NE(tabs, nullptr);
   ASSERT_GE(tabs->count(), 2);

@@ -221,6 +221,7 @@ bool CMainFrame::Create(const TFrameServices& services) {
   }
   m_userLevel = std::make_unique<CFrameUserLevel>(params, *m_s.runState, *m_pRibbon, *m_s.prompts, profile);
   m_userLevel->panelSetRunState = [this](bool running) { m_pPanel->SetRunState(running); };
+  m_userLevel->SetRights(m_s.rights);
   m_userLevel->applyStyle = [this](int style) { ApplyVisualStyle(style); };
   m_userLevel->login = m_s.login;
   if (!m_userLevel->login) {

@@ -60,7 +60,7 @@ class OperatorTexts : public shell::test::QuietProgramTest, public ::testing::Wi
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
     ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), GetParam());
-    program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   }
   std::string In(const TThreeTexts& t) const {
     return GetParam() == 1 ? t.simplified : GetParam() == 2 ? t.traditional : t.english;

@@ -90,13 +90,20 @@ inline void InstallSimulatedMachine(const std::filesystem::path& dir) {
 }
 
 /// dir/"data" made from the delivered schema script.
+/// The administrator's and technician's password of a delivered database.
+inline constexpr const char* kInitialPassword = "1234";
+
 inline void MakeDatabase(const std::filesystem::path& dir) {
   const std::string schema = ReadFile(std::filesystem::path(CV_TESTDATA).parent_path() / "app" / "res" / "data.sql");
   ASSERT_FALSE(schema.empty());
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "data").c_str(), &db), SQLITE_OK);
   char* message = nullptr;
-  const int rc = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &message);
+  // As scripts/make-database installs it: the administrator and the technician have the
+  // initial password "1234" (kInitialPassword), stored as its digest.
+  const std::string users = schema +
+                            "\nUPDATE usr SET PassWord='81DC9BDB52D04DC20036DBD8313ED055' WHERE usrid IN (1, 2);\n";
+  const int rc = sqlite3_exec(db, users.c_str(), nullptr, nullptr, &message);
   const std::string error = message ? message : "";
   sqlite3_free(message);
   sqlite3_close(db);

@@ -30,7 +30,11 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/frame_user_level.h"
+#include "app/process/dv_visitor.h"
 #include "app/process/process_dialog.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/locator.h"
 #include "platform/core/clock.h"
@@ -269,6 +273,106 @@ TEST_F(CrystalSpotStart, TheCrystalSpotLaserIsCheckedAtStart) {
   EXPECT_TRUE(askedFor("?MTR:THR"));
   program.reset();
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Every start opens at the operator's level, whatever an earlier login left in the
+// settings file: the device set-up (right 101) and erasing (right 200) are refused until
+// someone logs in.
+class StartLevel : public StartupDuties {
+ protected:
+  // The texts of the boxes a command shows.
+  std::vector<std::string> BoxesOf(int command) {
+    const size_t before = prompts.Prompts().size();
+    program->Frame().OnCommand(command);
+    QCoreApplication::processEvents();
+    std::vector<std::string> texts;
+    for (size_t i = before; i < prompts.Prompts().size(); ++i) texts.push_back(prompts.Prompts()[i].text);
+    return texts;
+  }
+  void CloseWindows() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != &program->Frame() && top->isVisible() && !top->inherits("QMenu")) top->hide();
+  }
+};
+
+TEST_F(StartLevel, AStartOpensAtTheOperatorsLevelUntilALogin) {
+  for (const char* left : {"1", "2", "3"}) {
+    SCOPED_TRACE(std::string("OperationMode left at ") + left);
+    ASSERT_TRUE(profile::WriteString(home / "PrefSys.ini", "SYSTEM", "OperationMode", left));
+    Start();
+    CMainFrame& frame = program->Frame();
+    EXPECT_EQ(program->App().Params().Settings.Info.OperationMode.Get(), kLevelOperator);
+    EXPECT_EQ(profile::GetInt(home / "PrefSys.ini", "SYSTEM", "OperationMode", -1), kLevelOperator)
+        << "the settings file says so too";
+    const std::string refusal = res::LoadText(IDS_NO_PERMISSION);
+    for (int command : {ID_BTN_MOTOR_PARA, ID_BTN_ERASE}) {
+      EXPECT_EQ(BoxesOf(command), std::vector<std::string>({refusal})) << command;
+    }
+    EXPECT_EQ(program->View().Dialogs().Find("CDeviceParameterDlg"), nullptr);
+
+    // The operator's login raises the level: the same commands run.
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+    EXPECT_EQ(profile::GetInt(home / "PrefSys.ini", "SYSTEM", "OperationMode", -1), kLevelAdministrator);
+    for (int command : {ID_BTN_MOTOR_PARA, ID_BTN_ERASE}) {
+      const std::vector<std::string> boxes = BoxesOf(command);
+      EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 0) << command;
+      CloseWindows();
+    }
+    EXPECT_NE(program->View().Dialogs().Find("CDeviceParameterDlg"), nullptr) << "the device set-up opened";
+    // Logging in again as the operator lowers it.
+    ASSERT_TRUE(shell::test::LogIn(frame, kLevelOperator, ""));
+    EXPECT_EQ(BoxesOf(ID_BTN_MOTOR_PARA), std::vector<std::string>({refusal}));
+    frame.m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+}
+
+// The boxes a start shows before it knows the parameters speak the language setting too,
+// and the start-up notice carries the exclamation icon.
+TEST_F(StartLevel, TheSecondStartIsToldInTheInterfaceLanguage) {
+  const std::vector<std::pair<int, std::string>> languages = {
+      {1, "应用程序已启动！"}, {2, res::LoadText(IDS_ALREADY_RUNNING, 2)}, {3, "Program has started!"}};
+  for (const auto& [language, text] : languages) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+    const size_t before = prompts.Prompts().size();
+    Start();
+    ASSERT_GT(prompts.Prompts().size(), before);
+    EXPECT_EQ(prompts.Prompts()[before].icon, IPromptService::IconWarning) << "the start-up notice";
+    CScriptedPrompts secondPrompts;
+    TStartOptions second = options;
+    second.prompts = &secondPrompts;
+    CCorvaneProgram another(second);
+    EXPECT_FALSE(another.Start());
+    ASSERT_FALSE(secondPrompts.Prompts().empty());
+    EXPECT_EQ(secondPrompts.Prompts().back().text, text);
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+}
+
+// A machine whose devices could not be initialised has nothing to watch: the status
+// monitor does not run, at start nor after a board was opened.
+TEST_F(StartLevel, WithoutInitialisedDevicesTheStatusMonitorStaysOff) {
+  WriteFile(home / "HwConf.dat", "999\r\n");
+  Start();
+  EXPECT_FALSE(program->App().Cutter().IsInitialised());
+  ASSERT_NE(program->StatusMonitor(), nullptr);
+  EXPECT_FALSE(program->StatusMonitor()->IsThreadRunning());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  EXPECT_FALSE(program->StatusMonitor()->IsThreadRunning());
+}
+
+TEST_F(StartLevel, WithInitialisedDevicesTheStatusMonitorRuns) {
+  Start();
+  ASSERT_TRUE(program->App().Cutter().IsInitialised());
+  EXPECT_TRUE(program->StatusMonitor()->IsThreadRunning());
 }
 
 }  // namespace

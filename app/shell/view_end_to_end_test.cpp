@@ -83,7 +83,7 @@ TEST_F(ViewEndToEnd, SplitTurnMoveToLayerAndSelectAllOnTheCanvas) {
   // Logged in as administrator.
   auto* factory = program.Frame().findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.Frame().resize(1000, 760);
   program.Frame().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
@@ -433,7 +433,7 @@ TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
   // The free split command (an administrator's) gives each selected contour a block.
   auto* factory = program.Frame().findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   view.Dispatch(ID_BTN_ALLSEL);
   view.Dispatch(ID_BTN_REESPLITBLOCK);
   auto* free = view.findChild<QDialog*>("245");
