@@ -92,6 +92,7 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   ASSERT_EQ(program->Doc().m_strPathName, board);
   const int contours = JobContours();
   ASSERT_GT(contours, 0);
+  const QString counted = program->Frame().StatusBarEx()->ElementText(2);
   auto expectBoardStays = [&](const char* what) {
     EXPECT_EQ(program->Doc().m_strPathName, board) << what;
     EXPECT_EQ(program->Doc().m_bJobLoaded, 1) << what;
@@ -152,9 +153,21 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   for (unsigned char c : log) {
     ASSERT_TRUE(c >= 0x20 || c == '\n' || c == '\r' || c == '\t') << "a raw control byte " << int(c) << " in the log";
   }
-  // The failed read emptied the job: the status bar no longer counts the board.
-  EXPECT_EQ(program->Doc().m_bJobLoaded, 0);
-  EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2).toStdString(), "孔数:0");
+  // The failed read leaves the board: its contours, its path, its title and its count.
+  expectBoardStays("binary file named as Gerber");
+  EXPECT_EQ(program->Doc().m_strTitle, "kicad_style_top.gbr");
+  EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2), counted);
+
+  // A Gerber file cut short inside a data block is refused the same way.
+  const std::string truncated = (home / "truncated.gbr").string();
+  const std::string whole = shell::test::ReadFile(board);
+  shell::test::WriteFile(truncated, whole.substr(0, whole.size() * 2 / 5));
+  const std::size_t beforeTruncated = prompts.Prompts().size();
+  OpenWithKeys(truncated);
+  ASSERT_GT(prompts.Prompts().size(), beforeTruncated) << "the cut-short board was opened without a word";
+  expectBoardStays("truncated Gerber");
+  EXPECT_EQ(program->Doc().m_strTitle, "kicad_style_top.gbr");
+  EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2), counted);
 }
 
 // Save As of an opened Gerber board from the application menu: the dialog proposes a
