@@ -42,6 +42,7 @@
 
 #include <sys/resource.h>
 
+#include "app/executor/cut_trace.h"
 #include "app/factory/core/factory_records.h"
 #include "app/factory/factory_services.h"
 #include "app/factory/core/factory_records.h"
@@ -1013,6 +1014,7 @@ bool CCorvaneProgram::Start() {
   qApp->installEventFilter(keys);
   m_appKeys = keys;
   LogStartupFacts();
+  TellPanelCutInPart();
   // Machines calibrated by the program's own compensation give the scanner card its
   // correction grid at every start.
   settings::UploadCorrectionAtStart(params, m_app->Cutter(), m_app->ProgramDir().string(),
@@ -1078,6 +1080,29 @@ void CCorvaneProgram::ReadControllerVersion() {
     }
   }
   m_app->Locator().m_nMccFirmwareDate = m_app->m_nControllerFirmware;
+}
+
+// A trace of a job left by the last run: the program ended while a panel was under the
+// laser, and the operator learns which one was cut only in part. Told once.
+void CCorvaneProgram::TellPanelCutInPart() {
+  const std::filesystem::path dir = m_app->Params().Dir();
+  const std::optional<TCutTrace> trace = cut_trace::Find(dir);
+  if (!trace) return;
+  const int language = m_app->Params().Settings.Info.Language;
+  const std::string job = trace->job.empty() ? "?" : trace->job;
+  const std::string text = platform::FormatC(
+      res::SelectLangText(language,
+                          "上次运行在切割途中结束：%s 于 %s 开始切割，没有切完。这块板只切了一部分，请检查。",
+                          "The last run ended during a cut: %s, started at %s, was not finished. That panel was "
+                          "cut only in part; please check it.",
+                          "上次執行在切割途中結束：%s 於 %s 開始切割，沒有切完。這塊板只切了一部分，請檢查。")
+          .c_str(),
+      job.c_str(), trace->startedAt.c_str());
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
+  m_prompts->Message(text, IPromptService::IconWarning);
+  if (!cut_trace::End(dir))
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The cut trace %s could not be removed",
+                                      cut_trace::File(dir).string().c_str());
 }
 
 void CCorvaneProgram::LogStartupFacts() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/executor/compensation_tables.h"
+#include "app/executor/cut_trace.h"
 #include "app/executor/cutter.h"
 #include "app/factory/login_dialog.h"
 #include "app/params/para_store.h"
@@ -373,6 +374,38 @@ TEST_F(StartLevel, WithInitialisedDevicesTheStatusMonitorRuns) {
   Start();
   ASSERT_TRUE(program->App().Cutter().IsInitialised());
   EXPECT_TRUE(program->StatusMonitor()->IsThreadRunning());
+}
+
+}  // namespace
+
+namespace {
+
+// A run that ended while a panel was under the laser left its trace: the next start
+// tells the operator which panel was cut only in part, in the interface language, once.
+TEST_F(StartLevel, APanelLeftCutInPartIsToldAtTheNextStart) {
+  const std::vector<std::pair<int, std::string>> languages = {{1, "只切了一部分"}, {2, "只切了一部分"}, {3, "cut only in part"}};
+  for (const auto& [language, words] : languages) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+    ASSERT_TRUE(cut_trace::Begin(home.Path(), {"D:\\cvn文件\\板1.cvn", "2026-12-18 12:33:14"}));
+    const size_t before = prompts.Prompts().size();
+    Start();
+    std::vector<IPromptService::TPrompt> told;
+    for (size_t i = before; i < prompts.Prompts().size(); ++i)
+      if (prompts.Prompts()[i].text.find(words) != std::string::npos) told.push_back(prompts.Prompts()[i]);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].text.find("D:\\cvn文件\\板1.cvn"), std::string::npos) << told[0].text;
+    EXPECT_NE(told[0].text.find("2026-12-18 12:33:14"), std::string::npos) << told[0].text;
+    EXPECT_EQ(told[0].icon, IPromptService::IconWarning);
+    EXPECT_FALSE(cut_trace::Find(home.Path()).has_value()) << "told once";
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+  // A start after a run that ended its jobs says nothing of the kind.
+  const size_t before = prompts.Prompts().size();
+  Start();
+  for (size_t i = before; i < prompts.Prompts().size(); ++i)
+    EXPECT_EQ(prompts.Prompts()[i].text.find("cut only in part"), std::string::npos);
 }
 
 }  // namespace
