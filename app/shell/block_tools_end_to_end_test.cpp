@@ -84,7 +84,7 @@ class BlockToolsEndToEnd : public shell::test::ProgramTest {
   void TearDown() override {
     if (program) program->Frame().m_bExitWithoutAsking = 1;
     program.reset();
-    ::unsetenv("XDG_CONFIG_HOME");
+    shell::test::KeepOffTheUsersConfig();
     ProgramTest::TearDown();
   }
   void StartWithBoard() {

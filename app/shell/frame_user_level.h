@@ -41,7 +41,7 @@ inline constexpr int ID_RIBBON_CUSTOMISE = 156;
 
 class CFrameUserLevel {
  public:
-  /// profile: the per-user settings file that keeps "ApplicationLook".
+  /// profile: the program folder's settings file that keeps "ApplicationLook".
   CFrameUserLevel(CParaStore& params, CRunState& runState, IRibbonCategories& ribbon, IPromptService& prompts,
                   std::filesystem::path profile);
 

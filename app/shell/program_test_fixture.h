@@ -199,7 +199,7 @@ class QuietProgramOnRealClockTest : public ProgramTest {
   void TearDown() override {
     if (program) program->Frame().m_bExitWithoutAsking = 1;
     program.reset();
-    ::unsetenv("XDG_CONFIG_HOME");
+    shell::test::KeepOffTheUsersConfig();
     ProgramTest::TearDown();
   }
 

@@ -42,8 +42,16 @@ class CQtTeardown : public ::testing::Environment {
 /// the real one.
 inline void KeepOffTheDesktop() { ::setenv("XDG_DESKTOP_DIR", "/nonexistent/corvane-test-desktop", 1); }
 
+/// Points the user's configuration folder (Qt's own settings, such as the file dialog's
+/// history) at a folder of the test program: a test must never write into the real one.
+inline void KeepOffTheUsersConfig() {
+  static const cv_testing::TempDir config;
+  ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+}
+
 inline QApplication& App() {
   KeepOffTheDesktop();
+  KeepOffTheUsersConfig();
   static int argc = 1;
   static char name[] = "app_shell_tests";
   static char* argv[] = {name, nullptr};
