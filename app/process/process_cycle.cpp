@@ -143,7 +143,6 @@ int CProcessControl::CCycleWorker::RecoverFailedLocate(CThreadRunner* runner) {
   IMarkLocator& locator = panel.m_locator;
   CParaStore& p = *panel.m_s.params;
   const TGlobalParaInfo& g = p.GlobalPara.Info;
-  const int type = panel.MachineType();
   panel.LogId(CLogger::ERROR, pt::kLocateFailed);
   const auto platformNow = [&] { return panel.m_s.cutter->CurrentPlatform(); };
   while (!(locator.IsLocated(platformNow()) && locator.Result())) {

@@ -264,7 +264,7 @@ TEST_F(CalibrationEndToEnd, TheCalibrationWindowMeasuresMovesToARowMeasuresItAga
   app.Params().GlobalPara.Info.NoUseAxisZ = 1;
 
   // Right 101 guards the window.
-  ASSERT_TRUE(shell::test::LogIn(program.Frame(), kLevelOperator, ""));
+  ASSERT_TRUE(shell::test::LogIn(program.Frame(), kLevelOperator, "any"));
   const size_t boxesBefore = prompts.Prompts().size();
   program.View().Dispatch(ID_BTN_SCANNER_CALI);
   EXPECT_EQ(program.View().Dialogs().Find("CScannerCaliDialog"), nullptr) << "an operator does not get it";

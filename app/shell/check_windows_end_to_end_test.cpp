@@ -69,7 +69,6 @@ class CheckWindowsEndToEnd : public shell::test::ProgramTest {
 TEST_F(CheckWindowsEndToEnd, TheLayerWindowsGlobalTabSavesTheSwitchesAndOpensItsWindows) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  auto* factory = program.Frame().findChild<CFactoryServices*>();
   ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(ID_LAYER_PARA);
@@ -117,7 +116,7 @@ TEST_F(CheckWindowsEndToEnd, TheLayerWindowsGlobalTabSavesTheSwitchesAndOpensIts
   EXPECT_EQ(page->findChildren<QDialog*>("569").size(), 1u);
 
   // An operator gets the page locked when the tab is chosen again.
-  ASSERT_TRUE(shell::test::LogIn(program.Frame(), kLevelOperator, ""));
+  ASSERT_TRUE(shell::test::LogIn(program.Frame(), kLevelOperator, "any"));
   dialog->Tabs()->setCurrentIndex(1);
   dialog->Tabs()->setCurrentIndex(0);
   EXPECT_FALSE(all->isEnabled());

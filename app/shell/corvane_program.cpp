@@ -316,7 +316,7 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
         if (!guarded) return;
         guarded->SetButtonText(1003, locator_text::Text(stop ? locator_text::kStopLocate : locator_text::kAutoLocate));
         guarded->SetChecked(1527, local != 0);
-        guarded->SetEnabled(1527, localEnabled != 0);
+        if (QWidget* box = guarded->Control(1527)) box->setEnabled(localEnabled != 0);
         guarded->SetChecked(mode ? 1328 : 1326, true);
       }, Qt::QueuedConnection);
     };
@@ -1095,8 +1095,7 @@ void CCorvaneProgram::TellPanelCutInPart() {
                           "上次运行在切割途中结束：%s 于 %s 开始切割，没有切完。这块板只切了一部分，请检查。",
                           "The last run ended during a cut: %s, started at %s, was not finished. That panel was "
                           "cut only in part; please check it.",
-                          "上次執行在切割途中結束：%s 於 %s 開始切割，沒有切完。這塊板只切了一部分，請檢查。")
-          .c_str(),
+                          "上次執行在切割途中結束：%s 於 %s 開始切割，沒有切完。這塊板只切了一部分，請檢查。"),
       job.c_str(), trace->startedAt.c_str());
   CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
   m_prompts->Message(text, IPromptService::IconWarning);

@@ -179,6 +179,8 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
 TEST_F(DocumentOpenEndToEnd, AJobIsSavedWithItsCompanionFilesAndNeverReplacedUnasked) {
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
+  // Turning the job is on the editing category: an administrator's.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   program->Frame().resize(1400, 900);
   program->Frame().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));

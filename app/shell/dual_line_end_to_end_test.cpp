@@ -84,7 +84,7 @@ class DualLineEndToEnd : public shell::test::PanelProgramTest {
     program = std::make_unique<CCorvaneProgram>(options);
     if (!program->Start()) return nullptr;
     CMainFrame& frame = program->Frame();
-    ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+    if (!shell::test::LogInAsAdministrator(frame)) return nullptr;
     UseTestLayer();
     const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
     if (program->OpenDocumentFile(gerber) != 1) return nullptr;

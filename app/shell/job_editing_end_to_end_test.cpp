@@ -413,7 +413,7 @@ TEST_F(JobEditingEndToEnd, DataOptimizeOptionsAreSavedOrTheFailureIsSaid) {
 TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheRight) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "ShowOnlyLayerPara", "1"));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ASSERT_TRUE(shell::test::LogIn(program->Frame(), kLevelOperator, ""));
+  ASSERT_TRUE(shell::test::LogIn(program->Frame(), kLevelOperator, "any"));
   ASSERT_NO_FATAL_FAILURE(Ribbon(1767));
   QWidget* dialog = program->View().Dialogs().Find("CLayerParaDlg");
   ASSERT_NE(dialog, nullptr);

@@ -135,7 +135,7 @@ TEST_F(LocatorEndToEnd, TheLocatorIsInstalledAndListsTheMarkLayerInThePanel) {
   ASSERT_EQ(sqlite3_open((home / "data").c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "delete from uac where usrid=3 and uacid=310", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
-  ASSERT_TRUE(shell::test::LogIn(program.Frame(), kLevelOperator, ""));
+  ASSERT_TRUE(shell::test::LogIn(program.Frame(), kLevelOperator, "any"));
   for (int command : {32946, 1031}) {
     const size_t before = prompts.Prompts().size();
     program.Frame().Panel()->onCommand(command, false);

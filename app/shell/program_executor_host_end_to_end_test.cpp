@@ -460,7 +460,6 @@ TEST_P(FlyLaserEndToEnd, ThePowerMapsAcquisitionSetsFrequencyThenPowerOnTheLaser
   ASSERT_NO_FATAL_FAILURE(StartWithBoard());
   CCorvaneApp& app = program->App();
   ASSERT_NE(app.Cutter().InnguLaser(), nullptr);
-  auto* factory = program->Frame().findChild<CFactoryServices*>();
   ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   QToolButton* laserButton = program->Frame().Ribbon()->Button(1783);
   ASSERT_NE(laserButton, nullptr);

@@ -91,8 +91,9 @@ inline QWidget* EngineWidget(QWidget& view) {
 
 
 /// Logs in as the operator does: "Administration" (1923) opens the login window, where
-/// the level is chosen, its password typed and OK pressed. True when the program then
-/// works at that level.
+/// the level is chosen, its password typed and OK pressed (the operator's level has no
+/// password of its own: any text is taken). True when the program then works at that
+/// level.
 inline bool LogIn(CMainFrame& frame, int level, const std::string& password = kInitialPassword) {
   bool filled = false;
   QTimer filler;

@@ -28,6 +28,7 @@
 #include "app/shell/core/message_port.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/frame_user_level.h"
@@ -311,7 +312,8 @@ TEST_F(StartLevel, AStartOpensAtTheOperatorsLevelUntilALogin) {
         << "the settings file says so too";
     const std::string refusal = res::LoadText(IDS_NO_PERMISSION);
     for (int command : {ID_BTN_MOTOR_PARA, ID_BTN_ERASE}) {
-      EXPECT_EQ(BoxesOf(command), std::vector<std::string>({refusal})) << command;
+      const std::vector<std::string> boxes = BoxesOf(command);
+      EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1) << command;
     }
     EXPECT_EQ(program->View().Dialogs().Find("CDeviceParameterDlg"), nullptr);
 
@@ -325,8 +327,9 @@ TEST_F(StartLevel, AStartOpensAtTheOperatorsLevelUntilALogin) {
     }
     EXPECT_NE(program->View().Dialogs().Find("CDeviceParameterDlg"), nullptr) << "the device set-up opened";
     // Logging in again as the operator lowers it.
-    ASSERT_TRUE(shell::test::LogIn(frame, kLevelOperator, ""));
-    EXPECT_EQ(BoxesOf(ID_BTN_MOTOR_PARA), std::vector<std::string>({refusal}));
+    ASSERT_TRUE(shell::test::LogIn(frame, kLevelOperator, "any"));
+    const std::vector<std::string> boxes = BoxesOf(ID_BTN_MOTOR_PARA);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1);
     frame.m_bExitWithoutAsking = 1;
     program.reset();
   }

@@ -817,7 +817,7 @@ std::vector<TFocusSquare> FocusSquares(const std::vector<platform::machine::Mark
 class FocusSearchEndToEnd : public VisionDialogsEndToEnd {
  protected:
   CAutoFocusDialog* Open(CCorvaneProgram& program) {
-    ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+    if (!shell::test::LogInAsAdministrator(program.Frame())) return nullptr;
     program.View().Dispatch(ID_BTN_AUTOFOCUS);
     return dynamic_cast<CAutoFocusDialog*>(program.View().Dialogs().Find("CAutoFocusDialog"));
   }
