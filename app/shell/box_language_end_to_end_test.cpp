@@ -154,7 +154,11 @@ TEST_P(BoxLanguage, TheLayerWindowCorrectsANegativeOffDelayInTheInterfaceLanguag
   QCoreApplication::processEvents();
   QWidget* dialog = program->View().Dialogs().Find("CLayerParaDlg");
   ASSERT_NE(dialog, nullptr);
-  auto* page = dialog->findChild<CLayerParaPage*>();
+  // The page shown: the window was made at start, at the operator's level, and each page
+  // takes the rights of the user in front of it as it is shown.
+  CLayerParaPage* page = nullptr;
+  for (CLayerParaPage* p : dialog->findChildren<CLayerParaPage*>())
+    if (p->isVisible()) page = p;
   ASSERT_NE(page, nullptr);
   auto* offDelay = page->findChild<QLineEdit*>("1017");
   ASSERT_NE(offDelay, nullptr);

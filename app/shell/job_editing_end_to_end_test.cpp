@@ -412,8 +412,13 @@ TEST_F(JobEditingEndToEnd, DataOptimizeOptionsAreSavedOrTheFailureIsSaid) {
 // its name box locked; an administrator finds them open when a layer page is shown.
 TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheRight) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "ShowOnlyLayerPara", "1"));
+  // This site's technicians may not edit parameters (the rights are the database's).
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((home / "data").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "delete from uac where usrid=2 and uacid=101", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ASSERT_TRUE(shell::test::LogIn(program->Frame(), kLevelOperator, "any"));
+  ASSERT_TRUE(shell::test::LogIn(program->Frame(), kLevelTechnician));
   ASSERT_NO_FATAL_FAILURE(Ribbon(1767));
   QWidget* dialog = program->View().Dialogs().Find("CLayerParaDlg");
   ASSERT_NE(dialog, nullptr);

@@ -300,6 +300,8 @@ TShownMenu RightClickRow(QTableWidget& list, int row, const std::string& choose)
 TEST_F(LocatorEndToEnd, TheListsRightClickMenuIsTheLocatorsAndDeleteKeepsThePlatform2Set) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
+  // The mark list is the administrator's while no job runs.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   QCoreApplication::processEvents();
   CCorvaneApp& app = program.App();
   CMarkLocator& locator = app.Locator();
@@ -785,6 +787,8 @@ TEST_F(LocatorEndToEnd, ADoubleClickOnAMarkNumberMovesTheCameraAndTheBindBoxIsSt
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   CMainFrame& frame = program.Frame();
+  // The bind box is a setting: an operator's panel keeps it locked.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   CCorvaneApp& app = program.App();
   const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program.OpenDocumentFile(gerber), 1);

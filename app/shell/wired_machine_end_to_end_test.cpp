@@ -458,6 +458,8 @@ TEST_F(WiredMachineEndToEnd, ChoosingTheSecondPlatformRedrawsItsWorkingRange) {
   Set("PrefDev.ini", "MCC", "CutRangeBottom2", "-60");
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
+  // The platform choice is on the administrator's panel.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   const std::string gerber =
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
