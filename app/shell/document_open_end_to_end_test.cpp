@@ -90,6 +90,8 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   OpenWithKeys(board);
   ASSERT_EQ(program->Doc().m_strPathName, board);
+  ASSERT_FALSE(prompts.OpenFilters().empty());
+  EXPECT_EQ(prompts.OpenFilters().back().rfind("作业文件 (*.cvn", 0), 0u) << "the open dialog's filter in the interface language";
   const int contours = JobContours();
   ASSERT_GT(contours, 0);
   const QString counted = program->Frame().StatusBarEx()->ElementText(2);

@@ -436,7 +436,10 @@ void CMainFrame::BuildAppMenu(const std::filesystem::path& profile) {
   CAppButtonMenu::TActions actions;
   actions.askOpenPath = [this] {
     const std::optional<std::string> path =
-        m_s.prompts->OpenFileName("Jobs (*.cvn *.duz *.gmf *.gbr *.gbx *.dxf *.lds);;All files (*)");
+        m_s.prompts->OpenFileName(res::SelectLangText(m_s.params->Settings.Info.Language.Get(),
+                                                      "作业文件 (*.cvn *.duz *.gmf *.gbr *.gbx *.dxf *.lds);;所有文件 (*)",
+                                                      "Jobs (*.cvn *.duz *.gmf *.gbr *.gbx *.dxf *.lds);;All files (*)",
+                                                      "作業檔案 (*.cvn *.duz *.gmf *.gbr *.gbx *.dxf *.lds);;所有檔案 (*)"));
     return path.value_or(std::string());
   };
   actions.open = m_s.openDocument;
