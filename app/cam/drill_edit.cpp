@@ -6,11 +6,6 @@
 #include "app/cam/drill.h"
 #include "app/cam/edge.h"
 
-namespace {
-
-int MirroredSense(int sense) { return sense == SENSE_CW ? SENSE_CCW : SENSE_CW; }
-
-}  // namespace
 
 int DVDrill::Mirror(int aboutYAxis) {
   // A straight vertex's zero centre stays a plain zero: it is not kept.
@@ -23,7 +18,8 @@ int DVDrill::Mirror(int aboutYAxis) {
       v.pt.y = -v.pt.y;
       v.arc.fCy = mirrored(v.arc.fCy, v.IsArc());
     }
-    if (v.IsArc()) v.arc.nSense = MirroredSense(v.arc.nSense);
+    // A mirrored arc turns the other way.
+    if (v.IsArc()) v.arc.nSense = v.arc.nSense == SENSE_CW ? SENSE_CCW : SENSE_CW;
   });
   m_bRectValid = 0;
   EraseEngineEntity(1);

@@ -301,6 +301,9 @@ public:
     void SelectScanHead(int head);
     void SelectPlatform(int platform);
     void MoveToUnloadPosition(int code);
+    /// A panel whose marks were not found goes out to be located by hand: to the unload
+    /// position, or on the dual-platform machine (type 1) along the platform's Y axis.
+    void PullOutAfterFailedLocate(int platform);
 
     // ---- speeds and waiting ----
     /// Speed set 1 (limit speeds), 2 (working speeds) or 3 (manual speeds).

@@ -386,6 +386,28 @@ void DVCutter::MoveToUnloadPosition(int code) {
     PostToWindow(MessageWindow::MainFrame, WM_RESET_OUTPUTS, static_cast<uint64_t>(code), 0);
 }
 
+void DVCutter::PullOutAfterFailedLocate(int platform) {
+    if (m_settings.DevicePara.Info.AxisCtrlMode != 1) {
+        MoveToUnloadPosition(1);
+        return;
+    }
+    XIMCC* mcc = ServingMcc();
+    if (!mcc) return;
+    const TDeviceParaInfo& d = m_settings.DevicePara.Info;
+    double ox = 0, oy = 0;
+    if (platform == 2) {
+        mcc->GetOrigin2(&ox, &oy);
+    } else {
+        mcc->GetOrigin1(&ox, &oy);
+    }
+    double y = platform == 2 ? d.FetchPosAbsY2 : d.FetchPosAbsY;
+    if (m_settings.GlobalPara.Info.UseAutoProcess)
+        y = platform == 2 ? m_settings.DpaPara.Info.Platform2UnloadPosAbsY : m_settings.DpaPara.Info.Platform1UnloadPosAbsY;
+    // An axis, not a motor: on this machine platform 2's Y axis (6) is a motor of the
+    // controller's choosing, and motor 6 may be the robot arm's.
+    mcc->MoveAxis(platform == 2 ? 6 : 2, y - oy);
+}
+
 void DVCutter::ApplyAxisSpeeds(int set) {
     if (!m_mcc) return;
     const TDeviceParaInfo& d = m_settings.DevicePara.Info;

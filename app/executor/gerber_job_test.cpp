@@ -9,6 +9,9 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "app/cam/block.h"
 #include "app/cam/block_data.h"
@@ -19,6 +22,7 @@
 #include "app/camfiles/cam_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/prj_interface_fake.h"
+#include "app/executor/cut_trace.h"
 #include "app/executor/cutter.h"
 #include "app/executor/drill_translation.h"
 #include "app/executor/executor_test_util.h"
@@ -93,6 +97,22 @@ std::vector<TRow> ReadCutRecords(const std::filesystem::path& database) {
     return rows;
 }
 
+// The host of the job below; it looks for the trace of the panel under the laser each
+// time a layer of a block is done, while the job runs.
+class TraceWatchingHost : public RecordingHost {
+public:
+    explicit TraceWatchingHost(std::filesystem::path dir) : m_dir(std::move(dir)) {}
+    void LayerDrillsFinished(const DVBlock&, int) override {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        if (!midCut) midCut = cut_trace::Find(m_dir);
+    }
+    std::mutex traceMutex;
+    std::optional<TCutTrace> midCut;
+
+private:
+    std::filesystem::path m_dir;
+};
+
 }  // namespace
 
 TEST(GerberJob, BoardReadSplitOrderedCutAndRecorded) {
@@ -117,7 +137,7 @@ TEST(GerberJob, BoardReadSplitOrderedCutAndRecorded) {
     ScopedMessageWindow frameWindow{MessageWindow::MainFrame, std::make_shared<CRecordingMessagePort>()};
     ScopedMessageWindow panelWindow{MessageWindow::ProcessPanel, panel};
     NoticeRecorder notices;
-    RecordingHost host;
+    TraceWatchingHost host(home.Path());
 
     // 1. Read the board.
     const std::string board = std::string(CV_TESTDATA) + "/camfiles/gerber/kicad_style_top.gbr";
@@ -205,6 +225,14 @@ TEST(GerberJob, BoardReadSplitOrderedCutAndRecorded) {
         ASSERT_TRUE(cutter.JobRunner().WaitFinished(10000));
         const TWindowMessage done = panel->Posted().back();
         EXPECT_EQ(done.lParam, 1);
+        // While the panel was under the laser its trace named it; the end took it away.
+        {
+            std::lock_guard<std::mutex> lock(host.traceMutex);
+            ASSERT_TRUE(host.midCut.has_value()) << "no trace while the job ran";
+            EXPECT_EQ(host.midCut->job, board);
+            EXPECT_EQ(host.midCut->startedAt.size(), 19u) << host.midCut->startedAt;
+        }
+        EXPECT_FALSE(cut_trace::Find(home.Path()).has_value()) << "the trace outlived the job";
         EXPECT_EQ(cutter.Progress().blocksDone, blockCount);
         EXPECT_EQ(cutter.Progress().blocksTotal, blockCount);
         EXPECT_EQ(cutter.Progress().drillsTotal, drillCount);

@@ -12,6 +12,7 @@
 #include "app/cam/drill.h"
 #include "app/executor/compensation_tables.h"
 #include "app/executor/corner_tracker.h"
+#include "app/executor/cut_trace.h"
 #include "app/executor/block_sequence.h"
 #include "app/executor/cutter.h"
 #include "app/executor/drill_translation.h"
@@ -152,6 +153,19 @@ int DVCutter::Run(CThreadRunner* runner) {
         PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 0, 2);
         return 0;
     }
+    // A trace of the panel under the laser, gone once the job ends however it ends: one
+    // left behind tells the next start that this panel was cut in part.
+    const std::filesystem::path traceDir = m_settings.Dir();
+    TCutTrace trace;
+    trace.job = m_settings.CutRecord ? m_settings.CutRecord->FileName.Get() : std::string();
+    trace.startedAt = FormatLocalSeconds(LocalSeconds());
+    if (!cut_trace::Begin(traceDir, trace))
+        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The cut trace %s could not be written",
+                                          cut_trace::File(traceDir).string().c_str());
+    struct TTraceEnd {
+        const std::filesystem::path& dir;
+        ~TTraceEnd() { cut_trace::End(dir); }
+    } traceEnd{traceDir};
     if (number == 44) m_mcc->Send("SPWM FPS CLOSE");
     if (cnc) m_scanner->SaveProgram("NewFile");
     m_markListCount = m_host->MarkListCount();

@@ -95,6 +95,9 @@ public:
     CDynamicCutParaList DynamicCutParaList;
     CPowerMapTables PowerMapTables;
 
+    /// The folder of the parameter files (empty: the program directory).
+    const std::filesystem::path& Dir() const { return dir_; }
+
 private:
     std::filesystem::path dir_;
 };

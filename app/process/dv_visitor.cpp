@@ -166,15 +166,20 @@ void DVVisitor::OnTimer(int, int, uint64_t) {
     m_links.ShowStatusText(status, 6);
   }
   if (m_timing.active) {
-    const int64_t now = LocalSeconds();
-    const int64_t t = now - progress.startTime;
-    const int ms = static_cast<int>((platform::TickMs() - progress.startTick) % 1000);
+    // Seconds and milliseconds come from one clock, the tick counter, so a time never runs
+    // back between two passes (wall-clock seconds and tick milliseconds turn over apart).
+    const uint64_t tick = platform::TickMs();
+    const uint64_t jobMs = tick - progress.startTick;
+    const int64_t t = static_cast<int64_t>(jobMs / 1000);
+    const int ms = static_cast<int>(jobMs % 1000);
+    const uint64_t runTick = m_timing.runStartTick;
+    const uint64_t runMs = runTick != 0 ? tick - runTick : static_cast<uint64_t>(LocalSeconds() - m_timing.runStart) * 1000;
     const std::string one = pt::Text(pt::kOneTime, language), all = pt::Text(pt::kAllTime, language);
     const bool repeat = m_links.AutoRepeatRunning();
     if (g.UseAutoProcess) {
       if (g.ContainMarkLocTime ? repeat : progress.running != 0)
         m_links.ShowStatusText(visitor_text::RunTime(one, t, ms), 5);
-      m_links.ShowStatusText(visitor_text::RunTime(all, now - m_timing.runStart, ms), 4);
+      m_links.ShowStatusText(visitor_text::RunTime(all, static_cast<int64_t>(runMs / 1000), static_cast<int>(runMs % 1000)), 4);
     } else if (g.ContainMarkLocTime) {
       if (repeat) {
         m_links.ShowStatusText(visitor_text::RunTime(one, t, ms), 5);

@@ -20,6 +20,7 @@
 #include "app/process/run_timing.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/message_port.h"
+#include "platform/core/clock.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -309,6 +310,31 @@ TEST_F(VisitorTest, StopReturnsSoonAfterAnIdleThreadEnds) {
     ASSERT_FALSE(visitor->IsThreadRunning());
   }
   EXPECT_LT(best, std::chrono::milliseconds(20));
+}
+
+}  // namespace
+
+namespace {
+
+// The running time counts on one clock: started 600 ms into a wall-clock second, it
+// never jumps ahead at the next second nor back when the milliseconds turn over, and
+// its milliseconds always take three digits.
+TEST_F(VisitorTest, TheRunningTimeOnlyMovesOnAndShowsThreeDigitMilliseconds) {
+  platform::VirtualClock clock;
+  clock.SetLocalTime({2026, 12, 18, 12, 33, 14, 600, 5});
+  platform::ScopedClock installed(clock);
+  TJobProgress& p = cutter->Progress();
+  p.Start(1, 10, 10);
+  timing.active = true;
+  std::vector<std::string> shown;
+  for (int step : {73, 427, 300, 300, 300, 950}) {
+    clock.Advance(step);
+    visitor->OnTimer(DVVisitor::kTimerId, 1, 0);
+    shown.push_back(links.Pane(5));
+  }
+  EXPECT_EQ(shown, std::vector<std::string>({"|  单次用时: 00:00:00:073", "|  单次用时: 00:00:00:500",
+                                             "|  单次用时: 00:00:00:800", "|  单次用时: 00:00:01:100",
+                                             "|  单次用时: 00:00:01:400", "|  单次用时: 00:00:02:350"}));
 }
 
 }  // namespace

@@ -290,6 +290,7 @@ void CProcessControl::OnBtnStart() {
   m_s.cutter->Progress().priorTime = 0;
   m_nCycleStartSecond = LocalSeconds();
   m_timing.runStart = m_nCycleStartSecond;
+  m_timing.runStartTick = platform::TickMs();
   m_timing.active = true;
   if (m_modes.IsRunning(IProductionModes::CutTest) || m_modes.Has(IProductionModes::CutTest)) {
     HandOver(IProductionModes::CutTest, IProductionModes::Start, "Cut test");

@@ -143,7 +143,6 @@ int CProcessControl::CCycleWorker::RecoverFailedLocate(CThreadRunner* runner) {
   IMarkLocator& locator = panel.m_locator;
   CParaStore& p = *panel.m_s.params;
   const TGlobalParaInfo& g = p.GlobalPara.Info;
-  const int type = panel.MachineType();
   panel.LogId(CLogger::ERROR, pt::kLocateFailed);
   const auto platformNow = [&] { return panel.m_s.cutter->CurrentPlatform(); };
   while (!(locator.IsLocated(platformNow()) && locator.Result())) {
@@ -159,25 +158,7 @@ int CProcessControl::CCycleWorker::RecoverFailedLocate(CThreadRunner* runner) {
     if (panel.m_bArrayMode) panel.m_modes.Act(IProductionModes::ArrayRun, IProductionModes::Pause);
     else panel.GatePause(true);
     panel.m_host.EnableJogControls(true);
-    if (g.RecogniseFailPullOut) {
-      if (type != 1) {
-        panel.m_s.cutter->MoveToUnloadPosition(1);
-      } else {
-        const TDeviceParaInfo& d = p.DevicePara.Info;
-        const int platform = platformNow();
-        double ox = 0, oy = 0;
-        if (XIMCC* mcc = panel.m_s.cutter->ServingMcc()) {
-          if (platform == 2) mcc->GetOrigin2(&ox, &oy);
-          else mcc->GetOrigin1(&ox, &oy);
-        }
-        double y = platform == 2 ? d.FetchPosAbsY2 : d.FetchPosAbsY;
-        if (panel.Automation())
-          y = platform == 2 ? p.DpaPara.Info.Platform2UnloadPosAbsY : p.DpaPara.Info.Platform1UnloadPosAbsY;
-        // An axis, not a motor: on this machine platform 2's Y axis (6) is a motor of
-        // the controller's choosing, and motor 6 may be the robot arm's.
-        if (XIMCC* mcc = panel.m_s.cutter->ServingMcc()) mcc->MoveAxis(platform == 2 ? 6 : 2, y - oy);
-      }
-    }
+    if (g.RecogniseFailPullOut) panel.m_s.cutter->PullOutAfterFailedLocate(platformNow());
     panel.m_host.SendVisionCommand(1007);
     // The operator locates by hand and presses continue (or stop).
     PassGate(runner);
@@ -479,6 +460,8 @@ int64_t CProcessControl::HandleMessage(const TWindowMessage& m) {
       m_host.ShowPlatformRadio(m_nPlatformRadio);
       return 0;
     case WM_MARK_RECOG_START:
+      // The running recognition reads the local-location box: it stays as it is meanwhile.
+      m_locator.SetLocalLocateEnabled(0);
       m_recogEvent->Set();
       m_locator.SetRecognitionRequested(1);
       return 0;

@@ -422,4 +422,12 @@ TEST_F(CycleOnSimulatedMachine, EmergencyStopDuringACycleStopsItBeforeTheOutputs
                                      {"M42=0", "M47=0", "M43=1", cutter->Factory()->GetOutputCmd(6, 0)}));
 }
 
+
+// A recognition that starts locks the panel's local-location box, which the pass reads.
+TEST_F(CycleOnSimulatedMachine, ARecognitionStartLocksTheLocalLocationBox) {
+  MakeControl(true);
+  EXPECT_EQ(control->HandleMessage({WM_MARK_RECOG_START, 0, 0}), 0);
+  EXPECT_EQ(locator.localLocateEnabled, std::vector<int>({0}));
+}
+
 }  // namespace

@@ -210,6 +210,7 @@ class FakeLocator : public IMarkLocator {
   }
   bool IsLocateThreadRunning() const override { return threadRunning; }
   void AutoLocate() override { ++passStarts; }
+  void SetLocalLocateEnabled(int enabled) override { localLocateEnabled.push_back(enabled); }
 
   int marks = 2;
   std::atomic<bool> recognise{true};
@@ -217,6 +218,7 @@ class FakeLocator : public IMarkLocator {
   std::atomic<bool> located[2] = {false, false};
   std::atomic<int> threadStarts{0}, passStarts{0};
   std::atomic<bool> threadRunning{false};
+  std::vector<int> localLocateEnabled;
 
  private:
   std::atomic<int> busy_{0}, result_{0};

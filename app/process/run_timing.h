@@ -8,6 +8,7 @@
 
 struct TRunTiming {
   std::atomic<int64_t> runStart{0};  ///< seconds since 1970
+  std::atomic<uint64_t> runStartTick{0};  ///< the tick counter at the same moment (0: not taken)
   std::atomic<int64_t> runEnd{0};
   std::atomic<bool> active{false};
 };

@@ -38,10 +38,12 @@ void CanvasEventProc(GXHANDLE record) {
   GXHANDLE block = gxPropGetHandle(record, gxid::kEvBlock);
   const double x = gxPropGetFloat(record, gxid::kEvX);
   const double y = gxPropGetFloat(record, gxid::kEvY);
+  // The engine's mouse events carry the cursor's pixel in integers 2 and 3 and the Shift
+  // and Ctrl states in 4 and 5.
   const int i1 = gxPropGetInt(record, gxid::kEvInt1);
-  const int i2 = gxPropGetInt(record, gxid::kEvInt2);
-  const int px = gxPropGetInt(record, gxid::kEvInt3);
-  const int py = gxPropGetInt(record, gxid::kEvInt4);
+  const int px = gxPropGetInt(record, gxid::kEvInt2);
+  const int py = gxPropGetInt(record, gxid::kEvInt3);
+  const int i2 = gxPropGetInt(record, gxid::kEvInt4);
   if (id == gxid::kEventMouseMove) {
     handler->OnMouseMove(window, drawing, block, x, y, i1, i2, px, py);
   } else if (id == gxid::kEventRButtonDown) {

@@ -122,13 +122,8 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
                            "CheckProcessFinishHome=0\r\n");
     Machine::Instance().ClearMarked();
   }
-  /// The administrator's rights, as after a log-in; false without the factory services.
-  static bool LogInAsAdministrator(CMainFrame& frame) {
-    auto* factory = frame.findChild<CFactoryServices*>();
-    if (!factory) return false;
-    factory->Records().Rights.SetLevel(USER_ADMIN);
-    return true;
-  }
+  /// The administrator's rights, through the program's login.
+  static bool LogInAsAdministrator(CMainFrame& frame) { return shell::test::LogInAsAdministrator(frame); }
   /// The high/low window, as the panel's button 1377 opens it.
   void OpenHighLowWindow(CHighAndLowMirrorDlg** out) {
     QAbstractButton* unlock = PanelButton(1377);

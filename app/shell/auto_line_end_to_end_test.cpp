@@ -129,7 +129,7 @@ class AutoLineEndToEnd : public shell::test::PanelProgramTest {
     CMainFrame& frame = program->Frame();
     auto* factory = frame.findChild<CFactoryServices*>();
     ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
     EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
     UseTestLayer();
     ASSERT_EQ(program->OpenDocumentFile(job), 1);

@@ -84,7 +84,7 @@ class BlockToolsEndToEnd : public shell::test::ProgramTest {
   void TearDown() override {
     if (program) program->Frame().m_bExitWithoutAsking = 1;
     program.reset();
-    ::unsetenv("XDG_CONFIG_HOME");
+    shell::test::KeepOffTheUsersConfig();
     ProgramTest::TearDown();
   }
   void StartWithBoard() {
@@ -92,7 +92,7 @@ class BlockToolsEndToEnd : public shell::test::ProgramTest {
     ASSERT_TRUE(program->Start());
     auto* factory = program->Frame().findChild<CFactoryServices*>();
     ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
     const std::string gerber =
         (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
     ASSERT_EQ(program->OpenDocumentFile(gerber), 1);

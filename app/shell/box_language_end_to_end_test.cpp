@@ -66,7 +66,7 @@ class BoxLanguageOn : public Base, public ::testing::WithParamInterface<int> {
     this->program = std::make_unique<CCorvaneProgram>(this->options);
     ASSERT_TRUE(this->program->Start());
     ASSERT_EQ(this->program->App().Params().Settings.Info.Language.Get(), GetParam());
-    this->program->Frame().template findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(this->program->Frame()));
   }
   // The texts of the boxes asked for since the first one skipped.
   std::vector<std::string> Texts(size_t from = 0) const {
@@ -123,7 +123,7 @@ TEST_P(BoxLanguage, TheFocusSearchRefusesAWrongEntryInTheInterfaceLanguage) {
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), language);
-  program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   const size_t started = prompts.Prompts().size();  // the start-up notice
   program->View().Dispatch(ID_BTN_AUTOFOCUS);
   auto* dialog = dynamic_cast<CAutoFocusDialog*>(program->View().Dialogs().Find("CAutoFocusDialog"));
@@ -154,7 +154,11 @@ TEST_P(BoxLanguage, TheLayerWindowCorrectsANegativeOffDelayInTheInterfaceLanguag
   QCoreApplication::processEvents();
   QWidget* dialog = program->View().Dialogs().Find("CLayerParaDlg");
   ASSERT_NE(dialog, nullptr);
-  auto* page = dialog->findChild<CLayerParaPage*>();
+  // The page shown: the window was made at start, at the operator's level, and each page
+  // takes the rights of the user in front of it as it is shown.
+  CLayerParaPage* page = nullptr;
+  for (CLayerParaPage* p : dialog->findChildren<CLayerParaPage*>())
+    if (p->isVisible()) page = p;
   ASSERT_NE(page, nullptr);
   auto* offDelay = page->findChild<QLineEdit*>("1017");
   ASSERT_NE(offDelay, nullptr);

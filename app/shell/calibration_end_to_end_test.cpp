@@ -83,7 +83,7 @@ std::vector<std::pair<double, double>> RingCentres(const std::vector<platform::m
 TEST_F(CalibrationEndToEnd, TheRibbonCalibrationMeasuresTheDistortionAndAppliesTheNewOwnTable) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   TDeviceParaInfo& d = app.Params().DevicePara.Info;
   d.ScanCaliType = 1;
@@ -172,7 +172,7 @@ TEST_F(CalibrationEndToEnd, TheRunSetsTheSeparateInterfaceLaserAndMarksTheGridIn
   ASSERT_TRUE(program.Start());
   ASSERT_NE(program.App().Cutter().InnguLaser(), nullptr);
   ASSERT_EQ(program.App().Cutter().Laser(), nullptr) << "the laser is on the separate interface only";
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   TDeviceParaInfo& d = app.Params().DevicePara.Info;
   d.CaliFreq = 40, d.CaliPower = 60, d.TestShape = 0, d.TestShapeSize = 0.6;
@@ -255,7 +255,6 @@ TEST_F(CalibrationEndToEnd, TheRunSetsTheSeparateInterfaceLaserAndMarksTheGridIn
 TEST_F(CalibrationEndToEnd, TheCalibrationWindowMeasuresMovesToARowMeasuresItAgainAndChoosesTheTable) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  auto& rights = program.Frame().findChild<CFactoryServices*>()->Records().Rights;
   CCorvaneApp& app = program.App();
   TDeviceParaInfo& d = app.Params().DevicePara.Info;
   d.ScanCaliType = 0;
@@ -265,12 +264,12 @@ TEST_F(CalibrationEndToEnd, TheCalibrationWindowMeasuresMovesToARowMeasuresItAga
   app.Params().GlobalPara.Info.NoUseAxisZ = 1;
 
   // Right 101 guards the window.
-  rights.SetLevel(USER_OPERATOR);
+  ASSERT_TRUE(shell::test::LogIn(program.Frame(), kLevelOperator, "any"));
   const size_t boxesBefore = prompts.Prompts().size();
   program.View().Dispatch(ID_BTN_SCANNER_CALI);
   EXPECT_EQ(program.View().Dialogs().Find("CScannerCaliDialog"), nullptr) << "an operator does not get it";
   EXPECT_GT(prompts.Prompts().size(), boxesBefore) << "and is told so";
-  rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_SCANNER_CALI);
   auto* dialog = dynamic_cast<CScannerCaliDialog*>(program.View().Dialogs().Find("CScannerCaliDialog"));
   ASSERT_NE(dialog, nullptr);
@@ -446,7 +445,7 @@ TEST_F(CalibrationEndToEnd, TheCalibrationWindowMeasuresMovesToARowMeasuresItAga
 TEST_F(CalibrationEndToEnd, AnOwnTableWaitsForTheMissingPointTheOperatorMeasuresByHand) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   TDeviceParaInfo& d = app.Params().DevicePara.Info;
   d.ScanCaliType = 1;
@@ -532,7 +531,7 @@ TEST_F(CalibrationEndToEnd, AnOwnTableWaitsForTheMissingPointTheOperatorMeasures
 TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheController) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
   const auto sent = [&controller](const std::string& line) {
@@ -621,7 +620,7 @@ TEST_F(CalibrationEndToEnd, ThePowerTestButtonOpensThePowerCheckThatMeasuresAtTh
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "LaserStabyTime", "10"));
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(ID_BTN_LASER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
@@ -659,7 +658,7 @@ TEST_F(CalibrationEndToEnd, ThePowerCheckOfAReelMachineHidesItsHeightAndSavesQui
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   ASSERT_EQ(program.App().Params().DevicePara.Info.AxisCtrlMode.Get(), 3);
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_LASER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
   ASSERT_NE(sheet, nullptr);
@@ -706,7 +705,7 @@ TEST_F(CalibrationEndToEnd, ThePowerCheckSetsTheSeparateInterfaceLaserBeforeItMe
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   ASSERT_NE(program.App().Cutter().InnguLaser(), nullptr);
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_LASER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
   ASSERT_NE(sheet, nullptr);
@@ -738,7 +737,7 @@ TEST_F(CalibrationEndToEnd, ThePowerCheckSetsTheSeparateInterfaceLaserBeforeItMe
 TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
 
   view.Dispatch(ID_INTERFERE_MOVE_TEST);
@@ -791,7 +790,7 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
 TEST_F(CalibrationEndToEnd, QuickFocusSearchesTheSharpnessOnTheSimulatedCamera) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_QUICKFOCUS);
   auto* focus = dynamic_cast<CSharpessAutoFocusDlg*>(program.View().Dialogs().Find("CSharpessAutoFocusDlg"));
   ASSERT_NE(focus, nullptr) << "1956 opens the sharpness focus";
@@ -817,7 +816,7 @@ TEST_F(CalibrationEndToEnd, QuickFocusSearchesTheSharpnessOnTheSimulatedCamera) 
 TEST_F(CalibrationEndToEnd, AFailedSharpnessSearchKeepsRunOffUntilStop) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_QUICKFOCUS);
   auto* focus = dynamic_cast<CSharpessAutoFocusDlg*>(program.View().Dialogs().Find("CSharpessAutoFocusDlg"));
   ASSERT_NE(focus, nullptr);
@@ -845,7 +844,7 @@ TEST_F(CalibrationEndToEnd, AFailedSharpnessSearchKeepsRunOffUntilStop) {
 TEST_F(CalibrationEndToEnd, TheCameraPageOpensTheDisplacementSensorWindow) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.App().Params().GlobalPara.Info.UseDisplacementSensor = 1;  // a machine with the sensor
   program.View().Dispatch(ID_BTN_CAMERA_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));

@@ -69,8 +69,7 @@ class CheckWindowsEndToEnd : public shell::test::ProgramTest {
 TEST_F(CheckWindowsEndToEnd, TheLayerWindowsGlobalTabSavesTheSwitchesAndOpensItsWindows) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  auto* factory = program.Frame().findChild<CFactoryServices*>();
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(ID_LAYER_PARA);
   auto* dialog = dynamic_cast<CLayerParaDlg*>(view.Dialogs().Find("CLayerParaDlg"));
@@ -117,7 +116,7 @@ TEST_F(CheckWindowsEndToEnd, TheLayerWindowsGlobalTabSavesTheSwitchesAndOpensIts
   EXPECT_EQ(page->findChildren<QDialog*>("569").size(), 1u);
 
   // An operator gets the page locked when the tab is chosen again.
-  factory->Records().Rights.SetLevel(USER_OPERATOR);
+  ASSERT_TRUE(shell::test::LogIn(program.Frame(), kLevelOperator, "any"));
   dialog->Tabs()->setCurrentIndex(1);
   dialog->Tabs()->setCurrentIndex(0);
   EXPECT_FALSE(all->isEnabled());
@@ -138,7 +137,7 @@ TEST_F(CheckWindowsEndToEnd, TheExecutorsMetersAndSensorServeThePanelAndTheWindo
     ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", key, value));
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   DVCutter& cutter = program.App().Cutter();
   ASSERT_NE(dynamic_cast<CPowerCheckQorMCC*>(cutter.PowerMeter(1)), nullptr);
   ASSERT_NE(cutter.DisplacementSensor(), nullptr);
@@ -196,7 +195,7 @@ TEST_F(CheckWindowsEndToEnd, TheExecutorsMetersAndSensorServeThePanelAndTheWindo
 TEST_F(CheckWindowsEndToEnd, TheEnergyCheckOpensLockedAndSavesTheMarkPosition) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   ASSERT_TRUE(CDialogRegistry::Instance().IsRegistered(626)) << "installed by the program";
   QWidget* made = CDialogRegistry::Instance().Create(626, &program.Frame());
   auto* dialog = dynamic_cast<CRcogniseCheckLaserPower*>(made);
@@ -236,7 +235,7 @@ TEST_F(CheckWindowsEndToEnd, TheEnergyCheckOpensLockedAndSavesTheMarkPosition) {
 TEST_F(CheckWindowsEndToEnd, TheCutTestDrivesThePanelFromTheRibbon) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(ID_TEST_CUTTING);
   auto* dialog = dynamic_cast<CCutTestDlg*>(view.Dialogs().Find("CCutTestDlg"));

@@ -56,13 +56,13 @@ TEST_F(ChineseInterface, NoticeMenusAndLayerLabelsAreInChinese) {
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
   ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), 1);
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
 
   // The start-up notice.
   const auto boxes = prompts.Prompts();
   ASSERT_FALSE(boxes.empty());
   EXPECT_TRUE(HasChinese(QString::fromStdString(boxes.front().text))) << boxes.front().text;
-  EXPECT_EQ(boxes.front().icon, IPromptService::IconInformation);
+  EXPECT_EQ(boxes.front().icon, IPromptService::IconWarning) << "the exclamation icon";
   EXPECT_EQ(boxes.front().buttons, IPromptService::ButtonsNone);
   EXPECT_GT(boxes.front().timeoutMs, 0);
 

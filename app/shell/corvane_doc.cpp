@@ -234,11 +234,18 @@ int CCorvaneDoc::OnOpenDocument(const std::string& path) {
   }
   // A drawing is read by the engine; the job changes only once it was converted.
   if (GetCamFileKind(path) == FILETYPE_DXF) return OpenDrawing(path);
+  // A file that cannot be read leaves the open job, its path and its title as they were.
+  const std::string previousPath = m_strPathName, previousTitle = m_strTitle, previousArchive = m_strArchivePath;
   m_strPathName = path;
   const std::size_t sep = LastSeparator(path);
   SetTitle(sep == std::string::npos ? path : path.substr(sep + 1));
-  // A read that failed has been told; the document keeps the path, as an open does.
-  return Load(path, bytes);
+  const int loaded = Load(path, bytes);
+  if (!loaded && !m_bJobReplaced) {
+    m_strPathName = previousPath;
+    m_strArchivePath = previousArchive;
+    SetTitle(previousTitle);
+  }
+  return loaded;
 }
 
 int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
@@ -257,6 +264,7 @@ int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
   request.pArchive = &bytes;
   m_readOver.clear();
   if (type == FILETYPE_GBR || type == FILETYPE_GBX) request.pConstructs = &m_readOver;
+  const int previousKind = m_nDocKind;
   switch (type) {
     case FILETYPE_JOB: m_nDocKind = DOCKIND_JOB; break;
     case FILETYPE_GBR: m_nDocKind = DOCKIND_GBR; break;
@@ -269,13 +277,60 @@ int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
 
   // Per-job switches start off with every job (memory only).
   CParaStore& params = m_app.Params();
+  const int useOffset = params.ControlPara.Info.UseOffset, reduceExpand = params.ControlPara.Info.ReduceExpand;
+  const int noAutoLocate = params.GlobalPara.Info.NoAutoLocAsRepeatCut;
   params.ControlPara.Info.UseOffset = 0;
   params.ControlPara.Info.ReduceExpand = 0;
   params.GlobalPara.Info.NoAutoLocAsRepeatCut = 0;
-  if (m_afterJobSwitchesReset) m_afterJobSwitchesReset();
+  m_bJobReplaced = 0;
 
+  if (type != FILETYPE_LDS) {
+    // The file is read beside the open job, which goes only once the read succeeded: a
+    // truncated or foreign file leaves the operator's board as it was.
+    DVJobData fresh;
+    fresh.m_nBlockMode = m_jobData.m_nBlockMode;
+    fresh.m_nImageCounter = m_jobData.m_nImageCounter;
+    fresh.m_nUnit = m_jobData.m_nUnit;
+    fresh.m_blockData.m_fBlockWidth = m_jobData.m_blockData.m_fBlockWidth;
+    fresh.m_blockData.m_fBlockHeight = m_jobData.m_blockData.m_fBlockHeight;
+    fresh.m_blockData.m_nColumns = m_jobData.m_blockData.m_nColumns;
+    fresh.m_blockData.m_nRows = m_jobData.m_blockData.m_nRows;
+    m_app.ResetLayerAssignment();
+    CCAMFile camFile(&m_app);
+    if (!camFile.Read(fresh, request)) {
+      m_nDocKind = previousKind;
+      params.ControlPara.Info.UseOffset = useOffset;
+      params.ControlPara.Info.ReduceExpand = reduceExpand;
+      params.GlobalPara.Info.NoAutoLocAsRepeatCut = noAutoLocate;
+      m_readOver.clear();
+      const std::string text = res::LoadText(IDS_OPEN_FILE_ERROR);
+      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+      m_prompts.Message(text, IPromptService::IconWarning);
+      return 0;
+    }
+    if (m_afterJobSwitchesReset) m_afterJobSwitchesReset();
+    ClearPreviousJob(true);
+    if (m_pView) m_pView->OnJobCleared();
+    m_bJobReplaced = 1;
+    m_jobData.m_seqImages = fresh.m_seqImages;
+    m_jobData.m_hCurrentImage = fresh.m_hCurrentImage;
+    m_jobData.m_blockData = fresh.m_blockData;
+    m_jobData.m_nImageCounter = fresh.m_nImageCounter;
+    m_jobData.m_hDefaultMarker = fresh.m_hDefaultMarker;
+    m_jobData.m_seqMarkers = fresh.m_seqMarkers;
+    m_jobData.m_nBlockMode = fresh.m_nBlockMode;
+    m_jobData.m_hDefaultMarker3D = fresh.m_hDefaultMarker3D;
+    m_jobData.m_nUnit = fresh.m_nUnit;
+    m_blockSnapshot = m_jobData.m_blockData.m_seqBlocks;
+    m_bReadDone = 1;
+    TellReadOverConstructs();
+    return FinishJobLoad(path);
+  }
+
+  if (m_afterJobSwitchesReset) m_afterJobSwitchesReset();
   ClearPreviousJob();
   if (m_pView) m_pView->OnJobCleared();
+  m_bJobReplaced = 1;
 
   if (type == FILETYPE_LDS) {
     m_nDocKind = DOCKIND_LDS;
@@ -285,20 +340,7 @@ int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
     }
     return m_loadScanProgram(*this, path) ? 1 : 0;
   }
-
-  CCAMFile camFile(&m_app);
-  const int read = camFile.Read(m_jobData, request);
-  m_blockSnapshot = m_jobData.m_blockData.m_seqBlocks;
-  m_bReadDone = 1;
-  if (!read) {
-    m_bJobLoaded = 0;
-    const std::string text = res::LoadText(IDS_OPEN_FILE_ERROR);
-    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
-    m_prompts.Message(text, IPromptService::IconWarning);
-    return 0;
-  }
-  TellReadOverConstructs();
-  return FinishJobLoad(path);
+  return 0;
 }
 
 int CCorvaneDoc::OpenDrawing(const std::string& path) {

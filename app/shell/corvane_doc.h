@@ -145,6 +145,8 @@ class CCorvaneDoc {
   std::string m_strArchivePath;
   NCollection_Sequence<shared_ptr_s<DVBlock>> m_blockSnapshot;
   int m_bReadDone = 0;
+  /// The last open replaced the job (its read succeeded, or it was a scan program).
+  int m_bJobReplaced = 0;
   int m_nLastAssignedLayer = 44;
   int m_bJobLoaded = 0;
   int m_nDocKind = DOCKIND_DRAWING;

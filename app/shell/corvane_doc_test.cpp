@@ -113,15 +113,24 @@ TEST_F(DocTest, JobFileUsesItsOwnIniOnlyWhenTheNameMatchesWithCase) {
   (void)contours;
 }
 
-TEST_F(DocTest, FailedReadIsToldAndLeavesAnEmptyJob) {
+// A file that cannot be read is told, and the open job stays as it was: its contours,
+// its path, its title and its kind.
+TEST_F(DocTest, FailedReadIsToldAndLeavesTheOpenJob) {
   const std::string good = (dir / "a.gbr").string();
   WriteFile(good, kSquareGerber);
   ASSERT_EQ(doc->OnOpenDocument(good), 1);
-  const std::string bad = (dir / "broken.gbr").string();
+  const int contours = ContourCount();
+  ASSERT_GT(contours, 0);
+  const int loaded = doc->m_bJobLoaded, kind = doc->m_nDocKind;
+  const std::string title = doc->m_strTitle;
+  const std::string bad = (dir / "broken.gbx").string();
   WriteFile(bad, "%FSLAX24Y24*%\n%ADD10*%\nM02*\n");  // an aperture without a kind
   EXPECT_EQ(doc->OnOpenDocument(bad), 0);
-  EXPECT_EQ(doc->m_bJobLoaded, 0);
-  EXPECT_EQ(ContourCount(), 0);
+  EXPECT_EQ(doc->m_bJobLoaded, loaded);
+  EXPECT_EQ(ContourCount(), contours);
+  EXPECT_EQ(doc->m_strPathName, good);
+  EXPECT_EQ(doc->m_strTitle, title);
+  EXPECT_EQ(doc->m_nDocKind, kind);
   ASSERT_EQ(prompts.Prompts().size(), 1u);
   EXPECT_EQ(prompts.Prompts()[0].text, "打开文件失败！");
   EXPECT_EQ(prompts.Prompts()[0].icon, IPromptService::IconWarning);

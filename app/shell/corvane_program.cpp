@@ -42,6 +42,7 @@
 
 #include <sys/resource.h>
 
+#include "app/executor/cut_trace.h"
 #include "app/factory/core/factory_records.h"
 #include "app/factory/factory_services.h"
 #include "app/factory/core/factory_records.h"
@@ -309,11 +310,13 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
     QPointer<CProcessDialog> guarded(panel);
     hooks.updatePanel = [guarded, &locator] {
       const int stop = locator.m_bStopCaption, local = locator.m_bLocalLocateBox, mode = locator.m_nTransformMode;
+      const int localEnabled = locator.m_bLocalLocateEnabled;
       if (!guarded) return;
-      QMetaObject::invokeMethod(guarded.data(), [guarded, stop, local, mode] {
+      QMetaObject::invokeMethod(guarded.data(), [guarded, stop, local, localEnabled, mode] {
         if (!guarded) return;
         guarded->SetButtonText(1003, locator_text::Text(stop ? locator_text::kStopLocate : locator_text::kAutoLocate));
         guarded->SetChecked(1527, local != 0);
+        if (QWidget* box = guarded->Control(1527)) box->setEnabled(localEnabled != 0);
         guarded->SetChecked(mode ? 1328 : 1326, true);
       }, Qt::QueuedConnection);
     };
@@ -535,13 +538,14 @@ void CCorvaneProgram::StopRobotArm() {
 
 bool CCorvaneProgram::Start() {
   const std::filesystem::path programDir = m_options.programDir.empty() ? platform::ProgramDir() : m_options.programDir;
+  // The boxes shown before the parameters load speak the operator's language too.
+  const int language = platform::profile::GetInt(programDir / "PrefSys.ini", "SYSTEM", "Language", 1);
   {
-    // A notice in the operator's language that goes by itself: nothing to answer.
-    const int language = platform::profile::GetInt(programDir / "PrefSys.ini", "SYSTEM", "Language", 1);
+    // A notice that goes by itself: nothing to answer.
     IPromptService::TPrompt notice;
     notice.text = res::SelectLangText(language, "软件正在启动...", "The software is starting...", "軟體正在啟動...");
     notice.caption = res::SelectLangText(language, "提示", "Prompt", "提示");
-    notice.icon = IPromptService::IconInformation;
+    notice.icon = IPromptService::IconWarning;
     notice.buttons = IPromptService::ButtonsNone;
     notice.timeoutMs = kStartNoticeMs;
     m_prompts->Ask(notice);
@@ -556,7 +560,7 @@ bool CCorvaneProgram::Start() {
       m_lock->Acquire(m_options.lockFile.empty() ? CSingleInstanceLock::DefaultFile() : m_options.lockFile);
   if (taken != CSingleInstanceLock::Acquired) {
     const int id = taken == CSingleInstanceLock::AlreadyRunning ? IDS_ALREADY_RUNNING : IDS_START_UNKNOWN_ERROR;
-    m_prompts->Message(res::LoadText(id, 1), IPromptService::IconInformation);
+    m_prompts->Message(res::LoadText(id, language), IPromptService::IconInformation);
     return false;
   }
 
@@ -631,6 +635,8 @@ bool CCorvaneProgram::Start() {
   m_frame = std::make_unique<CMainFrame>();
   SetPromptParent(m_frame.get());
   auto* factory = new CFactoryServices(*m_frame, params, m_options.programDir);  // owned by the frame
+  // Nobody is logged in yet: the operator's rights hold until a login raises them.
+  factory->Records().Rights.SetLevel(USER_OPERATOR);
   TFrameServices frameServices;
   frameServices.params = &params;
   frameServices.runState = &m_app->GetRunState();
@@ -992,6 +998,9 @@ bool CCorvaneProgram::Start() {
   m_splash.reset();
 
   if (!params.DevicePara.Info.HaveAxisZ) params.GlobalPara.Info.NoUseAxisZ = 1;
+  // The level the settings were left at reaches the panel and the vision window; the
+  // operator's level replaces it once the devices are up.
+  if (CFrameUserLevel* levels = m_frame->UserLevel()) levels->ApplyUserLevel(levels->OperationMode());
   // A laser with crystal spots is checked now: an exhausted spot is offered a change,
   // one close to its end warned about (the two-laser machines have no such laser).
   const int hardware = params.DeviceFactoryPara.HardwareNumber.Get();
@@ -1005,12 +1014,17 @@ bool CCorvaneProgram::Start() {
   qApp->installEventFilter(keys);
   m_appKeys = keys;
   LogStartupFacts();
+  TellPanelCutInPart();
   // Machines calibrated by the program's own compensation give the scanner card its
   // correction grid at every start.
   settings::UploadCorrectionAtStart(params, m_app->Cutter(), m_app->ProgramDir().string(),
                                     [this](const std::string& text) {
                                       m_prompts->Message(text, IPromptService::IconWarning);
                                     });
+  // Every start opens at the operator's level, whatever an earlier login left in the
+  // settings; only a login raises it.
+  params.Settings.Info.OperationMode = kLevelOperator;
+  if (CFrameUserLevel* levels = m_frame->UserLevel()) levels->ApplyUserLevel(kLevelOperator);
   // With "log in before the software opens" set, the operator logs in now.
   if (params.GlobalPara.Info.LoginFront) {
     if (CFrameUserLevel* levels = m_frame->UserLevel()) levels->LoginAtStart();
@@ -1068,6 +1082,28 @@ void CCorvaneProgram::ReadControllerVersion() {
   m_app->Locator().m_nMccFirmwareDate = m_app->m_nControllerFirmware;
 }
 
+// A trace of a job left by the last run: the program ended while a panel was under the
+// laser, and the operator learns which one was cut only in part. Told once.
+void CCorvaneProgram::TellPanelCutInPart() {
+  const std::filesystem::path dir = m_app->Params().Dir();
+  const std::optional<TCutTrace> trace = cut_trace::Find(dir);
+  if (!trace) return;
+  const int language = m_app->Params().Settings.Info.Language;
+  const std::string job = trace->job.empty() ? "?" : trace->job;
+  const std::string text = platform::FormatC(
+      res::SelectLangText(language,
+                          "上次运行在切割途中结束：%s 于 %s 开始切割，没有切完。这块板只切了一部分，请检查。",
+                          "The last run ended during a cut: %s, started at %s, was not finished. That panel was "
+                          "cut only in part; please check it.",
+                          "上次執行在切割途中結束：%s 於 %s 開始切割，沒有切完。這塊板只切了一部分，請檢查。"),
+      job.c_str(), trace->startedAt.c_str());
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
+  m_prompts->Message(text, IPromptService::IconWarning);
+  if (!cut_trace::End(dir))
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The cut trace %s could not be removed",
+                                      cut_trace::File(dir).string().c_str());
+}
+
 void CCorvaneProgram::LogStartupFacts() {
   CLogger* logger = CLogger::GetInstance();
   const std::string dir = m_app->ProgramDir().string();
@@ -1100,7 +1136,9 @@ int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
 }
 
 void CCorvaneProgram::StartStatusMonitor() {
-  if (m_statusMonitor && !m_statusMonitor->Start())
+  // Without initialised devices there is no machine to watch: no status texts of zeros.
+  if (!m_statusMonitor || !m_app->Cutter().IsInitialised()) return;
+  if (!m_statusMonitor->Start())
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The cutting status monitor did not start");
 }
 

@@ -65,6 +65,8 @@ class CCorvaneProgram {
   void ReadControllerVersion();
   void StartIdleLock();
   void InstallLocatorHooks(CFactoryServices* factory);
+  /// Tells the operator of a panel the last run left cut in part.
+  void TellPanelCutInPart();
   /// The cutting status monitor runs after every first update of the view and stops
   /// before a document is opened and before the frame goes.
   void StartStatusMonitor();

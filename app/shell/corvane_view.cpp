@@ -634,6 +634,7 @@ void CCorvaneView::ShowLocalLocation() {
   constexpr int kLocalLocateCheck = 1527;
   const int local = m_doc.m_jobData.m_blockData.m_bLocalModule;
   m_locator->SetLocalLocation(local);
+  m_locator->SetLocalLocateEnabled(local != 0);
   // The panel's box is usable only while the job locates by its modules.
   if (auto* check = window()->findChild<QAbstractButton*>(QString::number(kLocalLocateCheck))) {
     check->setChecked(local != 0);
@@ -918,7 +919,16 @@ void CCorvaneView::ShowContextMenu(int clientX, int clientY) {
     QMetaObject::invokeMethod(this, [this, id] { RunMenuCommand(id); }, Qt::QueuedConnection);
   });
   m_contextMenu->setObjectName(QString::number(m_nContextMenuId));
-  m_contextMenu->popup(mapToGlobal(QPoint(clientX + 50, clientY)));
+  // The event's point is in the engine window's own client area: the canvas, the view's
+  // one child that is no window of its own, sits inside the view's frame.
+  QWidget* canvas = this;
+  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow()) {
+      canvas = child;
+      break;
+    }
+  }
+  m_contextMenu->popup(canvas->mapToGlobal(QPoint(clientX + 50, clientY)));
 }
 
 QMenu* CCorvaneView::ContextMenu() const { return m_contextMenu; }

@@ -49,7 +49,7 @@ class CuttingSettingsEndToEnd : public shell::test::QuietProgramTest {
     QCoreApplication::processEvents();
     auto* factory = program->Frame().findChild<CFactoryServices*>();
     ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   }
   // Presses a ribbon button as the operator does: on its tab, with the mouse.
   void Ribbon(int id) {

@@ -90,8 +90,11 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   OpenWithKeys(board);
   ASSERT_EQ(program->Doc().m_strPathName, board);
+  ASSERT_FALSE(prompts.OpenFilters().empty());
+  EXPECT_EQ(prompts.OpenFilters().back().rfind("作业文件 (*.cvn", 0), 0u) << "the open dialog's filter in the interface language";
   const int contours = JobContours();
   ASSERT_GT(contours, 0);
+  const QString counted = program->Frame().StatusBarEx()->ElementText(2);
   auto expectBoardStays = [&](const char* what) {
     EXPECT_EQ(program->Doc().m_strPathName, board) << what;
     EXPECT_EQ(program->Doc().m_bJobLoaded, 1) << what;
@@ -152,9 +155,21 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   for (unsigned char c : log) {
     ASSERT_TRUE(c >= 0x20 || c == '\n' || c == '\r' || c == '\t') << "a raw control byte " << int(c) << " in the log";
   }
-  // The failed read emptied the job: the status bar no longer counts the board.
-  EXPECT_EQ(program->Doc().m_bJobLoaded, 0);
-  EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2).toStdString(), "孔数:0");
+  // The failed read leaves the board: its contours, its path, its title and its count.
+  expectBoardStays("binary file named as Gerber");
+  EXPECT_EQ(program->Doc().m_strTitle, "kicad_style_top.gbr");
+  EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2), counted);
+
+  // A Gerber file cut short inside a data block is refused the same way.
+  const std::string truncated = (home / "truncated.gbr").string();
+  const std::string whole = shell::test::ReadFile(board);
+  shell::test::WriteFile(truncated, whole.substr(0, whole.size() * 2 / 5));
+  const std::size_t beforeTruncated = prompts.Prompts().size();
+  OpenWithKeys(truncated);
+  ASSERT_GT(prompts.Prompts().size(), beforeTruncated) << "the cut-short board was opened without a word";
+  expectBoardStays("truncated Gerber");
+  EXPECT_EQ(program->Doc().m_strTitle, "kicad_style_top.gbr");
+  EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2), counted);
 }
 
 // Save As of an opened Gerber board from the application menu: the dialog proposes a
@@ -166,6 +181,8 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
 TEST_F(DocumentOpenEndToEnd, AJobIsSavedWithItsCompanionFilesAndNeverReplacedUnasked) {
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
+  // Turning the job is on the editing category: an administrator's.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   program->Frame().resize(1400, 900);
   program->Frame().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
@@ -331,7 +348,7 @@ TEST_F(DocumentOpenEndToEnd, AnOpenForgetsTheLastJobsMarksAndEmptiesTheOutputWin
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   const std::string board =
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   // The board split into blocks as it opens, so that it can take marks.

@@ -84,7 +84,7 @@ class DualLineEndToEnd : public shell::test::PanelProgramTest {
     program = std::make_unique<CCorvaneProgram>(options);
     if (!program->Start()) return nullptr;
     CMainFrame& frame = program->Frame();
-    frame.findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    if (!shell::test::LogInAsAdministrator(frame)) return nullptr;
     UseTestLayer();
     const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
     if (program->OpenDocumentFile(gerber) != 1) return nullptr;
@@ -117,7 +117,7 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
   ASSERT_EQ(app.Params().DevicePara.Info.AxisCtrlMode.Get(), 1);
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   UseTestLayer();
   const std::string gerber =
@@ -392,7 +392,7 @@ TEST_F(DualLineEndToEnd, TheArmLinesIoWindowShowsAndSwitchesTheIoDevicesWordInIt
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
-  frame.findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   Machine& machine = Machine::Instance();
   machine.SetInputs(platform::machine::kBankEx, 0x0005, 1);   // inputs 0 and 2
   machine.SetOutputs(platform::machine::kBankEx, 0x8001, 1);  // outputs 0 and 15

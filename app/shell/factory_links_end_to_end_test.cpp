@@ -77,7 +77,7 @@ class FactoryLinksEndToEnd : public shell::test::ProgramTest {
     ASSERT_TRUE(program->Start());
     auto* factory = program->Frame().findChild<CFactoryServices*>();
     ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
     program->Frame().resize(1400, 900);
     program->Frame().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
@@ -343,7 +343,7 @@ TEST_F(FactoryLinksJobEndToEnd, TheDebugLogWindowsCncBoxSwitchesTheProgrammeLogO
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
   CMainFrame& frame = program->Frame();
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   QTest::mouseClick(frame.Ribbon()->Button(1795), Qt::LeftButton);  // select all
   QCoreApplication::processEvents();
   auto* start = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940));

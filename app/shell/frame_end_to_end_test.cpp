@@ -16,6 +16,7 @@
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/shell/app_button_menu.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
 #include "app/shell/corvane_app.h"
@@ -213,7 +214,52 @@ TEST_F(FrameEndToEnd, TheBlackStyleShowsDisabledControlsDisabled) {
     control->setEnabled(false);
     EXPECT_GT(DifferentPixels(off, on), 10) << "the disabled control looks like the enabled one";
   }
-  ::unsetenv("XDG_CONFIG_HOME");
+  shell::test::KeepOffTheUsersConfig();
+}
+
+
+// The recent files and the visual style stay with the program folder they were used
+// with: a program on another folder starts with its own, and neither writes into the
+// user's configuration folder.
+TEST_F(FrameEndToEnd, RecentFilesAndStyleBelongToTheProgramFolder) {
+  const std::string board =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  ASSERT_NE(program->Frame().AppMenu(), nullptr);
+  ASSERT_EQ(program->OpenDocumentFile(board), 1);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
+  program->Frame().OnCommand(152);  // the black style
+  EXPECT_EQ(program->Frame().AppMenu()->Recent().Files(), std::vector<std::string>({board}));
+  program->Frame().m_bExitWithoutAsking = 1;
+  program.reset();
+  EXPECT_TRUE(std::filesystem::exists(home / "Corvane.ini"));
+
+  // A second program folder, laid the same way.
+  shell::test::TempDir other;
+  shell::test::InstallSimulatedMachine(other.Path());
+  shell::test::MakeDatabase(other.Path());
+  ::setenv("CORVANE_HOME", other.Path().c_str(), 1);
+  TStartOptions second = options;
+  second.programDir = other.Path();
+  second.lockFile = other / "run" / "TovrelEvent.lock";
+  program = std::make_unique<CCorvaneProgram>(second);
+  ASSERT_TRUE(program->Start());
+  EXPECT_TRUE(program->Frame().AppMenu()->Recent().Files().empty()) << "the other folder's recent files";
+  EXPECT_EQ(program->Frame().UserLevel()->CurrentStyle(), ID_STYLE_BLUE) << "the other folder's style";
+  program->Frame().m_bExitWithoutAsking = 1;
+  program.reset();
+  ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
+
+  // And the first folder still has its own.
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  EXPECT_EQ(program->Frame().AppMenu()->Recent().Files(), std::vector<std::string>({board}));
+  EXPECT_EQ(program->Frame().UserLevel()->CurrentStyle(), 152);
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(config))
+    EXPECT_NE(entry.path().filename(), "Corvane.ini") << entry.path();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/shell/frame_user_level.h"
 
+#include "app/factory/core/user_rights.h"
 #include "app/params/para_store.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
@@ -39,10 +40,12 @@ void CFrameUserLevel::LeaveOperatorCategory() {
 }
 
 void CFrameUserLevel::ApplyUserLevel(int level) {
-  if (level != kLevelAdministrator && level != kLevelTechnician) {
+  const bool raised = level == kLevelAdministrator || level == kLevelTechnician;
+  if (!raised) {
     m_params.Settings.Info.OperationMode = kLevelOperator;
     SaveSettings();
   }
+  if (m_pRights) m_pRights->SetLevel(raised ? level : kLevelOperator);
   if (visionOperationMode) visionOperationMode(level);
   if (!m_runState.IsProcessing() && panelSetRunState) panelSetRunState(OperationMode() == kLevelOperator);
 }

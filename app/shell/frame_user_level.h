@@ -10,6 +10,7 @@
 
 class CParaStore;
 class CRunState;
+class CUserRights;
 class IPromptService;
 
 // Levels of the rights table.
@@ -40,7 +41,7 @@ inline constexpr int ID_RIBBON_CUSTOMISE = 156;
 
 class CFrameUserLevel {
  public:
-  /// profile: the per-user settings file that keeps "ApplicationLook".
+  /// profile: the program folder's settings file that keeps "ApplicationLook".
   CFrameUserLevel(CParaStore& params, CRunState& runState, IRibbonCategories& ribbon, IPromptService& prompts,
                   std::filesystem::path profile);
 
@@ -54,7 +55,12 @@ class CFrameUserLevel {
   /// Applies a visual style to the windows (command id 145..155 or another value).
   std::function<void(int style)> applyStyle;
 
+  /// The rights object that protected commands ask; it follows every level applied.
+  void SetRights(CUserRights* rights) { m_pRights = rights; }
+
   int OperationMode() const;
+  /// Applies a level to the rights, the vision window and the panel (any level other
+  /// than 1 or 2 is the operator's).
   void ApplyUserLevel(int level);
   /// Command 1923.
   void LoginDuringWork();
@@ -88,6 +94,7 @@ class CFrameUserLevel {
   CRunState& m_runState;
   IRibbonCategories& m_ribbon;
   IPromptService& m_prompts;
+  CUserRights* m_pRights = nullptr;
   std::filesystem::path m_profile;
   int m_nLanguageChoice = 1;
   int m_nStyle = ID_STYLE_BLUE;

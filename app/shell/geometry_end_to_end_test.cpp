@@ -139,7 +139,7 @@ class GeometryEndToEnd : public shell::test::ProgramTest {
 TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   std::vector<Handle(DVDrill)> before;
   ASSERT_NO_FATAL_FAILURE(OpenFillDrawing(program, &before));
@@ -210,7 +210,7 @@ TEST_F(GeometryEndToEnd, UndoAfterAnArchOrExternalFillLeavesTheContoursAsTheyWer
     SCOPED_TRACE(type == 1 ? "arch fill" : "external fill");
     CCorvaneProgram program(options);
     ASSERT_TRUE(program.Start());
-    program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
     CCorvaneView& view = program.View();
     std::vector<Handle(DVDrill)> before;
     ASSERT_NO_FATAL_FAILURE(OpenFillDrawing(program, &before));
@@ -254,7 +254,7 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   CCorvaneView& view = program.View();
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   for (int id : {494, 402, 617, 259, 485, 602})
     EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(id)) << "installed at start-up: " << id;
   ASSERT_NE(ProgramCodeMarkLinks(), nullptr);

@@ -427,7 +427,7 @@ TEST_F(InstallersEndToEnd, TheArrayWindowsOffsetMeasurementOpens) {
   ASSERT_NO_FATAL_FAILURE(Start());
   auto* factory = program->Frame().findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   program->View().Dispatch(1825);
   QWidget* array = program->View().Dialogs().Find("CArrayProcess");
   ASSERT_NE(array, nullptr);

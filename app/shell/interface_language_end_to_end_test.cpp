@@ -852,6 +852,8 @@ TEST_P(InterfaceLanguage, EveryWindowAndMenuSpeaksTheInterfaceLanguage) {
   ASSERT_TRUE(program->Start());
   ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), language);
   CMainFrame& frame = program->Frame();
+  // The panel's set-up windows are the administrator's.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   ASSERT_NO_FATAL_FAILURE(OpenBoardShown(*program));
 
   // Four of the board's drills on the fiducial layer: the panel's mark list lists them and

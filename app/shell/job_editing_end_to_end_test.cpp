@@ -88,7 +88,7 @@ class JobEditingEndToEnd : public shell::test::QuietProgramTest {
     QCoreApplication::processEvents();
     auto* factory = program->Frame().findChild<CFactoryServices*>();
     ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   }
   // Presses a ribbon button as the operator does: on its tab, with the mouse.
   void Ribbon(int id) {
@@ -416,8 +416,13 @@ TEST_F(JobEditingEndToEnd, DataOptimizeOptionsAreSavedOrTheFailureIsSaid) {
 // its name box locked; an administrator finds them open when a layer page is shown.
 TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheRight) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "ShowOnlyLayerPara", "1"));
+  // This site's technicians may not edit parameters (the rights are the database's).
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((home / "data").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "delete from uac where usrid=2 and uacid=101", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_OPERATOR);
+  ASSERT_TRUE(shell::test::LogIn(program->Frame(), kLevelTechnician));
   ASSERT_NO_FATAL_FAILURE(Ribbon(1767));
   QWidget* dialog = program->View().Dialogs().Find("CLayerParaDlg");
   ASSERT_NE(dialog, nullptr);
@@ -428,7 +433,7 @@ TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheR
     ASSERT_NE(w, nullptr) << id;
     EXPECT_FALSE(w->isEnabled()) << id << " locked without right 101";
   }
-  program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   auto* tabs = Find<QTabWidget>(dialog, 1770);
   ASSERT_NE(tabs, nullptr);
   ASSERT_GE(tabs->count(), 2);

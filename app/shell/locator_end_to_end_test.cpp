@@ -131,13 +131,11 @@ TEST_F(LocatorEndToEnd, TheLocatorIsInstalledAndListsTheMarkLayerInThePanel) {
   // list: a notice that closes itself.
   list->selectRow(1);
   EXPECT_EQ(locator.List().Selected(), 1);
-  auto& rights = program.Frame().findChild<CFactoryServices*>()->Records().Rights;
-  const int level = rights.Level();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((home / "data").c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "delete from uac where usrid=3 and uacid=310", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
-  rights.SetLevel(USER_OPERATOR);
+  ASSERT_TRUE(shell::test::LogIn(program.Frame(), kLevelOperator, "any"));
   for (int command : {32946, 1031}) {
     const size_t before = prompts.Prompts().size();
     program.Frame().Panel()->onCommand(command, false);
@@ -151,7 +149,7 @@ TEST_F(LocatorEndToEnd, TheLocatorIsInstalledAndListsTheMarkLayerInThePanel) {
     EXPECT_EQ(list->rowCount(), 4) << command;
   }
   // The administrator has right 310: the context menu's delete removes the row.
-  rights.SetLevel(level);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.Frame().Panel()->onCommand(32946, false);
   ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 3; }, 5000));
   EXPECT_EQ(locator.m_GlobalMarks1.m_nMarkCount, 3);
@@ -170,7 +168,7 @@ TEST_F(LocatorEndToEnd, ThePanelsAddTakesTheMarkLayersGlobalMarksThenItsModules)
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   QCoreApplication::processEvents();
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   CMarkLocator& locator = app.Locator();
   auto* add = qobject_cast<QAbstractButton*>(program.Frame().Panel()->Control(1002));
@@ -302,6 +300,8 @@ TShownMenu RightClickRow(QTableWidget& list, int row, const std::string& choose)
 TEST_F(LocatorEndToEnd, TheListsRightClickMenuIsTheLocatorsAndDeleteKeepsThePlatform2Set) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
+  // The mark list is the administrator's while no job runs.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   QCoreApplication::processEvents();
   CCorvaneApp& app = program.App();
   CMarkLocator& locator = app.Locator();
@@ -428,7 +428,7 @@ TEST_F(LocatorEndToEnd, HomeThenAutoLocateFindsTheDisplacedBoard) {
   CCorvaneApp& app = program.App();
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
@@ -787,6 +787,8 @@ TEST_F(LocatorEndToEnd, ADoubleClickOnAMarkNumberMovesTheCameraAndTheBindBoxIsSt
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   CMainFrame& frame = program.Frame();
+  // The bind box is a setting: an operator's panel keeps it locked.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   CCorvaneApp& app = program.App();
   const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program.OpenDocumentFile(gerber), 1);

@@ -67,7 +67,7 @@ TEST_P(MachineWindowLanguage, TheMachineWindowsShowTheirCaptionsInTheChosenLangu
   ASSERT_TRUE(program->Start());
   ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), GetParam());
   CMainFrame& frame = program->Frame();
-  frame.findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
 

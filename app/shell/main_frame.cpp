@@ -12,7 +12,6 @@
 #include <QPalette>
 #include <QScreen>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
@@ -50,8 +49,11 @@
 #include "app/settings/settings_services.h"
 #include "app/shell/settings_dialogs.h"
 #include "platform/core/clock.h"
+#include "platform/core/paths.h"
 
 namespace {
+// The program folder's own settings of the operator interface (recent files, style).
+constexpr const char* kProfileFile = "Corvane.ini";
 constexpr int kEngineZoomExtents = 403;
 constexpr int kEnginePanThird = 408;
 constexpr int kEngineCancel = 1003;
@@ -212,15 +214,13 @@ bool CMainFrame::Create(const TFrameServices& services) {
   m_keys->isKeyDown = [this](JogKey key) { return m_arrowsDown[static_cast<int>(key)]; };
   qApp->installEventFilter(this);
 
+  // The recent files and the visual style belong to the program folder they were used
+  // with: programs on other folders keep their own.
   std::filesystem::path profile = m_s.profile;
-  if (profile.empty()) {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!dir.isEmpty()) profile = std::filesystem::path(dir.toStdString()) / "Corvane.ini";
-    std::error_code ec;
-    std::filesystem::create_directories(profile.parent_path(), ec);
-  }
+  if (profile.empty()) profile = (m_s.programDir.empty() ? platform::ProgramDir() : m_s.programDir) / kProfileFile;
   m_userLevel = std::make_unique<CFrameUserLevel>(params, *m_s.runState, *m_pRibbon, *m_s.prompts, profile);
   m_userLevel->panelSetRunState = [this](bool running) { m_pPanel->SetRunState(running); };
+  m_userLevel->SetRights(m_s.rights);
   m_userLevel->applyStyle = [this](int style) { ApplyVisualStyle(style); };
   m_userLevel->login = m_s.login;
   if (!m_userLevel->login) {
@@ -436,7 +436,10 @@ void CMainFrame::BuildAppMenu(const std::filesystem::path& profile) {
   CAppButtonMenu::TActions actions;
   actions.askOpenPath = [this] {
     const std::optional<std::string> path =
-        m_s.prompts->OpenFileName("Jobs (*.cvn *.duz *.gmf *.gbr *.gbx *.dxf *.lds);;All files (*)");
+        m_s.prompts->OpenFileName(res::SelectLangText(m_s.params->Settings.Info.Language.Get(),
+                                                      "作业文件 (*.cvn *.duz *.gmf *.gbr *.gbx *.dxf *.lds);;所有文件 (*)",
+                                                      "Jobs (*.cvn *.duz *.gmf *.gbr *.gbx *.dxf *.lds);;All files (*)",
+                                                      "作業檔案 (*.cvn *.duz *.gmf *.gbr *.gbx *.dxf *.lds);;所有檔案 (*)"));
     return path.value_or(std::string());
   };
   actions.open = m_s.openDocument;

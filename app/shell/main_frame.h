@@ -50,7 +50,7 @@ struct TFrameServices {
   /// The view's and document's part of the process host.
   IProcessHost* viewHost = nullptr;
   std::filesystem::path programDir;
-  /// The per-user settings file ("ApplicationLook"); empty: the user's configuration folder.
+  /// The settings file of the recent files and "ApplicationLook"; empty: Corvane.ini in the program folder.
   std::filesystem::path profile;
   /// The settings password of the panel's unlock button.
   std::string settingsPassword;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include "app/res/dialog_texts.h"
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -60,7 +62,7 @@ class OperatorTexts : public shell::test::QuietProgramTest, public ::testing::Wi
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
     ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), GetParam());
-    program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   }
   std::string In(const TThreeTexts& t) const {
     return GetParam() == 1 ? t.simplified : GetParam() == 2 ? t.traditional : t.english;
@@ -159,6 +161,12 @@ TEST_P(OperatorTexts, TheBlockSplitTellsAnOversizedBlockInTheInterfaceLanguage) 
   EXPECT_EQ(dialog->findChild<QPushButton*>("1376")->text().toStdString(), In({"撤销分块", "復原分塊", "Undo split"}));
   EXPECT_EQ(dialog->findChild<QPushButton*>("2568")->text().toStdString(),
             In({"撤销分块保留数据", "復原分塊保留資料", "Undo split retain data"}));
+  // Beside it, in every language, that it overwrites the drawing's .dxf file.
+  auto* note = dialog->findChild<QLabel*>("overwriteNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text().toStdString(),
+            In({"注意：此操作会覆盖同等目录下dxf文件", res::DialogText("注意：此操作会覆盖同等目录下dxf文件", 2),
+                "Note: this overwrites the .dxf file of the same name in that folder"}));
   std::vector<std::string> groups;
   for (QGroupBox* g : dialog->findChildren<QGroupBox*>()) groups.push_back(g->title().toStdString());
   EXPECT_TRUE(Holds(groups, In({"规则图形自动计算分块参数", "規則圖形自動計算分塊參數",

@@ -76,7 +76,7 @@ class PanelProgramTest : public ProgramTest {
     ASSERT_TRUE(program->Start());
     auto* factory = program->Frame().findChild<CFactoryServices*>();
     ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
     EXPECT_EQ(program->Frame().HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   }
   /// The same, with the KiCad board open.

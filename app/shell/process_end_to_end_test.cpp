@@ -186,7 +186,7 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
   // Administrator: the rights, and the level the panel enables its commands for.
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   TLayerCutTable& layers = app.LayerParaTable().m_layers;
   for (int n : {1, 2}) {
@@ -388,7 +388,7 @@ TEST_F(ProcessEndToEnd, FlyJobCutsEveryContourWhileTheStageTravelsItsRows) {
   CCorvaneApp& app = program->App();
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   CParaStore& params = app.Params();
   params.DevicePara.Info.SupportFlyCut = 1;
@@ -474,7 +474,7 @@ TEST_F(ProcessEndToEnd, RollFlyCutsEveryContourOncePerDynamicPassGroupAtItsTimin
   CCorvaneApp& app = program->App();
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   CParaStore& params = app.Params();
   params.DevicePara.Info.SupportFlyCut = 1;
@@ -576,7 +576,7 @@ TEST_F(ProcessEndToEnd, LayerWindowSettingsCutLayer2AndRestTheSetControlsWhileCu
   CAppLayerTable& table = app.LayerTable();
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   TLayerCutTable& layers = app.LayerParaTable().m_layers;
   for (int n : {1, 2}) {
@@ -696,7 +696,7 @@ TEST_F(ProcessEndToEnd, TwoDimensionalFlyJobCutsEveryContourThroughTheFlyScanLib
   CCorvaneApp& app = program->App();
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   CParaStore& params = app.Params();
   params.DevicePara.Info.FlyCutType = 1;

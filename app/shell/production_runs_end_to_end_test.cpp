@@ -126,8 +126,7 @@ class DualStationsEndToEnd : public shell::test::PanelProgramTest {
     if (!program->Start()) return nullptr;
     CMainFrame& frame = program->Frame();
     auto* factory = frame.findChild<CFactoryServices*>();
-    if (!factory) return nullptr;
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    if (!factory || !shell::test::LogInAsAdministrator(frame)) return nullptr;
     frame.HandleMessage({WM_OPERATOR_MODE, 0, 0});
     UseTestLayer();
     const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();

@@ -460,8 +460,7 @@ TEST_P(FlyLaserEndToEnd, ThePowerMapsAcquisitionSetsFrequencyThenPowerOnTheLaser
   ASSERT_NO_FATAL_FAILURE(StartWithBoard());
   CCorvaneApp& app = program->App();
   ASSERT_NE(app.Cutter().InnguLaser(), nullptr);
-  auto* factory = program->Frame().findChild<CFactoryServices*>();
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   QToolButton* laserButton = program->Frame().Ribbon()->Button(1783);
   ASSERT_NE(laserButton, nullptr);
   QTest::mouseClick(laserButton, Qt::LeftButton);

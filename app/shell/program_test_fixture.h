@@ -17,7 +17,15 @@
 #include <regex>
 #include <string>
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "app/factory/login_dialog.h"
+#include "app/res/resource.h"
 #include "app/shell/corvane_program.h"
+#include "app/shell/frame_user_level.h"
+#include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/shell_test_support.h"
 #include "platform/core/clock.h"
@@ -81,6 +89,37 @@ inline QWidget* EngineWidget(QWidget& view) {
   return nullptr;
 }
 
+
+/// Logs in as the operator does: "Administration" (1923) opens the login window, where
+/// the level is chosen, its password typed and OK pressed (the operator's level has no
+/// password of its own: any text is taken). True when the program then works at that
+/// level.
+inline bool LogIn(CMainFrame& frame, int level, const std::string& password = kInitialPassword) {
+  bool filled = false;
+  QTimer filler;
+  QObject::connect(&filler, &QTimer::timeout, [&] {
+    auto* login = qobject_cast<CCutRecPswDlg*>(QApplication::activeModalWidget());
+    if (!login || filled) return;
+    auto* user = login->findChild<QComboBox*>(QString::number(IDC_LOGIN_USER));
+    auto* field = login->findChild<QLineEdit*>(QString::number(IDC_LOGIN_PASSWORD));
+    auto* ok = login->findChild<QAbstractButton*>(QString::number(IDOK));
+    if (!user || !field || !ok) {
+      login->reject();
+      return;
+    }
+    filled = true;
+    user->setCurrentIndex(level - 1);
+    QTest::keyClicks(field, QString::fromStdString(password));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    // A refused password leaves the window open: it is closed, and the login fails.
+    if (QApplication::activeModalWidget() == login) login->reject();
+  });
+  filler.start(10);
+  frame.OnCommand(ID_LOGIN_DURING_WORK);
+  filler.stop();
+  return filled && frame.UserLevel() && frame.UserLevel()->OperationMode() == level;
+}
+inline bool LogInAsAdministrator(CMainFrame& frame) { return LogIn(frame, kLevelAdministrator); }
 
 /// The pace of the simulated machine for program tests: CV_TEST_CLOCK_SPEED=n runs
 /// every tick, sleep and timed wait of the program n times as fast. The sanitizer tree
@@ -161,7 +200,7 @@ class QuietProgramOnRealClockTest : public ProgramTest {
   void TearDown() override {
     if (program) program->Frame().m_bExitWithoutAsking = 1;
     program.reset();
-    ::unsetenv("XDG_CONFIG_HOME");
+    shell::test::KeepOffTheUsersConfig();
     ProgramTest::TearDown();
   }
 

@@ -96,7 +96,7 @@ TEST_F(ProgressEndToEnd, TheFiguresFollowTheCutAndEndAtTheTotal) {
   CCorvaneApp& app = program->App();
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
 
   const std::string gerber =

@@ -56,9 +56,10 @@ std::optional<std::string> CScriptedPrompts::SaveFileName(const std::string& pro
   return name;
 }
 
-std::optional<std::string> CScriptedPrompts::OpenFileName(const std::string&) {
+std::optional<std::string> CScriptedPrompts::OpenFileName(const std::string& filter) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_fileRequests.push_back(std::string());
+  m_openFilters.push_back(filter);
   if (m_fileNames.empty()) return std::nullopt;
   std::optional<std::string> name = m_fileNames.front();
   m_fileNames.pop_front();
@@ -83,6 +84,11 @@ std::vector<IPromptService::TPrompt> CScriptedPrompts::Prompts() const {
 std::vector<std::string> CScriptedPrompts::FileNameRequests() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_fileRequests;
+}
+
+std::vector<std::string> CScriptedPrompts::OpenFilters() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_openFilters;
 }
 
 std::vector<std::string> CScriptedPrompts::SaveFilters() const {

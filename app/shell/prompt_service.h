@@ -71,6 +71,8 @@ class CScriptedPrompts : public IPromptService {
   std::vector<std::string> FileNameRequests() const;
   /// The filter of each save-file dialog asked for, in order.
   std::vector<std::string> SaveFilters() const;
+  /// The filter of each open-file dialog asked for, in order.
+  std::vector<std::string> OpenFilters() const;
   /// Runs on every prompt as it is asked (tests that act while a box is open).
   std::function<void(const TPrompt&)> m_onPrompt;
   int m_nDefaultAnswer = kOk;
@@ -82,6 +84,7 @@ class CScriptedPrompts : public IPromptService {
   std::deque<std::optional<std::string>> m_fileNames;
   std::vector<std::string> m_fileRequests;
   std::vector<std::string> m_saveFilters;
+  std::vector<std::string> m_openFilters;
 };
 
 /// Answers every box at once with what it answers when the operator only confirms it:

@@ -142,6 +142,8 @@ class ReelEndToEnd : public shell::test::ProgramTest {
   void StartOnStrip(const std::string& name, int length) {
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
+    // The reel's settings are the administrator's.
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
     WriteStrip(home / name, length);
     ASSERT_TRUE(OpenAndShow(home / name));
     ASSERT_NO_FATAL_FAILURE(ShowFrame());

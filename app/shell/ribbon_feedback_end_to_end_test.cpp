@@ -82,7 +82,7 @@ TEST_F(RibbonFeedback, EveryButtonDoesItsWorkOrTellsWhyNot) {
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   const std::string gerber =
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
@@ -218,7 +218,7 @@ TEST_F(RibbonFeedback, RemoveFromModuleWithoutSelectionSaysNothingIsSelected) {
   const std::string gerber =
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   CMainFrame& frame = program->Frame();
-  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
   frame.resize(1400, 900);
   frame.show();

@@ -147,7 +147,7 @@ class RobotArmLineEndToEnd : public shell::test::PanelProgramTest {
     ASSERT_EQ(app.Params().DpaPara.Info.UseMachanicalAram.Get(), 1);
     auto* factory = frame.findChild<CFactoryServices*>();
     ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
     // The arm's motors as fitted: 1000 counts per mm.
     for (int motor = 5; motor <= 8; ++motor) {
       if (Machine::Instance().Motor(motor).scale == 0)

@@ -78,7 +78,7 @@ TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {
   ASSERT_TRUE(program.Start());
   auto* factory = program.Frame().findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
 
   ASSERT_TRUE(program.Frame().Hub()->Hooks().laserSpotCheck) << "the crystal spot check is installed";
@@ -143,7 +143,7 @@ TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {
 TEST_F(SettingsEndToEnd, TheScannerPageRefusesBadDelaysKeepsTheFileAndSavesTheCalculatedFactor) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_SCANNER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
   ASSERT_NE(sheet, nullptr);
@@ -308,7 +308,7 @@ TEST_F(SettingsEndToEnd, TheDiodeWarmUpOfTheCurrentUpHoldsTheWindow) {
   ASSERT_TRUE(program.Start());
   ASSERT_NE(program.App().Cutter().Laser(), nullptr);
   ASSERT_STREQ(program.App().Cutter().Laser()->GetName(), "LASER_SP_PULSEO355");
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_LASER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
   ASSERT_NE(sheet, nullptr);
@@ -361,7 +361,7 @@ TEST_F(SettingsEndToEnd, TheLaserTabAppliesAndSavesTheLaserSettings) {
 
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_LASER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
   ASSERT_NE(sheet, nullptr);
@@ -415,7 +415,7 @@ TEST_F(SettingsEndToEnd, TheLaserTabAppliesAndSavesTheLaserSettings) {
 TEST_F(SettingsEndToEnd, TheMotorTabsSoftLimitHoldsTheStageAndItsSpeedReachesTheMotor) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   DVCutter& cutter = program.App().Cutter();
   ASSERT_TRUE(cutter.MovePlatformAndWait(nullptr, 5, 0, 0.01, 20000));
@@ -457,7 +457,7 @@ TEST_F(SettingsEndToEnd, TheMotorTabsSoftLimitHoldsTheStageAndItsSpeedReachesThe
 TEST_F(SettingsEndToEnd, TheDirectionTestMarksTheAxisFigureAndRestoresTheHeadsMatrix) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   TDeviceParaInfo& d = program.App().Params().DevicePara.Info;
   d.LinearTransM11 = 0, d.LinearTransM12 = 1, d.LinearTransM21 = -1, d.LinearTransM22 = 0;
   program.View().Dispatch(ID_BTN_SCANNER_PARA);
@@ -509,7 +509,7 @@ TEST_F(SettingsEndToEnd, TheFibreLaserControllerSetsThePulseTrainAndPower) {
   ASSERT_TRUE(program.Start());
   ASSERT_NE(program.App().Cutter().Laser(), nullptr);
   ASSERT_STREQ(program.App().Cutter().Laser()->GetName(), "LASER_FIBER");
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_LASER);
   QWidget* fibre = program.View().Dialogs().Find("CFiberLaserCtrlDlg");
   ASSERT_NE(fibre, nullptr) << "the laser command opens the fibre controller";
@@ -545,7 +545,7 @@ TEST_F(SettingsEndToEnd, TheFibreLaserControllerSetsThePulseTrainAndPower) {
 TEST_F(SettingsEndToEnd, LayerParameterWindowSavesLayer2) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   QWidget* made = view.Dialogs().Find("CLayerParaDlg");
   ASSERT_NE(made, nullptr) << "made by the view's first update";
@@ -591,7 +591,7 @@ TEST_F(SettingsEndToEnd, LayerParameterWindowSavesLayer2) {
 TEST_F(SettingsEndToEnd, EditingWindowsOpenFromTheirCommands) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   for (int id : {269, 220, 261, 228, 583, 449}) EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(id)) << id;
   view.Dispatch(IDD_LAYER_MAP);
@@ -649,7 +649,7 @@ TEST_F(SettingsEndToEnd, TheOffsetWindowTakesAScaleThatIsNoNumberAsNoneAndAsksFo
     ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
     CCorvaneProgram program(options);
     ASSERT_TRUE(program.Start());
-    program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
     CCorvaneView& view = program.View();
     TControlParaInfo& control = program.App().Params().ControlPara.Info;
     control.ReduceExpandX = 0.25;
@@ -691,7 +691,7 @@ TEST_F(SettingsEndToEnd, LayerMapPutsADrawingsTopLayerOnLayer3) {
   constexpr int kLayer3 = 10;
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(IDD_LAYER_MAP);
   auto* map = dynamic_cast<CLayerMapDialog*>(view.Dialogs().Find("CLayerMapDialog"));
@@ -755,7 +755,7 @@ TEST_F(SettingsEndToEnd, PlatformPageFollowsTheExecutorsPlatform) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "LoadPosAbsX2", "22"));
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(ID_BTN_WORKTABBLE_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
@@ -780,7 +780,7 @@ TEST_F(SettingsEndToEnd, PlatformPageFollowsTheExecutorsPlatform) {
 TEST_F(SettingsEndToEnd, TheDirectionPickersShowTheirPictures) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(ID_BTN_SCANNER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
@@ -816,7 +816,7 @@ TEST_F(SettingsEndToEnd, HiddenPagesFollowTheExecutorsHeadAndPlatform) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "LoadPosAbsX2", "22"));
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   DVCutter& cutter = program.App().Cutter();
   cutter.SelectScanHead(1);
@@ -892,7 +892,7 @@ TEST_F(SettingsEndToEnd, PowerMapOpensOverTheConfiguredPowerMeter) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "PowerCaliFactor", "1"));
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(ID_BTN_LASER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
@@ -953,7 +953,7 @@ TEST_F(SettingsEndToEnd, TheDeviceSheetFitsTheScreenAndCloses) {
   ASSERT_TRUE(program.Start());
   auto* factory = program.Frame().findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CMainFrame& frame = program.Frame();
   frame.show();
   QToolButton* motor = frame.Ribbon()->Button(1816);

@@ -42,8 +42,16 @@ class CQtTeardown : public ::testing::Environment {
 /// the real one.
 inline void KeepOffTheDesktop() { ::setenv("XDG_DESKTOP_DIR", "/nonexistent/corvane-test-desktop", 1); }
 
+/// Points the user's configuration folder (Qt's own settings, such as the file dialog's
+/// history) at a folder of the test program: a test must never write into the real one.
+inline void KeepOffTheUsersConfig() {
+  static const cv_testing::TempDir config;
+  ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+}
+
 inline QApplication& App() {
   KeepOffTheDesktop();
+  KeepOffTheUsersConfig();
   static int argc = 1;
   static char name[] = "app_shell_tests";
   static char* argv[] = {name, nullptr};
@@ -90,13 +98,20 @@ inline void InstallSimulatedMachine(const std::filesystem::path& dir) {
 }
 
 /// dir/"data" made from the delivered schema script.
+/// The administrator's and technician's password of a delivered database.
+inline constexpr const char* kInitialPassword = "1234";
+
 inline void MakeDatabase(const std::filesystem::path& dir) {
   const std::string schema = ReadFile(std::filesystem::path(CV_TESTDATA).parent_path() / "app" / "res" / "data.sql");
   ASSERT_FALSE(schema.empty());
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "data").c_str(), &db), SQLITE_OK);
   char* message = nullptr;
-  const int rc = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &message);
+  // As scripts/make-database installs it: the administrator and the technician have the
+  // initial password "1234" (kInitialPassword), stored as its digest.
+  const std::string users = schema +
+                            "\nUPDATE usr SET PassWord='81DC9BDB52D04DC20036DBD8313ED055' WHERE usrid IN (1, 2);\n";
+  const int rc = sqlite3_exec(db, users.c_str(), nullptr, nullptr, &message);
   const std::string error = message ? message : "";
   sqlite3_free(message);
   sqlite3_close(db);

@@ -186,8 +186,11 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
           [this] { OnUndoSplit(); });
   connect(AddButton(buttons, 2568, SplitBlockLang("撤销分块保留数据", "Undo split retain data")), &QPushButton::clicked, this,
           [this] { OnUndoSplitKeepData(); });
-  // The English layout has no overwrite note.
-  if (SplitBlockChinese()) buttons->addWidget(new QLabel(SplitBlockLang("注意：此操作会覆盖同等目录下dxf文件", "")));
+  // The note that the undo overwrites the operator's drawing, in every language.
+  auto* overwriteNote = new QLabel(SplitBlockLang("注意：此操作会覆盖同等目录下dxf文件",
+                                                  "Note: this overwrites the .dxf file of the same name in that folder"));
+  overwriteNote->setObjectName("overwriteNote");
+  buttons->addWidget(overwriteNote);
   connect(AddButton(buttons, 2, SplitBlockLang("退出", "Exit")), &QPushButton::clicked, this, [this] { hide(); });
 
   // Width, height and overlap change the allowances at once; a width or height above

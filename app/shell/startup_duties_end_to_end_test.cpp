@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/executor/compensation_tables.h"
+#include "app/executor/cut_trace.h"
 #include "app/executor/cutter.h"
 #include "app/factory/login_dialog.h"
 #include "app/params/para_store.h"
@@ -27,10 +28,15 @@
 #include "app/shell/core/message_port.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/frame_user_level.h"
+#include "app/process/dv_visitor.h"
 #include "app/process/process_dialog.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/vision/locator.h"
 #include "platform/core/clock.h"
@@ -269,6 +275,140 @@ TEST_F(CrystalSpotStart, TheCrystalSpotLaserIsCheckedAtStart) {
   EXPECT_TRUE(askedFor("?MTR:THR"));
   program.reset();
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Every start opens at the operator's level, whatever an earlier login left in the
+// settings file: the device set-up (right 101) and erasing (right 200) are refused until
+// someone logs in.
+class StartLevel : public StartupDuties {
+ protected:
+  // The texts of the boxes a command shows.
+  std::vector<std::string> BoxesOf(int command) {
+    const size_t before = prompts.Prompts().size();
+    program->Frame().OnCommand(command);
+    QCoreApplication::processEvents();
+    std::vector<std::string> texts;
+    for (size_t i = before; i < prompts.Prompts().size(); ++i) texts.push_back(prompts.Prompts()[i].text);
+    return texts;
+  }
+  void CloseWindows() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != &program->Frame() && top->isVisible() && !top->inherits("QMenu")) top->hide();
+  }
+};
+
+TEST_F(StartLevel, AStartOpensAtTheOperatorsLevelUntilALogin) {
+  for (const char* left : {"1", "2", "3"}) {
+    SCOPED_TRACE(std::string("OperationMode left at ") + left);
+    ASSERT_TRUE(profile::WriteString(home / "PrefSys.ini", "SYSTEM", "OperationMode", left));
+    Start();
+    CMainFrame& frame = program->Frame();
+    EXPECT_EQ(program->App().Params().Settings.Info.OperationMode.Get(), kLevelOperator);
+    EXPECT_EQ(profile::GetInt(home / "PrefSys.ini", "SYSTEM", "OperationMode", -1), kLevelOperator)
+        << "the settings file says so too";
+    const std::string refusal = res::LoadText(IDS_NO_PERMISSION);
+    for (int command : {ID_BTN_MOTOR_PARA, ID_BTN_ERASE}) {
+      const std::vector<std::string> boxes = BoxesOf(command);
+      EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1) << command;
+    }
+    EXPECT_EQ(program->View().Dialogs().Find("CDeviceParameterDlg"), nullptr);
+
+    // The operator's login raises the level: the same commands run.
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+    EXPECT_EQ(profile::GetInt(home / "PrefSys.ini", "SYSTEM", "OperationMode", -1), kLevelAdministrator);
+    for (int command : {ID_BTN_MOTOR_PARA, ID_BTN_ERASE}) {
+      const std::vector<std::string> boxes = BoxesOf(command);
+      EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 0) << command;
+      CloseWindows();
+    }
+    EXPECT_NE(program->View().Dialogs().Find("CDeviceParameterDlg"), nullptr) << "the device set-up opened";
+    // Logging in again as the operator lowers it.
+    ASSERT_TRUE(shell::test::LogIn(frame, kLevelOperator, "any"));
+    const std::vector<std::string> boxes = BoxesOf(ID_BTN_MOTOR_PARA);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1);
+    frame.m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+}
+
+// The boxes a start shows before it knows the parameters speak the language setting too,
+// and the start-up notice carries the exclamation icon.
+TEST_F(StartLevel, TheSecondStartIsToldInTheInterfaceLanguage) {
+  const std::vector<std::pair<int, std::string>> languages = {
+      {1, "应用程序已启动！"}, {2, res::LoadText(IDS_ALREADY_RUNNING, 2)}, {3, "Program has started!"}};
+  for (const auto& [language, text] : languages) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+    const size_t before = prompts.Prompts().size();
+    Start();
+    ASSERT_GT(prompts.Prompts().size(), before);
+    EXPECT_EQ(prompts.Prompts()[before].icon, IPromptService::IconWarning) << "the start-up notice";
+    CScriptedPrompts secondPrompts;
+    TStartOptions second = options;
+    second.prompts = &secondPrompts;
+    CCorvaneProgram another(second);
+    EXPECT_FALSE(another.Start());
+    ASSERT_FALSE(secondPrompts.Prompts().empty());
+    EXPECT_EQ(secondPrompts.Prompts().back().text, text);
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+}
+
+// A machine whose devices could not be initialised has nothing to watch: the status
+// monitor does not run, at start nor after a board was opened.
+TEST_F(StartLevel, WithoutInitialisedDevicesTheStatusMonitorStaysOff) {
+  WriteFile(home / "HwConf.dat", "999\r\n");
+  Start();
+  EXPECT_FALSE(program->App().Cutter().IsInitialised());
+  ASSERT_NE(program->StatusMonitor(), nullptr);
+  EXPECT_FALSE(program->StatusMonitor()->IsThreadRunning());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  EXPECT_FALSE(program->StatusMonitor()->IsThreadRunning());
+}
+
+TEST_F(StartLevel, WithInitialisedDevicesTheStatusMonitorRuns) {
+  Start();
+  ASSERT_TRUE(program->App().Cutter().IsInitialised());
+  EXPECT_TRUE(program->StatusMonitor()->IsThreadRunning());
+}
+
+}  // namespace
+
+namespace {
+
+// A run that ended while a panel was under the laser left its trace: the next start
+// tells the operator which panel was cut only in part, in the interface language, once.
+TEST_F(StartLevel, APanelLeftCutInPartIsToldAtTheNextStart) {
+  const std::vector<std::pair<int, std::string>> languages = {{1, "只切了一部分"}, {2, "只切了一部分"}, {3, "cut only in part"}};
+  for (const auto& [language, words] : languages) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+    ASSERT_TRUE(cut_trace::Begin(home.Path(), {"D:\\cvn文件\\板1.cvn", "2026-12-18 12:33:14"}));
+    const size_t before = prompts.Prompts().size();
+    Start();
+    std::vector<IPromptService::TPrompt> told;
+    for (size_t i = before; i < prompts.Prompts().size(); ++i)
+      if (prompts.Prompts()[i].text.find(words) != std::string::npos) told.push_back(prompts.Prompts()[i]);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].text.find("D:\\cvn文件\\板1.cvn"), std::string::npos) << told[0].text;
+    EXPECT_NE(told[0].text.find("2026-12-18 12:33:14"), std::string::npos) << told[0].text;
+    EXPECT_EQ(told[0].icon, IPromptService::IconWarning);
+    EXPECT_FALSE(cut_trace::Find(home.Path()).has_value()) << "told once";
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+  // A start after a run that ended its jobs says nothing of the kind.
+  const size_t before = prompts.Prompts().size();
+  Start();
+  for (size_t i = before; i < prompts.Prompts().size(); ++i)
+    EXPECT_EQ(prompts.Prompts()[i].text.find("cut only in part"), std::string::npos);
 }
 
 }  // namespace

@@ -73,6 +73,32 @@ class ViewEndToEnd : public shell::test::ProgramTest {
   }
 };
 
+// A right click on the canvas opens its menu at the cursor (50 pixels to its right), in
+// whatever language and wherever on the canvas the click falls.
+TEST_F(ViewEndToEnd, TheCanvasMenuOpensAtTheCursor) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().resize(1000, 760);
+  program.Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  QWidget* canvas = EngineWidget(program.View());
+  ASSERT_NE(canvas, nullptr);
+  for (const QPoint click : {QPoint(150, 60), QPoint(40, 200), QPoint(300, 120)}) {
+    SCOPED_TRACE(click.x());
+    QTest::mouseMove(canvas, click);
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, click);
+    QMenu* menu = program.View().ContextMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    const QPoint expected = canvas->mapToGlobal(click + QPoint(50, 0));
+    EXPECT_LE((menu->pos() - expected).manhattanLength(), 2)
+        << "at " << menu->pos().x() << "," << menu->pos().y() << ", not " << expected.x() << "," << expected.y();
+    menu->hide();
+  }
+}
+
 TEST_F(ViewEndToEnd, SplitTurnMoveToLayerAndSelectAllOnTheCanvas) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
@@ -83,7 +109,7 @@ TEST_F(ViewEndToEnd, SplitTurnMoveToLayerAndSelectAllOnTheCanvas) {
   // Logged in as administrator.
   auto* factory = program.Frame().findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.Frame().resize(1000, 760);
   program.Frame().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
@@ -433,7 +459,7 @@ TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
   // The free split command (an administrator's) gives each selected contour a block.
   auto* factory = program.Frame().findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   view.Dispatch(ID_BTN_ALLSEL);
   view.Dispatch(ID_BTN_REESPLITBLOCK);
   auto* free = view.findChild<QDialog*>("245");

@@ -82,7 +82,7 @@ class VisionDialogsEndToEnd : public shell::test::ProgramTest {
 TEST_F(VisionDialogsEndToEnd, TheFocusSearchCountsItsLinesAndRefusesBadRanges) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(IDD_AUTOFOCUS));
   program.View().Dispatch(ID_BTN_AUTOFOCUS);
   auto* dialog = dynamic_cast<CAutoFocusDialog*>(program.View().Dialogs().Find("CAutoFocusDialog"));
@@ -200,7 +200,7 @@ TEST_F(VisionDialogsEndToEnd, TheGridCalibrationMeasuresTheSimulatedPlateAndWrit
 TEST_F(VisionDialogsEndToEnd, TheCameraTabIsLockedUntilThePasswordAndSavesTheOffsets) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(ID_BTN_CAMERA_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
@@ -248,7 +248,7 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabsLightSlidersDriveTheLightController) 
     ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "CCD", key, value));
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneView& view = program.View();
   view.Dispatch(ID_BTN_CAMERA_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
@@ -473,7 +473,7 @@ class CFocusRecordingFibre : public XILaser {
 TEST_F(VisionDialogsEndToEnd, TheFocusSearchSetsUpAFibreLaserForEveryLine) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   auto& c = app.Params().ControlPara.Info;
   c.Freq = 30;
@@ -503,7 +503,7 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabEngravesACircleAndFindsTheCameraOffset
   using platform::machine::Machine;
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   auto* homeButton = program.Frame().Panel()->Control(1038);
   ASSERT_NE(homeButton, nullptr);
@@ -582,7 +582,7 @@ TEST_F(VisionDialogsEndToEnd, AutomaticScaleWithoutEngravingMeasuresTheMarkUnder
   using platform::machine::Machine;
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   auto* homeButton = program.Frame().Panel()->Control(1038);
   ASSERT_NE(homeButton, nullptr);
@@ -627,7 +627,7 @@ TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadStopsAndVerifi
   using platform::machine::Machine;
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_CAMERA_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
   ASSERT_NE(sheet, nullptr);
@@ -693,7 +693,7 @@ TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadStopsAndVerifi
 TEST_F(VisionDialogsEndToEnd, TheCameraTabTakesAndMovesTheZValues) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   app.Params().DevicePara.Info.HaveAxisZ = 1;
   app.Params().DevicePara.Info.AxisCtrlMode = 0;
@@ -759,7 +759,7 @@ namespace {
 TEST_F(VisionDialogsEndToEnd, TheCameraTabOpensTheDisplacementSensorWindowOnce) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.App().Params().GlobalPara.Info.UseDisplacementSensor = 1;
   int made = 0;
   CDialogRegistry::Instance().Register(487, [&made](QWidget* parent) {
@@ -817,7 +817,7 @@ std::vector<TFocusSquare> FocusSquares(const std::vector<platform::machine::Mark
 class FocusSearchEndToEnd : public VisionDialogsEndToEnd {
  protected:
   CAutoFocusDialog* Open(CCorvaneProgram& program) {
-    program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    if (!shell::test::LogInAsAdministrator(program.Frame())) return nullptr;
     program.View().Dispatch(ID_BTN_AUTOFOCUS);
     return dynamic_cast<CAutoFocusDialog*>(program.View().Dialogs().Find("CAutoFocusDialog"));
   }
@@ -1090,7 +1090,7 @@ namespace {
 TEST_F(VisionDialogsEndToEnd, TheCameraTabEditsTheSecondPlatformsHeights) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   auto& dev = app.Params().DevicePara.Info;
   dev.ZFCC = 1.5;
@@ -1144,7 +1144,7 @@ TEST_F(VisionDialogsEndToEnd, TheSharpnessSearchFindsTheSimulatedCamerasFocus) {
   using platform::machine::Machine;
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   Machine::Instance().SetCameraFocus(3, 3.0);
   program.View().Dispatch(ID_BTN_QUICKFOCUS);
   auto* focus = dynamic_cast<CSharpessAutoFocusDlg*>(program.View().Dialogs().Find("CSharpessAutoFocusDlg"));
@@ -1192,7 +1192,7 @@ namespace {
 TEST_F(VisionDialogsEndToEnd, TheCameraTabsScaleFromThePositionTakesTheTestsDirection) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   app.Params().GlobalPara.Info.HaveCCDAxis = 0;
   double x0 = 0, y0 = 0;

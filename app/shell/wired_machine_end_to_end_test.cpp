@@ -91,7 +91,7 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
     CMainFrame& frame = program->Frame();
-    frame.findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
     EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
     TLayerCutPara& layer = program->App().LayerParaTable().m_layers[1];
     layer.Power = 35;
@@ -333,7 +333,7 @@ TEST_F(WiredMachineEndToEnd, TheLaserPagesOutputSwitchesHeadTwoOnATwoProgrammeBo
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   ASSERT_NE(dynamic_cast<MCC_QOR_SCANADG*>(program->App().Cutter().Scanner()), nullptr);
-  program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   auto* head2 = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(1494));
   ASSERT_NE(head2, nullptr);
   QTest::mouseClick(head2, Qt::LeftButton);
@@ -458,6 +458,8 @@ TEST_F(WiredMachineEndToEnd, ChoosingTheSecondPlatformRedrawsItsWorkingRange) {
   Set("PrefDev.ini", "MCC", "CutRangeBottom2", "-60");
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
+  // The platform choice is on the administrator's panel.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   const std::string gerber =
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);

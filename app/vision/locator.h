@@ -277,6 +277,10 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void Scales(double* x, double* y, double* x2, double* y2) const override;
   void SetLocalLocation(int on) override { m_bLocalLocateBox = on; }
   void OnLocalLocateChanged() override { OnLocalLocateCheck(); }
+  void SetLocalLocateEnabled(int enabled) override {
+    m_bLocalLocateEnabled = enabled;
+    UpdatePanel();
+  }
   int FirstUnrecognised() const override { return GetFirstUnrecognisedRow(); }
   CMarkListModel* MarkList() override { return &m_list; }
   void MarkListCommand(int id) override;
@@ -323,7 +327,7 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
 
   // ---- panel state the locator owns (the panel mirrors it)
   std::atomic<int> m_bLocalLocateBox{0};     ///< box 1527 "启用局部定位"
-  std::atomic<int> m_bLocalLocateEnabled{1}; ///< box 1527 enabled
+  std::atomic<int> m_bLocalLocateEnabled{0}; ///< box 1527 enabled (disabled until a job locates by modules)
   std::atomic<int> m_bGlobalLocateBox{0};    ///< box 1541 "启用全局定位"
   std::atomic<int> m_nTransformMode{0};      ///< radio 1326 (0) / 1328 (1)
   std::atomic<int> m_bStopCaption{0};        ///< button 1003 shows 33146

@@ -415,6 +415,6 @@ void CMarkLocator::MoveCameraAxisTo(double tx, double ty, int wait, CThreadRunne
       stage.Query("#8V").c_str(), Bit(s8, 0), Bit(s8, 1), Bit(s8, 4), Bit(s8, 5), std::atoi(stage.Query("I800").c_str()),
       stage.Query("#" + yn + "V").c_str(), Bit(sy, 0), Bit(sy, 1), Bit(sy, 4), Bit(sy, 5),
       std::atoi(stage.Query(n == 2 ? "I200" : "I400").c_str()));
-  Ask(text, kIconInformation, kButtonsOk);
+  Ask(text, kIconInformation, kButtonsOk, 0, locator_text::Text(locator_text::kPromptCaption));
   LocatorLog(CLogger::ERROR, text);
 }

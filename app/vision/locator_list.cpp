@@ -276,11 +276,11 @@ TMarkListMenu CMarkLocator::OnMarkListRightClick(int row) const {
 }
 
 void CMarkLocator::OnMarkRecogResult(int /*result*/, int reason) {
+  // The start of the pass disabled the local-location box; a job that locates by its
+  // modules gets it back.
   if (m_nModeWord != 0) m_bLocalLocateEnabled = 1;
-  if (m_bGlobalLocateBox) {
-    m_nTransformMode = 0;
-    UpdatePanel();
-  }
+  if (m_bGlobalLocateBox) m_nTransformMode = 0;
+  if (m_nModeWord != 0 || m_bGlobalLocateBox) UpdatePanel();
   m_nStartRow = 0;
   if (m_bRepeatLocatePending) {
     m_bRepeatLocateSucceeded = reason == 0 ? 1 : 0;

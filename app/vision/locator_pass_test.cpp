@@ -10,7 +10,11 @@
 #include <thread>
 
 #include "app/cam/projection.h"
+#include "app/executor/cutter.h"
 #include "app/executor/executor_test_util.h"
+#include "app/motion/device_factory.h"
+#include "app/motion/mcc.h"
+#include "app/params/para_store.h"
 #include "app/process/log_recorder_test_util.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/message_ids.h"
@@ -20,6 +24,7 @@
 #include "app/vision/scripted_stage_test_util.h"
 #include "platform/core/clock.h"
 #include "platform/core/sync.h"
+#include "platform/varnel/sim_controller.h"
 
 namespace {
 
@@ -397,6 +402,98 @@ TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
       << "the failed recognition is told under the prompt caption";
 }
 
+// The repeat worker on the simulated machine: a panel whose marks are not found is pulled
+// out to the unload position while the operator locates it, when the settings ask so.
+class RepeatWorkerOnMachine : public RepeatWorkerTest {
+ protected:
+  void SetUp() override {
+    RepeatWorkerTest::SetUp();
+    for (const auto& file : std::filesystem::directory_iterator(std::string(CV_TESTDATA) + "/simulated-machine"))
+      std::filesystem::copy_file(file.path(), fixture.dir / file.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    platform::varnel::SimController::ResetAll();
+    ResetDeviceFactory();
+    ASSERT_EQ(fixture.store->LoadAll(), 1) << fixture.store->LastLoadError.Get();
+    cutter = std::make_unique<DVCutter>(*fixture.store);
+    cutter->SetHost(&host);
+    ASSERT_EQ(cutter->Init(), 1);
+    ASSERT_EQ(cutter->Open(), 1);
+    // The locator of the program: the executor's, with the camera of the test.
+    auto panel = locator->Panel();
+    locator = std::make_unique<CMarkLocator>(fixture.store.get(), cutter.get());
+    locator->SetDrawing(&drawing);
+    locator->SetJobMarks(&companion);
+    locator->SetStage(&stage);
+    locator->Panel() = panel;
+    boxes.Install(*locator);
+    Dev().FetchPosAbsX = 150;
+    Dev().FetchPosAbsY = 120;
+  }
+  void TearDown() override {
+    locator.reset();
+    if (cutter) cutter->Close();
+    cutter.reset();
+    ResetDeviceFactory();
+    platform::varnel::SimController::ResetAll();
+    RepeatWorkerTest::TearDown();
+  }
+  // Where the platform stands once it stopped, relative to its origin.
+  std::pair<double, double> PlatformAtRest() {
+    double x = 0, y = 0, lastX = 1e300, lastY = 1e300;
+    for (int i = 0; i < 2000; ++i) {
+      clock.Advance(50);
+      if (!cutter->GetPlatformPosition(&x, &y)) continue;
+      if (std::fabs(x - lastX) < 1e-6 && std::fabs(y - lastY) < 1e-6) break;
+      lastX = x;
+      lastY = y;
+    }
+    return {x, y};
+  }
+  // Runs the worker on a panel whose marks are found only after the operator's help.
+  void LocateWithHelp() {
+    Board(kPassBoard);
+    const std::vector<TPoint2d> marks = stage.fiducials;
+    stage.fiducials.clear();
+    locator->Panel().ask = [&](const std::string& text, CMarkLocator::EIcon, CMarkLocator::EButtons, int,
+                               const std::string&) {
+      if (text == locator_text::Text(locator_text::kRecognitionFailed, res::SystemLanguage())) failureBoxes++;
+      if (text == locator_text::Text(locator_text::kRelocateFrom)) {
+        atFailure = PlatformAtRest();
+        stage.fiducials = marks;  // the operator put the panel right
+        return CMarkLocator::kAnswerYes;
+      }
+      return CMarkLocator::kAnswerOk;
+    };
+    RunWorker();
+  }
+
+  executor_test::RecordingHost host;
+  std::unique_ptr<DVCutter> cutter;
+  std::pair<double, double> atFailure{0, 0};
+  int failureBoxes = 0;
+};
+
+TEST_F(RepeatWorkerOnMachine, AFailedLocationPullsThePanelOutWhenAsked) {
+  Global().RecogniseFailPullOut = 1;
+  double ox = 0, oy = 0;
+  ASSERT_NE(cutter->Mcc(), nullptr);
+  cutter->Mcc()->GetOrigin1(&ox, &oy);
+  LocateWithHelp();
+  EXPECT_EQ(failureBoxes, 1);
+  EXPECT_NEAR(atFailure.first, 150 - ox, 0.01) << "at the unload position while the operator helps";
+  EXPECT_NEAR(atFailure.second, 120 - oy, 0.01);
+  EXPECT_TRUE(locator->IsLocated(1));
+}
+
+TEST_F(RepeatWorkerOnMachine, WithoutTheSettingThePanelStaysUnderTheCamera) {
+  Global().RecogniseFailPullOut = 0;
+  const std::pair<double, double> before = PlatformAtRest();
+  LocateWithHelp();
+  EXPECT_EQ(failureBoxes, 1);
+  EXPECT_NEAR(atFailure.first, before.first, 0.01);
+  EXPECT_NEAR(atFailure.second, before.second, 0.01);
+}
+
 TEST_F(RepeatWorkerTest, WithoutTheVisionWindowThePanelIsNotLocated) {
   Board(kPassBoard);
   stage.hasVisionWindow = false;
@@ -557,6 +654,40 @@ TEST_F(LocatorPassTest, ACameraOnItsOwnAxisMeasuresXFromMotorEight) {
   ASSERT_EQ(locator->RecogniseAtCamera(1), 1);
   EXPECT_NEAR(locator->m_GlobalMarks1.MeasuredX(0), 20, 1e-9) << "motor 8 less the platform's origin";
   EXPECT_NEAR(locator->m_GlobalMarks1.MeasuredY(0), 10, 1e-9);
+}
+
+// A camera axis that does not reach its target within the time-out is reported with the
+// detail of both motors, under the prompt caption, and logged.
+TEST_F(LocatorPassTest, ACameraAxisTimeOutIsReportedUnderThePromptCaption) {
+  Dev().MoveToBlockPosTol = 0.01;
+  Dev().MoveToSxySyncTimeout = 200;
+  // Motor 8 answers no position: the camera never gets there.
+  locator->MoveCameraAxisTo(40, 30, 1, nullptr);
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  const std::string format = locator_text::Text(locator_text::kCameraAxisTimeout);
+  const std::string heading = locator_text::Format(format.substr(0, format.find('\n')).c_str(), 1);
+  EXPECT_EQ(boxes.asked[0].text.rfind(heading, 0), 0u) << boxes.asked[0].text;
+  EXPECT_EQ(boxes.asked[0].caption, locator_text::Text(locator_text::kPromptCaption));
+  EXPECT_NE(boxes.asked[0].caption, "Corvane");
+  EXPECT_EQ(boxes.asked[0].icon, CMarkLocator::kIconInformation);
+  EXPECT_EQ(boxes.asked[0].timeoutMs, 0) << "no time limit";
+}
+
+// The local-location box is locked while a recognition runs; its result gives it back
+// to a job that locates by its modules, and only to such a job.
+TEST_F(LocatorPassTest, TheRecognitionResultGivesTheLocalLocationBoxBackToAModuleJob) {
+  int updates = 0;
+  locator->Panel().updatePanel = [&updates] { ++updates; };
+  for (const int modeWord : {1, 0}) {
+    SCOPED_TRACE(modeWord);
+    locator->m_nModeWord = modeWord;
+    locator->SetLocalLocateEnabled(0);
+    EXPECT_EQ(locator->m_bLocalLocateEnabled.load(), 0);
+    const int before = updates;
+    locator->OnMarkRecogResult(1, 0);
+    EXPECT_EQ(locator->m_bLocalLocateEnabled.load(), modeWord != 0 ? 1 : 0);
+    EXPECT_EQ(updates > before, modeWord != 0) << "the panel shows it";
+  }
 }
 
 TEST_F(LocatorPassTest, TheLocateThreadSpeaksTheLanguageSetting) {

@@ -109,6 +109,8 @@ int CAutoRepeatMarkLocThreadCallback::Run(CThreadRunner* runner) {
       outputs({{2, false}, {4, true}, {7, false}, {3, true}, {4, false}});
       if (panel.pressPause) panel.pressPause();
       if (panel.enableJogAndLocate) panel.enableJogAndLocate(true);
+      // The operator locates the panel by hand where it is taken off.
+      if (s.recogniseFailPullOut && l.m_pCutter) l.m_pCutter->PullOutAfterFailedLocate(l.LocatedPlatform());
       if (!WaitPause(runner)) return 1;
       outputs({{3, false}, {4, true}});
       if ((panel.processingStopped && panel.processingStopped()) || (runner && runner->IsStopRequested())) return 1;

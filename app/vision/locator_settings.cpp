@@ -17,6 +17,7 @@ TLocatorSettings TLocatorSettings::From(const CParaStore* store) {
   s.markLocatorCount = g.MarkLocatorCount;
   s.noAutoLocAsRepeatCut = g.NoAutoLocAsRepeatCut;
   s.setMajorRcoType = g.SetMajorRcoType;
+  s.recogniseFailPullOut = g.RecogniseFailPullOut;
   s.useOneMarkLocator = g.UseOneMarkLocator;
   s.haveCcdAxis = g.HaveCCDAxis;
   s.useMarkPointBindMode = g.UseMarkPointBindMode;

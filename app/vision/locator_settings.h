@@ -19,6 +19,7 @@ struct TLocatorSettings {
   int markLocatorCount = 2;
   int noAutoLocAsRepeatCut = 0;
   int setMajorRcoType = 0;
+  int recogniseFailPullOut = 0;
   int useOneMarkLocator = 0;
   int haveCcdAxis = 0;
   int useMarkPointBindMode = 0;

@@ -62,6 +62,7 @@ struct TAsked {
   CMarkLocator::EIcon icon;
   CMarkLocator::EButtons buttons;
   int timeoutMs;
+  std::string caption = {};
 };
 
 /// Records every box and answers from a script (OK when the script is used up).
@@ -70,8 +71,8 @@ struct BoxRecorder {
   std::deque<int> answers;
   void Install(CMarkLocator& locator) {
     locator.Panel().ask = [this](const std::string& text, CMarkLocator::EIcon icon, CMarkLocator::EButtons buttons,
-                                 int timeoutMs, const std::string&) {
-      asked.push_back({text, icon, buttons, timeoutMs});
+                                 int timeoutMs, const std::string& caption) {
+      asked.push_back({text, icon, buttons, timeoutMs, caption});
       if (answers.empty()) return CMarkLocator::kAnswerOk;
       const int a = answers.front();
       answers.pop_front();

@@ -190,6 +190,9 @@ class IMarkLocator {
   /// The vision device's recognition result message; the recognition-requested flag.
   virtual long long OnRecogResult(unsigned long long /*wParam*/, long long /*lParam*/) { return 0; }
   virtual void SetRecognitionRequested(int /*requested*/) {}
+  /// Whether the panel's local-location box (1527) may be changed: not while a
+  /// recognition reads it.
+  virtual void SetLocalLocateEnabled(int /*enabled*/) {}
   /// The mark list's context menu for a right click on a row (no items: no menu), and
   /// its commands: delete 32946, view deformation 32947, reset 1967.
   virtual TMarkListMenu OnMarkListRightClick(int /*row*/) const { return {}; }

@@ -16,8 +16,6 @@ constexpr double kCameraArrivalTolerance = 0.005;
 constexpr int kCameraWaitSlices = 500;
 constexpr uint32_t kCameraWaitSliceMs = 10;
 
-bool ValidPlatform(int platform) { return platform == 1 || platform == 2; }
-
 }  // namespace
 
 TPoint2d TLocatedShift::Apply(double x, double y) const {

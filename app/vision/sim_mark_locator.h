@@ -81,6 +81,7 @@ class CSimMarkLocator : public IMarkLocator {
   double CameraOffsetY() const { return m_fCameraOffsetY; }
 
  private:
+  static bool ValidPlatform(int platform) { return platform == 1 || platform == 2; }
   struct TModuleResult {
     int module = 0;
     bool located = false;

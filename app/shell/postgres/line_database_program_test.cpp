@@ -126,7 +126,7 @@ TEST_F(LineDatabaseProgram, TheLineWindowsDatabaseButtonTestsAndSavesTheLoginAnd
   ASSERT_TRUE(program->Start());
   auto* factory = program->Frame().findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   auto* line = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
   ASSERT_NE(line, nullptr) << "the line window is made on machine type 1";
   auto* databaseButton = line->findChild<QAbstractButton*>(QString::number(sql_connect_ids::kLineDialogButton));
