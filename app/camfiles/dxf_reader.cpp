@@ -532,6 +532,9 @@ bool CCAMDxfReader::ParseBlockEntity(TDxfBlockEntity& e) {
   if (sweep <= 0) sweep += 360.0;
   std::vector<TPoint2d> points =
       PlaneArcPoints(m_plane, e.centre.x, e.centre.y, z[0], e.fRadius, e.fStartAngle * kDegree, sweep * kDegree);
+  // A curve of no radius (or none given) draws nothing: the block keeps no record of it,
+  // as the entities section keeps no contour of it.
+  if (points.size() < 2) return false;
   if (whole) points.pop_back();
   e.nKind = DXF_LWPOLYLINE;
   e.polyline = TDxfPolyline{};

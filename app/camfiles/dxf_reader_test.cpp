@@ -355,6 +355,48 @@ TEST(DxfReaderTest, EntitiesOfOtherPlanesLandWhereEzdxfDrawsThem) {
   EXPECT_EQ(at, drills.size());
 }
 
+// A block's circle or arc on a tilted plane that has no radius (0, negative, or no
+// group 40) draws nothing, as ezdxf draws nothing of it; the rest of the block is
+// drawn where ezdxf draws it, and the file reads whole.
+TEST(DxfReaderTest, TiltedCurvesWithoutARadiusInABlockDrawNothing) {
+  {
+    std::ifstream file(camfiles_test::TestData("../dxf/ezdxf_r2018_cam_degenerate.dxf"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(text.size(), 1000u);
+    Reader r;
+    ASSERT_EQ(r.Read(text), 1);
+    std::ifstream in(camfiles_test::TestData("../dxf/ezdxf_r2018_cam_degenerate.expect"));
+    std::string line;
+    while (std::getline(in, line) && (line.empty() || line[0] == '#')) {
+    }
+    std::istringstream f(line);
+    std::string layer;
+    double v[4];
+    f >> layer >> v[0] >> v[1] >> v[2] >> v[3];
+    ASSERT_FALSE(f.fail()) << line;
+    PlaneBox box;
+    for (const auto& drill : AllDrills(r.job)) AddContour(box, drill->m_seqVertex);
+    EXPECT_NEAR(box.x1, v[0], 2e-3);
+    EXPECT_NEAR(box.y1, v[1], 2e-3);
+    EXPECT_NEAR(box.x2, v[2], 2e-3);
+    EXPECT_NEAR(box.y2, v[3], 2e-3);
+  }
+  const std::string tilted = ReaderDxf({{210, "0.7071"}, {220, "0"}, {230, "0.7071"}});
+  const std::string line = ReaderDxf({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
+  for (const std::string& radius : {std::string("0"), std::string("-1"), std::string()}) {
+    for (const char* kind : {"CIRCLE", "ARC"}) {
+      SCOPED_TRACE(std::string(kind) + " radius '" + radius + "'");
+      std::string curve = ReaderDxf({{0, kind}, {8, "0"}, {10, "1"}, {20, "1"}, {50, "0"}, {51, "90"}});
+      if (!radius.empty()) curve += ReaderDxf({{40, radius}});
+      Reader r;
+      ASSERT_EQ(r.Read(Blocks(Block("B", curve + tilted + line)) + Entities(Insert("B", 5, 5))), 1);
+      const auto d = AllDrills(r.job);
+      ASSERT_EQ(d.size(), 1u);
+      ExpectPoints(d[0]->m_seqVertex, {{5, 5}, {6, 5}});
+    }
+  }
+}
+
 TEST(DxfReaderTest, MissingFileLeavesTheJob) {
   LogCapture log;
   CTestPrjSpec app;

@@ -427,17 +427,100 @@ def make_text_placements(folder):
             f.write("%s\t%r\t%r\t%r\t%r\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, d.x, d.y, p.x, p.y, q.x, q.y, u.x, u.y))
 
 
+def make_text_justifications(folder):
+    """A text for every pair of horizontal (72: 0 to 5) and vertical (73: 0 to 3)
+    justification, turned 30 degrees, once with its second point (group 11) and once
+    without it, and texts written backwards (flag 2 of group 71), between two points
+    too, also on a plane seen from below; each on its own layer. Beside the file, how
+    ezdxf's drawing add-on places each (with the measures of its own font, which it
+    takes when no font library is at hand): the point of the baseline that its
+    justification puts on the text's point (the left end, the middle or the right end
+    of the line), the world direction of the letters' x and y axes, and the box of the
+    line from its baseline to its cap height. A text without its second point is
+    drawn as ezdxf places it, at its first point (Text.transform sets the missing
+    point so)."""
+    from ezdxf.addons.drawing import text as drawn_text
+    from ezdxf.addons.drawing.debug_backend import BasicBackend
+    from ezdxf.math import Matrix44, Vec3
+    from ezdxf.tools.fonts import MonospaceFont
+
+    class Measures(BasicBackend):
+        def get_font_measurements(self, cap_height, font=None):
+            return MonospaceFont(cap_height).measurements
+
+        def get_text_line_width(self, text, cap_height, font=None):
+            return MonospaceFont(cap_height).text_width(text)
+
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+
+    def text(name, content, halign, valign, p2, flags=0, extrusion=(0, 0, 1), rotation=30):
+        doc.layers.add(name)
+        attribs = {"layer": name, "height": 3, "halign": halign, "valign": valign, "insert": (10, 20),
+                   "rotation": rotation, "text_generation_flag": flags, "extrusion": extrusion}
+        if p2 is not None:
+            attribs["align_point"] = p2
+        msp.add_text(content, dxfattribs=attribs)
+
+    for halign in range(6):
+        for valign in range(4):
+            text("J%d%dP" % (halign, valign), "Hxg", halign, valign, (40, 35))
+            text("J%d%dN" % (halign, valign), "Hxg", halign, valign, None)
+    text("BackwardFit", "FIT", 5, 0, (60, 20), flags=2, rotation=0)
+    text("BackwardAligned", "ABC", 3, 0, (70, 40), flags=2)
+    text("BackwardUpsideDownFit", "FIT", 5, 0, (60, 20), flags=6, rotation=0)
+    text("MirroredBackwardFit", "FIT", 5, 0, (60, 20), flags=2, extrusion=(0, 0, -1), rotation=0)
+    text("SlantedBackwardFit", "FIT", 5, 0, (60, 0), flags=2, rotation=0)
+    text("BackwardLeft", "Back", 0, 0, None, flags=2)
+    text("BackwardCentre", "Back", 1, 0, (40, 35), flags=2)
+    path = os.path.join(folder, "ezdxf_r2018_text_justifications.dxf")
+    doc.saveas(path)
+
+    out = Measures()
+    with open(os.path.join(folder, "ezdxf_r2018_text_justifications.expect"), "w", encoding="utf-8") as f:
+        f.write("# layer\t72\t73\thas 11\tanchor x, y\tdirection x, y\tup x, y\tline box x1, y1, x2, y2, as "
+                "ezdxf %s draws them\n" % ezdxf.__version__)
+        for e in ezdxf.readfile(path).modelspace():
+            has_point = e.dxf.hasattr("align_point")
+            if not has_point:
+                e.transform(Matrix44())
+            line, m, cap = next(iter(drawn_text.simplified_text_chunks(e, out)))
+            width = out.get_text_line_width(line, cap)
+            halign = drawn_text._get_alignment(e)[0]
+            share = {drawn_text.HAlignment.LEFT: 0.0, drawn_text.HAlignment.CENTER: 0.5,
+                     drawn_text.HAlignment.RIGHT: 1.0}[halign]
+            anchor = m.transform((share * width, 0, 0))
+            origin = m.transform((0, 0, 0))
+            d = m.transform((1, 0, 0)) - origin
+            u = m.transform((0, 1, 0)) - origin
+            # Two points that coincide squeeze the line to nothing: its turn is the
+            # text's own.
+            if d.magnitude < 1e-9:
+                d = drawn_text._get_rotation(e).transform(Vec3(1, 0, 0))
+            if u.magnitude < 1e-9:
+                u = drawn_text._get_rotation(e).transform(Vec3(0, 1, 0))
+            corners = [m.transform((x, y, 0)) for x in (0, width) for y in (0, cap)]
+            d, u = d.normalize(), u.normalize()
+            f.write("%s\t%d\t%d\t%d\t%r\t%r\t%r\t%r\t%r\t%r\t%r\t%r\t%r\t%r\n" % (
+                e.dxf.layer, e.dxf.halign, e.dxf.valign, int(has_point), anchor.x, anchor.y, d.x, d.y, u.x, u.y,
+                min(c.x for c in corners), min(c.y for c in corners), max(c.x for c in corners),
+                max(c.y for c in corners)))
+
+
 def make_encodings(folder):
     """Texts outside ASCII in files whose version decides their encoding: R2007 and
     later are UTF-8 whatever their code page says, so one short word must not be taken
     for another encoding; before R2007 the code page the file names decides, also when
-    its bytes happen to be valid UTF-8. Beside each file, its texts as ezdxf reads them
-    back, in UTF-8."""
+    its bytes happen to be valid UTF-8, and whichever of $ACADVER and $DWGCODEPAGE the
+    header names first (ezdxf writes the version first; one copy has the code page
+    moved in front of it). Beside each file, its texts as ezdxf reads them back, in
+    UTF-8."""
     cases = (
         ("ezdxf_r2018_utf8_word", "R2018", None, ["\u00D8rsted"]),
         ("ezdxf_r2010_utf8_short", "R2010", None, ["\u00D8", "na\u00EFve", "Stra\u00DFe 5"]),
         # cp1252 bytes C3 98 read as UTF-8 would be one letter, "Ø".
         ("ezdxf_r2000_cp1252_like_utf8", "R2000", "cp1252", ["\u00C3\u02DCrsted", "\u00C3\u00A9t\u00C3\u00A9"]),
+        ("ezdxf_r2000_cp1252_page_first", "R2000", "cp1252", ["\u00C3\u02DCrsted", "\u00C3\u00A9t\u00C3\u00A9"]),
     )
     for name, version, encoding, texts in cases:
         doc = ezdxf.new(version)
@@ -448,6 +531,16 @@ def make_encodings(folder):
             msp.add_text(t, dxfattribs={"height": 2.5, "insert": (0, -5 * i)})
         path = os.path.join(folder, name + ".dxf")
         doc.saveas(path)
+        if name.endswith("_page_first"):
+            with open(path, "rb") as f:
+                lines = f.read().split(b"\n")
+            at = lines.index(b"$DWGCODEPAGE") - 1
+            page = lines[at:at + 4]
+            del lines[at:at + 4]
+            version_at = lines.index(b"$ACADVER") - 1
+            lines[version_at:version_at] = page
+            with open(path, "wb") as f:
+                f.write(b"\n".join(lines))
         back = ezdxf.readfile(path)
         with open(os.path.join(folder, name + ".expect"), "w", encoding="utf-8") as f:
             f.write("# the texts as ezdxf %s reads them back (encoding %s)\n" % (ezdxf.__version__, back.encoding))
@@ -496,6 +589,30 @@ def make_cam_planes(folder):
             f.write("%s\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
 
 
+def make_cam_degenerate(folder):
+    """For the CAM reader: a block whose circle and arc on a tilted plane have no
+    radius, beside a circle that has one, inserted in the world's plane. Beside the
+    file, the extents in x and y of what ezdxf draws of the reference (it draws nothing
+    for the curves without a radius)."""
+    doc = ezdxf.new("R2018")
+    tilt = (0, 0.6, 0.8)
+    plate = doc.blocks.new("Plate")
+    plate.add_circle((0, 0), 4, dxfattribs={"extrusion": tilt})
+    plate.add_circle((30, 30), 0, dxfattribs={"extrusion": tilt})
+    plate.add_arc((30, -30), 0, 0, 90, dxfattribs={"extrusion": tilt})
+    msp = doc.modelspace()
+    doc.layers.add("PlateReference")
+    msp.add_blockref("Plate", (100, 0), dxfattribs={"layer": "PlateReference"})
+    path = os.path.join(folder, "ezdxf_r2018_cam_degenerate.dxf")
+    doc.saveas(path)
+    from ezdxf import bbox
+    with open(os.path.join(folder, "ezdxf_r2018_cam_degenerate.expect"), "w", encoding="utf-8") as f:
+        f.write("# layer\tx1\ty1\tx2\ty2 of what ezdxf %s draws\n" % ezdxf.__version__)
+        for e in ezdxf.readfile(path).modelspace():
+            box = bbox.extents(list(e.virtual_entities()), fast=False)
+            f.write("%s\t%r\t%r\t%r\t%r\n" % (e.dxf.layer, box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
+
+
 def main():
     # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
     ezdxf.options.write_fixed_meta_data_for_testing = True
@@ -511,8 +628,10 @@ def main():
     make_tilted(folder)
     make_tilted_curves(folder)
     make_text_placements(folder)
+    make_text_justifications(folder)
     make_encodings(folder)
     make_cam_planes(folder)
+    make_cam_degenerate(folder)
 
 
 if __name__ == "__main__":

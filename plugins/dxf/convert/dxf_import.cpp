@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "plugins/dxf/convert/dxf_spline.h"
@@ -464,8 +465,9 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
   static const AddTextFn addText = EngineExport<AddTextFn>("gxBlockAddText2");
   if (r.text.empty() || addText == nullptr) return;
   const Ocs o = MakeOcs(r.extrusion);
-  const DxfPoint p1 = OcsToWorld(o, r.pos.x, r.pos.y, r.pos.z);
-  const DxfPoint p2 = OcsToWorld(o, r.alignPos.x, r.alignPos.y, r.alignPos.z);
+  DxfPoint p1 = OcsToWorld(o, r.pos.x, r.pos.y, r.pos.z);
+  // A justified text without its second point stands at its first one.
+  DxfPoint p2 = r.hasAlignPos ? OcsToWorld(o, r.alignPos.x, r.alignPos.y, r.alignPos.z) : p1;
   // The baseline and the letters' up direction in the text's own plane, seen from
   // above. Seen from the other side (a negative extrusion) they make a mirrored pair:
   // the letters stand as they did but run backwards, so the text turns the other way
@@ -474,22 +476,33 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
   const DxfPoint along = OcsToWorld(o, c, s, 0.0), up = OcsToWorld(o, -s, c, 0.0);
   const bool mirrored = along.x * up.y - along.y * up.x < 0.0;
   const double worldAngle = Tilted(r.extrusion) || mirrored ? DirAngle(along.x, along.y) : r.rotation;
+  // Aligned, middle and fit take no vertical justification; left on the baseline, and
+  // any justification DXF does not define, is placed by its first point.
   int align = -1;
-  if (r.vJust >= 0 && r.vJust <= 3) {
-    static const int kByJust[3][4] = {{0, 0, 3, 6}, {1, 1, 4, 7}, {2, 2, 5, 8}};
-    if (r.hJust >= 0 && r.hJust <= 2) align = kByJust[r.hJust][r.vJust];
-    if (r.hJust == 4) align = 4;
-    if (r.hJust == 3) align = 11;
-    if (r.hJust == 5) align = 12;
+  if (r.hJust == 3) align = 11;
+  if (r.hJust == 4) align = 4;
+  if (r.hJust == 5) align = 12;
+  if (r.hJust >= 0 && r.hJust <= 2 && r.vJust >= 0 && r.vJust <= 3) {
+    static const int kByJust[3][4] = {{-1, 0, 3, 6}, {1, 1, 4, 7}, {2, 2, 5, 8}};
+    align = kByJust[r.hJust][r.vJust];
   }
-  // Left on the baseline: placed by its first point.
-  if (align == 0 && r.vJust == 0) align = -1;
+  // Two points that coincide give no way to run: such a text keeps its rotation and
+  // size and stands at its point.
+  const bool apart = std::fabs(p2.x - p1.x) > kImpTol || std::fabs(p2.y - p1.y) > kImpTol;
+  if ((align == 11 || align == 12) && !apart) align = -1;
   const bool twoPoint = align == 11 || align == 12;
   // A text between two points runs from the first to the second: mirrored, it is
   // written upside down along that way, which is the same figure as backwards along
   // the opposite way (the engine turns a two-point text towards its second point).
-  const bool backward = twoPoint ? r.backward : r.backward != mirrored;
-  const bool upsideDown = twoPoint ? r.upsideDown != mirrored : r.upsideDown;
+  bool backward = twoPoint ? r.backward : r.backward != mirrored;
+  bool upsideDown = twoPoint ? r.upsideDown != mirrored : r.upsideDown;
+  if (twoPoint && backward) {
+    // Written backwards between its points, it still fills them: its letters start at
+    // the second point and, turned half round, run to the first one upside down.
+    std::swap(p1, p2);
+    backward = false;
+    upsideDown = !upsideDown;
+  }
   const double rotation = mirrored && !twoPoint ? NormalizeAngle(worldAngle + kImpPi) : worldAngle;
   GXHANDLE e = addText(block, r.text.c_str(), p1.x, p1.y, 0, r.height, r.widthFactor, rotation, r.oblique);
   if (!e) return;
@@ -504,19 +517,21 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
     gxPropPutFloat(e, 5408, p1.y);
     gxPropPutFloat(e, 5419, p2.x);
     gxPropPutFloat(e, 5420, p2.y);
-    if (std::fabs(p2.x - p1.x) > kImpTol || std::fabs(p2.y - p1.y) > kImpTol)
-      gxPropPutFloat(e, 5413, DirAngle(p2.x - p1.x, p2.y - p1.y));
+    gxPropPutFloat(e, 5413, DirAngle(p2.x - p1.x, p2.y - p1.y));
   } else {
-    double x = p2.x, y = p2.y;
-    if (r.vJust == 1) {
-      // Bottom: the descenders end on the alignment point, so the baseline lies
-      // above it by their depth, along the letters' up direction.
-      const double lift = kDescentShare * gxPropGetFloat(e, 5406) * (upsideDown ? -1.0 : 1.0);
-      x -= lift * std::sin(rotation);
-      y += lift * std::cos(rotation);
-    }
-    gxPropPutFloat(e, 5407, x);
-    gxPropPutFloat(e, 5408, y);
+    // The engine stands a middle row half the height below its point and a bottom row
+    // on it; DXF's bottom is the descenders' end, and its middle (72 = 4) the middle of
+    // the whole text, descenders included. The point moves along the letters' up by
+    // the difference.
+    const double h = gxPropGetFloat(e, 5406);
+    double shift = 0.0;
+    if (r.hJust == 4)
+      shift = kDescentShare * h / 2;
+    else if (r.vJust == 1)
+      shift = kDescentShare * h;
+    if (upsideDown) shift = -shift;
+    gxPropPutFloat(e, 5407, p2.x - shift * std::sin(rotation));
+    gxPropPutFloat(e, 5408, p2.y + shift * std::cos(rotation));
   }
   gxPropPutInt(e, 5405, align);
 }
@@ -654,6 +669,7 @@ void ConvertAttdef(GXHANDLE block, const CDxfEntAttdef& r, bool inBlock) {
     CDxfEntText shown(nullptr);
     shown.text = r.value;
     shown.pos = shown.alignPos = r.pos;
+    shown.hasAlignPos = true;
     shown.height = r.height;
     shown.widthFactor = r.widthFactor;
     shown.rotation = r.rotation;

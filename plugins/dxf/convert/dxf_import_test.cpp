@@ -513,6 +513,77 @@ TEST_F(DxfImportTest, TextsRunAndStandAsEzdxfPlacesThem) {
   }
 }
 
+// Every pair of horizontal and vertical justification, with and without the second
+// point, and texts written backwards (between two points too, and seen from below), as
+// ezdxf's drawing places them: the point of the baseline the justification puts on the
+// text's point (the left end, the middle or the right end of what the engine lays out;
+// for a text between two points the middle of its points), the way the letters run and
+// the way they stand. ezdxf measures with its own font (descenders a third of the
+// height, to three decimals): within 0.005 of a text 3 high.
+TEST_F(DxfImportTest, EveryJustificationStandsWhereEzdxfDrawsIt) {
+  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+  std::string error;
+  ASSERT_TRUE(DxfImport(CQvStr::FromUtf8(folder + "ezdxf_r2018_text_justifications.dxf").c_str(), drawing,
+                        false, &error))
+      << error;
+  std::ifstream in(folder + "ezdxf_r2018_text_justifications.expect");
+  const auto all = Entities();
+  std::string line;
+  size_t at = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream f(line);
+    std::string layer;
+    int hJust = 0, vJust = 0, hasPoint = 0;
+    double ax, ay, dx, dy, ux, uy, box[4];
+    f >> layer >> hJust >> vJust >> hasPoint >> ax >> ay >> dx >> dy >> ux >> uy >> box[0] >> box[1] >> box[2] >>
+        box[3];
+    ASSERT_FALSE(f.fail()) << line;
+    SCOPED_TRACE(layer);
+    ASSERT_LT(at, all.size());
+    GXHANDLE e = all[at++];
+    const int align = gxPropGetInt(e, 5405);
+    const bool twoPoint = align == 11 || align == 12;
+    const double back = gxPropGetBool(e, 5422) ? -1.0 : 1.0, down = gxPropGetBool(e, 5421) ? -1.0 : 1.0;
+    double angle = gxPropGetFloat(e, 5413), px = 0, py = 0;
+    if (twoPoint) {
+      const double x1 = gxPropGetFloat(e, 5407), y1 = gxPropGetFloat(e, 5408);
+      const double x2 = gxPropGetFloat(e, 5419), y2 = gxPropGetFloat(e, 5420);
+      angle = std::atan2(y2 - y1, x2 - x1);
+      px = (x1 + x2) / 2;
+      py = (y1 + y2) / 2;
+    } else {
+      const double share = align < 0 ? 0.0 : (align % 3) / 2.0, len = gxPropGetFloat(e, 5416);
+      px = gxPropGetFloat(e, 5417) + back * share * len * std::cos(angle);
+      py = gxPropGetFloat(e, 5418) + back * share * len * std::sin(angle);
+    }
+    EXPECT_NEAR(px, ax, 5e-3);
+    EXPECT_NEAR(py, ay, 5e-3);
+    EXPECT_NEAR(back * std::cos(angle), dx, 1e-9) << "running as ezdxf's";
+    EXPECT_NEAR(back * std::sin(angle), dy, 1e-9) << "running as ezdxf's";
+    EXPECT_NEAR(-down * std::sin(angle), ux, 1e-9) << "standing as ezdxf's";
+    EXPECT_NEAR(down * std::cos(angle), uy, 1e-9) << "standing as ezdxf's";
+    if (twoPoint) {
+      // What is drawn lies between the two points, as ezdxf's line does: their middles
+      // meet along the baseline (the fonts and their letters differ: within a unit;
+      // across it an aligned text's height is its font's).
+      const double mx = (gxPropGetFloat(e, 5052) + gxPropGetFloat(e, 5054) - box[0] - box[2]) / 2;
+      const double my = (gxPropGetFloat(e, 5053) + gxPropGetFloat(e, 5055) - box[1] - box[3]) / 2;
+      EXPECT_NEAR(mx * dx + my * dy, 0.0, 1.0);
+    }
+    if (twoPoint && std::fabs(dy) < 1e-12) {
+      // Drawn between its two points, on the side of the baseline ezdxf draws it.
+      EXPECT_NEAR(gxPropGetFloat(e, 5052), box[0], 0.05);
+      EXPECT_NEAR(gxPropGetFloat(e, 5054), box[2], 0.05);
+      const double baseline = uy > 0 ? box[1] : box[3];
+      EXPECT_NEAR(uy > 0 ? gxPropGetFloat(e, 5053) : gxPropGetFloat(e, 5055), baseline, 0.05);
+      EXPECT_GT(uy * (gxPropGetFloat(e, uy > 0 ? 5055 : 5053) - baseline), 1.0);
+    }
+  }
+  EXPECT_EQ(at, 55u);
+  EXPECT_EQ(at, all.size());
+}
+
 // Attributes that differ from their block's definitions, from an ezdxf file: each is
 // shown at its own place, an invisible one is not drawn (its definition's visibility
 // does not matter), a value without a definition is kept, and the references carry

@@ -55,6 +55,7 @@ void CDxfDoc::Clear() {
   header.Reset();
   m_decoding = DxfTextDecoding();
   m_fileVersion = 0;
+  m_guessedUtf8 = false;
   maxHandle = 0;
   curBlock = nullptr;
   curPolyline = nullptr;
@@ -142,6 +143,7 @@ bool CDxfDoc::ReadFile(const char16_t* name, const DxfReadOptions& options) {
   Reset();
   m_decoding.ansiCodePage = options.ansiCodePage;
   m_decoding.utf8 = utf8;
+  m_guessedUtf8 = utf8;
 
   bool ok = LoadPairs(path);
   if (ok) Progress(0, m_pairCount);

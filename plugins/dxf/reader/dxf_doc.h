@@ -69,7 +69,10 @@ class CDxfDoc {
   /// A pair's value as text, by the decoding in force (code page, UTF-8).
   std::u16string DecodeText(const DxfItem& pair) const;
   const DxfTextDecoding& Decoding() const { return m_decoding; }
-  void SetDecoding(const DxfTextDecoding& decoding) { m_decoding = decoding; }
+  void SetDecoding(const DxfTextDecoding& decoding) {
+    m_decoding = decoding;
+    m_guessedUtf8 = decoding.utf8;
+  }
 
   /// Parses the stored pairs section by section into the records.
   bool Parse();
@@ -152,6 +155,7 @@ class CDxfDoc {
   bool ReadSection(const DxfItem* name);
   bool ReadHeader();
   bool ReadHeaderVariable(std::string_view name);
+  void DecideEncoding();
   bool ReadTables();
   bool ReadLtypeTable();
   bool ReadLayerTable();
@@ -176,6 +180,8 @@ class CDxfDoc {
   DxfTextDecoding m_decoding;
   // The release $ACADVER names ("AC1032" gives 1032); 0 when the file names none.
   int32_t m_fileVersion = 0;
+  // What the bytes of the file looked like before its header said anything.
+  bool m_guessedUtf8 = false;
   DxfProgressFn m_progress = nullptr;
   uint64_t m_nextOrder = 0;
 

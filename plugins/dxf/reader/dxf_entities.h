@@ -115,6 +115,7 @@ class CDxfEntText : public CDxfEntity {
 
   DxfPoint pos;
   DxfPoint alignPos;
+  bool hasAlignPos = false;  // group 11, 21 or 31 came
   std::u16string text;
   CDxfStyle* style = nullptr;
   double height = 0.0;

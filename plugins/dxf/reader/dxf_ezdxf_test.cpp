@@ -138,7 +138,9 @@ TEST(DxfIndependentWriter, HeaderTextsExtrusionsAndReferences) {
 // page the file names, even where its bytes happen to be valid UTF-8. Each text reads
 // as ezdxf reads it back.
 TEST(DxfIndependentWriter, TheVersionDecidesTheEncodingAsForTheWriter) {
-  for (const char* name : {"ezdxf_r2018_utf8_word", "ezdxf_r2010_utf8_short", "ezdxf_r2000_cp1252_like_utf8"}) {
+  // The last file names its code page before its version: the two decide together.
+  for (const char* name : {"ezdxf_r2018_utf8_word", "ezdxf_r2010_utf8_short", "ezdxf_r2000_cp1252_like_utf8",
+                           "ezdxf_r2000_cp1252_page_first"}) {
     SCOPED_TRACE(name);
     std::vector<std::u16string> expected;
     std::ifstream in(std::string(CV_TESTDATA) + "/dxf/" + name + ".expect");

@@ -368,7 +368,8 @@ bool DxfEntityReader::ReadText() {
       }
       case 72: r.hJust = DxfToInt(p); break;
       case 73: r.vJust = DxfToInt(p); break;
-      default: TakeCoordinate(p, 10, r.pos) || TakeCoordinate(p, 11, r.alignPos);
+      default:
+        if (!TakeCoordinate(p, 10, r.pos) && TakeCoordinate(p, 11, r.alignPos)) r.hasAlignPos = true;
     }
     return true;
   };
@@ -485,7 +486,8 @@ bool DxfEntityReader::ReadAttrib() {
       // An attribute's vertical alignment is group 74 (73 is its field length).
       case 74: a.vJust = DxfToInt(g); break;
       case 101: embedded = true; break;
-      default: TakeCoordinate(g, 10, a.pos) || TakeCoordinate(g, 11, a.alignPos);
+      default:
+        if (!TakeCoordinate(g, 10, a.pos) && TakeCoordinate(g, 11, a.alignPos)) a.hasAlignPos = true;
     }
   }
   return EndedInside();

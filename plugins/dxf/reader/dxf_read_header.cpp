@@ -36,6 +36,19 @@ bool InRange(int32_t value, uint32_t max) { return static_cast<uint32_t>(value) 
 
 void DxfHeader::SetCodePage(std::u16string_view name) { codePage = DxfCodePageIndex(name); }
 
+// The version and the code page decide together, whichever of them the header names
+// first: from 2007 on the text is UTF-8; a file that says it is older is encoded in
+// the code page it names, when this reader knows that page; without a version (or
+// with a page it has no table for) the guess from the bytes stands.
+void CDxfDoc::DecideEncoding() {
+  if (m_fileVersion >= kFirstUtf8Version)
+    m_decoding.utf8 = true;
+  else if (m_fileVersion > 0 && DxfCodePageOfIndex(header.codePage) != 0)
+    m_decoding.utf8 = false;
+  else
+    m_decoding.utf8 = m_guessedUtf8;
+}
+
 bool CDxfDoc::ReadHeader() {
   for (; cursor != nullptr; cursor = NextPair(cursor)) {
     Progress(1, 0);
@@ -109,9 +122,8 @@ bool CDxfDoc::ReadHeaderVariable(std::string_view name) {
       if (cursor->Is(v.text)) h.acadVer = v.number;
     // The version decides how the text is encoded; the guess from the bytes only
     // stands in where the file says nothing.
-    const int32_t version = VersionNumber(cursor->View());
-    m_fileVersion = version;
-    if (version >= kFirstUtf8Version) m_decoding.utf8 = true;
+    m_fileVersion = VersionNumber(cursor->View());
+    DecideEncoding();
     return true;
   }
   if (name == "$ANGBASE") {
@@ -138,10 +150,7 @@ bool CDxfDoc::ReadHeaderVariable(std::string_view name) {
     if (!text(page)) return false;
     h.SetCodePage(page);
     m_decoding.codePageIndex = h.codePage;
-    // A file that says it is older than 2007 is encoded in the code page it names,
-    // when this reader knows that page; without a version the guess stands.
-    if (m_fileVersion > 0 && m_fileVersion < kFirstUtf8Version && DxfCodePageOfIndex(h.codePage) != 0)
-      m_decoding.utf8 = false;
+    DecideEncoding();
     return true;
   }
   if (name == "$EXTMAX") return extents(h.extMax);
