@@ -196,7 +196,7 @@ TEST_F(FailedParameterSaveEndToEnd, TheScannerPagesSaveThatRunsOutOfRoomKeepsPre
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   ASSERT_TRUE(ProgramIgnoresFileSizeSignal());
-  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   program.View().Dispatch(ID_BTN_SCANNER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
   ASSERT_NE(sheet, nullptr);

@@ -191,9 +191,7 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
   void StartWithJob() {
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
-    auto* factory = program->Frame().findChild<CFactoryServices*>();
-    ASSERT_NE(factory, nullptr);
-    factory->Records().Rights.SetLevel(USER_ADMIN);
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
     program->Frame().resize(1400, 900);
     program->Frame().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
