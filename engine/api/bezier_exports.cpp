@@ -1,6 +1,7 @@
 // The Bezier curve exports: a host adds an empty curve, then its vertices one by
 // one with their handles, and ends it. Like the other vertex-building families
 // they leave the error code alone, the add itself aside.
+#include "engine/api/made_undo.h"
 #include "engine/api/vextral64.h"
 
 #include "engine/api/entry_guard.h"
@@ -34,11 +35,15 @@ GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, doub
   GX_FINITE(x, y);
   GxDbBezier* c = CheckBezier(curve);
   if (!c) return nullptr;
-  if (!previous) return BezierVertexHandle(c->AddVertex({x, y}));
+  // A curve still being built is recorded whole when the host ends it.
+  auto add = [&](auto edit) {
+    return BezierVertexHandle(c->building ? edit() : gx::EditState(*c, edit));
+  };
+  if (!previous) return add([&] { return c->AddVertex({x, y}); });
   // The new vertex follows the given one, which must be a live vertex of this curve.
   GxBezVertex* after = c->FindVertex(previous);
   if (!after) return nullptr;
-  return BezierVertexHandle(c->InsertVertex(after->NextVertex(), {x, y}));
+  return add([&] { return c->InsertVertex(after->NextVertex(), {x, y}); });
 } GX_EXPORT_CATCH()
 
 GX_API int gxBezierSetVerPrm(GXHANDLE curve, GXHANDLE vertex, int which, double length, double angle) try {

@@ -9,6 +9,7 @@
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/prop_bridge.h"
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
@@ -104,7 +105,7 @@ GX_API GXHANDLE gxBlkRefAddAtt(GXHANDLE refHandle, const char16_t* tag, const ch
   GX_ENTRY_GUARD();
   GxDbBlockRef* r = CheckBlockRef(refHandle);
   if (!r || !tag || !*tag) return nullptr;
-  return gx::Handle(r->AddAttrib(tag, gx::View(value)));
+  return gx::Handle(gx::EditState(*r, [&] { return r->AddAttrib(tag, gx::View(value)); }));
 } GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlkRefGetFirstAtt(GXHANDLE refHandle) try {
@@ -141,8 +142,11 @@ GX_API int gxBlkRefPutAttVal(GXHANDLE refHandle, const char16_t* tag, const char
   if (!r || !tag || !value) return 0;
   GxAttrib* a = r->FindAttrib(tag);
   if (!a) return 0;
-  a->SetValue(value);
-  r->flags |= gx::kEntChanged;
+  gx::EditState(*r, [&] {
+    a->SetValue(value);
+    r->flags |= gx::kEntChanged;
+    return true;
+  });
   return 1;
 } GX_EXPORT_CATCH()
 

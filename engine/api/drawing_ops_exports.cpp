@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
@@ -124,7 +126,14 @@ GX_API int gxDrwUpdateBlkRefs(GXHANDLE drawing, GXHANDLE block) try {
   if (d == nullptr) return 0;
   GxDbBlock* b = gx::CheckBlock(block, gx::Report::kYes);
   if (b == nullptr || b->Drawing() != d || b->BlockKind() != gx::kBlockNamed) return 0;
+  // The references' attributes follow the block's definitions.
+  std::vector<GxDbEntity*> refs;
+  for (GxDbTableRecord* r = d->Blocks().First(); r; r = GxDbBlockTable::NextOf(r))
+    for (GxDbEntity* e = static_cast<GxDbBlock*>(r)->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+      if (e->TypeCode() == gx::kTypeBlockRef) refs.push_back(e);
+  gx::EntitiesStateStep step(std::move(refs));
   UpdateBlockRefs(d, b);
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 

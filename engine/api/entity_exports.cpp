@@ -194,7 +194,11 @@ GX_API int gxEntReverse(GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
-  return block && block->ReverseEntity(e) ? 1 : 0;
+  if (!block) return 0;
+  gx::EntityStateStep step(*e);
+  const bool reversed = block->ReverseEntity(e);
+  step.Record();
+  return reversed ? 1 : 0;
 } GX_EXPORT_CATCH()
 
 GX_API int gxEntToTop(GXHANDLE entity) try {
@@ -272,6 +276,7 @@ GX_API int gxEntCopyBase(GXHANDLE targetHandle, GXHANDLE sourceHandle) try {
   if (!CheckPair(targetHandle, sourceHandle, target, source)) return 0;
   GxDrawing* to = target->Drawing();
   const bool foreign = to && source->Drawing() != to;
+  gx::EntityStateStep step(*target);
   target->userKey = 0;
   // Records of another drawing are taken by name into the target's drawing.
   target->layer = foreign && source->layer ? static_cast<GxDbLayer*>(to->Layers().FindOrCopy(*source->layer))
@@ -292,6 +297,7 @@ GX_API int gxEntCopyBase(GXHANDLE targetHandle, GXHANDLE sourceHandle) try {
   target->flags = (source->flags & ~static_cast<std::uint32_t>(gx::kEntSelected | gx::kEntMarked)) | selected;
   target->SetXData((source->flags & gx::kEntHasXData) ? source->XData() : nullptr);
   target->MarkChanged();
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -299,7 +305,10 @@ GX_API int gxEntXData(GXHANDLE entity, int tag1, int tag2, int length) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e || tag1 > 10000) return 0;
-  return e->AllocXData(static_cast<std::int16_t>(tag1), static_cast<std::int16_t>(tag2), length) ? 1 : 0;
+  gx::EntityStateStep step(*e);
+  const bool made = e->AllocXData(static_cast<std::int16_t>(tag1), static_cast<std::int16_t>(tag2), length);
+  step.Record();
+  return made ? 1 : 0;
 } GX_EXPORT_CATCH()
 
 GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y, double* angle) try {

@@ -5,11 +5,14 @@
 #include "engine/api/hatch_exports.h"
 
 #include <cstdint>
+#include <map>
 #include <string_view>
+#include <vector>
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/made_undo.h"
 #include "engine/database/block.h"
 #include "engine/entities/hatch.h"
 
@@ -67,18 +70,45 @@ GX_API GXHANDLE gxBlockAddHatchShape2(GXHANDLE block, double spacing, double ang
   return AddHatchShape(block, spacing, angle, mode);
 } GX_EXPORT_CATCH()
 
+namespace {
+// A pattern or boundary given line by line is one undo step from its start call to
+// its end call: the hatch's state at the start, by hatch (and its id, so that a
+// deleted hatch's entry is never taken for a new one at the same address).
+struct PendingHatchState {
+  std::int64_t id = 0;
+  std::vector<std::uint8_t> before;
+};
+std::map<const GxDbHatch*, PendingHatchState>& PendingHatchStates() {
+  static std::map<const GxDbHatch*, PendingHatchState> pending;
+  return pending;
+}
+void BeginHatchStep(const GxDbHatch& h) {
+  std::vector<std::uint8_t> before = gx::EntityStateStep::Begin(h);
+  if (before.empty()) PendingHatchStates().erase(&h);
+  else PendingHatchStates()[&h] = {h.Id(), std::move(before)};
+}
+void EndHatchStep(GxDbHatch& h) {
+  auto it = PendingHatchStates().find(&h);
+  if (it == PendingHatchStates().end()) return;
+  PendingHatchState state = std::move(it->second);
+  PendingHatchStates().erase(it);
+  if (state.id == h.Id()) gx::EntityStateStep::End(h, std::move(state.before));
+}
+}  // namespace
+
 GX_API int gxHatchSetPattern(GXHANDLE hatch, const char16_t* file, const char16_t* nameOrText, double scale,
                              double angle) try {
   GX_ENTRY_GUARD();
   GX_FINITE(scale, angle);
   GxDbHatch* h = HatchOf(hatch);
-  return h && h->SetPattern(Text(file), Text(nameOrText), scale, angle) ? 1 : 0;
+  return h && gx::EditState(*h, [&] { return h->SetPattern(Text(file), Text(nameOrText), scale, angle); }) ? 1 : 0;
 } GX_EXPORT_CATCH()
 
 GX_API int gxHatchPatStart(GXHANDLE hatch) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
+  BeginHatchStep(*h);
   h->BeginPatternLines();
   return 1;
 } GX_EXPORT_CATCH()
@@ -99,6 +129,7 @@ GX_API int gxHatchPatEnd(GXHANDLE hatch) try {
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->EndPatternLines();
+  EndHatchStep(*h);
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -106,6 +137,7 @@ GX_API int gxHatchBoundStart(GXHANDLE hatch) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
+  BeginHatchStep(*h);
   h->BeginBoundary();
   return 1;
 } GX_EXPORT_CATCH()
@@ -136,6 +168,7 @@ GX_API int gxHatchBoundEnd(GXHANDLE hatch) try {
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->EndBoundary();
+  EndHatchStep(*h);
   return 1;
 } GX_EXPORT_CATCH()
 

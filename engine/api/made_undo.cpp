@@ -7,6 +7,11 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/undo.h"
+#include "engine/entities/mline.h"
+#include "engine/entities/rplan.h"
+#include "engine/raster/block_ref.h"
+#include "engine/text/attdef.h"
+#include "shared/util/qv_stream.h"
 
 namespace gx {
 
@@ -108,7 +113,99 @@ class CUndoMove final : public CUndoRecord {
   std::int64_t entityId_, before_, after_;
 };
 
+std::vector<std::uint8_t> StoredState(const GxDbEntity& e) {
+  CQvStream s;
+  if (!s.OpenMemoryWrite() || !e.SaveData(s)) return {};
+  s.Close();
+  if (s.HasError() || !s.MemoryData()) return {};
+  return {s.MemoryData(), s.MemoryData() + s.MemorySize()};
+}
+
+// The attributes loaded back take their definitions in the reference's block by tag;
+// one the block does not define stays as it was made, without one.
+void LinkDefinitions(GxDbBlockRef& ref) {
+  if (!ref.block) return;
+  for (GxDbEntity* e = ref.block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+    if (e->IsErased() || e->TypeCode() != gx::kTypeAttdef) continue;
+    auto* def = dynamic_cast<GxDbAttdef*>(e);
+    if (GxAttrib* a = def ? ref.FindAttrib(def->Tag()) : nullptr) a->definition = def;
+  }
+}
+
+class CUndoEntState final : public CUndoRecord {
+ public:
+  CUndoEntState(std::int64_t entity, std::vector<std::uint8_t> before, std::vector<std::uint8_t> after)
+      : CUndoRecord(kUndoEntState), entityId_(entity), before_(std::move(before)), after_(std::move(after)) {}
+  void Undo(GxDrawing& d) override { Apply(d, before_); }
+  void Redo(GxDrawing& d) override { Apply(d, after_); }
+
+ private:
+  void Apply(GxDrawing& d, const std::vector<std::uint8_t>& state) const {
+    GxDbEntity* e = d.FindEntity(entityId_);
+    if (!e || state.empty()) return;
+    // Loading appends the vertices of these classes to the ones there.
+    if (auto* m = dynamic_cast<GxDbMline*>(e)) m->DeleteAllVertices();
+    if (auto* r = dynamic_cast<GxDbRPlan*>(e)) r->DeleteAllVertices();
+    const std::uint32_t kept = e->flags & (gx::kEntSelected | gx::kEntMarked);
+    // A reference keeps its block (the same record by the stored id); binding it as
+    // after a load would drop attributes its block does not define.
+    auto* ref = dynamic_cast<GxDbBlockRef*>(e);
+    GxDbBlock* refBlock = ref ? ref->block : nullptr;
+    CQvStream s;
+    if (!s.OpenMemoryRead(state.data(), state.size())) return;
+    s.SetVersion(CQvStream::kCurrentVersion);
+    e->LoadData(s);
+    if (ref) {
+      ref->block = refBlock;
+      LinkDefinitions(*ref);
+    } else {
+      e->BindRefs(nullptr);
+    }
+    e->flags = (e->flags & ~(gx::kEntSelected | gx::kEntMarked)) | kept;
+    // What is drawn and measured is made anew from the loaded state.
+    e->MarkChanged();
+  }
+  std::int64_t entityId_;
+  std::vector<std::uint8_t> before_, after_;
+};
+
 }  // namespace
+
+EntityStateStep::EntityStateStep(GxDbEntity& entity)
+    : entity_(entity), recording_(entity.Drawing() && entity.Drawing()->Undo().CanRecord()) {
+  if (recording_) before_ = StoredState(entity);
+  quiet_.emplace(entity.Drawing());
+}
+
+void EntityStateStep::Record() {
+  quiet_.reset();
+  if (recording_) End(entity_, std::move(before_));
+}
+
+std::vector<std::uint8_t> EntityStateStep::Begin(const GxDbEntity& entity) {
+  GxDrawing* d = entity.Drawing();
+  return d && d->Undo().CanRecord() ? StoredState(entity) : std::vector<std::uint8_t>{};
+}
+
+void EntityStateStep::End(GxDbEntity& entity, std::vector<std::uint8_t> before) {
+  GxDrawing* d = entity.Drawing();
+  if (before.empty() || !d || !d->Undo().CanRecord()) return;
+  std::vector<std::uint8_t> after = StoredState(entity);
+  if (after.empty() || after == before) return;
+  d->Undo().Add(std::make_unique<CUndoEntState>(entity.Id(), std::move(before), std::move(after)));
+}
+
+EntitiesStateStep::EntitiesStateStep(std::vector<GxDbEntity*> entities) : entities_(std::move(entities)) {
+  GxDrawing* d = entities_.empty() ? nullptr : entities_.front()->Drawing();
+  if (d && d->Undo().CanRecord())
+    for (const GxDbEntity* e : entities_) before_.push_back(StoredState(*e));
+  quiet_.emplace(d);
+}
+
+void EntitiesStateStep::Record() {
+  quiet_.reset();
+  for (std::size_t i = 0; i < before_.size(); ++i) EntityStateStep::End(*entities_[i], std::move(before_[i]));
+}
 
 OrderStep::OrderStep(GxDbBlock& block)
     : block_(block), recording_(block.Drawing() && block.Drawing()->Undo().CanRecord()) {

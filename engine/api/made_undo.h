@@ -69,4 +69,50 @@ class MoveStep {
   std::int64_t before_ = 0;  // the entity it followed, 0 at the head
 };
 
+/// One entity edited by an export that records nothing of its own: its stored state
+/// before, and on Record its state after, as one step when they differ. Undo and
+/// redo load the state back into the same entity, so handles to it stay good.
+/// Nothing the export does records steps of its own while the step lives.
+class EntityStateStep {
+ public:
+  explicit EntityStateStep(GxDbEntity& entity);
+  EntityStateStep(const EntityStateStep&) = delete;
+  EntityStateStep& operator=(const EntityStateStep&) = delete;
+  void Record();
+  /// For an edit spread over several calls: the stored state now (empty when undo
+  /// is not recording), and the step from that state to the entity's state now.
+  static std::vector<std::uint8_t> Begin(const GxDbEntity& entity);
+  static void End(GxDbEntity& entity, std::vector<std::uint8_t> before);
+
+ private:
+  GxDbEntity& entity_;
+  bool recording_;
+  std::vector<std::uint8_t> before_;
+  std::optional<UndoSuspend> quiet_;
+};
+
+/// The same over several entities (the edit may change any of them): on Record one
+/// step for each that changed.
+class EntitiesStateStep {
+ public:
+  explicit EntitiesStateStep(std::vector<GxDbEntity*> entities);
+  EntitiesStateStep(const EntitiesStateStep&) = delete;
+  EntitiesStateStep& operator=(const EntitiesStateStep&) = delete;
+  void Record();
+
+ private:
+  std::vector<GxDbEntity*> entities_;
+  std::vector<std::vector<std::uint8_t>> before_;
+  std::optional<UndoSuspend> quiet_;
+};
+
+/// Runs the edit of `entity` under an EntityStateStep; the edit's result.
+template <class Edit>
+auto EditState(GxDbEntity& entity, Edit edit) {
+  EntityStateStep step(entity);
+  auto result = edit();
+  step.Record();
+  return result;
+}
+
 }  // namespace gx

@@ -1,6 +1,7 @@
 // The multi-line exports: adding one to a block and walking and editing its
 // vertices. Like the polyline family they leave the error code alone, except the
 // block check of the add: a refused handle only gives the failure result.
+#include "engine/api/made_undo.h"
 #include "engine/api/vextral64.h"
 
 #include "engine/api/api_state.h"
@@ -47,10 +48,10 @@ GX_API GXHANDLE gxMlineAddVer(GXHANDLE mline, GXHANDLE previous, double x, doubl
   GX_FINITE(x, y);
   GxDbMline* m = CheckMline(mline);
   if (!m) return nullptr;
-  if (!previous) return MlineVertexHandle(m->AddVertex({x, y}));
+  if (!previous) return MlineVertexHandle(gx::EditState(*m, [&] { return m->AddVertex({x, y}); }));
   GxVertex* after = FindMlineVertex(m, previous);
   if (!after) return nullptr;
-  return MlineVertexHandle(m->InsertVertex(after->NextVertex(), {x, y}));
+  return MlineVertexHandle(gx::EditState(*m, [&] { return m->InsertVertex(after->NextVertex(), {x, y}); }));
 } GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxMlineAddVerDir(GXHANDLE mline, GXHANDLE base, double angle, double distance) try {
@@ -62,14 +63,14 @@ GX_API GXHANDLE gxMlineAddVerDir(GXHANDLE mline, GXHANDLE base, double angle, do
   if (!from) return nullptr;
   CGePoint at;
   from->Point().GetPolarPoint(at, angle, distance);
-  return MlineVertexHandle(m->AddVertex(at));
+  return MlineVertexHandle(gx::EditState(*m, [&] { return m->AddVertex(at); }));
 } GX_EXPORT_CATCH()
 
 GX_API int gxMlineDeleteVer(GXHANDLE mline, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbMline* m = CheckMline(mline);
   GxVertex* v = m ? FindMlineVertex(m, vertex) : nullptr;
-  return v && m->DeleteVertex(v) ? 1 : 0;
+  return v && gx::EditState(*m, [&] { return m->DeleteVertex(v); }) ? 1 : 0;
 } GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxMlineGetFirstVer(GXHANDLE mline) try {
@@ -115,7 +116,10 @@ GX_API int gxMlineReverse(GXHANDLE mline) try {
   GX_ENTRY_GUARD();
   GxDbMline* m = CheckMline(mline);
   if (!m) return 0;
-  m->Reverse();
+  gx::EditState(*m, [&] {
+    m->Reverse();
+    return true;
+  });
   return 1;
 } GX_EXPORT_CATCH()
 

@@ -2,6 +2,7 @@
 // and taking entities out as point polylines. Unlike most families they leave the
 // error code alone: a refused handle only gives the failure result (a refused number
 // or count sets code 11, as in every family).
+#include "engine/api/made_undo.h"
 #include "engine/api/vextral64.h"
 
 #include <cstdint>
@@ -15,7 +16,6 @@
 
 #include <unistd.h>
 
-#include "engine/api/made_undo.h"
 #include "engine/api/api_state.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_failure.h"
@@ -196,7 +196,11 @@ GX_API int gxPlineReverse(GXHANDLE polyline) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
+  // As a whole state: reversing back is not the polyline before (the unused end
+  // widths of an open polyline's last vertex would move).
+  gx::EntityStateStep step(*p);
   p->Reverse();
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -334,7 +338,11 @@ GX_API int gxPlineMakeArrow(GXHANDLE polyline, double shaftWidth, double headWid
   GX_ENTRY_GUARD();
   GX_FINITE(shaftWidth, headWidth);
   GxDbPolyline* p = CheckPline(polyline);
-  return p && p->MakeArrow(shaftWidth, headWidth) ? 1 : 0;
+  if (!p) return 0;
+  gx::EntityStateStep step(*p);
+  const bool made = p->MakeArrow(shaftWidth, headWidth);
+  step.Record();
+  return made ? 1 : 0;
 } GX_EXPORT_CATCH()
 
 namespace {
@@ -387,11 +395,13 @@ GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) try {
   if (!name) return 0;
   const PointFile pts = ReadPointFile(platform::MapPath(*name));
   if (pts.points.size() < 2) return 0;
+  gx::EntityStateStep step(*p);
   p->Clear();
   p->AppendPoints(pts.points.data(), static_cast<int>(pts.points.size()));
   std::size_t i = 0;
   for (GxVertex* v = p->First(); v && i < pts.z.size(); v = v->NextVertex(), ++i) v->z = pts.z[i];
   p->UpdateExtents();
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/api/handle_check.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/prop_register.h"
 #include "engine/raster/viewport.h"
 #include "engine/database/layer_tables.h"
@@ -230,6 +231,11 @@ int PutEntityProp(GxDbEntity* entity, int id, int type) {
     return entity->SetProp(id, value);
   }
   if (!ToDatabaseValue(type, value)) return 0;
+  // A polyline's fit type reshapes its vertices (a spline fit drops the bulges):
+  // undo puts the whole polyline back, not the type alone.
+  constexpr int kPlineFitType = 5301;
+  if (id == kPlineFitType && entity->TypeCode() == gx::kTypePolyline)
+    return gx::EditState(*entity, [&] { return entity->SetProp(id, value); });
   const EntityPutStep step(*entity, id);
   const int result = entity->SetProp(id, value);
   if (result) step.Record();

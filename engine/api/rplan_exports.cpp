@@ -3,10 +3,13 @@
 // alone, except the block check of the add: a refused handle only gives 0 or null.
 #include "engine/api/rplan_exports.h"
 
+#include <vector>
+
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
@@ -76,7 +79,14 @@ GX_API GXHANDLE gxBlockAddRPlan2(GXHANDLE blockHandle, GXHANDLE entity) try {
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbEntity* start = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
-  if (start && start->Block() == block) SelectLineArcChain(start);
+  if (start && start->Block() == block) {
+    // The chain is numbered through the entities' user keys.
+    std::vector<GxDbEntity*> entities;
+    for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) entities.push_back(e);
+    gx::EntitiesStateStep step(std::move(entities));
+    SelectLineArcChain(start);
+    step.Record();
+  }
   return nullptr;
 } GX_EXPORT_CATCH()
 
@@ -84,7 +94,8 @@ GX_API GXHANDLE gxRPlanAddVer(GXHANDLE rplan, double x, double y) try {
   GX_ENTRY_GUARD();
   GX_FINITE(x, y);
   GxDbRPlan* plan = CheckRPlan(rplan);
-  return plan ? RPlanVertexHandle(plan->AddVertex({x, y}, 0.0, 0.0, 0.0)) : nullptr;
+  if (!plan) return nullptr;
+  return RPlanVertexHandle(gx::EditState(*plan, [&] { return plan->AddVertex({x, y}, 0.0, 0.0, 0.0); }));
 } GX_EXPORT_CATCH()
 
 GX_API int gxRPlanDeleteVer(GXHANDLE rplan, GXHANDLE vertex) try {
@@ -92,12 +103,15 @@ GX_API int gxRPlanDeleteVer(GXHANDLE rplan, GXHANDLE vertex) try {
   GxDbRPlan* plan = CheckRPlan(rplan);
   if (!plan) return 0;
   if (!vertex) {
-    plan->DeleteAllVertices();
-    plan->flags |= gx::kEntChanged;
+    gx::EditState(*plan, [&] {
+      plan->DeleteAllVertices();
+      plan->flags |= gx::kEntChanged;
+      return true;
+    });
     return 1;
   }
   GxRPlanRec* v = FindRPlanVertex(plan, vertex);
-  return v && plan->DeleteVertex(v) ? 1 : 0;
+  return v && gx::EditState(*plan, [&] { return plan->DeleteVertex(v); }) ? 1 : 0;
 } GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxRPlanGetFirstVer(GXHANDLE rplan) try {
@@ -136,7 +150,9 @@ GX_API int gxRPlanSetPos(GXHANDLE vertex, double x, double y) try {
   GX_ENTRY_GUARD();
   GX_FINITE(x, y);
   GxRPlanRec* v = CheckRPlanVertex(vertex);
-  return v && RPlanOfVertex(v)->SetVertexPos(v, {x, y}) ? 1 : 0;
+  if (!v) return 0;
+  GxDbRPlan* plan = RPlanOfVertex(v);
+  return gx::EditState(*plan, [&] { return plan->SetVertexPos(v, {x, y}); }) ? 1 : 0;
 } GX_EXPORT_CATCH()
 
 GX_API int gxRPlanSetCurve(GXHANDLE vertex, double radius, double l1, double l2) try {
@@ -147,7 +163,7 @@ GX_API int gxRPlanSetCurve(GXHANDLE vertex, double radius, double l1, double l2)
   GxDbRPlan* plan = RPlanOfVertex(v);
   // The fit test measures the straights with the neighbours' current curves.
   RefreshRPlan(plan);
-  return plan->SetVertexCurve(v, radius, l1, l2) ? 1 : 0;
+  return gx::EditState(*plan, [&] { return plan->SetVertexCurve(v, radius, l1, l2); }) ? 1 : 0;
 } GX_EXPORT_CATCH()
 
 GX_API int gxRPlanGetPoint(GXHANDLE rplan, double station, double* x, double* y, double* direction, int* side) try {

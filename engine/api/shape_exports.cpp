@@ -2,7 +2,6 @@
 // selection, members added and walked, and shapes moved by the transform lists the
 // SVG import hands over. Shape creation records no undo step and raises no
 // entity-added event, as hosts that build shapes expect.
-#include "engine/api/made_undo.h"
 #include "engine/api/shape_exports.h"
 
 #include <vector>
@@ -12,6 +11,7 @@
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/made_undo.h"
 #include "engine/core/object_registry.h"
 #include "engine/database/block.h"
 #include "engine/database/engine_context.h"
@@ -147,8 +147,14 @@ GX_API int gxShapeAddEnt(GXHANDLE shapeHandle, GXHANDLE entityHandle, int erase)
   GxDbShape* shape = ShapeOf(shapeHandle);
   GxDbEntity* e = gx::CheckEntity(entityHandle, gx::kAnySubKind, gx::Report::kNo);
   if (!shape || !e || e == shape) return 0;
+  gx::EntityStateStep step(*shape);
   shape->AddEntity(*e);
-  if (erase) e->SetErased(true);
+  step.Record();
+  if (erase && e->Block()) {
+    gx::MadeEntitiesStep erased(*e->Block());
+    e->SetErased(true);
+    erased.Record({e}, {});
+  }
   return 1;
 } GX_EXPORT_CATCH()
 

@@ -29,6 +29,9 @@ enum UndoKind : std::int16_t {
   kUndoXrefLinks = 31,
   // The draw order of a block's entities (a record of our own, kept by the interface).
   kUndoOrder = 32,
+  // An entity's whole stored state before and after an edit (a record of our own,
+  // kept by the interface).
+  kUndoEntState = 40,
 };
 
 /// One change that can be undone and redone. Records name entities by id, so a
