@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -259,6 +260,32 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     Type(dialog, 1749, "30");
     return dialog;
   }
+  // A drawing tool started by its command, its points clicked on the canvas with the
+  // pointer resting there, as the operator draws.
+  void Draw(int command, const std::vector<TPoint2d>& points, bool enter) {
+    QWidget* canvas = shell::test::EngineWidget(program->View());
+    ASSERT_NE(canvas, nullptr);
+    GxEngineHandle window = program->App().LayerTable().Window();
+    std::vector<QPoint> pixels;
+    for (const TPoint2d& p : points) {
+      int px = 0, py = 0;
+      ASSERT_EQ(gxCoordDrwToWnd(window, p.x, p.y, &px, &py), 1);
+      pixels.emplace_back(px, py);
+    }
+    QCursor::setPos(canvas->mapToGlobal(pixels.front()));
+    bool clicked = false;
+    QTimer::singleShot(0, canvas, [&] {
+      for (const QPoint& p : pixels) {
+        QTest::mouseMove(canvas, p);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, p);
+      }
+      if (enter) QTest::keyClick(canvas, Qt::Key_Return);
+      clicked = true;
+    });
+    Command(command);
+    ASSERT_TRUE(WaitUntil([&] { return clicked; }, 5000));
+    QCoreApplication::processEvents();
+  }
   // The rotation box of the canvas menu, answered with an angle.
   void RotateByAngle(const char* angle) {
     bool answered = false;
@@ -374,6 +401,21 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
                       QCoreApplication::processEvents();
                       Command(ID_START_AT_NEAREST_VERTEX);
                     }});
+    // The drawing tools: a drawn entity becomes a contour of the job, clicked on the
+    // canvas beside the job's contours.
+    const struct {
+      int id;
+      const char* name;
+      std::vector<TPoint2d> clicks;
+      bool enter = false;
+    } tools[] = {{ID_DRAW_LINE, "draw a line", {{80, 20}, {90, 24}}},
+                 {ID_DRAW_RECTANGLE, "draw a rectangle", {{80, 20}, {90, 26}}},
+                 {ID_DRAW_CIRCLE, "draw a circle", {{85, 22}, {89, 22}}},
+                 {ID_DRAW_ARC, "draw an arc", {{85, 22}, {89, 22}, {85, 26}}},
+                 {ID_DRAW_ELLIPSE, "draw an ellipse", {{85, 22}, {90, 22}, {85, 25}, {90, 22}}}};
+    for (const auto& t : tools) {
+      rows.push_back({t.name, {t.id}, nullptr, [this, t] { Draw(t.id, t.clicks, t.enter); }});
+    }
     // Break by a drawn line: the vertical line is the reference, the square breaks.
     rows.push_back({"break by a line", {ID_BREAK_DRILL}, Reference, [this] {
                       QDialog* dialog = Dialog(ID_BREAK_DRILL, kBreakDrillDialog);
@@ -418,14 +460,19 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     add({ID_CREATE_DATA, ID_QRCODE, ID_BTN_OPEN_CVN_FILE, ID_BTN_DATA_OPTIMIZE},
         "makes, opens or rebuilds a whole job, which empties the edit history");
     add({ID_LOAD_SECOND_DRAWING}, "loads a second drawing beside the job, not into it");
-    add({ID_DRAW_LINE, ID_DRAW_RECTANGLE, ID_DRAW_CIRCLE, ID_DRAW_ARC, ID_DRAW_ELLIPSE, ID_DRAW_POLYLINE,
-         ID_DRAW_SPLINE, ID_DRAW_OFFSET},
-        "starts an interactive drawing tool that needs the pointer on the canvas (the drawing intake test "
-        "undoes a drawn contour)");
-    add({ID_SPLITBLOCK, ID_BTN_REESPLITBLOCK, ID_BTN_MANUAL_BLOCK, ID_BTN_CUSTOM_SPLIT},
+    add({ID_DRAW_POLYLINE, ID_DRAW_SPLINE},
+        "draws until the operator ends it with Enter or its canvas menu; a key click on the canvas did not end "
+        "it here (the other tools have rows; the drawing intake test undoes a drawn contour)");
+    add({ID_DRAW_OFFSET}, "offsets a picked entity by a distance typed on the engine's command line, which the "
+                          "program does not offer as its own command");
+    add({ID_SPLITBLOCK}, "the block-job test splits the job and undoes and redoes the split");
+    add({ID_BTN_REESPLITBLOCK, ID_BTN_MANUAL_BLOCK, ID_BTN_CUSTOM_SPLIT},
         "splits into blocks in a window of its own, whose undo goes back to before the split (the split "
-        "windows' tests)");
-    add({ID_BTN_SEL_BLOCK, ID_BTN_MANUAL_BLOCK_SORT}, "chooses or orders blocks: no contour changes");
+        "windows' tests); not yet driven here");
+    add({ID_BTN_SEL_BLOCK}, "chooses blocks to cut: changes no contour and no block");
+    add({ID_BTN_MANUAL_BLOCK_SORT},
+        "orders the blocks by clicks in its window, whose Reset takes the order back; it records no undo step, "
+        "and the undo of a block-job turn made before it puts back the block order of before the turn");
     return out;
   }
   // Operations inside a window whose command has a row, left out the same way.
