@@ -253,13 +253,23 @@ TFillResult LineFill(const TJobTools& tools, const TFillFields& fields) {
     return result;
   }
   std::vector<Handle(DVDrill)> kept;
+  std::vector<Handle(DVDrill)> turned;
   for (const Handle(DVDrill)& drill : tools.Selected()) {
     if (drill.IsNull() || !tools.IsUsable(*drill)) continue;
     if (drill->m_seqVertex.Length() > 2 && drill->IsClosed() && !IsListClockwise(drill->m_seqVertex)) {
-      ReverseVertexList(drill->m_seqVertex);
-      tools.Redraw(*drill);
+      turned.push_back(drill);
     }
     kept.push_back(drill);
+  }
+  // The sources it turns round and the rings it adds are one undo step: undo takes
+  // back this fill, not the edit before it.
+  if (tools.pEditor) {
+    tools.pEditor->BeginGroup();
+    if (!turned.empty()) tools.pEditor->BackupContours(turned);
+  }
+  for (const Handle(DVDrill)& drill : turned) {
+    ReverseVertexList(drill->m_seqVertex);
+    tools.Redraw(*drill);
   }
   const bool inwards = (fields.rightOrOut && d < 0) || (!fields.rightOrOut && d > 0);
   for (const Handle(DVDrill)& source : kept) {
@@ -301,7 +311,10 @@ TFillResult LineFill(const TJobTools& tools, const TFillFields& fields) {
       result.added.push_back(ring);
     }
   }
-  // The rings are not recorded for undo: Undo goes on to take back the edit before.
+  if (tools.pEditor) {
+    if (!result.added.empty()) tools.pEditor->RecordReplace(result.added, {});
+    tools.pEditor->EndGroup();
+  }
   tools.Refresh();
   return result;
 }

@@ -94,14 +94,45 @@ void PutBack(const Handle(DVDrill)& drill, int slot) {
 }
 
 TContourShape ShapeOf(const DVDrill& drill) {
-  return {drill.m_seqVertex, drill.m_seqCenterLine, drill.m_nLayerId, drill.m_nColor};
+  TContourShape shape;
+  shape.outline = drill.m_seqVertex;
+  shape.centreLine = drill.m_seqCenterLine;
+  shape.nLayerId = drill.m_nLayerId;
+  shape.nLayerIndex = drill.m_nLayerIndex;
+  shape.nColor = drill.m_nColor;
+  shape.nOwnerKind = drill.m_nOwnerKind;
+  shape.pLayer = drill.m_pLayer;
+  shape.pOwnerBlock = drill.m_pOwnerBlock;
+  shape.nPolarity = drill.m_nPolarity;
+  shape.nSlot = SlotInOwner(drill);
+  return shape;
 }
 
-void PutShape(DVDrill& drill, const TContourShape& shape) {
+// Back into the list the shape names, at its place, when the contour has moved to
+// another list since.
+void PutOwner(const Handle(DVDrill)& drill, const TContourShape& shape) {
+  const bool same = drill->m_nOwnerKind == shape.nOwnerKind &&
+                    (shape.nOwnerKind == 1 ? drill->m_pLayer == shape.pLayer : drill->m_pOwnerBlock == shape.pOwnerBlock);
+  if (same) return;
+  const bool listed = SlotInOwner(*drill) != 0;
+  if (listed) RemoveDrillFromOwner(drill);
+  drill->m_nOwnerKind = shape.nOwnerKind;
+  drill->m_pLayer = shape.pLayer;
+  drill->m_pOwnerBlock = shape.pOwnerBlock;
+  drill->m_pOwnerList = shape.pOwnerBlock ? &shape.pOwnerBlock->m_seqDrill : nullptr;
+  drill->m_nPolarity = shape.nPolarity;
+  if (listed) PutBack(drill, shape.nSlot > 0 ? shape.nSlot : 1 << 30);
+}
+
+void PutShape(const Handle(DVDrill)& handle, const TContourShape& shape) {
+  DVDrill& drill = *handle;
+  PutOwner(handle, shape);
   drill.m_seqVertex = shape.outline;
   drill.m_seqCenterLine = shape.centreLine;
   drill.m_nColor = shape.nColor;
+  // A layer the table does not know keeps the index the contour had: put it back too.
   drill.SetLayer(shape.nLayerId);
+  drill.m_nLayerIndex = shape.nLayerIndex;
   drill.m_bRectValid = 0;
 }
 
@@ -127,6 +158,7 @@ GxEngineHandle DVEditor::Block() const { return ShownBlock(Window()); }
 // ---- history
 
 DVEditorOP& DVEditor::Push(int type) {
+  ClearRedo();
   m_undo.push_back(std::make_unique<DVEditorOP>());
   m_undo.back()->nType = type;
   ForgetEngineUndo();
@@ -162,7 +194,17 @@ int DVEditor::Undo() {
   if (m_undo.empty()) return 0;
   m_redo.push_back(std::move(m_undo.back()));
   m_undo.pop_back();
-  DVEditorOP& op = *m_redo.back();
+  return UndoRecord(*m_redo.back());
+}
+
+int DVEditor::Redo() {
+  if (m_redo.empty()) return 0;
+  m_undo.push_back(std::move(m_redo.back()));
+  m_redo.pop_back();
+  return RedoRecord(*m_undo.back());
+}
+
+int DVEditor::UndoRecord(DVEditorOP& op) {
   switch (op.nType) {
     case EDIT_OP_ERASE: UndoErase(op); return 1;
     case EDIT_OP_MODIFY: UndoModify(op); return 1;
@@ -178,17 +220,16 @@ int DVEditor::Undo() {
       TransformContours(op.map.Inverse());
       if (op.pGridBefore) op.pGridBefore->ApplyTo(m_job.m_blockData);
       return 1;
+    case EDIT_OP_GROUP:
+      for (std::size_t i = op.seqParts.size(); i-- > 0;) UndoRecord(*op.seqParts[i]);
+      return 1;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Undo]Invalid op type:%d", op.nType);
       return 0;
   }
 }
 
-int DVEditor::Redo() {
-  if (m_redo.empty()) return 0;
-  m_undo.push_back(std::move(m_redo.back()));
-  m_redo.pop_back();
-  DVEditorOP& op = *m_undo.back();
+int DVEditor::RedoRecord(DVEditorOP& op) {
   switch (op.nType) {
     case EDIT_OP_ERASE: RedoErase(op); return 1;
     case EDIT_OP_MODIFY: RedoModify(op); return 1;
@@ -201,10 +242,28 @@ int DVEditor::Redo() {
       TransformContours(op.map);
       if (op.pGridAfter) op.pGridAfter->ApplyTo(m_job.m_blockData);
       return 1;
+    case EDIT_OP_GROUP:
+      for (const std::unique_ptr<DVEditorOP>& part : op.seqParts) RedoRecord(*part);
+      return 1;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Redo]invalid op type:%d", op.nType);
       return 0;
   }
+}
+
+void DVEditor::BeginGroup() {
+  if (m_nGroupStart < 0) m_nGroupStart = static_cast<std::ptrdiff_t>(m_undo.size());
+}
+
+void DVEditor::EndGroup() {
+  const std::ptrdiff_t start = m_nGroupStart;
+  m_nGroupStart = -1;
+  if (start < 0 || static_cast<std::ptrdiff_t>(m_undo.size()) - start < 2) return;
+  auto group = std::make_unique<DVEditorOP>();
+  group->nType = EDIT_OP_GROUP;
+  for (auto it = m_undo.begin() + start; it != m_undo.end(); ++it) group->seqParts.push_back(std::move(*it));
+  m_undo.erase(m_undo.begin() + start, m_undo.end());
+  m_undo.push_back(std::move(group));
 }
 
 void DVEditor::TakeOut(const Handle(DVDrill)& drill, DVEditorOP& op) {
@@ -249,6 +308,7 @@ void DVEditor::RedoErase(DVEditorOP& op) {
 
 int DVEditor::BackupContours(const std::vector<Handle(DVDrill)>& drills, bool joinLast) {
   const bool join = joinLast && !m_undo.empty() && m_undo.back()->nType == EDIT_OP_MODIFY;
+  if (join) ClearRedo();
   DVEditorOP& op = join ? *m_undo.back() : Push(EDIT_OP_MODIFY);
   for (const Handle(DVDrill)& drill : drills) {
     if (drill.IsNull()) continue;
@@ -265,18 +325,16 @@ void DVEditor::UndoModify(DVEditorOP& op) {
   // entities) gets its first backup, the shape from before the edit. The colour
   // comes back as it was, a block's warning colour for a contour beyond its field too.
   for (std::size_t i = std::min(op.seqDrills.size(), op.seqBefore.size()); i-- > 0;) {
-    DVDrill& drill = *op.seqDrills[i];
-    PutShape(drill, op.seqBefore[i]);
-    RedrawKeepingState(drill, m_layers);
+    PutShape(op.seqDrills[i], op.seqBefore[i]);
+    RedrawKeepingState(*op.seqDrills[i], m_layers);
   }
   Refresh();
 }
 
 void DVEditor::RedoModify(DVEditorOP& op) {
   for (std::size_t i = 0; i < std::min(op.seqDrills.size(), op.seqAfter.size()); ++i) {
-    DVDrill& drill = *op.seqDrills[i];
-    PutShape(drill, op.seqAfter[i]);
-    RedrawKeepingState(drill, m_layers);
+    PutShape(op.seqDrills[i], op.seqAfter[i]);
+    RedrawKeepingState(*op.seqDrills[i], m_layers);
   }
   Refresh();
 }

@@ -40,14 +40,23 @@ enum : int {
   EDIT_OP_MOVE_ORIGIN = 6,
   EDIT_OP_BLOCK_SWITCH = 7,
   EDIT_OP_BLOCK_TRANSFORM = 8,
+  EDIT_OP_GROUP = 9,
 };
 
-/// A contour's geometry, layer and colour as a modify edit found it or left it.
+/// A contour's geometry, layer, colour and owner as a modify edit found it or left it.
 struct TContourShape {
   DVVertexList outline;
   DVVertexList centreLine;
   int nLayerId = 0;
+  int nLayerIndex = 0;
   int nColor = 256;
+  /// The list that held the contour (a layer change can hand a Mark contour of a block
+  /// job to the free layer), and where in it.
+  int nOwnerKind = 1;
+  DVLayer* pLayer = nullptr;
+  DVBlock* pOwnerBlock = nullptr;
+  int nPolarity = 0;
+  int nSlot = 0;
 };
 
 /// One edit record. The records keep their contours alive: a contour taken out of the
@@ -83,6 +92,9 @@ struct DVEditorOP {
   TAffineMap map;
   std::unique_ptr<TBlockGridState> pGridBefore;
   std::unique_ptr<TBlockGridState> pGridAfter;
+  /// A group: the records of one command that made several kinds of edit (a line fill
+  /// turns its sources round and adds rings), undone newest first and redone in order.
+  std::vector<std::unique_ptr<DVEditorOP>> seqParts;
 };
 
 class DVEditor {
@@ -95,7 +107,8 @@ class DVEditor {
   ~DVEditor();
 
   // ---- history
-  /// Deletes every redo record.
+  /// Deletes every redo record. A new record does it too: a redo after a new edit
+  /// would repeat an edit of a job that has since changed.
   void ClearRedo();
   /// Deletes every undo record, then every redo record (a new or rebuilt job).
   void ClearHistory();
@@ -113,6 +126,10 @@ class DVEditor {
   int m_nBlockSwitchFlag = 0;
 
   // ---- records of edits the caller makes
+  /// The records pushed between BeginGroup and EndGroup become one undo step (one
+  /// command); a group of one record stays that record, an empty group leaves none.
+  void BeginGroup();
+  void EndGroup();
   /// Backs up the outline, layer and colour of each given contour before the caller
   /// changes it (undone by restoring the backups, redone by putting back what the edit
   /// left); with joinLast they join the newest record when that is a backup too (one
@@ -205,6 +222,11 @@ class DVEditor {
   std::vector<std::unique_ptr<DVEditorOP>> m_undo;
   std::vector<std::unique_ptr<DVEditorOP>> m_redo;
   bool m_bEngineStepTakenOver = false;
+  /// The undo stack's size at BeginGroup; negative outside a group.
+  std::ptrdiff_t m_nGroupStart = -1;
+  /// Undo and Redo of one record; Undo and Redo take it from one stack to the other.
+  int UndoRecord(DVEditorOP& op);
+  int RedoRecord(DVEditorOP& op);
 
   DVJobData& m_job;
   IAppLayerTable& m_layers;

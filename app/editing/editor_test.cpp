@@ -281,6 +281,79 @@ TEST_F(EditorTest, AContourEditedTwiceUndoesToItsFirstShape) {
   EXPECT_EQ(First(inImage).x, 70);
 }
 
+// A command of two kinds of edit (a line fill turns its source round and adds a ring)
+// is one step: undo takes back both, the ring first, and redo repeats both.
+TEST_F(EditorTest, AGroupIsOneStepUndoneNewestFirstAndRedoneInOrder) {
+  editor.BeginGroup();
+  editor.BackupContours({inImage});
+  inImage->m_seqVertex.Clear();
+  inImage->AddLineVertex({12, 0});
+  inImage->AddLineVertex({10, 0});
+  Handle(DVDrill) ring = Path({{10, 1}, {12, 1}});
+  AttachDrillToLayer(ring, *job.GetCurrentImage()->GetCurrentLayer());
+  editor.RecordReplace({ring}, {});
+  editor.EndGroup();
+  ASSERT_EQ(editor.UndoStack().size(), 1u);
+  EXPECT_EQ(editor.UndoStack().back()->nType, EDIT_OP_GROUP);
+  DVContourList& list = job.GetCurrentImage()->GetCurrentLayer()->m_seqDrill;
+  EXPECT_EQ(editor.Undo(), 1);
+  EXPECT_EQ(First(inImage).x, 10);
+  EXPECT_EQ(list.Length(), 1) << "the ring left the layer";
+  EXPECT_FALSE(editor.CanUndo());
+  EXPECT_EQ(editor.Redo(), 1);
+  EXPECT_EQ(First(inImage).x, 12);
+  ASSERT_EQ(list.Length(), 2);
+  EXPECT_EQ(list.Value(2).get(), ring.get());
+  // A group of one record stays that record; an empty one leaves nothing.
+  editor.BeginGroup();
+  editor.BackupContours({inImage});
+  editor.EndGroup();
+  EXPECT_EQ(editor.UndoStack().back()->nType, EDIT_OP_MODIFY);
+  editor.BeginGroup();
+  editor.EndGroup();
+  EXPECT_EQ(editor.UndoStack().size(), 2u);
+}
+
+// Redo after a new edit would repeat an undone edit on a job that has changed since.
+TEST_F(EditorTest, EveryNewRecordDropsWhatWasUndone) {
+  editor.Mirror(MIRROR_NEGATE_X, true);
+  ASSERT_EQ(editor.Undo(), 1);
+  ASSERT_TRUE(editor.CanRedo());
+  editor.BackupContours({inImage});
+  EXPECT_FALSE(editor.CanRedo()) << "a backup";
+  editor.Undo();
+  editor.RecordReplace({}, {inImage});
+  EXPECT_FALSE(editor.CanRedo()) << "a replace";
+  EXPECT_EQ(editor.Redo(), 0);
+  EXPECT_EQ(First(inImage).x, 10) << "the mirror was not repeated";
+}
+
+// A layer change can hand a contour to another list (a block job's Mark contour to
+// the free layer): undo puts it back in its old list at its old place, redo moves it
+// again.
+TEST_F(EditorTest, ModifyUndoPutsAContourBackInTheListItLeft) {
+  Handle(DVDrill) second = Path({{20, 0}, {22, 0}});
+  DVLayer& layer = *job.GetCurrentImage()->GetCurrentLayer();
+  AttachDrillToLayer(second, layer);
+  inImage->SetLayer(7);
+  editor.BackupContours({inImage});
+  RemoveDrillFromOwner(inImage);
+  AttachDrillToLayer(inImage, *job.m_blockData.m_hFreeLayer);
+  inImage->SetLayer(9);
+  ASSERT_EQ(layer.m_seqDrill.Length(), 1);
+  EXPECT_EQ(editor.Undo(), 1);
+  ASSERT_EQ(layer.m_seqDrill.Length(), 2);
+  EXPECT_EQ(layer.m_seqDrill.Value(1).get(), inImage.get()) << "back in its first place";
+  EXPECT_EQ(inImage->m_pLayer, &layer);
+  EXPECT_EQ(inImage->m_nLayerId, 7);
+  EXPECT_EQ(job.m_blockData.m_hFreeLayer->m_seqDrill.Length(), 1) << "only the free contour";
+  EXPECT_EQ(editor.Redo(), 1);
+  EXPECT_EQ(inImage->m_pLayer, job.m_blockData.m_hFreeLayer.get());
+  EXPECT_EQ(job.m_blockData.m_hFreeLayer->m_seqDrill.Length(), 2);
+  EXPECT_EQ(layer.m_seqDrill.Length(), 1);
+  EXPECT_EQ(inImage->m_nLayerId, 9);
+}
+
 TEST_F(EditorTest, BlockSwitchUndoSetsTheFlagAndImageMode) {
   job.m_nBlockMode = 2;
   editor.Rotate(90, true);

@@ -189,7 +189,8 @@ TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
   ASSERT_EQ(record.seqDrills.size(), 1u);
   EXPECT_EQ(record.seqDrills[0].get(), fillable[0]);
 
-  // The line fill (1376) rings the selection and records nothing for undo.
+  // The line fill (1376) rings the selection as one undo step of its own: undo takes
+  // the rings back, not the fill before them.
   const size_t records = view.Editor()->UndoStack().size();
   size_t contours = 0;
   ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)&) { ++contours; });
@@ -200,7 +201,13 @@ TEST_F(GeometryEndToEnd, ArchFillLeavesFiducialsOutAndFillsOpenPolylines) {
   size_t after = 0;
   ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)&) { ++after; });
   EXPECT_GT(after, contours) << "rings were made";
-  EXPECT_EQ(view.Editor()->UndoStack().size(), records);
+  EXPECT_EQ(view.Editor()->UndoStack().size(), records + 1);
+  ASSERT_TRUE(view.Dispatch(ID_POPUP_UNDO));
+  QCoreApplication::processEvents();
+  size_t undone = 0;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)&) { ++undone; });
+  EXPECT_EQ(undone, contours) << "the rings went";
+  EXPECT_EQ(view.Editor()->UndoStack().size(), records) << "the arch fill's step is still there";
 }
 
 // Undo after the arch fill and after the external fill takes the hatch back: the three

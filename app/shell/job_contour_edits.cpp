@@ -57,9 +57,14 @@ int JoinSelection(TJobContext& context) {
 
 int ReverseSelectedDrills(TJobContext& context) {
   CJobLock lock(context);
-  int reversed = 0;
+  std::vector<Handle(DVDrill)> drills;
   for (const Handle(DVDrill)& drill : SelectedCanvasDrills(context.ShownBlock())) {
-    if (!IsDrillUsable(*drill) || !context.pCutter) continue;
+    if (IsDrillUsable(*drill) && context.pCutter) drills.push_back(drill);
+  }
+  // One undo step, so undo takes back the turn and not the edit before it.
+  if (context.pEditor && !drills.empty()) context.pEditor->BackupContours(drills);
+  int reversed = 0;
+  for (const Handle(DVDrill)& drill : drills) {
     context.pCutter->ReverseDrill(*drill);
     ++reversed;
   }
@@ -70,14 +75,20 @@ int ReverseSelectedDrills(TJobContext& context) {
 int StartAtNearestVertex(TJobContext& context) {
   CJobLock lock(context);
   const TPoint2d cursor{context.state.fLastX, context.state.fLastY};
-  int changed = 0;
+  // A two-vertex contour is a circle (or a single segment); an open contour would
+  // lose its first vertex and gain a closing segment, so only closed ones change.
+  std::vector<Handle(DVDrill)> drills;
   for (const Handle(DVDrill)& drill : SelectedCanvasDrills(context.ShownBlock())) {
     if (!IsDrillValid(*drill)) continue;
+    if (drill->m_seqVertex.Length() == 2 || !IsListClosed(drill->m_seqVertex)) continue;
+    drills.push_back(drill);
+  }
+  // One undo step, so undo takes back the new starts and not the edit before them.
+  if (context.pEditor && !drills.empty()) context.pEditor->BackupContours(drills);
+  int changed = 0;
+  for (const Handle(DVDrill)& drill : drills) {
     const DVVertexList old = CopyVertexList(drill->m_seqVertex);
     const int n = old.Length();
-    // A two-vertex contour is a circle (or a single segment); an open contour would
-    // lose its first vertex and gain a closing segment, so only closed ones change.
-    if (n == 2 || !IsListClosed(old)) continue;
     const int layerId = drill->m_nLayerId;
     const int k = NearestVertex(old, cursor);
     drill->m_seqVertex.Clear();

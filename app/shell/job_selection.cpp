@@ -6,6 +6,7 @@
 #include "app/cam/arc.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/shell/corvane_app.h"
@@ -137,6 +138,19 @@ void SelectCurrentLayer(TJobContext& context, int position) {
   CJobLock lock(context);
   context.state.nCurrentLayerPosition = position;
   context.Hooks().CurrentLayerChanged(position);
+  // The contours it moves are one undo step, so undo takes back this layer change and
+  // not the edit before it. Contours already as the change leaves them record nothing.
+  if (context.pEditor) {
+    std::vector<Handle(DVDrill)> moving;
+    for (const Handle(DVDrill)& drill : SelectedCanvasDrills(context.ShownBlock())) {
+      if (!IsDrillVisible(*drill)) continue;
+      // A block's Mark contour stays where it is (the document leaves it alone).
+      if (drill->m_nLayerId == JOB_MARK_LAYER && context.BlockMode() && drill->m_pOwnerBlock) continue;
+      const int colour = drill->m_bMarked ? COLOUR_TO_CUT : COLOUR_BY_LAYER;
+      if (drill->m_nLayerId != layer->nId || drill->m_nColor != colour) moving.push_back(drill);
+    }
+    if (!moving.empty()) context.pEditor->BackupContours(moving);
+  }
   context.doc.SetSelectionLayer(layer->nId);
   UnselectAndRedraw(context.Window(), context.ModelSpace(), 1);
 }

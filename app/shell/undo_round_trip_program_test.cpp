@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -184,6 +185,10 @@ struct TRoundTripRow {
   TPick pick;
   /// Runs the command with the picked contours selected.
   std::function<void()> run;
+  /// A step of its own run first, with the picked contours selected, when the opened
+  /// job is already as the command leaves it (the layer its contours are on); undone
+  /// after the row.
+  std::function<void()> prepare = nullptr;
 };
 
 class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
@@ -252,6 +257,32 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     Type(dialog, 1748, y);
     Type(dialog, 1749, "30");
     return dialog;
+  }
+  // A drawing tool started by its command, its points clicked on the canvas with the
+  // pointer resting there, as the operator draws.
+  void Draw(int command, const std::vector<TPoint2d>& points, bool enter) {
+    QWidget* canvas = shell::test::EngineWidget(program->View());
+    ASSERT_NE(canvas, nullptr);
+    GxEngineHandle window = program->App().LayerTable().Window();
+    std::vector<QPoint> pixels;
+    for (const TPoint2d& p : points) {
+      int px = 0, py = 0;
+      ASSERT_EQ(gxCoordDrwToWnd(window, p.x, p.y, &px, &py), 1);
+      pixels.emplace_back(px, py);
+    }
+    QCursor::setPos(canvas->mapToGlobal(pixels.front()));
+    bool clicked = false;
+    QTimer::singleShot(0, canvas, [&] {
+      for (const QPoint& p : pixels) {
+        QTest::mouseMove(canvas, p);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, p);
+      }
+      if (enter) QTest::keyClick(canvas, Qt::Key_Return);
+      clicked = true;
+    });
+    Command(command);
+    ASSERT_TRUE(WaitUntil([&] { return clicked; }, 5000));
+    QCoreApplication::processEvents();
   }
   // The rotation box of the canvas menu, answered with an angle.
   void RotateByAngle(const char* angle) {
@@ -335,6 +366,54 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
                       Type(dialog, 1721, "1");
                       Press(dialog, 1248);
                     }});
+    // Line fill: two rings a half apart round every closed contour; the square, drawn
+    // counter-clockwise, is turned round first.
+    rows.push_back({"line fill", {ID_FILL}, Closed, [this] {
+                      QDialog* dialog = Dialog(ID_FILL, kFillDialog);
+                      Type(dialog, 1722, "0.5");
+                      Type(dialog, 1723, "2");
+                      Press(dialog, 1376);
+                    }});
+    // The selection to each process layer. The opened contours lie on Layer1: its row
+    // puts them on Layer2 first.
+    const std::pair<int, const char*> layers[] = {
+        {ID_TO_LAYER_MARK, "to the Mark layer"}, {1769, "to Layer1"},  {1770, "to Layer2"},
+        {1771, "to Layer3"},                     {1772, "to Layer4"},  {1773, "to Layer5"},
+        {1774, "to Layer6"},                     {1775, "to Layer7"},  {1776, "to Layer8"},
+        {1777, "to Layer9"},                     {ID_TO_LAYER_10, "to Layer10"}, {ID_TO_LAYER_11, "to Layer11"},
+        {ID_TO_LAYER_12, "to Layer12"}};
+    for (const auto& [id, name] : layers) {
+      rows.push_back({name, {id}, [](DVDrill& d) { return Square(d) || Circle(d) || Lines(d); }, command(id)});
+      if (id == 1769) rows.back().prepare = command(1770);
+    }
+    row("reverse vertices", ID_REVERSE_VERTICES, All);
+    // The cursor rests on the square's far corner: the square and the slot start at
+    // their vertex nearest to it.
+    rows.push_back({"start at the nearest vertex", {ID_START_AT_NEAREST_VERTEX}, [](DVDrill& d) { return Square(d) || Slot(d); },
+                    [this] {
+                      QWidget* canvas = shell::test::EngineWidget(program->View());
+                      ASSERT_NE(canvas, nullptr);
+                      int px = 0, py = 0;
+                      ASSERT_EQ(gxCoordDrwToWnd(program->App().LayerTable().Window(), 10.2, 9.9, &px, &py), 1);
+                      QTest::mouseMove(canvas, QPoint(px, py));
+                      QCoreApplication::processEvents();
+                      Command(ID_START_AT_NEAREST_VERTEX);
+                    }});
+    // The drawing tools: a drawn entity becomes a contour of the job, clicked on the
+    // canvas beside the job's contours.
+    const struct {
+      int id;
+      const char* name;
+      std::vector<TPoint2d> clicks;
+      bool enter = false;
+    } tools[] = {{ID_DRAW_LINE, "draw a line", {{80, 20}, {90, 24}}},
+                 {ID_DRAW_RECTANGLE, "draw a rectangle", {{80, 20}, {90, 26}}},
+                 {ID_DRAW_CIRCLE, "draw a circle", {{85, 22}, {89, 22}}},
+                 {ID_DRAW_ARC, "draw an arc", {{85, 22}, {89, 22}, {85, 26}}},
+                 {ID_DRAW_ELLIPSE, "draw an ellipse", {{85, 22}, {90, 22}, {85, 25}, {90, 22}}}};
+    for (const auto& t : tools) {
+      rows.push_back({t.name, {t.id}, nullptr, [this, t] { Draw(t.id, t.clicks, t.enter); }});
+    }
     // Break by a drawn line: the vertical line is the reference, the square breaks.
     rows.push_back({"break by a line", {ID_BREAK_DRILL}, Reference, [this] {
                       QDialog* dialog = Dialog(ID_BREAK_DRILL, kBreakDrillDialog);
@@ -379,27 +458,23 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     add({ID_CREATE_DATA, ID_QRCODE, ID_BTN_OPEN_CVN_FILE, ID_BTN_DATA_OPTIMIZE},
         "makes, opens or rebuilds a whole job, which empties the edit history");
     add({ID_LOAD_SECOND_DRAWING}, "loads a second drawing beside the job, not into it");
-    add({ID_TO_LAYER_MARK, 1769, 1770, 1771, 1772, 1773, 1774, 1775, 1776, 1777, ID_TO_LAYER_10, ID_TO_LAYER_11,
-         ID_TO_LAYER_12},
-        "puts the selection on a process layer: the edit engine records no step for it");
-    add({ID_REVERSE_VERTICES, ID_START_AT_NEAREST_VERTEX},
-        "turns the selection's direction or start vertex: the edit engine records no step for it");
-    add({ID_DRAW_LINE, ID_DRAW_RECTANGLE, ID_DRAW_CIRCLE, ID_DRAW_ARC, ID_DRAW_ELLIPSE, ID_DRAW_POLYLINE,
-         ID_DRAW_SPLINE, ID_DRAW_OFFSET},
-        "starts an interactive drawing tool that needs the pointer on the canvas (the drawing intake test "
-        "undoes a drawn contour)");
-    add({ID_SPLITBLOCK, ID_BTN_REESPLITBLOCK, ID_BTN_MANUAL_BLOCK, ID_BTN_CUSTOM_SPLIT},
+    add({ID_DRAW_POLYLINE, ID_DRAW_SPLINE},
+        "draws until the operator ends it with Enter or its canvas menu; a key click on the canvas did not end "
+        "it here (the other tools have rows; the drawing intake test undoes a drawn contour)");
+    add({ID_DRAW_OFFSET}, "offsets a picked entity by a distance typed on the engine's command line, which the "
+                          "program does not offer as its own command");
+    add({ID_SPLITBLOCK}, "the block-job test splits the job and undoes and redoes the split");
+    add({ID_BTN_REESPLITBLOCK, ID_BTN_MANUAL_BLOCK, ID_BTN_CUSTOM_SPLIT},
         "splits into blocks in a window of its own, whose undo goes back to before the split (the split "
-        "windows' tests)");
-    add({ID_BTN_SEL_BLOCK, ID_BTN_MANUAL_BLOCK_SORT}, "chooses or orders blocks: no contour changes");
+        "windows' tests); not yet driven here");
+    add({ID_BTN_SEL_BLOCK}, "chooses blocks to cut: changes no contour and no block");
+    add({ID_BTN_MANUAL_BLOCK_SORT},
+        "orders the blocks by clicks in its window, whose Reset takes the order back; it records no undo step, "
+        "and the undo of a block-job turn made before it puts back the block order of before the turn");
     return out;
   }
   // Operations inside a window whose command has a row, left out the same way.
-  static std::map<std::string, std::string> LeftOutOperations() {
-    return {{"line fill (fill window, 执行)",
-             "makes offset rings and turns counter-clockwise sources round, and records no undo step: "
-             "undo takes back the edit before it"}};
-  }
+  static std::map<std::string, std::string> LeftOutOperations() { return {}; }
 
   // Undo or redo as the operator does it: the ribbon's buttons the first time, the
   // keys the second.
@@ -410,8 +485,14 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
   // when every step gave back exactly the job before or after.
   bool RoundTrip(const TRoundTripRow& r) {
     SCOPED_TRACE(r.name);
+    if (r.prepare) {
+      Select(r.pick);
+      r.prepare();
+    }
     const std::string before = Dump();
-    EXPECT_EQ(before, base) << r.name << " starts from the job as opened";
+    if (!r.prepare) {
+      EXPECT_EQ(before, base) << r.name << " starts from the job as opened";
+    }
     Select(r.pick);
     r.run();
     const std::string after = Dump();
@@ -428,6 +509,7 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
         faults.push_back("redo " + std::to_string(round + 1) + ": " + FirstDifference(after, redone));
     }
     Undo(0);
+    if (r.prepare) Undo(1);
     std::string text;
     for (const std::string& f : faults) text += "\n  " + f;
     if (!faults.empty()) ADD_FAILURE() << r.name << ":" << text;
@@ -491,9 +573,10 @@ TEST_F(UndoRoundTripProgramTest, AMixedRunUndoesToTheStartAndRedoesToTheEnd) {
   for (TRoundTripRow& r : Rows()) byName.emplace(r.name, std::move(r));
   // The same contours moved twice, a copy of them moved again, pieces made and
   // joined, the whole job turned and its origin moved between them.
-  const char* run[] = {"data offset XY同时平移", "mirror X",        "data offset X+", "break into segments",
-                       "rotate 90",              "data offset 复制平移", "join",           "reduce and expand: expand",
-                       "set zero top left",      "erase (menu)",   "fill",           "data offset 旋转"};
+  const char* run[] = {"data offset XY同时平移", "mirror X",        "to Layer3",      "data offset X+",
+                       "break into segments",    "rotate 90",       "data offset 复制平移", "reverse vertices",
+                       "join",                   "reduce and expand: expand", "set zero top left", "to Layer5",
+                       "erase (menu)",           "fill",            "line fill",      "data offset 旋转"};
   std::vector<std::string> states{Dump()};
   for (const char* name : run) {
     ASSERT_TRUE(byName.count(name)) << name;
@@ -515,6 +598,66 @@ TEST_F(UndoRoundTripProgramTest, AMixedRunUndoesToTheStartAndRedoesToTheEnd) {
     Redo(i % 2);
     EXPECT_EQ(Dump(), states[i]) << "redo of " << run[i - 1] << ": " << FirstDifference(states[i], Dump());
   }
+}
+
+// A layer change after a move, and a move after a layer change: each undo takes back
+// its own command and nothing more (the move's undo puts back the layers it found, so
+// a layer change without a step of its own was taken back with the move before it);
+// redo repeats each; a new edit after an undo leaves nothing to redo.
+TEST_F(UndoRoundTripProgramTest, AMoveAndALayerChangeUndoOneAtATime) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  const auto move = [this] {
+    Select(All);
+    Press(DataOffset(ID_BTN_DATA_OFFSET), 1);
+  };
+  // Every other contour, wherever the move put it.
+  const auto toLayer = [this](int id) {
+    int nth = 0;
+    Select([&nth](DVDrill&) { return nth++ % 2 == 0; });
+    Command(id);
+  };
+  for (const bool moveFirst : {true, false}) {
+    SCOPED_TRACE(moveFirst ? "move, then layer change" : "layer change, then move");
+    std::vector<std::string> states{Dump()};
+    if (moveFirst) {
+      move();
+    } else {
+      toLayer(1771);
+    }
+    states.push_back(Dump());
+    if (moveFirst) {
+      toLayer(1771);
+    } else {
+      move();
+    }
+    states.push_back(Dump());
+    ASSERT_NE(states[1], states[0]);
+    ASSERT_NE(states[2], states[1]);
+    Undo(0);
+    EXPECT_EQ(Dump(), states[1]) << "the first undo: " << FirstDifference(states[1], Dump());
+    Undo(1);
+    EXPECT_EQ(Dump(), states[0]) << "the second undo: " << FirstDifference(states[0], Dump());
+    Redo(0);
+    EXPECT_EQ(Dump(), states[1]) << "the first redo: " << FirstDifference(states[1], Dump());
+    Redo(1);
+    EXPECT_EQ(Dump(), states[2]) << "the second redo: " << FirstDifference(states[2], Dump());
+    Undo(0);
+    Undo(0);
+    ASSERT_EQ(Dump(), base);
+  }
+  // Two undone steps, then a layer change: redo has nothing left to repeat on a job
+  // that is no longer the one they were undone from.
+  move();
+  toLayer(1771);
+  Undo(0);
+  Undo(0);
+  toLayer(1772);
+  const std::string changed = Dump();
+  EXPECT_FALSE(program->View().Editor()->CanRedo());
+  Redo(0);
+  EXPECT_EQ(Dump(), changed) << FirstDifference(changed, Dump());
+  Undo(0);
+  EXPECT_EQ(Dump(), base) << FirstDifference(base, Dump());
 }
 
 // The split into blocks, and then the commands that work on a block job: the block
@@ -548,6 +691,14 @@ TEST_F(UndoRoundTripProgramTest, EveryBlockJobCommandUndoesAndRedoesExactly) {
          Type(dialog, 1721, "1");
          Press(dialog, 1248);
        }},
+      {"block job: line fill", {ID_FILL}, Closed, [this] {
+         QDialog* dialog = Dialog(ID_FILL, kFillDialog);
+         Type(dialog, 1722, "0.5");
+         Type(dialog, 1723, "2");
+         Press(dialog, 1376);
+       }},
+      {"block job: to Layer2", {1770}, All, command(1770)},
+      {"block job: reverse vertices", {ID_REVERSE_VERTICES}, All, command(ID_REVERSE_VERTICES)},
   };
   for (const TRoundTripRow& r : rows) {
     wrong += RoundTrip(r) ? 0 : 1;
