@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPainter>
+#include <QRegion>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -39,8 +40,9 @@ GxWindow::GxWindow() { Construct(); }
 
 namespace {
 
-// The border and edges round the view: a sibling behind it that paints only the
-// ring the view leaves free, outermost first (border, client edge, static edge).
+// The border and edges round the view: a sibling covering only the ring the
+// view leaves free (its mask), painted outermost first (border, client edge,
+// static edge).
 class GxViewEdgeRing final : public QWidget {
  public:
   GxViewEdgeRing(unsigned flags, QWidget* parent) : QWidget(parent), flags_(flags) {
@@ -48,6 +50,10 @@ class GxViewEdgeRing final : public QWidget {
   }
 
  protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int e = GxWindow::EdgeWidth(flags_);
+    setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(e, e, -e, -e))));
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     QRect r = rect();
@@ -84,12 +90,13 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
   Construct();
   flags_ = flags;
   auto* parent = static_cast<QWidget*>(parentWidget);
+  widget_ = new GxViewWidget(this, parent);
+  // After the view, so that the view stays the host's first child.
   if (EdgeWidth(flags) > 0) {
     edge_ = new GxViewEdgeRing(flags, parent);
     edge_->setObjectName(QStringLiteral("ViewEdge"));
     QObject::connect(edge_, &QObject::destroyed, [this] { edge_ = nullptr; });
   }
-  widget_ = new GxViewWidget(this, parent);
   layout_ = ComputeWindowLayout(x, y, width, height, (flags & kTabs) != 0, (flags & kRulers) != 0);
   CreateMissingStrips(parent);
   if (layout_.hasTabs) {
