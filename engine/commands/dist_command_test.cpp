@@ -5,6 +5,7 @@
 #include "engine/commands/dist_command.h"
 
 #include <QImage>
+#include <QTimer>
 
 #include <cmath>
 
@@ -132,6 +133,45 @@ TEST_F(DistCommandTest, UndoLineAndExitKeepingTheLinesForTheNextRun) {
   menu.answers.push_back(6);  // Exit clears
   RightClick({200, 200});
   EXPECT_TRUE(Dist()->Lines().empty());
+}
+
+// DIST started again while it measures (the host's button pressed once more)
+// ends the first run and measures anew;
+// the menu's Exit and Exit-and-clear then end it, and the first call returns too.
+TEST_F(DistCommandTest, StartedAgainWhileRunningItStillEndsByItsMenu) {
+  Show();
+  GxWindow::SetNestedCommandLoops(true);
+  for (int exitItem : {1, 6}) {
+    SCOPED_TRACE(exitItem);
+    int depthInside = 0;
+    bool endedByMenu = false;
+    // Should the menu fail to end it, Escape does, so that the test ends.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] { Escape(); });
+    QTimer::singleShot(0, [&] {
+      Click({100, 100});
+      QTimer::singleShot(0, [&] {
+        depthInside = win->CommandLoopDepth();
+        Click({130, 100});
+        menu.answers.push_back(exitItem);
+        RightClick({200, 200});
+      });
+      rescue.start(5000);
+      // The host's button for it (the program's ribbon), in the first run's loop.
+      win->ExecCommand(CCmd_DIST::kId, 0);
+      endedByMenu = rescue.isActive();
+    });
+    Type("DIST");
+    Enter();
+    rescue.stop();
+    EXPECT_EQ(depthInside, 2);
+    EXPECT_TRUE(endedByMenu);
+    EXPECT_EQ(win->RunningCommand(), nullptr);
+    EXPECT_EQ(win->CommandLoopDepth(), 0);
+    EXPECT_EQ(Prompt(), u"");
+  }
+  GxWindow::SetNestedCommandLoops(false);
 }
 
 TEST(MeasureText, ThreeDecimalsTrimmedButOneZero) {

@@ -214,6 +214,8 @@ class MlineStylesWidget : public GxEngineDialog {
     connect(delLine_, &QPushButton::clicked, this, [this] {
       if (model_.DeleteLine(elements_->currentRow())) Refresh();
     });
+    // A new style only joins the list: the style being edited stays, and so
+    // does the rest of the panel.
     connect(add, &QPushButton::clicked, this, [this] {
       if (model_.New()) FillStyles();
     });
@@ -235,11 +237,13 @@ class MlineStylesWidget : public GxEngineDialog {
     just_->setCurrentIndex(std::clamp(model_.WorkingJustification(), 0, 2));
     filling_ = false;
     FillStyles();
+    Refresh();
   }
 
  private:
   void FillStyles() {
     filling_ = true;
+    model_.EditedBecomesCurrent();
     rows_ = model_.Rows();
     styles_->clear();
     int selected = -1;
@@ -253,7 +257,6 @@ class MlineStylesWidget : public GxEngineDialog {
     }
     styles_->setCurrentRow(selected);
     filling_ = false;
-    Refresh();
   }
 
   void RepaintStyles() {
@@ -273,16 +276,7 @@ class MlineStylesWidget : public GxEngineDialog {
       for (int i = 0; i < 4; ++i) caps_[i]->setChecked(s->flags & capFlags[i]);
       s->SortElements();
       elements_->setRowCount(s->count);
-      for (int r = 0; r < s->count; ++r) {
-        const GxDbMlineStyle::Element& e = s->elements[static_cast<std::size_t>(r)];
-        elements_->setItem(r, 0, new QTableWidgetItem(Decimals5(e.offset)));
-        auto* color = new QTableWidgetItem(QString::fromStdU16String(ColorToDisplayName(e.color)));
-        const std::uint32_t rgb = e.color == PaletteColor(7) ? window_.foreground : ColorToRgb(e.color, nullptr);
-        color->setData(Qt::DecorationRole, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
-        elements_->setItem(r, 1, color);
-        elements_->setItem(r, 2, new QTableWidgetItem(
-                                     QString::fromStdU16String(e.linetype ? e.linetype->GetDisplayName() : u"")));
-      }
+      PaintElements(*s);
       elements_->clearSelection();
       const bool editable = !(s->flags & 0x1000);
       name_->setEnabled(editable);
@@ -291,6 +285,27 @@ class MlineStylesWidget : public GxEngineDialog {
     delLine_->setEnabled(false);
     filling_ = false;
     preview_->Show(s);
+  }
+
+  // Writes the elements' cells in the style's present order.
+  void PaintElements(const GxDbMlineStyle& s) {
+    for (int r = 0; r < s.count && r < elements_->rowCount(); ++r) {
+      const GxDbMlineStyle::Element& e = s.elements[static_cast<std::size_t>(r)];
+      auto cell = [this, r](int column) {
+        QTableWidgetItem* item = elements_->item(r, column);
+        if (!item) {
+          item = new QTableWidgetItem;
+          elements_->setItem(r, column, item);
+        }
+        return item;
+      };
+      cell(0)->setText(Decimals5(e.offset));
+      QTableWidgetItem* color = cell(1);
+      color->setText(QString::fromStdU16String(ColorToDisplayName(e.color)));
+      const std::uint32_t rgb = e.color == PaletteColor(7) ? window_.foreground : ColorToRgb(e.color, nullptr);
+      color->setData(Qt::DecorationRole, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+      cell(2)->setText(QString::fromStdU16String(e.linetype ? e.linetype->GetDisplayName() : u""));
+    }
   }
 
   void ElementClicked(int row, int column) {
@@ -312,8 +327,10 @@ class MlineStylesWidget : public GxEngineDialog {
         GxDbLinetype* lt = s->elements[static_cast<std::size_t>(row)].linetype;
         if (DlgSelectLinetype(this, &window_, lt)) changed = model_.SetLinetype(row, lt);
       }
+      // The edited row keeps its place and its selection until the next
+      // refresh sorts the elements.
       if (changed) {
-        Refresh();
+        PaintElements(*s);
         preview_->Show(s);
       }
     }

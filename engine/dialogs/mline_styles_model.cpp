@@ -77,12 +77,11 @@ bool MlineStylesModel::SetLinetype(int index, GxDbLinetype* linetype) {
 
 GxDbMlineStyle* MlineStylesModel::New() {
   if (Locked()) return nullptr;
-  GxDbMlineStyle* added = drawing_.MlineStyles().Add(u"");
-  if (added) {
-    drawing_.MlineStyles().SetCurrent(added);
-    edited_ = added;
-  }
-  return added;
+  return drawing_.MlineStyles().Add(u"");
+}
+
+void MlineStylesModel::EditedBecomesCurrent() {
+  if (edited_ && drawing_.MlineStyles().Current() != edited_) drawing_.MlineStyles().SetCurrent(edited_);
 }
 
 bool MlineStylesModel::MakeCurrent() { return edited_ && !Locked() && drawing_.MlineStyles().SetCurrent(edited_); }

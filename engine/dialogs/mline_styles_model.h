@@ -24,6 +24,8 @@ class MlineStylesModel {
   std::vector<GxDbMlineStyle*> Rows() const;
   GxDbMlineStyle* Edited() const { return edited_; }
   void SetEdited(GxDbMlineStyle* style) { edited_ = style; }
+  /// The style list shows the style being edited as the table's current one.
+  void EditedBecomesCurrent();
   std::u16string CurrentLine() const;
 
   bool Rename(std::u16string_view name);
@@ -37,7 +39,7 @@ class MlineStylesModel {
   bool SetOffset(int index, std::u16string_view text);
   bool SetColor(int index, std::int32_t color);
   bool SetLinetype(int index, GxDbLinetype* linetype);
-  /// A new style "Style%d"; it becomes the current and the edited style.
+  /// A new style "Style%d"; the current and the edited style stay as they are.
   GxDbMlineStyle* New();
   bool MakeCurrent();
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/style_tables.h"
@@ -72,6 +76,68 @@ TEST_F(MlineStylesTest, CancelPutsBackNameAndCapsButKeepsNewStyles) {
   EXPECT_EQ(style->Name(), oldName);
   EXPECT_EQ(style->flags, oldFlags);
   EXPECT_NE(drawing->MlineStyles().FindByName(u"Style1"), nullptr);
+}
+
+// New only adds a style to the list: the style being edited stays selected and
+// the drawing's current one, also after Cancel.
+TEST_F(MlineStylesTest, NewAddsAStyleAndLeavesTheEditedAndCurrentOne) {
+  int rowsBefore = -1, rowsAfter = -1;
+  QString selectedBefore, selectedAfter, currentBefore, currentAfter;
+  WhenModal([&](QWidget* d) {
+    auto* list = Child<QListWidget>(d, 102);
+    auto* current = Child<QLabel>(d, 101);
+    rowsBefore = list->count();
+    selectedBefore = list->currentItem() ? list->currentItem()->text() : QString();
+    currentBefore = current->text();
+    Click(d, 133);
+    rowsAfter = list->count();
+    selectedAfter = list->currentItem() ? list->currentItem()->text() : QString();
+    currentAfter = current->text();
+    Click(d, 2);
+  });
+  W().ExecCommand(513, 0);
+  EXPECT_EQ(rowsAfter, rowsBefore + 1);
+  EXPECT_EQ(selectedAfter, selectedBefore);
+  EXPECT_EQ(selectedAfter, QString::fromStdU16String(style->GetDisplayName()));
+  EXPECT_EQ(currentAfter, currentBefore);
+  EXPECT_EQ(drawing->MlineStyles().Current(), style);
+  EXPECT_NE(drawing->MlineStyles().FindByName(u"Style1"), nullptr);
+}
+
+// An element whose offset is edited keeps its row and its selection; the order
+// by offset comes back at the next refresh, and OK keeps the value.
+TEST_F(MlineStylesTest, AnEditedElementKeepsItsRowUntilTheNextRefresh) {
+  QString edited, top, afterToggle;
+  bool stillSelected = false, deleteEnabled = false;
+  WhenModal([&](QWidget* d) {
+    Click(d, 128);  // a third element, offset 0
+    auto* elements = Child<QTableWidget>(d, 127);
+    ASSERT_EQ(elements->rowCount(), 3);
+    const int last = elements->rowCount() - 1;  // the smallest offset
+    WhenModal(
+        [](QWidget* prompt) {
+          Type(prompt, 102, QStringLiteral("2"));
+          Click(prompt, 1);
+        },
+        d);
+    elements->selectRow(last);
+    emit elements->cellClicked(last, 0);  // selects it
+    emit elements->cellClicked(last, 0);  // edits its offset
+    edited = elements->item(last, 0)->text();
+    top = elements->item(0, 0)->text();
+    stillSelected = elements->selectionModel()->isRowSelected(last, QModelIndex());
+    deleteEnabled = Child<QPushButton>(d, 129)->isEnabled();
+    Click(d, 105);  // any refresh sorts again
+    afterToggle = elements->item(0, 0)->text();
+    Click(d, 1);
+  });
+  EXPECT_TRUE(W().ExecCommand(513, 0));
+  EXPECT_EQ(edited, QStringLiteral("2.0"));
+  EXPECT_NE(top, QStringLiteral("2.0"));
+  EXPECT_TRUE(stillSelected);
+  EXPECT_TRUE(deleteEnabled);
+  EXPECT_EQ(afterToggle, QStringLiteral("2.0"));
+  EXPECT_EQ(style->elements[0].offset, 2.0);
 }
 
 TEST_F(MlineStylesTest, OkKeepsChangesAndTakesTheScale) {

@@ -480,7 +480,9 @@ int GxDbArcText::Explode(GxDbBlock* target) {
       ++made;
     }
   });
-  return made;
+  // Past the lock and font checks the arc text counts as exploded even when it
+  // held only blanks, so that the caller removes it.
+  return std::max(made, 1);
 }
 
 // ---- Geometry record ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The precise hit test of stroke-font texts, shared by single-line and arc text.
 
 #include "engine/database/paint_buf.h"
+#include "engine/entities/entity_common.h"
 #include "shared/geometry/ge_extents.h"
 
 namespace gx::text {
@@ -9,7 +10,8 @@ namespace gx::text {
 /// Tessellates through `tessellate` (which fills the buffer it is given) and tells
 /// whether the strokes cross `rect`. With `inside` the character whose cell holds
 /// the pick's centre, or whose cell the pick crosses, is found first and only its
-/// strokes count; no such character is no hit.
+/// strokes count, drawn as the view draws them at its resolution (at a fixed
+/// middle detail when no view has set one); no such character is no hit.
 template <class Tessellate>
 bool HitCharacterStrokes(GxPaintBuf& buf, const GxExtents& rect, bool inside, Tessellate&& tessellate) {
   buf.Reset();
@@ -29,7 +31,13 @@ bool HitCharacterStrokes(GxPaintBuf& buf, const GxExtents& rect, bool inside, Te
     buf.Reset();
     if (hit < 0) return false;
     buf.charIndex = hit;
-    buf.detail = 3;
+    const double pixel = ViewPixelSize();
+    if (pixel > 0.0) {
+      buf.pixelSize = pixel;
+      buf.detail = -1;
+    } else {
+      buf.detail = 3;
+    }
   } else {
     buf.detail = 1;
   }

@@ -64,6 +64,37 @@ TEST_F(TextViewTest, ATextDrawsTheStrokesOfItsGlyphs) {
   EXPECT_GE(DrawnPolylines(), 8u);
 }
 
+// A click on a text is judged against its characters as the view draws them at
+// its scale: a character too small for its strokes is drawn, and picked, as its
+// cell box.
+TEST_F(TextViewTest, APickJudgesTheCharacterAsTheViewDrawsIt) {
+  GxDbText* t = BlockNewText(model);
+  t->SetText(u"O");
+  t->SetPosition({10, 10});
+  t->SetHeight(3);
+  t->UpdateExtents();
+  model->UpdateExtents(t);
+  ASSERT_TRUE(win.SetBlock(model, false));
+  // On the base line at the left of the O: on its cell's edge, off its strokes.
+  const double x = t->extents.xMin + 0.1;
+  const GxExtents pick{x - 0.1, 9.9, x + 0.1, 10.1};
+  struct Case {
+    GxExtents view;
+    bool hit;
+  };
+  const Case cases[] = {
+      {{0, 0, 100, 100}, true},  // 6 pixels high: below the smallest glyph size, a box
+      {{0, 0, 20, 20}, false},   // 30 pixels high: its strokes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view.xMax);
+    win.ZoomBox(c.view);
+    model->UnselectAll();
+    EXPECT_EQ(win.SelectAtPoint(pick, false, false) != 0, c.hit);
+    EXPECT_EQ((t->flags & gx::kEntSelected) != 0, c.hit);
+  }
+}
+
 TEST_F(TextViewTest, PointLabelsDrawGlyphStrokes) {
   GxDbPntStyle* style = d.PntStyles().AddNew(u"Labelled", 0, 1);
   ASSERT_NE(style, nullptr);

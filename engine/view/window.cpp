@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPainter>
+#include <QRegion>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -36,11 +38,65 @@ GxWindowHead::~GxWindowHead() { marker = 0; }
 
 GxWindow::GxWindow() { Construct(); }
 
+namespace {
+
+// The border and edges round the view: a sibling covering only the ring the
+// view leaves free (its mask), painted outermost first (border, client edge,
+// static edge).
+class GxViewEdgeRing final : public QWidget {
+ public:
+  GxViewEdgeRing(unsigned flags, QWidget* parent) : QWidget(parent), flags_(flags) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int e = GxWindow::EdgeWidth(flags_);
+    setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(e, e, -e, -e))));
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QRect r = rect();
+    // One ring of a pixel: top and left in one colour, bottom and right in another.
+    auto ring = [&p, &r](const QColor& topLeft, const QColor& bottomRight) {
+      p.setPen(topLeft);
+      p.drawLine(r.left(), r.top(), r.right(), r.top());
+      p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+      p.setPen(bottomRight);
+      p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+      p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+      r.adjust(1, 1, -1, -1);
+    };
+    const QPalette& pal = palette();
+    if (flags_ & GxWindow::kBorder) ring(pal.color(QPalette::WindowText), pal.color(QPalette::WindowText));
+    if (flags_ & GxWindow::kClientEdge) {
+      ring(pal.color(QPalette::Dark), pal.color(QPalette::Light));
+      ring(pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
+    }
+    if (flags_ & GxWindow::kStaticEdge) ring(pal.color(QPalette::Dark), pal.color(QPalette::Light));
+  }
+
+ private:
+  unsigned flags_;
+};
+
+}  // namespace
+
+int GxWindow::EdgeWidth(unsigned flags) {
+  return ((flags & kBorder) ? 1 : 0) + ((flags & kClientEdge) ? 2 : 0) + ((flags & kStaticEdge) ? 1 : 0);
+}
+
 GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsigned flags) {
   Construct();
   flags_ = flags;
   auto* parent = static_cast<QWidget*>(parentWidget);
   widget_ = new GxViewWidget(this, parent);
+  // After the view, so that the view stays the host's first child.
+  if (EdgeWidth(flags) > 0) {
+    edge_ = new GxViewEdgeRing(flags, parent);
+    edge_->setObjectName(QStringLiteral("ViewEdge"));
+    QObject::connect(edge_, &QObject::destroyed, [this] { edge_ = nullptr; });
+  }
   layout_ = ComputeWindowLayout(x, y, width, height, (flags & kTabs) != 0, (flags & kRulers) != 0);
   CreateMissingStrips(parent);
   if (layout_.hasTabs) {
@@ -50,6 +106,7 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
   }
   PlaceChildren();
   SetPixelSizeFromView(false);
+  if (edge_) edge_->show();
   widget_->show();
   for (QWidget* w : strips_)
     if (w) w->show();
@@ -96,9 +153,11 @@ int GxWindow::ViewTopInStrip(const QWidget& strip) const {
 
 void GxWindow::SetPixelSizeFromView(bool update) {
   // The scroll bars take their strips off the view's client area.
+  // The border and edges take theirs too.
   const GxPixelRect& v = layout_.view;
-  const int w = v.right - v.left - (widget_ ? widget_->ScrollBarWidth() : 0);
-  const int h = v.bottom - v.top - (widget_ ? widget_->ScrollBarHeight() : 0);
+  const int edges = 2 * EdgeWidth(flags_);
+  const int w = v.right - v.left - edges - (widget_ ? widget_->ScrollBarWidth() : 0);
+  const int h = v.bottom - v.top - edges - (widget_ ? widget_->ScrollBarHeight() : 0);
   SetPixelSize(static_cast<unsigned>(std::max(10, w)), static_cast<unsigned>(std::max(10, h)), update);
 }
 
@@ -106,7 +165,9 @@ void GxWindow::PlaceChildren() {
   auto place = [](QWidget* w, const GxPixelRect& r) {
     if (w) w->setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
   };
-  place(widget_, layout_.view);
+  const int e = EdgeWidth(flags_);
+  place(edge_, layout_.view);
+  place(widget_, {layout_.view.left + e, layout_.view.top + e, layout_.view.right - e, layout_.view.bottom - e});
   place(strips_[0], layout_.left);
   place(strips_[1], layout_.top);
   place(strips_[2], layout_.right);
@@ -155,6 +216,8 @@ GxWindow::~GxWindow() {
   if (tabStrip_) static_cast<CQvTabsWidget*>(tabStrip_)->Detach();
   delete tabStrip_;
   tabStrip_ = nullptr;
+  delete edge_;
+  edge_ = nullptr;
   tabs_.reset();
   if (widget_) {
     widget_->XrefTimer().stop();

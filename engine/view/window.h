@@ -149,7 +149,18 @@ struct GxRenderSettings {
 class GxWindow : public GxWindowHead, public CCoordSpace {
  public:
   /// Creation flags.
-  enum Flag : unsigned { kHScroll = 1, kVScroll = 2, kBorder = 4, kTabs = 256, kRulers = 512 };
+  enum Flag : unsigned {
+    kHScroll = 1,
+    kVScroll = 2,
+    kBorder = 4,
+    kClientEdge = 8,
+    kStaticEdge = 16,
+    kTabs = 256,
+    kRulers = 512
+  };
+  /// Pixels the border and edges of the creation flags take on each side of the
+  /// view: 1 for the border, 2 for the sunken client edge, 1 for the static edge.
+  static int EdgeWidth(unsigned flags);
 
   /// A hidden window (printing, rasterizing, comparison) of 500 x 500 pixels.
   GxWindow();
@@ -930,6 +941,7 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool backgroundShown_ = false;
   QWidget* strips_[3] = {nullptr, nullptr, nullptr};
   QWidget* tabStrip_ = nullptr;
+  QWidget* edge_ = nullptr;  // the frame drawn round the view, behind it
   std::unique_ptr<CWndTabs> tabs_;
   void CreateTabs(QWidget* parent);
   void CreateMissingStrips(QWidget* parent);

@@ -171,9 +171,11 @@ void GxWindow::WakeCommandLoops() {
 
 void GxWindow::CommandExitRequested(GxViewCommand* command) {
   if (command != running_) return;
-  for (CommandLoop* l : commandLoops_)
-    if (l->command == command) {
-      l->loop.quit();
+  // The running start of the command owns the innermost of its loops: a command
+  // started again while it ran has an older loop below, already told to end.
+  for (auto it = commandLoops_.rbegin(); it != commandLoops_.rend(); ++it)
+    if ((*it)->command == command) {
+      (*it)->loop.quit();
       return;
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPalette>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -72,6 +74,47 @@ TEST_F(ShownWindowTest, ScrollBarsAppearOnTheViewWithTheComputedValues) {
   EXPECT_FALSE(h->isEnabled());
   EXPECT_FALSE(v->isEnabled());
   EXPECT_FALSE(h->isHidden());
+}
+
+// The border and edges of the creation flags frame the view; the picture, the
+// pixel size and the mouse keep to the area inside them.
+TEST_F(ShownWindowTest, BorderAndEdgesFrameTheViewAndKeepItsClientArea) {
+  struct Case {
+    unsigned flags;
+    int edge;
+  };
+  // 0x207 (scroll bars, border, rulers) is the operator program's canvas.
+  const Case cases[] = {{4, 1}, {8, 2}, {16, 1}, {4 | 8, 3}, {4 | 8 | 16, 4}, {0x207, 1}};
+  host.resize(420, 320);
+  auto inset = [](QRect r, int e) { return r.adjusted(e, e, -e, -e); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_EQ(GxWindow::EdgeWidth(c.flags), c.edge);
+    // The same window without border and edges gives the area they frame.
+    GxWindow bare(&host, 10, 20, 300, 200, c.flags & ~(4u | 8u | 16u));
+    auto* bareView = static_cast<GxViewWidget*>(bare.View());
+    GxWindow win(&host, 10, 20, 300, 200, c.flags);
+    auto* view = static_cast<GxViewWidget*>(win.View());
+    EXPECT_EQ(view->geometry(), inset(bareView->geometry(), c.edge));
+    EXPECT_EQ(win.PixelWidth(), bare.PixelWidth() - 2 * c.edge);
+    EXPECT_EQ(win.PixelHeight(), bare.PixelHeight() - 2 * c.edge);
+    bare.Resize(5, 5, 400, 300);
+    win.Resize(5, 5, 400, 300);
+    EXPECT_EQ(view->geometry(), inset(bareView->geometry(), c.edge));
+    EXPECT_EQ(win.PixelWidth(), bare.PixelWidth() - 2 * c.edge);
+    EXPECT_EQ(win.PixelHeight(), bare.PixelHeight() - 2 * c.edge);
+    EXPECT_EQ(view->HScrollBar() != nullptr, bareView->HScrollBar() != nullptr);
+    // The ring is painted round the view: the outermost line of the border is
+    // the text colour, of an edge its dark shade.
+    const QRect ring = inset(view->geometry(), -c.edge);
+    const QPalette& pal = host.palette();
+    const QColor outer = (c.flags & 4) ? pal.color(QPalette::WindowText) : pal.color(QPalette::Dark);
+    static_cast<QWidget*>(bare.View())->hide();
+    const QImage shot = host.grab(ring).toImage();
+    EXPECT_EQ(shot.pixelColor(0, 0).rgb(), outer.rgb());
+    EXPECT_EQ(shot.pixelColor(ring.width() / 2, 0).rgb(), outer.rgb());
+    EXPECT_EQ(shot.pixelColor(0, ring.height() / 2).rgb(), outer.rgb());
+  }
 }
 
 TEST_F(ShownWindowTest, CursorPickRectIsThePickBoxAboutTheCursor) {

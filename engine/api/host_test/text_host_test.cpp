@@ -2,6 +2,7 @@
 // as the stroke polylines of its glyphs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -185,6 +186,47 @@ TEST(TextHost, ArcAndOutlineFontTextsExportTheirGlyphsAndBoxes) {
   EXPECT_GE(ExportedPolylines(loaded[0]).size(), 8u);
 
   EXPECT_EQ(gxDeleteDrawing(second), 1);
+  EXPECT_EQ(gxDeleteDrawing(d), 1);
+  EXPECT_EQ(gxUninitialize(0), 1);
+}
+
+// Exploded, an arc text of blanks makes no polylines and still goes, like one
+// whose characters became polylines; one in an outline face stays.
+TEST(TextHost, ExplodedArcTextsLeaveOnlyTheirStrokes) {
+  ASSERT_EQ(gxInitialize(), 1);
+  GXHANDLE d = gxCreateDrawing();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(gxDrwAddTextStyle(d, u"simplex", u"simplex", 0), nullptr);
+  ASSERT_NE(gxDrwAddTextStyle(d, u"Outline", u"WenQuanYi Zen Hei", 1), nullptr);
+  GXHANDLE model = gxDrwGetFirstObject(d, 10);
+  auto entities = [&]() {
+    std::vector<int> types;
+    for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e))
+      types.push_back(gxPropGetInt(e, 5030));
+    return types;
+  };
+  GXHANDLE blank = gxBlockAddArcText(model, u"   ", 0, 0, 20, M_PI / 2, 1, 3, 1, 0);
+  ASSERT_NE(blank, nullptr);
+  ASSERT_EQ(gxPropPutStr(blank, 5481, u"simplex"), 1);
+  EXPECT_EQ(gxEntExplode(blank, 0, 0), 1);
+  EXPECT_EQ(entities(), std::vector<int>{123});
+
+  GXHANDLE empty = gxBlockAddArcText(model, u" ", 0, 0, 20, M_PI / 2, 1, 3, 1, 0);
+  GXHANDLE strokes = gxBlockAddArcText(model, u"L", 0, 0, 20, M_PI / 2, 1, 3, 1, 0);
+  GXHANDLE outline = gxBlockAddArcText(model, u"L", 0, 0, 30, M_PI / 2, 1, 3, 1, 0);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_NE(strokes, nullptr);
+  ASSERT_NE(outline, nullptr);
+  ASSERT_EQ(gxPropPutStr(empty, 5481, u"simplex"), 1);
+  ASSERT_EQ(gxPropPutStr(strokes, 5481, u"simplex"), 1);
+  ASSERT_EQ(gxPropPutStr(outline, 5481, u"Outline"), 1);
+  ASSERT_EQ(gxDrwExplode(d, 3), 1);
+  // The outline-face text, then the strokes of "L"; the blank ones are gone.
+  const std::vector<int> left = entities();
+  ASSERT_GE(left.size(), 2u);
+  EXPECT_EQ(left.front(), 123);
+  EXPECT_EQ(std::count(left.begin(), left.end(), 102), static_cast<long>(left.size()) - 1);
+
   EXPECT_EQ(gxDeleteDrawing(d), 1);
   EXPECT_EQ(gxUninitialize(0), 1);
 }
