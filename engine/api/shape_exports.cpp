@@ -14,6 +14,7 @@
 #include "engine/api/made_undo.h"
 #include "engine/core/object_registry.h"
 #include "engine/database/block.h"
+#include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/entities/shape.h"
 #include "shared/xml/xml_tran.h"
