@@ -939,7 +939,6 @@ const std::map<std::string, const char*>& OpenFaults() {
       {"put polyline fit", "undo puts the fit type back, not the bulges the spline fit dropped"},
       {"put vertex x", "vertex properties record no undo by their contract (the host recomputes the owner)"},
       {"put vertex bulge", "vertex properties record no undo by their contract"},
-      {"command MOVE", "a block reference moved by MOVE and undone draws its attribute text laid out anew (other outlines)"},
   };
   return list;
 }
