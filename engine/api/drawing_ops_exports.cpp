@@ -18,6 +18,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/record_undo.h"
 #include "engine/database/style_tables.h"
 #include "engine/raster/block_ref.h"
 
@@ -200,6 +201,7 @@ GX_API int gxLayerCopyProps(GXHANDLE destinationLayer, GXHANDLE sourceLayer) try
   auto* to = static_cast<GxDbLayer*>(gx::CheckRecord(destinationLayer, gx::kRecLayer, gx::Report::kNo));
   auto* from = static_cast<GxDbLayer*>(gx::CheckRecord(sourceLayer, gx::kRecLayer, gx::Report::kNo));
   if (to == nullptr || from == nullptr || to == from) return 0;
+  gx::RecordStateStep step(*to);
   to->color = from->color;
   to->fillColor = from->fillColor;
   // A linetype of another drawing is bound by name to the destination's.
@@ -209,6 +211,7 @@ GX_API int gxLayerCopyProps(GXHANDLE destinationLayer, GXHANDLE sourceLayer) try
   to->lineweight = from->lineweight;
   to->drawOrder = from->drawOrder;
   to->rememberedOn = from->rememberedOn;
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 

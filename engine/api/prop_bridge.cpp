@@ -10,6 +10,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/entity.h"
 #include "engine/database/prop_value.h"
+#include "engine/database/record_undo.h"
 #include "engine/database/undo.h"
 #include "engine/database/table_record.h"
 #include "engine/entities/pline_vertex.h"
@@ -177,7 +178,11 @@ int PutRecordProp(GxDbTableRecord* record, int id, int type) {
     const int through = OverrideLayerPut(*static_cast<GxDbLayer*>(record), id, value);
     if (through >= 0) return through;
   }
-  return record->SetProp(id, value);
+  // Inside an undo group a put is one undo step: the record's data before and after.
+  gx::RecordStateStep step(*record);
+  const int result = record->SetProp(id, value);
+  if (result) step.Record();
+  return result;
 }
 
 int GetRecordProp(GxDbTableRecord* record, int id, int type) {

@@ -18,6 +18,7 @@
 #include "engine/database/event.h"
 #include "engine/database/notify.h"
 #include "engine/database/progress.h"
+#include "engine/database/record_undo.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
 
@@ -1054,7 +1055,7 @@ bool GxDbBlockTable::Delete(GxDbTableRecord* record) {
   if (!b || !records_.Contains(b) || b->BlockKind() == gx::kBlockModel) return false;
   if (drawing_ && drawing_->ActiveLayout() == b) drawing_->SetActiveLayout(nullptr, false);
   const bool wasCurrent = current_ == b;
-  records_.Delete(b);
+  gx::DropTableRecord(*this, b);
   if (wasCurrent) current_ = First();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/record_undo.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "shared/util/qv_str.h"
@@ -218,7 +219,7 @@ bool GxDbImageTable::DeleteImage(GxDbImage* record) {
   if (!record || !records_.Contains(record)) return false;
   if (drawing_) drawing_->EraseUsersOf(record);
   if (current_ == record) current_ = nullptr;
-  records_.Delete(record);
+  gx::DropTableRecord(*this, record);
   if (!current_) current_ = First();
   return true;
 }

@@ -4,6 +4,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/entity_support.h"
+#include "engine/database/record_undo.h"
 #include "engine/core/object_registry.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
@@ -182,6 +183,7 @@ GxDbTableRecord* GxDbSymbolTable::Add(std::unique_ptr<GxDbTableRecord> record) {
   GxDbTableRecord* r = records_.Append(std::move(record));
   if (r && !current_) current_ = r;
   if (r && loadIndex_) loadIndex_->emplace(r->key, r);
+  if (r) gx::RecordTableAdd(*r);
   return r;
 }
 
@@ -248,7 +250,7 @@ bool GxDbSymbolTable::Delete(GxDbTableRecord* record) {
   if (!record || !records_.Contains(record)) return false;
   if ((record->flags & gx::kRecStandard) || record->useCount > 0) return false;
   const bool wasCurrent = current_ == record;
-  records_.Delete(record);
+  gx::DropTableRecord(*this, record);
   if (wasCurrent) current_ = First();
   return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/database/prop_value.h"
+#include "shared/util/qv_object.h"
 #include "shared/geometry/ge_point.h"
 
 class GxDrawing;
@@ -29,6 +30,8 @@ enum UndoKind : std::int16_t {
   kUndoXrefLinks = 31,
   // The draw order of a block's entities (a record of our own, kept by the interface).
   kUndoOrder = 32,
+  // A table record added, deleted or changed (a record of our own).
+  kUndoTableRecord = 33,
   // An entity's whole stored state before and after an edit (a record of our own,
   // kept by the interface).
   kUndoEntState = 40,
@@ -144,6 +147,9 @@ void RegisterPlineUndoHandler(GxPlineUndoHandler handler);
 class GxUndoList {
  public:
   explicit GxUndoList(GxDrawing* drawing) : drawing_(drawing) {}
+  ~GxUndoList() { Clear(); }
+  GxUndoList(const GxUndoList&) = delete;
+  GxUndoList& operator=(const GxUndoList&) = delete;
 
   bool IsGroupOpen() const { return depth_ > 0; }
   bool IsRecording() const { return recording_; }
@@ -179,6 +185,11 @@ class GxUndoList {
   bool Undo();
   bool Redo();
   void Clear();
+  /// Keeps an object undo took out of the drawing (a table record) for the undo
+  /// list's life: entities that undo erased may still name it.
+  void Keep(std::unique_ptr<CQvObject> object) {
+    if (object) kept_.push_back(std::move(object));
+  }
   std::size_t GroupCount() const { return groups_.size(); }
   /// Records of the open group (tests and callers that inspect it).
   const std::vector<std::unique_ptr<CUndoRecord>>& Pending() const { return pending_; }
@@ -188,6 +199,7 @@ class GxUndoList {
 
  private:
   GxDrawing* drawing_;
+  std::vector<std::unique_ptr<CQvObject>> kept_;
   bool recording_ = true;
   int depth_ = 0;
   std::vector<std::unique_ptr<CUndoRecord>> pending_;

@@ -1,0 +1,174 @@
+#include "engine/database/record_undo.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/layer_tables.h"
+#include "engine/database/undo.h"
+#include "shared/util/qv_stream.h"
+
+namespace {
+
+GxDbSymbolTable* TableOfRecordKind(GxDrawing& d, int kind) {
+  return kind == gx::kTableBlock ? &d.Blocks() : d.TableOfKind(kind);
+}
+
+// An entity (not erased) or a layer still names the record: it must stay, as a
+// delete leaves a record in use.
+bool RecordInUse(GxDrawing& d, const GxDbTableRecord& record) {
+  d.CountUsage();
+  if (record.useCount > 0) return true;
+  if (record.TableKind() == gx::kTableLinetype)
+    for (GxDbTableRecord* r = d.Layers().First(); r; r = GxDbSymbolTable::NextOf(r))
+      if (static_cast<GxDbLayer*>(r)->linetype == &record) return true;
+  return false;
+}
+
+// A record added (undo takes it out, redo puts it back) or deleted (the other way).
+// While out of its table the record belongs to this undo record, and to the undo
+// list once this goes.
+class CUndoTableRecord final : public CUndoRecord {
+ public:
+  CUndoTableRecord(GxUndoList& list, const GxDbTableRecord& record, bool added)
+      : CUndoRecord(kUndoTableRecord), list_(list), kind_(record.TableKind()), id_(record.Id()), added_(added) {}
+  ~CUndoTableRecord() override {
+    if (out_) list_.Keep(std::move(out_));
+  }
+  void Undo(GxDrawing& d) override { added_ ? TakeOut(d, true) : PutBack(d); }
+  void Redo(GxDrawing& d) override { added_ ? PutBack(d) : TakeOut(d, false); }
+
+  // Takes the record out of its table and keeps it.
+  void TakeOut(GxDrawing& d, bool unlessUsed) {
+    GxDbSymbolTable* table = TableOfRecordKind(d, kind_);
+    GxDbTableRecord* r = table && !out_ ? table->FindById(id_) : nullptr;
+    if (!r || (unlessUsed && RecordInUse(d, *r))) return;
+    const CQvObject* prev = r->Prev();
+    prevId_ = prev ? prev->key : 0;
+    wasCurrent_ = table->Current() == r;
+    if (kind_ == gx::kTableBlock && d.ActiveLayout() == r) d.SetActiveLayout(nullptr, false);
+    std::unique_ptr<CQvObject> taken = table->Records().Detach(r);
+    out_.reset(static_cast<GxDbTableRecord*>(taken.release()));
+    if (wasCurrent_) table->SetCurrent(table->First());
+    if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
+  }
+
+  // Puts the kept record back where it stood.
+  void PutBack(GxDrawing& d) {
+    GxDbSymbolTable* table = TableOfRecordKind(d, kind_);
+    if (!table || !out_) return;
+    CQvList& list = table->Records();
+    CQvObject* prev = prevId_ ? table->FindById(prevId_) : nullptr;
+    GxDbTableRecord* r = out_.get();
+    CQvObject* placed = prev ? list.InsertAfter(prev, r) : list.Head() ? list.InsertBefore(list.Head(), r) : list.Append(r);
+    if (!placed) return;
+    out_.release();
+    if (wasCurrent_ || !table->Current()) table->SetCurrent(r);
+    if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
+  }
+
+  // A record deleted: the taken one with its place.
+  void Hold(std::unique_ptr<GxDbTableRecord> record, std::int64_t prevId, bool wasCurrent) {
+    out_ = std::move(record);
+    prevId_ = prevId;
+    wasCurrent_ = wasCurrent;
+  }
+
+ private:
+  GxUndoList& list_;
+  int kind_;
+  std::int64_t id_;
+  bool added_;
+  std::int64_t prevId_ = 0;
+  bool wasCurrent_ = false;
+  std::unique_ptr<GxDbTableRecord> out_;
+};
+
+// A record's data before and after an edit, as copies outside every table.
+class CUndoRecordState final : public CUndoRecord {
+ public:
+  CUndoRecordState(std::int64_t id, std::unique_ptr<GxDbTableRecord> before, std::unique_ptr<GxDbTableRecord> after)
+      : CUndoRecord(kUndoTableRecord), id_(id), before_(std::move(before)), after_(std::move(after)) {}
+  void Undo(GxDrawing& d) override { Apply(d, *before_); }
+  void Redo(GxDrawing& d) override { Apply(d, *after_); }
+
+ private:
+  void Apply(GxDrawing& d, const GxDbTableRecord& state) const {
+    GxDbTableRecord* r = d.FindRecord(id_);
+    if (!r) return;
+    r->CopyFrom(state);
+    r->SetName(state.Name());
+    r->flags = state.flags;
+    if (r->TableKind() == gx::kTableLayer) d.Layers().NotifyChanged();
+  }
+  std::int64_t id_;
+  std::unique_ptr<GxDbTableRecord> before_, after_;
+};
+
+bool Recording(const GxDbTableRecord& record) {
+  GxDrawing* d = record.Drawing();
+  return d && d->Undo().CanRecord();
+}
+
+std::vector<std::uint8_t> SavedBytes(const GxDbTableRecord& record) {
+  CQvStream s;
+  s.OpenMemoryWrite();
+  record.Save(s);
+  return s.TakeMemory();
+}
+
+// A copy of the record's data outside every table (null for blocks, whose data
+// are their entities).
+std::unique_ptr<GxDbTableRecord> StateOf(const GxDbTableRecord& record) {
+  if (record.TableKind() == gx::kTableBlock || !record.Table()) return nullptr;
+  std::unique_ptr<GxDbTableRecord> copy = record.Table()->NewRecord();
+  if (!copy) return nullptr;
+  copy->CopyFrom(record);
+  copy->SetName(record.Name());
+  copy->flags = record.flags;
+  return copy;
+}
+
+}  // namespace
+
+namespace gx {
+
+void RecordTableAdd(GxDbTableRecord& record) {
+  if (!Recording(record)) return;
+  GxUndoList& list = record.Drawing()->Undo();
+  list.Add(std::make_unique<CUndoTableRecord>(list, record, true));
+}
+
+void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {
+  if (!record || !table.Records().Contains(record)) return;
+  if (!Recording(*record)) {
+    table.Records().Delete(record);
+    return;
+  }
+  GxUndoList& list = record->Drawing()->Undo();
+  auto step = std::make_unique<CUndoTableRecord>(list, *record, false);
+  const CQvObject* prev = record->Prev();
+  const std::int64_t prevId = prev ? prev->key : 0;
+  const bool wasCurrent = table.Current() == record;
+  std::unique_ptr<CQvObject> taken = table.Records().Detach(record);
+  step->Hold(std::unique_ptr<GxDbTableRecord>(static_cast<GxDbTableRecord*>(taken.release())), prevId, wasCurrent);
+  list.Add(std::move(step));
+}
+
+RecordStateStep::RecordStateStep(GxDbTableRecord& record) : record_(record) {
+  if (!Recording(record)) return;
+  before_ = StateOf(record);
+  if (before_) bytes_ = SavedBytes(record);
+}
+
+RecordStateStep::~RecordStateStep() = default;
+
+void RecordStateStep::Record() {
+  if (!before_ || !Recording(record_) || SavedBytes(record_) == bytes_) return;
+  std::unique_ptr<GxDbTableRecord> after = StateOf(record_);
+  if (!after) return;
+  record_.Drawing()->Undo().Add(std::make_unique<CUndoRecordState>(record_.Id(), std::move(before_), std::move(after)));
+}
+
+}  // namespace gx

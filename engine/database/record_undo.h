@@ -1,0 +1,43 @@
+#pragma once
+// Undo of a drawing's table records: a record added inside an undo group leaves
+// its table on undo and comes back, the same object with the same id and place,
+// on redo; a deleted record comes back on undo; a record's changed data go back.
+// A record is never freed while an entity or another record could still name it:
+// the ones undo took out stay with the undo list for the drawing's life.
+
+#include <memory>
+#include <vector>
+
+#include "engine/database/table_record.h"
+
+class GxDrawing;
+class GxUndoList;
+
+namespace gx {
+
+/// Records `record`, just appended to its table, as added (only while the
+/// drawing's undo list can record).
+void RecordTableAdd(GxDbTableRecord& record);
+
+/// Takes `record` out of its table: kept for undo while the drawing's undo list can
+/// record, freed otherwise. The table's current record is its caller's business.
+void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record);
+
+/// The data of a record before an edit (name, description, flags, order and the
+/// record's own fields); Record keeps them and the data after as one step when
+/// they differ: undo puts the old data back, redo the new.
+class RecordStateStep {
+ public:
+  explicit RecordStateStep(GxDbTableRecord& record);
+  ~RecordStateStep();
+  RecordStateStep(const RecordStateStep&) = delete;
+  RecordStateStep& operator=(const RecordStateStep&) = delete;
+  void Record();
+
+ private:
+  GxDbTableRecord& record_;
+  std::unique_ptr<GxDbTableRecord> before_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace gx
