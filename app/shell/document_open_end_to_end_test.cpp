@@ -95,10 +95,14 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   const int contours = JobContours();
   ASSERT_GT(contours, 0);
   const QString counted = program->Frame().StatusBarEx()->ElementText(2);
+  // The caption names the open board before the program.
+  EXPECT_EQ(program->Frame().windowTitle().toStdString(), "kicad_style_top.gbr - Corvane");
   auto expectBoardStays = [&](const char* what) {
     EXPECT_EQ(program->Doc().m_strPathName, board) << what;
     EXPECT_EQ(program->Doc().m_bJobLoaded, 1) << what;
     EXPECT_EQ(JobContours(), contours) << what;
+    EXPECT_EQ(program->Frame().windowTitle().toStdString(), "kicad_style_top.gbr - Corvane") << what;
+    EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2), counted) << what;
   };
 
   // A job file of no bytes.
@@ -110,6 +114,15 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   EXPECT_NE(LastBoxText().find(empty), std::string::npos);
   EXPECT_NE(LastBoxText().find("0 "), std::string::npos) << LastBoxText();
   expectBoardStays("empty job file");
+
+  // A Gerber file of no bytes.
+  const std::string emptyBoard = (home / "empty.gbr").string();
+  shell::test::WriteFile(emptyBoard, "");
+  const std::size_t beforeEmptyBoard = prompts.Prompts().size();
+  OpenWithKeys(emptyBoard);
+  ASSERT_GT(prompts.Prompts().size(), beforeEmptyBoard) << "the empty board was opened without a word";
+  EXPECT_NE(LastBoxText().find(emptyBoard), std::string::npos) << LastBoxText();
+  expectBoardStays("empty Gerber file");
 
   // A path that is not there says so.
   const std::string missing = (home / "not-there.gbr").string();
