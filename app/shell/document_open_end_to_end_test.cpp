@@ -185,6 +185,19 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2), counted);
 }
 
+// 软件说明 on a machine without the manual: the box names the missing file and stays
+// until the operator answers it.
+TEST_F(DocumentOpenEndToEnd, AMissingManualIsSaidUntilTheOperatorAnswers) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::size_t before = prompts.Prompts().size();
+  program->View().Dispatch(ID_BTN_HELP);
+  ASSERT_GT(prompts.Prompts().size(), before) << "the missing manual was not said";
+  const auto told = prompts.Prompts().back();
+  EXPECT_NE(told.text.find("Corvane软件使用手册.CHM"), std::string::npos) << told.text;
+  EXPECT_EQ(told.timeoutMs, 0) << "the box closed itself before the path could be read";
+}
+
 // Save As of an opened Gerber board from the application menu: the dialog proposes a
 // job file, not the Gerber's own name, and the job goes with its layer parameter file
 // and its companion data, which hold the controller's platform origins. Opening the job
