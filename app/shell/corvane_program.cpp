@@ -541,6 +541,7 @@ bool CCorvaneProgram::Start() {
   const std::filesystem::path programDir = m_options.programDir.empty() ? platform::ProgramDir() : m_options.programDir;
   // The boxes shown before the parameters load speak the operator's language too.
   const int language = platform::profile::GetInt(programDir / "PrefSys.ini", "SYSTEM", "Language", 1);
+  res::SetInterfaceLanguage(language);
   {
     // A notice that goes by itself: nothing to answer.
     IPromptService::TPrompt notice;
