@@ -798,7 +798,10 @@ int CCorvaneDoc::SaveModified() {
   return m_bModified ? 0 : 1;
 }
 
-void CCorvaneDoc::SetTitle(const std::string& title) { m_strTitle = title == "无标题" ? std::string() : title; }
+void CCorvaneDoc::SetTitle(const std::string& title) {
+  m_strTitle = title == "无标题" ? std::string() : title;
+  if (m_titleChanged) m_titleChanged(m_strTitle);
+}
 
 void CCorvaneDoc::ReplaceExtension(const std::string& extension) {
   m_strPathName = WithoutExtension(m_strPathName) + extension;

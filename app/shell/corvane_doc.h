@@ -131,6 +131,8 @@ class CCorvaneDoc {
   /// Runs after an own job's companion data were read: the roll-material window shows
   /// the job's sections.
   std::function<void()> m_afterCompanionRead;
+  /// Runs whenever the document's title changes: the main window names the open file.
+  std::function<void(const std::string& title)> m_titleChanged;
   /// The last scan-board program: its drawing records (shown) and processing records
   /// (sent to the scan board when the program runs).
   TScanProgram m_scanProgram;

@@ -513,6 +513,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   StopRobotArm();
   if (m_frame) m_frame->SetViewHost(nullptr);
   CDialogRegistry::Instance().Unregister(615);
+  if (m_doc) m_doc->m_titleChanged = nullptr;
   m_frame.reset();
   m_viewHost.reset();
   m_executorHost.reset();
@@ -540,6 +541,7 @@ bool CCorvaneProgram::Start() {
   const std::filesystem::path programDir = m_options.programDir.empty() ? platform::ProgramDir() : m_options.programDir;
   // The boxes shown before the parameters load speak the operator's language too.
   const int language = platform::profile::GetInt(programDir / "PrefSys.ini", "SYSTEM", "Language", 1);
+  res::SetInterfaceLanguage(language);
   {
     // A notice that goes by itself: nothing to answer.
     IPromptService::TPrompt notice;
@@ -979,8 +981,14 @@ bool CCorvaneProgram::Start() {
     const QRect area = screen->availableGeometry();
     m_frame->setGeometry(0, 0, std::max(640, area.width() - 80), std::max(480, area.height() - 50));
   }
-  const std::string title = params.ControlPara.Info.Title.Get();
-  if (!title.empty()) m_frame->setWindowTitle(QString::fromStdString(title));
+  std::string title = params.ControlPara.Info.Title.Get();
+  if (title.empty()) title = m_frame->windowTitle().toStdString();
+  // The caption names the open document before the program, as the operator reads
+  // which board is loaded: "board.gbr - Corvane".
+  m_doc->m_titleChanged = [frame = m_frame.get(), title](const std::string& document) {
+    frame->setWindowTitle(QString::fromStdString(document.empty() ? title : document + " - " + title));
+  };
+  m_frame->setWindowTitle(QString::fromStdString(title));
   m_frame->setAcceptDrops(true);
   m_frame->m_openDroppedFile = [this](const std::string& path) {
     if (m_doc->SaveModified()) OpenDocumentFile(path);

@@ -95,10 +95,14 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   const int contours = JobContours();
   ASSERT_GT(contours, 0);
   const QString counted = program->Frame().StatusBarEx()->ElementText(2);
+  // The caption names the open board before the program.
+  EXPECT_EQ(program->Frame().windowTitle().toStdString(), "kicad_style_top.gbr - Corvane");
   auto expectBoardStays = [&](const char* what) {
     EXPECT_EQ(program->Doc().m_strPathName, board) << what;
     EXPECT_EQ(program->Doc().m_bJobLoaded, 1) << what;
     EXPECT_EQ(JobContours(), contours) << what;
+    EXPECT_EQ(program->Frame().windowTitle().toStdString(), "kicad_style_top.gbr - Corvane") << what;
+    EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2), counted) << what;
   };
 
   // A job file of no bytes.
@@ -110,6 +114,15 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   EXPECT_NE(LastBoxText().find(empty), std::string::npos);
   EXPECT_NE(LastBoxText().find("0 "), std::string::npos) << LastBoxText();
   expectBoardStays("empty job file");
+
+  // A Gerber file of no bytes.
+  const std::string emptyBoard = (home / "empty.gbr").string();
+  shell::test::WriteFile(emptyBoard, "");
+  const std::size_t beforeEmptyBoard = prompts.Prompts().size();
+  OpenWithKeys(emptyBoard);
+  ASSERT_GT(prompts.Prompts().size(), beforeEmptyBoard) << "the empty board was opened without a word";
+  EXPECT_NE(LastBoxText().find(emptyBoard), std::string::npos) << LastBoxText();
+  expectBoardStays("empty Gerber file");
 
   // A path that is not there says so.
   const std::string missing = (home / "not-there.gbr").string();
@@ -170,6 +183,19 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   expectBoardStays("truncated Gerber");
   EXPECT_EQ(program->Doc().m_strTitle, "kicad_style_top.gbr");
   EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2), counted);
+}
+
+// 软件说明 on a machine without the manual: the box names the missing file and stays
+// until the operator answers it.
+TEST_F(DocumentOpenEndToEnd, AMissingManualIsSaidUntilTheOperatorAnswers) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::size_t before = prompts.Prompts().size();
+  program->View().Dispatch(ID_BTN_HELP);
+  ASSERT_GT(prompts.Prompts().size(), before) << "the missing manual was not said";
+  const auto told = prompts.Prompts().back();
+  EXPECT_NE(told.text.find("Corvane软件使用手册.CHM"), std::string::npos) << told.text;
+  EXPECT_EQ(told.timeoutMs, 0) << "the box closed itself before the path could be read";
 }
 
 // Save As of an opened Gerber board from the application menu: the dialog proposes a

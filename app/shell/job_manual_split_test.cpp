@@ -205,6 +205,11 @@ TEST_F(JobManualSplitTest, ChoosingACellSelectsTheContoursOfItsBlock) {
   MakeGrid(2, 3);  // in cut order 0
   app->Params().Settings.Info.CutOrder = 0;
   CSelectBlockDlg dialog(*context, nullptr);
+  // Every cell names the block it chooses.
+  auto* cell = dialog.findChild<QPushButton*>("cell0_1");
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->text().toStdString(), "6");
+  EXPECT_NE(cell->toolTip().toStdString().find("6"), std::string::npos) << cell->toolTip().toStdString();
   dialog.ToggleCell(0, 1);  // column 0, row 1: block 6 of the list
   EXPECT_EQ(dialog.ApplyBlockChoice(), 1);
   const auto& block = doc->m_jobData.m_blockData.m_seqBlocks(6);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include "app/devices/device_notice.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 
 int IPromptService::Message(const std::string& text, EIcon icon, int timeoutMs, const std::string& caption) {
@@ -145,10 +147,25 @@ int ShowBoxOnThisThread(const IPromptService::TPrompt& prompt) {
   if (prompt.buttons == IPromptService::ButtonsRetryCancel) buttons = QMessageBox::Retry | QMessageBox::Cancel;
   if (prompt.buttons == IPromptService::ButtonsAbortRetryIgnore)
     buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-  // A notice without buttons still goes by itself; without a time-out it keeps OK.
-  if (prompt.buttons == IPromptService::ButtonsNone && prompt.timeoutMs > 0) buttons = QMessageBox::NoButton;
+  // A notice without buttons still goes by itself; the OK it keeps lets the operator close
+  // it sooner.
   QMessageBox box(BoxIcon(prompt.icon), QString::fromStdString(prompt.caption), QString::fromStdString(prompt.text),
                   buttons, g_promptParent.data());
+  // The buttons speak the interface language, also before Qt's own translation is loaded.
+  const int language = res::InterfaceLanguage();
+  const struct {
+    QMessageBox::StandardButton button;
+    const char* simplified;
+    const char* english;
+    const char* traditional;
+  } captions[] = {{QMessageBox::Ok, "确定", "OK", "確定"},         {QMessageBox::Cancel, "取消", "Cancel", "取消"},
+                  {QMessageBox::Yes, "是", "Yes", "是"},           {QMessageBox::No, "否", "No", "否"},
+                  {QMessageBox::Abort, "中止", "Abort", "中止"},   {QMessageBox::Retry, "重试", "Retry", "重試"},
+                  {QMessageBox::Ignore, "忽略", "Ignore", "忽略"}};
+  for (const auto& c : captions) {
+    if (QAbstractButton* b = box.button(c.button))
+      b->setText(QString::fromUtf8(res::SelectLangText(language, c.simplified, c.english, c.traditional)));
+  }
   bool timedOut = false;
   if (prompt.timeoutMs > 0) {
     QTimer::singleShot(prompt.timeoutMs, &box, [&box, &timedOut] {

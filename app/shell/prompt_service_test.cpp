@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "app/devices/device_notice.h"
 #include "app/process/alarm_info_dialog.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/shell_test_support.h"
 
@@ -129,6 +131,46 @@ TEST(PromptService, RetryAndIgnoreBoxesOfferTheirOwnButtons) {
     EXPECT_EQ(QtPromptService().Ask(ask), c.answer) << c.pressed;
     EXPECT_EQ(seen, c.offered) << c.pressed;
   }
+}
+
+// The boxes' buttons speak the interface language whether Qt's translation is loaded or
+// not: the start-up notice and the second-start box come before it.
+TEST(PromptService, ButtonsSpeakTheInterfaceLanguage) {
+  shell::test::App();
+  const int kept = res::InterfaceLanguage();
+  struct Case {
+    int language;
+    IPromptService::EButtons buttons;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {1, IPromptService::ButtonsNone, {"确定"}},        {2, IPromptService::ButtonsOk, {"確定"}},
+      {3, IPromptService::ButtonsOk, {"OK"}},           {1, IPromptService::ButtonsYesNo, {"是", "否"}},
+      {2, IPromptService::ButtonsRetryCancel, {"重試", "取消"}},
+  };
+  for (const Case& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    std::vector<std::string> seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          for (QAbstractButton* b : box->buttons()) seen.push_back(b->text().toStdString());
+          box->buttons().front()->click();
+        }
+      }
+    });
+    closer.start(20);
+    IPromptService::TPrompt ask;
+    ask.text = "软件正在启动...";
+    ask.buttons = c.buttons;
+    ask.timeoutMs = c.buttons == IPromptService::ButtonsNone ? 60000 : 0;
+    QtPromptService().Ask(ask);
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::string> expected = c.texts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected) << c.language << " " << c.buttons;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 TEST(PromptService, BoxAskedFromAWorkerRunsOnTheUiThreadAndAnswers) {

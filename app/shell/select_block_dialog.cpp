@@ -17,6 +17,7 @@
 #include "app/shell/dialog_registry.h"
 #include "app/shell/job_context.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/text.h"
 
 namespace {
 constexpr int kSelectBlockTemplate = 543;
@@ -66,9 +67,19 @@ void CSelectBlockDlg::BuildGrid() {
   const bool blocks = job.m_nBlockMode == 2;
   m_nColumns = blocks ? std::max(job.m_blockData.m_nColumns, 1) : 1;
   m_nRows = blocks ? std::max(job.m_blockData.m_nRows, 1) : 1;
+  const int order = m_context.app.Params().Settings.Info.CutOrder.Get();
+  const int language = res::InterfaceLanguage();
   for (int r = 0; r < m_nRows; ++r) {
     for (int c = 0; c < m_nColumns; ++c) {
+      // Each cell names its block, so the operator knows which one a click chooses.
       auto* cell = new QPushButton;
+      if (blocks) {
+        const int position = BlockPositionOfCell(c, r, m_nColumns, m_nRows, order);
+        cell->setText(QString::number(position));
+        cell->setToolTip(QString::fromUtf8(platform::FormatC(
+            res::SelectLangText(language, "块 %d（列 %d，行 %d）", "Block %d (column %d, row %d)", "塊 %d（列 %d，行 %d）"),
+            position, c + 1, r + 1)));
+      }
       cell->setObjectName(QString("cell%1_%2").arg(c).arg(r));
       cell->setAutoDefault(false);
       cell->setStyleSheet(kCellNotChosen);

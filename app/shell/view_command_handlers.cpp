@@ -329,18 +329,19 @@ void CCorvaneView::BindDialogCommands() {
   });
   d.Bind(ID_BTN_HELP, [this] {
     const std::filesystem::path manual = m_app.ProgramDir() / "Corvane软件使用手册.CHM";
-    // A manual that is not there, or that nothing on the machine opens, is said so.
+    // A manual that is not there, or that nothing on the machine opens, is said so, and
+    // the box stays until the operator has read the path it names.
     std::error_code missing;
     if (!std::filesystem::is_regular_file(manual, missing)) {
       m_prompts.Message(
           res::SelectLangText(res::InterfaceLanguage(), "找不到：", "Not found: ", "找不到：") + manual.string(),
-          IPromptService::IconWarning, 2000);
+          IPromptService::IconWarning);
       return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string()))))
       m_prompts.Message(
           res::SelectLangText(res::InterfaceLanguage(), "无法打开：", "Cannot open ", "無法開啟：") + manual.string(),
-          IPromptService::IconWarning, 2000);
+          IPromptService::IconWarning);
   });
   d.Bind(ID_BTN_OPEN_CVN_FILE, [this] {
     const std::string folder = m_app.Params().DevicePara.Info.cvnFileDir.Get();
