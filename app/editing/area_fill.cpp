@@ -10,6 +10,7 @@
 #include "app/camfiles/job_data.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/editor.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ double HatchAngle(double degrees) {
 
 bool ScanDistanceUsable(const TJobTools& tools, double distance) {
   if (distance > 0 && std::isfinite(distance)) return true;
-  tools.Warning("Fill scan distance must be above 0: nothing is filled");
+  tools.Warning(res::SelectLangText(res::InterfaceLanguage(), "填充扫描间距必须大于0：未填充",
+                                    "Fill scan distance must be above 0: nothing is filled",
+                                    "填充掃描間距必須大於0：未填充"));
   return false;
 }
 
@@ -248,7 +251,9 @@ TFillResult LineFill(const TJobTools& tools, const TFillFields& fields) {
   TFillResult result;
   const double d = fields.lineDistance;
   if (fields.lineCount < 1 || !std::isfinite(d)) {
-    tools.Warning("Line fill needs a count of 1 or more and a distance: nothing is filled");
+    tools.Warning(res::SelectLangText(res::InterfaceLanguage(), "线填充的条数须不小于1且须有间距：未填充",
+                                      "Line fill needs a count of 1 or more and a distance: nothing is filled",
+                                      "線填充的條數須不小於1且須有間距：未填充"));
     result.refused = true;
     return result;
   }

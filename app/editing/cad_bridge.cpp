@@ -8,6 +8,8 @@
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
+#include "app/res/string_ids.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/text.h"
@@ -517,17 +519,17 @@ TDrawingContours CCadBridge::LoadDrawingContours(const std::u16string& path, con
   GxEngineHandle copy = model ? gxDrwAddBlockCopy(temp, u"TempBlock", model) : nullptr;
   if (copy) gxBlockUpdate(copy, 1, nullptr);
   if (model && options.eraseRepeatLine && !stopped()) {
-    log.WriteLine(CLogger::INFO, "%s", "Removing repeat line");
+    log.WriteLine(CLogger::INFO, "%s", res::LoadText(IDS_OPTIMIZE_REMOVING_REPEAT_LINE).c_str());
     gxBlockDelOverLines(model, options.joinOffset);
     progress(30);
   }
   if (model && options.joinSegments && !stopped()) {
-    log.WriteLine(CLogger::INFO, "%s", "Combining data");
+    log.WriteLine(CLogger::INFO, "%s", res::LoadText(IDS_OPTIMIZE_COMBINING_DATA).c_str());
     gxBlockJoinAllEx(model, options.joinOffset);
     progress(60);
   }
   if (model && copy && options.dataCompare && !stopped()) {
-    log.WriteLine(CLogger::INFO, "%s", "Checking data...");
+    log.WriteLine(CLogger::INFO, "%s", res::LoadText(IDS_OPTIMIZE_CHECKING_DATA).c_str());
     GxCompareResult* result = nullptr;
     const int same = gxBlockCompare(copy, model, &result, kComparePixelSize);
     m_nCheckResult = same ? 1 : 0;

@@ -576,7 +576,7 @@ int DVEditor::BreakIntoSegments() {
     double radius = 0;
     if (GetContourCircle(drill->m_seqVertex, centre, radius)) continue;
     const DVVertexList& list = drill->m_seqVertex;
-    if (list.Length() < 3) continue;
+    if (list.Length() < 2) continue;
     for (int i = 2; i <= list.Length(); ++i) {
       Handle(DVDrill) piece = NewDrill();
       piece->SetLayer(drill->m_nLayerId);
@@ -723,5 +723,7 @@ int DVEditor::ShowVertexMarks() {
       ++count;
     }
   }
+  // The marks stand for the contours: the selection goes, as after the other edits.
+  Refresh();
   return count;
 }

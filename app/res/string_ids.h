@@ -14,6 +14,10 @@ constexpr int IDS_LAYER_SET_EXPORTED_LOG = 33303;
 constexpr int IDS_LAYER_PARA_SAVED_LOG = 33304;
 constexpr int IDS_LAYER_SET_ADDED_LOG = 33305;
 constexpr int IDS_LAYER_SET_DELETED_LOG = 33306;
+// The data optimisation's output-pane lines.
+constexpr int IDS_OPTIMIZE_CHECKING_DATA = 33312;
+constexpr int IDS_OPTIMIZE_REMOVING_REPEAT_LINE = 33331;
+constexpr int IDS_OPTIMIZE_COMBINING_DATA = 33332;
 constexpr int IDS_LAYER_SET_DELETE_ASK = 33360;
 constexpr int IDS_LAYER_SET_SWITCH_ASK = 33380;
 

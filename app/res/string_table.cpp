@@ -147,6 +147,7 @@ constexpr TStringEntry kStrings[] = {
     {IDS_LAYER_PARA_SAVED_LOG, "保存全局和图层参数", "儲存全域和圖層參數", "Save global and layer parameters"},
     {IDS_LAYER_SET_ADDED_LOG, "添加配置参数", "新增配置參數", "Add configuration parameters"},
     {IDS_LAYER_SET_DELETED_LOG, "删除配置参数", "刪除配置參數", "Delete configuration parameters"},
+    {IDS_OPTIMIZE_CHECKING_DATA, "正在检查数据...", "正在檢查資料...", "Checking data..."},  // editing
     {IDS_PLC_ALARM_PAUSE, "PLC报警，暂停加工", "PLC報警，暫停加工", "PLC alarm pause process"},  // frame
     {IDS_VACUUM_ALARM_PAUSE, "吸附不到位报警,暂停加工", "吸附不到位報警,暫停加工",
      "If the adsorption is not in place, the alarm will be given and the processing will be suspended"},  // frame
@@ -155,6 +156,8 @@ constexpr TStringEntry kStrings[] = {
     {IDS_PLATFORM2_CURTAIN, "平台2光栅有信号", "平台2光柵有訊號", "Platform 2 grating has signal"},  // frame
     {IDS_PLATFORM1_CURTAIN, "平台1有光栅信号", "平台1有光柵訊號", "Platform 1 grating has signal"},  // frame
     {IDS_SAFETY_DOOR_PAUSE, "安全门已经打开，暂停加工", "安全門已經打開，暫停加工", "Safety door alarm, stop processing"},  // frame
+    {IDS_OPTIMIZE_REMOVING_REPEAT_LINE, "正在删除重复线", "正在刪除重複線", "Removing repeat line"},  // editing
+    {IDS_OPTIMIZE_COMBINING_DATA, "正在合并数据", "正在合併資料", "Combining data"},  // editing
     {IDS_LAYER_SET_DELETE_ASK, "点'是(Y)'删除，点'否(N)'取消", "點'是(Y)'刪除，點'否(N)'取消", "Click Yes to delete and no to cancel"},
     {IDS_LAYER_SET_SWITCH_ASK, "点'是(Y)'切换配置参数，点'否(N)'取消操作", "點'是(Y)'切換配置參數，點'否(N)'取消操作", "Click 'Yes (y)' to switch configuration parameters, and click 'no (n)' to cancel the operation"},
     {IDS_CUT_ORDER_RIGHT_BOTTOM_UP, "右下到上", "右下到上", "Right bottom to up"},  // shell

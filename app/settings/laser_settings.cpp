@@ -136,11 +136,18 @@ TLaserOutcome CLaserSettings::Read(const std::map<int, std::string>& texts) {
     if (const std::string* t = text(id); t && (!platform::ParseReal(*t, *target) || !std::isfinite(*target)))
       return Refuse(id, notNumber);
   if (const std::string* t = text(kCommPara)) comm = *t;
-  if (temperature < 0 || temperature > 100) return Refuse(kTemperature, "请输入 0 到 100 之间的整数。 / Enter an integer between 0 and 100.");
-  if (mode < 0 || mode > 1) return Refuse(kInterfaceMode, "请输入 0 到 1 之间的整数。 / Enter an integer between 0 and 1.");
+  const int language = res::InterfaceLanguage();
+  if (temperature < 0 || temperature > 100)
+    return Refuse(kTemperature, res::SelectLangText(language, "请输入 0 到 100 之间的整数。",
+                                                    "Enter an integer between 0 and 100.", "請輸入 0 到 100 之間的整數。"));
+  if (mode < 0 || mode > 1)
+    return Refuse(kInterfaceMode, res::SelectLangText(language, "请输入 0 到 1 之间的整数。",
+                                                      "Enter an integer between 0 and 1.", "請輸入 0 到 1 之間的整數。"));
   // The field holds 19 characters; a longer text would be cut into another setting.
   if (comm.size() > kCommParaMax)
-    return Refuse(kCommPara, "串口参数不能超过19个字符! / The serial settings may have at most 19 characters.");
+    return Refuse(kCommPara, res::SelectLangText(language, "串口参数不能超过19个字符!",
+                                                 "The serial settings may have at most 19 characters.",
+                                                 "串列埠參數不能超過19個字元!"));
   m_number = number, m_port = port, m_port2 = port2, m_interfaceMode = mode, m_doubleLaser = twin ? 1 : 0;
   m_temperature = temperature, m_current = current, m_amp1 = amp1, m_amp2 = amp2, m_commPara = comm;
   return {};

@@ -321,7 +321,7 @@ TEST_F(BlockToolsEndToEnd, TheLocateModuleDeletionListCarriesItsHeadings) {
   ASSERT_TRUE(shown) << "the ribbon's Delete locate module opens the deletion dialog";
   EXPECT_EQ(rows, 1);
   ASSERT_EQ(headers.size(), 3);
-  EXPECT_EQ(headers[0], "No.");
+  EXPECT_EQ(headers[0], QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "序号", "No.", "序號")));
   EXPECT_FALSE(headers[1].isEmpty());
   EXPECT_FALSE(headers[2].isEmpty());
   EXPECT_FALSE(label.isEmpty());

@@ -46,7 +46,7 @@ CDeleteLocateModuleDlg::CDeleteLocateModuleDlg(TJobContext& context, QWidget* pa
   m_list->setShowGrid(true);
   m_list->verticalHeader()->hide();
   m_list->setHorizontalHeaderLabels(
-      {"No.", text("模块编号", "Module No.", "模組編號"), text("模块颜色", "Module Color", "模組顏色")});
+      {text("序号", "No.", "序號"), text("模块编号", "Module No.", "模組編號"), text("模块颜色", "Module Color", "模組顏色")});
   label->setBuddy(m_list);
   top->addWidget(m_list);
   // The first column a fifth of the list, the other two share the rest.

@@ -20,6 +20,8 @@
 #include "app/cam/drill.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
+#include "app/factory/output_wnd.h"
+#include "app/res/string_ids.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
@@ -34,6 +36,7 @@
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/profile.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -302,8 +305,10 @@ TEST_F(DrawingIntakeEndToEnd, TheRepeatedLineGoesAndTheCheckPasses) {
   EXPECT_EQ(Contours().size(), 2u) << "the repeated line goes";
   ASSERT_TRUE(WaitUntil([&] { return Logged("Result:OK"); }, 10000));
   const std::string log = LogText();
-  EXPECT_NE(log.find("Removing repeat line"), std::string::npos);
-  EXPECT_NE(log.find("Checking data..."), std::string::npos);
+  // The log file is GBK.
+  EXPECT_NE(log.find(platform::Utf8ToGbk(res::LoadText(IDS_OPTIMIZE_REMOVING_REPEAT_LINE)).value_or("?")),
+            std::string::npos);
+  EXPECT_NE(log.find(platform::Utf8ToGbk(res::LoadText(IDS_OPTIMIZE_CHECKING_DATA)).value_or("?")), std::string::npos);
   EXPECT_EQ(log.find("Result:NG"), std::string::npos);
   QWidget* result = program->View().Dialogs().Find("CDataCompareResultDlg");
   EXPECT_TRUE(result == nullptr || !result->isVisible()) << "a passed check shows no difference";
@@ -390,5 +395,47 @@ TEST_F(DrawingIntakeEndToEnd, ASavedDrawingOpensAgainAndAFailedSaveIsTold) {
   EXPECT_NE(prompts.Prompts().back().text.find(nowhere), std::string::npos) << prompts.Prompts().back().text;
   EXPECT_EQ(program->Doc().m_strPathName, drawing.string()) << "the job keeps its name";
 }
+
+// The worker's clean-up lines reach the output pane in the interface language, each
+// once, and no line of the other languages with them.
+class DrawingIntakeLanguage : public DrawingIntakeEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DrawingIntakeLanguage, TheCleanUpLinesSpeakTheInterfaceLanguage) {
+  const int language = GetParam();
+  const std::filesystem::path prefSys = home / "PrefSys.ini";
+  ASSERT_TRUE(platform::profile::WriteString(prefSys, "SYSTEM", "Language", std::to_string(language)));
+  ASSERT_TRUE(platform::profile::WriteString(prefSys, "SYSTEM", "EraseRepeatLine", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(prefSys, "SYSTEM", "JoinDirll", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(prefSys, "SYSTEM", "DataCompare", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), language);
+  OpenDrawing(home / "twice.dxf",
+              "0\nSECTION\n2\nENTITIES\n"
+              "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n"
+              "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n"
+              "0\nLINE\n8\n0\n10\n10\n20\n0\n11\n10\n21\n5\n"
+              "0\nENDSEC\n0\nEOF\n");
+  auto count = [&](const std::string& text) {
+    int n = 0;
+    for (auto* list : program->Frame().findChildren<COutputList*>())
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(QString::fromStdString(text))) ++n;
+    return n;
+  };
+  const int check = IDS_OPTIMIZE_CHECKING_DATA;
+  ASSERT_TRUE(WaitUntil([&] { return count(res::LoadText(check, language)) > 0; }, 10000));
+  for (int id : {IDS_OPTIMIZE_REMOVING_REPEAT_LINE, IDS_OPTIMIZE_COMBINING_DATA, check}) {
+    EXPECT_EQ(count(res::LoadText(id, language)), 1) << id;
+    for (int other : {1, 2, 3})
+      if (res::LoadText(id, other) != res::LoadText(id, language)) {
+        EXPECT_EQ(count(res::LoadText(id, other)), 0) << id << " in language " << other;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DrawingIntakeLanguage, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
 #include "app/factory/factory_services.h"
+#include "app/factory/output_wnd.h"
 #include "app/motion/mcc.h"
 #include "app/factory/core/factory_records.h"
 #include "app/res/view_commands.h"
@@ -40,6 +41,7 @@
 #include "app/process/process_dialog.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
+#include "platform/core/profile.h"
 #include "engine/api/vextral64.h"
 #include "engine/barcode/symbol_reader.h"
 #include "platform/machine/machine.h"
@@ -408,5 +410,65 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   EXPECT_EQ(symbol_reader::ReadWithZbar(png), "CVN-0001");
   frame.m_bExitWithoutAsking = 1;
 }
+
+// The fill window's refusals (a scan distance not above 0, a line count below 1) reach
+// the output pane in the interface language, and nothing is filled.
+class FillRefusalLanguage : public GeometryEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FillRefusalLanguage, TheFillRefusalsSpeakTheInterfaceLanguage) {
+  const int language = GetParam();
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  CCorvaneView& view = program.View();
+  std::vector<Handle(DVDrill)> before;
+  ASSERT_NO_FATAL_FAILURE(OpenFillDrawing(program, &before));
+  DVJobData& job = program.Doc().m_jobData;
+  const int contours = CountImageContours(job);
+  EXPECT_GT(view.SelectAllDrills(), 0);
+  ASSERT_TRUE(view.Dispatch(ID_FILL));
+  QCoreApplication::processEvents();
+  auto* fill = Find<QDialog>(&view, 402);
+  ASSERT_NE(fill, nullptr);
+  auto pane = [&] {
+    QStringList lines;
+    for (auto* list : program.Frame().findChildren<COutputList*>())
+      for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    return lines.join('\n');
+  };
+  struct TCase {
+    int edit;
+    int button;
+    const char* texts[3];  // English, simplified, traditional
+  };
+  const TCase cases[] = {
+      {1721, 1248,
+       {"Fill scan distance must be above 0: nothing is filled", "填充扫描间距必须大于0：未填充",
+        "填充掃描間距必須大於0：未填充"}},
+      {1723, 1376,
+       {"Line fill needs a count of 1 or more and a distance: nothing is filled",
+        "线填充的条数须不小于1且须有间距：未填充", "線填充的條數須不小於1且須有間距：未填充"}},
+  };
+  const int index = language == 1 ? 1 : language == 2 ? 2 : 0;
+  for (const TCase& c : cases) {
+    Type(fill, c.edit, "0");
+    Click(fill, c.button);
+    const QString wanted = QString::fromUtf8(c.texts[index]);
+    EXPECT_TRUE(WaitUntil([&] { return pane().contains(wanted); }, 5000)) << c.texts[index] << "\n"
+                                                                            << pane().toStdString();
+    for (int other = 0; other < 3; ++other)
+      if (other != index) {
+        EXPECT_FALSE(pane().contains(QString::fromUtf8(c.texts[other]))) << c.texts[other];
+      }
+    EXPECT_EQ(CountImageContours(job), contours) << "nothing is filled";
+    Type(fill, c.edit, "1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FillRefusalLanguage, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
 
 }  // namespace

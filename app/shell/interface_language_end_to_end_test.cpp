@@ -163,11 +163,8 @@ const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() 
        "the default layer parameter set is listed by its stored name outside English, the name of its file"},
       {{"window 654", "默认参数"},
        "the default layer parameter set is listed by its stored name outside English, the name of its file"},
-      {{"window 248", "No."}, "the locate module list's running-number column is headed so in every language"},
       {{"window 269", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
       {{"window 654", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
-      {{"window 561", "ZFCC"}, "the camera page labels its fields by their PrefDev.ini keys"},
-      {{"window 561", "Kcr"}, "the camera page labels its fields by their PrefDev.ini keys"},
       {{"window 561", "Seed"}, "the seed stage of the AIO laser's current, named so in every language"},
       {{"window 295", "Seed"}, "the seed stage of the AIO laser's current, named so in every language"},
   };

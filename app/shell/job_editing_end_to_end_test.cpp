@@ -772,4 +772,47 @@ TEST_F(JobEditingEndToEnd, JoinMakesOnePassAndVertexMarksShowStartAndDirection) 
   EXPECT_EQ(usable().size(), 4u);
 }
 
+// Break into segments replaces every selected contour of two vertices or more, a
+// single line too (a fresh contour in its place), and the vertex marks leave nothing
+// selected, as the other edits do.
+TEST_F(JobEditingEndToEnd, BreakReplacesASingleLineAndVertexMarksClearTheSelection) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "JoinDirll", "0"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const std::filesystem::path drawing = home / "line_and_square.dxf";
+  shell::test::WriteFile(drawing,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n10\n20\n10\n0\nVERTEX\n8\n0\n10\n14\n20\n10\n"
+                         "0\nVERTEX\n8\n0\n10\n14\n20\n14\n0\nVERTEX\n8\n0\n10\n10\n20\n14\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(program->OpenDocumentFile(drawing.string()), 1);
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  QCoreApplication::processEvents();
+  const GxEngineHandle shown = ShownBlock(program->App().LayerTable().Window());
+  auto usable = [&] {
+    return CanvasDrills(shown, [](const DVDrill& d) { return IsDrillUsable(d) && d.m_nLayerId != 20; });
+  };
+  const std::vector<Handle(DVDrill)> before = usable();
+  ASSERT_EQ(before.size(), 2u);
+  for (const Handle(DVDrill)& d : before) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
+  program->View().Dispatch(ID_BREAK_INTO_SEGMENTS);
+  QCoreApplication::processEvents();
+  const std::vector<Handle(DVDrill)> after = usable();
+  EXPECT_EQ(after.size(), 5u) << "the line and the square's four sides";
+  for (const Handle(DVDrill)& d : after) {
+    EXPECT_EQ(d->m_seqVertex.Length(), 2);
+    for (const Handle(DVDrill)& old : before) EXPECT_NE(d.get(), old.get()) << "every source contour is replaced";
+  }
+  EXPECT_EQ(SelectionCount(shown), 0);
+
+  for (const Handle(DVDrill)& d : after) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
+  const int marks = doc.m_jobData.m_seqMarkers.Length();
+  program->View().Dispatch(ID_BTN_SHOWVERTEXSMARK);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(doc.m_jobData.m_seqMarkers.Length(), marks + 5) << "one mark at each segment's start";
+  EXPECT_EQ(SelectionCount(shown), 0) << "the marks leave no contour selected";
+}
+
 }  // namespace

@@ -325,7 +325,7 @@ TEST_P(OperatorTexts, TheLocateModuleDeletionSpeaksTheInterfaceLanguage) {
   program->View().Dispatch(ID_BTN_DELETELOCATEMODULE);
   ASSERT_TRUE(shown);
   EXPECT_EQ(caption, In({"删除定位模块", "刪除定位模組", "Delete Locate Module"}));
-  EXPECT_EQ(headers, (std::vector<std::string>{"No.", In({"模块编号", "模組編號", "Module No."}),
+  EXPECT_EQ(headers, (std::vector<std::string>{In({"序号", "序號", "No."}), In({"模块编号", "模組編號", "Module No."}),
                                                In({"模块颜色", "模組顏色", "Module Color"})}));
   EXPECT_EQ(label, In({"定位模块列表(编号为1的块表示全局块，编号大于1表示局部块)：",
                        "定位模組列表(編號為1的模組表示全域模組，編號大於1表示局部模組)：",

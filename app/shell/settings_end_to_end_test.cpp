@@ -993,4 +993,63 @@ TEST_F(SettingsEndToEnd, TheDeviceSheetFitsTheScreenAndCloses) {
   frame.m_bExitWithoutAsking = 1;
 }
 
+// The laser tab's refusals of a temperature out of 0..100 and of serial settings over 19
+// characters speak the interface language alone, and save nothing. (The interface mode is
+// a list of its two values on the page.)
+class LaserRefusalLanguage : public SettingsEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LaserRefusalLanguage, TheLaserTabsRefusalsSpeakTheInterfaceLanguage) {
+  const int language = GetParam();
+  constexpr int kPort = 57;
+  platform::serial::ScriptedPeer laser([](const std::string&) -> std::string { return "OK      \r\n"; });
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "19\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  program.View().Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  ASSERT_EQ(page->objectName(), "281");
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(page, 1376), Qt::LeftButton);
+  ASSERT_TRUE(Find(page, 1166)->isEnabled());
+  const std::string devBefore = ReadFile(home / "PrefDev.ini");
+
+  struct TCase {
+    int edit;
+    const char* typed;
+    const char* texts[3];  // English, simplified, traditional
+  };
+  const TCase cases[] = {
+      {1166, "120", {"Enter an integer between 0 and 100.", "请输入 0 到 100 之间的整数。", "請輸入 0 到 100 之間的整數。"}},
+      {2126, "12345678901234567890",
+       {"The serial settings may have at most 19 characters.", "串口参数不能超过19个字符!", "串列埠參數不能超過19個字元!"}},
+  };
+  const int index = language == 1 ? 1 : language == 2 ? 2 : 0;
+  for (const TCase& c : cases) {
+    auto* edit = Find<QLineEdit>(page, c.edit);
+    ASSERT_NE(edit, nullptr) << c.edit;
+    const QString kept = edit->text();
+    edit->selectAll();
+    QTest::keyClicks(edit, c.typed);
+    const std::size_t boxes = prompts.Prompts().size();
+    QTest::mouseClick(Find<QPushButton>(page, 1773), Qt::LeftButton);
+    ASSERT_GT(prompts.Prompts().size(), boxes) << c.edit << " is refused with a box";
+    EXPECT_EQ(prompts.Prompts().back().text, c.texts[index]) << c.edit;
+    EXPECT_EQ(ReadFile(home / "PrefDev.ini"), devBefore) << c.edit << ": nothing is saved";
+    edit->setText(kept);
+  }
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LaserRefusalLanguage, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
+
 }  // namespace

@@ -38,17 +38,24 @@ namespace {
 // The edits of the page with the PrefDev.ini [CCD] value each shows.
 struct TCameraField {
   int id;
-  const char* label;
+  const char* simplified;  // the label in the three interface languages
+  const char* english;
+  const char* traditional;
   ParaValue<double> TDeviceParaInfo::*value;
 };
 
 constexpr TCameraField kCameraFields[] = {
-    {1162, "ZFCC", &TDeviceParaInfo::ZFCC},          {1222, "HeadHeight", &TDeviceParaInfo::HeadHeight},
-    {1165, "Kcr", &TDeviceParaInfo::Kcr},            {1179, "OBSC_X", &TDeviceParaInfo::OBSC_X},
-    {1186, "OBSC_Y", &TDeviceParaInfo::OBSC_Y},      {1587, "OBSC_X2", &TDeviceParaInfo::OBSC_X2},
-    {1586, "OBSC_Y2", &TDeviceParaInfo::OBSC_Y2},    {1180, "OBSC_X3", &TDeviceParaInfo::OBSC_X3},
-    {1187, "OBSC_Y3", &TDeviceParaInfo::OBSC_Y3},    {1206, "SquareEdgeLen", &TDeviceParaInfo::SquareEdgeLen},
-    {1224, "ZSafePos", &TDeviceParaInfo::ZSafePos},
+    {1162, "相机清晰位置", "Camera focus Z", "相機清晰位置", &TDeviceParaInfo::ZFCC},
+    {1222, "振镜加工高度", "Scan head height", "振鏡加工高度", &TDeviceParaInfo::HeadHeight},
+    {1165, "像素比例(像素/mm)", "Scale (pixels/mm)", "像素比例(像素/mm)", &TDeviceParaInfo::Kcr},
+    {1179, "相机偏移X", "Camera offset X", "相機偏移X", &TDeviceParaInfo::OBSC_X},
+    {1186, "相机偏移Y", "Camera offset Y", "相機偏移Y", &TDeviceParaInfo::OBSC_Y},
+    {1587, "相机偏移X2", "Camera offset X2", "相機偏移X2", &TDeviceParaInfo::OBSC_X2},
+    {1586, "相机偏移Y2", "Camera offset Y2", "相機偏移Y2", &TDeviceParaInfo::OBSC_Y2},
+    {1180, "相机偏移X3", "Camera offset X3", "相機偏移X3", &TDeviceParaInfo::OBSC_X3},
+    {1187, "相机偏移Y3", "Camera offset Y3", "相機偏移Y3", &TDeviceParaInfo::OBSC_Y3},
+    {1206, "方形边长", "Square edge length", "方形邊長", &TDeviceParaInfo::SquareEdgeLen},
+    {1224, "Z轴安全位置", "Z safe position", "Z軸安全位置", &TDeviceParaInfo::ZSafePos},
 };
 
 constexpr int kDisplacementSensorDialog = 487;
@@ -106,9 +113,9 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);
-  for (const TCameraField& f : kCameraFields) Edit(form, f.id, f.label, {});
-  Edit(form, 1169, "ImageWidth", {});
-  Edit(form, 1173, "ImageHeight", {});
+  for (const TCameraField& f : kCameraFields) Edit(form, f.id, Lang(f.simplified, f.english, f.traditional), {});
+  Edit(form, 1169, Lang("图像宽度", "Image width", "圖像寬度"), {});
+  Edit(form, 1173, Lang("图像高度", "Image height", "圖像高度"), {});
   Edit(form, 1233, Lang("重复次数", "Repeat", "重複次數"), {});
   Edit(form, 1234, Lang("填充间距", "Fill gap", "填充間距"), {});
   Edit(form, 2104, Lang("测试长度", "Test length", "測試長度"), QStringLiteral("2.0"));
@@ -428,7 +435,7 @@ void CCameraSettingDialog::OnSave() {
     double v = 0;
     if (!vision_dialogs::Number(findChild<QLineEdit*>(QString::number(f.id)), v)) {
       vision_dialogs::Notice(m_context.services,
-                             std::string(f.label) + ": " +
+                             Lang(f.simplified, f.english, f.traditional).toStdString() + ": " +
                                  res::SelectLangText(res::InterfaceLanguage(), "输入的不是有效数字",
                                                      "The entry is not a valid number", "輸入的不是有效數字"));
       return;
