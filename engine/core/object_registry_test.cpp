@@ -177,7 +177,9 @@ TEST(ObjectRegistry, ItemsForgottenByTheirSlotNumberStayForgotten) {
       ASSERT_EQ(gx::IsLiveAnyKind(&items[i]), kept) << i;
       ASSERT_EQ(gx::ResolveHandle(ObjectKind::kEntity, tokens[i]) != nullptr, kept) << i;
       // An address the registry does not know comes back as it is.
-      if (!kept) ASSERT_EQ(gx::HandleOf(static_cast<const void*>(&items[i])), &items[i]) << i;
+      if (!kept) {
+        ASSERT_EQ(gx::HandleOf(static_cast<const void*>(&items[i])), &items[i]) << i;
+      }
       live += kept ? 1 : 0;
     }
     EXPECT_TRUE(gx::IsLive(ObjectKind::kTableRecord, &record));

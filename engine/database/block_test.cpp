@@ -576,7 +576,9 @@ TEST(BlockCloseTest, DestructorsThatDeleteOtherEntitiesEndTheBatchSafely) {
     // Victims are deleted through their list as before and may still see themselves
     // live; every entity the close deletes itself was forgotten first.
     for (std::size_t i = 0; i < probe.gone.size(); ++i)
-      if (!probe.victim[i]) EXPECT_FALSE(probe.ownHandleLive[i]) << "entity " << probe.gone[i];
+      if (!probe.victim[i]) {
+        EXPECT_FALSE(probe.ownHandleLive[i]) << "entity " << probe.gone[i];
+      }
     EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kEntity), liveBefore);
     for (void* h : handles) EXPECT_EQ(gx::ResolveHandle(gx::ObjectKind::kEntity, h), nullptr);
   }
