@@ -1274,8 +1274,9 @@ TEST_F(SvgImportTest, ClipsThatHideAllOrCutAUseAsLibrsvgPaintsThem) {
     if (c.side == 0) {
       EXPECT_TRUE(all.empty());
     } else {
-      ASSERT_EQ(Types(), std::vector<int>{102});
-      EXPECT_TRUE(gxPropGetBool(all[0], 5302));
+      EXPECT_EQ(Types(), std::vector<int>{102});
+      ASSERT_FALSE(all.empty());
+      EXPECT_TRUE(gxPropGetBool(all[0], 5302)) << "closed";
       EXPECT_NEAR(gxPropGetFloat(all[0], 5307), c.side * c.side * px * px, 1e-9) << "its area";
     }
     std::set<std::pair<int, int>> painted;
