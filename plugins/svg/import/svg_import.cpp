@@ -719,6 +719,8 @@ class SvgImporter {
     ParseTransform(e);
     const double x = Length(e, u"x", 0), y = Length(e, u"y", 0);
     if (x != 0 || y != 0) stack_.Push(1, 0, 0, 1, x, y, 1);
+    // The use's clip path lies in its user space moved by its x, y, as librsvg has it.
+    const bool clippedByPath = PushClipPath(e);
     using_.push_back(&e);
     // What a use draws inherits from the use, not from where it stands in the file.
     Enter(e);
@@ -738,6 +740,7 @@ class SvgImporter {
     }
     Leave();
     using_.pop_back();
+    if (clippedByPath) clips_.pop_back();
     PopTo(remembered);
   }
 
@@ -836,8 +839,19 @@ class SvgImporter {
     else
       Path(e);
     PopTo(remembered);
-    if (!clips_.empty() && made_.size() > before) Clip(made_.back());
+    if (!clips_.empty() && made_.size() > before) Clip(made_.back(), Filled(e), ClosedKind(n));
     if (clippedByPath) clips_.pop_back();
+  }
+
+  // Whether the shape's inside is painted: what is cut of it is then an area again.
+  bool Filled(const CXmlElement& e) const {
+    if (Name(e) == u"line") return false;
+    if (paintUnsure_) return true;
+    const SvgPaint p = PaintOf(e);
+    return !p.given || (!p.fillNone && !p.fillClear);
+  }
+  static bool ClosedKind(const std::u16string& n) {
+    return n == u"rect" || n == u"circle" || n == u"ellipse" || n == u"polygon";
   }
 
   // A clip path whose one shape is a convex outline of straight sides (a rectangle, a
@@ -864,6 +878,12 @@ class SvgImporter {
     const auto found = ids_.find(id);
     if (found == ids_.end() || Name(*found->second) != u"clipPath") return false;
     const CXmlElement& clipPath = *found->second;
+    // A clip path that draws nothing shows nothing of what it clips: a clip of no
+    // corners holds no point.
+    if (ClipsAll(clipPath)) {
+      clips_.push_back(SvgClip{});
+      return true;
+    }
     if (const CXmlElemAttr* units = clipPath.FindAttr(u"clipPathUnits"))
       if (Trim(units->value) == u"objectBoundingBox") return false;
     if (clipPath.FindAttr(u"clip-path")) return false;
@@ -886,6 +906,26 @@ class SvgImporter {
     if (!Convex(clip)) return false;
     clips_.push_back(std::move(clip));
     return true;
+  }
+
+  // Whether a clip path holds no shape that draws: none at all, or its one shape a
+  // rectangle or circle of no size.
+  bool ClipsAll(const CXmlElement& clipPath) const {
+    const CXmlElement* only = nullptr;
+    for (const CXmlElement* c = clipPath.FirstChild(); c; c = c->NextSibling()) {
+      if (!IsShape(Name(*c)) && Name(*c) != u"use") continue;
+      if (Hidden(*c)) continue;
+      if (only) return false;
+      only = c;
+    }
+    if (only == nullptr) return true;
+    const std::u16string& n = Name(*only);
+    if (n == u"rect") {
+      const double w = Length(*only, u"width", 0), h = Length(*only, u"height", 0);
+      return !(w > 0) || !(h > 0);
+    }
+    if (n == u"circle") return !(Length(*only, u"r", 0) > 0);
+    return false;
   }
 
   // The outline of a rectangle with square corners, a polygon, or a path of one closed
@@ -1010,9 +1050,52 @@ class SvgImporter {
     return t1 - t0 > 1e-12;
   }
 
-  // An entity that crosses the edge of a clip is replaced by the pieces of its outline
-  // (curves as the engine's chords) that lie inside; one wholly outside is removed.
-  void Clip(GXHANDLE entity) {
+  // The part of a closed outline inside every clip, cut edge by edge (the clips are
+  // convex); fewer than three corners when nothing of it is inside.
+  std::vector<SvgPt> ClipPolygon(std::vector<SvgPt> poly) const {
+    for (const SvgClip& c : clips_) {
+      const double sign = c.Orientation();
+      if (sign == 0) return {};
+      for (size_t i = 0; i < c.corner.size() && !poly.empty(); ++i) {
+        const SvgPt& p = c.corner[i];
+        const SvgPt& q = c.corner[(i + 1) % c.corner.size()];
+        auto side = [&](const SvgPt& r) { return sign * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)); };
+        std::vector<SvgPt> kept;
+        for (size_t j = 0; j < poly.size(); ++j) {
+          const SvgPt& a = poly[j];
+          const SvgPt& b = poly[(j + 1) % poly.size()];
+          const double fa = side(a), fb = side(b);
+          if (fa >= 0) kept.push_back(a);
+          if ((fa >= 0) != (fb >= 0)) {
+            const double t = fa / (fa - fb);
+            kept.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+          }
+        }
+        poly = std::move(kept);
+      }
+    }
+    std::vector<SvgPt> out;
+    for (const SvgPt& v : poly)
+      if (out.empty() || std::fabs(v.x - out.back().x) > kSvgTol || std::fabs(v.y - out.back().y) > kSvgTol)
+        out.push_back(v);
+    while (out.size() > 1 && std::fabs(out.back().x - out.front().x) <= kSvgTol &&
+           std::fabs(out.back().y - out.front().y) <= kSvgTol)
+      out.pop_back();
+    double area = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const SvgPt& p = out[i];
+      const SvgPt& q = out[(i + 1) % out.size()];
+      area += p.x * q.y - q.x * p.y;
+    }
+    if (!(std::fabs(area) > 1e-12)) out.clear();
+    return out;
+  }
+
+  // An entity that crosses the edge of a clip is replaced by what lies inside (curves
+  // as the engine's chords); one wholly outside is removed. A filled closed outline
+  // stays a closed outline, cut along the clip's edge, as its painted area is; any other
+  // becomes the open pieces of its outline inside, as its stroke is.
+  void Clip(GXHANDLE entity, bool filled, bool closedKind) {
     std::vector<std::vector<SvgPt>> outlines;
     gxExpEntity(entity, 1);
     bool allInside = true;
@@ -1030,16 +1113,24 @@ class SvgImporter {
     if (const char16_t* text = gxPropGetStr(entity, 5045)) id = text;
     gxEntErase(entity, 1);
     erased_ = true;
+    auto add = [&](const std::vector<SvgPt>& piece, bool closed) {
+      if (GXHANDLE p = gxBlockAddPolyline(block_, 0, closed ? 1 : 0, 0)) {
+        for (const SvgPt& v : piece) gxPlineAddVer(p, nullptr, v.x, v.y);
+        gxPlineEnd(p);
+        if (!id.empty()) gxPropPutStr(p, 5045, id.c_str());
+      }
+    };
     for (const std::vector<SvgPt>& pts : outlines) {
+      const bool ends = pts.size() >= 3 && std::fabs(pts.back().x - pts.front().x) <= kSvgTol &&
+                        std::fabs(pts.back().y - pts.front().y) <= kSvgTol;
+      if (filled && (closedKind || ends)) {
+        const std::vector<SvgPt> area = ClipPolygon(pts);
+        if (area.size() >= 3) add(area, true);
+        continue;
+      }
       std::vector<SvgPt> piece;
       auto flush = [&] {
-        if (piece.size() >= 2) {
-          if (GXHANDLE p = gxBlockAddPolyline(block_, 0, 0, 0)) {
-            for (const SvgPt& v : piece) gxPlineAddVer(p, nullptr, v.x, v.y);
-            gxPlineEnd(p);
-            if (!id.empty()) gxPropPutStr(p, 5045, id.c_str());
-          }
-        }
+        if (piece.size() >= 2) add(piece, false);
         piece.clear();
       };
       for (size_t i = 0; i + 1 < pts.size(); ++i) {

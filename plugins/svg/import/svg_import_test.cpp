@@ -1140,4 +1140,150 @@ TEST_F(SvgImportTest, ConvexClipPathsCutAsLibrsvgPaintsThem) {
   if (!ExpectDrawnWhereLibrsvgPaints(path, all)) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
 }
 
+
+// The pixels (column, row; the file's y down) librsvg paints at least half opaque at `k`
+// pixels to the millimetre, and the picture's size; false when librsvg is not installed.
+bool RsvgFilledPixels(const std::string& path, double k, std::set<std::pair<int, int>>& pixels, int& width,
+                      int& height) {
+  const std::string script = "/usr/bin/python3 -c \"import sys, gi, numpy\n"
+                             "gi.require_version('Rsvg', '2.0')\n"
+                             "gi.require_version('GdkPixbuf', '2.0')\n"
+                             "from gi.repository import Rsvg, GdkPixbuf\n"
+                             "h = Rsvg.Handle.new_from_file(sys.argv[1])\n"
+                             "h.set_dpi(25.4 * " +
+                             std::to_string(k) +
+                             ")\n"
+                             "p = h.get_pixbuf()\n"
+                             "w, r, c = p.get_width(), p.get_rowstride(), p.get_n_channels()\n"
+                             "a = numpy.frombuffer(p.get_pixels(), numpy.uint8)[:r * p.get_height()]\n"
+                             "a = a.reshape(p.get_height(), r)[:, :w * c].reshape(p.get_height(), w, c)[:, :, 3]\n"
+                             "y, x = numpy.nonzero(a > 127)\n"
+                             "print('painted', len(x), w, p.get_height())\n"
+                             "sys.stdout.write(''.join('%d %d\\\\n' % q for q in zip(x, y)))\" " +
+                             path + " 2>/dev/null";
+  pixels.clear();
+  FILE* p = popen(script.c_str(), "r");
+  if (p == nullptr) return false;
+  long n = -1;
+  const bool ok = std::fscanf(p, "painted %ld %d %d", &n, &width, &height) == 3;
+  int x, y;
+  while (ok && std::fscanf(p, "%d %d", &x, &y) == 2) pixels.insert({x, y});
+  pclose(p);
+  return ok && n == static_cast<long>(pixels.size());
+}
+
+// The drawing's entities are the closed outlines of what librsvg fills: every pixel
+// whose centre lies inside an outline (by the even-odd rule) is painted and every other
+// is not, but for those within a pixel of an outline. False when librsvg is missing.
+bool ExpectFilledWhereLibrsvgPaints(const std::string& path, const std::vector<GXHANDLE>& entities, int k = 4) {
+  std::set<std::pair<int, int>> painted;
+  int width = 0, height = 0;
+  if (!RsvgFilledPixels(path, k, painted, width, height)) return false;
+  std::vector<Points> outlines;
+  for (GXHANDLE e : entities) {
+    gxExpEntity(e, 1);
+    while (gxExpGetPline(0) > 0) {
+      Points pts;
+      double x, y;
+      while (gxExpGetVertex(&x, &y)) pts.emplace_back(x, -y);
+      outlines.push_back(pts);
+    }
+  }
+  auto inside = [&](double x, double y) {
+    bool in = false;
+    for (const Points& o : outlines)
+      for (size_t i = 0, j = o.size() - 1; i < o.size(); j = i++)
+        if ((o[i].second > y) != (o[j].second > y) &&
+            x < o[j].first + (o[i].first - o[j].first) * (y - o[j].second) / (o[i].second - o[j].second))
+          in = !in;
+    return in;
+  };
+  auto nearEdge = [&](double x, double y) {
+    for (const Points& o : outlines)
+      for (size_t i = 0, j = o.size() - 1; i < o.size(); j = i++)
+        if (DistanceToSegment(x, y, o[j], o[i]) <= 1.0 / k) return true;
+    return false;
+  };
+  std::vector<std::string> wrong;
+  for (int i = 0; i < width; ++i)
+    for (int j = 0; j < height; ++j) {
+      const double x = (i + 0.5) / k, y = (j + 0.5) / k;
+      if (inside(x, y) != (painted.count({i, j}) > 0) && !nearEdge(x, y))
+        wrong.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    }
+  std::string some;
+  for (size_t i = 0; i < wrong.size() && i < 8; ++i) some += wrong[i] + " ";
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " pixels painted otherwise than the outlines enclose, e.g. " << some;
+  return true;
+}
+
+// A filled shape cut by a nested svg's box or a convex clip path stays a closed outline
+// of what librsvg fills: its outline inside (curves as chords) closed along the clip's
+// edge. A clip path that draws nothing hides what it clips, and a use's clip path cuts
+// what the use draws.
+TEST_F(SvgImportTest, FilledShapesCutByClipsStayClosedAsLibrsvgPaintsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/filled_clips.svg";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  // Worked by hand: the five cut shapes and the used square's cut, each a closed
+  // polyline, and the rectangle inside its box; the two rectangles of empty clips are gone.
+  ASSERT_EQ(Types(), (std::vector<int>{102, 102, 102, 102, 102, 102, 118}));
+  const auto all = Entities();
+  for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(gxPropGetBool(all[i], 5302)) << i << " is closed";
+  auto sorted = [](Points v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  ExpectNear(sorted(Vertices(all[0])), {{5, -15}, {5, -5}, {25, -15}, {25, -5}});
+  ExpectNear(sorted(Vertices(all[3])), {{10, -50}, {10, -40}, {20, -50}, {20, -40}});
+  ExpectNear(sorted(Vertices(all[5])), {{10, -85}, {10, -80}, {15, -85}, {15, -80}});
+  EXPECT_EQ(Vertices(all[4]).size(), 6u) << "the L cut to the box keeps its inner corner";
+  if (!ExpectFilledWhereLibrsvgPaints(path, all))
+    GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
+}
+
+// A rectangle larger than the nested svg around it comes in as the svg's box, closed;
+// a clip path of no shape, or of a rectangle of no width, hides all it clips; a use's
+// clip path cuts what it draws. Each as librsvg paints it (its painted pixel count).
+TEST_F(SvgImportTest, ClipsThatHideAllOrCutAUseAsLibrsvgPaintsThem) {
+  const double px = 25.4 / 96;
+  struct Case {
+    const char* body;
+    double side;  // of the one closed square drawn, in pixels; 0 for nothing
+  };
+  const Case cases[] = {
+      {"<svg width=\"50\" height=\"50\"><rect width=\"100\" height=\"100\"/></svg>", 50},
+      {"<clipPath id=\"c\"/><rect width=\"10\" height=\"10\" clip-path=\"url(#c)\"/>", 0},
+      {"<clipPath id=\"c\"><rect width=\"0\" height=\"10\"/></clipPath>"
+       "<rect width=\"10\" height=\"10\" clip-path=\"url(#c)\"/>",
+       0},
+      {"<clipPath id=\"c\"><rect width=\"5\" height=\"5\"/></clipPath><defs><rect id=\"r\" width=\"10\" "
+       "height=\"10\"/></defs><use xlink:href=\"#r\" clip-path=\"url(#c)\"/>",
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::u16string file = WriteFile(
+        std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                    "width=\"100\" height=\"100\">") +
+            c.body + "</svg>",
+        ".svg");
+    std::string error;
+    ASSERT_TRUE(SvgImportFile(file.c_str(), drawing, &error)) << error;
+    const auto all = Entities();
+    if (c.side == 0) {
+      EXPECT_TRUE(all.empty());
+    } else {
+      EXPECT_EQ(Types(), std::vector<int>{102});
+      ASSERT_FALSE(all.empty());
+      EXPECT_TRUE(gxPropGetBool(all[0], 5302)) << "closed";
+      EXPECT_NEAR(gxPropGetFloat(all[0], 5307), c.side * c.side * px * px, 1e-9) << "its area";
+    }
+    std::set<std::pair<int, int>> painted;
+    int width = 0, height = 0;
+    if (!RsvgFilledPixels(std::string(file.begin(), file.end()), 96 / 25.4, painted, width, height)) continue;
+    EXPECT_EQ(painted.size(), static_cast<size_t>(c.side * c.side)) << "librsvg's painted pixels";
+  }
+}
+
 }  // namespace
