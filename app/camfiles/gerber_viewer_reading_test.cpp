@@ -123,6 +123,35 @@ TEST(GerberViewerReadingTest, UnitCodesChangeNothingWhereTheUnitStays) {
   EXPECT_EQ(r.Count("is deprecated", CLogger::WARNING), 1);
 }
 
+TEST(GerberViewerReadingTest, UnitCodeMidLineTakesEffectWhereItStands) {
+  // gerbv's export (inches): a track (0.039370,0)-(0.078740,0), i.e. 1 mm to 2 mm, and
+  // apart from it (2,0)-(3,0): the blocks before G70 on its line are in millimetres.
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/unit_code_mid_line.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 2u);
+  ASSERT_EQ(drills[0]->m_seqVertex.Length(), 2);
+  ExpectPoint(drills[0]->m_seqVertex.Point(1), 1 / kInch, 0, "track before G70");
+  ExpectPoint(drills[0]->m_seqVertex.Point(2), 2 / kInch, 0, "track before G70");
+  ASSERT_EQ(drills[1]->m_seqVertex.Length(), 2);
+  ExpectPoint(drills[1]->m_seqVertex.Point(1), 2, 0, "track after G70");
+  ExpectPoint(drills[1]->m_seqVertex.Point(2), 3, 0, "track after G70");
+}
+
+TEST(GerberViewerReadingTest, UnitCodeInsideARegionKeepsItOneOutline) {
+  // gerbv's export (inches): one region (0,0) (0.393701,0) (1,1) (0,1) (0,0).
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/unit_code_in_region.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 1u);
+  const DVVertexList& outline = drills[0]->m_seqVertex;
+  const struct {
+    double x, y;  // inches
+  } points[] = {{0, 0}, {10 / kInch, 0}, {1, 1}, {0, 1}, {0, 0}};
+  ASSERT_EQ(outline.Length(), 5);
+  for (int k = 0; k < 5; ++k) ExpectPoint(outline.Point(k + 1), points[k].x, points[k].y, std::to_string(k));
+}
+
 TEST(GerberViewerReadingTest, ScaleFactorScalesThePadsAsTheyAreDrawn) {
   // gerbv's rendering (1000 dpi): D10 (C 0.1) under SFA2B2 at 0.3..0.5 square; the macro
   // D11 (0.2 x 0.1, defined before SF) at 1.0..1.4 x 0.3..0.5; D12 (R 0.2 x 0.1, defined
