@@ -771,6 +771,8 @@ void CGerberFile::FinishStepRepeat() {
   if (m_nRepeatContours + contours * times > kMaxCopies || m_nRepeatVertices + vertices * times > kMaxCopiedVertices) {
     Log()->WriteLine(CLogger::ERROR, "Line %d: step and repeat of %lld contours %d x %d times is too large; read once.",
                      m_nLine, contours, sr.nX, sr.nY);
+    // The operator is told too: the panel opens with one board of it.
+    NoteConstruct("SR");
     return;
   }
   m_nRepeatContours += contours * times;
