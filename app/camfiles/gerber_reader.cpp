@@ -491,7 +491,9 @@ void CGerberFile::RotateImages(DVJobData& job) {
 S_APERTURE_PARA* CGerberFile::DrawnAperture(S_APERTURE_PARA* record) {
   const double a = std::fabs(m_fScaleA), b = std::fabs(m_fScaleB);
   if (!record || !(a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b))) return record;
-  const double sx = m_bMirrorA ? -a : a, sy = m_bMirrorB ? -b : b;
+  // A negative factor turns the pads over as it turns the coordinates (gerbv draws them
+  // so); with MI on the same axis the two cancel.
+  const double sx = m_bMirrorA ? -m_fScaleA : m_fScaleA, sy = m_bMirrorB ? -m_fScaleB : m_fScaleB;
   if (sx == 1 && sy == 1) return record;
   auto known = m_mapDrawn.find({record, sx, sy});
   if (known != m_mapDrawn.end()) return known->second;

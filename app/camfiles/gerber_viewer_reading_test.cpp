@@ -184,6 +184,17 @@ TEST(GerberViewerReadingTest, ScaleFactorScalesThePadsAsTheyAreDrawn) {
   EXPECT_EQ(drills[4]->m_pAperture, apertures.at(10).get());
 }
 
+TEST(GerberViewerReadingTest, NegativeScaleFactorTurnsThePadOver) {
+  // gerbv's rendering (1000 dpi): the pad 0.2 x 0.1 whose centre lies 0.15 right of
+  // its origin, flashed at X1 under SFA-1B1, at -1.25..-1.05 x -0.05..0.05.
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/negative_scale_factor.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_EQ(drills[0]->m_bFlash, 1);
+  ExpectBox(drills[0]->m_seqVertex, {-1.25, -0.05, -1.05, 0.05}, 1e-9, "flash");
+}
+
 TEST(GerberViewerReadingTest, ScaleFactorScalesStrokedTracks) {
   // A 0.1 in track from (0.5,0.4) to (1.5,0.4) under SFA2B2: gerbv renders it at
   // 0.9..3.1 x 0.7..0.9, 0.2 wide.
