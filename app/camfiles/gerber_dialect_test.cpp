@@ -380,6 +380,11 @@ TEST(GerberDialectTest, StepAndRepeatOfTooManyVerticesIsReadOnce) {
   ASSERT_EQ(r.Drills().size(), 1u);
   EXPECT_EQ(r.Drills()[0]->m_seqVertex.Length(), 6001);
   EXPECT_TRUE(r.log.Has("step and repeat of 1 contours 100 x 100 times is too large; read once.", CLogger::ERROR));
+  // Read over as a construct, so the operator hears of it, once for the file.
+  ASSERT_EQ(r.constructs.size(), 1u);
+  EXPECT_EQ(r.constructs[0].strCode, "SR");
+  EXPECT_EQ(r.constructs[0].nFirstLine, 6007);
+  EXPECT_EQ(r.constructs[0].strMeaning, "step and repeat: too many copies, the block is read once");
 }
 
 TEST(GerberDialectTest, ConstructsAreAlsoReportedWhenTheReadFails) {

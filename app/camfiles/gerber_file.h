@@ -35,6 +35,7 @@ struct TGerberCmd {
   // and 6 X and Y are increments from the current point
   int nFlags = 0;
   double fOffsetX = 0, fOffsetY = 0;  // the part of an increment that the offset gave
+  double fUnitRatio = 1;  // G70, G71: the new unit's factor over the old one
 
   bool IsEmpty() const { return nKind == 0 && nFlags == 0 && nDCode == 0; }
 };
@@ -146,10 +147,13 @@ class CGerberFile {
   /// Skips to after the next '*'; warns with the code when the text ends first.
   void SkipToStar(std::string_view t, size_t& p, const char* code);
   int Fail();
-  /// Sets the file unit (0 inch, 1 millimetre) and the factor into the job's unit.
-  /// During a read the current point keeps its numbers in the file's unit (it is read
-  /// again in the new one, as viewers read it) and the contour being drawn ends.
-  void SetUnit(int unit);
+  /// Sets the file unit (0 inch, 1 millimetre) and the factor into the job's unit, for
+  /// the numbers read from here on; returns the new factor over the old one.
+  double SetUnit(int unit);
+  /// Carries out a unit change of `ratio` (SetUnit's) at the current point: the point
+  /// keeps its numbers in the file's unit (it is read again in the new one, as viewers
+  /// read it) and the track being drawn ends; a region's boundary goes on.
+  static void ChangeUnitAt(TModalState& st, double ratio);
   /// The aperture a flash or draw uses: `record` itself, or under a scale factor (SF)
   /// other than 1 or a mirror (MI) a copy scaled and mirrored so, kept with the image.
   S_APERTURE_PARA* DrawnAperture(S_APERTURE_PARA* record);

@@ -235,7 +235,8 @@ int CGerberFile::ParseMO(std::string_view t, size_t& p) {
     m_nUnit = 0;
     Log()->WriteLine(CLogger::WARNING, "Illegal unit:%c%c,use inches replace it!", a, b);
   }
-  SetUnit(m_nUnit);
+  const double ratio = SetUnit(m_nUnit);
+  if (m_pState) ChangeUnitAt(*m_pState, ratio);
   p += 4;
   SkipToStar(t, p, "MO");
   return 1;

@@ -265,11 +265,13 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
                              m_nLine, gcmd.nCode, gcmd.nCode == 70 ? "inch" : "millimetre");
             m_bUnitCodeWarned = 1;
           }
-          SetUnit(gcmd.nCode == 70 ? 0 : 1);
-          // Nothing else to carry out: the coordinates after it in the block are an
-          // operation in the current mode.
-          gcmd.nKind = 0;
-          gcmd.nCode = 0;
+          // The coordinates read after it take the new unit now; the current point
+          // changes when the block is carried out, after the blocks before it on the
+          // line. The coordinates after it in the block are an operation in the
+          // current mode, a record of their own.
+          gcmd.fUnitRatio = SetUnit(gcmd.nCode == 70 ? 0 : 1);
+          newRecord();
+          break;
         }
         if (gcmd.nCode == 90 || gcmd.nCode == 91) {
           // Absolute or incremental coordinates from here on (gerbv reads both), for
@@ -350,7 +352,7 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
   return 1;
 }
 
-void CGerberFile::SetUnit(int unit) {
+double CGerberFile::SetUnit(int unit) {
   m_nUnit = unit;
   const int jobUnit = m_pJob ? m_pJob->m_nUnit : 1;
   const double before = m_fUnitFactor;
@@ -361,14 +363,18 @@ void CGerberFile::SetUnit(int unit) {
   } else {
     m_fUnitFactor = 1.0 / 25.4;
   }
-  if (m_pState && m_fUnitFactor != before) {
-    // The current point keeps its numbers: a draw or flash at it after the change
-    // lands where those numbers lie in the new unit (gerbv reads a file so), away from
-    // where the contour being drawn ended.
-    m_pState->x *= m_fUnitFactor / before;
-    m_pState->y *= m_fUnitFactor / before;
-    m_pState->drill.Nullify();
-  }
+  return m_fUnitFactor / before;
+}
+
+void CGerberFile::ChangeUnitAt(TModalState& st, double ratio) {
+  if (ratio == 1.0) return;
+  // The current point keeps its numbers: a draw or flash at it after the change lands
+  // where those numbers lie in the new unit (gerbv reads a file so), away from where
+  // the track being drawn ended. A region's boundary takes only the points drawn to,
+  // so it goes on as one outline.
+  st.x *= ratio;
+  st.y *= ratio;
+  if (!st.region) st.drill.Nullify();
 }
 
 namespace {
@@ -485,7 +491,9 @@ void CGerberFile::RotateImages(DVJobData& job) {
 S_APERTURE_PARA* CGerberFile::DrawnAperture(S_APERTURE_PARA* record) {
   const double a = std::fabs(m_fScaleA), b = std::fabs(m_fScaleB);
   if (!record || !(a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b))) return record;
-  const double sx = m_bMirrorA ? -a : a, sy = m_bMirrorB ? -b : b;
+  // A negative factor turns the pads over as it turns the coordinates (gerbv draws them
+  // so); with MI on the same axis the two cancel.
+  const double sx = m_bMirrorA ? -m_fScaleA : m_fScaleA, sy = m_bMirrorB ? -m_fScaleB : m_fScaleB;
   if (sx == 1 && sy == 1) return record;
   auto known = m_mapDrawn.find({record, sx, sy});
   if (known != m_mapDrawn.end()) return known->second;
@@ -765,6 +773,8 @@ void CGerberFile::FinishStepRepeat() {
   if (m_nRepeatContours + contours * times > kMaxCopies || m_nRepeatVertices + vertices * times > kMaxCopiedVertices) {
     Log()->WriteLine(CLogger::ERROR, "Line %d: step and repeat of %lld contours %d x %d times is too large; read once.",
                      m_nLine, contours, sr.nX, sr.nY);
+    // The operator is told too: the panel opens with one board of it.
+    NoteConstruct("SR");
     return;
   }
   m_nRepeatContours += contours * times;
@@ -845,6 +855,10 @@ void CGerberFile::ApplyClearObjects(DVJobData& job,
 void CGerberFile::NoteConstruct(const char* code) { camfiles::NoteReadOverConstruct(m_vecConstructs, code, m_nLine); }
 
 int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
+  if (cmd.nKind == 1 && (cmd.nCode == 70 || cmd.nCode == 71)) {
+    ChangeUnitAt(st, cmd.fUnitRatio);
+    return 1;
+  }
   if ((cmd.nFlags & 32) && st.placed) cmd.x += st.x - cmd.fOffsetX;
   if ((cmd.nFlags & 64) && st.placed) cmd.y += st.y - cmd.fOffsetY;
   if (!(cmd.nFlags & 1)) cmd.x = st.x;

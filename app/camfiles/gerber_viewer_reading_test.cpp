@@ -123,6 +123,35 @@ TEST(GerberViewerReadingTest, UnitCodesChangeNothingWhereTheUnitStays) {
   EXPECT_EQ(r.Count("is deprecated", CLogger::WARNING), 1);
 }
 
+TEST(GerberViewerReadingTest, UnitCodeMidLineTakesEffectWhereItStands) {
+  // gerbv's export (inches): a track (0.039370,0)-(0.078740,0), i.e. 1 mm to 2 mm, and
+  // apart from it (2,0)-(3,0): the blocks before G70 on its line are in millimetres.
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/unit_code_mid_line.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 2u);
+  ASSERT_EQ(drills[0]->m_seqVertex.Length(), 2);
+  ExpectPoint(drills[0]->m_seqVertex.Point(1), 1 / kInch, 0, "track before G70");
+  ExpectPoint(drills[0]->m_seqVertex.Point(2), 2 / kInch, 0, "track before G70");
+  ASSERT_EQ(drills[1]->m_seqVertex.Length(), 2);
+  ExpectPoint(drills[1]->m_seqVertex.Point(1), 2, 0, "track after G70");
+  ExpectPoint(drills[1]->m_seqVertex.Point(2), 3, 0, "track after G70");
+}
+
+TEST(GerberViewerReadingTest, UnitCodeInsideARegionKeepsItOneOutline) {
+  // gerbv's export (inches): one region (0,0) (0.393701,0) (1,1) (0,1) (0,0).
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/unit_code_in_region.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 1u);
+  const DVVertexList& outline = drills[0]->m_seqVertex;
+  const struct {
+    double x, y;  // inches
+  } points[] = {{0, 0}, {10 / kInch, 0}, {1, 1}, {0, 1}, {0, 0}};
+  ASSERT_EQ(outline.Length(), 5);
+  for (int k = 0; k < 5; ++k) ExpectPoint(outline.Point(k + 1), points[k].x, points[k].y, std::to_string(k));
+}
+
 TEST(GerberViewerReadingTest, ScaleFactorScalesThePadsAsTheyAreDrawn) {
   // gerbv's rendering (1000 dpi): D10 (C 0.1) under SFA2B2 at 0.3..0.5 square; the macro
   // D11 (0.2 x 0.1, defined before SF) at 1.0..1.4 x 0.3..0.5; D12 (R 0.2 x 0.1, defined
@@ -153,6 +182,17 @@ TEST(GerberViewerReadingTest, ScaleFactorScalesThePadsAsTheyAreDrawn) {
   EXPECT_NEAR(apertures.at(12)->Modifier(2), 0.1 * kInch, 1e-9);
   // The same aperture under the same scale is one copy.
   EXPECT_EQ(drills[4]->m_pAperture, apertures.at(10).get());
+}
+
+TEST(GerberViewerReadingTest, NegativeScaleFactorTurnsThePadOver) {
+  // gerbv's rendering (1000 dpi): the pad 0.2 x 0.1 whose centre lies 0.15 right of
+  // its origin, flashed at X1 under SFA-1B1, at -1.25..-1.05 x -0.05..0.05.
+  FixtureRead r;
+  ASSERT_EQ(r.ReadFile("gerber/negative_scale_factor.gbr"), 1);
+  auto drills = AllDrills(r.job);
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_EQ(drills[0]->m_bFlash, 1);
+  ExpectBox(drills[0]->m_seqVertex, {-1.25, -0.05, -1.05, 0.05}, 1e-9, "flash");
 }
 
 TEST(GerberViewerReadingTest, ScaleFactorScalesStrokedTracks) {

@@ -18,6 +18,8 @@ constexpr TMeaning kMeanings[] = {
     {"RO", "旋转：图像未被旋转", "rotation: the image is not rotated", "旋轉：影像未被旋轉"},
     {"AS", "轴选择：两轴未被交换", "axis select: the axes are not exchanged", "軸選擇：兩軸未被交換"},
     {"IF", "包含文件：包含的文件未被读取", "include file: the included file is not read", "包含檔案：包含的檔案未被讀取"},
+    {"SR", "步进重复：副本过多，该段只读取一次", "step and repeat: too many copies, the block is read once",
+     "步進重複：副本過多，該段只讀取一次"},
 };
 
 constexpr TMeaning kUnsupported = {"", "不支持", "not supported", "不支援"};

@@ -8,7 +8,7 @@
 #include "app/camfiles/cam_file_request.h"
 
 namespace camfiles {
-/// Notes `code` ("KO", "IR", "RO", "AS", "IF") at
+/// Notes `code` ("KO", "IR", "RO", "AS", "IF", "SR" past its bound) at
 /// `line` unless it is noted already; the first note logs one WARNING.
 void NoteReadOverConstruct(std::vector<TCamFileConstruct>& constructs, const char* code, int line);
 /// What the construct is and what the contours lack because of it, in the language (1

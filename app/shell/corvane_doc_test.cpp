@@ -173,6 +173,23 @@ TEST_F(DocTest, ReadOverConstructsAreShownOnceInOneBox) {
   EXPECT_EQ(doc->m_readOver.size(), 2u);
 }
 
+TEST_F(DocTest, StepAndRepeatOfTooManyCopiesIsToldInTheBox) {
+  // 201 flashes 100 x 100 times: past the reader's two million copies, so the block is
+  // read once.
+  const std::string path = (dir / "panel.gbr").string();
+  std::string text = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n%SRX100Y100I30J1*%\n";
+  for (int k = 0; k < 201; ++k) text += "X" + std::to_string(k * 1000) + "Y0D03*\n";
+  WriteFile(path, text + "%SR*%\nM02*\n");
+  ASSERT_EQ(doc->OnOpenDocument(path), 1);
+  EXPECT_EQ(ContourCount(), 201);
+  const auto shown = prompts.Prompts();
+  ASSERT_EQ(shown.size(), 1u);
+  // In the program's interface language (simplified Chinese on a fresh data root).
+  EXPECT_NE(shown[0].text.find("SR（步进重复：副本过多，该段只读取一次），首次出现于第207行"), std::string::npos)
+      << shown[0].text;
+  ASSERT_EQ(doc->m_readOver.size(), 1u);
+}
+
 TEST_F(DocTest, NewDocumentIsAnEmptyDrawingThatKeepsTheCompanionPaths) {
   const std::string path = (dir / "a.gbr").string();
   WriteFile(path, kSquareGerber);

@@ -61,4 +61,7 @@ image_name_after_apertures.gbr 0 0 1 0.5 1000
 image_rotation.gbr         -1 0 1 1 1000
 incremental_coordinates.gbr 0 0 1 0.5 1000
 offset_after_objects.gbr   0 0 1 1 1000
+unit_code_mid_line.gbr     -0.5 -0.5 4 1 500
+unit_code_in_region.gbr    -0.5 -0.5 2 2 500
+negative_scale_factor.gbr  -2 -1 4 2 1000
 LIST
