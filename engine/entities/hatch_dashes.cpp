@@ -124,9 +124,8 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
   if (alpha != 0.0) GeCosSin(-alpha, ca, sa);
   // The piece height: 5, or as tall as keeps the pieces of every segment within
   // the cap (segments whose height is not a finite number give none).
-  double totalHeight = 0.0;
-  std::size_t segments = 0;
-  {
+  // Every boundary segment of non-zero length, in the working frame.
+  auto forEachSegment = [&](auto&& visit) {
     std::size_t at = 0;
     for (std::uint32_t l = 0; l < loopCount_ && l < loopSizes_.size(); ++l) {
       const std::size_t size = loopSizes_[l];
@@ -139,13 +138,18 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
           p = Turned(p, ca, sa);
           q = Turned(q, ca, sa);
         }
-        const double h = std::fabs(p.y - q.y);
-        if (std::isfinite(h)) totalHeight += h;
-        ++segments;
+        visit(p, q);
       }
       at += size;
     }
-  }
+  };
+  double totalHeight = 0.0;
+  std::size_t segments = 0;
+  forEachSegment([&](const CGePoint& p, const CGePoint& q) {
+    const double h = std::fabs(p.y - q.y);
+    if (std::isfinite(h)) totalHeight += h;
+    ++segments;
+  });
   const double pieceHeight =
       std::isfinite(totalHeight) ? std::max(kPieceHeight, totalHeight / kMaxPieces) : std::numeric_limits<double>::max();
   std::vector<BoundaryPiece> pieces;
@@ -156,35 +160,22 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
     maxX = std::max(maxX, p.x);
     maxY = std::max(maxY, p.y);
   };
-  std::size_t at = 0;
-  for (std::uint32_t l = 0; l < loopCount_ && l < loopSizes_.size(); ++l) {
-    const std::size_t size = loopSizes_[l];
-    if (at + size > points_.size()) break;
-    for (std::size_t i = 0; i < size; ++i) {
-      CGePoint p = points_[at + i];
-      CGePoint q = points_[at + (i + 1) % size];
-      if (p == q) continue;
-      if (alpha != 0.0) {
-        p = Turned(p, ca, sa);
-        q = Turned(q, ca, sa);
-      }
-      if (p.y < q.y) std::swap(p, q);  // upper to lower
-      track(p);
-      track(q);
-      if (p.y == q.y || !std::isfinite(p.y - q.y)) continue;
-      // Cut from the lower end upwards; the top piece takes the rest.
-      CGePoint low = q;
-      while (p.y - low.y > pieceHeight) {
-        const double y = low.y + pieceHeight;
-        if (!(y > low.y)) break;  // beyond the resolution of the coordinates
-        const CGePoint high{q.x + (p.x - q.x) * (y - q.y) / (p.y - q.y), y};
-        pieces.push_back({high, low});
-        low = high;
-      }
-      pieces.push_back({p, low});
+  forEachSegment([&](CGePoint p, CGePoint q) {
+    if (p.y < q.y) std::swap(p, q);  // upper to lower
+    track(p);
+    track(q);
+    if (p.y == q.y || !std::isfinite(p.y - q.y)) return;
+    // Cut from the lower end upwards; the top piece takes the rest.
+    CGePoint low = q;
+    while (p.y - low.y > pieceHeight) {
+      const double y = low.y + pieceHeight;
+      if (!(y > low.y)) break;  // beyond the resolution of the coordinates
+      const CGePoint high{q.x + (p.x - q.x) * (y - q.y) / (p.y - q.y), y};
+      pieces.push_back({high, low});
+      low = high;
     }
-    at += size;
-  }
+    pieces.push_back({p, low});
+  });
   if (pieces.empty()) return true;
   std::stable_sort(pieces.begin(), pieces.end(), [](const BoundaryPiece& x, const BoundaryPiece& y) {
     if (x.upper.y != y.upper.y) return x.upper.y > y.upper.y;

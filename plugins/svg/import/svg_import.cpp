@@ -854,6 +854,19 @@ class SvgImporter {
     return n == u"rect" || n == u"circle" || n == u"ellipse" || n == u"polygon";
   }
 
+  // The one shape or use of a clip path that is not hidden, in `only` (none when it
+  // holds none); false when it holds more than one.
+  bool OnlyDrawnChild(const CXmlElement& clipPath, const CXmlElement*& only) const {
+    only = nullptr;
+    for (const CXmlElement* c = clipPath.FirstChild(); c; c = c->NextSibling()) {
+      if (!IsShape(Name(*c)) && Name(*c) != u"use") continue;
+      if (Hidden(*c)) continue;
+      if (only) return false;
+      only = c;
+    }
+    return true;
+  }
+
   // A clip path whose one shape is a convex outline of straight sides (a rectangle, a
   // polygon, a path of lines: the page or frame editors clip to) cuts the element as
   // a viewport's box does; any other clip path leaves the element whole.
@@ -888,12 +901,7 @@ class SvgImporter {
       if (Trim(units->value) == u"objectBoundingBox") return false;
     if (clipPath.FindAttr(u"clip-path")) return false;
     const CXmlElement* only = nullptr;
-    for (const CXmlElement* c = clipPath.FirstChild(); c; c = c->NextSibling()) {
-      if (!IsShape(Name(*c)) && Name(*c) != u"use") continue;
-      if (Hidden(*c)) continue;
-      if (only) return false;
-      only = c;
-    }
+    if (!OnlyDrawnChild(clipPath, only)) return false;
     if (only == nullptr || !IsShape(Name(*only))) return false;
     std::vector<SvgPt> outline;
     if (!StraightOutline(*only, outline)) return false;
@@ -912,12 +920,7 @@ class SvgImporter {
   // rectangle or circle of no size.
   bool ClipsAll(const CXmlElement& clipPath) const {
     const CXmlElement* only = nullptr;
-    for (const CXmlElement* c = clipPath.FirstChild(); c; c = c->NextSibling()) {
-      if (!IsShape(Name(*c)) && Name(*c) != u"use") continue;
-      if (Hidden(*c)) continue;
-      if (only) return false;
-      only = c;
-    }
+    if (!OnlyDrawnChild(clipPath, only)) return false;
     if (only == nullptr) return true;
     const std::u16string& n = Name(*only);
     if (n == u"rect") {
