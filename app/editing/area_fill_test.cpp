@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/editing/job_tools_test_support.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -148,16 +149,31 @@ TEST(AreaFill, BlockModeAllowsOnlyTheCommonFillAndPutsMarkLayerHatchOnLayer1) {
   EXPECT_EQ(r.added.back()->m_nLayerId, 8);
 }
 
+// The refusals speak the interface language, whatever another test left it at.
+struct TRefusalLanguage {
+  int language;
+  const char* scanDistance;
+  const char* lineCount;
+};
+constexpr TRefusalLanguage kRefusalLanguages[] = {{0, "scan distance", "count of 1 or more"},
+                                                  {1, "填充扫描间距", "线填充的条数"},
+                                                  {2, "填充掃描間距", "線填充的條數"}};
+
 TEST(AreaFill, ScanDistanceThatIsNotAboveZeroMakesNothing) {
-  for (double d : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
-    TToolBench bench;
-    bench.selected = {Square(bench, 5)};
-    TFillFields f;
-    f.scanDistance = d;
-    EXPECT_TRUE(Fill(bench.tools, f).refused) << d;
-    EXPECT_TRUE(bench.Logged("scan distance")) << d;
-    EXPECT_FALSE(bench.editor.CanUndo());
+  const int kept = res::InterfaceLanguage();
+  for (const TRefusalLanguage& l : kRefusalLanguages) {
+    res::SetInterfaceLanguage(l.language);
+    for (double d : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+      TToolBench bench;
+      bench.selected = {Square(bench, 5)};
+      TFillFields f;
+      f.scanDistance = d;
+      EXPECT_TRUE(Fill(bench.tools, f).refused) << d;
+      EXPECT_TRUE(bench.Logged(l.scanDistance)) << d << " in language " << l.language;
+      EXPECT_FALSE(bench.editor.CanUndo());
+    }
   }
+  res::SetInterfaceLanguage(kept);
 }
 
 TEST(AreaFill, ExternalFillOfAUIsSerpentine) {
@@ -252,12 +268,17 @@ TEST(AreaFill, LineFillReversesACounterClockwiseContourFirst) {
 }
 
 TEST(AreaFill, LineFillCountBelowOneMakesNothing) {
-  TToolBench bench;
-  bench.selected = {Square(bench, 5)};
-  TFillFields f;
-  f.lineCount = 0;
-  EXPECT_TRUE(LineFill(bench.tools, f).refused);
-  EXPECT_TRUE(bench.Logged("count of 1 or more"));
+  const int kept = res::InterfaceLanguage();
+  for (const TRefusalLanguage& l : kRefusalLanguages) {
+    res::SetInterfaceLanguage(l.language);
+    TToolBench bench;
+    bench.selected = {Square(bench, 5)};
+    TFillFields f;
+    f.lineCount = 0;
+    EXPECT_TRUE(LineFill(bench.tools, f).refused);
+    EXPECT_TRUE(bench.Logged(l.lineCount)) << "in language " << l.language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 }  // namespace
