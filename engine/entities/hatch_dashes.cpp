@@ -117,7 +117,9 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
   double u = std::trunc(m / t);
   if (m < 0.0) u -= 1.0;
   double v = t * u;
-  double phaseOffset = a * u;
+  // Only the offset within one period matters; kept reduced, a huge shift cannot
+  // swallow the distance along the line in rounding.
+  double phaseOffset = std::fmod(a * u, period);
 
   // The working frame: the family's lines horizontal.
   double ca = 1.0, sa = 0.0;
@@ -211,7 +213,7 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
     start.y -= t;
     end.y -= t;
     v += t;
-    phaseOffset += a;
+    phaseOffset = std::fmod(phaseOffset + std::fmod(a, period), period);
     ++lines;
     const double y = start.y;
     crossings.clear();
@@ -244,7 +246,10 @@ bool GxDbHatch::GenerateFamilyLines(const GxHatchPatLine& family) {
         dashes_.push_back(MakeDash(back(p), back(q)));
       } else {
         const double d = start.DistanceTo(p) + phaseOffset;
-        const double phase = d - std::floor(d / period) * period + period;
+        double phase = std::fmod(d, period);
+        if (phase < 0.0) phase += period;
+        if (!(phase < period)) phase = 0.0;
+        phase += period;
         AddLineDashes(back(p), back(q), dashes, count, phase);
       }
     }
@@ -264,11 +269,25 @@ void GxDbHatch::AddLineDashes(const CGePoint& a, const CGePoint& b, const double
   // the piece.
   if (std::none_of(dashes, dashes + count, [](double d) { return d >= 0.0; })) return;
 
+  // The phase lies within two periods; a larger one is brought back so the walk to
+  // it stays short.
+  if (phase > 2.0 * period) {
+    phase = std::fmod(phase, period) + period;
+    if (!std::isfinite(phase)) phase = period;
+  }
   int i = 0;
   double acc = 0.0;
-  for (;;) {
+  for (int walked = 0;; ++walked) {
+    const double before = acc;
     acc += std::fabs(dashes[i]);
     if (acc > phase) break;
+    // Should rounding still keep it short, stop rather than walk on.
+    if (acc == before || walked > 4 * count + 4) {
+      phase = acc;
+      acc += std::fabs(dashes[(i + 1) % count]);
+      i = (i + 1) % count;
+      break;
+    }
     i = (i + 1) % count;
   }
   double length = acc - phase;

@@ -278,6 +278,28 @@ TEST_F(HatchTest, AHugeBoundaryIsSweptFromTheTopWithinTheLineCap) {
   EXPECT_TRUE(gaps->HatchDashes().empty());
 }
 
+// A shift far beyond the coordinates (a damaged file, a host's value) still places the
+// dashes within one period: the sweep ends and draws as a small shift would.
+TEST_F(HatchTest, AHugeShiftGivesDashesOfOnePeriodAndEnds) {
+  std::vector<CGePoint> ring;
+  for (int i = 0; i < 128; ++i) ring.push_back({100 * std::cos(i * M_PI / 64), 100 * std::sin(i * M_PI / 64)});
+  GxDbHatch* plain = LoopHatch(ring, u"0,0,0,0,1,0.05,-0.05");
+  plain->usePatternOrigin = true;
+  plain->UpdateExtents();
+  const std::size_t expected = plain->HatchDashes().size();
+  ASSERT_GT(expected, 1000u);
+  for (const char16_t* pattern : {u"0,0,0,1e20,1,0.05,-0.05", u"0,0,0,1e300,1,0.05,-0.05"}) {
+    SCOPED_TRACE(CQvStr::ToUtf8(pattern));
+    GxDbHatch* h = LoopHatch(ring, pattern);
+    h->usePatternOrigin = true;
+    h->UpdateExtents();
+    const std::vector<GxHatchDash>& dashes = h->HatchDashes();
+    // Each cut line may gain or lose a dash at either end against the plain phase.
+    EXPECT_NEAR(static_cast<double>(dashes.size()), static_cast<double>(expected), 2.0 * 200 + 2);
+    for (const GxHatchDash& d : dashes) ASSERT_LE(d.a.DistanceTo(d.b), 0.05 + 1e-9);
+  }
+}
+
 // A record claiming more families than a pattern text can hold keeps them all, but
 // only the first 300 are swept.
 TEST_F(HatchTest, FamiliesBeyondWhatATextHoldsStayInTheRecordUndrawn) {
