@@ -47,9 +47,11 @@ struct FillWork {
   static constexpr std::size_t kMaxPieces = 50000;
   static constexpr std::size_t kMaxCrossings = 1000;
   // A spacing from a damaged file may be far finer than any fill: the lines of one
-  // call, and their segment tests, stop here (ordinary fills end at the piece cap).
+  // call, and their segment tests, stop here. The test budget is set well above what
+  // an ordinary fill needs (10,000 lines with a clearance over 100,000 segments), so
+  // only such a spacing meets it; ordinary fills end at their top or the piece cap.
   static constexpr std::size_t kMaxLines = 1000000;
-  static constexpr std::size_t kMaxSegmentTests = 200000000;
+  static constexpr std::size_t kMaxSegmentTests = 3000000000;
 
   std::vector<std::vector<FillLink*>> paths;  // links in walking order
   std::vector<std::unique_ptr<FillLink>> links;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "shared/geometry/ge_context.h"
@@ -31,6 +32,26 @@ TEST_F(HatchLinesTest, UnitSquareAtQuarterSpacingRunsBackAndForth) {
     EXPECT_NEAR(l->x1, reversed ? 1.0 : 0.0, 1e-12) << i;
     EXPECT_NEAR(l->x2, reversed ? 0.0 : 1.0, 1e-12) << i;
   }
+}
+
+// A boundary of many fine segments (a polyline from a file, outlines of text) is
+// filled whole, top to bottom, with or without a clearance.
+TEST_F(HatchLinesTest, ABoundaryOfManySegmentsIsFilledWhole) {
+  CItemLineList ring;
+  const int n = 20000;
+  const double r = 100.0;
+  for (int i = 0; i < n; ++i) {
+    const double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n;
+    ring.AddSegment(r * std::cos(a0), r * std::sin(a0), r * std::cos(a1), r * std::sin(a1));
+  }
+  FillWork w;
+  w.SetParams(0.05, 0.0, 0.01);
+  const std::size_t pieces = w.GenerateLines(ring, out, true);
+  // One piece per line across the circle; the clearance loses a few at the poles.
+  EXPECT_GT(pieces, 3950u);
+  double top = -1e300;
+  for (const CItemLine* l = out.First(); l; l = l->NextLine()) top = std::max(top, l->y1);
+  EXPECT_GT(top, r - 1.0);
 }
 
 TEST_F(HatchLinesTest, SpacingOfZeroOrLessGivesNoLines) {
