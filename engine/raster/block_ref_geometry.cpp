@@ -55,10 +55,12 @@ void BeginRefWork() {
   if (RefPool().depth == 0) RefPool().work = 0;
 }
 
-// One more child visit at a nesting level (1: the outermost reference, whose own
-// instances are as many as the file holds and are not counted); false once the
-// outermost reference has spent its budget.
-bool SpendRefWork(int level) { return level <= 1 || ++RefPool().work <= kMaxRefWork; }
+// One more child visit at a nesting level; false once the outermost reference has
+// spent its budget. Only the first instance of the outermost reference is free: its
+// block holds what the file holds, but each further array instance repeats it.
+bool SpendRefWork(int level, bool repeat) {
+  return (level <= 1 && !repeat) || ++RefPool().work <= kMaxRefWork;
+}
 
 // Raises the nesting depth for one reference and gives its child buffer.
 class RefDepthScope {
@@ -143,7 +145,7 @@ void GxDbBlockRef::Tessellate(GxPaintBuf& buf) const {
         for (int c = 0; c < columns; ++c) {
           const GxInsertXform xf = InstanceXform(InstancePosition(r, c));
           for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
-            if (!SpendRefWork(scope.Level())) {
+            if (!SpendRefWork(scope.Level(), r != 0 || c != 0)) {
               r = rows;
               c = columns;
               break;

@@ -326,6 +326,31 @@ TEST_F(BlockRefTest, NestedArraysStopAtTheirBudget) {
   EXPECT_TRUE(top->HitTest({-0.1, 0.2, 0.1, 0.4}, true, true));
 }
 
+// The outermost array multiplies as much as a nested one: its instances are two
+// numbers in the file, not entities it holds, so they spend the same budget.
+TEST_F(BlockRefTest, TheOutermostArraySpendsTheBudgetToo) {
+  GxDbBlock* inner = d.Blocks().AddNamed(u"A0");
+  for (int i = 0; i < 8; ++i) AddLine(inner, {0, 0}, {0.5, 0})->flags |= gx::kEntHidden;
+  AddLine(inner, {0, 0}, {0, 1});
+  inner->UpdateChangedEntities();
+  GxDbBlockRef* top = Ref(model, inner);
+  ASSERT_TRUE(top->SetRows(1000));
+  ASSERT_TRUE(top->SetColumns(1000));
+  ASSERT_TRUE(top->SetRowSpacing(2));
+  ASSERT_TRUE(top->SetColumnSpacing(2));
+  // Room for every instance, so only the budget can end the drawing.
+  GxPaintBuf buf(3000000, 2000000);
+  top->Tessellate(buf);
+  // Nine visits an instance: the budget ends the drawing well before the millionth.
+  const auto points = PointCount(buf);
+  EXPECT_GT(points, 0);
+  EXPECT_LT(points, 1000000);
+  // A single instance of a block is drawn whole however large the block.
+  GxPaintBuf one;
+  Ref(model, inner)->Tessellate(one);
+  EXPECT_EQ(PointCount(one), 2);
+}
+
 TEST_F(BlockRefTest, GripCountFollowsTheDrawingsGripMode) {
   GxDbBlockRef* r = Ref(model, BoxBlock(u"B"));
   GxGrip g;
