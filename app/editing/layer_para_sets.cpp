@@ -76,11 +76,11 @@ std::filesystem::path CLayerParaSets::LayerSetFile(const std::string& name) cons
   return m_dir / kLayerSetFolder / (name + ".ini");
 }
 
-void CLayerParaSets::EnsureDefaultFile() const {
+ESetResult CLayerParaSets::EnsureDefaultFile() const {
   const std::filesystem::path from = SetFile(kStoredDefault), to = SetFile(kShownDefault);
   std::error_code ec;
-  if (std::filesystem::exists(to, ec) || !std::filesystem::exists(from, ec)) return;
-  platform::ReplaceFileByCopy(from, to);
+  if (std::filesystem::exists(to, ec) || !std::filesystem::exists(from, ec)) return ESetResult::kOk;
+  return platform::ReplaceFileByCopy(from, to) ? ESetResult::kOk : ESetResult::kWriteFailed;
 }
 
 ESetResult CLayerParaSets::WriteTable(const CLayerParaTable& table, const std::filesystem::path& file, int layer) {

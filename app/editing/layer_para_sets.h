@@ -44,8 +44,9 @@ class CLayerParaSets {
   std::filesystem::path SetFile(const std::string& shownName) const;
   std::filesystem::path LayerSetFile(const std::string& name) const;
 
-  /// Copies LayerPara/默认参数.ini to LayerPara/Default.ini unless that exists.
-  void EnsureDefaultFile() const;
+  /// Copies LayerPara/默认参数.ini to LayerPara/Default.ini unless that exists;
+  /// kWriteFailed when the copy cannot be made.
+  ESetResult EnsureDefaultFile() const;
 
   /// Writes the table as a set file (the folder made when missing).
   ESetResult SaveSet(const std::string& shownName, const CLayerParaTable& table) const;

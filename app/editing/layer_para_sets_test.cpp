@@ -79,11 +79,18 @@ TEST_F(LayerParaSetsTest, DeleteNeverTakesTheDefaultAndRemovesOnlyItsOwnFile) {
 TEST_F(LayerParaSetsTest, DefaultFileIsMadeFromTheStoredDefaultOnce) {
   std::filesystem::create_directories(dir / "LayerPara");
   std::ofstream(dir / "LayerPara" / "默认参数.ini") << "[CutParaLayer1]\nMarkSpeed=7\n";
-  sets.EnsureDefaultFile();
+  EXPECT_EQ(sets.EnsureDefaultFile(), ESetResult::kOk);
   EXPECT_EQ(Slurp(dir / "LayerPara" / "Default.ini"), "[CutParaLayer1]\nMarkSpeed=7\n");
   std::ofstream(dir / "LayerPara" / "Default.ini") << "kept";
   sets.EnsureDefaultFile();
   EXPECT_EQ(Slurp(dir / "LayerPara" / "Default.ini"), "kept") << "an existing file is not overwritten";
+}
+
+TEST_F(LayerParaSetsTest, ADefaultFileThatCannotBeCopiedIsReported) {
+  // A folder where the stored default should be: it cannot be read as a file.
+  std::filesystem::create_directories(dir / "LayerPara" / "默认参数.ini");
+  EXPECT_EQ(sets.EnsureDefaultFile(), ESetResult::kWriteFailed);
+  EXPECT_FALSE(std::filesystem::exists(dir / "LayerPara" / "Default.ini"));
 }
 
 TEST_F(LayerParaSetsTest, FailedLoadsAndSavesAreReportedAndChangeNothing) {

@@ -185,6 +185,14 @@ int NoPicture() {
   return 0;
 }
 
+// A picture drawn whole whose file could not be written: the write-failure code, as a failed
+// drawing save reports it.
+int PictureNotWritten(const char16_t* path) {
+  gx::SetErrorMessage(u"Cannot write the picture " + std::u16string(path) + u".");
+  gx::SetErrorCode(gx::kErrSave);
+  return 0;
+}
+
 // A device-independent bitmap without file header: the info header, then the rows
 // bottom-up, three bytes a pixel (blue, green, red), each row padded to 4 bytes.
 std::vector<std::uint8_t> ToDib(const gx::RgbPicture& picture, double pixelSize) {
@@ -311,7 +319,7 @@ GX_API int gxBlockRasterize(GXHANDLE blockHandle, const char16_t* path, double x
   gx::RgbPicture picture;
   double pixelSize = 0;
   if (!RenderFrame(block, x1, y1, x2, y2, width, height, picture, pixelSize)) return NoPicture();
-  return gx::BlockRaster()->Save(picture, pixelSize, path) ? 1 : 0;
+  return gx::BlockRaster()->Save(picture, pixelSize, path) ? 1 : PictureNotWritten(path);
 } GX_EXPORT_CATCH()
 
 GX_API int gxBlockRasterizeMem(GXHANDLE blockHandle, void* memory, double x1, double y1, double x2, double y2,
@@ -345,7 +353,7 @@ GX_API int gxBlockRasterize2(GXHANDLE blockHandle, const char16_t* path, double 
   EventsOff off;
   gx::MonoPicture picture;
   if (!raster->RenderMono(block, box, windowWidth, windowHeight, pixelSize, picture)) return NoPicture();
-  return raster->SaveMono(picture, pixelSize, path) ? 1 : 0;
+  return raster->SaveMono(picture, pixelSize, path) ? 1 : PictureNotWritten(path);
 } GX_EXPORT_CATCH()
 
 GX_API double gxBlockGetJumpsLen(GXHANDLE blockHandle, GXHANDLE layerHandle, GXHANDLE window) try {

@@ -1,6 +1,10 @@
 #include "engine/raster/dib.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -493,6 +497,42 @@ TEST_F(ImageBridge, SaveFormatsByExtension) {
   ASSERT_TRUE(dib.Create(4, 4, 24));
   EXPECT_FALSE(dib.Save(U16(dir_ / "x.webp")));
   EXPECT_TRUE(dib.Save(U16(dir_ / "x.JPEG")));
+}
+
+// A disk that fills while the library writes (a file-size limit in a child process):
+// the save fails and the old picture stays whole, with no temporary file left.
+TEST_F(ImageBridge, APictureCutShortByAFullDiskKeepsTheOldFile) {
+  CQvDib dib;
+  ASSERT_TRUE(dib.Create(512, 512, 24));
+  std::uint32_t seed = 1;
+  for (int row = 0; row < 512; ++row)
+    for (int x = 0; x < 512; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      dib.SetPixel24(x, row, std::uint8_t(seed >> 24), std::uint8_t(seed >> 16), std::uint8_t(seed >> 8));
+    }
+  for (const char* name : {"old.png", "old.jpg", "old.tif"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = dir_ / name;
+    std::ofstream(file, std::ios::binary) << "the old picture";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit rl{4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &rl);
+      ::_exit(dib.Save(U16(file)) ? 1 : 0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut save reported success";
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the old picture");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{name});
+    fs::remove(file);
+  }
 }
 
 TEST_F(ImageBridge, PngRoundTripKeepsPixelsAndGifQuantizesColour) {

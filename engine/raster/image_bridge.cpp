@@ -203,28 +203,42 @@ bool SaveFreeImage(const CQvDib& image, std::u16string_view path) {
   const auto file = BridgeUtf8(path);
   const int format = SaveFormatOf(path);
   if (!g_freeImage || !file || format < 0) return false;
-  auto save = FiLookup<FiBool (*)(int, FiBitmap*, const char*, int)>("FreeImage_Save");
-  if (!save) return false;
-  // The library writes a temporary file beside the target, renamed over it once
-  // whole: a failed save keeps the old picture and leaves no half file.
-  FileReplacer replacer(*file);
-  if (!replacer.Begin()) return false;
-  const std::string temporary = replacer.TemporaryPath().string();
+  struct FiMemory;
+  auto open = FiLookup<FiMemory* (*)(std::uint8_t*, std::uint32_t)>("FreeImage_OpenMemory");
+  auto close = FiLookup<void (*)(FiMemory*)>("FreeImage_CloseMemory");
+  auto save = FiLookup<FiBool (*)(int, FiBitmap*, FiMemory*, int)>("FreeImage_SaveToMemory");
+  auto acquire = FiLookup<FiBool (*)(FiMemory*, std::uint8_t**, std::uint32_t*)>("FreeImage_AcquireMemory");
+  if (!open || !close || !save || !acquire) return false;
   FiBitmap* bitmap = DibToFiBitmap(image, true, false);
   if (!bitmap) return false;
+  FiMemory* memory = open(nullptr, 0);
+  if (!memory) {
+    UnloadFiBitmap(bitmap);
+    return false;
+  }
   bool ok = false;
+  // The library writes into memory: the file itself is written by the replacement, whose
+  // every write is checked, so a full disk keeps the old picture and leaves no half file.
   if (format == 25 && image.BitsPerPixel() != 8) {
     // GIF holds palette pictures only: reduce the colours first.
     auto quantize = FiLookup<FiBitmap* (*)(FiBitmap*, int)>("FreeImage_ColorQuantize");
     if (FiBitmap* reduced = quantize ? quantize(bitmap, 0) : nullptr) {
-      ok = save(25, reduced, temporary.c_str(), 0) != 0;
+      ok = save(25, reduced, memory, 0) != 0;
       UnloadFiBitmap(reduced);
     }
   } else {
-    ok = save(format, bitmap, temporary.c_str(), 0) != 0;
+    ok = save(format, bitmap, memory, 0) != 0;
   }
   UnloadFiBitmap(bitmap);
-  return ok && replacer.Commit();
+  std::uint8_t* bytes = nullptr;
+  std::uint32_t size = 0;
+  if (ok) ok = acquire(memory, &bytes, &size) != 0 && bytes && size > 0;
+  if (ok) {
+    FileReplacer replacer(*file);
+    ok = replacer.Begin() && replacer.Write(bytes, size) && replacer.Commit();
+  }
+  close(memory);
+  return ok;
 }
 
 bool RescaleFreeImage(CQvDib& image, const CQvDib& source, int width, int height, int filter) {

@@ -12,7 +12,9 @@
 #include <QPrinter>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 
 #include "engine/view/image_file_writer.h"
 #include "engine/view/printer.h"
@@ -48,6 +50,23 @@ GxExtents CPrinter::GetPrintRect(const GxExtents& paper, bool unitsMm) const {
   return r;
 }
 
+namespace {
+
+// Whether the file ends with the PDF end-of-file mark (a line end may follow it).
+bool EndsAsPdf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size < 5) return false;
+  const std::streamoff tail = std::min<std::streamoff>(size, 16);
+  std::string end(static_cast<std::size_t>(tail), '\0');
+  in.seekg(size - tail);
+  if (!in.read(end.data(), tail)) return false;
+  while (!end.empty() && (end.back() == '\n' || end.back() == '\r')) end.pop_back();
+  return end.size() >= 5 && end.compare(end.size() - 5, 5, "%%EOF") == 0;
+}
+
+}  // namespace
+
 bool GxWindow::PrintToPdf(std::u16string_view path, const GxPrintRequest& request) {
   if (path.empty()) return false;
   const CPrinter& cp = ThePrinter();
@@ -64,7 +83,14 @@ bool GxWindow::PrintToPdf(std::u16string_view path, const GxPrintRequest& reques
   const QMarginsF margins(cp.marginLeft, cp.marginTop, cp.marginRight, cp.marginBottom);
   printer.setPageLayout(QPageLayout(size, request.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                     margins, QPageLayout::Millimeter));
-  return PrintToDevice(&printer, request) && file.Commit();
+  if (!PrintToDevice(&printer, request)) return false;
+  // The PDF writer does not report a failed write of its own file: a document cut short
+  // (full disk, file-size limit) lacks the end-of-file mark written last.
+  if (printer.printerState() == QPrinter::Error || !EndsAsPdf(file.TemporaryPath())) {
+    file.Fail(0);
+    return false;
+  }
+  return file.Commit();
 }
 
 bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
@@ -156,9 +182,9 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
     printing = false;
     printScale = 1.0;
     printMonochrome = false;
-    if (!oneDocument) painter.end();
+    if (!oneDocument && !painter.end()) printedAll = false;
   }
-  if (painter.isActive()) painter.end();
+  if (painter.isActive() && !painter.end()) printedAll = false;
   printPreview_ = false;
   if (widget_) widget_->SetBlinking(false);
   if (saved) {

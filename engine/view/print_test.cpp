@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPaintEngine>
@@ -7,6 +8,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "engine/database/engine_context.h"
 #include "engine/view/printer.h"
@@ -116,6 +123,42 @@ TEST_P(PrintTest, EachCopyIsAPage) {
   EXPECT_FALSE(win.HasSavedState());
   req.scale = 0;
   EXPECT_FALSE(win.PrintToPdf(pdf.toStdU16String(), req));
+}
+
+// A disk that fills during the PDF (a file-size limit in a child process, so that the
+// test's own files stay writable): the print fails, the old document stays whole and
+// no temporary file is left.
+TEST_P(PrintTest, APdfCutShortByAFullDiskKeepsTheOldDocument) {
+  const QString pdf = dir.filePath("old.pdf");
+  {
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old document");
+  }
+  GxPrintRequest req;
+  req.window = {0, 0, 100, 100};
+  req.copies = 3;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{512, 512};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    ::_exit(win.PrintToPdf(pdf.toStdU16String(), req) ? 1 : 0);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut print reported success";
+  QFile f(pdf);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("the old document"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.pdf"});
+  // Without the limit the same print replaces it.
+  ASSERT_TRUE(win.PrintToPdf(pdf.toStdU16String(), req));
+  f.close();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().startsWith("%PDF"));
 }
 
 // A printer that takes its first page and refuses the next one.

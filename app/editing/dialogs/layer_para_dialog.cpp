@@ -261,7 +261,7 @@ CLayerParaDlg::CLayerParaDlg(const editing::TEditingServices& services, int temp
   Build();
   LoadPagesFromTable();
   FillSetList();
-  m_sets.EnsureDefaultFile();
+  Report(m_sets.EnsureDefaultFile());
   m_setList->blockSignals(true);
   if (m_setList->count() > 0) m_setList->setCurrentRow(0);
   m_setList->blockSignals(false);

@@ -266,3 +266,32 @@ TEST_F(SaveFailure, ASaveKeepsTheFilesPermissionsAndALinkStaysALink) {
 }
 
 }  // namespace
+
+// A raster picture drawn whole but not writable (a missing folder, a folder as the
+// path): 0 with the write-failure code, and nothing left behind.
+TEST_F(SaveFailure, ARasterPictureThatCannotBeWrittenReportsTheWriteFailure) {
+  ASSERT_NE(gxBlockAddCircle(model, 0, 0, 100, 0), nullptr);
+  const fs::path folderAsPath = work / "pictures";
+  fs::create_directories(folderAsPath);
+  struct Case {
+    const char* what;
+    fs::path path;
+  };
+  for (const Case& c : {Case{"missing folder", work / "missing" / "x.bmp"}, Case{"folder as the path", folderAsPath}}) {
+    SCOPED_TRACE(c.what);
+    const std::u16string path = c.path.u16string();
+    EXPECT_EQ(gxBlockRasterize2(model, path.c_str(), 1.0), 0);
+    EXPECT_EQ(gxGetErrorCode(), 6);
+    EXPECT_EQ(gxBlockRasterize(model, path.c_str(), -100, -100, 100, 100, 200, 0), 0);
+    EXPECT_EQ(gxGetErrorCode(), 6);
+    EXPECT_EQ(Names(work), std::set<std::string>{"pictures"});
+    EXPECT_TRUE(fs::is_directory(folderAsPath));
+    EXPECT_TRUE(Names(folderAsPath).empty());
+  }
+  // The same calls to a writable path write the picture.
+  const fs::path good = work / "good.bmp";
+  EXPECT_EQ(gxBlockRasterize2(model, good.u16string().c_str(), 1.0), 1) << Ascii(gxGetErrorStr());
+  EXPECT_EQ(gxBlockRasterize(model, good.u16string().c_str(), -100, -100, 100, 100, 200, 0), 1)
+      << Ascii(gxGetErrorStr());
+  EXPECT_GT(fs::file_size(good), 0u);
+}
