@@ -110,12 +110,6 @@ bool TDxfPlane::IsWorld() const {
   return !IsTilted() && nz > 0;
 }
 
-bool TDxfPlane::SeenFromBelow() const {
-  TVec3 ax, ay, n;
-  PlaneAxes(*this, ax, ay, n);
-  return ax.x * ay.y - ax.y * ay.x < 0;
-}
-
 TPoint2d TDxfPlane::ToWorld(double x, double y, double z) const {
   if (IsWorld()) return {x, y};
   TVec3 ax, ay, n;

@@ -51,8 +51,6 @@ struct TDxfPlane {
   bool IsTilted() const;
   /// The point (x, y, z) of the plane, seen from above.
   TPoint2d ToWorld(double x, double y, double z) const;
-  /// Seen from below: what turns counter-clockwise in the plane turns clockwise.
-  bool SeenFromBelow() const;
 };
 
 struct TDxfVertex {
