@@ -90,6 +90,21 @@ class JobEditingEndToEnd : public shell::test::QuietProgramTest {
     ASSERT_NE(factory, nullptr);
     ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
   }
+  // Opens a drawing written as the DXF text, waits until its contours are on the
+  // canvas and gives the block shown.
+  void OpenDrawing(const char* name, const char* dxf, GxEngineHandle& shown) {
+    const std::filesystem::path drawing = home / name;
+    shell::test::WriteFile(drawing, dxf);
+    ASSERT_EQ(program->OpenDocumentFile(drawing.string()), 1);
+    CCorvaneDoc& doc = program->Doc();
+    ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+    QCoreApplication::processEvents();
+    shown = ShownBlock(program->App().LayerTable().Window());
+  }
+  // The drawing's contours on the canvas (not the work range's frame on layer 20).
+  static std::vector<Handle(DVDrill)> UsableContours(GxEngineHandle shown) {
+    return CanvasDrills(shown, [](const DVDrill& d) { return IsDrillUsable(d) && d.m_nLayerId != 20; });
+  }
   // Presses a ribbon button as the operator does: on its tab, with the mouse.
   void Ribbon(int id) {
     CFrameRibbon& ribbon = *program->Frame().Ribbon();
@@ -706,8 +721,8 @@ TEST_F(JobEditingEndToEnd, ArrayOffsetWindowMeasuresThePitchTheArrayWindowTakes)
 TEST_F(JobEditingEndToEnd, JoinMakesOnePassAndVertexMarksShowStartAndDirection) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "JoinDirll", "0"));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  const std::filesystem::path drawing = home / "pieces.dxf";
-  shell::test::WriteFile(drawing,
+  GxEngineHandle shown = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenDrawing("pieces.dxf",
                          "0\nSECTION\n2\nENTITIES\n"
                          "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n"
                          "0\nLINE\n8\n0\n10\n3\n20\n0\n11\n2.015\n21\n0\n"
@@ -715,16 +730,9 @@ TEST_F(JobEditingEndToEnd, JoinMakesOnePassAndVertexMarksShowStartAndDirection) 
                          "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
                          "0\nVERTEX\n8\n0\n10\n10\n20\n10\n0\nVERTEX\n8\n0\n10\n14\n20\n10\n"
                          "0\nVERTEX\n8\n0\n10\n14\n20\n14\n0\nVERTEX\n8\n0\n10\n10\n20\n14\n0\nSEQEND\n8\n0\n"
-                         "0\nENDSEC\n0\nEOF\n");
-  ASSERT_EQ(program->OpenDocumentFile(drawing.string()), 1);
+                         "0\nENDSEC\n0\nEOF\n", shown));
   CCorvaneDoc& doc = program->Doc();
-  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
-  QCoreApplication::processEvents();
-  const GxEngineHandle shown = ShownBlock(program->App().LayerTable().Window());
-  // The drawing's contours (not the work range's frame on layer 20).
-  auto usable = [&] {
-    return CanvasDrills(shown, [](const DVDrill& d) { return IsDrillUsable(d) && d.m_nLayerId != 20; });
-  };
+  auto usable = [&] { return UsableContours(shown); };
   ASSERT_EQ(usable().size(), 4u);
   for (const Handle(DVDrill)& d : usable()) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
   // The joined contour goes to the current layer, not to the layer its pieces came from.
@@ -778,22 +786,16 @@ TEST_F(JobEditingEndToEnd, JoinMakesOnePassAndVertexMarksShowStartAndDirection) 
 TEST_F(JobEditingEndToEnd, BreakReplacesASingleLineAndVertexMarksClearTheSelection) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "JoinDirll", "0"));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  const std::filesystem::path drawing = home / "line_and_square.dxf";
-  shell::test::WriteFile(drawing,
+  GxEngineHandle shown = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenDrawing("line_and_square.dxf",
                          "0\nSECTION\n2\nENTITIES\n"
                          "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n"
                          "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
                          "0\nVERTEX\n8\n0\n10\n10\n20\n10\n0\nVERTEX\n8\n0\n10\n14\n20\n10\n"
                          "0\nVERTEX\n8\n0\n10\n14\n20\n14\n0\nVERTEX\n8\n0\n10\n10\n20\n14\n0\nSEQEND\n8\n0\n"
-                         "0\nENDSEC\n0\nEOF\n");
-  ASSERT_EQ(program->OpenDocumentFile(drawing.string()), 1);
+                         "0\nENDSEC\n0\nEOF\n", shown));
   CCorvaneDoc& doc = program->Doc();
-  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
-  QCoreApplication::processEvents();
-  const GxEngineHandle shown = ShownBlock(program->App().LayerTable().Window());
-  auto usable = [&] {
-    return CanvasDrills(shown, [](const DVDrill& d) { return IsDrillUsable(d) && d.m_nLayerId != 20; });
-  };
+  auto usable = [&] { return UsableContours(shown); };
   const std::vector<Handle(DVDrill)> before = usable();
   ASSERT_EQ(before.size(), 2u);
   for (const Handle(DVDrill)& d : before) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
