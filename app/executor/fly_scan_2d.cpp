@@ -494,6 +494,22 @@ int DVCutter::FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, 
     const double z = e.HeadHeight + d.FocusOffset + fly * e.PatformMoveZDist;
     if (!MoveZToWorkHeight(runner, z + d.HeadHeight, z + d.HeadHeight2)) return kFly2DZFailed;
     if (!mgr.StartFly()) return kFly2DNotStarted;
+    auto onLimit = [&] { return IsAxisOnLimit(1) || IsAxisOnLimit(2); };
+    auto stopOnLimit = [&] {
+        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "二维飞行轴触碰到了极限，停止飞行");
+        mgr.Stop();
+        SetOutputBit(2, true);
+        SetOutputBit(7, true);
+        SetOutputBit(3, false);
+        SetOutputBit(4, false);
+        ShowDeviceMessage(SelectLangText(Language(), "二维飞行触碰到了极限，停止飞行",
+                                         "The 2D fly touched a limit: the fly stops", "二維飛行觸碰到了極限，停止飛行"),
+                          "Corvane", 0, EDeviceNoticeIcon::Warning);
+        SetOutputBit(2, false);
+        SetOutputBit(3, false);
+        SetOutputBit(7, false);
+        SetOutputBit(4, true);
+    };
     bool completed = true;
     while (mgr.IsFlying()) {
         if (runner && runner->stopFlag) {
@@ -501,21 +517,8 @@ int DVCutter::FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, 
             completed = false;
             break;
         }
-        if (watchLimits && (IsAxisOnLimit(1) || IsAxisOnLimit(2))) {
-            CLogger::GetInstance()->WriteLine(CLogger::ERROR, "二维飞行轴触碰到了极限，停止飞行");
-            mgr.Stop();
-            SetOutputBit(2, true);
-            SetOutputBit(7, true);
-            SetOutputBit(3, false);
-            SetOutputBit(4, false);
-            ShowDeviceMessage(
-                SelectLangText(Language(), "二维飞行触碰到了极限，停止飞行",
-                               "The 2D fly touched a limit: the fly stops", "二維飛行觸碰到了極限，停止飛行"),
-                "Corvane", 0, EDeviceNoticeIcon::Warning);
-            SetOutputBit(2, false);
-            SetOutputBit(3, false);
-            SetOutputBit(7, false);
-            SetOutputBit(4, true);
+        if (watchLimits && onLimit()) {
+            stopOnLimit();
             completed = false;
             break;
         }
@@ -529,7 +532,12 @@ int DVCutter::FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, 
     }
     // A stopped fly is waited for: the library returns after the drill it marks.
     mgr.FlyRunner().WaitFinished(kFlyStopWaitMs);
-    if (completed && !mgr.LastFlyCompleted()) completed = false;
+    if (completed && !mgr.LastFlyCompleted()) {
+        completed = false;
+        // The library gives up on a stage move that ran into a switch by itself, and can
+        // do so between two looks at the switches: the operator still hears why.
+        if (watchLimits && !(runner && runner->stopFlag) && onLimit()) stopOnLimit();
+    }
     if (completed) {
         m_progress.drillsDone = m_progress.drillsTotal.load();
         m_progress.unitsDone = m_progress.unitsTotal.load();
