@@ -48,8 +48,7 @@ class CUndoTableRecord final : public CUndoRecord {
     prevId_ = prev ? prev->key : 0;
     wasCurrent_ = table->Current() == r;
     if (kind_ == gx::kTableBlock && d.ActiveLayout() == r) d.SetActiveLayout(nullptr, false);
-    std::unique_ptr<CQvObject> taken = table->Records().Detach(r);
-    out_.reset(static_cast<GxDbTableRecord*>(taken.release()));
+    out_ = table->TakeOut(r);
     if (wasCurrent_) table->SetCurrent(table->First());
     if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
   }
@@ -58,12 +57,9 @@ class CUndoTableRecord final : public CUndoRecord {
   void PutBack(GxDrawing& d) {
     GxDbSymbolTable* table = TableOfRecordKind(d, kind_);
     if (!table || !out_) return;
-    CQvList& list = table->Records();
     CQvObject* prev = prevId_ ? table->FindById(prevId_) : nullptr;
-    GxDbTableRecord* r = out_.get();
-    CQvObject* placed = prev ? list.InsertAfter(prev, r) : list.Head() ? list.InsertBefore(list.Head(), r) : list.Append(r);
-    if (!placed) return;
-    out_.release();
+    GxDbTableRecord* r = table->PutBack(out_, prev);
+    if (!r) return;
     if (wasCurrent_ || !table->Current()) table->SetCurrent(r);
     if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
   }
@@ -151,8 +147,7 @@ void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {
   const CQvObject* prev = record->Prev();
   const std::int64_t prevId = prev ? prev->key : 0;
   const bool wasCurrent = table.Current() == record;
-  std::unique_ptr<CQvObject> taken = table.Records().Detach(record);
-  step->Hold(std::unique_ptr<GxDbTableRecord>(static_cast<GxDbTableRecord*>(taken.release())), prevId, wasCurrent);
+  step->Hold(table.TakeOut(record), prevId, wasCurrent);
   list.Add(std::move(step));
 }
 

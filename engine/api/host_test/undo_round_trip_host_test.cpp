@@ -1241,6 +1241,66 @@ bool Matches(const std::string& name, const std::string& pattern) {
   return name == pattern;
 }
 
+// A record undo took out, or one a delete keeps for undo, lives on outside every
+// table: its handle is refused (no entity may name it, it is made current nowhere,
+// its properties answer nothing) until redo or undo puts it back, and a load that
+// replaces the drawing leaves nothing that still points into the old tables.
+TEST_F(UndoRoundTrip, ARecordOutsideItsTableIsNoHandleUntilItIsPutBack) {
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 10, 0);
+  ASSERT_NE(line, nullptr);
+  const auto accepted = [&](GXHANDLE layer) { return gxPropPutHandle(line, 5020, layer) == 1; };
+
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE added = gxDrwAddLayer(drawing, u"Added", u"2", nullptr, 0);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_FALSE(accepted(added));
+  EXPECT_EQ(gxPropPutHandle(drawing, 3051, added), 0);
+  EXPECT_EQ(gxPropPutStr(added, 4101, u"5"), 0);
+  EXPECT_EQ(gxPropGetStr2(added, 4101), 0);
+  EXPECT_EQ(gxDrwGetNextObject(drawing, added), nullptr);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxPropPutStr(added, 4101, u"5"), 1);
+  EXPECT_TRUE(accepted(added));
+  ASSERT_EQ(gxPropPutHandle(line, 5020, gxDrwGetObjectByName(drawing, 1, u"0")), 1);
+
+  GXHANDLE spare = gxDrwAddLayer(drawing, u"Spare", u"3", nullptr, 0);
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxDrwDeleteObject(drawing, spare), 1);
+  gxDrwUndoRecord(drawing, 1);
+  EXPECT_FALSE(accepted(spare));
+  EXPECT_EQ(gxPropPutHandle(drawing, 3051, spare), 0);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_TRUE(accepted(spare));
+  ASSERT_EQ(gxPropPutHandle(line, 5020, gxDrwGetObjectByName(drawing, 1, u"0")), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+
+  // A file replaces the drawing while the added layer is out by an undo: the undo
+  // list goes, and the old tables with it.
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetStr2(added, 4101), 0);
+  const std::u16string file = (folder / "replacement.vxl").u16string();
+  GXHANDLE other = gxCreateDrawing();
+  ASSERT_EQ(gxDrwSave(other, file.c_str(), 0, nullptr), 1);
+  gxDeleteDrawing(other);
+  ASSERT_EQ(gxDrwLoad(drawing, file.c_str(), nullptr), 1);
+  // And while a delete keeps a record for undo.
+  GXHANDLE held = gxDrwAddLayer(drawing, u"Held", u"4", nullptr, 0);
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxDrwDeleteObject(drawing, held), 1);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(gxDrwLoad(drawing, file.c_str(), nullptr), 1);
+  for (GXHANDLE gone : {added, spare, held}) {
+    EXPECT_EQ(gxPropPutStr(gone, 4101, u"6"), 0);
+    EXPECT_EQ(gxPropGetStr2(gone, 4101), 0);
+    EXPECT_EQ(gxPropPutHandle(drawing, 3051, gone), 0);
+  }
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 0);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0);
+}
+
 TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
   Dumper dumper;
   Tally tally;
