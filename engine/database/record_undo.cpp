@@ -15,16 +15,9 @@ GxDbSymbolTable* TableOfRecordKind(GxDrawing& d, int kind) {
   return kind == gx::kTableBlock ? &d.Blocks() : d.TableOfKind(kind);
 }
 
-// An entity (not erased) or a layer still names the record: it must stay, as a
-// delete leaves a record in use.
-bool RecordInUse(GxDrawing& d, const GxDbTableRecord& record) {
-  d.CountUsage();
-  if (record.useCount > 0) return true;
-  if (record.TableKind() == gx::kTableLinetype)
-    for (GxDbTableRecord* r = d.Layers().First(); r; r = GxDbSymbolTable::NextOf(r))
-      if (static_cast<GxDbLayer*>(r)->linetype == &record) return true;
-  return false;
-}
+// An entity (not erased) or another record still names the record (a use made
+// while undo was not recording): it must stay, as a delete leaves a record in use.
+bool RecordInUse(GxDrawing& d, const GxDbTableRecord& record) { return d.IsRecordNamed(record); }
 
 // A record added (undo takes it out, redo puts it back) or deleted (the other way).
 // While out of its table the record belongs to this undo record, and to the undo

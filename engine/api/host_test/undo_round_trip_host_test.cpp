@@ -1301,6 +1301,69 @@ TEST_F(UndoRoundTrip, ARecordOutsideItsTableIsNoHandleUntilItIsPutBack) {
   EXPECT_EQ(gxDrwUndo(drawing, 0), 0);
 }
 
+// Undo of a record's add leaves the record where something still names it: an
+// entity or another record given it while undo was not recording. Each case adds
+// the record inside an undo group, uses it outside one, undoes the group, and
+// asks the drawing for the record again.
+TEST_F(UndoRoundTrip, UndoOfAnAddKeepsARecordStillNamed) {
+  struct Case {
+    const char* name;
+    std::function<GXHANDLE(GXHANDLE d)> add;
+    std::function<bool(GXHANDLE d, GXHANDLE model, GXHANDLE record)> use;
+    std::function<bool(GXHANDLE d, GXHANDLE model)> present;
+  };
+  const auto byName = [](int kind, const char16_t* name) {
+    return [kind, name](GXHANDLE d, GXHANDLE) { return gxDrwGetObjectByName(d, kind, name) != nullptr; };
+  };
+  const std::vector<Case> cases = {
+      {"filling of an entity", [](GXHANDLE d) { return gxDrwAddFilling(d, u"F2"); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE) { return gxPropPutStr(gxBlockAddCircle(m, 0, 0, 5, 0), 5018, u"F2") == 1; },
+       byName(9, u"F2")},
+      {"multi-line style of a multi-line", [](GXHANDLE d) { return gxDrwAddMlineStyle(d, u"M2"); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE) {
+         GXHANDLE ml = gxBlockAddMline(m, 0, 0);
+         gxMlineAddVer(ml, nullptr, 0, 0);
+         gxMlineAddVer(ml, nullptr, 10, 0);
+         return gxPropPutStr(ml, 5351, u"M2") == 1;
+       },
+       // The style table gives no records to the walk: a second multi-line takes
+       // the style by its name only while it is in the table.
+       [](GXHANDLE, GXHANDLE m) {
+         GXHANDLE ml = gxBlockAddMline(m, 0, 0);
+         gxMlineAddVer(ml, nullptr, 0, 5);
+         gxMlineAddVer(ml, nullptr, 10, 5);
+         return gxPropPutStr(ml, 5351, u"M2") == 1;
+       }},
+      {"block of a point style", [](GXHANDLE d) { return gxDrwAddBlock(d, u"B2", 0, 0); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE r) { return gxDrwAddPntStyle(d, u"P8", r, 1, nullptr, 2, 1) != nullptr; },
+       byName(10, u"B2")},
+      {"text style of a point style", [](GXHANDLE d) { return gxDrwAddTextStyle(d, u"T2", u"", 0); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE r) { return gxDrwAddPntStyle(d, u"P9", nullptr, 1, r, 2, 1) != nullptr; },
+       byName(3, u"T2")},
+      {"line type of a multi-line style's line", [](GXHANDLE d) { return gxDrwAddLinetype(d, u"L2", u"A,1,-1"); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE r) { return gxMLStyleAddLine(gxDrwAddMlineStyle(d, u"M3"), 0.2, u"1", r) == 1; },
+       byName(2, u"L2")},
+      {"line type of a layer", [](GXHANDLE d) { return gxDrwAddLinetype(d, u"L3", u"A,2,-1"); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE r) { return gxPropPutHandle(gxDrwAddLayer(d, u"Dashed", u"1", nullptr, 0), 4111, r) == 1; },
+       byName(2, u"L3")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    gxDrwUndoRecord(d, 0);
+    GXHANDLE record = c.add(d);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(c.use(d, m, record));
+    EXPECT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_TRUE(c.present(d, m));
+    gxDrwUndo(d, 1);
+    EXPECT_TRUE(c.present(d, m));
+    gxDeleteDrawing(d);
+  }
+}
+
 TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
   Dumper dumper;
   Tally tally;
