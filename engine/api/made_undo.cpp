@@ -17,7 +17,8 @@ namespace gx {
 
 MadeEntitiesStep::MadeEntitiesStep(GxDbBlock& block)
     : block_(block), tail_(block.LastEntity()), recording_(block.Drawing() && block.Drawing()->Undo().CanRecord()) {
-  quiet_.emplace(block.Drawing());
+  // Only a recorded edit is one step: without undo the host hears of every change.
+  if (recording_) quiet_.emplace(block.Drawing());
 }
 
 std::vector<GxDbEntity*> MadeEntitiesStep::Made() const {
@@ -173,7 +174,8 @@ class CUndoEntState final : public CUndoRecord {
 
 EntityStateStep::EntityStateStep(GxDbEntity& entity)
     : entity_(entity), recording_(entity.Drawing() && entity.Drawing()->Undo().CanRecord()) {
-  if (recording_) before_ = StoredState(entity);
+  if (!recording_) return;
+  before_ = StoredState(entity);
   quiet_.emplace(entity.Drawing());
 }
 
@@ -197,8 +199,8 @@ void EntityStateStep::End(GxDbEntity& entity, std::vector<std::uint8_t> before) 
 
 EntitiesStateStep::EntitiesStateStep(std::vector<GxDbEntity*> entities) : entities_(std::move(entities)) {
   GxDrawing* d = entities_.empty() ? nullptr : entities_.front()->Drawing();
-  if (d && d->Undo().CanRecord())
-    for (const GxDbEntity* e : entities_) before_.push_back(StoredState(*e));
+  if (!d || !d->Undo().CanRecord()) return;
+  for (const GxDbEntity* e : entities_) before_.push_back(StoredState(*e));
   quiet_.emplace(d);
 }
 

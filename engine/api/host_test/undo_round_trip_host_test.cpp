@@ -1364,6 +1364,35 @@ TEST_F(UndoRoundTrip, UndoOfAnAddKeepsARecordStillNamed) {
   }
 }
 
+// The property changes an export makes reach the host as event 135 when no undo
+// group is open: an edit made one undo step mutes only what the step replaces.
+std::vector<std::pair<GXHANDLE, int>> g_changed;
+void OnChanged(GXHANDLE record) { g_changed.emplace_back(gxPropGetHandle(record, 12007), gxPropGetInt(record, 12021)); }
+
+TEST_F(UndoRoundTrip, WithoutAnUndoGroupTheHostHearsOfEveryPropertyChange) {
+  struct Case {
+    const char* name;
+    std::function<GXHANDLE(GXHANDLE m)> make;
+    std::function<bool(GXHANDLE e)> edit;
+  };
+  const auto pline = [](GXHANDLE m) { return Pline(m, {{{0, 0, 0}}, {{10, 0, 0.5}}, {{10, 10, 0}}}, false); };
+  const std::vector<Case> cases = {
+      {"explode erasing the source", pline, [](GXHANDLE e) { return gxEntExplode(e, 0, 1) >= 1; }},
+      {"split erasing the source", pline, [](GXHANDLE e) { return gxEntSplit(e, 3, 0, 1) != nullptr; }},
+  };
+  gxEventsEnable(1);
+  ASSERT_NE(gxEventSetProc(135, &OnChanged, 0, nullptr), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE e = c.make(model);
+    ASSERT_NE(e, nullptr);
+    g_changed.clear();
+    ASSERT_TRUE(c.edit(e));
+    EXPECT_TRUE(std::any_of(g_changed.begin(), g_changed.end(), [&](const auto& p) { return p.first == e; }));
+  }
+  gxEventSetProc(135, nullptr, 0, nullptr);
+}
+
 TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
   Dumper dumper;
   Tally tally;
