@@ -6,6 +6,8 @@
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
+#include "engine/database/record_undo.h"
+#include "engine/database/table_record.h"
 #include "engine/database/undo.h"
 #include "engine/entities/mline.h"
 #include "engine/entities/rplan.h"
@@ -207,6 +209,26 @@ EntitiesStateStep::EntitiesStateStep(std::vector<GxDbEntity*> entities) : entiti
 void EntitiesStateStep::Record() {
   quiet_.reset();
   for (std::size_t i = 0; i < before_.size(); ++i) EntityStateStep::End(*entities_[i], std::move(before_[i]));
+}
+
+TableAddsStep::TableAddsStep(GxDrawing* drawing)
+    : drawing_(drawing), recording_(drawing && drawing->Undo().CanRecord()) {
+  if (!recording_) return;
+  for (int kind : {gx::kTableLayer, gx::kTableLinetype, gx::kTableTextStyle, gx::kTableDimStyle, gx::kTablePntStyle,
+                   gx::kTableImage, gx::kTableMlineStyle, gx::kTableFilling, gx::kTableBlock})
+    if (GxDbSymbolTable* t = drawing->TableOfKind(kind))
+      tails_.emplace_back(t, static_cast<GxDbTableRecord*>(t->Records().Tail()));
+}
+
+void TableAddsStep::Record() {
+  if (!recording_ || !drawing_->Undo().CanRecord()) return;
+  // Records are appended: those after the table's old last one are new.
+  std::vector<GxDbTableRecord*> added;
+  for (auto& [table, tail] : tails_)
+    for (GxDbTableRecord* r = tail ? GxDbSymbolTable::NextOf(tail) : table->First(); r; r = GxDbSymbolTable::NextOf(r))
+      added.push_back(r);
+  tails_.clear();
+  RecordTableAdds(added);
 }
 
 OrderStep::OrderStep(GxDbBlock& block)

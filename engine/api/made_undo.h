@@ -10,12 +10,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/database/engine_context.h"
 
 class GxDbBlock;
 class GxDbEntity;
+class GxDbSymbolTable;
+class GxDbTableRecord;
+class GxDrawing;
 
 namespace gx {
 
@@ -104,6 +108,22 @@ class EntitiesStateStep {
   std::vector<GxDbEntity*> entities_;
   std::vector<std::vector<std::uint8_t>> before_;
   std::optional<UndoSuspend> quiet_;
+};
+
+/// The table records an export appends to a drawing's tables while its recording
+/// is suspended (records an entity of another drawing brings along by name): on
+/// Record, with recording resumed, each becomes an add step of its own, so that undo
+/// takes them out after the entities that name them and redo puts them back first.
+/// Record before the step of the entities that name them.
+class TableAddsStep {
+ public:
+  explicit TableAddsStep(GxDrawing* drawing);
+  void Record();
+
+ private:
+  GxDrawing* drawing_;
+  bool recording_;
+  std::vector<std::pair<GxDbSymbolTable*, GxDbTableRecord*>> tails_;
 };
 
 /// Runs the edit of `entity` under an EntityStateStep; the edit's result.

@@ -29,14 +29,20 @@ class CUndoTableRecord final : public CUndoRecord {
   ~CUndoTableRecord() override {
     if (out_) list_.Keep(std::move(out_));
   }
-  void Undo(GxDrawing& d) override { added_ ? TakeOut(d, true) : PutBack(d); }
-  void Redo(GxDrawing& d) override { added_ ? PutBack(d) : TakeOut(d, false); }
+  void Undo(GxDrawing& d) override {
+    if (added_) TakeOut(d, true);
+    else PutBack(d);
+  }
+  void Redo(GxDrawing& d) override {
+    if (added_) PutBack(d);
+    else TakeOut(d, false);
+  }
 
-  // Takes the record out of its table and keeps it.
-  void TakeOut(GxDrawing& d, bool unlessUsed) {
+  // Takes the record out of its table and keeps it; false when it stays.
+  bool TakeOut(GxDrawing& d, bool unlessUsed) {
     GxDbSymbolTable* table = TableOfRecordKind(d, kind_);
     GxDbTableRecord* r = table && !out_ ? table->FindById(id_) : nullptr;
-    if (!r || (unlessUsed && RecordInUse(d, *r))) return;
+    if (!r || (unlessUsed && RecordInUse(d, *r))) return false;
     const CQvObject* prev = r->Prev();
     prevId_ = prev ? prev->key : 0;
     wasCurrent_ = table->Current() == r;
@@ -44,6 +50,7 @@ class CUndoTableRecord final : public CUndoRecord {
     out_ = table->TakeOut(r);
     if (wasCurrent_) table->SetCurrent(table->First());
     if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
+    return true;
   }
 
   // Puts the kept record back where it stood.
@@ -72,6 +79,40 @@ class CUndoTableRecord final : public CUndoRecord {
   std::int64_t prevId_ = 0;
   bool wasCurrent_ = false;
   std::unique_ptr<GxDbTableRecord> out_;
+};
+
+// Records added together that may name one another: undo takes them out in rounds
+// (a record named only by others of the set goes once they are out), redo puts
+// them back in the reverse order, each into the place it left.
+class CUndoTableRecordSet final : public CUndoRecord {
+ public:
+  explicit CUndoTableRecordSet(std::vector<std::unique_ptr<CUndoTableRecord>> steps)
+      : CUndoRecord(kUndoTableRecord), steps_(std::move(steps)) {}
+  void Undo(GxDrawing& d) override {
+    out_.clear();
+    std::vector<CUndoTableRecord*> left;
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) left.push_back(it->get());
+    for (bool progress = true; progress && !left.empty();) {
+      progress = false;
+      for (auto it = left.begin(); it != left.end();) {
+        if ((*it)->TakeOut(d, true)) {
+          out_.push_back(*it);
+          it = left.erase(it);
+          progress = true;
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+  void Redo(GxDrawing& d) override {
+    for (auto it = out_.rbegin(); it != out_.rend(); ++it) (*it)->PutBack(d);
+    out_.clear();
+  }
+
+ private:
+  std::vector<std::unique_ptr<CUndoTableRecord>> steps_;
+  std::vector<CUndoTableRecord*> out_;  // in the order undo took them out
 };
 
 // A record's data before and after an edit, as copies outside every table.
@@ -127,6 +168,15 @@ void RecordTableAdd(GxDbTableRecord& record) {
   if (!Recording(record)) return;
   GxUndoList& list = record.Drawing()->Undo();
   list.Add(std::make_unique<CUndoTableRecord>(list, record, true));
+}
+
+void RecordTableAdds(const std::vector<GxDbTableRecord*>& records) {
+  if (records.empty() || !Recording(*records.front())) return;
+  GxUndoList& list = records.front()->Drawing()->Undo();
+  std::vector<std::unique_ptr<CUndoTableRecord>> steps;
+  for (GxDbTableRecord* r : records)
+    if (r) steps.push_back(std::make_unique<CUndoTableRecord>(list, *r, true));
+  list.Add(std::make_unique<CUndoTableRecordSet>(std::move(steps)));
 }
 
 void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {

@@ -19,6 +19,11 @@ namespace gx {
 /// drawing's undo list can record).
 void RecordTableAdd(GxDbTableRecord& record);
 
+/// Records records just appended to their tables that name one another (an entity
+/// of another drawing brought them along) as one add: undo takes out every one that
+/// nothing outside them names, redo puts them back in their places.
+void RecordTableAdds(const std::vector<GxDbTableRecord*>& records);
+
 /// Takes `record` out of its table: kept for undo while the drawing's undo list can
 /// record, freed otherwise. The table's current record is its caller's business.
 void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record);

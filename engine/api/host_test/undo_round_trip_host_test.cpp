@@ -251,6 +251,23 @@ GXHANDLE Pline(GXHANDLE block, std::initializer_list<std::array<double, 3>> vert
   return p;
 }
 
+// A drawing of its own with a circle on a layer, line type and filling the row's
+// drawing does not have (the layer draws with a line type of its own too).
+struct ForeignCircle {
+  ForeignCircle() {
+    GXHANDLE layer = gxDrwAddLayer(drawing, u"Foreign", u"4", nullptr, 0);
+    gxPropPutHandle(layer, 4111, gxDrwAddLinetype(drawing, u"ForeignLayerDash", u"A,3,-1"));
+    gxDrwAddFilling(drawing, u"ForeignFill");
+    circle = gxBlockAddCircle(gxDrwGetFirstObject(drawing, 10), 5, 5, 2, 0);
+    gxPropPutHandle(circle, 5020, layer);
+    gxPropPutHandle(circle, 5021, gxDrwAddLinetype(drawing, u"ForeignDash", u"A,2,-1"));
+    gxPropPutStr(circle, 5018, u"ForeignFill");
+  }
+  ~ForeignCircle() { gxDeleteDrawing(drawing); }
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE circle = nullptr;
+};
+
 void Build(Scene& s) {
   GXHANDLE d = s.drawing, m = s.model;
   s.layer = gxDrwAddLayer(d, u"Cut", u"1", nullptr, 0);
@@ -368,6 +385,11 @@ std::vector<Row> ExportRows() {
       {"ellipse", {"gxBlockAddEllipse"},
        [](S& s) { return gxBlockAddEllipse(s.model, 0, 0, 5, 3, 0.2, 0, 1) != nullptr; }},
       {"clone", {"gxBlockAddClone"}, [](S& s) { return gxBlockAddClone(s.model, s.pline) != nullptr; }},
+      {"clone from another drawing", {"gxBlockAddClone"},
+       [](S& s) {
+         ForeignCircle other;
+         return gxBlockAddClone(s.model, other.circle) != nullptr;
+       }},
       {"ellipse to circle", {"gxBlockRepEllipse"},
        [](S& s) {
          int kind = 0;
@@ -508,6 +530,11 @@ std::vector<Row> ExportRows() {
       {"grip", {"gxEntPutGrip"}, [](S& s) { return gxEntPutGrip(s.line, 1, 60, 7) != 0; }},
       {"grip polyline", {"gxEntPutGrip"}, [](S& s) { return gxEntPutGrip(s.pline, 1, 22, 14) != 0; }},
       {"copy base", {"gxEntCopyBase"}, [](S& s) { return gxEntCopyBase(s.line, s.square) == 1; }},
+      {"copy base from another drawing", {"gxEntCopyBase"},
+       [](S& s) {
+         ForeignCircle other;
+         return gxEntCopyBase(s.line, other.circle) == 1;
+       }},
       {"xdata", {"gxEntXData"}, [](S& s) { return gxEntXData(s.line, 1000, 2, 16) == 1; }},
       {"break line", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.line, 20, 0, 0.1, 0, 0) != nullptr; }},
       {"break polyline", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.figure8, 320, 10, 0.1, 0, 0) != nullptr; }},
