@@ -9,6 +9,7 @@
 #include "engine/database/record_undo.h"
 #include "engine/database/table_record.h"
 #include "engine/database/undo.h"
+#include "engine/entities/hatch.h"
 #include "engine/entities/mline.h"
 #include "engine/entities/rplan.h"
 #include "engine/raster/block_ref.h"
@@ -116,12 +117,22 @@ class CUndoMove final : public CUndoRecord {
   std::int64_t entityId_, before_, after_;
 };
 
-std::vector<std::uint8_t> StoredState(const GxDbEntity& e) {
+EntityState StoredState(const GxDbEntity& e) {
   CQvStream s;
   if (!s.OpenMemoryWrite() || !e.SaveData(s)) return {};
   s.Close();
   if (s.HasError() || !s.MemoryData()) return {};
-  return {s.MemoryData(), s.MemoryData() + s.MemorySize()};
+  EntityState state;
+  state.bytes.assign(s.MemoryData(), s.MemoryData() + s.MemorySize());
+  if (const auto* h = dynamic_cast<const GxDbHatch*>(&e); h && !h->IsAssociative()) state.loops = h->LoopSizes();
+  // Stale extents are made anew whenever they are read: only current ones are kept.
+  if (e.TypeCode() == gx::kTypeBlockRef && !(e.flags & gx::kEntChanged)) {
+    state.keepsExtents = true;
+    state.extents = e.extents;
+    state.extSize = e.extSize;
+    state.instanceExtents = static_cast<const GxDbBlockRef&>(e).instanceExtents;
+  }
+  return state;
 }
 
 // The attributes loaded back take their definitions in the reference's block by tag;
@@ -137,13 +148,13 @@ void LinkDefinitions(GxDbBlockRef& ref) {
 
 class CUndoEntState final : public CUndoRecord {
  public:
-  CUndoEntState(std::int64_t entity, std::vector<std::uint8_t> before, std::vector<std::uint8_t> after)
+  CUndoEntState(std::int64_t entity, EntityState before, EntityState after)
       : CUndoRecord(kUndoEntState), entityId_(entity), before_(std::move(before)), after_(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
 
  private:
-  void Apply(GxDrawing& d, const std::vector<std::uint8_t>& state) const {
+  void Apply(GxDrawing& d, const EntityState& state) const {
     GxDbEntity* e = d.FindEntity(entityId_);
     if (!e || state.empty()) return;
     // Loading appends the vertices of these classes to the ones there.
@@ -155,7 +166,7 @@ class CUndoEntState final : public CUndoRecord {
     auto* ref = dynamic_cast<GxDbBlockRef*>(e);
     GxDbBlock* refBlock = ref ? ref->block : nullptr;
     CQvStream s;
-    if (!s.OpenMemoryRead(state.data(), state.size())) return;
+    if (!s.OpenMemoryRead(state.bytes.data(), state.bytes.size())) return;
     s.SetVersion(CQvStream::kCurrentVersion);
     e->LoadData(s);
     if (ref) {
@@ -164,12 +175,19 @@ class CUndoEntState final : public CUndoRecord {
     } else {
       e->BindRefs(nullptr);
     }
+    if (auto* h = dynamic_cast<GxDbHatch*>(e); h && !state.loops.empty()) h->SetLoopSizes(state.loops);
     e->flags = (e->flags & ~(gx::kEntSelected | gx::kEntMarked)) | kept;
     // What is drawn and measured is made anew from the loaded state.
     e->MarkChanged();
+    if (state.keepsExtents) {
+      e->UpdateExtents();
+      e->extents = state.extents;
+      e->extSize = state.extSize;
+      static_cast<GxDbBlockRef*>(e)->instanceExtents = state.instanceExtents;
+    }
   }
   std::int64_t entityId_;
-  std::vector<std::uint8_t> before_, after_;
+  EntityState before_, after_;
 };
 
 }  // namespace
@@ -186,15 +204,15 @@ void EntityStateStep::Record() {
   if (recording_) End(entity_, std::move(before_));
 }
 
-std::vector<std::uint8_t> EntityStateStep::Begin(const GxDbEntity& entity) {
+EntityState EntityStateStep::Begin(const GxDbEntity& entity) {
   GxDrawing* d = entity.Drawing();
-  return d && d->Undo().CanRecord() ? StoredState(entity) : std::vector<std::uint8_t>{};
+  return d && d->Undo().CanRecord() ? StoredState(entity) : EntityState{};
 }
 
-void EntityStateStep::End(GxDbEntity& entity, std::vector<std::uint8_t> before) {
+void EntityStateStep::End(GxDbEntity& entity, EntityState before) {
   GxDrawing* d = entity.Drawing();
   if (before.empty() || !d || !d->Undo().CanRecord()) return;
-  std::vector<std::uint8_t> after = StoredState(entity);
+  EntityState after = StoredState(entity);
   if (after.empty() || after == before) return;
   d->Undo().Add(std::make_unique<CUndoEntState>(entity.Id(), std::move(before), std::move(after)));
 }

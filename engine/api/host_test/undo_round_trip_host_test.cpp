@@ -937,17 +937,18 @@ const std::vector<LeftOut>& LeftOutExports() {
 
 // Rows whose undo is still wrong: each names what undo gives back and why it is
 // not mended yet. They run, and a row of this list that round-trips fails the
-// test, so that the list is kept true.
+// test, so that the list is kept true. None is open today.
 const std::map<std::string, const char*>& OpenFaults() {
+  static const std::map<std::string, const char*> list = {};
+  return list;
+}
+
+// Rows of changes that record no undo by their contract: they are in the table for
+// what they drive, and left out of the round trip with the reason.
+const std::map<std::string, const char*>& RowsWithoutUndo() {
   static const std::map<std::string, const char*> list = {
-      {"put vertex x", "vertex properties record no undo by their contract (the host recomputes the owner)"},
-      {"put vertex bulge", "vertex properties record no undo by their contract"},
-      {"hatch pattern lines",
-       "redo gives the new families drawn at once; the hatch as built keeps its old dashes until its next update"},
-      {"hatch boundary",
-       "redo gives the new boundary filled at once; the hatch as built keeps no dashes until its next update"},
-      {"references updated",
-       "undo gives the references their extents made anew from the grown block; before, they kept the stale ones"},
+      {"put vertex x", "a vertex's properties record no undo by their contract (the host recomputes the owner)"},
+      {"put vertex bulge", "a vertex's properties record no undo by their contract (the host recomputes the owner)"},
   };
   return list;
 }
@@ -1159,7 +1160,7 @@ class UndoRoundTrip : public HostDrawingTest {
 };
 
 struct Tally {
-  int operations = 0, wrong = 0, open = 0;
+  int operations = 0, wrong = 0, open = 0, byContract = 0;
   std::vector<std::string> faults;
   std::vector<std::string> openFaults;  // rows of OpenFaults that are still wrong
 };
@@ -1167,6 +1168,11 @@ struct Tally {
 void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
             const std::function<void(Scene&)>& prepare, const std::filesystem::path& folder, Dumper& dumper,
             Tally& tally, QWidget* host = nullptr, GXHANDLE cmdwin = nullptr, const CommandRow* command = nullptr) {
+  if (const auto c = RowsWithoutUndo().find(name); c != RowsWithoutUndo().end()) {
+    ++tally.byContract;
+    std::printf("left out by contract: %s (%s)\n", name.c_str(), c->second);
+    return;
+  }
   Scene s;
   s.folder = folder;
   s.drawing = gxCreateDrawing();
@@ -1424,11 +1430,15 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
   Dumper dumper;
   Tally tally;
   const auto rows = ExportRows();
-  std::set<std::string> covered;
+  std::set<std::string> covered, names;
   for (const Row& row : rows) {
     for (const char* e : row.exports) covered.insert(e);
+    names.insert(row.name);
     RunRow(row.name, row.op, row.prepare, folder, dumper, tally);
   }
+  for (const auto* list : {&OpenFaults(), &RowsWithoutUndo()})
+    for (const auto& [name, reason] : *list)
+      if (!names.count(name)) ADD_FAILURE() << name << " (" << reason << ") names no row of the table";
 
   // The engine's commands, each started in a window as a host starts one.
   HostApp();
@@ -1473,7 +1483,7 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
     }
   }
   std::printf("undo round trips: %d operations, %d wrong, %d left out\n", tally.operations, tally.wrong,
-              leftOut + commandsLeftOut + tally.open);
+              leftOut + commandsLeftOut + tally.open + tally.byContract);
   EXPECT_EQ(tally.wrong, 0);
 }
 
