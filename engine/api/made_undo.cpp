@@ -18,10 +18,10 @@
 
 namespace gx {
 
-MadeEntitiesStep::MadeEntitiesStep(GxDbBlock& block)
+MadeEntitiesStep::MadeEntitiesStep(GxDbBlock& block, bool suspend)
     : block_(block), tail_(block.LastEntity()), recording_(block.Drawing() && block.Drawing()->Undo().CanRecord()) {
   // Only a recorded edit is one step: without undo the host hears of every change.
-  if (recording_) quiet_.emplace(block.Drawing());
+  if (recording_ && suspend) quiet_.emplace(block.Drawing());
 }
 
 std::vector<GxDbEntity*> MadeEntitiesStep::Made() const {
@@ -36,7 +36,7 @@ void MadeEntitiesStep::Record(const std::vector<GxDbEntity*>& replaced) { Record
 void MadeEntitiesStep::Record(const std::vector<GxDbEntity*>& replaced, const std::vector<GxDbEntity*>& made) {
   quiet_.reset();
   GxDrawing* d = block_.Drawing();
-  if (!recording_ || !d) return;
+  if (!recording_ || !d || !d->Undo().CanRecord()) return;
   std::vector<std::int64_t> oldIds, newIds;
   for (const GxDbEntity* e : replaced)
     if (e && e->IsErased()) oldIds.push_back(e->Id());

@@ -28,7 +28,9 @@ namespace gx {
 /// delete any from the block.
 class MadeEntitiesStep {
  public:
-  explicit MadeEntitiesStep(GxDbBlock& block);
+  /// `suspend` false: the caller suspends recording itself while the export runs
+  /// (and records what comes before this step once it resumes).
+  explicit MadeEntitiesStep(GxDbBlock& block, bool suspend = true);
   MadeEntitiesStep(const MadeEntitiesStep&) = delete;
   MadeEntitiesStep& operator=(const MadeEntitiesStep&) = delete;
   /// Records the step: the entities appended to the block since construction that

@@ -136,6 +136,34 @@ class CUndoRecordState final : public CUndoRecord {
   std::unique_ptr<GxDbTableRecord> before_, after_;
 };
 
+std::vector<std::int64_t> RecordOrder(const GxDbSymbolTable& table) {
+  std::vector<std::int64_t> ids;
+  for (const GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r)) ids.push_back(r->Id());
+  return ids;
+}
+
+// A table's records in another order: undo gives the old order back, redo the new.
+class CUndoTableOrder final : public CUndoRecord {
+ public:
+  CUndoTableOrder(int kind, std::vector<std::int64_t> before, std::vector<std::int64_t> after)
+      : CUndoRecord(kUndoTableRecord), kind_(kind), before_(std::move(before)), after_(std::move(after)) {}
+  void Undo(GxDrawing& d) override { Apply(d, before_); }
+  void Redo(GxDrawing& d) override { Apply(d, after_); }
+
+ private:
+  void Apply(GxDrawing& d, const std::vector<std::int64_t>& ids) const {
+    GxDbSymbolTable* table = TableOfRecordKind(d, kind_);
+    if (!table) return;
+    CQvList& list = table->Records();
+    // Each record named moves to the end in turn: those named end in that order.
+    for (std::int64_t id : ids)
+      if (GxDbTableRecord* r = table->FindById(id)) list.Append(list.Detach(r));
+    if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
+  }
+  int kind_;
+  std::vector<std::int64_t> before_, after_;
+};
+
 bool Recording(const GxDbTableRecord& record) {
   GxDrawing* d = record.Drawing();
   return d && d->Undo().CanRecord();
@@ -192,6 +220,19 @@ void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {
   const bool wasCurrent = table.Current() == record;
   step->Hold(table.TakeOut(record), prevId, wasCurrent);
   list.Add(std::move(step));
+}
+
+TableOrderStep::TableOrderStep(GxDbSymbolTable& table)
+    : table_(table), recording_(table.Drawing() && table.Drawing()->Undo().CanRecord()) {
+  if (recording_) before_ = RecordOrder(table);
+}
+
+void TableOrderStep::Record() {
+  GxDrawing* d = table_.Drawing();
+  if (!recording_ || !d || !d->Undo().CanRecord()) return;
+  std::vector<std::int64_t> after = RecordOrder(table_);
+  if (after == before_) return;
+  d->Undo().Add(std::make_unique<CUndoTableOrder>(table_.Kind(), std::move(before_), std::move(after)));
 }
 
 RecordStateStep::RecordStateStep(GxDbTableRecord& record) : record_(record) {

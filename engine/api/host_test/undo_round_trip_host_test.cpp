@@ -262,11 +262,46 @@ struct ForeignCircle {
     gxPropPutHandle(circle, 5020, layer);
     gxPropPutHandle(circle, 5021, gxDrwAddLinetype(drawing, u"ForeignDash", u"A,2,-1"));
     gxPropPutStr(circle, 5018, u"ForeignFill");
+    // A named block drawn on the foreign layer, with a line type of its own.
+    GXHANDLE part = gxDrwAddBlock(drawing, u"ForeignPart", 0, 0);
+    GXHANDLE member = gxBlockAddCircle(part, 0, 0, 1, 0);
+    gxPropPutHandle(member, 5020, layer);
+    gxPropPutHandle(member, 5021, gxDrwAddLinetype(drawing, u"ForeignPartDash", u"A,1,-2"));
   }
   ~ForeignCircle() { gxDeleteDrawing(drawing); }
   GXHANDLE drawing = gxCreateDrawing();
   GXHANDLE circle = nullptr;
 };
+
+// The foreign circle's drawing written into the row's folder: a drawing file to
+// insert or take blocks from.
+std::u16string ForeignFile(const Scene& s) {
+  const std::u16string file = (s.folder / "foreign.vxl").u16string();
+  ForeignCircle other;
+  gxBlockAddBlockRef(gxDrwGetFirstObject(other.drawing, 10), gxDrwGetObjectByName(other.drawing, 10, u"ForeignPart"),
+                     20, 20, 1, 0);
+  return gxDrwSave(other.drawing, file.c_str(), 0, nullptr) == 1 ? file : std::u16string();
+}
+
+// A 2 x 2 picture file of 24 bits per pixel.
+std::u16string PictureFile(const Scene& s) {
+  const auto file = s.folder / "picture.bmp";
+  const auto le = [](std::ofstream& out, unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  std::ofstream out(file, std::ios::binary);
+  out.write("BM", 2);
+  le(out, 70, 4);
+  le(out, 0, 4);
+  le(out, 54, 4);
+  for (unsigned v : {40u, 2u, 2u}) le(out, v, 4);
+  le(out, 1, 2);
+  le(out, 24, 2);
+  for (unsigned v : {0u, 16u, 2835u, 2835u, 0u, 0u}) le(out, v, 4);
+  const unsigned char rows[2][8] = {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}};
+  for (const auto& row : rows) out.write(reinterpret_cast<const char*>(row), sizeof row);
+  return out ? file.u16string() : std::u16string();
+}
 
 void Build(Scene& s) {
   GXHANDLE d = s.drawing, m = s.model;
@@ -665,6 +700,27 @@ std::vector<Row> ExportRows() {
          std::ofstream(file) << "1 2 3\n4 5 6\n7 8 9\n";
          return gxPlineFromFile(s.pline, file.u16string().c_str()) == 1;
        }},
+      {"pline from point buffer", {"gxPlineFromPtbuf"},
+       [](S& s) {
+         GXHANDLE buffer = gxPaint_CreatePtbuf();
+         gxPaint_PtbufAddPoint(buffer, 1, 1, 0, 0, 0);
+         gxPaint_PtbufAddPoint(buffer, 9, 1, 0.5, 0, 0);
+         gxPaint_PtbufAddPoint(buffer, 9, 9, 0, 0, 0);
+         const bool done = gxPlineFromPtbuf(s.pline, buffer) == 1;
+         gxPaint_DeletePtbuf(buffer);
+         return done;
+       }},
+      {"pline from multipolygon", {"gxPlineFromMpgon"},
+       [](S& s) {
+         GXHANDLE buffer = gxPaint_CreatePtbuf();
+         gxPaint_PtbufAddRect2(buffer, 0, 0, 10, 5, 0, 0);
+         GXHANDLE mpgon = gxPaint_CreateMpgon();
+         gxPaint_MpgonAddPgon(mpgon, buffer);
+         const bool done = gxPlineFromMpgon(s.pline, mpgon) == 1;
+         gxPaint_DeleteMpgon(mpgon);
+         gxPaint_DeletePtbuf(buffer);
+         return done;
+       }},
       {"pline arrow", {"gxPlineMakeArrow"},
        [](S& s) {
          return gxPlineMakeArrow(s.extra, 1, 3) == 1;
@@ -767,6 +823,42 @@ std::vector<Row> ExportRows() {
          return gxDrwDeleteObject(s.drawing, s.extra) == 1;
        },
        [](S& s) { s.extra = gxDrwAddLayer(s.drawing, u"Spare", u"2", nullptr, 0); }},
+      {"add block from drawing", {"gxDrwAddBlockFromDrw"},
+       [](S& s) {
+         ForeignCircle other;
+         return gxDrwAddBlockFromDrw(s.drawing, u"ForeignPart", other.drawing, 0, nullptr) != nullptr;
+       }},
+      {"add block file", {"gxDrwAddBlockFile"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxDrwAddBlockFile(s.drawing, u"FileBlock", file.c_str(), 0, nullptr) != nullptr;
+       }},
+      {"add block from file", {"gxDrwAddBlockFromFile"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxDrwAddBlockFromFile(s.drawing, u"ForeignPart", file.c_str(), 0, nullptr) != nullptr;
+       }},
+      {"insert drawing", {"gxDrwInsert"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 0, nullptr) == 1;
+       }},
+      {"add linetype from file", {"gxDrwAddLinetypeF"},
+       [](S& s) {
+         const auto file = s.folder / "dashes.lin";
+         std::ofstream(file) << "*FileDash,long dashes\nA,4,-1\n";
+         return gxDrwAddLinetypeF(s.drawing, u"FileDash", file.u16string().c_str(), u"FileDash") != nullptr;
+       }},
+      {"add image from file", {"gxDrwAddImage"},
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         return !file.empty() && gxDrwAddImage(s.drawing, u"FilePic", file.c_str()) != nullptr;
+       }},
+      {"sort layers", {"gxDrwSortObjects"}, [](S& s) { return gxDrwSortObjects(s.drawing, 1) == 1; },
+       [](S& s) {
+         gxPropPutInt(gxDrwAddLayer(s.drawing, u"Zeta", u"2", nullptr, 0), 4012, 5);
+         gxDrwAddLayer(s.drawing, u"Alpha", u"3", nullptr, 0);
+       }},
       {"layer props copied", {"gxLayerCopyProps"},
        [](S& s) { return gxLayerCopyProps(gxDrwGetFirstObject(s.drawing, 1), s.layer) == 1; }},
 
@@ -840,7 +932,6 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxDeleteDrawing", "frees a drawing"},
       {"gxDrwNew", "replaces the drawing by an empty one: a file operation, not an edit"},
       {"gxDrwLoad*", "replaces the drawing by a file: not an edit"},
-      {"gxDrwInsert", "merges a file: a file operation, not covered by undo"},
       {"gxDrwSave*", "writes files"},
       {"gxDrwCopy", "copies a whole drawing into another: not an edit"},
       {"gxCRects*", "not provided"},
@@ -895,16 +986,10 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxLayerClear", "deletes the layer's entities for good: no undo by its contract"},
       {"gxDrwExplode", "purges model space's erased entities for good after exploding, by its contract"},
       // Not driven yet.
-      {"gxDrwAddLinetypeF", "not driven yet: needs a line-type file (the table add is as gxDrwAddLinetype's row)"},
-      {"gxDrwAddImage", "not driven yet: needs a picture file (the table add is as gxDrwAddImage2's row)"},
       {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
       {"gxDrwAddImageCam", "not driven yet: needs the camera"},
-      {"gxDrwAddBlockFile", "not driven yet: needs a drawing file"},
-      {"gxDrwAddBlockFromFile", "not driven yet: needs a drawing file"},
-      {"gxDrwAddBlockFromDrw", "not driven yet (a block record from another drawing: table records are outside undo)"},
       {"gxDrwAddMlineStyle", "the multi-line style table gives no records to gxDrwGetFirstObject, so an added style is not seen"},
-      {"gxDrwSortObjects", "not driven yet (orders a table: table records are outside undo)"},
-      {"gxDrwClearXData", "not driven yet"},
+      {"gxDrwClearXData", "clears extended data that only files and plug-ins bring and no getter reads: nothing to compare"},
       {"gxMLStyleAddLine", "not driven yet: the style's lines are no property the getters read"},
       {"gxMLStyleDelLine", "not driven yet: the style's lines are no property the getters read"},
       {"gxMLStyleSortLines", "not driven yet: the style's lines are no property the getters read"},
@@ -928,8 +1013,6 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
       {"gxBlockGetJumpsLen", "a measure"},
       {"gxEntTransform", "needs the host's transform list (shared/xml), which this host does not build"},
-      {"gxPlineFromPtbuf", "not driven yet (replaces the vertices, as gxPlineFromFile's open row)"},
-      {"gxPlineFromMpgon", "not driven yet (replaces the vertices, as gxPlineFromFile's open row)"},
       {"gxBezierSetVerPrm", "not driven yet: a Bezier vertex is no handle the polyline getters reach"},
   };
   return list;
