@@ -287,10 +287,13 @@ GX_API GXHANDLE gxBlockAddClone(GXHANDLE blockHandle, GXHANDLE entity) try {
   const GxDbEntity* source = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   if (!source) return nullptr;
   GxDbEntity* copy = nullptr;
+  // The records a copy from another drawing brings along go out on undo after it.
+  gx::TableAddsStep records(block->Drawing());
   {
     UndoSuspend quiet(block->Drawing());
     copy = gx::CloneInto(*source, block);
   }
+  records.Record();
   return FinishQuiet(block, copy);
 } GX_EXPORT_CATCH()
 

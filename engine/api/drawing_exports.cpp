@@ -17,6 +17,7 @@
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/lang_format.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/plugin_host.h"
@@ -281,14 +282,24 @@ GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMod
       ok = source.LoadFile(*path, &message);
     }
     if (ok) {
-      // Named blocks first, by the reload mode, so that the copied references bind
-      // to them by name.
-      GxBlockImportScope operation;
-      for (GxDbTableRecord* r = source.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
-        const auto* b = static_cast<const GxDbBlock*>(r);
-        if (b->BlockKind() == gx::kBlockNamed) d->Blocks().ImportBlock(*b, reloadMode);
+      // One undo step: the records the file brings (blocks, and the layers and
+      // styles they name), then the entities added to model space, which undo
+      // takes out first.
+      gx::TableAddsStep records(d);
+      gx::MadeEntitiesStep made(*d->ModelSpace(), false);
+      {
+        UndoSuspend suspended(d);
+        // Named blocks first, by the reload mode, so that the copied references bind
+        // to them by name.
+        GxBlockImportScope operation;
+        for (GxDbTableRecord* r = source.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
+          const auto* b = static_cast<const GxDbBlock*>(r);
+          if (b->BlockKind() == gx::kBlockNamed) d->Blocks().ImportBlock(*b, reloadMode);
+        }
+        d->ModelSpace()->CopyFromBlock(*source.ModelSpace(), false, false);
       }
-      d->ModelSpace()->CopyFromBlock(*source.ModelSpace(), false, false);
+      records.Record();
+      made.Record();
       d->RegenAll();
     }
   }

@@ -276,14 +276,23 @@ GX_API int gxEntCopyBase(GXHANDLE targetHandle, GXHANDLE sourceHandle) try {
   if (!CheckPair(targetHandle, sourceHandle, target, source)) return 0;
   GxDrawing* to = target->Drawing();
   const bool foreign = to && source->Drawing() != to;
+  GxDbLayer* layer = source->layer;
+  GxDbLinetype* linetype = source->linetype;
+  if (foreign) {
+    // Records of another drawing are taken by name into the target's drawing, as
+    // one undo step before the target's (undo takes them out once it is back).
+    gx::TableAddsStep records(to);
+    {
+      UndoSuspend quiet(to);
+      if (layer) layer = static_cast<GxDbLayer*>(to->Layers().FindOrCopy(*layer));
+      if (linetype) linetype = static_cast<GxDbLinetype*>(to->Linetypes().FindOrCopy(*linetype));
+    }
+    records.Record();
+  }
   gx::EntityStateStep step(*target);
   target->userKey = 0;
-  // Records of another drawing are taken by name into the target's drawing.
-  target->layer = foreign && source->layer ? static_cast<GxDbLayer*>(to->Layers().FindOrCopy(*source->layer))
-                                           : source->layer;
-  target->linetype = foreign && source->linetype
-                         ? static_cast<GxDbLinetype*>(to->Linetypes().FindOrCopy(*source->linetype))
-                         : source->linetype;
+  target->layer = layer;
+  target->linetype = linetype;
   target->ltScale = source->ltScale;
   target->lineweight = source->lineweight;
   target->color = source->color;

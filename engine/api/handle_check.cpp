@@ -6,6 +6,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/entity.h"
 #include "engine/database/event.h"
+#include "engine/database/table_record.h"
 
 namespace gx {
 
@@ -20,9 +21,17 @@ GxDrawing* CheckDrawing(void* handle, Report report) {
   return object ? static_cast<GxDrawing*>(static_cast<GxDrawingHead*>(object)) : nullptr;
 }
 
+GxDbTableRecord* LiveRecord(void* object) {
+  auto* record = object ? static_cast<GxDbTableRecord*>(static_cast<CQvObject*>(object)) : nullptr;
+  // A record undo took out (or a delete keeps for undo) lives on outside every
+  // table until it is put back: it is no record of any drawing meanwhile.
+  return record && record->Table() ? record : nullptr;
+}
+
 GxDbTableRecord* CheckRecord(void* handle, int recordKind, Report report) {
-  void* object = CheckHandle(ObjectKind::kTableRecord, handle, recordKind, report);
-  return object ? static_cast<GxDbTableRecord*>(static_cast<CQvObject*>(object)) : nullptr;
+  GxDbTableRecord* record = LiveRecord(CheckHandle(ObjectKind::kTableRecord, handle, recordKind, Report::kNo));
+  if (report == Report::kYes) ReportCheck(record != nullptr);
+  return record;
 }
 
 GxDbBlock* CheckBlock(void* handle, Report report) {

@@ -27,6 +27,9 @@ GxDrawing* CheckDrawing(void* handle, Report report);
 /// A table record; `recordKind` kAnySubKind accepts every kind.
 GxDbTableRecord* CheckRecord(void* handle, int recordKind, Report report);
 GxDbBlock* CheckBlock(void* handle, Report report);
+/// The record at an address the registry knows as a live record, when it is in
+/// its table (undo keeps records it took out alive, outside every table); else null.
+GxDbTableRecord* LiveRecord(void* object);
 /// An entity; `typeCode` kAnySubKind accepts every type.
 GxDbEntity* CheckEntity(void* handle, int typeCode, Report report);
 // The checks take a host's handle, never an engine object's address: these overloads

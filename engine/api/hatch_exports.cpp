@@ -76,14 +76,14 @@ namespace {
 // deleted hatch's entry is never taken for a new one at the same address).
 struct PendingHatchState {
   std::int64_t id = 0;
-  std::vector<std::uint8_t> before;
+  gx::EntityState before;
 };
 std::map<const GxDbHatch*, PendingHatchState>& PendingHatchStates() {
   static std::map<const GxDbHatch*, PendingHatchState> pending;
   return pending;
 }
 void BeginHatchStep(const GxDbHatch& h) {
-  std::vector<std::uint8_t> before = gx::EntityStateStep::Begin(h);
+  gx::EntityState before = gx::EntityStateStep::Begin(h);
   if (before.empty()) PendingHatchStates().erase(&h);
   else PendingHatchStates()[&h] = {h.Id(), std::move(before)};
 }
@@ -129,6 +129,9 @@ GX_API int gxHatchPatEnd(GXHANDLE hatch) try {
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->EndPatternLines();
+  // The new families are drawn from now on, not from some later update: the hatch
+  // undo gives back and redo puts again is the one the host sees.
+  h->UpdateExtents();
   EndHatchStep(*h);
   return 1;
 } GX_EXPORT_CATCH()
@@ -168,6 +171,8 @@ GX_API int gxHatchBoundEnd(GXHANDLE hatch) try {
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->EndBoundary();
+  // Filled at once, as undo and redo fill it (see gxHatchPatEnd).
+  h->UpdateExtents();
   EndHatchStep(*h);
   return 1;
 } GX_EXPORT_CATCH()

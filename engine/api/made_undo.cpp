@@ -6,7 +6,10 @@
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
+#include "engine/database/record_undo.h"
+#include "engine/database/table_record.h"
 #include "engine/database/undo.h"
+#include "engine/entities/hatch.h"
 #include "engine/entities/mline.h"
 #include "engine/entities/rplan.h"
 #include "engine/raster/block_ref.h"
@@ -15,9 +18,10 @@
 
 namespace gx {
 
-MadeEntitiesStep::MadeEntitiesStep(GxDbBlock& block)
+MadeEntitiesStep::MadeEntitiesStep(GxDbBlock& block, bool suspend)
     : block_(block), tail_(block.LastEntity()), recording_(block.Drawing() && block.Drawing()->Undo().CanRecord()) {
-  quiet_.emplace(block.Drawing());
+  // Only a recorded edit is one step: without undo the host hears of every change.
+  if (recording_ && suspend) quiet_.emplace(block.Drawing());
 }
 
 std::vector<GxDbEntity*> MadeEntitiesStep::Made() const {
@@ -32,7 +36,7 @@ void MadeEntitiesStep::Record(const std::vector<GxDbEntity*>& replaced) { Record
 void MadeEntitiesStep::Record(const std::vector<GxDbEntity*>& replaced, const std::vector<GxDbEntity*>& made) {
   quiet_.reset();
   GxDrawing* d = block_.Drawing();
-  if (!recording_ || !d) return;
+  if (!recording_ || !d || !d->Undo().CanRecord()) return;
   std::vector<std::int64_t> oldIds, newIds;
   for (const GxDbEntity* e : replaced)
     if (e && e->IsErased()) oldIds.push_back(e->Id());
@@ -113,12 +117,22 @@ class CUndoMove final : public CUndoRecord {
   std::int64_t entityId_, before_, after_;
 };
 
-std::vector<std::uint8_t> StoredState(const GxDbEntity& e) {
+EntityState StoredState(const GxDbEntity& e) {
   CQvStream s;
   if (!s.OpenMemoryWrite() || !e.SaveData(s)) return {};
   s.Close();
   if (s.HasError() || !s.MemoryData()) return {};
-  return {s.MemoryData(), s.MemoryData() + s.MemorySize()};
+  EntityState state;
+  state.bytes.assign(s.MemoryData(), s.MemoryData() + s.MemorySize());
+  if (const auto* h = dynamic_cast<const GxDbHatch*>(&e); h && !h->IsAssociative()) state.loops = h->LoopSizes();
+  // Stale extents are made anew whenever they are read: only current ones are kept.
+  if (e.TypeCode() == gx::kTypeBlockRef && !(e.flags & gx::kEntChanged)) {
+    state.keepsExtents = true;
+    state.extents = e.extents;
+    state.extSize = e.extSize;
+    state.instanceExtents = static_cast<const GxDbBlockRef&>(e).instanceExtents;
+  }
+  return state;
 }
 
 // The attributes loaded back take their definitions in the reference's block by tag;
@@ -134,13 +148,13 @@ void LinkDefinitions(GxDbBlockRef& ref) {
 
 class CUndoEntState final : public CUndoRecord {
  public:
-  CUndoEntState(std::int64_t entity, std::vector<std::uint8_t> before, std::vector<std::uint8_t> after)
+  CUndoEntState(std::int64_t entity, EntityState before, EntityState after)
       : CUndoRecord(kUndoEntState), entityId_(entity), before_(std::move(before)), after_(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
 
  private:
-  void Apply(GxDrawing& d, const std::vector<std::uint8_t>& state) const {
+  void Apply(GxDrawing& d, const EntityState& state) const {
     GxDbEntity* e = d.FindEntity(entityId_);
     if (!e || state.empty()) return;
     // Loading appends the vertices of these classes to the ones there.
@@ -152,7 +166,7 @@ class CUndoEntState final : public CUndoRecord {
     auto* ref = dynamic_cast<GxDbBlockRef*>(e);
     GxDbBlock* refBlock = ref ? ref->block : nullptr;
     CQvStream s;
-    if (!s.OpenMemoryRead(state.data(), state.size())) return;
+    if (!s.OpenMemoryRead(state.bytes.data(), state.bytes.size())) return;
     s.SetVersion(CQvStream::kCurrentVersion);
     e->LoadData(s);
     if (ref) {
@@ -161,19 +175,27 @@ class CUndoEntState final : public CUndoRecord {
     } else {
       e->BindRefs(nullptr);
     }
+    if (auto* h = dynamic_cast<GxDbHatch*>(e); h && !state.loops.empty()) h->SetLoopSizes(state.loops);
     e->flags = (e->flags & ~(gx::kEntSelected | gx::kEntMarked)) | kept;
     // What is drawn and measured is made anew from the loaded state.
     e->MarkChanged();
+    if (state.keepsExtents) {
+      e->UpdateExtents();
+      e->extents = state.extents;
+      e->extSize = state.extSize;
+      static_cast<GxDbBlockRef*>(e)->instanceExtents = state.instanceExtents;
+    }
   }
   std::int64_t entityId_;
-  std::vector<std::uint8_t> before_, after_;
+  EntityState before_, after_;
 };
 
 }  // namespace
 
 EntityStateStep::EntityStateStep(GxDbEntity& entity)
     : entity_(entity), recording_(entity.Drawing() && entity.Drawing()->Undo().CanRecord()) {
-  if (recording_) before_ = StoredState(entity);
+  if (!recording_) return;
+  before_ = StoredState(entity);
   quiet_.emplace(entity.Drawing());
 }
 
@@ -182,29 +204,49 @@ void EntityStateStep::Record() {
   if (recording_) End(entity_, std::move(before_));
 }
 
-std::vector<std::uint8_t> EntityStateStep::Begin(const GxDbEntity& entity) {
+EntityState EntityStateStep::Begin(const GxDbEntity& entity) {
   GxDrawing* d = entity.Drawing();
-  return d && d->Undo().CanRecord() ? StoredState(entity) : std::vector<std::uint8_t>{};
+  return d && d->Undo().CanRecord() ? StoredState(entity) : EntityState{};
 }
 
-void EntityStateStep::End(GxDbEntity& entity, std::vector<std::uint8_t> before) {
+void EntityStateStep::End(GxDbEntity& entity, EntityState before) {
   GxDrawing* d = entity.Drawing();
   if (before.empty() || !d || !d->Undo().CanRecord()) return;
-  std::vector<std::uint8_t> after = StoredState(entity);
+  EntityState after = StoredState(entity);
   if (after.empty() || after == before) return;
   d->Undo().Add(std::make_unique<CUndoEntState>(entity.Id(), std::move(before), std::move(after)));
 }
 
 EntitiesStateStep::EntitiesStateStep(std::vector<GxDbEntity*> entities) : entities_(std::move(entities)) {
   GxDrawing* d = entities_.empty() ? nullptr : entities_.front()->Drawing();
-  if (d && d->Undo().CanRecord())
-    for (const GxDbEntity* e : entities_) before_.push_back(StoredState(*e));
+  if (!d || !d->Undo().CanRecord()) return;
+  for (const GxDbEntity* e : entities_) before_.push_back(StoredState(*e));
   quiet_.emplace(d);
 }
 
 void EntitiesStateStep::Record() {
   quiet_.reset();
   for (std::size_t i = 0; i < before_.size(); ++i) EntityStateStep::End(*entities_[i], std::move(before_[i]));
+}
+
+TableAddsStep::TableAddsStep(GxDrawing* drawing)
+    : drawing_(drawing), recording_(drawing && drawing->Undo().CanRecord()) {
+  if (!recording_) return;
+  for (int kind : {gx::kTableLayer, gx::kTableLinetype, gx::kTableTextStyle, gx::kTableDimStyle, gx::kTablePntStyle,
+                   gx::kTableImage, gx::kTableMlineStyle, gx::kTableFilling, gx::kTableBlock})
+    if (GxDbSymbolTable* t = drawing->TableOfKind(kind))
+      tails_.emplace_back(t, static_cast<GxDbTableRecord*>(t->Records().Tail()));
+}
+
+void TableAddsStep::Record() {
+  if (!recording_ || !drawing_->Undo().CanRecord()) return;
+  // Records are appended: those after the table's old last one are new.
+  std::vector<GxDbTableRecord*> added;
+  for (auto& [table, tail] : tails_)
+    for (GxDbTableRecord* r = tail ? GxDbSymbolTable::NextOf(tail) : table->First(); r; r = GxDbSymbolTable::NextOf(r))
+      added.push_back(r);
+  tails_.clear();
+  RecordTableAdds(added);
 }
 
 OrderStep::OrderStep(GxDbBlock& block)

@@ -10,12 +10,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/database/engine_context.h"
+#include "shared/geometry/ge_extents.h"
 
 class GxDbBlock;
 class GxDbEntity;
+class GxDbSymbolTable;
+class GxDbTableRecord;
+class GxDrawing;
 
 namespace gx {
 
@@ -23,7 +28,9 @@ namespace gx {
 /// delete any from the block.
 class MadeEntitiesStep {
  public:
-  explicit MadeEntitiesStep(GxDbBlock& block);
+  /// `suspend` false: the caller suspends recording itself while the export runs
+  /// (and records what comes before this step once it resumes).
+  explicit MadeEntitiesStep(GxDbBlock& block, bool suspend = true);
   MadeEntitiesStep(const MadeEntitiesStep&) = delete;
   MadeEntitiesStep& operator=(const MadeEntitiesStep&) = delete;
   /// Records the step: the entities appended to the block since construction that
@@ -69,6 +76,25 @@ class MoveStep {
   std::int64_t before_ = 0;  // the entity it followed, 0 at the head
 };
 
+/// An entity's stored state, and what its file record leaves out that a host
+/// sees: for a block reference the extents it answered with (they come from its
+/// block, which may have changed since they were made, so undo and redo give them
+/// back as they were rather than make them anew), for a hatch its empty loops.
+struct EntityState {
+  std::vector<std::uint8_t> bytes;
+  bool keepsExtents = false;
+  GxExtents extents, instanceExtents;
+  double extSize = 0.0;
+  /// A hatch's loop sizes with its empty loops, which its file record drops.
+  std::vector<std::uint32_t> loops;
+  bool empty() const { return bytes.empty(); }
+  bool operator==(const EntityState& other) const {
+    return bytes == other.bytes && loops == other.loops && keepsExtents == other.keepsExtents &&
+           (!keepsExtents || (extents == other.extents && instanceExtents == other.instanceExtents &&
+                              extSize == other.extSize));
+  }
+};
+
 /// One entity edited by an export that records nothing of its own: its stored state
 /// before, and on Record its state after, as one step when they differ. Undo and
 /// redo load the state back into the same entity, so handles to it stay good.
@@ -81,13 +107,13 @@ class EntityStateStep {
   void Record();
   /// For an edit spread over several calls: the stored state now (empty when undo
   /// is not recording), and the step from that state to the entity's state now.
-  static std::vector<std::uint8_t> Begin(const GxDbEntity& entity);
-  static void End(GxDbEntity& entity, std::vector<std::uint8_t> before);
+  static EntityState Begin(const GxDbEntity& entity);
+  static void End(GxDbEntity& entity, EntityState before);
 
  private:
   GxDbEntity& entity_;
   bool recording_;
-  std::vector<std::uint8_t> before_;
+  EntityState before_;
   std::optional<UndoSuspend> quiet_;
 };
 
@@ -102,8 +128,24 @@ class EntitiesStateStep {
 
  private:
   std::vector<GxDbEntity*> entities_;
-  std::vector<std::vector<std::uint8_t>> before_;
+  std::vector<EntityState> before_;
   std::optional<UndoSuspend> quiet_;
+};
+
+/// The table records an export appends to a drawing's tables while its recording
+/// is suspended (records an entity of another drawing brings along by name): on
+/// Record, with recording resumed, each becomes an add step of its own, so that undo
+/// takes them out after the entities that name them and redo puts them back first.
+/// Record before the step of the entities that name them.
+class TableAddsStep {
+ public:
+  explicit TableAddsStep(GxDrawing* drawing);
+  void Record();
+
+ private:
+  GxDrawing* drawing_;
+  bool recording_;
+  std::vector<std::pair<GxDbSymbolTable*, GxDbTableRecord*>> tails_;
 };
 
 /// Runs the edit of `entity` under an EntityStateStep; the edit's result.

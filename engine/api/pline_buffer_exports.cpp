@@ -5,6 +5,7 @@
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/multipolygon.h"
 #include "engine/api/point_buffer.h"
 #include "engine/api/vextral64.h"
@@ -28,11 +29,14 @@ GX_API int gxPlineFromPtbuf(GXHANDLE polyline, GXHANDLE buffer) try {
   const CPtsBuffer* b = gx::CheckPointBuffer(buffer);
   if (!p || !b) return 0;
   const bool closed = p->IsClosed();
+  // One undo step: the polyline before and after, however its vertices were set.
+  gx::EntityStateStep step(*p);
   // An empty buffer would leave a polyline without vertices: refused, unchanged.
   if (!p->SetFromVertexList(b->points)) return 0;
   p->SetClosed(closed);
   p->flags |= gx::kEntChanged;
   p->UpdateExtents();
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -42,6 +46,7 @@ GX_API int gxPlineFromMpgon(GXHANDLE polyline, GXHANDLE mpgon) try {
   const CMpgon* m = gx::CheckMultipolygon(mpgon);
   if (!p || !m) return 0;
   const bool closed = p->IsClosed();
+  gx::EntityStateStep step(*p);
   p->Clear();
   for (const CItemPline* c = m->Polylines().First(); c; c = c->NextPline()) {
     if (c->Count() < (closed ? 3u : 2u)) continue;
@@ -58,5 +63,6 @@ GX_API int gxPlineFromMpgon(GXHANDLE polyline, GXHANDLE mpgon) try {
   p->SetClosed(closed);
   p->flags |= gx::kEntChanged;
   p->UpdateExtents();
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()

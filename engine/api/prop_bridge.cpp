@@ -44,7 +44,7 @@ bool ToDatabaseValue(int type, GxPropValue& out) {
       out.type = kPropTypeInt64;
       void* h = reg.handleValue;
       if (h == nullptr) return true;  // no reference
-      if (h == reg.checkedRecord || IsValidHandle(ObjectKind::kTableRecord, h) ||
+      if (h == reg.checkedRecord || (IsValidHandle(ObjectKind::kTableRecord, h) && LiveRecord(h)) ||
           IsValidHandle(ObjectKind::kEntity, h)) {
         out.i64 = static_cast<const CQvObject*>(h)->key;
         out.object = h;

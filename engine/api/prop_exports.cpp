@@ -7,6 +7,7 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_failure.h"
+#include "engine/api/handle_check.h"
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
@@ -58,7 +59,7 @@ GX_API int gxPropPutHandle(GXHANDLE object, int id, GXHANDLE value) try {
   // A record's handle (a layer, a line type: most handle puts) is resolved as one:
   // the value conversion then knows it is a live record without a second look-up in
   // the registry.
-  void* record = gx::IsToken(value) ? gx::ResolveHandle(gx::ObjectKind::kTableRecord, value) : nullptr;
+  void* record = gx::IsToken(value) ? gx::LiveRecord(gx::ResolveHandle(gx::ObjectKind::kTableRecord, value)) : nullptr;
   void* resolved = record ? record : gx::ResolveAnyHandle(value);
   if (value != nullptr && resolved == nullptr) {
     gx::SetErrorCode(1);

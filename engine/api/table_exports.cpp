@@ -2,6 +2,7 @@
 // and id, delete, sort, clear extended data, and add records of every kind.
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "engine/api/camera_picture.h"
@@ -9,6 +10,7 @@
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
@@ -17,6 +19,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/record_undo.h"
 #include "engine/database/style_tables.h"
 #include "engine/raster/dib.h"
 #include "platform/core/paths.h"
@@ -236,7 +239,9 @@ GX_API int gxDrwSortObjects(GXHANDLE drawing, int kind) try {
   if (d == nullptr) return 0;
   GxDbSymbolTable* table = TableForKind(d, kind);
   if (table == nullptr) return 0;
+  gx::TableOrderStep step(*table);
   SortByOrder(table);
+  step.Record();
   if (kind == 1) d->Layers().NotifyChanged();
   return 1;
 } GX_EXPORT_CATCH()
@@ -435,8 +440,15 @@ GxDbBlock* BlockFromFile(GXHANDLE drawing, const char16_t* name, const char16_t*
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr || View(file).empty()) return nullptr;
   std::u16string message;
-  GxDbBlock* block = whole ? d->Blocks().AddFromFile(View(name), View(file), reloadMode, &message)
-                           : d->Blocks().ImportFromFile(View(name), View(file), reloadMode, &message);
+  // The block and the records it brings along are one undo step.
+  gx::TableAddsStep records(d);
+  GxDbBlock* block = nullptr;
+  {
+    UndoSuspend suspended(d);
+    block = whole ? d->Blocks().AddFromFile(View(name), View(file), reloadMode, &message)
+                  : d->Blocks().ImportFromFile(View(name), View(file), reloadMode, &message);
+  }
+  records.Record();
   if (block == nullptr && !message.empty()) gx::SetErrorMessage(message);
   return block;
 }
@@ -465,6 +477,9 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
     return nullptr;
   }
   GxDbBlock* first = nullptr;
+  // The blocks and the records they bring along are one undo step.
+  gx::TableAddsStep records(d);
+  std::optional<UndoSuspend> suspended(d);
   GxBlockImportScope operation;
   for (GxDbTableRecord* r = source->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
     auto* b = static_cast<GxDbBlock*>(r);
@@ -474,6 +489,8 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
     if (first == nullptr) first = imported;
     if (!View(name).empty()) break;
   }
+  suspended.reset();
+  records.Record();
   if (first) d->RegenAll();
   // Nothing to import is a failure the host must be able to tell from an empty answer.
   else if (View(name).empty()) gx::RefuseArgument(__func__, "the source drawing has no named block");

@@ -12,6 +12,9 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
+#include "engine/database/image_filling.h"
+#include "engine/database/layer_tables.h"
+#include "engine/database/style_tables.h"
 #include "engine/database/notify.h"
 #include "shared/geometry/ge_constants.h"
 
@@ -240,8 +243,46 @@ void GxDrawing::CountUsage() {
       used.clear();
       it->second(*e, used);
       for (GxDbTableRecord* u : used)
-        if (u && u->TableKind() != gx::kTableFilling) ++u->useCount;
+        if (u && u->TableKind() != gx::kTableFilling && u->TableKind() != gx::kTableMlineStyle) ++u->useCount;
     }
+  }
+}
+
+bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record) {
+  const GxDbTableRecord* target = &record;
+  std::vector<GxDbTableRecord*> used;
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    for (GxDbEntity* e = static_cast<GxDbBlock*>(r)->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      if (e->IsErased()) continue;
+      if (e->layer == target || e->linetype == target || (e->filling && e->filling == target)) return true;
+      auto it = RecordUses().find(e->TypeCode());
+      if (it == RecordUses().end()) continue;
+      used.clear();
+      it->second(*e, used);
+      if (std::find(used.begin(), used.end(), target) != used.end()) return true;
+    }
+  }
+  switch (record.TableKind()) {
+    case gx::kTableLinetype:
+      for (GxDbTableRecord* r = layers_->First(); r; r = GxDbSymbolTable::NextOf(r))
+        if (static_cast<GxDbLayer*>(r)->linetype == target) return true;
+      for (GxDbTableRecord* r = mlineStyles_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
+        const auto* style = static_cast<GxDbMlineStyle*>(r);
+        for (int i = 0; i < style->count && i < GxDbMlineStyle::kMaxElements; ++i)
+          if (style->elements[static_cast<std::size_t>(i)].linetype == target) return true;
+      }
+      return false;
+    case gx::kTableTextStyle:
+      for (GxDbTableRecord* r = dimStyles_->First(); r; r = GxDbSymbolTable::NextOf(r))
+        if (static_cast<GxDbDimStyle*>(r)->textStyle == target) return true;
+      for (GxDbTableRecord* r = pntStyles_->First(); r; r = GxDbSymbolTable::NextOf(r))
+        if (static_cast<GxDbPntStyle*>(r)->textStyle == target) return true;
+      return false;
+    case gx::kTableBlock:
+      for (GxDbTableRecord* r = pntStyles_->First(); r; r = GxDbSymbolTable::NextOf(r))
+        if (static_cast<GxDbPntStyle*>(r)->block == target) return true;
+      return false;
+    default: return false;
   }
 }
 

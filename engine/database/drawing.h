@@ -292,6 +292,10 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// style, point style, image and block (through the registered record readers);
   /// fillings keep their own counts.
   void CountUsage();
+  /// Whether an entity that is not erased (its layer, line type, filling or a
+  /// record its type's reader names) or another record (a layer's line type, a
+  /// style's text style, block or element line types) names the record.
+  bool IsRecordNamed(const GxDbTableRecord& record);
   /// Recounts usage, then marks every named block that nothing references as
   /// deleted (record flag bit 31) with order 0; the number marked. The block table's
   /// PurgeMarked then removes them.

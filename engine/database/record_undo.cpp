@@ -15,16 +15,9 @@ GxDbSymbolTable* TableOfRecordKind(GxDrawing& d, int kind) {
   return kind == gx::kTableBlock ? &d.Blocks() : d.TableOfKind(kind);
 }
 
-// An entity (not erased) or a layer still names the record: it must stay, as a
-// delete leaves a record in use.
-bool RecordInUse(GxDrawing& d, const GxDbTableRecord& record) {
-  d.CountUsage();
-  if (record.useCount > 0) return true;
-  if (record.TableKind() == gx::kTableLinetype)
-    for (GxDbTableRecord* r = d.Layers().First(); r; r = GxDbSymbolTable::NextOf(r))
-      if (static_cast<GxDbLayer*>(r)->linetype == &record) return true;
-  return false;
-}
+// An entity (not erased) or another record still names the record (a use made
+// while undo was not recording): it must stay, as a delete leaves a record in use.
+bool RecordInUse(GxDrawing& d, const GxDbTableRecord& record) { return d.IsRecordNamed(record); }
 
 // A record added (undo takes it out, redo puts it back) or deleted (the other way).
 // While out of its table the record belongs to this undo record, and to the undo
@@ -36,34 +29,37 @@ class CUndoTableRecord final : public CUndoRecord {
   ~CUndoTableRecord() override {
     if (out_) list_.Keep(std::move(out_));
   }
-  void Undo(GxDrawing& d) override { added_ ? TakeOut(d, true) : PutBack(d); }
-  void Redo(GxDrawing& d) override { added_ ? PutBack(d) : TakeOut(d, false); }
+  void Undo(GxDrawing& d) override {
+    if (added_) TakeOut(d, true);
+    else PutBack(d);
+  }
+  void Redo(GxDrawing& d) override {
+    if (added_) PutBack(d);
+    else TakeOut(d, false);
+  }
 
-  // Takes the record out of its table and keeps it.
-  void TakeOut(GxDrawing& d, bool unlessUsed) {
+  // Takes the record out of its table and keeps it; false when it stays.
+  bool TakeOut(GxDrawing& d, bool unlessUsed) {
     GxDbSymbolTable* table = TableOfRecordKind(d, kind_);
     GxDbTableRecord* r = table && !out_ ? table->FindById(id_) : nullptr;
-    if (!r || (unlessUsed && RecordInUse(d, *r))) return;
+    if (!r || (unlessUsed && RecordInUse(d, *r))) return false;
     const CQvObject* prev = r->Prev();
     prevId_ = prev ? prev->key : 0;
     wasCurrent_ = table->Current() == r;
     if (kind_ == gx::kTableBlock && d.ActiveLayout() == r) d.SetActiveLayout(nullptr, false);
-    std::unique_ptr<CQvObject> taken = table->Records().Detach(r);
-    out_.reset(static_cast<GxDbTableRecord*>(taken.release()));
+    out_ = table->TakeOut(r);
     if (wasCurrent_) table->SetCurrent(table->First());
     if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
+    return true;
   }
 
   // Puts the kept record back where it stood.
   void PutBack(GxDrawing& d) {
     GxDbSymbolTable* table = TableOfRecordKind(d, kind_);
     if (!table || !out_) return;
-    CQvList& list = table->Records();
     CQvObject* prev = prevId_ ? table->FindById(prevId_) : nullptr;
-    GxDbTableRecord* r = out_.get();
-    CQvObject* placed = prev ? list.InsertAfter(prev, r) : list.Head() ? list.InsertBefore(list.Head(), r) : list.Append(r);
-    if (!placed) return;
-    out_.release();
+    GxDbTableRecord* r = table->PutBack(out_, prev);
+    if (!r) return;
     if (wasCurrent_ || !table->Current()) table->SetCurrent(r);
     if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
   }
@@ -85,6 +81,40 @@ class CUndoTableRecord final : public CUndoRecord {
   std::unique_ptr<GxDbTableRecord> out_;
 };
 
+// Records added together that may name one another: undo takes them out in rounds
+// (a record named only by others of the set goes once they are out), redo puts
+// them back in the reverse order, each into the place it left.
+class CUndoTableRecordSet final : public CUndoRecord {
+ public:
+  explicit CUndoTableRecordSet(std::vector<std::unique_ptr<CUndoTableRecord>> steps)
+      : CUndoRecord(kUndoTableRecord), steps_(std::move(steps)) {}
+  void Undo(GxDrawing& d) override {
+    out_.clear();
+    std::vector<CUndoTableRecord*> left;
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) left.push_back(it->get());
+    for (bool progress = true; progress && !left.empty();) {
+      progress = false;
+      for (auto it = left.begin(); it != left.end();) {
+        if ((*it)->TakeOut(d, true)) {
+          out_.push_back(*it);
+          it = left.erase(it);
+          progress = true;
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+  void Redo(GxDrawing& d) override {
+    for (auto it = out_.rbegin(); it != out_.rend(); ++it) (*it)->PutBack(d);
+    out_.clear();
+  }
+
+ private:
+  std::vector<std::unique_ptr<CUndoTableRecord>> steps_;
+  std::vector<CUndoTableRecord*> out_;  // in the order undo took them out
+};
+
 // A record's data before and after an edit, as copies outside every table.
 class CUndoRecordState final : public CUndoRecord {
  public:
@@ -104,6 +134,34 @@ class CUndoRecordState final : public CUndoRecord {
   }
   std::int64_t id_;
   std::unique_ptr<GxDbTableRecord> before_, after_;
+};
+
+std::vector<std::int64_t> RecordOrder(const GxDbSymbolTable& table) {
+  std::vector<std::int64_t> ids;
+  for (const GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r)) ids.push_back(r->Id());
+  return ids;
+}
+
+// A table's records in another order: undo gives the old order back, redo the new.
+class CUndoTableOrder final : public CUndoRecord {
+ public:
+  CUndoTableOrder(int kind, std::vector<std::int64_t> before, std::vector<std::int64_t> after)
+      : CUndoRecord(kUndoTableRecord), kind_(kind), before_(std::move(before)), after_(std::move(after)) {}
+  void Undo(GxDrawing& d) override { Apply(d, before_); }
+  void Redo(GxDrawing& d) override { Apply(d, after_); }
+
+ private:
+  void Apply(GxDrawing& d, const std::vector<std::int64_t>& ids) const {
+    GxDbSymbolTable* table = TableOfRecordKind(d, kind_);
+    if (!table) return;
+    CQvList& list = table->Records();
+    // Each record named moves to the end in turn: those named end in that order.
+    for (std::int64_t id : ids)
+      if (GxDbTableRecord* r = table->FindById(id)) list.Append(list.Detach(r));
+    if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
+  }
+  int kind_;
+  std::vector<std::int64_t> before_, after_;
 };
 
 bool Recording(const GxDbTableRecord& record) {
@@ -140,6 +198,15 @@ void RecordTableAdd(GxDbTableRecord& record) {
   list.Add(std::make_unique<CUndoTableRecord>(list, record, true));
 }
 
+void RecordTableAdds(const std::vector<GxDbTableRecord*>& records) {
+  if (records.empty() || !Recording(*records.front())) return;
+  GxUndoList& list = records.front()->Drawing()->Undo();
+  std::vector<std::unique_ptr<CUndoTableRecord>> steps;
+  for (GxDbTableRecord* r : records)
+    if (r) steps.push_back(std::make_unique<CUndoTableRecord>(list, *r, true));
+  list.Add(std::make_unique<CUndoTableRecordSet>(std::move(steps)));
+}
+
 void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {
   if (!record || !table.Records().Contains(record)) return;
   if (!Recording(*record)) {
@@ -151,9 +218,21 @@ void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {
   const CQvObject* prev = record->Prev();
   const std::int64_t prevId = prev ? prev->key : 0;
   const bool wasCurrent = table.Current() == record;
-  std::unique_ptr<CQvObject> taken = table.Records().Detach(record);
-  step->Hold(std::unique_ptr<GxDbTableRecord>(static_cast<GxDbTableRecord*>(taken.release())), prevId, wasCurrent);
+  step->Hold(table.TakeOut(record), prevId, wasCurrent);
   list.Add(std::move(step));
+}
+
+TableOrderStep::TableOrderStep(GxDbSymbolTable& table)
+    : table_(table), recording_(table.Drawing() && table.Drawing()->Undo().CanRecord()) {
+  if (recording_) before_ = RecordOrder(table);
+}
+
+void TableOrderStep::Record() {
+  GxDrawing* d = table_.Drawing();
+  if (!recording_ || !d || !d->Undo().CanRecord()) return;
+  std::vector<std::int64_t> after = RecordOrder(table_);
+  if (after == before_) return;
+  d->Undo().Add(std::make_unique<CUndoTableOrder>(table_.Kind(), std::move(before_), std::move(after)));
 }
 
 RecordStateStep::RecordStateStep(GxDbTableRecord& record) : record_(record) {

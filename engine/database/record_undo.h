@@ -5,6 +5,7 @@
 // A record is never freed while an entity or another record could still name it:
 // the ones undo took out stay with the undo list for the drawing's life.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,9 +20,27 @@ namespace gx {
 /// drawing's undo list can record).
 void RecordTableAdd(GxDbTableRecord& record);
 
+/// Records records just appended to their tables that name one another (an entity
+/// of another drawing brought them along) as one add: undo takes out every one that
+/// nothing outside them names, redo puts them back in their places.
+void RecordTableAdds(const std::vector<GxDbTableRecord*>& records);
+
 /// Takes `record` out of its table: kept for undo while the drawing's undo list can
 /// record, freed otherwise. The table's current record is its caller's business.
 void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record);
+
+/// The order of a table's records before an edit reorders them; Record keeps the
+/// old and the new order as one step when they differ.
+class TableOrderStep {
+ public:
+  explicit TableOrderStep(GxDbSymbolTable& table);
+  void Record();
+
+ private:
+  GxDbSymbolTable& table_;
+  bool recording_;
+  std::vector<std::int64_t> before_;
+};
 
 /// The data of a record before an edit (name, description, flags, order and the
 /// record's own fields); Record keeps them and the data after as one step when

@@ -280,6 +280,26 @@ int GxDbSymbolTable::PurgeMarked() {
   return n;
 }
 
+std::unique_ptr<GxDbTableRecord> GxDbSymbolTable::TakeOut(GxDbTableRecord* record) {
+  if (!record || !records_.Contains(record)) return nullptr;
+  std::unique_ptr<CQvObject> taken = records_.Detach(record);
+  auto* r = static_cast<GxDbTableRecord*>(taken.release());
+  r->table_ = nullptr;
+  if (current_ == r) current_ = nullptr;
+  return std::unique_ptr<GxDbTableRecord>(r);
+}
+
+GxDbTableRecord* GxDbSymbolTable::PutBack(std::unique_ptr<GxDbTableRecord>& record, CQvObject* prev) {
+  if (!record || record->kind != kind_) return nullptr;
+  GxDbTableRecord* r = record.get();
+  CQvObject* placed = prev ? records_.InsertAfter(prev, r)
+                           : records_.Head() ? records_.InsertBefore(records_.Head(), r) : records_.Append(r);
+  if (!placed) return nullptr;
+  record.release();
+  r->table_ = this;
+  return r;
+}
+
 bool GxDbSymbolTable::Save(CQvStream& s) const {
   s.WriteInt32(static_cast<std::int32_t>(records_.Count()));
   for (CQvObject* o : records_) {

@@ -129,6 +129,11 @@ class GxDbSymbolTable {
   void ClearXData();
   /// Deletes every record marked deleted (bit 31).
   int PurgeMarked();
+  /// Takes a record out of the list (undo keeps it): it then belongs to no table,
+  /// so that its handle is refused until it is put back. Null when not one of ours.
+  std::unique_ptr<GxDbTableRecord> TakeOut(GxDbTableRecord* record);
+  /// Puts a record taken out back after `prev` (first when null); null when refused.
+  GxDbTableRecord* PutBack(std::unique_ptr<GxDbTableRecord>& record, CQvObject* prev);
   /// Kept for callers that rebuild after adding; lookups walk the list.
   void RebuildIndex() {}
 

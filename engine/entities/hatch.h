@@ -163,6 +163,11 @@ class GxDbHatch : public GxDbEntity, public GxHatchDashSource {
   double ScaleFactor() const { return scale_; }
   std::uint32_t PointCount() const { return static_cast<std::uint32_t>(points_.size()); }
   std::uint32_t LoopCount() const { return loopCount_; }
+  /// The sizes of the loops, empty ones included (a file keeps none: undo, which
+  /// gives a hatch back through its file record, puts them back with these).
+  std::vector<std::uint32_t> LoopSizes() const;
+  /// Gives the loops these sizes when they cover the same points; false otherwise.
+  bool SetLoopSizes(const std::vector<std::uint32_t>& sizes);
   bool GetPoint(std::uint32_t index, CGePoint& out) const;
   std::uint32_t GetLoopSize(std::uint32_t index) const;
   CGePoint Centroid() const { return centroid_; }

@@ -138,6 +138,20 @@ void GxDbHatch::EndBoundary() {
   if (loopCount_ > 0) UpdateBoundsAndCentroid();
 }
 
+std::vector<std::uint32_t> GxDbHatch::LoopSizes() const {
+  return {loopSizes_.begin(), loopSizes_.begin() + std::min<std::size_t>(loopCount_, loopSizes_.size())};
+}
+
+bool GxDbHatch::SetLoopSizes(const std::vector<std::uint32_t>& sizes) {
+  std::uint64_t now = 0, then = 0;
+  for (std::uint32_t n : LoopSizes()) now += n;
+  for (std::uint32_t n : sizes) then += n;
+  if (building_ || now != then || then > points_.size()) return false;
+  loopSizes_ = sizes;
+  loopCount_ = static_cast<std::uint32_t>(loopSizes_.size());
+  return true;
+}
+
 bool GxDbHatch::AddLoop(const CGePolyline& list) {
   if (list.Count() < 3) return false;
   loopSizes_.resize(std::min<std::size_t>(loopCount_, loopSizes_.size()));

@@ -922,4 +922,8 @@ void RegisterMlineEntity() {
   RegisterEntityType(gx::kTypeMline, [](GxDbBlock* block) -> GxDbEntity* {
     return block->AppendEntity(std::make_unique<GxDbMline>(block));
   });
+  // The style a multi-line draws with is in use while the multi-line is.
+  RegisterRecordUses(gx::kTypeMline, [](const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+    if (GxDbMlineStyle* style = static_cast<const GxDbMline&>(e).style) used.push_back(style);
+  });
 }

@@ -251,6 +251,58 @@ GXHANDLE Pline(GXHANDLE block, std::initializer_list<std::array<double, 3>> vert
   return p;
 }
 
+// A drawing of its own with a circle on a layer, line type and filling the row's
+// drawing does not have (the layer draws with a line type of its own too).
+struct ForeignCircle {
+  ForeignCircle() {
+    GXHANDLE layer = gxDrwAddLayer(drawing, u"Foreign", u"4", nullptr, 0);
+    gxPropPutHandle(layer, 4111, gxDrwAddLinetype(drawing, u"ForeignLayerDash", u"A,3,-1"));
+    gxDrwAddFilling(drawing, u"ForeignFill");
+    circle = gxBlockAddCircle(gxDrwGetFirstObject(drawing, 10), 5, 5, 2, 0);
+    gxPropPutHandle(circle, 5020, layer);
+    gxPropPutHandle(circle, 5021, gxDrwAddLinetype(drawing, u"ForeignDash", u"A,2,-1"));
+    gxPropPutStr(circle, 5018, u"ForeignFill");
+    // A named block drawn on the foreign layer, with a line type of its own.
+    GXHANDLE part = gxDrwAddBlock(drawing, u"ForeignPart", 0, 0);
+    GXHANDLE member = gxBlockAddCircle(part, 0, 0, 1, 0);
+    gxPropPutHandle(member, 5020, layer);
+    gxPropPutHandle(member, 5021, gxDrwAddLinetype(drawing, u"ForeignPartDash", u"A,1,-2"));
+  }
+  ~ForeignCircle() { gxDeleteDrawing(drawing); }
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE circle = nullptr;
+};
+
+// The foreign circle's drawing written into the row's folder: a drawing file to
+// insert or take blocks from.
+std::u16string ForeignFile(const Scene& s) {
+  const std::u16string file = (s.folder / "foreign.vxl").u16string();
+  ForeignCircle other;
+  gxBlockAddBlockRef(gxDrwGetFirstObject(other.drawing, 10), gxDrwGetObjectByName(other.drawing, 10, u"ForeignPart"),
+                     20, 20, 1, 0);
+  return gxDrwSave(other.drawing, file.c_str(), 0, nullptr) == 1 ? file : std::u16string();
+}
+
+// A 2 x 2 picture file of 24 bits per pixel.
+std::u16string PictureFile(const Scene& s) {
+  const auto file = s.folder / "picture.bmp";
+  const auto le = [](std::ofstream& out, unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  std::ofstream out(file, std::ios::binary);
+  out.write("BM", 2);
+  le(out, 70, 4);
+  le(out, 0, 4);
+  le(out, 54, 4);
+  for (unsigned v : {40u, 2u, 2u}) le(out, v, 4);
+  le(out, 1, 2);
+  le(out, 24, 2);
+  for (unsigned v : {0u, 16u, 2835u, 2835u, 0u, 0u}) le(out, v, 4);
+  const unsigned char rows[2][8] = {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}};
+  for (const auto& row : rows) out.write(reinterpret_cast<const char*>(row), sizeof row);
+  return out ? file.u16string() : std::u16string();
+}
+
 void Build(Scene& s) {
   GXHANDLE d = s.drawing, m = s.model;
   s.layer = gxDrwAddLayer(d, u"Cut", u"1", nullptr, 0);
@@ -368,6 +420,11 @@ std::vector<Row> ExportRows() {
       {"ellipse", {"gxBlockAddEllipse"},
        [](S& s) { return gxBlockAddEllipse(s.model, 0, 0, 5, 3, 0.2, 0, 1) != nullptr; }},
       {"clone", {"gxBlockAddClone"}, [](S& s) { return gxBlockAddClone(s.model, s.pline) != nullptr; }},
+      {"clone from another drawing", {"gxBlockAddClone"},
+       [](S& s) {
+         ForeignCircle other;
+         return gxBlockAddClone(s.model, other.circle) != nullptr;
+       }},
       {"ellipse to circle", {"gxBlockRepEllipse"},
        [](S& s) {
          int kind = 0;
@@ -508,6 +565,11 @@ std::vector<Row> ExportRows() {
       {"grip", {"gxEntPutGrip"}, [](S& s) { return gxEntPutGrip(s.line, 1, 60, 7) != 0; }},
       {"grip polyline", {"gxEntPutGrip"}, [](S& s) { return gxEntPutGrip(s.pline, 1, 22, 14) != 0; }},
       {"copy base", {"gxEntCopyBase"}, [](S& s) { return gxEntCopyBase(s.line, s.square) == 1; }},
+      {"copy base from another drawing", {"gxEntCopyBase"},
+       [](S& s) {
+         ForeignCircle other;
+         return gxEntCopyBase(s.line, other.circle) == 1;
+       }},
       {"xdata", {"gxEntXData"}, [](S& s) { return gxEntXData(s.line, 1000, 2, 16) == 1; }},
       {"break line", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.line, 20, 0, 0.1, 0, 0) != nullptr; }},
       {"break polyline", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.figure8, 320, 10, 0.1, 0, 0) != nullptr; }},
@@ -638,6 +700,27 @@ std::vector<Row> ExportRows() {
          std::ofstream(file) << "1 2 3\n4 5 6\n7 8 9\n";
          return gxPlineFromFile(s.pline, file.u16string().c_str()) == 1;
        }},
+      {"pline from point buffer", {"gxPlineFromPtbuf"},
+       [](S& s) {
+         GXHANDLE buffer = gxPaint_CreatePtbuf();
+         gxPaint_PtbufAddPoint(buffer, 1, 1, 0, 0, 0);
+         gxPaint_PtbufAddPoint(buffer, 9, 1, 0.5, 0, 0);
+         gxPaint_PtbufAddPoint(buffer, 9, 9, 0, 0, 0);
+         const bool done = gxPlineFromPtbuf(s.pline, buffer) == 1;
+         gxPaint_DeletePtbuf(buffer);
+         return done;
+       }},
+      {"pline from multipolygon", {"gxPlineFromMpgon"},
+       [](S& s) {
+         GXHANDLE buffer = gxPaint_CreatePtbuf();
+         gxPaint_PtbufAddRect2(buffer, 0, 0, 10, 5, 0, 0);
+         GXHANDLE mpgon = gxPaint_CreateMpgon();
+         gxPaint_MpgonAddPgon(mpgon, buffer);
+         const bool done = gxPlineFromMpgon(s.pline, mpgon) == 1;
+         gxPaint_DeleteMpgon(mpgon);
+         gxPaint_DeletePtbuf(buffer);
+         return done;
+       }},
       {"pline arrow", {"gxPlineMakeArrow"},
        [](S& s) {
          return gxPlineMakeArrow(s.extra, 1, 3) == 1;
@@ -740,6 +823,42 @@ std::vector<Row> ExportRows() {
          return gxDrwDeleteObject(s.drawing, s.extra) == 1;
        },
        [](S& s) { s.extra = gxDrwAddLayer(s.drawing, u"Spare", u"2", nullptr, 0); }},
+      {"add block from drawing", {"gxDrwAddBlockFromDrw"},
+       [](S& s) {
+         ForeignCircle other;
+         return gxDrwAddBlockFromDrw(s.drawing, u"ForeignPart", other.drawing, 0, nullptr) != nullptr;
+       }},
+      {"add block file", {"gxDrwAddBlockFile"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxDrwAddBlockFile(s.drawing, u"FileBlock", file.c_str(), 0, nullptr) != nullptr;
+       }},
+      {"add block from file", {"gxDrwAddBlockFromFile"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxDrwAddBlockFromFile(s.drawing, u"ForeignPart", file.c_str(), 0, nullptr) != nullptr;
+       }},
+      {"insert drawing", {"gxDrwInsert"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 0, nullptr) == 1;
+       }},
+      {"add linetype from file", {"gxDrwAddLinetypeF"},
+       [](S& s) {
+         const auto file = s.folder / "dashes.lin";
+         std::ofstream(file) << "*FileDash,long dashes\nA,4,-1\n";
+         return gxDrwAddLinetypeF(s.drawing, u"FileDash", file.u16string().c_str(), u"FileDash") != nullptr;
+       }},
+      {"add image from file", {"gxDrwAddImage"},
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         return !file.empty() && gxDrwAddImage(s.drawing, u"FilePic", file.c_str()) != nullptr;
+       }},
+      {"sort layers", {"gxDrwSortObjects"}, [](S& s) { return gxDrwSortObjects(s.drawing, 1) == 1; },
+       [](S& s) {
+         gxPropPutInt(gxDrwAddLayer(s.drawing, u"Zeta", u"2", nullptr, 0), 4012, 5);
+         gxDrwAddLayer(s.drawing, u"Alpha", u"3", nullptr, 0);
+       }},
       {"layer props copied", {"gxLayerCopyProps"},
        [](S& s) { return gxLayerCopyProps(gxDrwGetFirstObject(s.drawing, 1), s.layer) == 1; }},
 
@@ -813,7 +932,6 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxDeleteDrawing", "frees a drawing"},
       {"gxDrwNew", "replaces the drawing by an empty one: a file operation, not an edit"},
       {"gxDrwLoad*", "replaces the drawing by a file: not an edit"},
-      {"gxDrwInsert", "merges a file: a file operation, not covered by undo"},
       {"gxDrwSave*", "writes files"},
       {"gxDrwCopy", "copies a whole drawing into another: not an edit"},
       {"gxCRects*", "not provided"},
@@ -868,16 +986,10 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxLayerClear", "deletes the layer's entities for good: no undo by its contract"},
       {"gxDrwExplode", "purges model space's erased entities for good after exploding, by its contract"},
       // Not driven yet.
-      {"gxDrwAddLinetypeF", "not driven yet: needs a line-type file (the table add is as gxDrwAddLinetype's row)"},
-      {"gxDrwAddImage", "not driven yet: needs a picture file (the table add is as gxDrwAddImage2's row)"},
       {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
       {"gxDrwAddImageCam", "not driven yet: needs the camera"},
-      {"gxDrwAddBlockFile", "not driven yet: needs a drawing file"},
-      {"gxDrwAddBlockFromFile", "not driven yet: needs a drawing file"},
-      {"gxDrwAddBlockFromDrw", "not driven yet (a block record from another drawing: table records are outside undo)"},
       {"gxDrwAddMlineStyle", "the multi-line style table gives no records to gxDrwGetFirstObject, so an added style is not seen"},
-      {"gxDrwSortObjects", "not driven yet (orders a table: table records are outside undo)"},
-      {"gxDrwClearXData", "not driven yet"},
+      {"gxDrwClearXData", "clears extended data that only files and plug-ins bring and no getter reads: nothing to compare"},
       {"gxMLStyleAddLine", "not driven yet: the style's lines are no property the getters read"},
       {"gxMLStyleDelLine", "not driven yet: the style's lines are no property the getters read"},
       {"gxMLStyleSortLines", "not driven yet: the style's lines are no property the getters read"},
@@ -901,8 +1013,6 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
       {"gxBlockGetJumpsLen", "a measure"},
       {"gxEntTransform", "needs the host's transform list (shared/xml), which this host does not build"},
-      {"gxPlineFromPtbuf", "not driven yet (replaces the vertices, as gxPlineFromFile's open row)"},
-      {"gxPlineFromMpgon", "not driven yet (replaces the vertices, as gxPlineFromFile's open row)"},
       {"gxBezierSetVerPrm", "not driven yet: a Bezier vertex is no handle the polyline getters reach"},
   };
   return list;
@@ -910,17 +1020,18 @@ const std::vector<LeftOut>& LeftOutExports() {
 
 // Rows whose undo is still wrong: each names what undo gives back and why it is
 // not mended yet. They run, and a row of this list that round-trips fails the
-// test, so that the list is kept true.
+// test, so that the list is kept true. None is open today.
 const std::map<std::string, const char*>& OpenFaults() {
+  static const std::map<std::string, const char*> list = {};
+  return list;
+}
+
+// Rows of changes that record no undo by their contract: they are in the table for
+// what they drive, and left out of the round trip with the reason.
+const std::map<std::string, const char*>& RowsWithoutUndo() {
   static const std::map<std::string, const char*> list = {
-      {"put vertex x", "vertex properties record no undo by their contract (the host recomputes the owner)"},
-      {"put vertex bulge", "vertex properties record no undo by their contract"},
-      {"hatch pattern lines",
-       "redo gives the new families drawn at once; the hatch as built keeps its old dashes until its next update"},
-      {"hatch boundary",
-       "redo gives the new boundary filled at once; the hatch as built keeps no dashes until its next update"},
-      {"references updated",
-       "undo gives the references their extents made anew from the grown block; before, they kept the stale ones"},
+      {"put vertex x", "a vertex's properties record no undo by their contract (the host recomputes the owner)"},
+      {"put vertex bulge", "a vertex's properties record no undo by their contract (the host recomputes the owner)"},
   };
   return list;
 }
@@ -1132,7 +1243,7 @@ class UndoRoundTrip : public HostDrawingTest {
 };
 
 struct Tally {
-  int operations = 0, wrong = 0, open = 0;
+  int operations = 0, wrong = 0, open = 0, byContract = 0;
   std::vector<std::string> faults;
   std::vector<std::string> openFaults;  // rows of OpenFaults that are still wrong
 };
@@ -1140,6 +1251,11 @@ struct Tally {
 void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
             const std::function<void(Scene&)>& prepare, const std::filesystem::path& folder, Dumper& dumper,
             Tally& tally, QWidget* host = nullptr, GXHANDLE cmdwin = nullptr, const CommandRow* command = nullptr) {
+  if (const auto c = RowsWithoutUndo().find(name); c != RowsWithoutUndo().end()) {
+    ++tally.byContract;
+    std::printf("left out by contract: %s (%s)\n", name.c_str(), c->second);
+    return;
+  }
   Scene s;
   s.folder = folder;
   s.drawing = gxCreateDrawing();
@@ -1241,15 +1357,171 @@ bool Matches(const std::string& name, const std::string& pattern) {
   return name == pattern;
 }
 
+// A record undo took out, or one a delete keeps for undo, lives on outside every
+// table: its handle is refused (no entity may name it, it is made current nowhere,
+// its properties answer nothing) until redo or undo puts it back, and a load that
+// replaces the drawing leaves nothing that still points into the old tables.
+TEST_F(UndoRoundTrip, ARecordOutsideItsTableIsNoHandleUntilItIsPutBack) {
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 10, 0);
+  ASSERT_NE(line, nullptr);
+  const auto accepted = [&](GXHANDLE layer) { return gxPropPutHandle(line, 5020, layer) == 1; };
+
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE added = gxDrwAddLayer(drawing, u"Added", u"2", nullptr, 0);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_FALSE(accepted(added));
+  EXPECT_EQ(gxPropPutHandle(drawing, 3051, added), 0);
+  EXPECT_EQ(gxPropPutStr(added, 4101, u"5"), 0);
+  EXPECT_EQ(gxPropGetStr2(added, 4101), 0);
+  EXPECT_EQ(gxDrwGetNextObject(drawing, added), nullptr);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxPropPutStr(added, 4101, u"5"), 1);
+  EXPECT_TRUE(accepted(added));
+  ASSERT_EQ(gxPropPutHandle(line, 5020, gxDrwGetObjectByName(drawing, 1, u"0")), 1);
+
+  GXHANDLE spare = gxDrwAddLayer(drawing, u"Spare", u"3", nullptr, 0);
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxDrwDeleteObject(drawing, spare), 1);
+  gxDrwUndoRecord(drawing, 1);
+  EXPECT_FALSE(accepted(spare));
+  EXPECT_EQ(gxPropPutHandle(drawing, 3051, spare), 0);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_TRUE(accepted(spare));
+  ASSERT_EQ(gxPropPutHandle(line, 5020, gxDrwGetObjectByName(drawing, 1, u"0")), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+
+  // A file replaces the drawing while the added layer is out by an undo: the undo
+  // list goes, and the old tables with it.
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetStr2(added, 4101), 0);
+  const std::u16string file = (folder / "replacement.vxl").u16string();
+  GXHANDLE other = gxCreateDrawing();
+  ASSERT_EQ(gxDrwSave(other, file.c_str(), 0, nullptr), 1);
+  gxDeleteDrawing(other);
+  ASSERT_EQ(gxDrwLoad(drawing, file.c_str(), nullptr), 1);
+  // And while a delete keeps a record for undo.
+  GXHANDLE held = gxDrwAddLayer(drawing, u"Held", u"4", nullptr, 0);
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxDrwDeleteObject(drawing, held), 1);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(gxDrwLoad(drawing, file.c_str(), nullptr), 1);
+  for (GXHANDLE gone : {added, spare, held}) {
+    EXPECT_EQ(gxPropPutStr(gone, 4101, u"6"), 0);
+    EXPECT_EQ(gxPropGetStr2(gone, 4101), 0);
+    EXPECT_EQ(gxPropPutHandle(drawing, 3051, gone), 0);
+  }
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 0);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0);
+}
+
+// Undo of a record's add leaves the record where something still names it: an
+// entity or another record given it while undo was not recording. Each case adds
+// the record inside an undo group, uses it outside one, undoes the group, and
+// asks the drawing for the record again.
+TEST_F(UndoRoundTrip, UndoOfAnAddKeepsARecordStillNamed) {
+  struct Case {
+    const char* name;
+    std::function<GXHANDLE(GXHANDLE d)> add;
+    std::function<bool(GXHANDLE d, GXHANDLE model, GXHANDLE record)> use;
+    std::function<bool(GXHANDLE d, GXHANDLE model)> present;
+  };
+  const auto byName = [](int kind, const char16_t* name) {
+    return [kind, name](GXHANDLE d, GXHANDLE) { return gxDrwGetObjectByName(d, kind, name) != nullptr; };
+  };
+  const std::vector<Case> cases = {
+      {"filling of an entity", [](GXHANDLE d) { return gxDrwAddFilling(d, u"F2"); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE) { return gxPropPutStr(gxBlockAddCircle(m, 0, 0, 5, 0), 5018, u"F2") == 1; },
+       byName(9, u"F2")},
+      {"multi-line style of a multi-line", [](GXHANDLE d) { return gxDrwAddMlineStyle(d, u"M2"); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE) {
+         GXHANDLE ml = gxBlockAddMline(m, 0, 0);
+         gxMlineAddVer(ml, nullptr, 0, 0);
+         gxMlineAddVer(ml, nullptr, 10, 0);
+         return gxPropPutStr(ml, 5351, u"M2") == 1;
+       },
+       // The style table gives no records to the walk: a second multi-line takes
+       // the style by its name only while it is in the table.
+       [](GXHANDLE, GXHANDLE m) {
+         GXHANDLE ml = gxBlockAddMline(m, 0, 0);
+         gxMlineAddVer(ml, nullptr, 0, 5);
+         gxMlineAddVer(ml, nullptr, 10, 5);
+         return gxPropPutStr(ml, 5351, u"M2") == 1;
+       }},
+      {"block of a point style", [](GXHANDLE d) { return gxDrwAddBlock(d, u"B2", 0, 0); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE r) { return gxDrwAddPntStyle(d, u"P8", r, 1, nullptr, 2, 1) != nullptr; },
+       byName(10, u"B2")},
+      {"text style of a point style", [](GXHANDLE d) { return gxDrwAddTextStyle(d, u"T2", u"", 0); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE r) { return gxDrwAddPntStyle(d, u"P9", nullptr, 1, r, 2, 1) != nullptr; },
+       byName(3, u"T2")},
+      {"line type of a multi-line style's line", [](GXHANDLE d) { return gxDrwAddLinetype(d, u"L2", u"A,1,-1"); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE r) { return gxMLStyleAddLine(gxDrwAddMlineStyle(d, u"M3"), 0.2, u"1", r) == 1; },
+       byName(2, u"L2")},
+      {"line type of a layer", [](GXHANDLE d) { return gxDrwAddLinetype(d, u"L3", u"A,2,-1"); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE r) { return gxPropPutHandle(gxDrwAddLayer(d, u"Dashed", u"1", nullptr, 0), 4111, r) == 1; },
+       byName(2, u"L3")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    gxDrwUndoRecord(d, 0);
+    GXHANDLE record = c.add(d);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(c.use(d, m, record));
+    EXPECT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_TRUE(c.present(d, m));
+    gxDrwUndo(d, 1);
+    EXPECT_TRUE(c.present(d, m));
+    gxDeleteDrawing(d);
+  }
+}
+
+// The property changes an export makes reach the host as event 135 when no undo
+// group is open: an edit made one undo step mutes only what the step replaces.
+std::vector<std::pair<GXHANDLE, int>> g_changed;
+void OnChanged(GXHANDLE record) { g_changed.emplace_back(gxPropGetHandle(record, 12007), gxPropGetInt(record, 12021)); }
+
+TEST_F(UndoRoundTrip, WithoutAnUndoGroupTheHostHearsOfEveryPropertyChange) {
+  struct Case {
+    const char* name;
+    std::function<GXHANDLE(GXHANDLE m)> make;
+    std::function<bool(GXHANDLE e)> edit;
+  };
+  const auto pline = [](GXHANDLE m) { return Pline(m, {{{0, 0, 0}}, {{10, 0, 0.5}}, {{10, 10, 0}}}, false); };
+  const std::vector<Case> cases = {
+      {"explode erasing the source", pline, [](GXHANDLE e) { return gxEntExplode(e, 0, 1) >= 1; }},
+      {"split erasing the source", pline, [](GXHANDLE e) { return gxEntSplit(e, 3, 0, 1) != nullptr; }},
+  };
+  gxEventsEnable(1);
+  ASSERT_NE(gxEventSetProc(135, &OnChanged, 0, nullptr), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE e = c.make(model);
+    ASSERT_NE(e, nullptr);
+    g_changed.clear();
+    ASSERT_TRUE(c.edit(e));
+    EXPECT_TRUE(std::any_of(g_changed.begin(), g_changed.end(), [&](const auto& p) { return p.first == e; }));
+  }
+  gxEventSetProc(135, nullptr, 0, nullptr);
+}
+
 TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
   Dumper dumper;
   Tally tally;
   const auto rows = ExportRows();
-  std::set<std::string> covered;
+  std::set<std::string> covered, names;
   for (const Row& row : rows) {
     for (const char* e : row.exports) covered.insert(e);
+    names.insert(row.name);
     RunRow(row.name, row.op, row.prepare, folder, dumper, tally);
   }
+  for (const auto* list : {&OpenFaults(), &RowsWithoutUndo()})
+    for (const auto& [name, reason] : *list)
+      if (!names.count(name)) ADD_FAILURE() << name << " (" << reason << ") names no row of the table";
 
   // The engine's commands, each started in a window as a host starts one.
   HostApp();
@@ -1294,7 +1566,7 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
     }
   }
   std::printf("undo round trips: %d operations, %d wrong, %d left out\n", tally.operations, tally.wrong,
-              leftOut + commandsLeftOut + tally.open);
+              leftOut + commandsLeftOut + tally.open + tally.byContract);
   EXPECT_EQ(tally.wrong, 0);
 }
 
