@@ -95,13 +95,12 @@ CArrayProcess::CArrayProcess(const TArrayDialogServices& services, QWidget* pare
   if (m_s.modes) {
     QPointer<CArrayProcess> self(this);
     CProductionModes::THandler handler;
-    // The panel's commands come on the UI thread; its cycle worker's pause does not,
-    // and pausing touches only events and outputs.
+    // The panel's commands come on the UI thread; its cycle worker's pause does not.
     handler.act = [this](IProductionModes::EAction action) {
       switch (action) {
         case IProductionModes::Start: OnBtnStart(); break;
         case IProductionModes::Stop: OnBtnStop(); break;
-        case IProductionModes::Pause: m_run->Pause(); break;
+        case IProductionModes::Pause: PauseFromPanel(); break;
         case IProductionModes::Continue: OnBtnContinue(); break;
       }
       return true;
@@ -451,6 +450,24 @@ void CArrayProcess::OnBtnPause() {
   findChild<QWidget*>(QString::number(ids::kContinue))->setEnabled(true);
 }
 
+void CArrayProcess::PauseFromPanel() {
+  if (QThread::currentThread() == thread()) {
+    OnBtnPause();
+    return;
+  }
+  // The panel's cycle worker pauses (a failed recognition, the dust-cleaning time): the
+  // gates close at once, and the buttons follow on the window's thread, so that the
+  // operator goes on with this window's Continue.
+  if (!m_run->IsRunning()) return;
+  m_run->Pause();
+  QPointer<CArrayProcess> self(this);
+  QMetaObject::invokeMethod(this, [self] {
+    if (!self || !self->m_run->IsRunning()) return;
+    self->findChild<QWidget*>(QString::number(ids::kPause))->setEnabled(false);
+    self->findChild<QWidget*>(QString::number(ids::kContinue))->setEnabled(true);
+  }, Qt::QueuedConnection);
+}
+
 void CArrayProcess::OnBtnContinue() {
   const bool running = m_run->IsRunning();
   m_run->Continue();
@@ -563,11 +580,10 @@ void CArrayProcess::closeEvent(QCloseEvent* event) {
 void CArrayProcess::reject() { close(); }
 
 void CArrayProcess::keyPressEvent(QKeyEvent* event) {
-  // Escape closes the window as its close button does; a running array refuses in
-  // closeEvent and tells why, so it cannot be closed by accident.
+  // Escape does nothing: the window closes only by its close button or close box, so a
+  // stray key never leaves array mode.
   if (event->key() == Qt::Key_Escape) {
     event->accept();
-    close();
     return;
   }
   QDialog::keyPressEvent(event);

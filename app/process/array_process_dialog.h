@@ -57,6 +57,9 @@ class CArrayProcess : public QDialog, private IArrayRunView {
   void OnBtnStop();
   void OnBtnPause();
   void OnBtnContinue();
+  /// The panel's pause in array mode, from its buttons or from its cycle worker: the run
+  /// pauses and this window offers Continue.
+  void PauseFromPanel();
   /// Apply (IDOK): takes the edits; a count outside 1..40 is refused and nothing changes.
   void OnOK();
   void OnBtnSave();

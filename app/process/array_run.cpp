@@ -171,6 +171,7 @@ bool CArrayRun::Start(const std::function<void()>& readControls) {
   }
   m_bSkipBlock = 1;
   if (readControls) readControls();
+  m_s.panel->ShowHiddenVisionWindow();
   XIMCC* mcc = m_s.cutter->Mcc();
   if (!mcc || !mcc->IsOpened()) return false;
   m_startRefused = false;

@@ -304,4 +304,21 @@ TEST_F(ArrayOnSimulatedMachine, LocalLocatingRunsEachModuleWithItsOwnMarksInModu
                                       "marks 3", "select 3", "names (1,1)", "remark"}));
 }
 
+// A start that will locate brings the outside vision program's hidden camera window up,
+// as the panel's own start does; with no marks to locate the window is left alone.
+TEST_F(ArrayOnSimulatedMachine, AStartWithMarksShowsTheHiddenCameraWindow) {
+  MakeRun(&locator);
+  run->Params().numberX = 1;
+  run->Params().numberY = 1;
+  ASSERT_TRUE(grid.SetGrid(1, 1, 0, 0));
+  for (const int marks : {0, 2}) {
+    locator.marks = marks;
+    host.visionVisible = false;
+    host.visionShown = 0;
+    ASSERT_TRUE(run->Start());
+    EXPECT_EQ(host.visionShown.load(), marks > 0 ? 1 : 0) << marks << " marks";
+    ASSERT_TRUE(panel.PumpUntil([&] { return !run->IsRunning(); }, 300)) << "the run ends";
+  }
+}
+
 }  // namespace

@@ -66,9 +66,10 @@ bool CPlatCleanRun::Clean(CThreadRunner* runner, int platform) {
     else mcc->GetOrigin2(&x, &y);
     return y;
   };
-  const double length = m_s.drawingLength ? m_s.drawingLength() : 0.0;
   for (int pass = 0; pass < a.CleanCount; ++pass) {
     mcc->Send(speed.c_str());
+    // The drawing is measured afresh every pass, as the operator may change it meanwhile.
+    const double length = m_s.drawingLength ? m_s.drawingLength() : 0.0;
     const double s = CleanStartPoint(start, end, length, compensation, a.bAutoGetDrawlength != 0);
     mcc->MoveAxis(axis, s - originY());
     if (!WaitInPosition(runner, platform)) return false;

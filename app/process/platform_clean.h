@@ -14,7 +14,8 @@ class DVCutter;
 struct TPlatCleanServices {
   CParaStore* params = nullptr;
   DVCutter* cutter = nullptr;
-  /// The Y extent of the drawing's drills (0 when none); the automatic range uses it.
+  /// The Y extent of the drawn contours, all of them selected in the view (0 when none);
+  /// the automatic range uses it. Called by the worker before every pass.
   std::function<double()> drawingLength;
   /// Moves both platforms to their load positions (the dual-platform line's commands).
   std::function<void()> toLoadPositions;

@@ -212,6 +212,12 @@ bool CProcessControl::AreAxesHomed() {
   }
 }
 
+bool CProcessControl::ShowHiddenVisionWindow() {
+  if (!m_host.VisionWindowExists() || m_host.VisionWindowVisible() || m_locator.MarkCount() <= 0) return false;
+  m_host.ShowVisionWindow();
+  return true;
+}
+
 void CProcessControl::OnBtnStart() {
   m_bStartRequested = 1;
   const TGlobalParaInfo& g = m_s.params->GlobalPara.Info;
@@ -260,10 +266,7 @@ void CProcessControl::OnBtnStart() {
       return;
   }
   LogId(CLogger::INFO, pt::kStartProcess);
-  if (m_host.VisionWindowExists() && !m_host.VisionWindowVisible() && m_locator.MarkCount() > 0) {
-    m_host.ShowVisionWindow();
-    Log(CLogger::INFO, "Locator Process");
-  }
+  if (ShowHiddenVisionWindow()) Log(CLogger::INFO, "Locator Process");
   if (LaserStatusRefuses()) return;
   if (g.SafetyDoorCheck && (type == 0 || type == 1) && DoorOpen()) {
     Show(pt::kDoorOpen);

@@ -83,6 +83,9 @@ class CProcessControl {
   /// Resets (pause) or sets (resume) the pause gate and the recognition event while the
   /// cycle worker runs; disables pause and enables continue.
   void GatePause(bool pause);
+  /// A run that locates needs the camera: the outside vision program's window is shown
+  /// when it exists but is hidden and the mark list holds marks. True when shown.
+  bool ShowHiddenVisionWindow();
   /// The home-complete flags the machine type needs are all set.
   bool AreAxesHomed();
 

@@ -4,6 +4,7 @@
 // and a log recorder.
 
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <chrono>
 #include <deque>
@@ -143,7 +144,11 @@ class FakePanelHost : public IProcessHost {
   int SelectCutFromSelection() override { return static_cast<int>(marked); }
   int SelectAllForCut() override { return static_cast<int>(marked); }
   bool VisionWindowExists() override { return true; }
-  bool VisionWindowVisible() override { return true; }
+  bool VisionWindowVisible() override { return visionVisible; }
+  void ShowVisionWindow() override {
+    ++visionShown;
+    visionVisible = true;
+  }
   void SetRunState(bool running) override { runStates.push_back(running); }
   void EnableJogControls(bool enable) override { jogEnables.push_back(enable); }
   std::string DocumentName() override { return "D:\\jobs\\board.gbr"; }
@@ -171,6 +176,9 @@ class FakePanelHost : public IProcessHost {
   std::vector<std::pair<std::string, std::string>> records;
 
   bool blockMode = true;
+  /// The outside vision program's window: shown or hidden, and how often it was shown.
+  std::atomic<bool> visionVisible{true};
+  std::atomic<int> visionShown{0};
   std::vector<int> modules;
   std::vector<shared_ptr_s<DVBlock>> blocks;
   size_t marked = 0;

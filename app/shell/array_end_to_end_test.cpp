@@ -168,6 +168,14 @@ class ArrayEndToEnd : public shell::test::PanelProgramTest {
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   }
+  /// The array window's Start (1391), which runs the array while the panel's own
+  /// commands are off.
+  static QAbstractButton* ArrayStart(CArrayProcess* dialog) { return dialog->findChild<QAbstractButton*>("1391"); }
+  /// The array window offers Start, and nothing runs.
+  bool ArrayAtRest(CArrayProcess* dialog) {
+    return ArrayStart(dialog)->isEnabled() && program->App().GetRunState().IsIdle() &&
+           !program->Frame().Control()->IsCycleRunning();
+  }
   /// The ribbon's array window, unlocked with the settings password, set to one row of
   /// copies pitchX apart and applied.
   void OpenArrayRow(const char* pitchX, int columns, CArrayProcess** out) {
@@ -339,11 +347,11 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
   const QImage shot = dialog->grab().toImage();
   EXPECT_TRUE(shot.save("array_dialog.png"));
 
-  // The panel's Start runs the array; select every contour first, as for a plain cut.
+  // The window's Start runs the array; select every contour first, as for a plain cut.
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
-  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
-  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return ArrayAtRest(dialog); }, 30000));
+  Click(ArrayStart(dialog));
   ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
   ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
   EXPECT_EQ(dialog->Run().ProcessedCount(), 5);
@@ -409,13 +417,13 @@ TEST_F(ArrayEndToEnd, StartCutsWithThePitchTypedInTheWindow) {
       });
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
-  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return ArrayAtRest(dialog); }, 30000));
   // Three pieces a panel; the run fills in its summary.
   TRunSummary& summary = program->App().Params().RunSummary;
   summary.Texts[TRunSummary::Pieces] = "3";
   summary.Texts[TRunSummary::StartDate] = "";
   summary.Texts[TRunSummary::EndTime] = "";
-  Click(PanelButton(kStart));
+  Click(ArrayStart(dialog));
   ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
   ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
   QObject::disconnect(watch);
@@ -643,7 +651,8 @@ TEST_F(ArrayEndToEnd, TheArrayRunLocatesEveryCopyByItsOwnFiducials) {
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
   machine.ClearMarked();
-  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return ArrayAtRest(dialog); }, 30000));
+  Click(ArrayStart(dialog));
   ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
   ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
   EXPECT_EQ(dialog->Run().ProcessedCount(), 2);
@@ -1128,9 +1137,9 @@ TEST_F(ArrayEndToEnd, TheCanvasMenusArrayCommandOpensTheArrayWindow) {
   EXPECT_TRUE(frame.Control()->ArrayMode());
 }
 
-// The array window closes as any window does: with Escape, with its own close button,
-// and the panel leaves array mode with it; it is made again by the next command.
-TEST_F(ArrayEndToEnd, EscapeAndTheCloseButtonCloseTheArrayWindow) {
+// Escape leaves the array window as it is; its own close button closes it, the panel
+// leaves array mode with it, and the next command makes it again.
+TEST_F(ArrayEndToEnd, EscapeKeepsTheArrayWindowAndTheCloseButtonClosesIt) {
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
@@ -1155,17 +1164,130 @@ TEST_F(ArrayEndToEnd, EscapeAndTheCloseButtonCloseTheArrayWindow) {
   CArrayProcess* dialog = open();
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(frame.Control()->ArrayMode());
+  QPointer<CArrayProcess> afterEscape(dialog);
   QTest::keyClick(dialog, Qt::Key_Escape);
-  EXPECT_TRUE(WaitUntil(closed, 5000)) << "Escape left the array window open";
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(afterEscape.isNull()) << "Escape destroyed the array window";
+  EXPECT_TRUE(dialog->isVisible()) << "Escape closed the array window";
+  EXPECT_TRUE(frame.Control()->ArrayMode()) << "Escape left array mode";
 
-  dialog = open();
-  ASSERT_NE(dialog, nullptr) << "the command makes the window again";
   auto* close = dialog->findChild<QPushButton*>("2");
   ASSERT_NE(close, nullptr) << "no close button";
   EXPECT_TRUE(close->isVisible());
   EXPECT_TRUE(close->isEnabled());
   QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_TRUE(WaitUntil(closed, 5000)) << "the close button left the array window open";
+  dialog = open();
+  ASSERT_NE(dialog, nullptr) << "the command makes the window again";
+  EXPECT_TRUE(frame.Control()->ArrayMode());
+}
+
+// "Array cut" hands the run to the array window: the panel's own run and marking
+// commands go off, and its jog, zero and locating buttons stay at hand to set the array
+// up, except at the operator's level; closing the window gives the panel its start back.
+TEST_F(ArrayEndToEnd, TheArrayCommandTakesThePanelsCommandsAndLeavesItsJogAtHand) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheKicadBoard());
+  CMainFrame& frame = program->Frame();
+  const int commands[] = {kStart, 1001, 1033, 1046, 1054, 1048, 1052, 1038, 1036, 1464};
+  const int setUp[] = {1025, 1043, 1079, 1092, 1002, 1031};
+  struct Case {
+    int level;
+    const char* password;
+    bool setUpOn;
+  };
+  for (const Case& c : {Case{kLevelAdministrator, shell::test::kInitialPassword, true},
+                        Case{kLevelOperator, "any", false}}) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    ASSERT_TRUE(shell::test::LogIn(frame, c.level, c.password));
+    ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 10000));
+    Click(frame.Ribbon()->Button(ID_BTN_ARRAYPROCESS));
+    QCoreApplication::processEvents();
+    auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    for (int id : commands) EXPECT_FALSE(PanelButton(id)->isEnabled()) << id << " stayed on in array mode";
+    for (int id : setUp) EXPECT_EQ(PanelButton(id)->isEnabled(), c.setUpOn) << id;
+    Click(dialog->findChild<QAbstractButton*>("2"));
+    ASSERT_TRUE(WaitUntil([&] { return !frame.Control()->ArrayMode(); }, 5000));
+    EXPECT_TRUE(PanelButton(kStart)->isEnabled()) << "closing gives the panel its start back";
+  }
+}
+
+// A job that locates by its own local modules, on a panel whose marks the camera cannot
+// find: the panel's cycle pauses the array run, and the array window offers Continue,
+// which asks whether to recognise again or skip the copy. Closing the window afterwards
+// unmarks and unselects the contours and leaves the job's local-location box usable.
+TEST_F(ArrayEndToEnd, APauseByThePanelsCycleOffersTheArrayWindowsContinueAndClosingTidiesThePanel) {
+  // Three global marks and one cut contour of local module 2 in one block.
+  std::string job = "H10X60.0000Y60.0000V1W1\r\nH11N01C07\r\nH11N02C03\r\n"
+                    "B10X30.0000Y30.0000V1W1\r\nB11X60.0000Y60.0000\r\nG05 T00\r\n";
+  for (const auto& [x, y] : {std::pair{5, 5}, std::pair{55, 5}, std::pair{5, 55}})
+    job += platform::FormatC("G06 N01\r\nG00X%d.0000Y%d.0000\r\nG02X%d.0000I1.0000J0.0000\r\nG04D01\r\n"
+                             "G02X%d.0000I-1.0000J0.0000\r\nG04D01\r\n",
+                             x, y, x + 2, x);
+  job += "G05 T01\r\nG06 N02\r\nG00X10.0000Y10.0000\r\nG01X50.0000\r\nG04D01\r\nG01Y50.0000\r\nG04D01\r\n"
+         "G01X10.0000\r\nG04D01\r\nG01Y10.0000\r\nG04D01\r\n";
+  shell::test::WriteFile(home / "local_modules.cvn", job);
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  ASSERT_TRUE(LogInAsAdministrator(frame));
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  UseTestLayer();
+  ASSERT_EQ(program->OpenDocumentFile((home / "local_modules.cvn").string()), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QAbstractButton* local = PanelButton(1527);
+  ASSERT_NE(local, nullptr);
+  ASSERT_TRUE(local->isEnabled()) << "a job with local modules offers local location";
+  Click(PanelButton(1031));
+  Click(PanelButton(1002));
+  ASSERT_EQ(program->App().Locator().MarkCount(), 3);
+  Machine::Instance().ClearFiducials();
+
+  CArrayProcess* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenArrayRow("0", 1, &dialog));
+  QAbstractButton* pause = dialog->findChild<QAbstractButton*>("1378");
+  QAbstractButton* resume = dialog->findChild<QAbstractButton*>("1409");
+  ASSERT_TRUE(pause && resume);
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(WaitUntil([&] { return ArrayAtRest(dialog); }, 30000));
+  Click(ArrayStart(dialog));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
+  EXPECT_TRUE(WaitUntil([&] { return resume->isEnabled(); }, 30000))
+      << "the cycle's pause left the array window's Continue off";
+  EXPECT_FALSE(pause->isEnabled());
+  const std::string question = production_text::Text(production_text::kSkipOrRecognise);
+  auto asked = [&] {
+    for (const IPromptService::TPrompt& p : prompts.Prompts())
+      if (p.text == question) return true;
+    return false;
+  };
+  EXPECT_FALSE(asked());
+  // The operator skips the copy (the script answers No).
+  if (resume->isEnabled()) Click(resume);
+  EXPECT_TRUE(asked()) << "Continue did not ask whether to skip the copy";
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
+
+  // The skipped copy left the selected contours marked for cutting.
+  auto markedCount = [&] {
+    int marked = 0;
+    for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+      for (const Handle(GxEntity)& e : block->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+        if (!d.IsNull() && d->m_nLayerId != 7 && d->m_bMarked) ++marked;
+      }
+    return marked;
+  };
+  ASSERT_GT(markedCount(), 0);
+  GxEngineHandle model = ShownBlock(program->App().LayerTable().Window());
+  Click(dialog->findChild<QAbstractButton*>("2"));
+  ASSERT_TRUE(WaitUntil([&] { return !frame.Control()->ArrayMode(); }, 5000));
+  EXPECT_EQ(markedCount(), 0) << "contours stayed marked for the panel's next run";
+  EXPECT_EQ(SelectionCount(model), 0) << "the selection outlived the array window";
+  EXPECT_TRUE(WaitUntil([&] { return local->isEnabled(); }, 5000)) << "the local-location box stayed off";
 }
 
 // A machine pause while the array run stands idle leaves its pause button usable; a

@@ -168,8 +168,13 @@ class CCorvaneView : public QWidget,
   /// A command of the process panel (1052, 1038, 1046, 1054, 1036, 1025, 1464, and
   /// SelectCutFromSelection as 1048); false when there is no panel.
   void SetPanelCommand(std::function<bool(int button)> command) { m_panelCommand = std::move(command); }
-  /// The panel's array-run mode: on, commands off, jog and zero buttons on (array cut).
-  void SetArrayModeHook(std::function<void()> hook) { m_arrayModeOn = std::move(hook); }
+  /// The array cut's two steps on the panel: array-run mode on (before the run window is
+  /// made), then its commands off and, unless at operator level, its jog and zero buttons
+  /// on (once the window is there).
+  void SetArrayModeHook(std::function<void()> modeOn, std::function<void()> panelForArray = {}) {
+    m_arrayModeOn = std::move(modeOn);
+    m_arrayPanel = std::move(panelForArray);
+  }
   /// Opens a file as the program does (the framework's open) and waits, handling the
   /// window's events, up to about 5.4 s for a drawing's loading worker; 0 when refused.
   int OpenJobFile(const std::string& path);
@@ -268,6 +273,7 @@ class CCorvaneView : public QWidget,
   std::function<bool(int)> m_hasRight;
   std::function<bool(int)> m_panelCommand;
   std::function<void()> m_arrayModeOn;
+  std::function<void()> m_arrayPanel;
   std::function<void(const std::string&)> m_openDocument;
   std::function<void()> m_optimizeDone;
   bool m_bDrawingWorkerInstalled = false;

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "app/cam/drill.h"
 #include "app/cam/engine_link.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
 #include "app/executor/cutter.h"
 #include "app/factory/mes_parameter_dialog.h"
 #include "app/lines/dual_line_dialog.h"
@@ -56,6 +58,7 @@ namespace {
 constexpr int kPitchMeasureDialog = 515;
 constexpr int kPanelStart = 1940;
 constexpr int kArrayPauseButton = 1378;
+constexpr int kLocalLocateCheck = 1527;
 
 // The hub's hardware buttons reach the array window while one exists.
 class CArrayRunLink : public IFrameArrayRun {
@@ -164,9 +167,20 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
   if (c.frame && c.frame->Hub()) c.frame->Hub()->SetArrayRun(link.get());
   if (c.view && c.frame) {
     CMainFrame* frame = c.frame;
-    c.view->SetArrayModeHook([frame] {
-      if (CProcessControl* control = frame->Control()) control->SetArrayMode(true);
-    });
+    CCorvaneApp* app = c.app;
+    c.view->SetArrayModeHook(
+        [frame] {
+          if (CProcessControl* control = frame->Control()) control->SetArrayMode(true);
+        },
+        [frame, app] {
+          CProcessDialog* panel = frame->Panel();
+          if (!panel) return;
+          panel->SetCommandsEnabled(false);
+          // The operator's level keeps the jog and the zero buttons off.
+          if (app->Params().Settings.Info.OperationMode == 3) return;
+          panel->EnableJogControls(true);
+          panel->EnableZeroButtons();
+        });
   }
   // The high/low run's window: made once as the panel's child on its button 1377 and
   // shown again later; the panel owns it.
@@ -246,11 +260,21 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     TPlatCleanServices s;
     s.params = &app.Params();
     s.cutter = &app.Cutter();
-    // The stroke follows the job's height when the automatic length is on.
-    s.drawingLength = [frame = c.frame] {
-      TBoundRect box;
-      if (!frame || !frame->ProcessHost() || !frame->ProcessHost()->JobBounds(box)) return 0.0;
-      return box.fMaxY - box.fMinY;
+    // The stroke follows the drawn contours when the automatic length is on: every one
+    // of the shown block is selected in the view (the block borders are not) and the
+    // selection's height taken, on the view's thread.
+    s.drawingLength = [view = c.view] {
+      if (!view) return 0.0;
+      double length = 0;
+      auto measure = [guarded = QPointer<CCorvaneView>(view), &length] {
+        if (!guarded || !guarded->Editor()) return;
+        guarded->SelectAllDrills();
+        TBoundRect box;
+        if (guarded->Editor()->GetSelectionRect(box)) length = box.fMaxY - box.fMinY;
+      };
+      if (QThread::currentThread() == view->thread()) measure();
+      else QMetaObject::invokeMethod(view, measure, Qt::BlockingQueuedConnection);
+      return length;
     };
     s.toLoadPositions = [&app, view = c.view] {
       // The dual-platform line's own load moves, while its window exists.
@@ -447,10 +471,18 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
     // Local-block locating runs each locate module of an element with its own marks.
     InstallModuleLocating(s, c);
-    s.leaveArrayMode = [frame, &app] {
+    s.leaveArrayMode = [frame, &app, doc = c.doc] {
+      CProcessDialog* panel = frame ? frame->Panel() : nullptr;
+      // A job split with local locate modules gets its local-location box back, which a
+      // recognition of the run may have left disabled.
+      if (panel && doc && doc->m_jobData.m_blockData.m_bLocalModule) {
+        app.Locator().SetLocalLocateEnabled(1);
+        if (QWidget* local = panel->Control(kLocalLocateCheck)) local->setEnabled(true);
+      }
       CProcessControl* control = frame ? frame->Control() : nullptr;
       if (control) control->SetArrayMode(false);
-      CProcessDialog* panel = frame ? frame->Panel() : nullptr;
+      // Nothing the array marked stays marked for the panel's next run.
+      if (frame && frame->ProcessHost()) frame->ProcessHost()->MarkNoneForCut();
       if (!panel) return;
       if (app.Params().Settings.Info.OperationMode == 3) {
         if (QWidget* start = panel->Control(kPanelStart)) start->setEnabled(true);

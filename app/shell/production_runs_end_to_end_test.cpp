@@ -26,6 +26,9 @@
 #include <thread>
 #include <regex>
 
+#include "app/cam/drill.h"
+#include "app/cam/engine_link.h"
+#include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/lines/dual_line_dialog.h"
 #include "app/motion/io_device.h"
@@ -49,6 +52,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/panel_program_test.h"
 #include "app/shell/program_test_fixture.h"
+#include "engine/api/vextral64.h"
 #include "platform/core/clock.h"
 #include "platform/core/profile.h"
 #include "platform/machine/machine.h"
@@ -241,9 +245,37 @@ TEST_F(DualStationsEndToEnd, TheCleaningWindowCleansPlatformOneOverTheDrawingsLe
   Click(cleaning->findChild<QAbstractButton*>("1483"));
   EXPECT_EQ(app.Params().DpaPara.Info.CleanCount.Get(), 2);
   EXPECT_NE(shell::test::ReadFile(home / "PrefDpa.ini").find("strMotorSpeedCleanWork1=350"), std::string::npos);
-  TBoundRect box;
-  ASSERT_TRUE(program->Frame().ProcessHost()->JobBounds(box));
-  const double start = 160 - (box.fMaxY - box.fMinY) - 1.5;
+  // The drawing's length is the height of the contours drawn on the canvas: the
+  // operator hides the one that reaches highest (selected on the canvas, then the
+  // ribbon's "Hide"), and it no longer counts, nor do block borders.
+  GxEngineHandle model = ShownBlock(app.LayerTable().Window());
+  Handle(DVDrill) highest;
+  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (d.IsNull() || d->m_nLayerId == 20 || !d->m_hEntity) continue;
+      if (highest.IsNull() || d->GetOutsideRect(0).fMaxY > highest->GetOutsideRect(0).fMaxY) highest = d;
+    }
+  ASSERT_FALSE(highest.IsNull());
+  gxBlockUnselect(model);
+  ASSERT_EQ(gxBlockSelectEnt(model, highest->m_hEntity, 1), 1);
+  Click(program->Frame().Ribbon()->Button(1978));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(gxPropGetBool(highest->m_hEntity, GXP_ENT_HIDDEN)) << "Hide hid the selected contour";
+  double low = 1e9, high = -1e9;
+  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (d.IsNull() || d->m_nLayerId == 20 || d == highest || !d->m_hEntity) continue;
+      const TBoundRect r = d->GetOutsideRect(0);
+      low = std::min(low, r.fMinY);
+      high = std::max(high, r.fMaxY);
+    }
+  ASSERT_LT(low, high);
+  TBoundRect all;
+  ASSERT_TRUE(program->Frame().ProcessHost()->JobBounds(all));
+  ASSERT_GT((all.fMaxY - all.fMinY) - (high - low), 0.01) << "the hidden contour reaches further";
+  const double start = 160 - (high - low) - 1.5;
 
   const size_t logStart = platform::varnel::SimController::Get(1).Log().size();
   Machine::Instance().SetOutputBit(kBankGeneral, 8, true);
@@ -262,6 +294,7 @@ TEST_F(DualStationsEndToEnd, TheCleaningWindowCleansPlatformOneOverTheDrawingsLe
   ASSERT_EQ(targets.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(targets[i], expected[i], 0.002) << "move " << i;
   EXPECT_EQ(speeds, 6) << "the cleaning speed before every move of a pass";
+  EXPECT_GT(SelectionCount(model), 0) << "the cleaning selects the drawn contours to measure them";
   EXPECT_FALSE((Machine::Instance().Outputs(kBankGeneral) >> 8) & 1u) << "the hold-down vacuum is off for cleaning";
   XIIO* board = app.Cutter().IO();
   ASSERT_NE(board, nullptr);

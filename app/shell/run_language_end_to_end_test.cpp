@@ -252,9 +252,10 @@ class RunLanguage : public shell::test::PanelProgramTest, public ::testing::With
 
   // Start, and the wait until the run has begun and has ended; a run of the panel's own
   // ends with the panel back at rest.
-  void StartAndWaitForTheEnd(const std::function<bool()>& running, bool panelsOwnRun = true) {
+  void StartAndWaitForTheEnd(const std::function<bool()>& running, bool panelsOwnRun = true,
+                             QAbstractButton* start = nullptr) {
     const size_t markedBefore = platform::machine::Machine::Instance().Marked().size();
-    Click(PanelButton(shell::test::kStart));
+    Click(start ? start : PanelButton(shell::test::kStart));
     bool ran = false;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -343,7 +344,7 @@ TEST_P(RunLanguage, WhatAHighLowRunShowsSpeaksTheInterfaceLanguage) {
 }
 
 // The ribbon's array window, unlocked with the settings password, saves a row of two
-// copies; Start cuts the board at each.
+// copies; its Start cuts the board at each.
 TEST_P(RunLanguage, WhatAnArrayRunShowsSpeaksTheInterfaceLanguage) {
   ASSERT_NO_FATAL_FAILURE(StartWithBoard());
   CRunTexts texts;
@@ -360,7 +361,9 @@ TEST_P(RunLanguage, WhatAnArrayRunShowsSpeaksTheInterfaceLanguage) {
       window->findChild<QLineEdit*>(QString::number(id))->setText(value);
     Click(window->findChild<QAbstractButton*>("1"));
     ASSERT_DOUBLE_EQ(window->Run().Params().pitchX, 22.5) << "the row is saved";
-    StartAndWaitForTheEnd([&] { return window->Run().IsRunning(); }, false);
+    // The window's own Start: the panel's commands are off while it is open.
+    StartAndWaitForTheEnd([&] { return window->Run().IsRunning(); }, false,
+                          window->findChild<QAbstractButton*>("1391"));
   }));
   Judge(texts);
 }

@@ -381,6 +381,8 @@ void CCorvaneView::ArrayCut() {
   if (!window()) return;
   if (m_arrayModeOn) m_arrayModeOn();
   m_dialogs.Recreate("CArrayProcess", IDD_ARRAY_PROCESS, false);
+  // The run window starts and stops now; the panel keeps only what sets the array up.
+  if (m_arrayPanel) m_arrayPanel();
 }
 
 void CCorvaneView::LaserSwitch() {
