@@ -42,6 +42,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/text.h"
 
 // Named, so the helpers meet no namesake of another test of the folder in a unity batch.
 namespace undo_round_trip {
@@ -87,6 +88,62 @@ std::string EntityState(const DVDrill& d) {
   return "shown";
 }
 
+// Engine entity properties the dump reads back.
+constexpr int kEntType = 5030;
+constexpr int kTypePolyline = 102;
+constexpr int kTypeCircle = 103;
+constexpr int kCircleX = 5201, kCircleY = 5202, kCircleRadius = 5204;
+constexpr int kVertexX = 10001, kVertexY = 10002, kVertexBulge = 10021;
+constexpr int kRecordName = 4002;
+
+std::string Utf8(const char16_t* text) { return text ? platform::Utf16ToUtf8Lossy(text) : std::string(); }
+
+// The entity the canvas draws for a contour, as the engine holds it: its kind, layer
+// and colour and its geometry, read back through the engine's properties.
+void DumpEntity(std::ostringstream& out, const DVDrill& d) {
+  GxEngineHandle e = d.m_hEntity;
+  if (!e) return;
+  const int type = gxPropGetInt(e, kEntType);
+  GxEngineHandle layer = gxPropGetHandle(e, GXP_ENT_LAYER);
+  out << "    drawn type " << type << " layer " << (layer ? Utf8(gxPropGetStr(layer, kRecordName)) : "none")
+      << " colour " << gxPropGetInt(e, GXP_ENT_COLOR) << ":";
+  if (type == kTypeCircle) {
+    out << " centre " << Number(gxPropGetFloat(e, kCircleX)) << "," << Number(gxPropGetFloat(e, kCircleY))
+        << " radius " << Number(gxPropGetFloat(e, kCircleRadius));
+  } else if (type == kTypePolyline) {
+    std::vector<TPoint2d> drawn;
+    for (GxEngineHandle v = gxPlineGetFirstVer(e); v; v = gxPlineGetNextVer(e, v)) {
+      drawn.push_back({gxPropGetFloat(v, kVertexX), gxPropGetFloat(v, kVertexY)});
+      out << " (" << Number(drawn.back().x) << "," << Number(drawn.back().y);
+      const double bulge = gxPropGetFloat(v, kVertexBulge);
+      if (std::fabs(bulge) > 1e-9) out << " bulge " << Number(bulge);
+      out << ")";
+    }
+    // Vertex for vertex (a whole circle inside a contour is drawn as two halves, so
+    // only lists of one length compare): an entity that kept an old shape is stale in
+    // every state, where comparing states alone would not see it.
+    const DVVertexList& outline = d.m_seqVertex;
+    bool stale = false;
+    if (static_cast<int>(drawn.size()) == outline.Length()) {
+      for (int i = 1; i <= outline.Length(); ++i) {
+        const TPoint2d& p = drawn[static_cast<std::size_t>(i - 1)];
+        stale = stale || std::fabs(p.x - outline.Point(i).x) > 1e-6 || std::fabs(p.y - outline.Point(i).y) > 1e-6;
+      }
+    }
+    if (stale) out << " STALE: not the outline";
+  }
+  out << "\n";
+}
+
+// Which list the contour's own fields name as its owner.
+std::string OwnerOf(const DVDrill& d) {
+  if (d.m_nOwnerKind == 0) {
+    if (!d.m_pOwnerBlock) return "no block";
+    return "block " + std::to_string(d.m_pOwnerBlock->m_nRow) + "," + std::to_string(d.m_pOwnerBlock->m_nColumn);
+  }
+  return d.m_pLayer ? "layer " + d.m_pLayer->m_strName : "no layer";
+}
+
 void DumpList(std::ostringstream& out, const char* name, const DVVertexList& list) {
   if (list.IsEmpty()) return;
   out << "    " << name << ":";
@@ -106,10 +163,11 @@ void DumpContours(std::ostringstream& out, const DVContourList& list) {
       continue;
     }
     out << "  contour layer " << d->m_nLayerId << " index " << d->m_nLayerIndex << " colour " << d->m_nColor
-        << " marked " << int(d->m_bMarked) << " kind " << d->m_nDCode << " owner " << d->m_nOwnerKind << " "
-        << EntityState(*d) << "\n";
+        << " marked " << int(d->m_bMarked) << " kind " << d->m_nDCode << " owner " << OwnerOf(*d) << " polarity "
+        << d->m_nPolarity << " " << EntityState(*d) << "\n";
     DumpList(out, "outline", d->m_seqVertex);
     DumpList(out, "centre line", d->m_seqCenterLine);
+    DumpEntity(out, *d);
   }
 }
 
@@ -498,6 +556,7 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     const std::string after = Dump();
     std::vector<std::string> faults;
     if (after == before) faults.push_back("the command changed nothing");
+    if (after.find("STALE") != std::string::npos) faults.push_back("the command left a drawn entity stale");
     for (int round = 0; round < 2; ++round) {
       Undo(round);
       const std::string undone = Dump();
