@@ -38,6 +38,7 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/job_context.h"
 #include "app/shell/view_dispatch.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
@@ -770,6 +771,44 @@ TEST_F(UndoRoundTripProgramTest, EveryBlockJobCommandUndoesAndRedoesExactly) {
   }
   std::printf("undo round trips: %zu operations, %d wrong, 0 left out (block job)\n", rows.size() + 1, wrong);
   EXPECT_EQ(wrong, 0);
+}
+
+// A copy moved off a Mark contour of a block job lies in the image layer; on a line of
+// the automatic standard cut the Mark layer command takes it into the free layer with
+// the other Mark contours: undo gives it back to the image layer, redo takes it again.
+TEST_F(UndoRoundTripProgramTest, AMarkContourTakenIntoTheFreeLayerUndoesAndRedoes) {
+  shell::test::WriteFile(home / "GlobalPara.ini",
+                         "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\n"
+                         "CheckProcessFinishHome=0\r\nUseAutoStardardCut=1\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  ASSERT_TRUE(program->App().Params().GlobalPara.Info.UseAutoStardardCut.Get());
+  Select(Circle);
+  Command(ID_TO_LAYER_MARK);
+  ASSERT_NO_FATAL_FAILURE(Split());
+  base = Dump();
+  ASSERT_NE(base.find("free layer\n  contour layer 7"), std::string::npos) << base;
+  const auto mark = [](DVDrill& d) { return d.m_nLayerId == JOB_MARK_LAYER; };
+  // The copy is picked on the canvas where the operator sees it: in block mode the job's
+  // walk leaves the image layers out.
+  TRoundTripRow row{"block job: a Mark copy to the Mark layer", {ID_TO_LAYER_MARK}, nullptr, [this] {
+                      for (const Handle(DVImage)& image : Job().m_seqImages) {
+                        for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+                          for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+                            Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+                            if (!d.IsNull() && d->m_nLayerId == JOB_MARK_LAYER && EntityState(*d) == "shown")
+                              gxBlockSelectEnt(Shown(), d->m_hEntity, 1);
+                          }
+                        }
+                      }
+                      ASSERT_EQ(SelectionCount(Shown()), 1) << "the copy of the Mark contour";
+                      Command(ID_TO_LAYER_MARK);
+                    }};
+  row.prepare = [this, mark] {
+    Select(mark);
+    Press(DataOffset(ID_BTN_DATA_OFFSET, "0.1", "0.1"), 1983);
+  };
+  EXPECT_TRUE(RoundTrip(row));
+  EXPECT_EQ(Dump(), base) << FirstDifference(base, Dump());
 }
 
 // XY同时平移 and the other offset buttons with nothing selected: the operator is told,
