@@ -27,6 +27,7 @@
 #include "app/cam/block.h"
 #include "app/cam/drill.h"
 #include "app/camfiles/job_data.h"
+#include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/editing/reduce_expand.h"
@@ -809,6 +810,51 @@ TEST_F(UndoRoundTripProgramTest, AMarkContourTakenIntoTheFreeLayerUndoesAndRedoe
   };
   EXPECT_TRUE(RoundTrip(row));
   EXPECT_EQ(Dump(), base) << FirstDifference(base, Dump());
+}
+
+// Canvas edits of a selection that holds a vertex mark (the canvas does not move a
+// mark: it raises no event for it) each make a step of their own, and a reversal
+// between them too: each undo takes back one of them, and redo repeats each.
+TEST_F(UndoRoundTripProgramTest, CanvasEditsOfASelectionWithAMarkUndoOneAtATime) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  Select(Slot);
+  Command(ID_BTN_SHOWVERTEXSMARK);
+  ASSERT_FALSE(Job().m_seqMarkers.IsEmpty());
+  Handle(DVDrill) circle;
+  ForEachJobDrill(Job(), [&circle](const Handle(DVDrill)& d) {
+    if (Circle(*d)) circle = d;
+  });
+  ASSERT_FALSE(circle.IsNull());
+  QWidget* canvas = shell::test::EngineWidget(program->View());
+  ASSERT_NE(canvas, nullptr);
+  // Page Up turns the selection on the canvas about its centre (the arrows jog the
+  // machine).
+  const auto turn = [&](bool withMark) {
+    gxBlockUnselect(Shown());
+    if (withMark) {
+      ASSERT_EQ(gxBlockSelectEnt(Shown(), Job().m_seqMarkers.First()->m_hEntity, 1), 1);
+    }
+    ASSERT_EQ(gxBlockSelectEnt(Shown(), circle->m_hEntity, 1), 1);
+    QTest::keyClick(canvas, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+  };
+  std::vector<std::string> states{Dump()};
+  ASSERT_NO_FATAL_FAILURE(turn(true));
+  states.push_back(Dump());
+  Select(Square);
+  Command(ID_REVERSE_VERTICES);
+  states.push_back(Dump());
+  ASSERT_NO_FATAL_FAILURE(turn(false));
+  states.push_back(Dump());
+  for (std::size_t i = 1; i < states.size(); ++i) ASSERT_NE(states[i], states[i - 1]) << "step " << i << " did nothing";
+  for (std::size_t i = states.size() - 1; i-- > 0;) {
+    Undo(i % 2);
+    EXPECT_EQ(Dump(), states[i]) << "undo back to step " << i << ": " << FirstDifference(states[i], Dump());
+  }
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    Redo(i % 2);
+    EXPECT_EQ(Dump(), states[i]) << "redo of step " << i << ": " << FirstDifference(states[i], Dump());
+  }
 }
 
 // XY同时平移 and the other offset buttons with nothing selected: the operator is told,
