@@ -470,7 +470,9 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
                  {ID_DRAW_RECTANGLE, "draw a rectangle", {{80, 20}, {90, 26}}},
                  {ID_DRAW_CIRCLE, "draw a circle", {{85, 22}, {89, 22}}},
                  {ID_DRAW_ARC, "draw an arc", {{85, 22}, {89, 22}, {85, 26}}},
-                 {ID_DRAW_ELLIPSE, "draw an ellipse", {{85, 22}, {90, 22}, {85, 25}, {90, 22}}}};
+                 {ID_DRAW_ELLIPSE, "draw an ellipse", {{85, 22}, {90, 22}, {85, 25}, {90, 22}}},
+                 {ID_DRAW_POLYLINE, "draw a polyline", {{80, 20}, {90, 20}, {90, 26}}, true},
+                 {ID_DRAW_SPLINE, "draw a spline", {{80, 20}, {84, 26}, {88, 21}, {92, 25}}, true}};
     for (const auto& t : tools) {
       rows.push_back({t.name, {t.id}, nullptr, [this, t] { Draw(t.id, t.clicks, t.enter); }});
     }
@@ -518,10 +520,7 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     add({ID_CREATE_DATA, ID_QRCODE, ID_BTN_OPEN_CVN_FILE, ID_BTN_DATA_OPTIMIZE},
         "makes, opens or rebuilds a whole job, which empties the edit history");
     add({ID_LOAD_SECOND_DRAWING}, "loads a second drawing beside the job, not into it");
-    add({ID_DRAW_POLYLINE, ID_DRAW_SPLINE},
-        "draws until the operator ends it with Enter or its canvas menu; a key click on the canvas did not end "
-        "it here (the other tools have rows; the drawing intake test undoes a drawn contour)");
-    add({ID_DRAW_OFFSET}, "offsets a picked entity by a distance typed on the engine's command line, which the "
+      add({ID_DRAW_OFFSET}, "offsets a picked entity by a distance typed on the engine's command line, which the "
                           "program does not offer as its own command");
     add({ID_SPLITBLOCK}, "the block-job test splits the job and undoes and redoes the split");
     add({ID_BTN_REESPLITBLOCK, ID_BTN_MANUAL_BLOCK, ID_BTN_CUSTOM_SPLIT},
