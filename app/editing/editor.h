@@ -41,6 +41,8 @@ enum : int {
   EDIT_OP_BLOCK_SWITCH = 7,
   EDIT_OP_BLOCK_TRANSFORM = 8,
   EDIT_OP_GROUP = 9,
+  EDIT_OP_BLOCK_ORDER = 10,
+  EDIT_OP_BLOCK_DATA = 11,
 };
 
 /// A contour's geometry, layer, colour and owner as a modify edit found it or left it.
@@ -170,6 +172,9 @@ class DVEditor {
   /// Records a block-mode transform the caller has carried out: undo maps the contours
   /// back and puts the grid back as before, redo maps them again and puts the grid as after.
   void RecordBlockTransform(const TAffineMap& map, TBlockGridState before, TBlockGridState after);
+  /// Records a new order of the blocks the caller has made (the manual block sort):
+  /// undo puts the list back as before, redo as after. Nothing when they are the same.
+  void RecordBlockOrder(TBlockGridState before, TBlockGridState after);
 
   // ---- selection edits
   /// The box of the valid selected contours; false when none is selected.

@@ -58,6 +58,10 @@ constexpr int kReduceExpandDialog = 485;
 constexpr int kFillDialog = 402;
 constexpr int kBreakDrillDialog = 617;
 constexpr int kRotationDialog = IDD_ROTATION_VALUE;
+constexpr int kFreeSplitDialog = 245;
+constexpr int kManualSplitDialog = 541;
+constexpr int kCustomSplitDialog = 621;
+constexpr int kBlockSortDialog = 635;
 
 // The job: a square and a rounded slot (closed, with an arc), a circle, two lines that
 // meet end to end (a join makes one of them), and a vertical line across the square
@@ -249,6 +253,8 @@ struct TRoundTripRow {
   /// job is already as the command leaves it (the layer its contours are on); undone
   /// after the row.
   std::function<void()> prepare = nullptr;
+  /// The undo steps the preparation makes.
+  int prepareSteps = 1;
 };
 
 class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
@@ -476,6 +482,42 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     for (const auto& t : tools) {
       rows.push_back({t.name, {t.id}, nullptr, [this, t] { Draw(t.id, t.clicks, t.enter); }});
     }
+    // The split windows, each through its own controls. The free split gives every
+    // selected contour a block of its own.
+    rows.push_back({"free split", {ID_BTN_REESPLITBLOCK}, Closed, [this] {
+                      QDialog* dialog = Dialog(ID_BTN_REESPLITBLOCK, kFreeSplitDialog);
+                      Type(dialog, 1402, "30");
+                      Type(dialog, 1411, "30");
+                      Press(dialog, 1);
+                    }});
+    // The manual split: a block round the selection, or a grid of blocks the size of the
+    // selection's box in one go.
+    rows.push_back({"manual split: the selection as a block", {ID_BTN_MANUAL_BLOCK}, Square, [this] {
+                      Press(Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog), 1376);
+                    }});
+    rows.push_back({"manual split: one key split", {ID_BTN_MANUAL_BLOCK}, All, [this] {
+                      QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+                      Press(dialog, 2103);
+                      Type(dialog, 1403, "1");
+                      Type(dialog, 1412, "1");
+                      Press(dialog, 2067);
+                    }});
+    // The custom split: its pre-split lines, and a split at a boundary taken from the
+    // selected vertical line.
+    rows.push_back({"custom split: pre split", {ID_BTN_CUSTOM_SPLIT}, nullptr, [this] {
+                      Press(Dialog(ID_BTN_CUSTOM_SPLIT, kCustomSplitDialog), 2620);
+                    }});
+    // The split at the boundaries the pre-split lines give (taking them erases them:
+    // a step of its own).
+    rows.push_back({"custom split: split", {ID_BTN_CUSTOM_SPLIT}, nullptr, [this] {
+                      Press(Dialog(ID_BTN_CUSTOM_SPLIT, kCustomSplitDialog), 1);
+                    }});
+    rows.back().prepare = [this] {
+      QDialog* dialog = Dialog(ID_BTN_CUSTOM_SPLIT, kCustomSplitDialog);
+      Press(dialog, 2620);
+      Press(dialog, 2067);
+    };
+    rows.back().prepareSteps = 2;
     // Break by a drawn line: the vertical line is the reference, the square breaks.
     rows.push_back({"break by a line", {ID_BREAK_DRILL}, Reference, [this] {
                       QDialog* dialog = Dialog(ID_BREAK_DRILL, kBreakDrillDialog);
@@ -523,13 +565,8 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
       add({ID_DRAW_OFFSET}, "offsets a picked entity by a distance typed on the engine's command line, which the "
                           "program does not offer as its own command");
     add({ID_SPLITBLOCK}, "the block-job test splits the job and undoes and redoes the split");
-    add({ID_BTN_REESPLITBLOCK, ID_BTN_MANUAL_BLOCK, ID_BTN_CUSTOM_SPLIT},
-        "splits into blocks in a window of its own, whose undo goes back to before the split (the split "
-        "windows' tests); not yet driven here");
-    add({ID_BTN_SEL_BLOCK}, "chooses blocks to cut: changes no contour and no block");
-    add({ID_BTN_MANUAL_BLOCK_SORT},
-        "orders the blocks by clicks in its window, whose Reset takes the order back; it records no undo step, "
-        "and the undo of a block-job turn made before it puts back the block order of before the turn");
+      add({ID_BTN_SEL_BLOCK}, "chooses blocks to cut: changes no contour and no block");
+    add({ID_BTN_MANUAL_BLOCK_SORT}, "the block-job test sorts the blocks by hand and undoes and redoes the order");
     return out;
   }
   // Operations inside a window whose command has a row, left out the same way.
@@ -569,7 +606,7 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
         faults.push_back("redo " + std::to_string(round + 1) + ": " + FirstDifference(after, redone));
     }
     Undo(0);
-    if (r.prepare) Undo(1);
+    for (int step = 0; r.prepare && step < r.prepareSteps; ++step) Undo(1);
     std::string text;
     for (const std::string& f : faults) text += "\n  " + f;
     if (!faults.empty()) ADD_FAILURE() << r.name << ":" << text;
@@ -759,6 +796,15 @@ TEST_F(UndoRoundTripProgramTest, EveryBlockJobCommandUndoesAndRedoesExactly) {
        }},
       {"block job: to Layer2", {1770}, All, command(1770)},
       {"block job: reverse vertices", {ID_REVERSE_VERTICES}, All, command(ID_REVERSE_VERTICES)},
+      // The second block clicked first: it comes first in the processing order.
+      {"block job: manual block sort", {ID_BTN_MANUAL_BLOCK_SORT}, nullptr, [this] {
+         QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK_SORT, kBlockSortDialog);
+         if (!dialog) return;
+         auto* cell = dialog->findChild<QAbstractButton*>("cell1_0");
+         ASSERT_NE(cell, nullptr);
+         cell->click();
+         QCoreApplication::processEvents();
+       }},
   };
   for (const TRoundTripRow& r : rows) {
     wrong += RoundTrip(r) ? 0 : 1;
