@@ -226,6 +226,10 @@ int DVEditor::UndoRecord(DVEditorOP& op) {
     case EDIT_OP_BLOCK_ORDER:
       if (op.pGridBefore) op.pGridBefore->ApplyTo(m_job.m_blockData);
       return 1;
+    case EDIT_OP_BLOCK_DATA:
+      if (op.pDataBefore && op.pDataAfter) op.pDataBefore->ApplyTo(m_job, *op.pDataAfter);
+      Refresh();
+      return 1;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Undo]Invalid op type:%d", op.nType);
       return 0;
@@ -250,6 +254,10 @@ int DVEditor::RedoRecord(DVEditorOP& op) {
       return 1;
     case EDIT_OP_BLOCK_ORDER:
       if (op.pGridAfter) op.pGridAfter->ApplyTo(m_job.m_blockData);
+      return 1;
+    case EDIT_OP_BLOCK_DATA:
+      if (op.pDataBefore && op.pDataAfter) op.pDataAfter->ApplyTo(m_job, *op.pDataBefore);
+      Refresh();
       return 1;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Redo]invalid op type:%d", op.nType);
@@ -550,6 +558,12 @@ void DVEditor::RecordBlockOrder(TBlockGridState before, TBlockGridState after) {
   DVEditorOP& op = Push(EDIT_OP_BLOCK_ORDER);
   op.pGridBefore = std::make_unique<TBlockGridState>(std::move(before));
   op.pGridAfter = std::make_unique<TBlockGridState>(std::move(after));
+}
+
+void DVEditor::RecordBlockData(TBlockDataState before, TBlockDataState after) {
+  DVEditorOP& op = Push(EDIT_OP_BLOCK_DATA);
+  op.pDataBefore = std::make_unique<TBlockDataState>(std::move(before));
+  op.pDataAfter = std::make_unique<TBlockDataState>(std::move(after));
 }
 
 bool DVEditor::GetSelectionRect(TBoundRect& rect) const {

@@ -19,6 +19,7 @@
 #include "app/cam/drill.h"
 #include "app/cam/engine_link.h"
 #include "app/editing/affine_map.h"
+#include "app/editing/block_data_state.h"
 #include "app/editing/block_grid_state.h"
 
 class DVJobData;
@@ -94,6 +95,9 @@ struct DVEditorOP {
   TAffineMap map;
   std::unique_ptr<TBlockGridState> pGridBefore;
   std::unique_ptr<TBlockGridState> pGridAfter;
+  /// A change of the manual blocks: the block side of the job before and after it.
+  std::unique_ptr<TBlockDataState> pDataBefore;
+  std::unique_ptr<TBlockDataState> pDataAfter;
   /// A group: the records of one command that made several kinds of edit (a line fill
   /// turns its sources round and adds rings), undone newest first and redone in order.
   std::vector<std::unique_ptr<DVEditorOP>> seqParts;
@@ -175,6 +179,9 @@ class DVEditor {
   /// Records a new order of the blocks the caller has made (the manual block sort):
   /// undo puts the list back as before, redo as after. Nothing when they are the same.
   void RecordBlockOrder(TBlockGridState before, TBlockGridState after);
+  /// Records a change of the manual blocks the caller has made: undo gives the block
+  /// side of the job back as before, redo as after.
+  void RecordBlockData(TBlockDataState before, TBlockDataState after);
 
   // ---- selection edits
   /// The box of the valid selected contours; false when none is selected.

@@ -502,6 +502,17 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
                       Type(dialog, 1412, "1");
                       Press(dialog, 2067);
                     }});
+    // The window's own take-backs of the newest block and of all: steps of their own.
+    for (const auto& [button, name] : {std::pair{1377, "manual split: take the newest block back"},
+                                       std::pair{1378, "manual split: take every block back"}}) {
+      rows.push_back({name, {ID_BTN_MANUAL_BLOCK}, nullptr, [this, button = button] {
+                        Press(Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog), button);
+                      }});
+      rows.back().prepare = [this] {
+        Select(Square);
+        Press(Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog), 1376);
+      };
+    }
     // The custom split: its pre-split lines, and a split at a boundary taken from the
     // selected vertical line.
     rows.push_back({"custom split: pre split", {ID_BTN_CUSTOM_SPLIT}, nullptr, [this] {
