@@ -1,5 +1,7 @@
 #include "app/editing/block_data_state.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/camfiles/job_data.h"
@@ -78,4 +80,22 @@ void TBlockDataState::ApplyTo(DVJobData& job, const TBlockDataState& other) cons
   for (const Handle(DVDrill)& drill : m_free) drill->EraseEngineEntity(0);
   job.m_nBlockMode = m_nBlockMode;
   if (m_pManualMode) *m_pManualMode = m_nManualMode;
+}
+
+void TBlockDataState::KeepChangedOwners(TBlockDataState& before, TBlockDataState& after) {
+  std::unordered_map<const DVDrill*, const TOwner*> now;
+  now.reserve(after.m_owners.size());
+  for (const TOwner& o : after.m_owners) now.emplace(o.drill.get(), &o);
+  std::unordered_set<const DVDrill*> unchanged;
+  for (const TOwner& o : before.m_owners) {
+    const auto it = now.find(o.drill.get());
+    if (it != now.end() && it->second->Same(o)) unchanged.insert(o.drill.get());
+  }
+  auto prune = [&unchanged](std::vector<TOwner>& owners) {
+    owners.erase(std::remove_if(owners.begin(), owners.end(),
+                                [&unchanged](const TOwner& o) { return unchanged.count(o.drill.get()) != 0; }),
+                 owners.end());
+  };
+  prune(before.m_owners);
+  prune(after.m_owners);
 }

@@ -22,6 +22,9 @@ class TBlockDataState {
   /// contours of this state are shown, those of `other` it lacks (the borders of
   /// blocks it has not) erased.
   void ApplyTo(DVJobData& job, const TBlockDataState& other) const;
+  /// Forgets the owners a change left as they were, in both states: a board's
+  /// contours that no block took stay out of the record.
+  static void KeepChangedOwners(TBlockDataState& before, TBlockDataState& after);
 
  private:
   struct TOwner {
@@ -31,6 +34,10 @@ class TBlockDataState {
     DVContourList* pOwnerList = nullptr;
     int nOwnerKind = 1;
     int nPolarity = 0;
+    bool Same(const TOwner& o) const {
+      return pLayer == o.pLayer && pOwnerBlock == o.pOwnerBlock && pOwnerList == o.pOwnerList &&
+             nOwnerKind == o.nOwnerKind && nPolarity == o.nPolarity;
+    }
   };
   int m_nBlockMode = 1;
   TBlockGridState m_grid;
