@@ -43,3 +43,11 @@ void TBlockGridState::ApplyTo(DVBlockData& data) const {
   data.m_nColumns = m_nColumns;
   data.m_nRows = m_nRows;
 }
+
+bool TBlockGridState::SameOrder(const TBlockGridState& other) const {
+  if (m_places.size() != other.m_places.size()) return false;
+  for (std::size_t i = 0; i < m_places.size(); ++i) {
+    if (m_places[i].block.get() != other.m_places[i].block.get()) return false;
+  }
+  return true;
+}

@@ -15,6 +15,8 @@ class TBlockGridState {
   static TBlockGridState Of(const DVBlockData& data);
   /// Puts the list, the places and the grid back as they were taken.
   void ApplyTo(DVBlockData& data) const;
+  /// The same blocks in the same order.
+  bool SameOrder(const TBlockGridState& other) const;
 
  private:
   struct TPlace {

@@ -61,7 +61,10 @@ constexpr int kTableBlocks = 10;
 constexpr int kTypeBlockReference = 105;
 constexpr int kTypeShape = 160;
 constexpr int kTypeAttdef = 120;
+constexpr int kEntLocked = 5026;
+constexpr int kEntVisible = 5027;
 constexpr int kEntHidden = 5028;
+constexpr int kEntErased = 5031;
 constexpr int kAttdefInvisible = 5526;
 // Explode mode of the overlap removal: everything but lines, arcs, circles and
 // image references is broken into its parts first.
@@ -205,22 +208,38 @@ bool CCadBridge::OnEntityAdded(GxEngineHandle entity) {
   return !drills.empty();
 }
 
+int CCadBridge::EditableSelectionCount() const {
+  GxEngineHandle block = ShownBlock(m_links.hWindow);
+  int count = 0;
+  if (!block) return 0;
+  for (GxEngineHandle e = gxBlockGetFirstSel(block); e; e = gxBlockGetNextSel(block)) {
+    if (gxPropGetBool(e, kEntVisible) && !gxPropGetBool(e, kEntLocked) && !gxPropGetBool(e, kEntErased)) ++count;
+  }
+  return count;
+}
+
 bool CCadBridge::OnEntityEdited(GxEngineHandle entity) {
+  // A canvas edit raises one event per selected entity it can edit (shown, on a layer
+  // that is on and not locked; a mark on its hidden layer raises none), so those are
+  // counted at its first event, and the last one closes the edit.
+  if (m_nEditEvents == 0) {
+    m_nEditTotal = EditableSelectionCount();
+    m_bEditRecorded = false;
+  }
   bool changed = false;
   Handle(DVDrill) drill = DrillOfEntity(entity);
   if (!drill.IsNull() && drill->m_hEntity == entity) {
     std::vector<Handle(DVDrill)> shapes = EntityToContours(entity);
     if (!shapes.empty() && shapes.front()->m_seqVertex.Length() >= 2) {
-      // One canvas edit raises one event per selected entity: they make one record.
-      if (m_links.pEditor) m_links.pEditor->BackupContours({drill}, m_nEditEvents > 0);
+      // The contours of one canvas edit make one record; an edit whose first entities
+      // are no contours starts its own, and never joins an older edit's.
+      if (m_links.pEditor) m_links.pEditor->BackupContours({drill}, m_bEditRecorded);
+      m_bEditRecorded = m_links.pEditor != nullptr;
       drill->m_seqVertex = shapes.front()->m_seqVertex;
       drill->m_bRectValid = 0;
       changed = true;
     }
   }
-  // The selection is counted at the first event of an edit: one event comes per
-  // selected entity, and the last one closes the edit.
-  if (m_nEditEvents == 0) m_nEditTotal = SelectionCount(ShownBlock(m_links.hWindow));
   ++m_nEditEvents;
   if (m_nEditEvents >= m_nEditTotal) m_nEditEvents = 0;
   if (changed && m_links.pEditor) m_links.pEditor->ForgetEngineUndoLater();

@@ -146,6 +146,8 @@ class CCadBridge {
  private:
   CCadBridge() = default;
   void MarkJobLayers() const;
+  /// The selected entities a canvas edit raises an event for.
+  int EditableSelectionCount() const;
   Handle(DVDrill) NewDrill(IPrjSpec* maker) const;
   void Finish(const Handle(DVDrill)& drill, bool simplify, double tolerance) const;
   std::vector<Handle(DVDrill)> ConvertEntity(GxEngineHandle entity, IPrjSpec* maker, bool simplify, double tolerance);
@@ -156,6 +158,8 @@ class CCadBridge {
   GxEngineHandle m_hDrawCommand = nullptr;
   int m_nEditEvents = 0;
   int m_nEditTotal = 0;
+  /// The current canvas edit has made its undo record.
+  bool m_bEditRecorded = false;
   bool m_bFilePending = false;
   std::u16string m_strPendingFile;
   int m_nCheckResult = 1;

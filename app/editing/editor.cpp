@@ -223,6 +223,13 @@ int DVEditor::UndoRecord(DVEditorOP& op) {
     case EDIT_OP_GROUP:
       for (std::size_t i = op.seqParts.size(); i-- > 0;) UndoRecord(*op.seqParts[i]);
       return 1;
+    case EDIT_OP_BLOCK_ORDER:
+      if (op.pGridBefore) op.pGridBefore->ApplyTo(m_job.m_blockData);
+      return 1;
+    case EDIT_OP_BLOCK_DATA:
+      if (op.pDataBefore && op.pDataAfter) op.pDataBefore->ApplyTo(m_job, *op.pDataAfter);
+      Refresh();
+      return 1;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Undo]Invalid op type:%d", op.nType);
       return 0;
@@ -244,6 +251,13 @@ int DVEditor::RedoRecord(DVEditorOP& op) {
       return 1;
     case EDIT_OP_GROUP:
       for (const std::unique_ptr<DVEditorOP>& part : op.seqParts) RedoRecord(*part);
+      return 1;
+    case EDIT_OP_BLOCK_ORDER:
+      if (op.pGridAfter) op.pGridAfter->ApplyTo(m_job.m_blockData);
+      return 1;
+    case EDIT_OP_BLOCK_DATA:
+      if (op.pDataBefore && op.pDataAfter) op.pDataAfter->ApplyTo(m_job, *op.pDataBefore);
+      Refresh();
       return 1;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Redo]invalid op type:%d", op.nType);
@@ -537,6 +551,20 @@ void DVEditor::RecordBlockTransform(const TAffineMap& map, TBlockGridState befor
   op.map = map;
   op.pGridBefore = std::make_unique<TBlockGridState>(std::move(before));
   op.pGridAfter = std::make_unique<TBlockGridState>(std::move(after));
+}
+
+void DVEditor::RecordBlockOrder(TBlockGridState before, TBlockGridState after) {
+  if (before.SameOrder(after)) return;
+  DVEditorOP& op = Push(EDIT_OP_BLOCK_ORDER);
+  op.pGridBefore = std::make_unique<TBlockGridState>(std::move(before));
+  op.pGridAfter = std::make_unique<TBlockGridState>(std::move(after));
+}
+
+void DVEditor::RecordBlockData(TBlockDataState before, TBlockDataState after) {
+  TBlockDataState::KeepChangedOwners(before, after);
+  DVEditorOP& op = Push(EDIT_OP_BLOCK_DATA);
+  op.pDataBefore = std::make_unique<TBlockDataState>(std::move(before));
+  op.pDataAfter = std::make_unique<TBlockDataState>(std::move(after));
 }
 
 bool DVEditor::GetSelectionRect(TBoundRect& rect) const {

@@ -19,6 +19,7 @@
 #include "app/cam/drill.h"
 #include "app/cam/engine_link.h"
 #include "app/editing/affine_map.h"
+#include "app/editing/block_data_state.h"
 #include "app/editing/block_grid_state.h"
 
 class DVJobData;
@@ -41,6 +42,8 @@ enum : int {
   EDIT_OP_BLOCK_SWITCH = 7,
   EDIT_OP_BLOCK_TRANSFORM = 8,
   EDIT_OP_GROUP = 9,
+  EDIT_OP_BLOCK_ORDER = 10,
+  EDIT_OP_BLOCK_DATA = 11,
 };
 
 /// A contour's geometry, layer, colour and owner as a modify edit found it or left it.
@@ -92,6 +95,9 @@ struct DVEditorOP {
   TAffineMap map;
   std::unique_ptr<TBlockGridState> pGridBefore;
   std::unique_ptr<TBlockGridState> pGridAfter;
+  /// A change of the manual blocks: the block side of the job before and after it.
+  std::unique_ptr<TBlockDataState> pDataBefore;
+  std::unique_ptr<TBlockDataState> pDataAfter;
   /// A group: the records of one command that made several kinds of edit (a line fill
   /// turns its sources round and adds rings), undone newest first and redone in order.
   std::vector<std::unique_ptr<DVEditorOP>> seqParts;
@@ -170,6 +176,12 @@ class DVEditor {
   /// Records a block-mode transform the caller has carried out: undo maps the contours
   /// back and puts the grid back as before, redo maps them again and puts the grid as after.
   void RecordBlockTransform(const TAffineMap& map, TBlockGridState before, TBlockGridState after);
+  /// Records a new order of the blocks the caller has made (the manual block sort):
+  /// undo puts the list back as before, redo as after. Nothing when they are the same.
+  void RecordBlockOrder(TBlockGridState before, TBlockGridState after);
+  /// Records a change of the manual blocks the caller has made: undo gives the block
+  /// side of the job back as before, redo as after.
+  void RecordBlockData(TBlockDataState before, TBlockDataState after);
 
   // ---- selection edits
   /// The box of the valid selected contours; false when none is selected.

@@ -1,5 +1,8 @@
 #include "app/editing/manual_split.h"
 
+#include "app/editing/block_data_state.h"
+#include "app/editing/editor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -145,7 +148,7 @@ void StartFromImageMode(TManualSplitContext& context) {
 
 }  // namespace
 
-int AddSelectionAsBlock(TManualSplitContext& context, const TManualSplitFields& fields) {
+static int AddSelectionAsBlockUnrecorded(TManualSplitContext& context, const TManualSplitFields& fields) {
   if (!context.pJob || !context.pLayers || !context.pEditor) return 0;
   DVJobData& job = *context.pJob;
   GxEngineHandle shown = ShownBlock(context.hWindow);
@@ -178,7 +181,7 @@ int AddSelectionAsBlock(TManualSplitContext& context, const TManualSplitFields& 
   return 1;
 }
 
-int OneKeySplit(TManualSplitContext& context, const TManualSplitFields& fields) {
+static int OneKeySplitUnrecorded(TManualSplitContext& context, const TManualSplitFields& fields) {
   if (!context.pJob || !context.pLayers) return 0;
   DVJobData& job = *context.pJob;
   if (job.m_nBlockMode == 2) {
@@ -216,7 +219,7 @@ int OneKeySplit(TManualSplitContext& context, const TManualSplitFields& fields) 
   return 1;
 }
 
-int UndoLastBlock(TManualSplitContext& context) {
+static int UndoLastBlockUnrecorded(TManualSplitContext& context) {
   if (!context.pJob) return 0;
   DVJobData& job = *context.pJob;
   DVBlockData& data = job.m_blockData;
@@ -240,7 +243,7 @@ int UndoLastBlock(TManualSplitContext& context) {
   return 1;
 }
 
-int UndoAllBlocks(TManualSplitContext& context) {
+static int UndoAllBlocksUnrecorded(TManualSplitContext& context) {
   if (!context.pJob) return 0;
   DVJobData& job = *context.pJob;
   DVBlockData& data = job.m_blockData;
@@ -260,6 +263,33 @@ int UndoAllBlocks(TManualSplitContext& context) {
   *context.pManualMode = 0;
   UnselectAndRedraw(context.hWindow, ShownBlock(context.hWindow), 1);
   return 1;
+}
+
+namespace {
+// Each change of the manual blocks is one undo step of the job.
+int RecordedBlockChange(TManualSplitContext& context, const std::function<int()>& change) {
+  if (!context.pJob || !context.pEditor) return change();
+  TBlockDataState before = TBlockDataState::Of(*context.pJob, context.pManualMode);
+  const int changed = change();
+  if (changed) context.pEditor->RecordBlockData(std::move(before), TBlockDataState::Of(*context.pJob, context.pManualMode));
+  return changed;
+}
+}  // namespace
+
+int AddSelectionAsBlock(TManualSplitContext& context, const TManualSplitFields& fields) {
+  return RecordedBlockChange(context, [&] { return AddSelectionAsBlockUnrecorded(context, fields); });
+}
+
+int OneKeySplit(TManualSplitContext& context, const TManualSplitFields& fields) {
+  return RecordedBlockChange(context, [&] { return OneKeySplitUnrecorded(context, fields); });
+}
+
+int UndoLastBlock(TManualSplitContext& context) {
+  return RecordedBlockChange(context, [&] { return UndoLastBlockUnrecorded(context); });
+}
+
+int UndoAllBlocks(TManualSplitContext& context) {
+  return RecordedBlockChange(context, [&] { return UndoAllBlocksUnrecorded(context); });
 }
 
 void FieldsFromSelection(TManualSplitFields& fields, const TBoundRect& r) {

@@ -807,6 +807,13 @@ void CCorvaneDoc::ReplaceExtension(const std::string& extension) {
   m_strPathName = WithoutExtension(m_strPathName) + extension;
 }
 
+bool CCorvaneDoc::TakesIntoFreeLayer(const DVDrill& drill) const {
+  if (drill.m_nLayerId != 7 || m_jobData.m_nBlockMode != 2 || drill.m_pOwnerBlock) return false;
+  if (!m_app.Params().GlobalPara.Info.UseAutoStardardCut) return false;
+  const Handle(DVLayer)& free = m_jobData.m_blockData.m_hFreeLayer;
+  return !free.IsNull() && drill.m_pLayer != free.get();
+}
+
 void CCorvaneDoc::SetSelectionLayer(int layerId) {
   m_nLastAssignedLayer = layerId;
   GxEngineHandle window = m_app.LayerTable().Window();
@@ -829,12 +836,9 @@ void CCorvaneDoc::SetSelectionLayer(int layerId) {
     if (drill.IsNull()) continue;
     if (drill->m_nLayerId == 7 && m_jobData.m_nBlockMode == 2) {
       if (drill->m_pOwnerBlock) continue;
-      if (m_app.Params().GlobalPara.Info.UseAutoStardardCut) {
-        Handle(DVLayer) free = m_jobData.m_blockData.m_hFreeLayer;
-        if (!free.IsNull() && drill->m_pLayer != free.get()) {
-          RemoveDrillFromOwner(drill);
-          AttachDrillToLayer(drill, *free);
-        }
+      if (TakesIntoFreeLayer(*drill)) {
+        RemoveDrillFromOwner(drill);
+        AttachDrillToLayer(drill, *m_jobData.m_blockData.m_hFreeLayer);
       }
     }
     drill->m_nLayerId = layerId;

@@ -96,6 +96,10 @@ class CCorvaneDoc {
   void ApplyBlockOrder(int direction);
   /// Moves the selected contours of the canvas to a process layer.
   void SetSelectionLayer(int layerId);
+  /// A layer change hands this contour to the free layer: a Mark contour of a block
+  /// job that no block owns and that lies elsewhere, on a line of the automatic
+  /// standard cut.
+  bool TakesIntoFreeLayer(const DVDrill& drill) const;
 
   /// Reads a scan-board program file into the two record lists and builds the job's
   /// blocks and contours from the drawing records: 1, or 0 when the file cannot be

@@ -163,7 +163,8 @@ void CSplitBlockCustomDlg::OnPreSplit() {
   const auto& s = m_context.app.Params().Settings.Info;
   std::vector<double> xs, ys;
   PreSplitLines(r.fMinX, r.fMinY, r.fMaxX, r.fMaxY, s.BlockWidth.Get(), s.BlockHeight.Get(), xs, ys);
-  auto line = [this, &job](TPoint2d from, TPoint2d to) {
+  std::vector<Handle(DVDrill)> lines;
+  auto line = [this, &job, &lines](TPoint2d from, TPoint2d to) {
     Handle(DVDrill) d = m_context.app.CreateDrill(0, 0);
     d->SetLayer(kPreSplitLayer);
     d->AddLineVertex(from);
@@ -171,9 +172,12 @@ void CSplitBlockCustomDlg::OnPreSplit() {
     AttachDrillToLayer(d, *job.GetCurrentImage()->GetCurrentLayer());
     d->m_nColor = 256;
     m_context.app.LayerTable().DrawDrill(*d, 0);
+    lines.push_back(d);
   };
   for (double x : xs) line({x, ys.front()}, {x, ys.back()});
   for (double y : ys) line({xs.front(), y}, {xs.back(), y});
+  // The lines are one step: undo takes them out again.
+  if (m_context.pEditor && !lines.empty()) m_context.pEditor->RecordReplace(lines, {});
   UnselectAndRedraw(m_context.Window(), m_context.ShownBlock(), 1);
 }
 

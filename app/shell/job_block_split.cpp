@@ -126,15 +126,24 @@ bool AutoSplitOpenedJob(TJobContext& context, std::string* notice, bool sourcesU
 int UndoAutoSplit(TJobContext& context) {
   if (!context.BlockMode()) return 1;
   if (context.state.bManualSplit) {
-    // Manual blocks are no edit record: they are taken back the manual way.
-    TManualSplitContext manual;
-    manual.pJob = &context.doc.m_jobData;
-    manual.pLayers = &context.app.LayerTable();
-    manual.pEditor = context.pEditor;
-    manual.hWindow = context.Window();
-    manual.pManualMode = &context.state.bManualSplit;
     CJobLock lock(context);
-    UndoAllBlocks(manual);
+    // Each change of the manual blocks is an edit record: they are undone, newest
+    // first, and the split that follows drops them with the redo. Blocks an edit made
+    // after them still holds are taken back the manual way.
+    DVEditor* editor = context.pEditor;
+    while (editor && context.BlockMode() && editor->CanUndo() &&
+           editor->UndoStack().back()->nType == EDIT_OP_BLOCK_DATA) {
+      editor->Undo();
+    }
+    if (context.BlockMode() && context.state.bManualSplit) {
+      TManualSplitContext manual;
+      manual.pJob = &context.doc.m_jobData;
+      manual.pLayers = &context.app.LayerTable();
+      manual.pEditor = context.pEditor;
+      manual.hWindow = context.Window();
+      manual.pManualMode = &context.state.bManualSplit;
+      UndoAllBlocks(manual);
+    }
     return 1;
   }
   if (context.pEditor) {

@@ -66,6 +66,10 @@ int ReverseSelectedDrills(TJobContext& context) {
   int reversed = 0;
   for (const Handle(DVDrill)& drill : drills) {
     context.pCutter->ReverseDrill(*drill);
+    // The canvas entity takes the new order too: a later canvas edit reads the
+    // contour back from it.
+    drill->EraseEngineEntity(1);
+    context.app.LayerTable().DrawDrill(*drill, 0);
     ++reversed;
   }
   UnselectAndRedraw(context.Window(), context.ModelSpace());

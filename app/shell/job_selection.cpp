@@ -147,7 +147,9 @@ void SelectCurrentLayer(TJobContext& context, int position) {
       // A block's Mark contour stays where it is (the document leaves it alone).
       if (drill->m_nLayerId == JOB_MARK_LAYER && context.BlockMode() && drill->m_pOwnerBlock) continue;
       const int colour = drill->m_bMarked ? COLOUR_TO_CUT : COLOUR_BY_LAYER;
-      if (drill->m_nLayerId != layer->nId || drill->m_nColor != colour) moving.push_back(drill);
+      // A Mark contour the change hands to the free layer changes its list alone.
+      if (drill->m_nLayerId != layer->nId || drill->m_nColor != colour || context.doc.TakesIntoFreeLayer(*drill))
+        moving.push_back(drill);
     }
     if (!moving.empty()) context.pEditor->BackupContours(moving);
   }

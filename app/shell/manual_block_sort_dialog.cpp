@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "app/camfiles/job_data.h"
+#include "app/editing/block_grid_state.h"
+#include "app/editing/editor.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_doc.h"
@@ -141,13 +143,17 @@ void CManualBlockSortDlg::ClickBlock(int block) {
 
 void CManualBlockSortDlg::ApplyOrder() {
   const std::vector<int> order = ManualBlockOrder(m_kept.Length(), m_nColumns, m_clicked);
-  DVBlockList& list = m_context.doc.m_jobData.m_blockData.m_seqBlocks;
+  DVBlockData& data = m_context.doc.m_jobData.m_blockData;
+  TBlockGridState before = TBlockGridState::Of(data);
+  DVBlockList& list = data.m_seqBlocks;
   list.Clear();
   for (std::size_t place = 0; place < order.size(); ++place) {
     list.Append(m_kept(order[place]));
     if (order[place] <= static_cast<int>(m_cells.size()))
       m_cells[order[place] - 1]->setText(QString::number(place + 1));
   }
+  // Each click is one step: undo gives the order of before it back.
+  if (m_context.pEditor) m_context.pEditor->RecordBlockOrder(std::move(before), TBlockGridState::Of(data));
 }
 
 void CManualBlockSortDlg::ResetToKeptOrder() {
@@ -160,7 +166,12 @@ void CManualBlockSortDlg::ResetOrder() {
   if (auto* view = dynamic_cast<CCorvaneView*>(parentWidget())) view->Dispatch(ID_BTN_ALL_CLEAR);
   TakeKeptBlocks();
   m_context.doc.m_bReadDone = 0;
+  DVBlockData& data = m_context.doc.m_jobData.m_blockData;
+  TBlockGridState before = TBlockGridState::Of(data);
   ResetToKeptOrder();
+  // The kept order back is a step of its own too.
+  if (m_context.pEditor && m_context.doc.m_jobData.m_nBlockMode == 2)
+    m_context.pEditor->RecordBlockOrder(std::move(before), TBlockGridState::Of(data));
   BuildGrid();
 }
 

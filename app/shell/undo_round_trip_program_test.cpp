@@ -27,6 +27,7 @@
 #include "app/cam/block.h"
 #include "app/cam/drill.h"
 #include "app/camfiles/job_data.h"
+#include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/editing/reduce_expand.h"
@@ -38,10 +39,12 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/job_context.h"
 #include "app/shell/view_dispatch.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/text.h"
 
 // Named, so the helpers meet no namesake of another test of the folder in a unity batch.
 namespace undo_round_trip {
@@ -55,6 +58,10 @@ constexpr int kReduceExpandDialog = 485;
 constexpr int kFillDialog = 402;
 constexpr int kBreakDrillDialog = 617;
 constexpr int kRotationDialog = IDD_ROTATION_VALUE;
+constexpr int kFreeSplitDialog = 245;
+constexpr int kManualSplitDialog = 541;
+constexpr int kCustomSplitDialog = 621;
+constexpr int kBlockSortDialog = 635;
 
 // The job: a square and a rounded slot (closed, with an arc), a circle, two lines that
 // meet end to end (a join makes one of them), and a vertical line across the square
@@ -87,6 +94,62 @@ std::string EntityState(const DVDrill& d) {
   return "shown";
 }
 
+// Engine entity properties the dump reads back.
+constexpr int kEntType = 5030;
+constexpr int kTypePolyline = 102;
+constexpr int kTypeCircle = 103;
+constexpr int kCircleX = 5201, kCircleY = 5202, kCircleRadius = 5204;
+constexpr int kVertexX = 10001, kVertexY = 10002, kVertexBulge = 10021;
+constexpr int kRecordName = 4002;
+
+std::string Utf8(const char16_t* text) { return text ? platform::Utf16ToUtf8Lossy(text) : std::string(); }
+
+// The entity the canvas draws for a contour, as the engine holds it: its kind, layer
+// and colour and its geometry, read back through the engine's properties.
+void DumpEntity(std::ostringstream& out, const DVDrill& d) {
+  GxEngineHandle e = d.m_hEntity;
+  if (!e) return;
+  const int type = gxPropGetInt(e, kEntType);
+  GxEngineHandle layer = gxPropGetHandle(e, GXP_ENT_LAYER);
+  out << "    drawn type " << type << " layer " << (layer ? Utf8(gxPropGetStr(layer, kRecordName)) : "none")
+      << " colour " << gxPropGetInt(e, GXP_ENT_COLOR) << ":";
+  if (type == kTypeCircle) {
+    out << " centre " << Number(gxPropGetFloat(e, kCircleX)) << "," << Number(gxPropGetFloat(e, kCircleY))
+        << " radius " << Number(gxPropGetFloat(e, kCircleRadius));
+  } else if (type == kTypePolyline) {
+    std::vector<TPoint2d> drawn;
+    for (GxEngineHandle v = gxPlineGetFirstVer(e); v; v = gxPlineGetNextVer(e, v)) {
+      drawn.push_back({gxPropGetFloat(v, kVertexX), gxPropGetFloat(v, kVertexY)});
+      out << " (" << Number(drawn.back().x) << "," << Number(drawn.back().y);
+      const double bulge = gxPropGetFloat(v, kVertexBulge);
+      if (std::fabs(bulge) > 1e-9) out << " bulge " << Number(bulge);
+      out << ")";
+    }
+    // Vertex for vertex (a whole circle inside a contour is drawn as two halves, so
+    // only lists of one length compare): an entity that kept an old shape is stale in
+    // every state, where comparing states alone would not see it.
+    const DVVertexList& outline = d.m_seqVertex;
+    bool stale = false;
+    if (static_cast<int>(drawn.size()) == outline.Length()) {
+      for (int i = 1; i <= outline.Length(); ++i) {
+        const TPoint2d& p = drawn[static_cast<std::size_t>(i - 1)];
+        stale = stale || std::fabs(p.x - outline.Point(i).x) > 1e-6 || std::fabs(p.y - outline.Point(i).y) > 1e-6;
+      }
+    }
+    if (stale) out << " STALE: not the outline";
+  }
+  out << "\n";
+}
+
+// Which list the contour's own fields name as its owner.
+std::string OwnerOf(const DVDrill& d) {
+  if (d.m_nOwnerKind == 0) {
+    if (!d.m_pOwnerBlock) return "no block";
+    return "block " + std::to_string(d.m_pOwnerBlock->m_nRow) + "," + std::to_string(d.m_pOwnerBlock->m_nColumn);
+  }
+  return d.m_pLayer ? "layer " + d.m_pLayer->m_strName : "no layer";
+}
+
 void DumpList(std::ostringstream& out, const char* name, const DVVertexList& list) {
   if (list.IsEmpty()) return;
   out << "    " << name << ":";
@@ -106,10 +169,11 @@ void DumpContours(std::ostringstream& out, const DVContourList& list) {
       continue;
     }
     out << "  contour layer " << d->m_nLayerId << " index " << d->m_nLayerIndex << " colour " << d->m_nColor
-        << " marked " << int(d->m_bMarked) << " kind " << d->m_nDCode << " owner " << d->m_nOwnerKind << " "
-        << EntityState(*d) << "\n";
+        << " marked " << int(d->m_bMarked) << " kind " << d->m_nDCode << " owner " << OwnerOf(*d) << " polarity "
+        << d->m_nPolarity << " " << EntityState(*d) << "\n";
     DumpList(out, "outline", d->m_seqVertex);
     DumpList(out, "centre line", d->m_seqCenterLine);
+    DumpEntity(out, *d);
   }
 }
 
@@ -189,6 +253,8 @@ struct TRoundTripRow {
   /// job is already as the command leaves it (the layer its contours are on); undone
   /// after the row.
   std::function<void()> prepare = nullptr;
+  /// The undo steps the preparation makes.
+  int prepareSteps = 1;
 };
 
 class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
@@ -410,10 +476,59 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
                  {ID_DRAW_RECTANGLE, "draw a rectangle", {{80, 20}, {90, 26}}},
                  {ID_DRAW_CIRCLE, "draw a circle", {{85, 22}, {89, 22}}},
                  {ID_DRAW_ARC, "draw an arc", {{85, 22}, {89, 22}, {85, 26}}},
-                 {ID_DRAW_ELLIPSE, "draw an ellipse", {{85, 22}, {90, 22}, {85, 25}, {90, 22}}}};
+                 {ID_DRAW_ELLIPSE, "draw an ellipse", {{85, 22}, {90, 22}, {85, 25}, {90, 22}}},
+                 {ID_DRAW_POLYLINE, "draw a polyline", {{80, 20}, {90, 20}, {90, 26}}, true},
+                 {ID_DRAW_SPLINE, "draw a spline", {{80, 20}, {84, 26}, {88, 21}, {92, 25}}, true}};
     for (const auto& t : tools) {
       rows.push_back({t.name, {t.id}, nullptr, [this, t] { Draw(t.id, t.clicks, t.enter); }});
     }
+    // The split windows, each through its own controls. The free split gives every
+    // selected contour a block of its own.
+    rows.push_back({"free split", {ID_BTN_REESPLITBLOCK}, Closed, [this] {
+                      QDialog* dialog = Dialog(ID_BTN_REESPLITBLOCK, kFreeSplitDialog);
+                      Type(dialog, 1402, "30");
+                      Type(dialog, 1411, "30");
+                      Press(dialog, 1);
+                    }});
+    // The manual split: a block round the selection, or a grid of blocks the size of the
+    // selection's box in one go.
+    rows.push_back({"manual split: the selection as a block", {ID_BTN_MANUAL_BLOCK}, Square, [this] {
+                      Press(Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog), 1376);
+                    }});
+    rows.push_back({"manual split: one key split", {ID_BTN_MANUAL_BLOCK}, All, [this] {
+                      QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+                      Press(dialog, 2103);
+                      Type(dialog, 1403, "1");
+                      Type(dialog, 1412, "1");
+                      Press(dialog, 2067);
+                    }});
+    // The window's own take-backs of the newest block and of all: steps of their own.
+    for (const auto& [button, name] : {std::pair{1377, "manual split: take the newest block back"},
+                                       std::pair{1378, "manual split: take every block back"}}) {
+      rows.push_back({name, {ID_BTN_MANUAL_BLOCK}, nullptr, [this, button = button] {
+                        Press(Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog), button);
+                      }});
+      rows.back().prepare = [this] {
+        Select(Square);
+        Press(Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog), 1376);
+      };
+    }
+    // The custom split: its pre-split lines, and a split at a boundary taken from the
+    // selected vertical line.
+    rows.push_back({"custom split: pre split", {ID_BTN_CUSTOM_SPLIT}, nullptr, [this] {
+                      Press(Dialog(ID_BTN_CUSTOM_SPLIT, kCustomSplitDialog), 2620);
+                    }});
+    // The split at the boundaries the pre-split lines give (taking them erases them:
+    // a step of its own).
+    rows.push_back({"custom split: split", {ID_BTN_CUSTOM_SPLIT}, nullptr, [this] {
+                      Press(Dialog(ID_BTN_CUSTOM_SPLIT, kCustomSplitDialog), 1);
+                    }});
+    rows.back().prepare = [this] {
+      QDialog* dialog = Dialog(ID_BTN_CUSTOM_SPLIT, kCustomSplitDialog);
+      Press(dialog, 2620);
+      Press(dialog, 2067);
+    };
+    rows.back().prepareSteps = 2;
     // Break by a drawn line: the vertical line is the reference, the square breaks.
     rows.push_back({"break by a line", {ID_BREAK_DRILL}, Reference, [this] {
                       QDialog* dialog = Dialog(ID_BREAK_DRILL, kBreakDrillDialog);
@@ -458,19 +573,11 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     add({ID_CREATE_DATA, ID_QRCODE, ID_BTN_OPEN_CVN_FILE, ID_BTN_DATA_OPTIMIZE},
         "makes, opens or rebuilds a whole job, which empties the edit history");
     add({ID_LOAD_SECOND_DRAWING}, "loads a second drawing beside the job, not into it");
-    add({ID_DRAW_POLYLINE, ID_DRAW_SPLINE},
-        "draws until the operator ends it with Enter or its canvas menu; a key click on the canvas did not end "
-        "it here (the other tools have rows; the drawing intake test undoes a drawn contour)");
-    add({ID_DRAW_OFFSET}, "offsets a picked entity by a distance typed on the engine's command line, which the "
+      add({ID_DRAW_OFFSET}, "offsets a picked entity by a distance typed on the engine's command line, which the "
                           "program does not offer as its own command");
     add({ID_SPLITBLOCK}, "the block-job test splits the job and undoes and redoes the split");
-    add({ID_BTN_REESPLITBLOCK, ID_BTN_MANUAL_BLOCK, ID_BTN_CUSTOM_SPLIT},
-        "splits into blocks in a window of its own, whose undo goes back to before the split (the split "
-        "windows' tests); not yet driven here");
-    add({ID_BTN_SEL_BLOCK}, "chooses blocks to cut: changes no contour and no block");
-    add({ID_BTN_MANUAL_BLOCK_SORT},
-        "orders the blocks by clicks in its window, whose Reset takes the order back; it records no undo step, "
-        "and the undo of a block-job turn made before it puts back the block order of before the turn");
+      add({ID_BTN_SEL_BLOCK}, "chooses blocks to cut: changes no contour and no block");
+    add({ID_BTN_MANUAL_BLOCK_SORT}, "the block-job test sorts the blocks by hand and undoes and redoes the order");
     return out;
   }
   // Operations inside a window whose command has a row, left out the same way.
@@ -498,6 +605,7 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     const std::string after = Dump();
     std::vector<std::string> faults;
     if (after == before) faults.push_back("the command changed nothing");
+    if (after.find("STALE") != std::string::npos) faults.push_back("the command left a drawn entity stale");
     for (int round = 0; round < 2; ++round) {
       Undo(round);
       const std::string undone = Dump();
@@ -509,7 +617,7 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
         faults.push_back("redo " + std::to_string(round + 1) + ": " + FirstDifference(after, redone));
     }
     Undo(0);
-    if (r.prepare) Undo(1);
+    for (int step = 0; r.prepare && step < r.prepareSteps; ++step) Undo(1);
     std::string text;
     for (const std::string& f : faults) text += "\n  " + f;
     if (!faults.empty()) ADD_FAILURE() << r.name << ":" << text;
@@ -699,6 +807,15 @@ TEST_F(UndoRoundTripProgramTest, EveryBlockJobCommandUndoesAndRedoesExactly) {
        }},
       {"block job: to Layer2", {1770}, All, command(1770)},
       {"block job: reverse vertices", {ID_REVERSE_VERTICES}, All, command(ID_REVERSE_VERTICES)},
+      // The second block clicked first: it comes first in the processing order.
+      {"block job: manual block sort", {ID_BTN_MANUAL_BLOCK_SORT}, nullptr, [this] {
+         QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK_SORT, kBlockSortDialog);
+         if (!dialog) return;
+         auto* cell = dialog->findChild<QAbstractButton*>("cell1_0");
+         ASSERT_NE(cell, nullptr);
+         cell->click();
+         QCoreApplication::processEvents();
+       }},
   };
   for (const TRoundTripRow& r : rows) {
     wrong += RoundTrip(r) ? 0 : 1;
@@ -711,6 +828,89 @@ TEST_F(UndoRoundTripProgramTest, EveryBlockJobCommandUndoesAndRedoesExactly) {
   }
   std::printf("undo round trips: %zu operations, %d wrong, 0 left out (block job)\n", rows.size() + 1, wrong);
   EXPECT_EQ(wrong, 0);
+}
+
+// A copy moved off a Mark contour of a block job lies in the image layer; on a line of
+// the automatic standard cut the Mark layer command takes it into the free layer with
+// the other Mark contours: undo gives it back to the image layer, redo takes it again.
+TEST_F(UndoRoundTripProgramTest, AMarkContourTakenIntoTheFreeLayerUndoesAndRedoes) {
+  shell::test::WriteFile(home / "GlobalPara.ini",
+                         "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\n"
+                         "CheckProcessFinishHome=0\r\nUseAutoStardardCut=1\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  ASSERT_TRUE(program->App().Params().GlobalPara.Info.UseAutoStardardCut.Get());
+  Select(Circle);
+  Command(ID_TO_LAYER_MARK);
+  ASSERT_NO_FATAL_FAILURE(Split());
+  base = Dump();
+  ASSERT_NE(base.find("free layer\n  contour layer 7"), std::string::npos) << base;
+  const auto mark = [](DVDrill& d) { return d.m_nLayerId == JOB_MARK_LAYER; };
+  // The copy is picked on the canvas where the operator sees it: in block mode the job's
+  // walk leaves the image layers out.
+  TRoundTripRow row{"block job: a Mark copy to the Mark layer", {ID_TO_LAYER_MARK}, nullptr, [this] {
+                      for (const Handle(DVImage)& image : Job().m_seqImages) {
+                        for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+                          for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+                            Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+                            if (!d.IsNull() && d->m_nLayerId == JOB_MARK_LAYER && EntityState(*d) == "shown")
+                              gxBlockSelectEnt(Shown(), d->m_hEntity, 1);
+                          }
+                        }
+                      }
+                      ASSERT_EQ(SelectionCount(Shown()), 1) << "the copy of the Mark contour";
+                      Command(ID_TO_LAYER_MARK);
+                    }};
+  row.prepare = [this, mark] {
+    Select(mark);
+    Press(DataOffset(ID_BTN_DATA_OFFSET, "0.1", "0.1"), 1983);
+  };
+  EXPECT_TRUE(RoundTrip(row));
+  EXPECT_EQ(Dump(), base) << FirstDifference(base, Dump());
+}
+
+// Canvas edits of a selection that holds a vertex mark (the canvas does not move a
+// mark: it raises no event for it) each make a step of their own, and a reversal
+// between them too: each undo takes back one of them, and redo repeats each.
+TEST_F(UndoRoundTripProgramTest, CanvasEditsOfASelectionWithAMarkUndoOneAtATime) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  Select(Slot);
+  Command(ID_BTN_SHOWVERTEXSMARK);
+  ASSERT_FALSE(Job().m_seqMarkers.IsEmpty());
+  Handle(DVDrill) circle;
+  ForEachJobDrill(Job(), [&circle](const Handle(DVDrill)& d) {
+    if (Circle(*d)) circle = d;
+  });
+  ASSERT_FALSE(circle.IsNull());
+  QWidget* canvas = shell::test::EngineWidget(program->View());
+  ASSERT_NE(canvas, nullptr);
+  // Page Up turns the selection on the canvas about its centre (the arrows jog the
+  // machine).
+  const auto turn = [&](bool withMark) {
+    gxBlockUnselect(Shown());
+    if (withMark) {
+      ASSERT_EQ(gxBlockSelectEnt(Shown(), Job().m_seqMarkers.First()->m_hEntity, 1), 1);
+    }
+    ASSERT_EQ(gxBlockSelectEnt(Shown(), circle->m_hEntity, 1), 1);
+    QTest::keyClick(canvas, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+  };
+  std::vector<std::string> states{Dump()};
+  ASSERT_NO_FATAL_FAILURE(turn(true));
+  states.push_back(Dump());
+  Select(Square);
+  Command(ID_REVERSE_VERTICES);
+  states.push_back(Dump());
+  ASSERT_NO_FATAL_FAILURE(turn(false));
+  states.push_back(Dump());
+  for (std::size_t i = 1; i < states.size(); ++i) ASSERT_NE(states[i], states[i - 1]) << "step " << i << " did nothing";
+  for (std::size_t i = states.size() - 1; i-- > 0;) {
+    Undo(i % 2);
+    EXPECT_EQ(Dump(), states[i]) << "undo back to step " << i << ": " << FirstDifference(states[i], Dump());
+  }
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    Redo(i % 2);
+    EXPECT_EQ(Dump(), states[i]) << "redo of step " << i << ": " << FirstDifference(states[i], Dump());
+  }
 }
 
 // XY同时平移 and the other offset buttons with nothing selected: the operator is told,

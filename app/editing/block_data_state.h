@@ -1,0 +1,49 @@
+#pragma once
+// The whole block side of a job as a hand-made split leaves it: the mode, the block
+// list and grid, the free list and each block's list, and the owner of every contour.
+// Kept before and after each change of the manual blocks, so that its undo and redo
+// give the job back exactly.
+
+#include <vector>
+
+#include "app/cam/block.h"
+#include "app/cam/drill.h"
+#include "app/cam/shared_ptr_s.h"
+#include "app/editing/block_grid_state.h"
+
+class DVJobData;
+
+class TBlockDataState {
+ public:
+  /// manualMode: the view's flag of manual blocks, kept and given back with the rest
+  /// (null: none).
+  static TBlockDataState Of(DVJobData& job, int* manualMode);
+  /// Puts everything back as it was taken, from the job as `other` left it: the free
+  /// contours of this state are shown, those of `other` it lacks (the borders of
+  /// blocks it has not) erased.
+  void ApplyTo(DVJobData& job, const TBlockDataState& other) const;
+  /// Forgets the owners a change left as they were, in both states: a board's
+  /// contours that no block took stay out of the record.
+  static void KeepChangedOwners(TBlockDataState& before, TBlockDataState& after);
+
+ private:
+  struct TOwner {
+    Handle(DVDrill) drill;
+    DVLayer* pLayer = nullptr;
+    DVBlock* pOwnerBlock = nullptr;
+    DVContourList* pOwnerList = nullptr;
+    int nOwnerKind = 1;
+    int nPolarity = 0;
+    bool Same(const TOwner& o) const {
+      return pLayer == o.pLayer && pOwnerBlock == o.pOwnerBlock && pOwnerList == o.pOwnerList &&
+             nOwnerKind == o.nOwnerKind && nPolarity == o.nPolarity;
+    }
+  };
+  int m_nBlockMode = 1;
+  TBlockGridState m_grid;
+  std::vector<Handle(DVDrill)> m_free;
+  std::vector<std::pair<shared_ptr_s<DVBlock>, std::vector<Handle(DVDrill)>>> m_blocks;
+  std::vector<TOwner> m_owners;
+  int* m_pManualMode = nullptr;
+  int m_nManualMode = 0;
+};
