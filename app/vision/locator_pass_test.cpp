@@ -256,6 +256,37 @@ TEST_F(CameraMoveTest, TheLimitAlarmListsTheAxesInEachLanguage) {
   }
 }
 
+// A controller that stops answering the position reads is told in a plain box with one
+// button, whether it stops during the wait or at the read after the time-out (the two
+// traditional texts differ).
+TEST_F(CameraMoveTest, ACommunicationErrorIsAPlainBoxWithOneButton) {
+  fixture.store->Settings.Info.Language = 2;
+  Dev().MoveToSxySyncTimeout = 200;
+  stage.arrives = false;
+  for (const bool duringWait : {true, false}) {
+    SCOPED_TRACE(duringWait);
+    boxes.asked.clear();
+    const uint64_t start = clock.TickMs();
+    stage.failedReads = duringWait ? 1000000 : 0;
+    bool late = false;  // a read after the time-out came
+    stage.onRead = [&](int) {
+      clock.Advance(1);  // what a read takes
+      if (duringWait || clock.TickMs() - start <= 200) return;
+      // The wait's last read still answers; the one after it does not.
+      if (late) stage.failedReads = 1;
+      late = true;
+    };
+    locator->MoveCameraTo(5, 5, 1, nullptr, nullptr, 1, 0);
+    stage.onRead = nullptr;
+    stage.failedReads = 0;
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].text, duringWait ? "同步移到定位點位置查詢通訊錯誤" : "同步移到頂點位置查詢通訊錯誤");
+    EXPECT_EQ(boxes.asked[0].icon, CMarkLocator::kIconNone);
+    EXPECT_EQ(boxes.asked[0].buttons, CMarkLocator::kButtonsOk);
+    EXPECT_TRUE(stage.alarms.empty());
+  }
+}
+
 TEST_F(CameraMoveTest, ASecondInterferenceRaisesTheAlarmAfterOneReMove) {
   locator->m_nMccFirmwareDate = 20211209;
   stage.arrives = false;
