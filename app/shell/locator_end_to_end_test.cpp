@@ -816,7 +816,7 @@ TEST_F(LocatorEndToEnd, TheFirstModulesRecentringIsLoggedAfterTheOriginMoved) {
 
   // The work origin as it stands when the re-centring is told.
   struct TRecentringSeen : ICustomOutputDest {
-    TRecentringSeen(XIMCC& mcc) : mcc(mcc) { CLogger::GetInstance()->SetSink(this); }
+    explicit TRecentringSeen(XIMCC& mcc) : mcc(mcc) { CLogger::GetInstance()->SetSink(this); }
     ~TRecentringSeen() override { CLogger::GetInstance()->SetSink(nullptr); }
     void output(const std::string& text, int) override {
       if (seen || text.find(locator_text::Text(locator_text::kRecentreOrigin)) == std::string::npos) return;
