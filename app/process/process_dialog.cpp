@@ -196,6 +196,8 @@ void CProcessDialog::Build() {
   m_markList = new QTableWidget(0, 5);
   m_markList->setObjectName(Name(1034));
   m_markList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // One mark at a time: the list's commands act on the selected row.
+  m_markList->setSelectionMode(QAbstractItemView::SingleSelection);
   m_markList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_markList->setShowGrid(true);
   m_markList->verticalHeader()->hide();
@@ -339,6 +341,13 @@ int CProcessDialog::ContinuousJogButton(const QObject* object) {
 
 bool CProcessDialog::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (watched == m_markList && type == QEvent::Resize) {
+    // Number, module and model narrow; the two positions share the rest of the list's
+    // width, which the panel's layout gives it.
+    const int shared = (m_markList->width() - 165) / 2;
+    const int widths[5] = {40, shared, shared, 50, 70};
+    for (int column = 0; column < 5; ++column) m_markList->setColumnWidth(column, widths[column]);
+  }
   const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
                      type == QEvent::MouseButtonRelease || type == QEvent::MouseMove;
   if (!mouse || !ContinuousJog()) return QScrollArea::eventFilter(watched, event);

@@ -77,7 +77,7 @@ constexpr TProcessString kProcessStrings[] = {
     {33130, "涨缩量过大终止切割", "漲縮量過大中止切割", "Scale is out of range,not cutting"},
     {33131, "开始切割", "開始切割", "Start cutting"},
     {33132, "切割失败", "切割失敗", "Cutting failed"},
-    {33164, "处于单点定位模式下，不需要应用", "處於單點定位模式下，不需要應用", "Single-mark mode: nothing to apply"},
+    {33164, "处于单点定位模式下，不需要应用", "處於單點定位模式下，不需要應用", "One location mode,not apply"},
     {33165, "加工数量重置", "加工數量重置", "Process count reset"},
     {33166, "开始加工", "開始加工", "Start process"},
     {33167, "安全门打开不能加工", "安全門開啟不能加工", "The safety door can't be process when it is opened"},

@@ -137,6 +137,16 @@ const std::map<std::pair<std::string, std::string>, const char*>& KeptEnglishWor
   return entries;
 }
 
+// Table entries whose traditional texts keep the simplified characters the operators'
+// texts give them, with the reason.
+const std::map<std::pair<std::string, std::string>, const char*>& KeptSimplifiedCharacters() {
+  static const std::map<std::pair<std::string, std::string>, const char*> entries = {
+      {{"locator", "33134"}, "the camera-axis time-out box reads as its traditional text is given"},
+      {{"locator", "33163"}, "the per-mark line of the scale check reads as its traditional text is given"},
+  };
+  return entries;
+}
+
 // Every text of every table speaks its own language: the main string table, the windows'
 // fixed texts and each area's table.
 TEST(AreaStringTables, EveryTextSpeaksItsLanguage) {
@@ -149,6 +159,7 @@ TEST(AreaStringTables, EveryTextSpeaksItsLanguage) {
                                                                 QString::fromStdString(traditional),
                                                                 QString::fromStdString(english))) {
       if (fault.rfind("English word", 0) == 0 && KeptEnglishWords().count({table, key})) continue;
+      if (fault.rfind("simplified ", 0) == 0 && KeptSimplifiedCharacters().count({table, key})) continue;
       ++faultCount;
       ADD_FAILURE() << table << " text " << key << ": " << fault;
     }

@@ -266,6 +266,7 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
     prompt.icon = icon == CMarkLocator::kIconWarning ? IPromptService::IconWarning
                   : icon == CMarkLocator::kIconError ? IPromptService::IconError
                   : icon == CMarkLocator::kIconQuestion ? IPromptService::IconQuestion
+                  : icon == CMarkLocator::kIconNone     ? IPromptService::IconNone
                                                         : IPromptService::IconInformation;
     prompt.timeoutMs = timeoutMs;
     switch (buttons) {

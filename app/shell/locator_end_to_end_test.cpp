@@ -15,6 +15,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <regex>
+#include <sstream>
+#include <functional>
+#include <atomic>
 #include <QTableWidget>
 #include <QTest>
 
@@ -544,6 +548,296 @@ TEST_F(LocatorEndToEnd, HomeThenAutoLocateFindsTheDisplacedBoard) {
   machine.ClearFiducials();
 }
 
+
+// The panel's Recognise (1021) waits a second for the picture to settle and then polls
+// for the vision result; all the while the window handles its events, so a timer of
+// the window runs in both waits, and a second press while it waits adds nothing: one
+// failure box for the mark the camera does not see.
+TEST_F(LocatorEndToEnd, RecogniseAtTheButtonKeepsThePanelAnsweringWhileItWaits) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMainFrame& frame = program.Frame();
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  auto* recognise = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1021));
+  ASSERT_NE(recognise, nullptr);
+  ASSERT_TRUE(recognise->isEnabled());
+  platform::Clock& clock = platform::Clock::Current();
+  bool pressing = false;
+  int handled = 0;
+  uint64_t pressedAt = 0, lastHandledAfter = 0;
+  std::function<void()> watch = [&] {
+    if (!pressing) return;
+    ++handled;
+    lastHandledAfter = clock.TickMs() - pressedAt;
+    if (handled == 1) QTest::mouseClick(recognise, Qt::LeftButton);
+    QTimer::singleShot(0, &frame, watch);
+  };
+  const size_t before = prompts.Prompts().size();
+  QTimer::singleShot(0, &frame, watch);
+  pressing = true;
+  pressedAt = clock.TickMs();
+  QTest::mouseClick(recognise, Qt::LeftButton);
+  pressing = false;
+  EXPECT_GT(handled, 1) << "the window handled no event while Recognise waited";
+  // The settle is 1000 ms, the poll RecognizeDelay (500 ms) after it.
+  EXPECT_GT(lastHandledAfter, 1100u) << "the window handled no event while the result was polled";
+  const std::vector<IPromptService::TPrompt> asked = prompts.Prompts();
+  ASSERT_EQ(asked.size(), before + 1) << "one recognition, one failure";
+  EXPECT_EQ(asked.back().text, locator_text::Text(locator_text::kRecognitionFailed));
+  EXPECT_EQ(asked.back().icon, IPromptService::IconWarning);
+}
+
+// The panel's mark list holds one selected row at most and shows its columns at their
+// widths: number 40, the two positions sharing the list's width less 165, module 50,
+// model 70.
+TEST_F(LocatorEndToEnd, TheMarkListSelectsOneRowAndSizesItsColumns) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMainFrame& frame = program.Frame();
+  // The mark list is the administrator's while no job runs.
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
+  auto* list = frame.findChild<QTableWidget*>("1034");
+  ASSERT_NE(list, nullptr);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 4; }, 5000));
+  const int shared = (list->width() - 165) / 2;
+  EXPECT_GT(shared, 0);
+  const std::vector<int> widths = {list->columnWidth(0), list->columnWidth(1), list->columnWidth(2),
+                                   list->columnWidth(3), list->columnWidth(4)};
+  EXPECT_EQ(widths, (std::vector<int>{40, shared, shared, 50, 70}));
+  auto clickRow = [&](int row, Qt::KeyboardModifiers keys) {
+    list->scrollToItem(list->item(row, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualItemRect(list->item(row, 1)).center());
+  };
+  clickRow(0, Qt::NoModifier);
+  clickRow(2, Qt::ControlModifier);
+  clickRow(3, Qt::ShiftModifier);
+  const QModelIndexList selected = list->selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected.front().row(), 3);
+  EXPECT_EQ(program.App().Locator().List().Selected(), 3);
+}
+
+// What the camera moves and Apply tell the operator, in the language setting's words: a
+// limit switch on the way to a mark raises the limit alarm with the axis texts as they
+// are, a controller that stops answering a plain box with one button, and Apply in
+// one-mark mode a log line instead of a fit.
+TEST_F(LocatorEndToEnd, CameraMoveAlarmsAndTheOneMarkApplySpeakTheLanguageSetting) {
+  const struct {
+    const char* language;
+    const char* limitHeading;
+    const char* limitDetail;
+    const char* commError;
+    const char* oneMark;
+  } cases[] = {
+      {"2", "軸極限報警", "移動定位點時X軸碰到正極限", "同步移到定位點位置查詢通訊錯誤", "處於單點定位模式下，不需要應用"},
+      {"3", "Axle limit alarm", "When moving to locatorX axis hits positive limit",
+       "Synchronously move to the fixed position to query the communication error", "One location mode,not apply"},
+  };
+  // X's positive limit switch 5 mm from zero, short of the board's marks; a move that
+  // hears nothing gives up after 300 ms.
+  std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
+  machine = std::regex_replace(machine, std::regex("\\[Motor1\\]\r?\nNegativeLimit=-420000\r?\nPositiveLimit=420000"),
+                               "[Motor1]\nNegativeLimit=-420000\nPositiveLimit=5000");
+  ASSERT_NE(machine.find("PositiveLimit=5000"), std::string::npos);
+  shell::test::WriteFile(home / "SimMachine.ini", machine);
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "MoveToSxySyncTimeout", "300"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseOneMarkLocator", "1"));
+  // The camera stays at its height: a pass goes straight for the marks.
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NoUseAxisZ", "1"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    platform::varnel::SimController::ResetAll();
+    platform::machine::Machine::Instance().Reset();
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", c.language));
+    CCorvaneProgram program(options);
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = program.Frame();
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+    ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    auto* list = frame.findChild<QTableWidget*>("1034");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 4; }, 5000));
+    CMarkLocator& locator = program.App().Locator();
+    ASSERT_GT(locator.m_GlobalMarks1.DesignX(0) - locator.m_dCamOffsetX, 10) << "the mark lies beyond the switch";
+    auto* locate = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1003));
+    ASSERT_NE(locate, nullptr);
+    // An auto-location pass (1003), to its end: what it showed.
+    auto locatePass = [&] {
+      const size_t before = prompts.Prompts().size();
+      QTest::mouseClick(locate, Qt::LeftButton);
+      EXPECT_TRUE(shell::test::WaitUntil([&] { return !locator.IsLocating() && locator.m_bStopCaption == 0; }, 60000));
+      const std::vector<IPromptService::TPrompt> all = prompts.Prompts();
+      return std::vector<IPromptService::TPrompt>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    const std::string notFound = locator_text::Text(locator_text::kRecognitionFailed);
+
+    auto find = [](const std::vector<IPromptService::TPrompt>& shown, const std::string& text) {
+      const auto at = std::find_if(shown.begin(), shown.end(), [&](const auto& p) { return p.text == text; });
+      return at == shown.end() ? std::optional<IPromptService::TPrompt>() : std::optional(*at);
+    };
+
+    // The camera goes for mark 1 and X runs onto its switch (the machine's own limit
+    // notice comes too); no mark is seen there.
+    std::vector<IPromptService::TPrompt> shown = locatePass();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(find(shown, std::string(c.limitHeading) + "\n" + c.limitDetail)) << shown.front().text;
+    EXPECT_EQ(shown.back().text, notFound);
+
+    // The controller stops answering: the wait for the mark gives up with a plain box.
+    platform::varnel::SimController::Get(1).Close();
+    shown = locatePass();
+    platform::varnel::SimController::Get(1).Open();
+    const std::optional<IPromptService::TPrompt> lost = find(shown, c.commError);
+    ASSERT_TRUE(lost) << (shown.empty() ? "no box" : shown.front().text);
+    EXPECT_EQ(lost->icon, IPromptService::IconNone);
+    EXPECT_EQ(lost->buttons, IPromptService::ButtonsOk);
+    EXPECT_EQ(lost->caption, "Corvane");
+
+    // Apply (1024) in one-mark mode only says why it fits nothing.
+    TLoggedLines lines;
+    auto* apply = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1024));
+    ASSERT_NE(apply, nullptr);
+    ASSERT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_TRUE(lines.Has(c.oneMark)) << lines.all;
+    EXPECT_FALSE(lines.Has(locator_text::Text(locator_text::kCalcDeformation)));
+    frame.m_bExitWithoutAsking = 1;
+  }
+}
+
+// A job's stored marks name their vision models as another machine spelt them: in bind
+// mode a name whose file differs only in case stays the mark's, and the file is the one
+// loaded; a name without a file falls back to the default model.
+TEST_F(LocatorEndToEnd, StoredModelNamesFindTheirFilesWhateverTheCase) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseMarkPointBindMode", "1"));
+  std::filesystem::create_directories(home / "VisionData");
+  shell::test::WriteFile(home / "VisionData" / "mark1.ini", "[MODEL]\r\n");
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMainFrame& frame = program.Frame();
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+  ASSERT_NO_FATAL_FAILURE(OpenBoardWithFourMarks(program));
+  const std::string job = (home / "board.cvn").string();
+  prompts.ScriptFileName(job);
+  program.Doc().OnSaveJobAs();
+  ASSERT_TRUE(std::filesystem::exists(home / "board.dat")) << "the job and its marks saved";
+  // The stored marks as the other machine wrote them: mark 1 on "MARK1", mark 2 on a
+  // model this machine does not have.
+  const std::filesystem::path dat = home / "board.dat";
+  std::string text = shell::test::ReadFile(dat);
+  int markLine = 0;
+  std::string rewritten;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("x=", 0) == 0 && markLine < 2)
+      line = std::regex_replace(line, std::regex("m=[^,]*"), markLine++ == 0 ? "m=MARK1" : "m=Gone");
+    rewritten += line + "\n";
+  }
+  ASSERT_EQ(markLine, 2) << text;
+  shell::test::WriteFile(dat, rewritten);
+
+  ASSERT_EQ(program.OpenDocumentFile(job), 1);
+  QCoreApplication::processEvents();
+  auto* list = frame.findChild<QTableWidget*>("1034");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 4; }, 5000)) << list->rowCount();
+  EXPECT_EQ(list->item(0, 4)->text().toStdString(), "MARK1");
+  EXPECT_EQ(list->item(1, 4)->text().toStdString(), "默认");
+  CMarkLocator& locator = program.App().Locator();
+  EXPECT_EQ(locator.m_GlobalMarks1.Model(0), "MARK1");
+
+  // The first mark (1026) loads its model: the file of that name.
+  TLoggedLines lines;
+  list->selectRow(0);
+  auto* first = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1026));
+  ASSERT_NE(first, nullptr);
+  QTest::mouseClick(first, Qt::LeftButton);
+  EXPECT_EQ(locator.m_strVisionModel, (home / "VisionData" / "mark1.ini").string());
+  EXPECT_TRUE(lines.Has("Model：" + (home / "VisionData" / "mark1.ini").string())) << lines.all;
+}
+
+// A board located by one module's marks alone: before the module is fitted the pass
+// moves the work origin by the first module's offset, and tells of it once it has moved.
+TEST_F(LocatorEndToEnd, TheFirstModulesRecentringIsLoggedAfterTheOriginMoved) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMainFrame& frame = program.Frame();
+  CCorvaneApp& app = program.App();
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  QCoreApplication::processEvents();
+  auto centre = [](const Handle(DVDrill)& d) {
+    const TBoundRect b = d->GetOutsideRect(0);
+    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
+  };
+  std::vector<Handle(DVDrill)> distinct;
+  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (d.IsNull() || d->LinkId() == 0) continue;
+      bool seen = false;
+      for (const Handle(DVDrill)& o : distinct)
+        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
+      if (!seen) distinct.push_back(d);
+    }
+  ASSERT_GE(distinct.size(), 4u);
+  const size_t n = distinct.size();
+  for (const Handle(DVDrill)& d : {distinct[0], distinct[n / 3], distinct[2 * n / 3], distinct[n - 1]}) {
+    d->m_nLayerId = 7;
+    d->m_nLocateModule = 2;
+  }
+  QTest::mouseClick(static_cast<QAbstractButton*>(frame.Panel()->Control(1038)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000));
+  CMarkLocator& locator = app.Locator();
+  QTest::mouseClick(static_cast<QAbstractButton*>(frame.Panel()->Control(1031)), Qt::LeftButton);
+  QTest::mouseClick(static_cast<QAbstractButton*>(frame.Panel()->Control(1002)), Qt::LeftButton);
+  ASSERT_EQ(locator.m_GlobalMarks1.m_nMarkCount, 0);
+  ASSERT_EQ(locator.m_ModuleMarks.size(), 1u);
+  ASSERT_EQ(locator.m_ModuleMarks[0].m_nMarkCount, 4);
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  for (int i = 0; i < 4; ++i) {
+    const TPoint2d p = Displaced(locator.m_ModuleMarks[0].DesignX(i), locator.m_ModuleMarks[0].DesignY(i));
+    machine.AddFiducial({ox + p.x, oy + p.y, "mark"});
+  }
+
+  // The work origin as it stands when the re-centring is told.
+  struct TRecentringSeen : ICustomOutputDest {
+    explicit TRecentringSeen(XIMCC& mcc) : mcc(mcc) { CLogger::GetInstance()->SetSink(this); }
+    ~TRecentringSeen() override { CLogger::GetInstance()->SetSink(nullptr); }
+    void output(const std::string& text, int) override {
+      if (seen || text.find(locator_text::Text(locator_text::kRecentreOrigin)) == std::string::npos) return;
+      mcc.GetOrigin1(&x, &y);
+      seen = true;
+    }
+    XIMCC& mcc;
+    std::atomic<bool> seen{false};
+    double x = 0, y = 0;
+  } told(*app.Cutter().Mcc());
+  QTest::mouseClick(static_cast<QAbstractButton*>(frame.Panel()->Control(1003)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !locator.IsLocating() && locator.m_bStopCaption == 0; }, 120000));
+  EXPECT_TRUE(locator.IsModuleLocated(1));
+  ASSERT_TRUE(told.seen.load()) << "the re-centring was not told";
+  double nx = 0, ny = 0;
+  app.Cutter().Mcc()->GetOrigin1(&nx, &ny);
+  EXPECT_GT(std::hypot(nx - ox, ny - oy), 0.01) << "the origin moved";
+  EXPECT_NEAR(told.x, nx, 1e-9) << "told before the origin moved";
+  EXPECT_NEAR(told.y, ny, 1e-9);
+  machine.ClearFiducials();
+}
 
 // The program-wide keys, pressed in a text box of the main window. While Start (1940)
 // is enabled F2, F3 and F5 to F9 and the list keys with Ctrl go to the locator and no

@@ -61,7 +61,7 @@ class CAutoRepeatMarkLocThreadCallback : public IThreadCallback {
 class CMarkLocator : public IMarkLocator, public IThreadCallback {
  public:
   // Message-box icons, buttons and answers as the callers compare them.
-  enum EIcon { kIconInformation, kIconWarning, kIconError, kIconQuestion };
+  enum EIcon { kIconInformation, kIconWarning, kIconError, kIconQuestion, kIconNone };
   enum EButtons { kButtonsOk, kButtonsYesNo, kButtonsRetryCancel, kButtonsAbortRetryIgnore };
   static constexpr int kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3, kAnswerRetry = 4, kAnswerIgnore = 5,
                        kAnswerYes = 6, kAnswerNo = 7;
@@ -338,6 +338,8 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   std::unique_ptr<TMarkData[]> m_PanelMarks1;
   std::unique_ptr<TMarkData[]> m_PanelMarks2;
   std::atomic<int> m_bLocating{0};
+  /// The panel's Recognise is waiting for its result (the window keeps handling input).
+  bool m_bRecognisingFromButton = false;
   double m_dCamOffsetX = 0, m_dCamOffsetY = 0;
   double m_dPixelsPerMm = 200;
   int32_t m_nImageWidth = 1280, m_nImageHeight = 960;
@@ -398,7 +400,8 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   int AppendModuleCandidates(const std::vector<TMarkCandidate>& candidates, int onlyModule);
   bool RefreshDesignPositions();
   // Origin re-centring by the image of the design origin.
-  bool RecentreOrigin(const CProjection& projection, int platform, bool secondController);
+  bool RecentreOrigin(const CProjection& projection, int platform, bool secondController,
+                      bool logAfterShift = false);
   void SubtractFromMeasured(TMarkData& set, double dx, double dy);
   void PulseAlarm(int kind, int milliseconds, int count) const;
   void PulseFirstOutput() const;

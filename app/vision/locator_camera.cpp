@@ -31,14 +31,14 @@ struct TLang {
 
 const TLang kLimitHeading{"轴极限报警", "Axle limit alarm", "軸極限報警"};
 const TLang kLimitPrefix{"移动定位点时", "When moving to locator", "移動定位點時"};
-// Each limit text carries its language's separator, so the set ones read as a list
-// after the lead-in: a trailing comma in Chinese, a leading one in English.
-const TLang kXPositive{"X轴碰到正极限,", ", X axis hits positive limit", "X軸碰到正極限，"};
-const TLang kXNegative{"X轴碰到负极限,", ", X axis hits negative limit", "X軸碰到負極限，"};
-const TLang kY1Positive{"Y1轴碰到正极限,", ", Y1 axis hits positive limit", "Y1軸碰到正極限，"};
-const TLang kY1Negative{"Y1轴碰到负极限,", ", Y1 axis hits negative limit", "Y1軸碰到負極限，"};
-const TLang kY2Positive{"Y2轴碰到正极限,", ", Y2 axis hits positive limit", "Y2軸碰到正極限，"};
-const TLang kY2Negative{"Y2轴碰到负极限,", ", Y2 axis hits negative limit", "Y2軸碰到負極限，"};
+// The limit texts follow the lead-in as they are: the Chinese ones end in a comma, the
+// English and traditional ones carry no separator.
+const TLang kXPositive{"X轴碰到正极限,", "X axis hits positive limit", "X軸碰到正極限"};
+const TLang kXNegative{"X轴碰到负极限,", "X axis hits negative limit", "X軸碰到負極限"};
+const TLang kY1Positive{"Y1轴碰到正极限,", "Y1 axis hits positive limit", "Y1軸碰到正極限"};
+const TLang kY1Negative{"Y1轴碰到负极限,", "Y1 axis hits negative limit", "Y1軸碰到負極限"};
+const TLang kY2Positive{"Y2轴碰到正极限,", "Y2 axis hits positive limit", "Y2軸碰到正極限"};
+const TLang kY2Negative{"Y2轴碰到负极限,", "Y2 axis hits negative limit", "Y2軸碰到負極限"};
 
 const TLang kMoveAgainX1{"X 轴极限信号受到干扰触发，导致平台1停止，需要重新移动到目标位置",
                          "The x-axis limit signal is triggered by interference, causing platform 1 to stop and need to "
@@ -312,7 +312,7 @@ void CMarkLocator::WaitPlatformAt(double tx, double ty, int wait, CThreadRunner*
     if (runner && runner->IsStopRequested()) return;
     if (!stage.PlatformPosition(px, py) && !readAlwaysGood) {
       if (clock.TickMs() - start > timeout) {
-        Ask(t(kCommLoop), kIconInformation, kButtonsOk);
+        Ask(t(kCommLoop), kIconNone, kButtonsOk);
         return;
       }
       continue;
@@ -359,7 +359,7 @@ void CMarkLocator::WaitPlatformAt(double tx, double ty, int wait, CThreadRunner*
     clock.SleepMs(kPlatformPollMs);
   }
   if (!stage.PlatformPosition(px, py) && !readAlwaysGood) {
-    Ask(t(kCommAfter), kIconInformation, kButtonsOk);
+    Ask(t(kCommAfter), kIconNone, kButtonsOk);
     return;
   }
   if (inPosition()) {

@@ -36,16 +36,18 @@ void CMarkLocator::SubtractFromMeasured(TMarkData& set, double dx, double dy) {
   for (int i = 0; i < set.m_nMarkCount; ++i) set.SetMeasured(i, set.MeasuredX(i) - dx, set.MeasuredY(i) - dy);
 }
 
-bool CMarkLocator::RecentreOrigin(const CProjection& projection, int platform, bool secondController) {
+bool CMarkLocator::RecentreOrigin(const CProjection& projection, int platform, bool secondController,
+                                  bool logAfterShift) {
   double dx = 0, dy = 0;
   projection.Transform(0, 0, dx, dy);
   if (std::fabs(dx) <= kRecentreThreshold && std::fabs(dy) <= kRecentreThreshold) return false;
-  LocatorLog(CLogger::INFO, Text(locator_text::kRecentreOrigin));
+  if (!logAfterShift) LocatorLog(CLogger::INFO, Text(locator_text::kRecentreOrigin));
   if (m_pStage) {
     double ox = 0, oy = 0;
     m_pStage->Origin(platform, secondController, ox, oy);
     m_pStage->SetOrigin(platform, secondController, ox + dx, oy + dy);
   }
+  if (logAfterShift) LocatorLog(CLogger::INFO, Text(locator_text::kRecentreOrigin));
   if (m_panel.showWorkRange) m_panel.showWorkRange(platform);
   return true;
 }
@@ -106,7 +108,8 @@ void CMarkLocator::RecentreOriginFromFirstModule(int platform) {
   if (temporary.Prepare(n, design.data(), measured.data(), s.maxPermitOffset / 1000 * n) != PROJECTION_FITTED) return;
   double dx = 0, dy = 0;
   temporary.Transform(0, 0, dx, dy);
-  if (!RecentreOrigin(temporary, platform, false)) return;
+  // The first module's re-centring tells of the shift once it is made.
+  if (!RecentreOrigin(temporary, platform, false, true)) return;
   for (TMarkData& set : m_ModuleMarks) SubtractFromMeasured(set, dx, dy);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <string>
+#include <vector>
 #include <filesystem>
 
 #include "app/vision/camera_stage.h"
@@ -40,6 +42,23 @@ bool IsSafeModelName(const std::string& name) {
   for (unsigned char c : name)
     if (c == '/' || c == '\\' || c == ':' || c < 0x20) return false;
   return true;
+}
+
+// The model file of a name in a VisionData folder. Model names travel with jobs from
+// machines whose file names ignore case, so a file that differs only in case is the
+// model's; an exact spelling wins.
+std::string FindModelFile(const std::string& folder, const std::string& name) {
+  const std::string exact = folder + "/" + name + ".ini";
+  std::error_code error;
+  if (std::filesystem::is_regular_file(exact, error)) return exact;
+  std::vector<std::string> matches;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!entry.is_regular_file(error) || !EqualsNoCase(entry.path().extension().string(), ".ini")) continue;
+    if (EqualsNoCase(entry.path().stem().string(), name)) matches.push_back(entry.path().string());
+  }
+  if (matches.empty()) return {};
+  std::sort(matches.begin(), matches.end());
+  return matches.front();
 }
 
 }  // namespace
@@ -334,7 +353,8 @@ std::string CMarkLocator::VisionModelPath(const std::string& name) const {
   if (dir.empty()) AppendExeDir(dir);
   if (name.empty() || name == kDefaultVisionModel || EqualsNoCase(name, "Default")) return dir + "/HexSightPara.ini";
   if (!IsSafeModelName(name)) return {};
-  return dir + "/VisionData/" + name + ".ini";
+  const std::string found = FindModelFile(dir + "/VisionData", name);
+  return found.empty() ? dir + "/VisionData/" + name + ".ini" : found;
 }
 
 int CMarkLocator::LoadVisionModelForRow(int row) {

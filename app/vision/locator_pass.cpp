@@ -9,6 +9,7 @@
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
 #include "app/vision/camera_stage.h"
 #include "app/vision/locator.h"
 #include "app/vision/locator_settings.h"
@@ -29,6 +30,19 @@ constexpr int kModuleResultTimeoutMs = 3000;
 constexpr double kAccurateTolerance = 0.02;
 constexpr uint32_t kAccurateTimeoutMs = 5000;
 constexpr int kPassModuleColumn = 3;
+constexpr uint32_t kPumpSliceMs = 10;
+
+// Waits on the program's clock while the calling thread's windows handle their
+// messages: on the window thread the panel keeps painting and taking input.
+void WaitPumpingMessages(uint32_t ms) {
+  platform::Clock& clock = platform::Clock::Current();
+  const uint64_t start = clock.TickMs();
+  PumpMessages();
+  for (uint64_t elapsed = 0; elapsed < ms; elapsed = clock.TickMs() - start) {
+    clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(kPumpSliceMs, ms - elapsed)));
+    PumpMessages();
+  }
+}
 
 }  // namespace
 
@@ -117,7 +131,7 @@ bool CMarkLocator::PollResult(double& px, double& py, double& angle) {
   const uint64_t limit = static_cast<uint64_t>(std::max(0, Settings().recognizeDelayMs));
   bool got = m_pStage->AverageResult(px, py, angle);
   while (!got && clock.TickMs() - start <= limit) {
-    clock.SleepMs(kButtonPollMs);
+    WaitPumpingMessages(kButtonPollMs);
     got = m_pStage->AverageResult(px, py, angle);
   }
   return got;
@@ -555,11 +569,16 @@ int CMarkLocator::Run(CThreadRunner* runner) {
 // ---- panel commands that recognise or step without a pass
 
 void CMarkLocator::OnRecognise() {
-  if (!m_pStage) return;
+  // The window handles input while a recognition waits: a second press (or F2) then
+  // has nothing to add to the one that runs.
+  if (!m_pStage || m_bRecognisingFromButton) return;
+  m_bRecognisingFromButton = true;
   m_pStage->ClearResults();
   m_pStage->ResultPictures(true);
-  platform::Clock::Current().SleepMs(kUntimedSettleMs);
-  if (!RecogniseAtCamera(0)) {
+  WaitPumpingMessages(kUntimedSettleMs);
+  const int recognised = RecogniseAtCamera(0);
+  m_bRecognisingFromButton = false;
+  if (!recognised) {
     LocatorLog(CLogger::ERROR, Text(locator_text::kRecognitionFailed));
     Ask(Text(locator_text::kRecognitionFailed), kIconWarning, kButtonsOk);
   }

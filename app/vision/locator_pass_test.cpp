@@ -231,16 +231,17 @@ TEST_F(CameraMoveTest, ALimitBitThatClearsWithinASecondRaisesNoAlarm) {
   EXPECT_EQ(stage.alarms[0].second, "移动定位点时X轴碰到负极限,");
 }
 
-// The limit alarm lists the axes on their limits apart in every language.
-TEST_F(CameraMoveTest, TheLimitAlarmSeparatesTheAxesInEachLanguage) {
+// The limit alarm lists the axes on their limits after the lead-in, each language's
+// texts as they are: the simplified ones end in a comma, the others run on.
+TEST_F(CameraMoveTest, TheLimitAlarmListsTheAxesInEachLanguage) {
   const struct {
     int language;
     const char* heading;
     const char* detail;
   } cases[] = {
       {1, "轴极限报警", "移动定位点时X轴碰到负极限,Y1轴碰到正极限,"},
-      {2, "軸極限報警", "移動定位點時X軸碰到負極限，Y1軸碰到正極限，"},
-      {0, "Axle limit alarm", "When moving to locator, X axis hits negative limit, Y1 axis hits positive limit"},
+      {2, "軸極限報警", "移動定位點時X軸碰到負極限Y1軸碰到正極限"},
+      {0, "Axle limit alarm", "When moving to locatorX axis hits negative limitY1 axis hits positive limit"},
   };
   for (const auto& c : cases) {
     fixture.store->Settings.Info.Language = c.language;
@@ -252,6 +253,37 @@ TEST_F(CameraMoveTest, TheLimitAlarmSeparatesTheAxesInEachLanguage) {
     ASSERT_EQ(stage.alarms.size(), 1u) << c.language;
     EXPECT_EQ(stage.alarms[0].first, c.heading);
     EXPECT_EQ(stage.alarms[0].second, c.detail);
+  }
+}
+
+// A controller that stops answering the position reads is told in a plain box with one
+// button, whether it stops during the wait or at the read after the time-out (the two
+// traditional texts differ).
+TEST_F(CameraMoveTest, ACommunicationErrorIsAPlainBoxWithOneButton) {
+  fixture.store->Settings.Info.Language = 2;
+  Dev().MoveToSxySyncTimeout = 200;
+  stage.arrives = false;
+  for (const bool duringWait : {true, false}) {
+    SCOPED_TRACE(duringWait);
+    boxes.asked.clear();
+    const uint64_t start = clock.TickMs();
+    stage.failedReads = duringWait ? 1000000 : 0;
+    bool late = false;  // a read after the time-out came
+    stage.onRead = [&](int) {
+      clock.Advance(1);  // what a read takes
+      if (duringWait || clock.TickMs() - start <= 200) return;
+      // The wait's last read still answers; the one after it does not.
+      if (late) stage.failedReads = 1;
+      late = true;
+    };
+    locator->MoveCameraTo(5, 5, 1, nullptr, nullptr, 1, 0);
+    stage.onRead = nullptr;
+    stage.failedReads = 0;
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].text, duringWait ? "同步移到定位點位置查詢通訊錯誤" : "同步移到頂點位置查詢通訊錯誤");
+    EXPECT_EQ(boxes.asked[0].icon, CMarkLocator::kIconNone);
+    EXPECT_EQ(boxes.asked[0].buttons, CMarkLocator::kButtonsOk);
+    EXPECT_TRUE(stage.alarms.empty());
   }
 }
 
@@ -400,6 +432,25 @@ TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
   EXPECT_EQ(failureCaptions,
             std::vector<std::string>({locator_text::Text(locator_text::kPromptCaption, res::SystemLanguage())}))
       << "the failed recognition is told under the prompt caption";
+}
+
+// The operator locates the panel by hand while the worker waits after a failed pass:
+// when the processing goes on, the panel is located and the pass succeeded, so the
+// worker neither asks where to start again nor runs another pass.
+TEST_F(RepeatWorkerTest, APanelLocatedByHandDuringThePauseIsNotAskedAbout) {
+  Board(kPassBoard);
+  const TPoint2d second = stage.fiducials[1];
+  stage.fiducials[1] = {500, 500};  // the second mark cannot be found
+  locator->Panel().pressPause = [&] {
+    // Paused: the mark is found where it is and the panel located from the panel.
+    stage.fiducials[1] = second;
+    locator->ResetRecognitionResults();
+    locator->Run(nullptr);
+  };
+  RunWorker();
+  EXPECT_EQ(requestedRows, std::vector<int>({0})) << "no pass after the hand location";
+  EXPECT_TRUE(locator->IsLocated(1));
+  for (const auto& box : boxes.asked) EXPECT_NE(box.text, locator_text::Text(locator_text::kRelocateFrom));
 }
 
 // The repeat worker on the simulated machine: a panel whose marks are not found is pulled
@@ -671,6 +722,31 @@ TEST_F(LocatorPassTest, ACameraAxisTimeOutIsReportedUnderThePromptCaption) {
   EXPECT_NE(boxes.asked[0].caption, "Corvane");
   EXPECT_EQ(boxes.asked[0].icon, CMarkLocator::kIconInformation);
   EXPECT_EQ(boxes.asked[0].timeoutMs, 0) << "no time limit";
+}
+
+// In traditional Chinese the camera-axis time-out box and the per-mark line of the scale
+// check read as their traditional texts are given, the simplified characters among them
+// included.
+TEST_F(LocatorPassTest, TheTraditionalTimeOutBoxAndMarkLineKeepTheirCharacters) {
+  process_test::LogRecorder log;
+  const int language = res::InterfaceLanguage();
+  res::SetInterfaceLanguage(2);
+  fixture.store->Settings.Info.Language = 2;
+  Dev().MoveToBlockPosTol = 0.01;
+  Dev().MoveToSxySyncTimeout = 200;
+  locator->MoveCameraAxisTo(40, 30, 1, nullptr);
+  Board(kPassBoard);
+  locator->Run(nullptr);
+  ASSERT_TRUE(locator->IsLocated(1));
+  locator->CheckScaleWithQuestion();
+  res::SetInterfaceLanguage(language);
+  ASSERT_FALSE(boxes.asked.empty());
+  const std::string& box = boxes.asked[0].text;
+  EXPECT_EQ(box.rfind("平臺1未到達指定位置：\n[相對]目标位置:(", 0), 0u) << box;
+  for (const char* part : {") 实际位置:(", "\n[绝对]目標位置:(", ")實際位置:(", " 允许公差：[", " 超时时间：["})
+    EXPECT_NE(box.find(part), std::string::npos) << part << "\nin\n" << box;
+  EXPECT_TRUE(log.Has(locator_text::Format("理论值：[%d] (%.3f,%.3f)->实际值：(", 1, locator->m_GlobalMarks1.DesignX(0),
+                                           locator->m_GlobalMarks1.DesignY(0))));
 }
 
 // The local-location box is locked while a recognition runs; its result gives it back

@@ -97,9 +97,12 @@ int CAutoRepeatMarkLocThreadCallback::Run(CThreadRunner* runner) {
     if (panel.setOutputBit)
       for (const auto& [bit, on] : bits) panel.setOutputBit(bit, on);
   };
+  const auto located = [&l] {
+    return (l.IsLocated(l.LocatedPlatform()) || l.IsModuleLocated(l.LocatedPlatform())) && l.m_bRepeatLocateSucceeded;
+  };
   if (!succeeded) {
     LocatorLog(CLogger::ERROR, Text(locator_text::kLocateFailed));
-    while (!((l.IsLocated(l.LocatedPlatform()) || l.IsModuleLocated(l.LocatedPlatform())) && l.m_bRepeatLocateSucceeded)) {
+    while (!located()) {
       LocatorLog(CLogger::ERROR, Text(locator_text::kRecognitionFailed));
       outputs({{2, true}, {7, true}, {3, false}, {4, false}});
       // The box speaks the system's language, not the language setting the log follows.
@@ -114,6 +117,8 @@ int CAutoRepeatMarkLocThreadCallback::Run(CThreadRunner* runner) {
       if (!WaitPause(runner)) return 1;
       outputs({{3, false}, {4, true}});
       if ((panel.processingStopped && panel.processingStopped()) || (runner && runner->IsStopRequested())) return 1;
+      // The operator located the panel by hand during the pause: nothing to ask.
+      if (located()) break;
       const int answer =
           l.Ask(Text(locator_text::kRelocateFrom), CMarkLocator::kIconQuestion, CMarkLocator::kButtonsYesNo);
       if (!RequestPass(runner, answer == CMarkLocator::kAnswerYes ? 0 : 1)) return 1;

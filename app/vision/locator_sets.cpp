@@ -297,7 +297,8 @@ void CMarkLocator::SelectStoredMarks() {
     for (const TMark& mark : m_pCompanion->Marks.Get()) m_pDrawing->SelectNear(mark.x, mark.y, kStoredMarkSelect);
   BuildMarkList(1);
   if (Settings().useMarkPointBindMode) {
-    // A stored model name that has no file falls back to the default model.
+    // A stored model name that has no file (its case aside) falls back to the default
+    // model.
     for (int i = 0; i < GlobalCount(); ++i) {
       const std::string path = VisionModelPath(m_GlobalMarks1.Model(i));
       if (path.empty() || !std::filesystem::exists(path)) m_GlobalMarks1.SetModel(i, kDefaultVisionModel);

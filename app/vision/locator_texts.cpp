@@ -71,8 +71,8 @@ constexpr TLocatorText kTexts[] = {
      "The Platform%d location was not reached：\n[Relative]DesPos:(%.3f,%.3f) ActPos:(%.3f,%.3f)\n[Absolutely]DesPos:(%.3f,%.3f) "
      "ActPos:(%.3f,%.3f)\nActOffset:(%.3f,%.3f) SetOffset：[%.3f] Time out：[%d] ms\nX:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] "
      "EA:[%d] USE:[%d]\nY2:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n",
-     "平臺%d未到達指定位置：\n[相對]目標位置:(%.3f,%.3f) 實際位置:(%.3f,%.3f)\n[絕對]目標位置:(%.3f,%.3f) 實際位置:(%.3f,%.3f)\n"
-     "到位偏差:(%.3f,%.3f) 允許公差：[%.3f] 超時時間：[%d] ms\nX:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n"
+     "平臺%d未到達指定位置：\n[相對]目标位置:(%.3f,%.3f) 实际位置:(%.3f,%.3f)\n[绝对]目標位置:(%.3f,%.3f)實際位置:(%.3f,%.3f)\n"
+     "到位偏差:(%.3f,%.3f) 允许公差：[%.3f] 超时时间：[%d] ms\nX:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n"
      "Y2:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n"},
     {kResetDataList, "重置数据列表", "ResetDataList", "重置資料列表"},
     {kAutoLocate, "自动定位", "Auto location", "自動定位"},
@@ -86,7 +86,7 @@ constexpr TLocatorText kTexts[] = {
     {kOffsetLine, "平移量X=%.4f Y=%.4f", "Offset X=%.4f ,offsetY=%.4f", "平移量X=%.4f Y=%.4f"},
     {kRotationLine, "旋转角度：%.4f", "Rotation value：%.4f", "旋轉角度：%.4f"},
     {kMarkLine, "理论值：[%d] (%.3f,%.3f)->实际值：(%.3f,%.3f)", "Thery：[%d] (%.3f,%.3f)->actual：(%.3f,%.3f)",
-     "理論值：[%d] (%.3f,%.3f)->實際值：(%.3f,%.3f)"},
+     "理论值：[%d] (%.3f,%.3f)->实际值：(%.3f,%.3f)"},
     {kMoveToListMark, "移动到第%d个mark点", "Move to mark %d", "移動到第%d個mark點"},
     {kMarksAdded, "添加的Mark点数量为%d个", "The number of mark points added is%d", "新增的Mark點數量為%d個"},
     {kMoveFirst, "将CCD移动到第一个标记孔的上方", "Move the CCD over the first marking drill", "將CCD移動到第一個標記孔的上方"},
