@@ -4,9 +4,10 @@
 #include <cctype>
 #include <map>
 #include <string>
-#include <vector>
 #include <filesystem>
+#include <vector>
 
+#include "app/cam/projection.h"
 #include "app/vision/camera_stage.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/program_paths.h"
