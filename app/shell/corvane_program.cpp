@@ -134,6 +134,8 @@ constexpr int kStartNoticeMs = 1500;
 constexpr int kOpenNoticeMs = 1200;
 // The view's timer posts a message this often, so the idle check runs with it.
 constexpr int kIdleCheckMs = 200;
+// The machine input of the safety door.
+constexpr int kDoorInputBit = 6;
 // Heap room each worker thread takes at start: about its share of a 10 MB board's
 // contours. Address space only, until used. An open warms up to that much of it, about
 // a worker's share of what the workers allocate for a file of that size.
@@ -1047,6 +1049,14 @@ bool CCorvaneProgram::Start() {
   }
   ReadControllerVersion();
   if (m_options.showMaximized) m_frame->showMaximized();
+  // The button poll sees only changes of the door: one already open is reported now.
+  const TGlobalParaInfo& global = params.GlobalPara.Info;
+  const int axisMode = params.DevicePara.Info.AxisCtrlMode;
+  if (global.SafetyDoorCheck && (axisMode == 0 || axisMode == 1)) {
+    const bool bit = m_app->Cutter().ReadIOBit(kDoorInputBit, true);
+    if (global.SafetyDoorReverse ? !bit : bit)
+      PostToWindow(MessageWindow::MainFrame, WM_DOOR_OPEN_PAUSE, 0, CFrameEventHub::kDoorOpenAtStart);
+  }
   return true;
 }
 
