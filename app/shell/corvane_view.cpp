@@ -643,6 +643,9 @@ void CCorvaneView::ShowLocalLocation() {
 }
 
 void CCorvaneView::OnJobCleared() {
+  // The blocks of a manual split went with the old job: the new job's own blocks can be
+  // mirrored and turned.
+  m_job.state.bManualSplit = 0;
   // The next job's messages start in an empty output window, out of the way.
   if (auto* output = dynamic_cast<COutputDialog*>(m_dialogs.Find("COutputDialog"))) {
     output->hide();
