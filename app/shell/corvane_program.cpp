@@ -607,6 +607,10 @@ bool CCorvaneProgram::Start() {
   if (m_options.showSplash) {
     m_splash = std::make_unique<CSplashScreen>(m_app->ProgramDir());
     m_splash->show();
+    // Painted first with the start's own text, then with the parameters' text.
+    m_splash->SetText(QString::fromUtf8(
+        res::SelectLangText(params.Settings.Info.Language, "正在初始化。。。", "Initializing...", "正在初始化。。。")));
+    QCoreApplication::processEvents();
     m_splash->SetText(QString::fromStdString(res::LoadText(IDS_LOADING_PARAMETERS)));
     QCoreApplication::processEvents();
   }
@@ -683,7 +687,8 @@ bool CCorvaneProgram::Start() {
   frameServices.saveDocumentAs = [this] { m_doc->OnSaveJobAs(); };
   frameServices.documentPath = [this] { return m_doc->m_strPathName; };
   if (!m_frame->Create(frameServices)) {
-    m_prompts->Message(res::LoadText(IDS_START_UNKNOWN_ERROR, 1), IPromptService::IconInformation);
+    // The program ends: the operator is told so, in the interface language.
+    m_prompts->Message(res::LoadText(IDS_START_UNKNOWN_ERROR), IPromptService::IconInformation);
     return false;
   }
   // Dialog 212: the view shows it while the camera window opens the first time.
