@@ -93,9 +93,17 @@ TEST_F(StartupDuties, GivesTheScannerItsOwnCorrectionGridAndGeometry) {
   profile::WriteString(home / "PrefDev.ini", "SCANNER", "ScanCaliType", "1");
   profile::WriteString(home / "PrefDev.ini", "SCANNER", "SGCP", "1");
   profile::WriteString(home / "PrefDev.ini", "SCANNER", "Knx0", "1.25");
+  profile::WriteString(home / "PrefDev.ini", "SCANNER", "OwnCorFile", "StdCor.txt");
+  profile::WriteString(home / "PrefDev.ini", "SCANNER", "OwnCorFile2", "stdcor.txt");
   std::filesystem::remove(home / "StdCor.txt");
 
   Start();
+  // The bare standard name names the program's own file in the settings from now on;
+  // any other name stays as it was.
+  const auto& scanner = program->App().Params().DevicePara.Info;
+  EXPECT_EQ(scanner.OwnCorFile.Get(), (home / "StdCor.txt").string());
+  EXPECT_EQ(scanner.OwnCorFile2.Get(), "stdcor.txt");
+  EXPECT_EQ(profile::GetString(home / "PrefDev.ini", "SCANNER", "OwnCorFile", ""), "StdCor.txt") << "memory only";
   // The standard grid is written, the correction table downloaded and removed again.
   EXPECT_TRUE(std::filesystem::exists(home / "StdCor.txt"));
   EXPECT_FALSE(std::filesystem::exists(home / "CorTable.txt"));
