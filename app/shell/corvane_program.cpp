@@ -665,7 +665,7 @@ bool CCorvaneProgram::Start() {
   frameServices.dispatch = [this](int id) {
     if (m_view) m_view->Dispatch(id);
   };
-  frameServices.versionText = [this] { return ProgramVersionText(&m_app->Cutter()); };
+  frameServices.versionText = [this] { return ProgramVersionText(&m_app->Cutter(), m_prompts); };
   // Closing ends the drawing worker and leaves nothing for the framework to ask about.
   frameServices.quitDataOptimisation = [this] { m_app->DataOptimizeTask().Stop(); };
   frameServices.clearDocumentModified = [this] {
@@ -1137,7 +1137,7 @@ void CCorvaneProgram::LogStartupFacts() {
       break;
     }
   }
-  logger->WriteLine(CLogger::INFO, "Ver:%s", ProgramVersionText(&m_app->Cutter()).c_str());
+  logger->WriteLine(CLogger::INFO, "Ver:%s", ProgramVersionText(&m_app->Cutter(), m_prompts).c_str());
 }
 
 int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
