@@ -357,7 +357,7 @@ TEST_F(WaysInEndToEnd, TheRibbonsAboutButtonShowsTheVersionTheStartLogged) {
   ASSERT_TRUE(closed) << "the about box opened modally and was closed with OK";
   EXPECT_NE(text.find("Corvane"), std::string::npos) << text;
   // The vision and controller libraries' versions, then the engine's.
-  EXPECT_NE(text.find("  \n\nVistrel 1.0.0.0 (simulated)  \nVarnel 1.0.0.0 (simulated)  \nVextral64 "),
+  EXPECT_NE(text.find("  \n\nVistrel 1.0.0.0  \nVarnel 1.0.0.0  \nVextral64 "),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("MCC:"), std::string::npos) << "the controller's answer: " << text;

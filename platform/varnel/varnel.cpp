@@ -120,7 +120,7 @@ namespace {
 std::atomic<bool> g_missing{false};
 std::atomic<bool> g_noVersion{false};
 // The simulation's own version, as the library's version resource gives it.
-constexpr char kProductVersion[] = "1.0.0.0 (simulated)";
+constexpr char kProductVersion[] = "1.0.0.0";
 std::mutex g_hiddenMutex;
 std::string g_hidden;
 int g_libraryToken = 0;
