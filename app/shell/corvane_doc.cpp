@@ -134,10 +134,10 @@ void CopySettingsToJobTable(const CParaStore& params, CLayerParaTable& job) {
   }
 }
 
-// The extensions Save As writes: a job file or a drawing.
-// A job file, or a drawing in any format the engine picks by the extension. Names the
-// program reads as another kind of source (a Gerber or drill file, a job file other
-// than .cvn) are not written as drawings: they would not open again as what they say.
+// The names Save As writes: a job file, or a drawing in any format the engine picks by
+// the extension. Names the program reads as another kind of source (a Gerber or drill
+// file, a job file other than .cvn) are not written as drawings: they would not open
+// again as what they say.
 bool IsSaveExtension(const std::string& path) {
   if (ContainsJobExtension(path)) return true;
   const int type = GetCamFileKind(path);
@@ -737,8 +737,12 @@ void CCorvaneDoc::OnSaveJobAs() {
   // before anything is written.
   if (!AgreeToReplaceCompanions(*chosen, ownJob, layerWindow)) return;
   // A drawing name saves the canvas's drawing whatever the document was.
+  const int kindBefore = m_nDocKind;
   if (!ContainsJobExtension(*chosen)) m_nDocKind = DOCKIND_DRAWING;
-  if (!OnSaveDocument(*chosen)) return;
+  if (!OnSaveDocument(*chosen)) {
+    m_nDocKind = kindBefore;
+    return;
+  }
   m_strPathName = *chosen;
   const std::size_t sep = LastSeparator(*chosen);
   SetTitle(sep == std::string::npos ? *chosen : chosen->substr(sep + 1));
