@@ -67,10 +67,12 @@ class CRecordingEngineLink : public IEngineLink {
   GxEngineHandle FindLineType(int) override { return nullptr; }
 
   std::vector<TCall> calls;
+  /// What every put answers: 0 stands for an engine that refuses it.
+  int putAnswer = 1;
 
  private:
   int Add(TCall c) {
     calls.push_back(std::move(c));
-    return 1;
+    return putAnswer;
   }
 };

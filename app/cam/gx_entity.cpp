@@ -59,7 +59,8 @@ int GxEntity::SetLayer(int layerId) {
   const TAppLayer* layer = CamServices::Layers().FindLayer(layerId);
   if (!layer) return 0;
   m_nLayerIndex = layer->nIndex;
-  if (m_hEntity) CamServices::Engine().PropPutHandle(m_hEntity, GXP_ENT_LAYER, layer->hEngineLayer);
+  // A linked contour is on its layer only when the engine took the entity's layer.
+  if (m_hEntity) return CamServices::Engine().PropPutHandle(m_hEntity, GXP_ENT_LAYER, layer->hEngineLayer);
   return 1;
 }
 

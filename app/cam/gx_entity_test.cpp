@@ -297,6 +297,21 @@ TEST(GxEntityTest, DownCastsAndDefaults) {
   EXPECT_TRUE(DVDrill3D().IsDrill3D());
 }
 
+// A linked contour answers what the engine answered for its layer; an unlinked one 1.
+TEST_F(EngineLinkTest, SetLayerOfALinkedContourAnswersTheEnginesResult) {
+  Handle(DVDrill) d = new DVDrill();
+  EXPECT_EQ(d->SetLayer(9), 1) << "no link";
+  d->AttachEngineEntity(H(1), false);
+  m_engine.calls.clear();
+  EXPECT_EQ(d->SetLayer(8), 1);
+  m_engine.putAnswer = 0;
+  EXPECT_EQ(d->SetLayer(9), 0) << "the engine refused the layer";
+  EXPECT_EQ(d->m_nLayerId, 9);
+  ASSERT_EQ(m_engine.calls.size(), 2u);
+  EXPECT_EQ(m_engine.calls[1].prop, GXP_ENT_LAYER);
+  EXPECT_EQ(m_engine.calls[1].handle, H(0x90));
+}
+
 TEST(GxEntityTest, SetLayerUnknownIdKeepsIndex) {
   Handle(DVDrill) d = new DVDrill();
   EXPECT_EQ(d->SetLayer(9), 1);

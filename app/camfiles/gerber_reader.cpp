@@ -1145,7 +1145,7 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   // Asked once: a board has millions of blocks, and a lock per banner line cost a
   // sixth of the read when nothing takes them.
   const bool traceBlocks = log->Takes(CLogger::TEST);
-  while (!stop && file->ReadLine(line)) {
+  for (line.clear(); !stop && file->ReadLine(line); line.clear()) {
     ++m_nLine;
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
     if (line.empty()) continue;

@@ -44,7 +44,7 @@ int ReadJobFile(TJobReader& reader, DVJobData& job, const TCamFileRequest& reque
   int pendingModule = 0;
   std::string line;
   TJobLine rec;
-  while (file->ReadLine(line)) {
+  for (line.clear(); file->ReadLine(line); line.clear()) {
     ++reader.nLine;
     if (!camfiles::ParseNcLine(line, kJobLetters, rec)) continue;
     const double x = rec.bHasX ? rec.fX : prev.x;

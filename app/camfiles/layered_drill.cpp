@@ -558,7 +558,7 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
   };
   auto endRoute = [&]() { route.Nullify(); };
 
-  while (file->ReadLine(line)) {
+  for (line.clear(); file->ReadLine(line); line.clear()) {
     size_t b = line.find_first_not_of(" \t\r\n");
     size_t e = line.find_last_not_of(" \t\r\n");
     std::string_view text = b == std::string::npos ? std::string_view() : std::string_view(line).substr(b, e - b + 1);

@@ -75,7 +75,8 @@ int CStdFile::NextByte() {
 }
 
 int CStdFile::ReadLine(std::string& line) {
-  line.clear();
+  // The line is appended to the text given: the callers empty it first.
+  const size_t start = line.size();
   if (!m_pFile || m_nMode != READ) return 0;
   // The bytes up to the next line end or end byte are taken from the buffer at once;
   // a big file is mostly such runs.
@@ -100,10 +101,11 @@ int CStdFile::ReadLine(std::string& line) {
       m_bEnded = true;
       break;
     }
-    if (!line.empty()) break;  // a line end; empty lines are skipped
+    if (line.size() > start) break;  // a line end; empty lines are skipped
   }
-  if (line.empty()) return 0;
-  if (!camfiles::IsAscii(line)) line = camfiles::FromFileText(line);
+  if (line.size() == start) return 0;
+  const std::string_view read = std::string_view(line).substr(start);
+  if (!camfiles::IsAscii(read)) line.replace(start, std::string::npos, camfiles::FromFileText(read));
   return 1;
 }
 

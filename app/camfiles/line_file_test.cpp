@@ -23,8 +23,7 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 
 std::vector<std::string> ReadAll(CVirtualFile& file) {
   std::vector<std::string> lines;
-  std::string line;
-  while (file.ReadLine(line)) lines.push_back(line);
+  for (std::string line; file.ReadLine(line); line.clear()) lines.push_back(line);
   return lines;
 }
 
@@ -97,7 +96,7 @@ TEST(StdFileTest, LinesAcrossBufferReadsMatchTheByteRule) {
     EXPECT_TRUE(lines == expected) << variant;
     std::string line = "kept?";
     EXPECT_EQ(file.ReadLine(line), 0);
-    EXPECT_TRUE(line.empty());
+    EXPECT_EQ(line, "kept?") << "nothing appended at the end";
   }
 }
 
@@ -115,6 +114,22 @@ TEST(StdFileTest, GbkOnDiskIsUtf8InMemoryBothWays) {
   CStdFile file(path.string(), CStdFile::READ);
   ASSERT_EQ(file.Open(), 1);
   EXPECT_EQ(ReadAll(file), (std::vector<std::string>{"层"}));
+}
+
+// The line read is appended to the text given; a line end before the first character
+// read is skipped even when the text was not empty, and only the bytes read are GBK.
+TEST(StdFileTest, ReadLineAppendsToTheTextGiven) {
+  auto path = TempPath("append.txt");
+  WriteBytes(path, "\r\nab\r\n\xb2\xe3\n");
+  CStdFile file(path.string(), CStdFile::READ);
+  ASSERT_EQ(file.Open(), 1);
+  std::string text = "层:";
+  ASSERT_EQ(file.ReadLine(text), 1);
+  EXPECT_EQ(text, "层:ab");
+  ASSERT_EQ(file.ReadLine(text), 1);
+  EXPECT_EQ(text, "层:ab层");
+  EXPECT_EQ(file.ReadLine(text), 0);
+  EXPECT_EQ(text, "层:ab层");
 }
 
 TEST(StdFileTest, OpenFailsForAMissingFileOrFolder) {

@@ -96,7 +96,7 @@ int ReadNc3DFile(TNc3DReader& reader, DVJobData& job, const TCamFileRequest& req
 
   std::string line;
   TNc3DLine rec;
-  while (file->ReadLine(line)) {
+  for (line.clear(); file->ReadLine(line); line.clear()) {
     ++reader.nLine;
     ParseNc3DLine(line, rec);
     int kind = 0;

@@ -45,7 +45,7 @@ int CCNCFileStencil::Load(DVJobData& job, const TCamFileRequest& request) {
   Handle(DVDrill) contour;
   std::string line;
   TJobLine rec;
-  while (file->ReadLine(line)) {
+  for (line.clear(); file->ReadLine(line); line.clear()) {
     ++m_nLine;
     if (!ParseLine(line, rec)) continue;
     const double x = rec.bHasX ? rec.fX : prev.x;

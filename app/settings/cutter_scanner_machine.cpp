@@ -102,10 +102,13 @@ void CCutterScannerMachine::LoadOwnTable(int head, const std::string& file) {
 void UploadCorrectionAtStart(CParaStore& params, DVCutter& cutter, const std::string& programDir,
                              std::function<void(const std::string& text)> showMessage,
                              std::function<int(const std::string& path)> download) {
-  const TDeviceParaInfo& d = params.DevicePara.Info;
+  TDeviceParaInfo& d = params.DevicePara.Info;
   TCorrectionUploadSettings s;
   s.ScanCaliType = d.ScanCaliType;
   if (s.ScanCaliType != 1) return;
+  // The bare standard name means the program's own file: the settings say where it is
+  // from now on (in memory only).
+  for (ParaText* file : {&d.OwnCorFile, &d.OwnCorFile2, &d.OwnCorFile3}) file->Set(FixStdCorPath(file->Get(), programDir));
   s.OwnCorFile = d.OwnCorFile.Get();
   s.OwnCorFile2 = d.OwnCorFile2.Get();
   s.OwnCorFile3 = d.OwnCorFile3.Get();

@@ -10,18 +10,37 @@
 #include "app/motion/mcc.h"
 #include "app/res/string_table.h"
 #include "engine/api/vextral64.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/prompt_service.h"
 #include "platform/core/text.h"
+#include "platform/varnel/varnel.h"
+#include "platform/vision/ir_dialog.h"
 
 namespace {
 constexpr int kEngineVersionProp = 2;
 constexpr int kControllerReplyBytes = 260;
 }  // namespace
 
-std::string ProgramVersionText(DVCutter* cutter) {
+std::string LibraryVersionLine(const std::string& library, const std::string& version, IPromptService* prompts) {
+  if (!version.empty()) return library + " " + version + "  \n";
+  // The English text stays the one operators know, spelling included.
+  const std::string notice =
+      res::SelectLangText(res::InterfaceLanguage(), "没有版本信息", "None VerSion Supprot", "沒有版本資訊");
+  if (prompts) {
+    prompts->Message(notice, IPromptService::IconInformation);
+  } else {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: %s", library.c_str(), notice.c_str());
+  }
+  return library + " Version 1.0  \n";
+}
+
+std::string ProgramVersionText(DVCutter* cutter, IPromptService* prompts) {
   const char16_t* engineVersion = gxPropGetStr(nullptr, kEngineVersionProp);
   const std::string engine = engineVersion ? platform::Utf16ToUtf8Lossy(engineVersion) : std::string();
-  std::string text = "Corvane " + QCoreApplication::applicationVersion().toStdString() + "  \n\nVextral64 " + engine +
-                     "  \n";
+  std::string text = "Corvane " + QCoreApplication::applicationVersion().toStdString() + "  \n\n";
+  text += LibraryVersionLine("Vistrel", vistrel::ProductVersion(), prompts);
+  text += LibraryVersionLine("Varnel", platform::varnel::ProductVersion(), prompts);
+  text += LibraryVersionLine("Vextral64", engine, prompts);
   XIMCC* mcc = cutter ? cutter->Mcc() : nullptr;
   if (!mcc || !mcc->IsOpened()) return text;
   char reply[kControllerReplyBytes] = {};

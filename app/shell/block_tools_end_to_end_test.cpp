@@ -442,6 +442,41 @@ TEST_F(BlockToolsEndToEnd, AManualBlockAroundTheSelectionIsMadeAndTakenBack) {
   EXPECT_EQ(program->View().JobContext().state.bManualSplit, 0);
 }
 
+// The manual split's mark belongs to the job it split: the next job opened is split by
+// the program itself, and its blocks are mirrored as any others.
+TEST_F(BlockToolsEndToEnd, AJobOpenedAfterAManualSplitMirrorsItsBlocks) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(1830));
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK));
+  QDialog* manual = Dialog(541);
+  ASSERT_NE(manual, nullptr);
+  Handle(DVDrill) pad;
+  for (const Handle(DVDrill)& d : CanvasDrills(ShownBlock(program->App().LayerTable().Window()), IsDrillUsable))
+    if (pad.IsNull() && d->m_nLayerId >= 8 && d->m_nLayerId <= 19) pad = d;
+  ASSERT_FALSE(pad.IsNull());
+  ASSERT_EQ(gxBlockSelectEnt(ShownBlock(program->App().LayerTable().Window()), pad->m_hEntity, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(Click(manual, "1376"));
+  ASSERT_EQ(program->View().JobContext().state.bManualSplit, 1);
+  manual->hide();
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  program->Doc().m_bModified = 0;
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  ASSERT_EQ(Job().m_nBlockMode, 2) << "split when opened";
+  // Mirrored, the grid's blocks change places.
+  const auto order = [this] {
+    std::vector<const DVBlock*> blocks;
+    for (const auto& block : Job().m_blockData.m_seqBlocks) blocks.push_back(block.get());
+    return blocks;
+  };
+  const auto before = order();
+  const size_t prompted = prompts.Prompts().size();
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MIRROR_Y));
+  for (size_t i = prompted; i < prompts.Prompts().size(); ++i)
+    EXPECT_EQ(prompts.Prompts()[i].text.find("手动分块"), std::string::npos) << prompts.Prompts()[i].text;
+  EXPECT_NE(order(), before) << "the blocks were not mirrored";
+}
+
 // The split dialog's options count for the split that Split starts: ticked, avoid
 // stitching keeps more contours that reach over a border whole (colour 220) than the
 // split without it.

@@ -134,10 +134,14 @@ void CopySettingsToJobTable(const CParaStore& params, CLayerParaTable& job) {
   }
 }
 
-// The extensions Save As writes: a job file or a drawing.
+// The names Save As writes: a job file, or a drawing in any format the engine picks by
+// the extension. Names the program reads as another kind of source (a Gerber or drill
+// file, a job file other than .cvn) are not written as drawings: they would not open
+// again as what they say.
 bool IsSaveExtension(const std::string& path) {
+  if (ContainsJobExtension(path)) return true;
   const int type = GetCamFileKind(path);
-  return type == FILETYPE_JOB || type == FILETYPE_DXF;
+  return type == FILETYPE_DXF || type == FILETYPE_NONE;
 }
 
 }  // namespace
@@ -711,17 +715,34 @@ void CCorvaneDoc::OnSaveJobAs() {
   // A cancelled dialog saves nothing: the operator chose not to.
   if (!chosen) return;
   if (!IsSaveExtension(*chosen)) {
-    TellSaveFailed(*chosen, res::SelectLangText(res::InterfaceLanguage(), "只能保存为作业文件 (.cvn) 或图形 (.dxf)",
-                                                "only job files (.cvn) and drawings (.dxf) can be saved",
-                                                "只能儲存為作業檔案 (.cvn) 或圖形 (.dxf)"));
+    TellSaveFailed(*chosen,
+                   res::SelectLangText(res::InterfaceLanguage(),
+                                       "只能保存为作业文件 (.cvn) 或图形 (.dxf 或引擎能写的其他图形格式)",
+                                       "only job files (.cvn) and drawings (.dxf or another drawing format the "
+                                       "engine writes) can be saved",
+                                       "只能儲存為作業檔案 (.cvn) 或圖形 (.dxf 或引擎能寫的其他圖形格式)"));
+    return;
+  }
+  // The blocks of a job in block mode are kept only in a job file: as a drawing the
+  // save would keep nothing of them, and its companions would go to the old name.
+  if (!ContainsJobExtension(*chosen) && m_nDocKind == DOCKIND_JOB && m_jobData.m_nBlockMode == 2) {
+    TellSaveFailed(*chosen, res::SelectLangText(res::InterfaceLanguage(),
+                                                "分块的作业只能保存为作业文件 (.cvn)：只有作业文件保留它的块",
+                                                "a job in block mode can only be saved as a job file (.cvn): only a "
+                                                "job file keeps its blocks",
+                                                "分塊的作業只能儲存為作業檔案 (.cvn)：只有作業檔案保留它的塊"));
     return;
   }
   // The file dialog asked about the job file; its companions are asked about here,
   // before anything is written.
   if (!AgreeToReplaceCompanions(*chosen, ownJob, layerWindow)) return;
   // A drawing name saves the canvas's drawing whatever the document was.
-  if (!ContainsJobExtension(*chosen) && m_nDocKind != DOCKIND_JOB) m_nDocKind = DOCKIND_DRAWING;
-  if (!OnSaveDocument(*chosen)) return;
+  const int kindBefore = m_nDocKind;
+  if (!ContainsJobExtension(*chosen)) m_nDocKind = DOCKIND_DRAWING;
+  if (!OnSaveDocument(*chosen)) {
+    m_nDocKind = kindBefore;
+    return;
+  }
   m_strPathName = *chosen;
   const std::size_t sep = LastSeparator(*chosen);
   SetTitle(sep == std::string::npos ? *chosen : chosen->substr(sep + 1));

@@ -134,6 +134,8 @@ constexpr int kStartNoticeMs = 1500;
 constexpr int kOpenNoticeMs = 1200;
 // The view's timer posts a message this often, so the idle check runs with it.
 constexpr int kIdleCheckMs = 200;
+// The machine input of the safety door.
+constexpr int kDoorInputBit = 6;
 // Heap room each worker thread takes at start: about its share of a 10 MB board's
 // contours. Address space only, until used. An open warms up to that much of it, about
 // a worker's share of what the workers allocate for a file of that size.
@@ -606,6 +608,10 @@ bool CCorvaneProgram::Start() {
   if (m_options.showSplash) {
     m_splash = std::make_unique<CSplashScreen>(m_app->ProgramDir());
     m_splash->show();
+    // Painted first with the start's own text, then with the parameters' text.
+    m_splash->SetText(QString::fromUtf8(
+        res::SelectLangText(params.Settings.Info.Language, "正在初始化。。。", "Initializing...", "正在初始化。。。")));
+    QCoreApplication::processEvents();
     m_splash->SetText(QString::fromStdString(res::LoadText(IDS_LOADING_PARAMETERS)));
     QCoreApplication::processEvents();
   }
@@ -660,7 +666,7 @@ bool CCorvaneProgram::Start() {
   frameServices.dispatch = [this](int id) {
     if (m_view) m_view->Dispatch(id);
   };
-  frameServices.versionText = [this] { return ProgramVersionText(&m_app->Cutter()); };
+  frameServices.versionText = [this] { return ProgramVersionText(&m_app->Cutter(), m_prompts); };
   // Closing ends the drawing worker and leaves nothing for the framework to ask about.
   frameServices.quitDataOptimisation = [this] { m_app->DataOptimizeTask().Stop(); };
   frameServices.clearDocumentModified = [this] {
@@ -682,7 +688,8 @@ bool CCorvaneProgram::Start() {
   frameServices.saveDocumentAs = [this] { m_doc->OnSaveJobAs(); };
   frameServices.documentPath = [this] { return m_doc->m_strPathName; };
   if (!m_frame->Create(frameServices)) {
-    m_prompts->Message(res::LoadText(IDS_START_UNKNOWN_ERROR, 1), IPromptService::IconInformation);
+    // The program ends: the operator is told so, in the interface language.
+    m_prompts->Message(res::LoadText(IDS_START_UNKNOWN_ERROR), IPromptService::IconInformation);
     return false;
   }
   // Dialog 212: the view shows it while the camera window opens the first time.
@@ -1048,6 +1055,14 @@ bool CCorvaneProgram::Start() {
   }
   ReadControllerVersion();
   if (m_options.showMaximized) m_frame->showMaximized();
+  // The button poll sees only changes of the door: one already open is reported now.
+  const TGlobalParaInfo& global = params.GlobalPara.Info;
+  const int axisMode = params.DevicePara.Info.AxisCtrlMode;
+  if (global.SafetyDoorCheck && (axisMode == 0 || axisMode == 1)) {
+    const bool bit = m_app->Cutter().ReadIOBit(kDoorInputBit, true);
+    if (global.SafetyDoorReverse ? !bit : bit)
+      PostToWindow(MessageWindow::MainFrame, WM_DOOR_OPEN_PAUSE, 0, CFrameEventHub::kDoorOpenAtStart);
+  }
   return true;
 }
 
@@ -1123,7 +1138,7 @@ void CCorvaneProgram::LogStartupFacts() {
       break;
     }
   }
-  logger->WriteLine(CLogger::INFO, "Ver:%s", ProgramVersionText(&m_app->Cutter()).c_str());
+  logger->WriteLine(CLogger::INFO, "Ver:%s", ProgramVersionText(&m_app->Cutter(), m_prompts).c_str());
 }
 
 int CCorvaneProgram::OpenDocumentFile(const std::string& path) {

@@ -72,6 +72,8 @@ class CViewLockScope {
 
 constexpr int kViewBorderLayerId = 20;
 constexpr int kViewTimerMs = 200;
+// The optimisation stage of a finished follow-up (the progress window leaves it).
+constexpr int kOptimisationDone = 100;
 constexpr int kWorkRangeColour = 6;
 constexpr int kReferenceColour = 1;
 constexpr double kReferenceHalfSide = 40.0;
@@ -387,12 +389,15 @@ void CCorvaneView::ShowOptimisationProgress(bool show) {
 }
 
 void CCorvaneView::OnDrawingConverted(const TDrawingContours& loaded) {
-  ShowOptimisationProgress(false);
+  // With the automatic split the window stays up for the split that follows the load.
+  const bool splitFollows =
+      m_app.Params().GlobalPara.Info.AutoSplitBlock && !loaded.cancelled && loaded.loaded && !loaded.contours.empty();
+  if (!splitFollows) ShowOptimisationProgress(false);
   DataOptimisationProgress().stage = 0;
   DataOptimisationProgress().SetText("");
   const std::string path = m_doc.m_strPendingDrawing;
-  if (!m_doc.AcceptDrawing(path, loaded)) return;
-  ShowLoadedDrawing();
+  if (m_doc.AcceptDrawing(path, loaded)) ShowLoadedDrawing();
+  ShowOptimisationProgress(false);
 }
 
 void CCorvaneView::ShowLoadedDrawing() {
@@ -643,6 +648,9 @@ void CCorvaneView::ShowLocalLocation() {
 }
 
 void CCorvaneView::OnJobCleared() {
+  // The blocks of a manual split went with the old job: the new job's own blocks can be
+  // mirrored and turned.
+  m_job.state.bManualSplit = 0;
   // The next job's messages start in an empty output window, out of the way.
   if (auto* output = dynamic_cast<COutputDialog*>(m_dialogs.Find("COutputDialog"))) {
     output->hide();
@@ -1019,8 +1027,18 @@ void CCorvaneView::RefreshAfterOptimisation() {
   const TCoilAutoProcInfo& coil = params.CoilAutoProc.Info;
   const int onTheFly = params.FlyCutPara.Info.UseOnTheFly;
   if (global.AutoSplitBlock) {
+    DataOptimisationProgress().SetText(
+        res::SelectLangText(res::InterfaceLanguage(), "自动分块...", "Auto splitting blocks...", "自動分塊..."));
+    // The split holds this thread: the window shows its text now, not at its next tick.
+    auto* progress = dynamic_cast<CProgressDataOptDlg*>(m_dialogs.Find("CProgressDataOptDlg"));
+    if (progress && progress->isVisible()) {
+      progress->OnTimer();
+      progress->repaint();
+    }
     RotateQuarterIfAsked();
     SplitJobIntoBlocks(m_job);
+    // The split's own questions and the check's result come without the window.
+    ShowOptimisationProgress(false);
   } else {
     const int type = params.DevicePara.Info.AxisCtrlMode;
     if ((type == 2 || type == 3) && params.DevicePara.Info.SupportFlyCut && params.DevicePara.Info.FlyCutType == 1 &&
@@ -1033,6 +1051,7 @@ void CCorvaneView::RefreshAfterOptimisation() {
     }
   }
   ShowLocalLocation();
+  DataOptimisationProgress().stage = kOptimisationDone;
   if (DataCheckFlag() == 0) {
     const std::string text = res::LoadText(IDS_DATA_CHECK_PROBLEM);
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", text.c_str());

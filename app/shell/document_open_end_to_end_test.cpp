@@ -340,6 +340,34 @@ TEST_F(DocumentOpenEndToEnd, SaveAsThatCannotWriteNamesThePathAndTheReason) {
   res::SetInterfaceLanguage(before);
 }
 
+// A drawing is saved in the format the engine picks by the name's extension: its own
+// format for ".vxl"; a name the program reads as another kind of source is refused.
+TEST_F(DocumentOpenEndToEnd, SaveAsOfADrawingLetsTheEnginePickTheFormat) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  const std::string board =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(board), 1);
+  const std::string duz = (home / "board.duz").string();
+  std::size_t boxes = prompts.Prompts().size();
+  prompts.ScriptFileName(duz);
+  program->Frame().AppMenu()->Run(ID_FILE_SAVE_AS);
+  ASSERT_EQ(prompts.Prompts().size(), boxes + 1) << "a job name other than .cvn is refused";
+  EXPECT_FALSE(std::filesystem::exists(duz));
+  EXPECT_EQ(program->Doc().m_strPathName, board);
+
+  const std::string own = (home / "board.vxl").string();
+  boxes = prompts.Prompts().size();
+  prompts.ScriptFileName(own);
+  program->Frame().AppMenu()->Run(ID_FILE_SAVE_AS);
+  EXPECT_EQ(prompts.Prompts().size(), boxes) << LastBoxText();
+  ASSERT_TRUE(std::filesystem::exists(own));
+  EXPECT_GT(std::filesystem::file_size(own), 0u);
+  EXPECT_EQ(program->Doc().m_strPathName, own);
+  EXPECT_EQ(program->Doc().m_strTitle, "board.vxl");
+  EXPECT_EQ(program->Doc().m_nDocKind, DOCKIND_DRAWING);
+}
+
 // The redisplay after an open: a job that locates by its local modules enables and
 // ticks the panel's "启用局部定位" box; a quarter turn asked for a roll job file is used
 // by the next split job and then forgotten, so it never turns a later drawing.

@@ -186,6 +186,48 @@ TEST_F(FailedSaveEndToEnd, SaveAsAsksBeforeItReplacesAnotherJobsCompanionFiles) 
   EXPECT_TRUE(std::filesystem::exists(mine));
 }
 
+// A job in block mode keeps its blocks only in a job file: Save As under a drawing name
+// is refused with the reason, writes no drawing, keeps the job's name and leaves the
+// job's own companion files as they were.
+TEST_F(FailedSaveEndToEnd, SaveAsOfABlockJobUnderADrawingNameIsRefusedAndTouchesNothing) {
+  WriteFile(home / "GlobalPara.ini",
+            "[SYSTEM]\r\nAutoSplitBlock=1\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
+  StartWithBoard();
+  ASSERT_EQ(program->Doc().m_jobData.m_nBlockMode, 2) << "split when opened";
+  const std::string job = (home / "p1.cvn").string();
+  SaveAs(job);
+  ASSERT_EQ(program->Doc().m_strPathName, job);
+  ASSERT_EQ(program->Doc().m_nDocKind, DOCKIND_JOB);
+  ASSERT_TRUE(std::filesystem::exists(home / "p1.ini")) << "the layer window is there: companions are written";
+  // Marked, so that a rewrite of the same values would show.
+  const std::string ini = "[marked]\r\n", dat = "marked";
+  WriteFile(home / "p1.ini", ini);
+  WriteFile(home / "p1.dat", dat);
+  const std::string title = program->Doc().m_strTitle;
+  struct TRefusal {
+    int language;
+    const char* reason;
+  };
+  for (const TRefusal& r : {TRefusal{1, "分块的作业只能保存为作业文件"}, TRefusal{2, "分塊的作業只能儲存為作業檔案"},
+                            TRefusal{3, "a job in block mode can only be saved as a job file"}}) {
+    res::SetInterfaceLanguage(r.language);
+    const std::size_t boxes = prompts.Prompts().size();
+    const std::string drawing = (home / "p2.dxf").string();
+    SaveAs(drawing);
+    ASSERT_EQ(prompts.Prompts().size(), boxes + 1) << "the refusal was not told";
+    const std::string text = LastBoxText();
+    EXPECT_EQ(text.rfind(kLanguages[r.language - 1].failed, 0), 0u) << text;
+    EXPECT_NE(text.find(drawing), std::string::npos) << text;
+    EXPECT_NE(text.find(r.reason), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(drawing));
+    EXPECT_EQ(program->Doc().m_strPathName, job);
+    EXPECT_EQ(program->Doc().m_strTitle, title);
+    EXPECT_EQ(program->Doc().m_nDocKind, DOCKIND_JOB);
+    EXPECT_EQ(ReadFile(home / "p1.ini"), ini);
+    EXPECT_EQ(ReadFile(home / "p1.dat"), dat);
+  }
+}
+
 // The device parameters from the scanner page of the settings window: saved once, then
 // a save that runs out of room names PrefDev.ini, and the file written first stays and
 // loads with the value of the first save.

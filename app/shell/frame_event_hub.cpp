@@ -283,6 +283,13 @@ void CFrameEventHub::OnSafetyPause(int64_t lParam) {
 
 void CFrameEventHub::OnDoorOpenPause(int64_t lParam) {
   auto& global = m_params.GlobalPara.Info;
+  // The start-up check found the door open: nothing runs yet to pause, but the operator
+  // learns it now rather than from a refused Start.
+  if (lParam == kDoorOpenAtStart)
+    Log(res::SelectLangText(res::InterfaceLanguage(), "启动时安全门是打开的，请关好安全门再加工",
+                            "The safety door was open at start: close it before processing",
+                            "啟動時安全門是打開的，請關好安全門再加工"),
+        CLogger::WARNING);
   if (AxisCtrlMode(5)) {
     if (!m_panel.RepeatWorkerRunning()) {
       m_machine.Send("#1J/");

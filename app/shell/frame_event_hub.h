@@ -131,6 +131,10 @@ std::optional<long long> ParseCurtainTarget(const std::string& reply);
 
 class CFrameEventHub {
  public:
+  /// lParam of WM_DOOR_OPEN_PAUSE posted by the start-up's door check (1 opened, 0 closed
+  /// from the button poll).
+  static constexpr int64_t kDoorOpenAtStart = 2;
+
   CFrameEventHub(CParaStore& params, CRunState& runState, IFrameMachine& machine, IFramePanel& panel,
                  IPromptService& prompts);
 

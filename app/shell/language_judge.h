@@ -47,6 +47,8 @@ inline const std::map<QString, const char*>& KeptWords() {
       {"Sky", "the scanner's sky-writing mode, named so in every language"},
       {"khz", "unit"},
       {"Corvane", "the program's name"},
+      {"Vistrel", "the vision library's name in the version text"},
+      {"Varnel", "the controller library's name in the version text"},
       {"Mes", "the factory's manufacturing execution system, named so in every language"},
       {"Guoao", "a laser maker's name in the laser-type list"},
       {"Telent", "the network laser's name in the laser-type list"},

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "app/executor/compensation_tables.h"
 #include "app/executor/cut_trace.h"
 #include "app/executor/cutter.h"
+#include "app/factory/output_wnd.h"
 #include "app/factory/login_dialog.h"
 #include "app/params/para_store.h"
 #include "app/shell/core/message_ids.h"
@@ -91,9 +93,17 @@ TEST_F(StartupDuties, GivesTheScannerItsOwnCorrectionGridAndGeometry) {
   profile::WriteString(home / "PrefDev.ini", "SCANNER", "ScanCaliType", "1");
   profile::WriteString(home / "PrefDev.ini", "SCANNER", "SGCP", "1");
   profile::WriteString(home / "PrefDev.ini", "SCANNER", "Knx0", "1.25");
+  profile::WriteString(home / "PrefDev.ini", "SCANNER", "OwnCorFile", "StdCor.txt");
+  profile::WriteString(home / "PrefDev.ini", "SCANNER", "OwnCorFile2", "stdcor.txt");
   std::filesystem::remove(home / "StdCor.txt");
 
   Start();
+  // The bare standard name names the program's own file in the settings from now on;
+  // any other name stays as it was.
+  const auto& scanner = program->App().Params().DevicePara.Info;
+  EXPECT_EQ(scanner.OwnCorFile.Get(), (home / "StdCor.txt").string());
+  EXPECT_EQ(scanner.OwnCorFile2.Get(), "stdcor.txt");
+  EXPECT_EQ(profile::GetString(home / "PrefDev.ini", "SCANNER", "OwnCorFile", ""), "StdCor.txt") << "memory only";
   // The standard grid is written, the correction table downloaded and removed again.
   EXPECT_TRUE(std::filesystem::exists(home / "StdCor.txt"));
   EXPECT_FALSE(std::filesystem::exists(home / "CorTable.txt"));
@@ -371,6 +381,39 @@ TEST_F(StartLevel, WithoutInitialisedDevicesTheStatusMonitorStaysOff) {
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
   EXPECT_FALSE(program->StatusMonitor()->IsThreadRunning());
+}
+
+// A machine started with its safety door open: the button poll sees only the door's
+// changes, so the start reads the door and the operator reads in the output pane that it
+// is open; a door that the reverse setting reads as closed says nothing.
+TEST_F(StartLevel, ADoorOpenAtStartIsToldInTheOutputPane) {
+  struct TCase {
+    const char* reverse;
+    bool bit;
+    bool told;
+  };
+  const std::string told = "启动时安全门是打开的";
+  for (const TCase& c : {TCase{"0", true, true}, TCase{"1", true, false}, TCase{"1", false, true}}) {
+    SCOPED_TRACE(std::string("reverse ") + c.reverse + ", input bit 6 " + (c.bit ? "set" : "clear"));
+    ASSERT_TRUE(profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "SafetyDoorCheck", "1"));
+    ASSERT_TRUE(profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "SafetyDoorReverse", c.reverse));
+    platform::machine::Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 6, c.bit);
+    Start();
+    auto* output = program->Frame().findChild<COutputWnd*>();
+    ASSERT_NE(output, nullptr);
+    const auto shown = [output, &told] {
+      for (int i = 0; i < output->List()->count(); ++i)
+        if (output->List()->item(i)->text().toStdString().find(told) != std::string::npos) return true;
+      return false;
+    };
+    // The messages posted during the start are handled with the window's next events.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), c.told);
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+  platform::machine::Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 6, false);
 }
 
 TEST_F(StartLevel, WithInitialisedDevicesTheStatusMonitorRuns) {

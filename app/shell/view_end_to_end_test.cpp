@@ -34,6 +34,8 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/process/progress_dialog.h"
+#include "app/shell/data_compare_result_dialog.h"
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/gx_props.h"
 #include "app/shell/main_frame.h"
@@ -390,6 +392,16 @@ TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
   const int blocks = job.m_blockData.m_seqBlocks.Length();
   ASSERT_GT(blocks, 0);
   EXPECT_EQ(prompts.Prompts().size(), promptsAtStart) << "no box on the way";
+  // The progress window said what it was doing through the split, and closed after it.
+  {
+    auto* progress = qobject_cast<QDialog*>(view.Dialogs().Find("CProgressDataOptDlg"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(progress->isVisible());
+    QStringList texts;
+    for (QLabel* label : progress->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("自动分块..."))) << texts.join("|").toStdString();
+    EXPECT_EQ(DataOptimisationProgress().stage.load(), 100);
+  }
   CAppLayerTable& table = program.App().LayerTable();
   auto shownBorders = [&table] {
     const GxEngineHandle borderLayer = table.FindProcessLayer(kBorderLayer)->hEngineLayer;

@@ -36,6 +36,8 @@
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/res/string_table.h"
+#include "platform/varnel/varnel.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/clock.h"
 
@@ -326,32 +328,51 @@ TEST_F(WaysInEndToEnd, TheRibbonsAboutButtonShowsTheVersionTheStartLogged) {
   ASSERT_NO_FATAL_FAILURE(StartWithBoard());
   QToolButton* about = program->Frame().Ribbon()->Button(ID_APP_ABOUT);
   ASSERT_NE(about, nullptr);
-  QString shown;
-  bool closed = false;
-  // The box is modal: read it and close it from the event loop it runs.
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QDialog*>(top);
-      if (!box || !box->isVisible() || box->objectName() != "100") continue;
-      if (auto* text = box->findChild<QLabel*>("1746")) shown = text->text();
-      if (auto* ok = box->findChild<QAbstractButton*>("1")) ok->click();
-      closed = true;
-    }
-  });
-  poll.start(20);
   CFrameRibbon& ribbon = *program->Frame().Ribbon();
   for (int i = 0; i < ribbon.count(); ++i)
     if (ribbon.widget(i)->isAncestorOf(about)) ribbon.setCurrentIndex(i);
   ASSERT_TRUE(QTest::qWaitFor([&] { return about->isVisible(); }, 5000));
-  QTest::mouseClick(about, Qt::LeftButton);
-  poll.stop();
+  // The about box's text; the box is modal: read it and close it from the event loop it
+  // runs.
+  const auto aboutText = [about](bool& closed) {
+    QString shown;
+    closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(top);
+        if (!box || !box->isVisible() || box->objectName() != "100") continue;
+        if (auto* text = box->findChild<QLabel*>("1746")) shown = text->text();
+        if (auto* ok = box->findChild<QAbstractButton*>("1")) ok->click();
+        closed = true;
+      }
+    });
+    poll.start(20);
+    QTest::mouseClick(about, Qt::LeftButton);
+    poll.stop();
+    return shown.toStdString();
+  };
+  bool closed = false;
+  const std::string text = aboutText(closed);
   ASSERT_TRUE(closed) << "the about box opened modally and was closed with OK";
-  const std::string text = shown.toStdString();
   EXPECT_NE(text.find("Corvane"), std::string::npos) << text;
-  EXPECT_NE(text.find("Vextral64"), std::string::npos) << text;
+  // The vision and controller libraries' versions, then the engine's.
+  EXPECT_NE(text.find("  \n\nVistrel 1.0.0.0  \nVarnel 1.0.0.0  \nVextral64 "),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("MCC:"), std::string::npos) << "the controller's answer: " << text;
   EXPECT_EQ(text, ProgramVersionText(&program->App().Cutter()));
+
+  // A library file without version information is told and counts as "Version 1.0".
+  const std::size_t boxes = prompts.Prompts().size();
+  platform::varnel::SimulateNoVersionInformation(true);
+  const std::string without = aboutText(closed);
+  platform::varnel::SimulateNoVersionInformation(false);
+  ASSERT_TRUE(closed);
+  EXPECT_NE(without.find("\nVarnel Version 1.0  \nVextral64 "), std::string::npos) << without;
+  ASSERT_EQ(prompts.Prompts().size(), boxes + 1) << "the missing version was not told";
+  EXPECT_EQ(prompts.Prompts().back().text,
+            res::SelectLangText(res::InterfaceLanguage(), "没有版本信息", "None VerSion Supprot", "沒有版本資訊"));
 }
 
 int MarkedToCut(CCorvaneDoc& doc) {

@@ -118,6 +118,9 @@ namespace platform::varnel {
 namespace {
 
 std::atomic<bool> g_missing{false};
+std::atomic<bool> g_noVersion{false};
+// The simulation's own version, as the library's version resource gives it.
+constexpr char kProductVersion[] = "1.0.0.0";
 std::mutex g_hiddenMutex;
 std::string g_hidden;
 int g_libraryToken = 0;
@@ -181,6 +184,10 @@ void* FindSymbol(void* library, const char* name) {
 void CloseLibrary(void*) {}
 
 void SimulateMissingLibrary(bool missing) { g_missing = missing; }
+
+std::string ProductVersion() { return g_noVersion ? std::string() : std::string(kProductVersion); }
+
+void SimulateNoVersionInformation(bool none) { g_noVersion = none; }
 
 void HideEntryPoint(const char* name) {
     std::lock_guard<std::mutex> lock(g_hiddenMutex);

@@ -39,6 +39,8 @@ int mcc_gm_load_corfile(int card, const char* path, int head, int a, int b);
 
 }  // extern "C"
 
+#include <string>
+
 namespace platform::varnel {
 
 /// Run-time loading by name, as the program binds the library ("Varnel.dll").
@@ -48,8 +50,14 @@ void* OpenLibrary(const char* name);
 void* FindSymbol(void* library, const char* name);
 void CloseLibrary(void* library);
 
+/// The product version the library file carries (on Windows its version resource);
+/// empty for a file without version information.
+std::string ProductVersion();
+
 /// Test hooks: make the library missing, or hide one entry point.
 void SimulateMissingLibrary(bool missing);
 void HideEntryPoint(const char* name);  // null or "" shows every entry point again
+/// A library file that carries no version information.
+void SimulateNoVersionInformation(bool none);
 
 }  // namespace platform::varnel

@@ -11,6 +11,16 @@
 namespace vistrel {
 
 namespace {
+std::atomic<bool> g_noVersion{false};
+// The simulation's own version, as the library's version resource gives it.
+constexpr char kProductVersion[] = "1.0.0.0";
+}  // namespace
+
+std::string ProductVersion() { return g_noVersion ? std::string() : std::string(kProductVersion); }
+
+void SimulateNoVersionInformation(bool none) { g_noVersion = none; }
+
+namespace {
 
 std::atomic<ICameraWindowHost*> g_windowHost{nullptr};
 

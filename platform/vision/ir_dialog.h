@@ -16,6 +16,12 @@ namespace vistrel {
 
 class CIRDialog;
 
+/// The product version the library file carries (on Windows its version resource);
+/// empty for a file without version information.
+std::string ProductVersion();
+/// Test hook: a library file that carries no version information.
+void SimulateNoVersionInformation(bool none);
+
 /// A picture of the camera: 8-bit RGB triples, rows from the top, pixel (x, y) at
 /// rgb[3 * (y * width + x)]. Image positions are those of the recognition results.
 struct CameraPicture {
