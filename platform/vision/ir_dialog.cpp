@@ -162,7 +162,27 @@ int CIRDialog::GetSegmentPoint(double* x1, double* y1, double* x2, double* y2) {
     for (double* p : {x1, y1, x2, y2}) {
         if (p) *p = 0;
     }
-    return 0;
+    if (!x1 || !y1 || !x2) return 0;
+    // The outline of the fiducial nearest the image centre, in image pixels (y down).
+    platform::machine::Machine& machine = platform::machine::Machine::Instance();
+    double cx = 0, cy = 0;
+    machine.CameraPosition(cx, cy);
+    const double w = std::max(1, Width()), h = std::max(1, Height());
+    const double halfW = w * kPixelSize / 2, halfH = h * kPixelSize / 2;
+    const std::vector<platform::machine::Fiducial> seen = machine.VisibleFiducials(halfW, halfH);
+    if (seen.empty()) return 0;
+    const auto nearest = std::min_element(seen.begin(), seen.end(), [cx, cy](const auto& a, const auto& b) {
+        return std::hypot(a.x - cx, a.y - cy) < std::hypot(b.x - cx, b.y - cy);
+    });
+    const double fx = (nearest->x - cx) / kPixelSize + w / 2, fy = h / 2 - (nearest->y - cy) / kPixelSize;
+    const double r = kFiducialRadius / kPixelSize;
+    for (int i = 0; i < kOutlinePoints; ++i) {
+        const double a = 2 * 3.14159265358979 * i / kOutlinePoints;
+        x1[i] = fx + r * std::cos(a);
+        y1[i] = fy - r * std::sin(a);
+    }
+    *x2 = kOutlinePoints;
+    return 1;
 }
 
 int CIRDialog::SelectCamera(int camera) {
