@@ -146,7 +146,7 @@ void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
       c->Locator().OnLocalLocateChanged();
       break;
     case 1541: c->Locator().SetGlobalLocation(checked ? 1 : 0); break;
-    // Show the camera (1376 docked as the panel shows it, 1168 on its own).
+    // The camera's window, each with its own second argument for the vision device.
     case 1376: ShowCamera(-1); break;
     case 1168: ShowCamera(1); break;
     case 32946: case 32947: case 1967: c->Locator().MarkListCommand(id); break;

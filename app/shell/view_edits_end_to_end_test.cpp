@@ -195,17 +195,18 @@ TEST_F(ViewEditsEndToEnd, DataOffsetMoveRedrawsTheShownFieldCutPreview) {
   ASSERT_NO_FATAL_FAILURE(Trigger(OpenMenuAt(5, 5), ID_POPUP_CUT_PREVIEW));
   ASSERT_NE(vision->Window(), nullptr);
   ASSERT_EQ(program->View().Preview().AnchorFlag(), 1);
-  // The stage goes to the cursor point; the status monitor redraws the preview as it
-  // comes to rest.
-  double lastX = 1e9, lastY = 1e9;
+  // The stage brings the camera over the cursor point; the status monitor redraws the
+  // preview as it comes to rest there.
+  double ox = 0, oy = 0;
+  program->View().Preview().CameraOffset(true, ox, oy);
+  const double cursorX = program->View().LastCursorX(), cursorY = program->View().LastCursorY();
+  ASSERT_TRUE(cursorX > 0 && cursorX < 10 && cursorY > 0 && cursorY < 10) << "inside the square";
   ASSERT_TRUE(WaitUntil(
       [&] {
         double x = 0, y = 0;
         program->App().Cutter().GetPlatformPosition(&x, &y);
-        const bool still = std::fabs(x - lastX) < 1e-9 && std::fabs(y - lastY) < 1e-9;
-        lastX = x;
-        lastY = y;
-        return still && vision->Window()->Overlays() == 4;
+        return std::fabs(x + ox - cursorX) < 1e-3 && std::fabs(y + oy - cursorY) < 1e-3 &&
+               vision->Window()->Overlays() == 4;
       },
       20000))
       << "the square's four sides on the camera; overlays " << vision->Window()->Overlays();
