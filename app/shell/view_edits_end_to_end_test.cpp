@@ -49,6 +49,9 @@ class ViewEditsEndToEnd : public shell::test::QuietProgramTest {
     ASSERT_TRUE(program->Start());
     QCoreApplication::processEvents();
     ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
+    // The canvas at its size on the screen, where the operator's clicks land.
+    program->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
   }
   // Opens a drawing of one 10 mm square at the origin and gives its contour.
   void OpenSquare(const char* name, Handle(DVDrill)& square) {
@@ -86,6 +89,8 @@ class ViewEditsEndToEnd : public shell::test::QuietProgramTest {
     QWidget* canvas = shell::test::EngineWidget(program->View());
     int px = 0, py = 0;
     if (!canvas || !gxWndCoordFromDrw(window, x, y, &px, &py)) return nullptr;
+    // From beside the point, so that the engine sees the pointer move there.
+    QTest::mouseMove(canvas, QPoint(px + 7, py + 7));
     QTest::mouseMove(canvas, QPoint(px, py));
     QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(px, py));
     return program->View().ContextMenu();
@@ -200,7 +205,8 @@ TEST_F(ViewEditsEndToEnd, DataOffsetMoveRedrawsTheShownFieldCutPreview) {
   double ox = 0, oy = 0;
   program->View().Preview().CameraOffset(true, ox, oy);
   const double cursorX = program->View().LastCursorX(), cursorY = program->View().LastCursorY();
-  ASSERT_TRUE(cursorX > 0 && cursorX < 10 && cursorY > 0 && cursorY < 10) << "inside the square";
+  ASSERT_TRUE(cursorX > 0 && cursorX < 10 && cursorY > 0 && cursorY < 10) << "inside the square: " << cursorX << ","
+                                                                            << cursorY;
   ASSERT_TRUE(WaitUntil(
       [&] {
         double x = 0, y = 0;
