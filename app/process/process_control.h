@@ -63,6 +63,8 @@ class CProcessControl {
   ~CProcessControl();
   CProcessControl(const CProcessControl&) = delete;
   CProcessControl& operator=(const CProcessControl&) = delete;
+  /// The executor the panel drives; null without one.
+  DVCutter* Cutter() const { return m_s.cutter; }
 
   /// The panel's window messages: WM_CYCLE_PREPARE, WM_LOCATE_RESULT, WM_CYCLE_CUT,
   /// WM_CYCLE_END, WM_JOB_DONE, WM_FINISH_BEEP, WM_HOME_STARTED, WM_HOME_DONE,

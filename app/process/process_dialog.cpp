@@ -538,6 +538,26 @@ std::string CProcessDialog::ButtonText(int id) const {
   return b ? b->text().toStdString() : std::string();
 }
 
+bool CProcessDialog::IsChecked(int id) const {
+  const QAbstractButton* b = Button(id);
+  return b && b->isChecked();
+}
+
+void CProcessDialog::ShowIoButtonStates(bool on, uint32_t inputWord) {
+  const bool exhaustOpen = on && (inputWord & (1u << 4));
+  const bool shutterOpen = on && (inputWord & (1u << 6));
+  m_exhaustText = process_text::Text(exhaustOpen ? process_text::kExhaustOff : process_text::kExhaustOn, m_nLanguage);
+  m_shutterText = process_text::Text(shutterOpen ? process_text::kShutterOff : process_text::kShutterOn, m_nLanguage);
+  SetButtonText(1458, m_exhaustText);
+  SetButtonText(1462, m_shutterText);
+}
+
+std::string CProcessDialog::IoButtonText(int id) const {
+  if (id == 1458) return m_exhaustText;
+  if (id == 1462) return m_shutterText;
+  return {};
+}
+
 bool CProcessDialog::ContinuousJog() const {
   const QAbstractButton* b = Button(1841);
   return b && b->isChecked();

@@ -78,6 +78,13 @@ class CProcessDialog : public QScrollArea {
   void SetChecked(int id, bool checked);
   void SetButtonText(int id, const std::string& text);
   std::string ButtonText(int id) const;
+  bool IsChecked(int id) const;
+  /// The exhaust (1458) and shutter (1462) buttons offer the opposite of what bits 4
+  /// and 6 of the input word say (on 0: nothing is open). The panel's templates carry
+  /// neither button, so the texts are only kept for a template that does.
+  void ShowIoButtonStates(bool on, uint32_t inputWord);
+  /// The text button 1458 or 1462 shows, or would show; empty before the first word.
+  std::string IoButtonText(int id) const;
 
   // ---- what the controller reads ----
   bool ContinuousJog() const;
@@ -112,6 +119,7 @@ class CProcessDialog : public QScrollArea {
   CMarkListModel* m_markModel = nullptr;
   QComboBox* m_templateCombo = nullptr;
   int m_nListItem = -1;
+  std::string m_exhaustText, m_shutterText;
   void RefillMarkList();
   /// Places combo 2021 over the row's model cell, on the cell's name.
   void OpenModelPicker(int row);

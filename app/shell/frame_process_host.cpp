@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "app/executor/cutter.h"
+#include "app/motion/vision_device.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/progress_dialog.h"
@@ -56,7 +58,10 @@ CFrameProcessHost::~CFrameProcessHost() {
 void CFrameProcessHost::Attach(CProcessControl* control, CFrameEventHub* hub) {
   m_pControl = control;
   m_pHub = hub;
-  if (m_pControl) PanelChanged();
+  if (!m_pControl) return;
+  // The locator starts with the global-location box as the panel shows it.
+  m_pControl->Locator().SetGlobalLocation(m_dialog.IsChecked(1541) ? 1 : 0);
+  PanelChanged();
 }
 
 template <class F>
@@ -140,6 +145,10 @@ void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
       c->Locator().SetLocalLocation(checked ? 1 : 0);
       c->Locator().OnLocalLocateChanged();
       break;
+    case 1541: c->Locator().SetGlobalLocation(checked ? 1 : 0); break;
+    // The camera's window, each with its own second argument for the vision device.
+    case 1376: ShowCamera(-1); break;
+    case 1168: ShowCamera(1); break;
     case 32946: case 32947: case 1967: c->Locator().MarkListCommand(id); break;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::INFO, "Panel command %d has no handler here", id);
@@ -251,8 +260,12 @@ void CFrameProcessHost::SetPlatformBusy(int platform, bool busy) {
 }
 
 void CFrameProcessHost::RefreshInputLabels(uint64_t wParam, int64_t lParam) {
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "Input labels %llu %lld", static_cast<unsigned long long>(wParam),
-                                    static_cast<long long>(lParam));
+  OnUiThread([this, wParam, lParam] { m_dialog.ShowIoButtonStates(wParam != 0, static_cast<uint32_t>(lParam)); });
+}
+
+void CFrameProcessHost::ShowCamera(int mode) {
+  XIIR* vision = m_pControl && m_pControl->Cutter() ? m_pControl->Cutter()->Vision() : nullptr;
+  if (vision) vision->Show(1, mode);
 }
 
 void CFrameProcessHost::ClearProcessAll() {

@@ -121,6 +121,8 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   bool PlatformBusy(int platform) const override;
   void SetPlatformBusy(int platform, bool busy) override;
   void RefreshInputLabels(uint64_t wParam, int64_t lParam) override;
+  /// The executor's camera window, when it has one (second argument of XIIR::Show).
+  void ShowCamera(int mode);
   void ClearProcessAll() override;
 
  private:

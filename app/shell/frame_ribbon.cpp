@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QTabBar>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
@@ -158,6 +160,30 @@ CFrameRibbon::CFrameRibbon(int language, QWidget* parent) : QTabWidget(parent), 
   connect(this, &QTabWidget::currentChanged, this, [this](int) {
     if (onCategoryChanged) onCategoryChanged();
   });
+  // A right click on the tabs or on a category offers the customisation, as ribbons do.
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(tabBar())}) {
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+      OpenContextMenu(w->mapToGlobal(at));
+    });
+  }
+}
+
+void CFrameRibbon::OpenContextMenu(const QPoint& at) {
+  if (!m_contextMenu) {
+    m_contextMenu = new QMenu(this);
+    m_contextMenu->setObjectName("RibbonMenu");
+    QAction* customise = m_contextMenu->addAction(QString::fromUtf8(res::SelectLangText(
+        m_nLanguage, "自定义快速访问工具栏(&C)...", "Customize Quick Access Toolbar(&C)...", "自訂快速存取工具列(&C)...")));
+    customise->setObjectName(QString::number(ID_RIBBON_CUSTOMISE));
+    // Queued: the window opens modally once the menu has closed.
+    connect(customise, &QAction::triggered, this, [this] {
+      QMetaObject::invokeMethod(this, [this] {
+        if (onCommand) onCommand(ID_RIBBON_CUSTOMISE);
+      }, Qt::QueuedConnection);
+    });
+  }
+  m_contextMenu->popup(at);
 }
 
 QString CFrameRibbon::Text(const std::string& english, const std::string& chinese) const {

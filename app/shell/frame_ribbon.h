@@ -12,6 +12,7 @@
 #include "app/shell/frame_user_level.h"
 
 class CParaStore;
+class QMenu;
 class QToolButton;
 
 struct TRibbonButton {
@@ -63,6 +64,9 @@ class CFrameRibbon : public QTabWidget, public IRibbonCategories {
   void RemoveButton(int id);
   void SetButtonText(int id, const QString& text);
   int OperatorCategoryIndex() const { return m_nOperatorIndex; }
+  /// The menu a right click on the ribbon opens (its "customise" entry sends 156); null
+  /// before the first right click.
+  QMenu* ContextMenu() const { return m_contextMenu; }
 
   /// A button was pressed.
   std::function<void(int id)> onCommand;
@@ -81,6 +85,9 @@ class CFrameRibbon : public QTabWidget, public IRibbonCategories {
   QWidget* AddCategory(const QString& title, const std::vector<TRibbonPanel>& panels, const std::string& name);
   QString Text(const std::string& english, const std::string& chinese) const;
 
+  void OpenContextMenu(const QPoint& at);
+
   int m_nLanguage;
   int m_nOperatorIndex = -1;
+  QMenu* m_contextMenu = nullptr;
 };

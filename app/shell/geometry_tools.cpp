@@ -42,6 +42,7 @@ constexpr int kDrawTemplate = 494, kFillTemplate = 402, kBreakTemplate = 617, kO
 constexpr int kGeometryTemplates[] = {kDrawTemplate, kFillTemplate,   kBreakTemplate,      kOffsetTemplate,
                                       kReduceTemplate, kCodeTemplate, kArrayOffsetTemplate};
 constexpr int kPanelReset = 1031;
+constexpr double kDrawnShapePitch = 0.02;
 
 std::unique_ptr<TCodeMarkLinks>& CodeLinks() {
   static std::unique_ptr<TCodeMarkLinks> links;
@@ -132,6 +133,11 @@ editing::TGeometryServices ProgramGeometryServices(CCorvaneApp& app, CCorvaneDoc
     app.Params().ControlPara.Info.ArrayOffsetX = x;
     app.Params().ControlPara.Info.ArrayOffsetY = y;
     view.RefreshProductionDialogs();
+  };
+  // A shown field-cut preview follows the moved contours; without one nothing is drawn
+  // (a first preview would move the camera to the cursor point).
+  s.redrawPreview = [&view] {
+    if (view.Preview().AnchorFlag() != 0) view.PreviewFieldCuts();
   };
   s.reselect = [&app](const std::vector<Handle(DVDrill)>& drills) {
     GxEngineHandle window = app.LayerTable().Window();
@@ -273,6 +279,8 @@ bool FillAndSplitDrawn(CCorvaneView& view) {
   auto* split = dynamic_cast<CManualSplitBlockDlg*>(view.Dialogs().Get("CManualSplitBlockDlg", kManualSplitDlgTemplate));
   if (!fill || !split) return false;
   view.SelectAllDrills();
+  // A drawn shape is always hatched at 0.02 mm, whatever pitch the operator's last fill used.
+  fill->SetScanPitch(kDrawnShapePitch);
   fill->RunFill(1);
   view.SelectAllDrills();
   split->OnAddSelection();

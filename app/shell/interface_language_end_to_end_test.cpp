@@ -701,6 +701,7 @@ class CLanguageProgramTest : public shell::test::QuietProgramTest {
     ASSERT_NE(about, nullptr);
     ReadModal(reader, [about] { about->click(); }, "window 100");
     ReadModal(reader, [&frame] { frame.OnCommand(ID_LOGIN_DURING_WORK); }, "window login");
+    ReadModal(reader, [&frame] { frame.OnCommand(ID_RIBBON_CUSTOMISE); }, "window ribbon customise");
     ReadModal(reader, [&frame] { AskSettingsPassword(&frame); }, "window password");
     CParaStore& params = program->App().Params();
     ReadModal(

@@ -7,6 +7,7 @@
 #include "app/executor/cutter.h"
 #include "app/res/string_table.h"
 #include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ int BreakSelection(TJobContext& context) {
   if (RefusedInBlockMode(context, "分块模式下不能打断", "Block mode not break", "分块模式下不能打断")) return 0;
   if (!context.pEditor) return 0;
   CJobLock lock(context);
+  // The broken contours are the job's now: closing or opening another asks to save.
+  context.doc.m_bModified = 1;
   return context.pEditor->BreakIntoSegments();
 }
 

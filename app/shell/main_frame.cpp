@@ -42,6 +42,7 @@
 #include "app/shell/frame_panes.h"
 #include "app/shell/frame_process_host.h"
 #include "app/shell/frame_ribbon.h"
+#include "app/shell/ribbon_quick_access.h"
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/frame_user_level.h"
 #include "app/shell/prompt_service.h"
@@ -236,6 +237,9 @@ bool CMainFrame::Create(const TFrameServices& services) {
   ApplyVisualStyle(m_userLevel->CurrentStyle());
   ShowChoiceChecks();
   BuildAppMenu(profile);
+  m_quickAccess = new CQuickAccessBar(*m_pRibbon, profile, params.Settings.Info.Language.Get(), m_pRibbon);
+  m_quickAccess->onCommand = [this](int id) { OnCommand(id); };
+  m_pRibbon->setCornerWidget(m_quickAccess, Qt::TopRightCorner);
 
   // The screen capture on Ctrl+Print, for the whole program (the records' keys are the
   // factory's).
@@ -423,6 +427,8 @@ void CMainFrame::OnCommand(int id) {
     m_userLevel->ChooseStyle(id);
     QApplication::restoreOverrideCursor();
     ShowChoiceChecks();
+  } else if (id == ID_RIBBON_CUSTOMISE) {
+    if (m_quickAccess) m_quickAccess->Customise();
   } else if (id == ID_APP_ABOUT) {
     ShowAboutBox();
   } else if (m_s.dispatch) {

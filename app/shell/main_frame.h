@@ -20,6 +20,7 @@ class CMainPane;
 class CParaStore;
 class CProcessControl;
 class CProcessDialog;
+class CQuickAccessBar;
 class CQueuedMessagePort;
 class CRunState;
 class CUserRights;
@@ -114,6 +115,7 @@ class CMainFrame : public QMainWindow {
   CProcessControl* Control() const { return m_control.get(); }
   CFrameUserLevel* UserLevel() const { return m_userLevel.get(); }
   CAppButtonMenu* AppMenu() const { return m_appMenu; }
+  CQuickAccessBar* QuickAccess() const { return m_quickAccess; }
   CFrameKeyJog* Keys() const { return m_keys.get(); }
   /// The services the program gave the frame.
   const TFrameServices& Services() const { return m_s; }
@@ -149,6 +151,7 @@ class CMainFrame : public QMainWindow {
   bool m_bClosing = false;
   CFrameRibbon* m_pRibbon = nullptr;
   CAppButtonMenu* m_appMenu = nullptr;
+  CQuickAccessBar* m_quickAccess = nullptr;
   CFrameStatusBar* m_pStatusBar = nullptr;
   CMainPane* m_pMainPane = nullptr;
   CProcessDialog* m_pPanel = nullptr;

@@ -276,6 +276,8 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void AutoLocate() override { OnAutoLocate(); }
   void Scales(double* x, double* y, double* x2, double* y2) const override;
   void SetLocalLocation(int on) override { m_bLocalLocateBox = on; }
+  void SetGlobalLocation(int on) override { m_bGlobalLocateBox = on; }
+  int GlobalLocation() const override { return m_bGlobalLocateBox; }
   void OnLocalLocateChanged() override { OnLocalLocateCheck(); }
   void SetLocalLocateEnabled(int enabled) override {
     m_bLocalLocateEnabled = enabled;

@@ -168,7 +168,12 @@ bool CMarkLocator::AngleCheck(double* maxDegrees) const {
 }
 
 void CMarkLocator::ClearGlobalTemplates() {
-  for (int i = 0; i < GlobalCount(); ++i) m_GlobalMarks1.SetModel(i, kDefaultVisionModel);
+  // The whole table, not only the marks listed now: a later job with more marks must
+  // not find an earlier job's names in its rows.
+  for (int i = 0; i < kMaxMarksPerSet; ++i) m_GlobalMarks1.SetModel(i, "");
+  const std::string path = VisionModelPath("");
+  m_strVisionModel = path;
+  if (m_pStage) m_pStage->LoadModel(path);
 }
 
 bool CMarkLocator::UseExpansionForCamera() {

@@ -118,6 +118,10 @@ class IMarkLocator {
   virtual CLocateModuleList* LocateModules() { return nullptr; }
   /// The local-location switch of the job, copied in by the view.
   virtual void SetLocalLocation(int /*on*/) {}
+  /// The panel's global-location box (1541): with it the passes switch the camera
+  /// computation to the expansion transform once the platform is located.
+  virtual void SetGlobalLocation(int /*on*/) {}
+  virtual int GlobalLocation() const { return 0; }
   // ---- what the semi-automatic cycle and the process panel ask
   // Threads: the cycle worker reads the flags and calls PrepareNext; a recognition step
   // (OnLocateResult) runs on the user-interface thread through WM_LOCATE_RESULT.
@@ -181,7 +185,8 @@ class IMarkLocator {
   virtual void MoveCameraToListMark(int /*row*/) {}
   virtual void ComputeDeformation() {}
   virtual void AutoLocate() {}
-  /// Clears the global-mark template names (reset in bind mode).
+  /// Clears the whole table of global-mark template names and has the camera load its
+  /// default model (reset in bind mode).
   virtual void ClearGlobalTemplates() {}
   /// Switches the camera computation to the expansion transform; false when the
   /// current platform is not located.

@@ -172,7 +172,25 @@ int CIRDialog::GetSegmentPoint(double* x1, double* y1, double* x2, double* y2) {
     for (double* p : {x1, y1, x2, y2}) {
         if (p) *p = 0;
     }
-    return 0;
+    if (!x1 || !y1 || !x2) return 0;
+    // The outline of the fiducial nearest the image centre, in the picture's pixels.
+    platform::machine::Machine& machine = platform::machine::Machine::Instance();
+    const double w = std::max(1, Width()), h = std::max(1, Height());
+    // Offsets from the camera axis, in mm.
+    const std::vector<platform::machine::Fiducial> seen = machine.VisibleFiducials(w * kPixelSize / 2, h * kPixelSize / 2);
+    if (seen.empty()) return 0;
+    const auto nearest = std::min_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+        return std::hypot(a.x, a.y) < std::hypot(b.x, b.y);
+    });
+    const double fx = nearest->x / kPixelSize + w / 2, fy = nearest->y / kPixelSize + h / 2;
+    const double r = kFiducialRadius / kPixelSize;
+    for (int i = 0; i < kOutlinePoints; ++i) {
+        const double a = 2 * 3.14159265358979 * i / kOutlinePoints;
+        x1[i] = fx + r * std::cos(a);
+        y1[i] = fy + r * std::sin(a);
+    }
+    *x2 = kOutlinePoints;
+    return 1;
 }
 
 int CIRDialog::SelectCamera(int camera) {

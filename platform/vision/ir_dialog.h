@@ -91,7 +91,10 @@ public:
     int GetImageCoordinatesCenterOffset(double* x, double* y);
     /// An operator's click that asks to bring the point at (dx, dy) mm to the centre.
     void ClickToCentre(double dx, double dy);
+    /// The outline the camera segments: x1 and y1 take kOutlinePoints pixel positions of
+    /// the fiducial nearest the image centre, x2[0] their count; 0 when none is seen.
     int GetSegmentPoint(double* x1, double* y1, double* x2, double* y2);
+    static constexpr int kOutlinePoints = 36;
     int SelectCamera(int camera);
     int GetCameraName(int camera, std::string& name);
     int GetCameraCount() const { return 2; }

@@ -144,3 +144,33 @@ TEST_F(CameraPictureTest, TheSavedImageIsThePicture) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The segmented outline is the circle of the fiducial nearest the image centre, where
+// the picture shows it; nothing in view gives no outline.
+TEST_F(CameraPictureTest, TheSegmentedOutlineIsTheNearestFiducial) {
+    std::vector<double> xs(100, -1), ys(100, -1), count(100, -1), unused(100, -1);
+    EXPECT_EQ(camera.GetSegmentPoint(xs.data(), ys.data(), count.data(), unused.data()), 0);
+    EXPECT_EQ(count[0], 0);
+    machine.AddFiducial({21.5, 3.5, "near"});  // 0.5 mm right of and up the image from the camera axis
+    machine.AddFiducial({22.5, 5.0, "far"});
+    ASSERT_EQ(camera.GetSegmentPoint(xs.data(), ys.data(), count.data(), unused.data()), 1);
+    ASSERT_EQ(count[0], CIRDialog::kOutlinePoints);
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (int i = 0; i < CIRDialog::kOutlinePoints; ++i) {
+        const double r = std::hypot(xs[i] - 250, ys[i] - 100);
+        EXPECT_NEAR(r, 50, 1e-9) << i;
+        minX = std::min(minX, xs[i]);
+        maxX = std::max(maxX, xs[i]);
+        minY = std::min(minY, ys[i]);
+        maxY = std::max(maxY, ys[i]);
+    }
+    EXPECT_NEAR(maxX - minX, 100, 1e-6) << "one millimetre across";
+    EXPECT_NEAR(maxY - minY, 100, 1e-6);
+    EXPECT_EQ(xs[CIRDialog::kOutlinePoints], -1) << "nothing written past the outline";
+}
+
+}  // namespace
+}  // namespace vistrel

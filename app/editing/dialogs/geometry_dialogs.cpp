@@ -259,6 +259,8 @@ TFillResult CFillDialog::RunFill(std::optional<int> layerItem) {
   return Fill(ToolsOf(m_services), ReadFields());
 }
 
+void CFillDialog::SetScanPitch(double mm) { m_scan->setText(QString::number(mm)); }
+
 TFillResult CFillDialog::RunLineFill() { return LineFill(ToolsOf(m_services), ReadFields()); }
 
 // ---------------------------------------------------------------- break

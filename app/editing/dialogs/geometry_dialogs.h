@@ -84,6 +84,8 @@ class CFillDialog : public QDialog {
   /// The fill button; with a layer item (0-based) the fill-layer list is set to it first.
   TFillResult RunFill(std::optional<int> layerItem = std::nullopt);
   TFillResult RunLineFill();
+  /// Writes the scan pitch (mm) into its field, as the operator would type it.
+  void SetScanPitch(double mm);
 
  private:
   TGeometryServices m_services;
