@@ -28,7 +28,8 @@ void ListExeDirFiles(std::vector<std::string>& names, const std::string& pattern
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const std::string name = it->path().filename().string();
-    if (fnmatch(mask.c_str(), name.c_str(), 0) != 0) continue;
+    // The file system this program came from compares names without case.
+    if (fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
     names.push_back(name.substr(0, name.find('.')));
   }
 }

@@ -7,6 +7,7 @@
 
 #include "app/executor/cutter.h"
 #include "app/executor/executor_test_util.h"
+#include "app/executor/sm_device.h"
 #include "app/process/axis_rules.h"
 #include "app/process/housekeeping.h"
 #include "app/process/log_recorder_test_util.h"
@@ -96,8 +97,10 @@ class PanelRules : public ::testing::Test {
   struct Host : IProcessHost {
     void ShowAxisLamp(int axis, EAxisLamp lamp, bool red) override {
       if (lamp == EAxisLamp::Alarm) alarms.push_back({axis, red});
+      if (lamp == EAxisLamp::Home) homes.push_back({axis, red});
     }
     std::vector<std::pair<int, bool>> alarms;
+    std::vector<std::pair<int, bool>> homes;
   };
 
   executor_test::StoreFixture fixture;
@@ -180,6 +183,47 @@ TEST_F(PanelRules, TwoFaultyAxesInOneRefreshShowOneBox) {
   EXPECT_EQ(logs.Count("X 轴报警"), 1);
   EXPECT_EQ(logs.Count("Y 轴报警"), 1);
   EXPECT_EQ(prompts.texts.size(), 1u);
+}
+
+// The Z home lamp of hardware number 4 follows bit 1 of the SM board's input word 0,
+// where motor 3 runs; elsewhere the controller's "M320" reply.
+TEST_F(PanelRules, TheZHomeLampOfHardwareFourFollowsTheSmBoard) {
+  struct TCase {
+    int hardware;
+    uint16_t smWord;
+    const char* m320;
+    bool red;
+  };
+  const TCase cases[] = {{4, 0x0002, "0", true}, {4, 0x0000, "1", false}, {4, 0x0200, "1", false},
+                         {19, 0x0002, "0", false}, {19, 0x0000, "1", true}};
+  // A controller of the machine, not the basic test controller (whose status word
+  // carries the home switch).
+  struct MachineStage : ScriptedStage {
+    const char* GetName() override { return "MCC_QOR"; }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hardware << " " << c.smWord << " " << c.m320);
+    fixture.store->DeviceFactoryPara.HardwareNumber = c.hardware;
+    fixture.store->GlobalPara.Info.NoUseAxisZ = 0;
+    fixture.Dev().AxisCtrlMode = 0;
+    control.reset();
+    auto stage = std::make_unique<MachineStage>();
+    mcc = stage.get();
+    cutter = std::make_unique<DVCutter>(*fixture.store);
+    cutter->SetMotionController(std::move(stage));
+    auto sm = std::make_unique<CSimulatedSM>();
+    sm->SetStatusWord(0, c.smWord);
+    cutter->SetSmDevice(std::move(sm));
+    const std::string m320 = c.m320;
+    mcc->Fallback([m320](const std::string& command) { return command == "M320" ? m320 : std::string("0"); });
+    host.homes.clear();
+    Make();
+    control->RefreshAxisStatus();
+    bool red = false;
+    for (const auto& [axis, lampRed] : host.homes)
+      if (axis == 2) red = lampRed;
+    EXPECT_EQ(red, c.red);
+  }
 }
 
 class CompensationLimits : public PanelRules {
