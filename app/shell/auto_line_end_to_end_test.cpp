@@ -409,12 +409,9 @@ TEST_F(AutoLineEndToEnd, TheLinesMaterialMessageIsInTheInterfaceLanguage) {
     Click(program->Frame().Ribbon()->Button(kSelectAllButton));
     QCoreApplication::processEvents();
     Click(PanelButton(kStart));
-    const auto told = [&] {
-      for (size_t i = before; i < prompts.Prompts().size(); ++i)
-        if (prompts.Prompts()[i].text == c.text) return true;
-      return false;
-    };
-    EXPECT_TRUE(WaitUntil(told, 30000)) << Boxes();
+    // The line's first box; it asks again every second while the material stays.
+    ASSERT_TRUE(WaitUntil([&] { return prompts.Prompts().size() > before; }, 30000));
+    EXPECT_EQ(prompts.Prompts()[before].text, c.text);
     Click(PanelButton(kStop));
     EXPECT_TRUE(WaitUntil([&] { return !line->IsRunning() && PanelAtRest(); }, 30000));
     Machine::Instance().SetInputBit(kBankGeneral, 14, false);
