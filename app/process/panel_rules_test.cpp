@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "app/executor/cutter.h"
 #include "app/executor/executor_test_util.h"
@@ -13,11 +14,13 @@
 #include "app/process/log_recorder_test_util.h"
 #include "app/process/power_check.h"
 #include "app/process/process_control.h"
+#include "app/process/process_test_support.h"
 #include "app/process/process_texts.h"
 #include "app/process/settings_password.h"
 #include "app/shell/core/run_state.h"
 #include "app/shell/prompt_service.h"
 #include "platform/core/clock.h"
+#include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "platform/serial/scripted_peer.h"
 
@@ -540,6 +543,53 @@ TEST_F(PanelRules, SetZeroByCameraUsesTheSecondOffsetsWhenTheRightCameraIsInUse)
   d.UsingCCDID = 1;
   control->GetCameraZeroPosition(&x, &y);
   EXPECT_DOUBLE_EQ(x, 104);
+}
+
+}  // namespace
+
+namespace {
+
+// The meter of NewPowerCheckMode 2 (the "$POW" meter) on its serial port beside the
+// simulated machine.
+class PowerCheckWithCalibratedMeter : public process_test::SimulatedPanel {
+ protected:
+  void EditMachineFiles() override {
+    ::setenv("CORVANE_COM57", meter.DevicePath().c_str(), 1);
+    for (const auto& [file, section, key, value] :
+         {std::tuple{"GlobalPara.ini", "SYSTEM", "UseDetector", "1"}, std::tuple{"GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "2"},
+          std::tuple{"PrefDev.ini", "MISC", "PowerCheckPort", "57"}, std::tuple{"PrefDev.ini", "MISC", "PowerCaliFactor", "6.5"},
+          std::tuple{"PrefDev.ini", "MISC", "LaserStabyTime", "0"}})
+      ASSERT_TRUE(platform::profile::WriteString(home / file, section, key, value));
+  }
+  void TearDown() override {
+    process_test::SimulatedPanel::TearDown();
+    ::unsetenv("CORVANE_COM57");
+  }
+  /// How often the meter was given the calibration factor.
+  size_t CalibrationsSent() {
+    const std::vector<std::string> requests = meter.Requests();
+    return static_cast<size_t>(std::count(requests.begin(), requests.end(), std::string("$COR=6.500\r\n")));
+  }
+  platform::serial::ScriptedPeer meter{[](const std::string&) { return std::string("5\r\n"); }, "\r\n"};
+};
+
+// With NewPowerCheckMode 2 the two-head measurement and the measurement at the second
+// position give the meter its calibration factor before they read it; with another
+// mode they leave the meter's factor alone.
+TEST_F(PowerCheckWithCalibratedMeter, TheMeterTakesItsCalibrationFactorInModeTwoOnly) {
+  ASSERT_NE(cutter->PowerMeter(1), nullptr);
+  for (int mode : {2, 0}) {
+    SCOPED_TRACE(mode);
+    store->GlobalPara.Info.NewPowerCheckMode = mode;
+    CPowerCheck check(*store, *cutter);
+    CThreadRunner runner;
+    const size_t before = CalibrationsSent();
+    bool above1 = false, above2 = false, pass1 = false, pass2 = false;
+    check.MeasureHeadPowers(&runner, &above1, &above2, &pass1, &pass2);
+    EXPECT_EQ(CalibrationsSent(), before + (mode == 2 ? 1 : 0)) << "two-head measurement";
+    check.MeasureSecondPosition(&runner);
+    EXPECT_EQ(CalibrationsSent(), before + (mode == 2 ? 2 : 0)) << "second position";
+  }
 }
 
 }  // namespace
