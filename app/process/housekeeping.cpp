@@ -36,6 +36,19 @@ std::vector<std::string> MatchingFiles(const std::string& pattern, const fs::pat
 
 std::string BaseName(const std::string& name) { return name.substr(0, name.find('.')); }
 
+// Removes the file of the folder named `wanted`, compared without case as the listing
+// matched it; true when one was removed.
+bool RemoveNamed(const fs::path& folder, const std::string& wanted) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!platform::EqualsNoCase(name, wanted)) continue;
+    std::error_code removed;
+    if (fs::remove(it->path(), removed)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ListExeDirFiles(std::vector<std::string>& names, const std::string& pattern, const fs::path& programDir) {
@@ -68,11 +81,12 @@ int DeleteOldDumps(const fs::path& programDir) {
   const platform::LocalDateTime now = platform::LocalNow();
   const std::string day = DumpWeekdayTwoDaysBack(now.dayOfWeek);
   int deleted = 0;
-  // Removed by the name found, whatever the case of its extension.
-  for (const std::string& name : MatchingFiles("ExceptionInfo/*.dmp", folder)) {
-    if (BaseName(name).find(day) == std::string::npos) continue;
-    std::error_code ec;
-    if (fs::remove(folder / "ExceptionInfo" / name, ec)) ++deleted;
+  std::vector<std::string> names;
+  ListExeDirFiles(names, "ExceptionInfo/*.dmp", folder);
+  // Deleted by the listed name with its extension, whatever the case of either.
+  for (const std::string& name : names) {
+    if (name.find(day) == std::string::npos) continue;
+    if (RemoveNamed(folder / "ExceptionInfo", name + ".dmp")) ++deleted;
   }
   return deleted;
 }
@@ -82,10 +96,11 @@ int DeleteOldProgramLogs(const fs::path& programDir) {
   const platform::LocalDateTime now = platform::LocalNow();
   const int today = now.year * 10000 + now.month * 100 + now.day;
   int deleted = 0;
-  for (const std::string& name : MatchingFiles("Cnclog/*lds", folder)) {
-    if (!IsOldProgramLog(BaseName(name), today)) continue;
-    std::error_code ec;
-    if (fs::remove(folder / "Cnclog" / name, ec)) ++deleted;
+  std::vector<std::string> names;
+  ListExeDirFiles(names, "Cnclog/*lds", folder);
+  for (const std::string& name : names) {
+    if (!IsOldProgramLog(name, today)) continue;
+    if (RemoveNamed(folder / "Cnclog", name + ".lds")) ++deleted;
   }
   return deleted;
 }

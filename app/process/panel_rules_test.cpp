@@ -2,6 +2,7 @@
 // fault report, the power compensation's limits and the housekeeping date tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -370,6 +371,12 @@ TEST(HousekeepingRules, TemplateListStartsWithTheDefaultEvenWithoutItsFolder) {
   std::ofstream(dir / "VisionData/notes.txt") << "";
   EXPECT_TRUE(TemplateExists("round", dir.Path()));
   EXPECT_FALSE(TemplateExists("notes", dir.Path()));
+  // The pattern matches names without case, as the system's file search does.
+  std::ofstream(dir / "VisionData/Pad.INI") << "";
+  names.clear();
+  ListExeDirFiles(names, "VisionData/*.ini", dir.Path());
+  std::sort(names.begin() + 1, names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"默认", "Pad", "Round"}));
 }
 
 }  // namespace
