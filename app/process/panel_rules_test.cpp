@@ -7,6 +7,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "app/devices/laser_inngu.h"
 #include "app/executor/cutter.h"
 #include "app/executor/executor_test_util.h"
 #include "app/executor/sm_device.h"
@@ -597,6 +598,68 @@ TEST_F(PowerCheckWithCalibratedMeter, TheMeterTakesItsCalibrationFactorInModeTwo
     check.MeasureSecondPosition(&runner);
     EXPECT_EQ(CalibrationsSent(), before + (mode == 2 ? 2 : 0)) << "second position";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Machine 36 with its two binary-frame lasers, each echoing its frames on a port of its
+// own.
+class TwoFrameLasersOfMachine36 : public process_test::SimulatedPanel {
+ protected:
+  void EditMachineFiles() override {
+    ::setenv("CORVANE_COM65", laser1.DevicePath().c_str(), 1);
+    ::setenv("CORVANE_COM66", laser2.DevicePath().c_str(), 1);
+    std::ofstream(home / "HwConf.dat", std::ios::binary) << "36\r\n";
+    for (const auto& [section, key, value] :
+         {std::tuple{"LASER", "LaserPort", "65"}, std::tuple{"LASER", "LaserPort2", "66"},
+          std::tuple{"LASER", "UseDoubleLaser", "1"}, std::tuple{"LASER", "InterfaceMode", "1"}})
+      ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", section, key, value));
+  }
+  void TearDown() override {
+    process_test::SimulatedPanel::TearDown();
+    ::unsetenv("CORVANE_COM65");
+    ::unsetenv("CORVANE_COM66");
+  }
+  static bool Sent(const platform::serial::ScriptedPeer& peer, const std::string& frame) {
+    std::string all;
+    for (const std::string& r : peer.Requests()) all += r;
+    return all.find(frame) != std::string::npos;
+  }
+  platform::serial::ScriptedPeer laser1{[](const std::string& request) { return request; }, ""};
+  platform::serial::ScriptedPeer laser2{[](const std::string& request) { return request; }, ""};
+};
+
+// The two-head measurement on machine 36 gives the first laser layer 1's frequency and
+// power, switches the second laser to use with the frequency and the second power, and
+// leaves the analog output at the second power.
+TEST_F(TwoFrameLasersOfMachine36, TheTwoHeadMeasurementSetsBothFrameLasersAndTheAnalogOutputToP2) {
+  ASSERT_NE(cutter->InnguLaser2(), nullptr);
+  TLayerCutTable layers = cutter->CutParameters();
+  layers[1].Power = 30;
+  layers[1].Freq = 50000;
+  layers[1].Power2 = 45;
+  cutter->SetCutParameters(layers);
+  cutter->InnguLaser2()->SetEnabled(0);
+  platform::varnel::SimController::Get(1).ClearLog();
+  CPowerCheck check(*store, *cutter);
+  CThreadRunner runner;
+  bool above1 = false, above2 = false, pass1 = false, pass2 = false;
+  check.MeasureHeadPowers(&runner, &above1, &above2, &pass1, &pass2);
+  // Register 0x45 the frequency, 0x41 the power in fifths of a percent.
+  EXPECT_TRUE(Sent(laser1, InnguWriteFrame(2, 0x45, 50000)));
+  EXPECT_TRUE(Sent(laser1, InnguWriteFrame(2, 0x41, 150)));
+  EXPECT_FALSE(Sent(laser1, InnguWriteFrame(2, 0x41, 225)));
+  EXPECT_TRUE(Sent(laser2, InnguWriteFrame(2, 0x45, 50000)));
+  EXPECT_TRUE(Sent(laser2, InnguWriteFrame(2, 0x41, 225)));
+  EXPECT_EQ(cutter->InnguLaser2()->IsEnabled(), 1) << "the second laser is switched to use";
+  const TDeviceParaInfo& d = store->DevicePara.Info;
+  const std::string analog = platform::FormatC("#%dD%.4f", d.AxisCtrlAnalogVolt.Get(), 0.45 * d.MaxAnalogVolt);
+  std::string lastAnalog;
+  for (const std::string& line : platform::varnel::SimController::Get(1).Log())
+    if (line.rfind(platform::FormatC("#%dD", d.AxisCtrlAnalogVolt.Get()), 0) == 0) lastAnalog = line;
+  EXPECT_EQ(lastAnalog, analog);
 }
 
 }  // namespace
