@@ -323,6 +323,8 @@ public:
     /// An IO board given before Init is used instead of the factory's.
     void SetIOBoard(std::unique_ptr<XIIO> io);
     XISM* SmDevice() const { return m_sm.get(); }
+    /// The SM device when it serves the motor's status (motor 3 on hardware number 4).
+    XISM* SmMotor(int motor) const;
 
     // ---- devices and state ----
     XIMCC* Mcc() const { return m_mcc.get(); }
@@ -478,8 +480,6 @@ private:
     std::string QueryText(XIMCC* mcc, const std::string& command, int capacity);
     int QueryInt(XIMCC* mcc, const std::string& command, int capacity);
     int AxisCtrlMode() const;
-    /// The SM device when it serves the motor's status (motor 3 on hardware number 4).
-    XISM* SmMotor(int motor) const;
 
     CParaStore& m_settings;
     IExecutorHost m_noHost;

@@ -1,6 +1,7 @@
 #include "app/process/auto_line.h"
 
 #include "app/executor/cutter.h"
+#include "app/res/string_table.h"
 
 namespace ls = line_signal;
 
@@ -17,7 +18,9 @@ int CAutoLineMachine::Step() {
   switch (m_nStep) {
     case kLineRequestLoad:
       if (Input(ls::kMaterialOnPlatform)) {
-        if (m_do.message) m_do.message("检测到有料信号，请处理后再上料！");
+        if (m_do.message) m_do.message(res::SelectLangText(res::InterfaceLanguage(), "检测到有料信号，请处理后再上料！",
+                                                          "Material is detected on the platform, clear it before loading!",
+                                                          "檢測到有料訊號，請處理後再上料！"));
         if (m_do.sleepMs) m_do.sleepMs(1000);
       } else {
         Output(ls::kLoadRequest, true);
@@ -42,7 +45,11 @@ int CAutoLineMachine::Step() {
       if (result == kExchangeOpened || result == kExchangeNoFile) {
         m_nStep = kLineCut;
       } else {
-        if (m_do.message) m_do.message(result == kExchangeUnreadable ? "打开交互文件失败" : "找不到对应加工文件");
+        if (m_do.message) m_do.message(result == kExchangeUnreadable
+                           ? res::SelectLangText(res::InterfaceLanguage(), "打开交互文件失败",
+                                                 "Failed to open the exchange file", "開啟交互檔案失敗")
+                           : res::SelectLangText(res::InterfaceLanguage(), "找不到对应加工文件",
+                                                 "The job file named is not found", "找不到對應加工檔案"));
         call(m_do.stopLine);
       }
       break;

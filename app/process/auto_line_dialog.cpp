@@ -186,7 +186,11 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
   });
   connect(m_sampling, &QPushButton::clicked, this, [this] {
     m_samplingOn = m_samplingOn ? 0 : 1;
-    if (m_samplingOn) CLogger::GetInstance()->WriteLine(CLogger::INFO, "本次加工用做抽检，NG下料");
+    if (m_samplingOn)
+      CLogger::GetInstance()->WriteLine(
+          CLogger::INFO, "%s",
+          res::SelectLangText(res::InterfaceLanguage(), "本次加工用做抽检，NG下料",
+                              "This run is a sampling check, NG panels are unloaded", "本次加工用做抽檢，NG下料"));
   });
 
   if (CParaStore* p = m_s.run.params) {

@@ -54,14 +54,15 @@ bool ParseInteger(const QString& text, int* out) {
   return !s.empty() && ec == std::errc() && end == s.data() + s.size();
 }
 
-// A lamp: a filled circle, green when the bit is set, grey when clear.
+// A lamp as the machine panel's lamps show a bit: a filled circle, red when the bit is
+// set, green when clear.
 QPixmap LampPixmap(bool on) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::darkGray);
-  painter.setBrush(on ? QColor(0, 200, 0) : QColor(160, 160, 160));
+  painter.setBrush(on ? QColor(255, 0, 0) : QColor(0, 200, 0));
   painter.drawEllipse(1, 1, 14, 14);
   return pixmap;
 }

@@ -5,6 +5,7 @@
 
 #include "app/devices/laser.h"
 #include "app/executor/cutter.h"
+#include "app/executor/sm_device.h"
 #include "app/process/rights_check.h"
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
@@ -352,8 +353,15 @@ int CProcessControl::RefreshAxisStatus() {
     lamp(0, (status >> 5) & 1);
     lamp(1, (status >> 6) & 1);
     int home = 0;
-    if (testController) home = (status >> 8) & 1;
-    else home = QueryInt(FormatC("M%d20", motor).c_str());
+    if (XISM* sm = cutter.SmMotor(motor)) {
+      // Motor 3 of hardware number 4 runs on the SM board, whose input word 0 carries its
+      // home switch.
+      home = (sm->StatusWord(0) >> 1) & 1;
+    } else if (testController) {
+      home = (status >> 8) & 1;
+    } else {
+      home = QueryInt(FormatC("M%d20", motor).c_str());
+    }
     lamp(2, home == 1 ? 1 : 0);
     const bool ignoreOpenLoop = QueryInt(FormatC("I%d02", motor).c_str()) == 1;
     const bool driverAlarm = g.UseDriverAlarm && QueryInt(FormatC("M%d11", motor).c_str()) != 0;

@@ -2,21 +2,27 @@
 // fault report, the power compensation's limits and the housekeeping date tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
+#include "app/devices/laser_inngu.h"
 #include "app/executor/cutter.h"
 #include "app/executor/executor_test_util.h"
+#include "app/executor/sm_device.h"
 #include "app/process/axis_rules.h"
 #include "app/process/housekeeping.h"
 #include "app/process/log_recorder_test_util.h"
 #include "app/process/power_check.h"
 #include "app/process/process_control.h"
+#include "app/process/process_test_support.h"
 #include "app/process/process_texts.h"
 #include "app/process/settings_password.h"
 #include "app/shell/core/run_state.h"
 #include "app/shell/prompt_service.h"
 #include "platform/core/clock.h"
+#include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "platform/serial/scripted_peer.h"
 
@@ -96,8 +102,10 @@ class PanelRules : public ::testing::Test {
   struct Host : IProcessHost {
     void ShowAxisLamp(int axis, EAxisLamp lamp, bool red) override {
       if (lamp == EAxisLamp::Alarm) alarms.push_back({axis, red});
+      if (lamp == EAxisLamp::Home) homes.push_back({axis, red});
     }
     std::vector<std::pair<int, bool>> alarms;
+    std::vector<std::pair<int, bool>> homes;
   };
 
   executor_test::StoreFixture fixture;
@@ -180,6 +188,47 @@ TEST_F(PanelRules, TwoFaultyAxesInOneRefreshShowOneBox) {
   EXPECT_EQ(logs.Count("X 轴报警"), 1);
   EXPECT_EQ(logs.Count("Y 轴报警"), 1);
   EXPECT_EQ(prompts.texts.size(), 1u);
+}
+
+// The Z home lamp of hardware number 4 follows bit 1 of the SM board's input word 0,
+// where motor 3 runs; elsewhere the controller's "M320" reply.
+TEST_F(PanelRules, TheZHomeLampOfHardwareFourFollowsTheSmBoard) {
+  struct TCase {
+    int hardware;
+    uint16_t smWord;
+    const char* m320;
+    bool red;
+  };
+  const TCase cases[] = {{4, 0x0002, "0", true}, {4, 0x0000, "1", false}, {4, 0x0200, "1", false},
+                         {19, 0x0002, "0", false}, {19, 0x0000, "1", true}};
+  // A controller of the machine, not the basic test controller (whose status word
+  // carries the home switch).
+  struct MachineStage : ScriptedStage {
+    const char* GetName() override { return "MCC_QOR"; }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hardware << " " << c.smWord << " " << c.m320);
+    fixture.store->DeviceFactoryPara.HardwareNumber = c.hardware;
+    fixture.store->GlobalPara.Info.NoUseAxisZ = 0;
+    fixture.Dev().AxisCtrlMode = 0;
+    control.reset();
+    auto stage = std::make_unique<MachineStage>();
+    mcc = stage.get();
+    cutter = std::make_unique<DVCutter>(*fixture.store);
+    cutter->SetMotionController(std::move(stage));
+    auto sm = std::make_unique<CSimulatedSM>();
+    sm->SetStatusWord(0, c.smWord);
+    cutter->SetSmDevice(std::move(sm));
+    const std::string m320 = c.m320;
+    mcc->Fallback([m320](const std::string& command) { return command == "M320" ? m320 : std::string("0"); });
+    host.homes.clear();
+    Make();
+    control->RefreshAxisStatus();
+    bool red = false;
+    for (const auto& [axis, lampRed] : host.homes)
+      if (axis == 2) red = lampRed;
+    EXPECT_EQ(red, c.red);
+  }
 }
 
 class CompensationLimits : public PanelRules {
@@ -323,6 +372,12 @@ TEST(HousekeepingRules, TemplateListStartsWithTheDefaultEvenWithoutItsFolder) {
   std::ofstream(dir / "VisionData/notes.txt") << "";
   EXPECT_TRUE(TemplateExists("round", dir.Path()));
   EXPECT_FALSE(TemplateExists("notes", dir.Path()));
+  // The pattern matches names without case, as the system's file search does.
+  std::ofstream(dir / "VisionData/Pad.INI") << "";
+  names.clear();
+  ListExeDirFiles(names, "VisionData/*.ini", dir.Path());
+  std::sort(names.begin() + 1, names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"默认", "Pad", "Round"}));
 }
 
 }  // namespace
@@ -496,6 +551,115 @@ TEST_F(PanelRules, SetZeroByCameraUsesTheSecondOffsetsWhenTheRightCameraIsInUse)
   d.UsingCCDID = 1;
   control->GetCameraZeroPosition(&x, &y);
   EXPECT_DOUBLE_EQ(x, 104);
+}
+
+}  // namespace
+
+namespace {
+
+// The meter of NewPowerCheckMode 2 (the "$POW" meter) on its serial port beside the
+// simulated machine.
+class PowerCheckWithCalibratedMeter : public process_test::SimulatedPanel {
+ protected:
+  void EditMachineFiles() override {
+    ::setenv("CORVANE_COM57", meter.DevicePath().c_str(), 1);
+    for (const auto& [file, section, key, value] :
+         {std::tuple{"GlobalPara.ini", "SYSTEM", "UseDetector", "1"}, std::tuple{"GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "2"},
+          std::tuple{"PrefDev.ini", "MISC", "PowerCheckPort", "57"}, std::tuple{"PrefDev.ini", "MISC", "PowerCaliFactor", "6.5"},
+          std::tuple{"PrefDev.ini", "MISC", "LaserStabyTime", "0"}})
+      ASSERT_TRUE(platform::profile::WriteString(home / file, section, key, value));
+  }
+  void TearDown() override {
+    process_test::SimulatedPanel::TearDown();
+    ::unsetenv("CORVANE_COM57");
+  }
+  /// How often the meter was given the calibration factor.
+  size_t CalibrationsSent() {
+    const std::vector<std::string> requests = meter.Requests();
+    return static_cast<size_t>(std::count(requests.begin(), requests.end(), std::string("$COR=6.500\r\n")));
+  }
+  platform::serial::ScriptedPeer meter{[](const std::string&) { return std::string("5\r\n"); }, "\r\n"};
+};
+
+// With NewPowerCheckMode 2 the two-head measurement and the measurement at the second
+// position give the meter its calibration factor before they read it; with another
+// mode they leave the meter's factor alone.
+TEST_F(PowerCheckWithCalibratedMeter, TheMeterTakesItsCalibrationFactorInModeTwoOnly) {
+  ASSERT_NE(cutter->PowerMeter(1), nullptr);
+  for (int mode : {2, 0}) {
+    SCOPED_TRACE(mode);
+    store->GlobalPara.Info.NewPowerCheckMode = mode;
+    CPowerCheck check(*store, *cutter);
+    CThreadRunner runner;
+    const size_t before = CalibrationsSent();
+    bool above1 = false, above2 = false, pass1 = false, pass2 = false;
+    check.MeasureHeadPowers(&runner, &above1, &above2, &pass1, &pass2);
+    EXPECT_EQ(CalibrationsSent(), before + (mode == 2 ? 1 : 0)) << "two-head measurement";
+    check.MeasureSecondPosition(&runner);
+    EXPECT_EQ(CalibrationsSent(), before + (mode == 2 ? 2 : 0)) << "second position";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Machine 36 with its two binary-frame lasers, each echoing its frames on a port of its
+// own.
+class TwoFrameLasersOfMachine36 : public process_test::SimulatedPanel {
+ protected:
+  void EditMachineFiles() override {
+    ::setenv("CORVANE_COM65", laser1.DevicePath().c_str(), 1);
+    ::setenv("CORVANE_COM66", laser2.DevicePath().c_str(), 1);
+    std::ofstream(home / "HwConf.dat", std::ios::binary) << "36\r\n";
+    for (const auto& [section, key, value] :
+         {std::tuple{"LASER", "LaserPort", "65"}, std::tuple{"LASER", "LaserPort2", "66"},
+          std::tuple{"LASER", "UseDoubleLaser", "1"}, std::tuple{"LASER", "InterfaceMode", "1"}})
+      ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", section, key, value));
+  }
+  void TearDown() override {
+    process_test::SimulatedPanel::TearDown();
+    ::unsetenv("CORVANE_COM65");
+    ::unsetenv("CORVANE_COM66");
+  }
+  static bool Sent(const platform::serial::ScriptedPeer& peer, const std::string& frame) {
+    std::string all;
+    for (const std::string& r : peer.Requests()) all += r;
+    return all.find(frame) != std::string::npos;
+  }
+  platform::serial::ScriptedPeer laser1{[](const std::string& request) { return request; }, ""};
+  platform::serial::ScriptedPeer laser2{[](const std::string& request) { return request; }, ""};
+};
+
+// The two-head measurement on machine 36 gives the first laser layer 1's frequency and
+// power, switches the second laser to use with the frequency and the second power, and
+// leaves the analog output at the second power.
+TEST_F(TwoFrameLasersOfMachine36, TheTwoHeadMeasurementSetsBothFrameLasersAndTheAnalogOutputToP2) {
+  ASSERT_NE(cutter->InnguLaser2(), nullptr);
+  TLayerCutTable layers = cutter->CutParameters();
+  layers[1].Power = 30;
+  layers[1].Freq = 50000;
+  layers[1].Power2 = 45;
+  cutter->SetCutParameters(layers);
+  cutter->InnguLaser2()->SetEnabled(0);
+  platform::varnel::SimController::Get(1).ClearLog();
+  CPowerCheck check(*store, *cutter);
+  CThreadRunner runner;
+  bool above1 = false, above2 = false, pass1 = false, pass2 = false;
+  check.MeasureHeadPowers(&runner, &above1, &above2, &pass1, &pass2);
+  // Register 0x45 the frequency, 0x41 the power in fifths of a percent.
+  EXPECT_TRUE(Sent(laser1, InnguWriteFrame(2, 0x45, 50000)));
+  EXPECT_TRUE(Sent(laser1, InnguWriteFrame(2, 0x41, 150)));
+  EXPECT_FALSE(Sent(laser1, InnguWriteFrame(2, 0x41, 225)));
+  EXPECT_TRUE(Sent(laser2, InnguWriteFrame(2, 0x45, 50000)));
+  EXPECT_TRUE(Sent(laser2, InnguWriteFrame(2, 0x41, 225)));
+  EXPECT_EQ(cutter->InnguLaser2()->IsEnabled(), 1) << "the second laser is switched to use";
+  const TDeviceParaInfo& d = store->DevicePara.Info;
+  const std::string analog = platform::FormatC("#%dD%.4f", d.AxisCtrlAnalogVolt.Get(), 0.45 * d.MaxAnalogVolt);
+  std::string lastAnalog;
+  for (const std::string& line : platform::varnel::SimController::Get(1).Log())
+    if (line.rfind(platform::FormatC("#%dD", d.AxisCtrlAnalogVolt.Get()), 0) == 0) lastAnalog = line;
+  EXPECT_EQ(lastAnalog, analog);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "app/devices/device.h"
 #include "app/devices/laser.h"
+#include "app/devices/power_check.h"
 #include "app/executor/cutter.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
@@ -40,9 +42,19 @@ void CPowerCheck::SetReaders(Reader meter1, Reader meter2, Reader sensor) {
 }
 
 void CPowerCheck::ApplyPower(int head, double power, int frequency) {
-  XILaser* laser = head == 2 ? m_cutter.Laser2() : m_cutter.Laser();
   CBaseDeviceFactory* factory = m_cutter.Factory();
   const int number = factory ? factory->HardwareNumber() : 0;
+  if (number == 26 || number == 36) {
+    // These machines have no XILaser: their lasers sit on the binary-frame interface.
+    if (head == 2) {
+      m_cutter.SetSecondBinaryFrameLaser(frequency, power);
+    } else {
+      m_cutter.SetBinaryFrameLasers(frequency, power, false);
+    }
+    m_cutter.SetAnalogPower(power);
+    return;
+  }
+  XILaser* laser = head == 2 ? m_cutter.Laser2() : m_cutter.Laser();
   if (laser && !IsFibreKind(laser)) {
     if (number == 39) {
       laser->SetPower(power);
@@ -61,13 +73,28 @@ void CPowerCheck::ApplyLayerPower(bool twoHeads) {
   double p1 = first.Power;
   if (m_params.ControlPara.Info.PowerTurnOver) p1 = 100 - p1;
   ApplyPower(1, p1, first.Freq);
-  if (twoHeads && m_params.DevicePara.Info.UseDoubleLaser) {
-    if (XILaser* second = m_cutter.Laser2()) {
-      second->SetChannel(1);
-      second->SetFrequency(first.Freq);
-      second->SetPower(first.Power2);
+  if (!twoHeads || !m_params.DevicePara.Info.UseDoubleLaser) return;
+  CBaseDeviceFactory* factory = m_cutter.Factory();
+  const int number = factory ? factory->HardwareNumber() : 0;
+  if (number == 26 || number == 36) {
+    if (CDevice* second = m_cutter.InnguLaser2()) {
+      second->SetEnabled(1);
+      m_cutter.SetSecondBinaryFrameLaser(first.Freq, first.Power2);
+      // The analog output follows the laser set last: the second one.
+      m_cutter.SetAnalogPower(first.Power2);
     }
+    return;
   }
+  if (XILaser* second = m_cutter.Laser2()) {
+    second->SetChannel(1);
+    second->SetFrequency(first.Freq);
+    second->SetPower(first.Power2);
+  }
+}
+
+void CPowerCheck::ApplyCalibrationFactor() {
+  if (m_params.GlobalPara.Info.NewPowerCheckMode != 2) return;
+  if (CPowerCheckBase* meter = m_cutter.PowerMeter(1)) meter->SetCalibrationA(m_params.DevicePara.Info.PowerCaliFactor);
 }
 
 bool CPowerCheck::ReadMeterAt(CThreadRunner* runner, double x, double y, bool second, double* reading) {
@@ -107,6 +134,7 @@ bool CPowerCheck::MeasureHeadPowers(CThreadRunner* runner, bool* above1, bool* a
     mcc->MoveAxis(6, d.FocusOffset + d.ZFCC2);
   }
   const TLayerCutTable layers = m_cutter.CutParameters();
+  ApplyCalibrationFactor();
   PowerLog(FormatC("功率1：%f,功率2：%f", layers[1].Power, layers[1].Power2));
   ApplyLayerPower(true);
   *pass1 = *pass2 = true;
@@ -154,6 +182,7 @@ bool CPowerCheck::MeasureHeadPowers(CThreadRunner* runner, bool* above1, bool* a
 
 bool CPowerCheck::MeasureSecondPosition(CThreadRunner* runner) {
   const TDeviceParaInfo& d = m_params.DevicePara.Info;
+  ApplyCalibrationFactor();
   ApplyLayerPower(false);
   if (XIMCC* mcc = m_cutter.Mcc()) mcc->MoveAxis(6, d.FocusOffset + d.ZFCC2);
   double reading = 0;

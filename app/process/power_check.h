@@ -46,6 +46,8 @@ class CPowerCheck {
  private:
   void ApplyLayerPower(bool twoHeads);
   void ApplyPower(int head, double power, int frequency);
+  /// With NewPowerCheckMode 2 the meter takes PowerCaliFactor before it measures.
+  void ApplyCalibrationFactor();
   /// Moves the platform to the meter at (x, y) (machine coordinates), fires the laser
   /// for its settling time and reads the meter; false when stopped on the way.
   bool ReadMeterAt(CThreadRunner* runner, double x, double y, bool second, double* reading);

@@ -368,7 +368,6 @@ void CProcessControl::OnBtnStart() {
       OnBtnRepeat();
     }
   } else if (type == 3) {
-    m_s.cutter->ChangeOutputBits(1u << 4, 1u << 5);
     if (automation) {
       LogId(CLogger::INFO, pt::kReelAutomatic);
       HandOver(IProductionModes::Reel, IProductionModes::Start, "Roll-material task");

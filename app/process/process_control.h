@@ -100,6 +100,9 @@ class CProcessControl {
   bool RunCycleFor(CThreadRunner& worker);
   /// Checks, builds the executor's blocks and starts the job thread.
   void OnBtnCutSelected();
+  /// A cut start refused before anything moved: the box, and the cycle worker stops at
+  /// its next gate (the cut counts as not done).
+  void RefuseCutStart(int textId);
   /// Fills the executor's block list from the document; true when count > 0.
   bool BuildProcessBlocks(int* count, bool* outOfRange);
   bool StartJobThread();

@@ -208,6 +208,8 @@ int CProcessControl::CCycleWorker::CheckExpansion(CThreadRunner* runner) {
         return 0;
       }
       if ((type == 2 || type == 3) && panel.Automation()) panel.OnBtnStop();
+      // The over-expanded panel is a bad board: the arm must not stack it with the good.
+      panel.m_modes.RejectBoard(panel.m_s.cutter->CurrentPlatform() == 2 ? 2 : 1);
       return 1;
     }
     break;
@@ -501,6 +503,18 @@ int64_t CProcessControl::OnCycleCut() {
   return 0;
 }
 
+void CProcessControl::RefuseCutStart(int textId) {
+  Show(textId, IPromptService::IconWarning);
+  m_bCutOk = 0;
+  // The worker waiting for the cut sees its stop flag and ends stopped; a start outside
+  // a cycle has no worker, and nothing waits for the cut.
+  if (m_repeatRunner.IsRunning()) {
+    m_repeatRunner.stopFlag = 1;
+  } else {
+    m_bCutRunning = 0;
+  }
+}
+
 void CProcessControl::OnBtnCutSelected() {
   CParaStore& p = *m_s.params;
   const TDeviceParaInfo& d = p.DevicePara.Info;
@@ -514,17 +528,11 @@ void CProcessControl::OnBtnCutSelected() {
     m_bCutRunning = 0;
   };
   if (d.FlyCutType != 1 && !m_host.IsBlockMode()) {
-    Show(pt::kNotSplit, IPromptService::IconWarning);
-    m_repeatRunner.stopFlag = 1;
-    m_bCutOk = 0;
-    m_bCutRunning = 0;
+    RefuseCutStart(pt::kNotSplit);
     return;
   }
   if (p.ControlPara.Info.CheckCurrent && !CheckLaserCurrent()) {
-    Show(pt::kCurrentOutOfRange, IPromptService::IconWarning);
-    m_repeatRunner.stopFlag = 1;
-    m_bCutOk = 0;
-    m_bCutRunning = 0;
+    RefuseCutStart(pt::kCurrentOutOfRange);
     return;
   }
   if (m_s.cutter->JobRunner().IsRunning()) {

@@ -431,3 +431,63 @@ TEST_F(CycleOnSimulatedMachine, ARecognitionStartLocksTheLocalLocationBox) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace process_test;
+namespace pt = process_text;
+
+// A cut start refused after the locate (here: the document is no longer split into
+// blocks) shows its box and stops the cycle: it ends stopped, without the cut failure.
+TEST_F(CycleOnSimulatedMachine, ARefusedCutStartEndsTheCycleStoppedWithoutTheFailureLine) {
+  MakeControl();
+  panel.beforeHandling = [&](const TWindowMessage& m) {
+    if (m.id == WM_CYCLE_CUT) host.blockMode = false;
+  };
+  control->OnBtnStart();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60));
+  panel.beforeHandling = nullptr;
+  EXPECT_TRUE(prompts.Shown(pt::Text(pt::kNotSplit)));
+  EXPECT_EQ(panel.Of(WM_CYCLE_END)[0].lParam, 2) << "stopped";
+  EXPECT_FALSE(logs.Has(pt::Text(pt::kCutFailed)));
+  EXPECT_EQ(control->m_bCutOk.load(), 0) << "a run waiting for this cut counts it as not done";
+  EXPECT_TRUE(platform::machine::Machine::Instance().Marked().empty());
+  EXPECT_EQ(runState.Get(), RunState::kIdle);
+}
+
+// A locator whose expansion check finds the panel stretched beyond its limit.
+class OverExpandedLocator : public FakeLocator {
+ public:
+  int ExpansionCheck() override { return kExpansionTooLargeY; }
+};
+
+// The robot-arm line's board-good flags, as the production modes keep them.
+class RecordingModes : public IProductionModes {
+ public:
+  void RejectBoard(int platform) override { rejected.push_back(platform); }
+  std::vector<int> rejected;
+};
+
+// An over-expanded panel ends the cycle failed, and the arm is told the panel on the
+// platform in use is a bad board, so that it does not stack it with the good ones.
+TEST_F(CycleOnDualPlatformMachine, AnOverExpandedPanelIsABadBoardForTheArmOfItsPlatform) {
+  for (int platform : {1, 2}) {
+    SCOPED_TRACE(platform);
+    OverExpandedLocator stretched;
+    RecordingModes modes;
+    MakeControl(&stretched, &modes);
+    cutter->SelectPlatform(platform);
+    {
+      std::lock_guard<std::mutex> lock(panel.mutex);
+      panel.messages.clear();
+    }
+    control->OnBtnStart();
+    ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60));
+    EXPECT_EQ(panel.Of(WM_CYCLE_END)[0].lParam, 1) << "failed";
+    EXPECT_EQ(modes.rejected, std::vector<int>{platform});
+    EXPECT_TRUE(panel.Of(WM_JOB_DONE).empty()) << "not cut";
+    control.reset();
+  }
+}
+
+}  // namespace

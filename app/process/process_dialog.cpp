@@ -23,12 +23,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/executor/executor_texts.h"
 #include "app/params/para_store.h"
 #include "app/process/process_dialog_rules.h"
 #include "app/process/process_texts.h"
 #include "app/res/dialog_texts.h"
 #include "app/res/string_table.h"
 #include "app/vision/mark_list.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -513,9 +515,11 @@ void CProcessDialog::EnableProtectedControls() {
 
 void CProcessDialog::ShowBoardThickness(double mm) { m_thickness->setText(QString::asprintf("%.3f", mm)); }
 
-void CProcessDialog::ShowLaserTemperature(const std::string& text, bool red) {
+void CProcessDialog::ShowLaserTemperature(double celsius, bool red) {
   auto* label = static_cast<QLabel*>(Control(1487));
-  label->setText(QString::fromUtf8(process_panel::ControlLabel(1487, m_nLanguage)) + QString::fromStdString(text));
+  const std::string text = celsius > 0 ? platform::FormatC(ExecutorText(32862, m_nLanguage).c_str(), celsius)
+                                       : ExecutorText(32863, m_nLanguage);
+  label->setText(QString::fromStdString(text));
   label->show();
   auto* lamp = static_cast<QLabel*>(Control(1445));
   PaintLamp(lamp, red);

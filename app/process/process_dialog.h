@@ -73,7 +73,7 @@ class CProcessDialog : public QScrollArea {
   void ShowPlatformRadio(int index);
   void EnableProtectedControls();
   void ShowBoardThickness(double mm);
-  void ShowLaserTemperature(const std::string& text, bool red);
+  void ShowLaserTemperature(double celsius, bool red);
   /// Sets a check box's state without sending its command (a refused change set back).
   void SetChecked(int id, bool checked);
   void SetButtonText(int id, const std::string& text);

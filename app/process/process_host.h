@@ -148,4 +148,7 @@ class IProductionModes {
   virtual bool SkipRequested(EMode /*mode*/) { return false; }
   /// The section of the material the mode's run is at (roll material; 0 otherwise).
   virtual int SectionIndex(EMode /*mode*/) { return 0; }
+  /// The robot-arm loader takes the panel on the platform (1 or 2) for a bad board: it
+  /// unloads it to the reject position (no arm: nothing).
+  virtual void RejectBoard(int /*platform*/) {}
 };

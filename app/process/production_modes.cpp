@@ -1,5 +1,7 @@
 #include "app/process/production_modes.h"
 
+#include "app/process/robot_arm.h"
+
 void CProductionModes::Install(EMode mode, THandler handler) {
   std::lock_guard<std::mutex> lock(m_lock);
   m_handlers[mode] = std::move(handler);
@@ -42,4 +44,8 @@ bool CProductionModes::SkipRequested(EMode mode) {
 int CProductionModes::SectionIndex(EMode mode) {
   THandler handler;
   return Find(mode, &handler) && handler.sectionIndex ? handler.sectionIndex() : 0;
+}
+
+void CProductionModes::RejectBoard(int platform) {
+  if (CMachanicalArm* arm = m_arm.get()) (platform == 2 ? arm->Line().plat2BoardOk : arm->Line().plat1BoardOk) = 0;
 }

@@ -29,6 +29,7 @@ class CProductionModes : public IProductionModes {
   bool IsRunning(EMode mode) override;
   bool SkipRequested(EMode mode) override;
   int SectionIndex(EMode mode) override;
+  void RejectBoard(int platform) override;
 
   /// The dual-platform line's robot-arm loader (one per program; null until made).
   void SetArm(std::shared_ptr<CMachanicalArm> arm) { m_arm = std::move(arm); }

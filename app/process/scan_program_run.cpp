@@ -59,7 +59,11 @@ int CProcessControl::RunScanProgram(CThreadRunner* runner) {
   const int frequency = c.Freq * 1000;
   const int number = cutter.Factory() ? cutter.Factory()->HardwareNumber() : 0;
   XILaser* laser = cutter.Laser();
-  if (laser) {
+  if (number == 26 || number == 36) {
+    // These machines have no XILaser: their lasers sit on the binary-frame interface.
+    cutter.SetBinaryFrameLasers(frequency, power, d.UseDoubleLaser != 0);
+    cutter.SetAnalogPower(power);
+  } else if (laser) {
     if (IsFibreLaser(laser)) {
       laser->SetBurst(static_cast<int>(c.DutyCycle));
     } else {
@@ -85,7 +89,9 @@ int CProcessControl::RunScanProgram(CThreadRunner* runner) {
 
   bool stopped = false;
   auto stopRequested = [&] { return runner && runner->IsStopRequested(); };
-  for (const TScanProgBlock& record : m_host.ScanProgramBlocks()) {
+  const std::vector<TScanProgBlock> records = m_host.ScanProgramBlocks();
+  for (size_t index = 0; index < records.size(); ++index) {
+    const TScanProgBlock& record = records[index];
     if (fly) {
       if (mcc) {
         for (const std::string& command : record.fgCommands) mcc->Send(command.c_str());
@@ -108,9 +114,21 @@ int CProcessControl::RunScanProgram(CThreadRunner* runner) {
       if (stopRequested()) break;
       if (mcc) mcc->Send(line.c_str());
     }
-    while (!stopRequested() && scanner && scanner->GetBusy(nullptr, nullptr, nullptr)) platform::SleepMs(kBusyPollMs);
-    while (!stopRequested() && fly && mcc && !mcc->IsProgramDone()) platform::SleepMs(kBusyPollMs);
-    if (stopRequested()) {
+    // A stop seen while the lines are fed or the card and the controller work ends the
+    // job at once.
+    bool waitStopped = stopRequested();
+    while (!waitStopped && scanner && scanner->GetBusy(nullptr, nullptr, nullptr)) {
+      platform::SleepMs(kBusyPollMs);
+      waitStopped = stopRequested();
+    }
+    while (!waitStopped && fly && mcc && !mcc->IsProgramDone()) {
+      platform::SleepMs(kBusyPollMs);
+      waitStopped = stopRequested();
+    }
+    if (waitStopped || stopRequested()) {
+      // A stop that comes only as the last record ends leaves no record after it to
+      // keep the card from running on: the card is stopped.
+      if (!waitStopped && index + 1 == records.size() && scanner) scanner->Stop();
       stopped = true;
       break;
     }

@@ -81,4 +81,54 @@ TEST_F(ScanProgramRun, TheCycleRunsTheProgramAndEndsStoppedWhenStopped) {
   EXPECT_TRUE(panel.Of(WM_CYCLE_PREPARE).empty()) << "a program needs no contour selection";
 }
 
+// A scanner card that reports itself idle and, on the busy query of one record, finds
+// the run's stop set: the stop lands as that record ends.
+class StopLandingCard : public MCC_QOR_SCAN {
+ public:
+  int GetBusy(int* a, int* b, int* c) override {
+    if (runner && ++busyQueries == stopAtQuery) runner->stopFlag = 1;
+    return runner ? 0 : MCC_QOR_SCAN::GetBusy(a, b, c);
+  }
+  void Stop() override {
+    if (runner) ++stops;
+    MCC_QOR_SCAN::Stop();
+  }
+  CThreadRunner* runner = nullptr;
+  int stopAtQuery = 0;
+  int busyQueries = 0;
+  int stops = 0;
+};
+
+// Only a stop that lands as the last record ends stops the card: there is no record
+// after it whose start would end the card's work. A stop at an earlier record ends the
+// run and leaves the card alone.
+TEST_F(ScanProgramRun, AStopLandingAsTheLastRecordEndsStopsTheCard) {
+  for (int stopAt : {1, 2}) {
+    SCOPED_TRACE(stopAt);
+    control.reset();
+    panel.control = nullptr;
+    cutter.reset();
+    cutter = std::make_unique<DVCutter>(*store);
+    cutter->SetHost(&executorHost);
+    CBaseDeviceFactory* factory = GetDeviceFactory(*store);
+    ASSERT_NE(factory, nullptr);
+    auto card = std::make_unique<StopLandingCard>();
+    StopLandingCard& board = *card;
+    ASSERT_EQ(factory->ConfigureScanner(card.get()), 1);
+    cutter->SetMotionController(factory->CreateMotionController());
+    cutter->SetScanner(std::move(card));
+    ASSERT_EQ(cutter->Init(), 1);
+    ASSERT_EQ(cutter->Open(), 1);
+    scanHost.records = {Record(20, 10, {"$0001|A"}), Record(60, 10, {"$0002|B"})};
+    Make();
+    CThreadRunner runner;
+    board.stopAtQuery = stopAt;
+    board.runner = &runner;
+    EXPECT_EQ(control->RunScanProgram(&runner), 2);
+    EXPECT_EQ(board.busyQueries, stopAt);
+    EXPECT_EQ(board.stops, stopAt == 2 ? 1 : 0);
+    board.runner = nullptr;
+  }
+}
+
 }  // namespace

@@ -389,6 +389,37 @@ TEST_F(AutoLineEndToEnd, TheExchangeFileNamesEachPanelsJobAndAMissingJobStopsThe
   ExpectPanelsCut(Machine::Instance().Marked(), single, 2, 1, 0);
 }
 
+// The line's messages come in the interface language: material still on the platform
+// (input 14) when the line asks for the next panel.
+TEST_F(AutoLineEndToEnd, TheLinesMaterialMessageIsInTheInterfaceLanguage) {
+  const struct {
+    const char* language;
+    const char* text;
+  } cases[] = {{"2", "檢測到有料訊號，請處理後再上料！"},
+               {"3", "Material is detected on the platform, clear it before loading!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", c.language));
+    ASSERT_NO_FATAL_FAILURE(StartOnJob(kJob));
+    ASSERT_NO_FATAL_FAILURE(AutomationOn());
+    CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg", "30", "1");
+    ASSERT_NE(line, nullptr);
+    Machine::Instance().SetInputBit(kBankGeneral, 14, true);
+    const size_t before = prompts.Prompts().size();
+    Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+    QCoreApplication::processEvents();
+    Click(PanelButton(kStart));
+    // The line's first box; it asks again every second while the material stays.
+    ASSERT_TRUE(WaitUntil([&] { return prompts.Prompts().size() > before; }, 30000));
+    EXPECT_EQ(prompts.Prompts()[before].text, c.text);
+    Click(PanelButton(kStop));
+    EXPECT_TRUE(WaitUntil([&] { return !line->IsRunning() && PanelAtRest(); }, 30000));
+    Machine::Instance().SetInputBit(kBankGeneral, 14, false);
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
+}
+
 // The conveyor line of machine type 5, run right in and left out: its width axis
 // (motor 4) goes to the base width less the board's width, the panels come on at the
 // unload position and leave at the load position, output 5 is on while it runs, and its

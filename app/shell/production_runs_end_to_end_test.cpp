@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -222,6 +223,33 @@ TEST_F(DualStationsEndToEnd, TheCoverPlateWindowRunsPlatformOnesPressSequenceToI
   for (int bit : {0, 2, 5}) EXPECT_FALSE((board->ReadOutputs() >> bit) & 1u) << "extended output " << bit;
   EXPECT_TRUE(WaitUntil([&] { return plate->ShownInput(2) == 1 && plate->ShownOutput(0) == 0; }, 10000))
       << "the lamps show the retracted cylinder";
+}
+
+// The cover-plate window's IO lamps read as the machine panel's lamps: red for a set
+// bit, green for a clear one.
+TEST_F(DualStationsEndToEnd, TheCoverPlateLampsShowASetBitRedAndAClearBitGreen) {
+  CDpaParaDlg* line = StartWithLineWindow();
+  ASSERT_NE(line, nullptr);
+  auto* plate = Opened<CPlateContrlDlg>(*line, 1380, "3330");
+  ASSERT_NE(plate, nullptr);
+  auto colour = [&](int id) {
+    auto* lamp = plate->findChild<QLabel*>(QString::number(id));
+    return lamp ? lamp->pixmap().toImage().pixelColor(8, 8) : QColor();
+  };
+  const QColor red(255, 0, 0), green(0, 200, 0);
+  // Input 3 (lamp 2582) and output 4 (lamp 1447).
+  EXPECT_EQ(colour(2582), green);
+  EXPECT_EQ(colour(1447), green);
+  // Output 4 is switched by its button (2594), input 3 comes from the machine.
+  auto* output4 = plate->findChild<QAbstractButton*>("2594");
+  ASSERT_NE(output4, nullptr);
+  BoardInput(3, true);
+  Click(output4);
+  EXPECT_TRUE(WaitUntil([&] { return colour(2582) == red && colour(1447) == red; }, 10000));
+  EXPECT_EQ(colour(2581), green) << "a clear input beside it";
+  BoardInput(3, false);
+  Click(output4);
+  EXPECT_TRUE(WaitUntil([&] { return colour(2582) == green && colour(1447) == green; }, 10000));
 }
 
 // Platform 1 cleaned twice over the drawing's length before its end point: three moves

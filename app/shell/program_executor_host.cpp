@@ -180,10 +180,9 @@ void CProgramExecutorHost::ShowProcessTime(const std::string& text) {
 }
 
 void CProgramExecutorHost::ShowLaserTemperature(bool alarm, double value) {
-  const std::string text = value > 0 ? platform::FormatC("%.1f", value) : std::string("N/A");
   CMainFrame* frame = &m_frame;
-  OnUiThread(m_frame, [frame, text, alarm] {
-    if (CProcessDialog* panel = frame->Panel()) panel->ShowLaserTemperature(text, alarm);
+  OnUiThread(m_frame, [frame, value, alarm] {
+    if (CProcessDialog* panel = frame->Panel()) panel->ShowLaserTemperature(value, alarm);
   });
 }
 

@@ -81,12 +81,21 @@ TEST_F(StartupDuties, ClearsOutTwoDayOldDumpsAndWeekOldProgrammeLogs) {
   WriteFile(home / "ExceptionInfo" / "Thu.dmp", "a day old");
   WriteFile(home / "Cnclog" / "20260312.lds", "eight days old");
   WriteFile(home / "Cnclog" / "20260313.lds", "seven days old");
+  // Names are matched without case, as on the file system the files came from.
+  WriteFile(home / "ExceptionInfo" / "Wed2.DMP", "two days old");
+  WriteFile(home / "ExceptionInfo" / "Thu2.DMP", "a day old");
+  WriteFile(home / "Cnclog" / "20260311.LDS", "nine days old");
+  WriteFile(home / "Cnclog" / "20260314.LDS", "six days old");
 
   Start();
   EXPECT_FALSE(std::filesystem::exists(home / "ExceptionInfo" / "Wed.dmp"));
   EXPECT_TRUE(std::filesystem::exists(home / "ExceptionInfo" / "Thu.dmp"));
   EXPECT_FALSE(std::filesystem::exists(home / "Cnclog" / "20260312.lds"));
   EXPECT_TRUE(std::filesystem::exists(home / "Cnclog" / "20260313.lds"));
+  EXPECT_FALSE(std::filesystem::exists(home / "ExceptionInfo" / "Wed2.DMP"));
+  EXPECT_TRUE(std::filesystem::exists(home / "ExceptionInfo" / "Thu2.DMP"));
+  EXPECT_FALSE(std::filesystem::exists(home / "Cnclog" / "20260311.LDS"));
+  EXPECT_TRUE(std::filesystem::exists(home / "Cnclog" / "20260314.LDS"));
 }
 
 TEST_F(StartupDuties, GivesTheScannerItsOwnCorrectionGridAndGeometry) {
@@ -221,16 +230,29 @@ TEST_F(StartupDuties, WithoutTheSettingAFinishedJobShowsNoNotice) {
 namespace {
 
 // The executor's temperature thread reads the laser every 15 s while no job runs and
-// reports through the program's host: the panel shows the reading after its label.
+// reports through the program's host: the panel shows the reading in the interface
+// language.
 TEST_F(StartupDuties, TheLaserTemperatureReachesThePanel) {
-  Start();
-  ASSERT_NE(program->App().Cutter().Laser(), nullptr);
-  auto* label = program->Frame().Panel()->findChild<QLabel*>("1487");
-  ASSERT_NE(label, nullptr);
-  const QString caption = label->text();
-  ASSERT_TRUE(shell::test::WaitUntil([&] { return label->text() != caption; }, 60000))
-      << "no reading shown: " << caption.toStdString();
-  EXPECT_TRUE(label->text().startsWith(caption)) << label->text().toStdString();
+  const struct {
+    const char* language;
+    const char* text;
+  } cases[] = {{"1", "激光器温度：(\\d+\\.\\d|N/A)"},
+               {"2", "雷射器溫度：(\\d+\\.\\d|N/A)"},
+               {"3", "Laser temperature: (\\d+\\.\\d|N/A)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", c.language);
+    Start();
+    ASSERT_NE(program->App().Cutter().Laser(), nullptr);
+    auto* label = program->Frame().Panel()->findChild<QLabel*>("1487");
+    ASSERT_NE(label, nullptr);
+    const QString caption = label->text();
+    ASSERT_TRUE(shell::test::WaitUntil([&] { return label->text() != caption; }, 60000))
+        << "no reading shown: " << caption.toStdString();
+    EXPECT_TRUE(std::regex_match(label->text().toStdString(), std::regex(c.text))) << label->text().toStdString();
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "app/executor/executor_texts.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/motion/device_factory.h"
+#include "app/motion/io_device.h"
 #include "app/motion/mcc.h"
 #include "app/motion/qor_scan_adg.h"
 #include "app/motion/scanner.h"
@@ -285,10 +286,26 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
   bool SentToBothLasers(const std::string& frame) {
     return WaitUntil([&] { return Sent(*laserPeers[0], frame) && Sent(*laserPeers[1], frame); }, 10000);
   }
-  static bool Sent(const platform::serial::ScriptedPeer& peer, const std::string& frame) {
+  static bool Sent(const platform::serial::ScriptedPeer& peer, const std::string& frame, size_t from = 0) {
     std::string all;
-    for (const std::string& r : peer.Requests()) all += r;
+    const std::vector<std::string> requests = peer.Requests();
+    for (size_t i = from; i < requests.size(); ++i) all += requests[i];
     return all.find(frame) != std::string::npos;
+  }
+  /// The frame reached each laser's line after the requests counted in `from`.
+  bool SentToBothLasersSince(const std::string& frame, const size_t from[2]) {
+    return WaitUntil([&] { return Sent(*laserPeers[0], frame, from[0]) && Sent(*laserPeers[1], frame, from[1]); },
+                     10000);
+  }
+  /// Logged in as administrator in operator mode, with a document opened.
+  void OpenAsOperator(const std::string& path) {
+    CMainFrame& frame = program->Frame();
+    ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+    EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+    ASSERT_EQ(program->OpenDocumentFile(path), 1);
+    frame.resize(1400, 900);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   }
 
   static constexpr int kLaserPorts[2] = {63, 64};
@@ -322,6 +339,76 @@ TEST_F(WiredMachineEndToEnd, ThePicosecondLasersOfMachine36TakeTheirSettingsOnTh
   for (const std::string& frame :
        {InnguWriteFrame(2, 0x3E, 0), InnguWriteFrame(2, 0x45, 40000), InnguWriteFrame(2, 0x41, 300)})
     EXPECT_TRUE(SentToBothLasers(frame));
+}
+
+// The power check before a cut on machine 36 (one head, machine type 0) gives the
+// binary-frame laser the frequency and power of process layer 1, as it does any other
+// laser: registers 0x45 and 0x41 (fifths of a percent).
+TEST_F(WiredMachineEndToEnd, ThePowerCheckGivesTheFrameLaserOfMachine36TheLayersPower) {
+  platform::serial::ScriptedPeer meter([](const std::string&) { return std::string("5"); }, "%");
+  ::setenv("CORVANE_COM61", meter.DevicePath().c_str(), 1);
+  Set("GlobalPara.ini", "SYSTEM", "AutoSplitBlock", "1");
+  Set("GlobalPara.ini", "SYSTEM", "UseDetector", "1");
+  Set("PrefDev.ini", "MISC", "ProcessPowerCheck", "1");
+  Set("PrefDev.ini", "MISC", "PowerCheckPort", "61");
+  Set("PrefDev.ini", "MISC", "RefPower", "5");
+  Set("PrefDev.ini", "MISC", "LaserStabyTime", "0");
+  Set("PrefCtrl.ini", "CONTROLPARA", "ProcessCount", "0");
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoFrameLasers(36, 1));
+  TLayerCutPara& layer = program->App().LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 50000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  ASSERT_NO_FATAL_FAILURE(OpenAsOperator(
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string()));
+  CutAll();
+  ::unsetenv("CORVANE_COM61");
+  EXPECT_FALSE(meter.Requests().empty()) << "the meter was read";
+  EXPECT_TRUE(Sent(*laserPeers[0], InnguWriteFrame(2, 0x45, 50000)));
+  EXPECT_TRUE(Sent(*laserPeers[0], InnguWriteFrame(2, 0x41, 175)));
+}
+
+// A scan-board program (lds) run on machine 36 gives both binary-frame lasers the
+// control parameters' frequency and power before the program's lines go out.
+TEST_F(WiredMachineEndToEnd, AnLdsRunGivesBothFrameLasersOfMachine36TheControlPower) {
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoFrameLasers(36, 1));
+  const std::filesystem::path lds = home / "board.lds";
+  shell::test::WriteFile(lds, "Block 20,10,40,40\r\n  2opengmbuf\r\n$|M2D|G01X0Y0|M1D|G01X5Y0\r\nFinish\r\n");
+  ASSERT_NO_FATAL_FAILURE(OpenAsOperator(lds.string()));
+  const size_t from[2] = {laserPeers[0]->Requests().size(), laserPeers[1]->Requests().size()};
+  auto* start = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(shell::test::kStart));
+  ASSERT_NE(start, nullptr);
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return start->isEnabled() && !program->App().GetRunState().IsProcessing(); },
+                        shell::test::kJobTimeoutMs));
+  // The program's 20 kHz as they stand (the start raised them to 40 kHz).
+  EXPECT_TRUE(SentToBothLasersSince(InnguWriteFrame(2, 0x45, 20000), from));
+  EXPECT_TRUE(SentToBothLasersSince(InnguWriteFrame(2, 0x41, 300), from));
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "$|M2D|G01X0Y0|M1D|G01X5Y0"), log.end()) << "the program ran";
+}
+
+// A start on the roll-material machine with one head (type 3) leaves the IO board's
+// run and stop lines (bits 4 and 5) alone: only the two-head machine shows its run
+// there.
+TEST_F(WiredMachineEndToEnd, AStartOnTheOneHeadRollMachineLeavesTheIoBoardsRunLines) {
+  Set("PrefDev.ini", "MCC", "AxisCtrlMode", "3");
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_EQ(program->App().Params().DevicePara.Info.AxisCtrlMode.Get(), 3);
+  XIIO* board = program->App().Cutter().IO();
+  ASSERT_NE(board, nullptr);
+  const uint32_t before = board->ReadOutputs() & 0x30u;
+  CMainFrame& frame = program->Frame();
+  QTest::mouseClick(frame.Ribbon()->Button(shell::test::kSelectAllButton), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  auto* start = qobject_cast<QAbstractButton*>(frame.Panel()->Control(shell::test::kStart));
+  ASSERT_NE(start, nullptr);
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return program->App().GetRunState().IsProcessing(); }, 10000));
+  EXPECT_EQ(board->ReadOutputs() & 0x30u, before) << "bits 4 and 5 as they were";
+  ASSERT_TRUE(WaitUntil([&] { return start->isEnabled() && !program->App().GetRunState().IsProcessing(); },
+                        shell::test::kJobTimeoutMs));
 }
 
 // On a two-programme board (axis control mode 2, two heads in their own programmes)
