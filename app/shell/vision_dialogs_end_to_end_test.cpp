@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
@@ -1222,6 +1224,61 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabsScaleFromThePositionTakesTheTestsDire
   Find<QCheckBox>(page, 1953)->setChecked(true);
   Click(page, 1136);
   EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "200.000") << "960 pixels over 4.8 mm";
+}
+
+}  // namespace
+
+namespace {
+
+// Something in the platform's way just short of the second point: its move runs out of
+// time, and the grid run reads the mark where the platform stopped; the log reads in
+// bold blue.
+TEST_F(VisionDialogsEndToEnd, TheGridCalibrationReadsAPointWhoseMoveRanOutOfTime) {
+  using platform::machine::Machine;
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "MoveToSxySyncTimeout", "1000"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  ASSERT_EQ(app.Params().DevicePara.Info.MoveToSxySyncTimeout.Get(), 1000);
+  QTest::mouseClick(static_cast<QAbstractButton*>(program.Frame().Panel()->Control(1038)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
+  program.View().Dispatch(ID_BTN_DISTRICTCALI);
+  auto* dialog = dynamic_cast<CPlatTwoDimensionCaliDlg*>(program.View().Dialogs().Find("CPlatTwoDimensionCaliDlg"));
+  ASSERT_NE(dialog, nullptr);
+  // The base point where the camera stands; two marks 15 mm apart, one in each picture.
+  Click(dialog, 2067);
+  const double bx = Find<QLineEdit>(dialog, 3327)->text().toDouble();
+  const double by = Find<QLineEdit>(dialog, 3328)->text().toDouble();
+  Type(Find<QLineEdit>(dialog, 1311), "1");
+  Type(Find<QLineEdit>(dialog, 1309), "2");
+  Type(Find<QLineEdit>(dialog, 1303), "15");
+  Machine::Instance().ClearFiducials();
+  Machine::Instance().AddFiducial({bx + 0.004, by - 0.002, "grid"});
+  Machine::Instance().AddFiducial({bx + 15.003, by + 0.001, "grid"});
+  // X stops 0.3 mm before the second point (1000 counts per mm).
+  Machine::Instance().PlaceObstacle(1, Machine::Instance().Motor(1).position + 14700, 1);
+  Click(dialog, 1294);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 60000));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog->Grid().AllMeasured()) << Find<QTextEdit>(dialog, 1288)->toPlainText().toStdString();
+  EXPECT_NEAR(dialog->Grid().Points()[0].deviationX, 0.004, 1e-3);
+  EXPECT_NEAR(dialog->Grid().Points()[1].deviationX, 0.003, 1e-3);
+  EXPECT_NEAR(dialog->Grid().Points()[1].deviationY, 0.001, 1e-3);
+  // Every message of the log in bold blue.
+  QTextDocument* log = Find<QTextEdit>(dialog, 1288)->document();
+  int fragments = 0;
+  for (QTextBlock block = log->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (!f.isValid() || f.text().trimmed().isEmpty()) continue;
+      ++fragments;
+      EXPECT_EQ(f.charFormat().fontWeight(), QFont::Bold) << f.text().toStdString();
+      EXPECT_EQ(f.charFormat().foreground().color(), QColor(Qt::blue)) << f.text().toStdString();
+    }
+  EXPECT_GE(fragments, 4) << "the nominal points, the recognition, each point, the end";
+  Machine::Instance().ClearObstacle(1);
+  Machine::Instance().ClearFiducials();
 }
 
 }  // namespace
