@@ -1282,3 +1282,50 @@ TEST_F(VisionDialogsEndToEnd, TheGridCalibrationReadsAPointWhoseMoveRanOutOfTime
 }
 
 }  // namespace
+
+namespace {
+
+// On platform 2 the automatic scale waits for the gantry's X as well as the table's Y:
+// X held up on its way to the first side, the picture waits until it got there.
+TEST_F(VisionDialogsEndToEnd, AutomaticScaleOnPlatformTwoWaitsForTheXAxis) {
+  using platform::machine::Machine;
+  ASSERT_NO_FATAL_FAILURE(shell::test::LayDualPlatformMachine(home.Path(), 250));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  CCorvaneApp& app = program.App();
+  app.Cutter().SelectPlatform(2);
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  // A mark right under the camera, measured 2 mm to each side of it without engraving.
+  double cx = 0, cy = 0;
+  Machine::Instance().CameraPosition(cx, cy);
+  Machine::Instance().AddFiducial({cx, cy, "mark"});
+  Type(Find<QLineEdit>(page, 1165), "0");
+  Type(Find<QLineEdit>(page, 2104), "2");
+  Find<QCheckBox>(page, 1954)->setChecked(true);
+  // X stopped 1 mm on its way (1000 counts per mm) for 3 s of the program's clock,
+  // longer than the settle before the picture, shorter than the move's time-out.
+  Machine::Instance().PlaceObstacle(1, Machine::Instance().Motor(1).position + 1000, 1);
+  const uint64_t start = platform::Clock::Current().TickMs();
+  Click(page, 2103);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return platform::Clock::Current().TickMs() - start > 3000; }, 60000));
+  Machine::Instance().ClearObstacle(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "100.000") << "both pictures taken with the mark 2 mm off";
+  Machine::Instance().ClearFiducials();
+  app.Cutter().SelectPlatform(1);
+}
+
+}  // namespace
