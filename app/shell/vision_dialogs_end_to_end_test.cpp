@@ -1329,3 +1329,43 @@ TEST_F(VisionDialogsEndToEnd, AutomaticScaleOnPlatformTwoWaitsForTheXAxis) {
 }
 
 }  // namespace
+
+namespace {
+
+// With two cameras on platform 2 the grid run still aims the first camera's place at
+// each point; only its reading takes the second camera's offset.
+TEST_F(VisionDialogsEndToEnd, TheGridRunOnPlatformTwoMovesByTheFirstCamerasOffset) {
+  ASSERT_NO_FATAL_FAILURE(shell::test::LayDualPlatformMachine(home.Path(), 250));
+  for (const auto& [key, value] : {std::pair{"MultiCCDLocation", "1"}, {"OBSC_X", "2"}, {"OBSC_Y", "-1"},
+                                   {"OBSC_X2", "5"}, {"OBSC_Y2", "3"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "CCD", key, value));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  ASSERT_EQ(app.Params().DevicePara.Info.MultiCCDLocation.Get(), 1);
+  app.Cutter().SelectPlatform(2);
+  program.View().Dispatch(ID_BTN_DISTRICTCALI);
+  auto* dialog = dynamic_cast<CPlatTwoDimensionCaliDlg*>(program.View().Dialogs().Find("CPlatTwoDimensionCaliDlg"));
+  ASSERT_NE(dialog, nullptr);
+  double x = 0, y = 0;
+  ASSERT_TRUE(app.Cutter().GetPlatformPosition(&x, &y));
+  // The base point where the first camera stands, the first of two points; no mark is
+  // seen there, and the run waits before the second.
+  Click(dialog, 2067);
+  Type(Find<QLineEdit>(dialog, 1311), "1");
+  Type(Find<QLineEdit>(dialog, 1309), "2");
+  platform::machine::Machine::Instance().ClearFiducials();
+  Click(dialog, 1294);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return Find<QPushButton>(dialog, 1012)->text() == "继续"; }, 60000))
+      << "the failed recognition pauses the run; running " << dialog->IsRunning() << "\n"
+      << Find<QTextEdit>(dialog, 1288)->toPlainText().toStdString();
+  double px = 0, py = 0;
+  ASSERT_TRUE(app.Cutter().GetPlatformPosition(&px, &py));
+  EXPECT_NEAR(px, x, 2e-3) << "the first camera over the point, not the second";
+  EXPECT_NEAR(py, y, 2e-3);
+  Click(dialog, 1009);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 60000));
+  app.Cutter().SelectPlatform(1);
+}
+
+}  // namespace
