@@ -95,24 +95,6 @@ void MergeSameCentreBlocks(DVBlockList& blocks) {
   }
 }
 
-std::vector<int> ManualBlockOrder(int count, int columns, const std::vector<int>& clicked) {
-  std::vector<int> order;
-  for (int block : clicked) {
-    if (block >= 1 && block <= count && std::find(order.begin(), order.end(), block) == order.end()) {
-      order.push_back(block);
-    }
-  }
-  if (columns <= 0) columns = std::max(count, 1);
-  for (int start = 1, row = 0; start <= count; start += columns, ++row) {
-    const int end = std::min(start + columns - 1, count);
-    for (int i = 0; i <= end - start; ++i) {
-      const int block = row % 2 == 0 ? start + i : end - i;
-      if (std::find(order.begin(), order.end(), block) == order.end()) order.push_back(block);
-    }
-  }
-  return order;
-}
-
 int BlockPositionOfCell(int column, int row, int columns, int rows, int cutOrder) {
   if (column < 0 || row < 0 || column >= columns || row >= rows) return 0;
   // The walk lists grid positions in processing order: the cell's place in it.

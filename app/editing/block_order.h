@@ -1,7 +1,6 @@
 #pragma once
 // Orders of the blocks of a split job: by position, by a cut order's serpentine walk
-// over the grid, merged when their centres coincide, and the operator's own order
-// picked block by block.
+// over the grid, and merged when their centres coincide.
 
 #include <NCollection_Sequence.hxx>
 
@@ -28,11 +27,6 @@ bool ApplyCutOrderToGrid(DVBlockList& blocks, int rows, int columns, int cutOrde
 /// Blocks whose centres lie within 0.01 of an earlier block's take their first
 /// contour into that block; the emptied blocks stay in the list.
 void MergeSameCentreBlocks(DVBlockList& blocks);
-
-/// The manual processing order: the clicked blocks in click order, then the others in
-/// the serpentine of the kept order (taken row by row in groups of the column count,
-/// every second row reversed). Blocks are numbered 1..count in the kept order.
-std::vector<int> ManualBlockOrder(int count, int columns, const std::vector<int>& clicked);
 
 /// The list position (1-based) of the block in grid cell (column, row), both counted
 /// from 0 at the left and the bottom, when the blocks lie in the cut order's walk; 0

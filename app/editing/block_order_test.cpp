@@ -79,13 +79,6 @@ TEST(BlockOrder, ARingAndItsInnerCircleEndInOneBlock) {
   EXPECT_EQ(b->m_nOwnerKind, 0);
 }
 
-TEST(BlockOrder, ManualSortPutsTheClickedBlocksFirst) {
-  EXPECT_EQ(ManualBlockOrder(4, 2, {4, 1}), (std::vector<int>{4, 1, 2, 3}));
-  EXPECT_EQ(ManualBlockOrder(4, 2, {1}), (std::vector<int>{1, 2, 4, 3}));
-  EXPECT_EQ(ManualBlockOrder(4, 2, {}), (std::vector<int>{1, 2, 4, 3})) << "every second row reversed";
-  EXPECT_EQ(ManualBlockOrder(3, 2, {9, 3}), (std::vector<int>{3, 1, 2})) << "blocks beyond the list are skipped";
-}
-
 TEST(BlockOrder, AChosenCellFindsTheBlockTheCutOrderPutThere) {
   // 3 columns, 2 rows, cut order 0: the cell at column 0, row 1 holds block 6.
   EXPECT_EQ(BlockPositionOfCell(0, 1, 3, 2, 0), 6);

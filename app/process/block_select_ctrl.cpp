@@ -17,17 +17,28 @@ QColor FromColorRef(uint32_t colour) {
 }  // namespace
 
 CBlockSelectCtrl::CBlockSelectCtrl(QWidget* parent) : QWidget(parent) {
-  setMinimumSize(160, 120);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setFixedSize(m_fitted);
 }
 
-QSize CBlockSelectCtrl::sizeHint() const { return {320, 240}; }
+QSize CBlockSelectCtrl::sizeHint() const { return m_fitted; }
+
+void CBlockSelectCtrl::FitToCells() {
+  // The control keeps its place and shrinks to whole cells, so no strip of background
+  // is left at the right or the bottom; fitting again never makes it larger. A cell
+  // keeps at least one pixel, or a fine grid would leave no control to click.
+  const int w = std::max(1, m_fitted.width() / m_grid.Columns());
+  const int h = std::max(1, m_fitted.height() / m_grid.Rows());
+  m_fitted = QSize(w * m_grid.Columns(), h * m_grid.Rows());
+  setFixedSize(m_fitted);
+}
 
 int CBlockSelectCtrl::CellWidth() const { return std::max(1, width() / m_grid.Columns()); }
 int CBlockSelectCtrl::CellHeight() const { return std::max(1, height() / m_grid.Rows()); }
 
 bool CBlockSelectCtrl::SetGrid(int columns, int rows, double pitchX, double pitchY) {
   if (!m_grid.SetGrid(columns, rows, pitchX, pitchY)) return false;
+  FitToCells();
   update();
   return true;
 }
@@ -46,6 +57,18 @@ QRect CBlockSelectCtrl::CellRect(int column, int row) const {
   return QRect(a * CellWidth(), b * CellHeight(), CellWidth(), CellHeight());
 }
 
+// Grid cell (c, r): its middle (cell width / 2 + c x cell width + dx, cell height / 2 + r x
+// cell height + 1) counted from the grid's first column and row, turned as the cells are.
+QPoint CBlockSelectCtrl::NumberPoint(int column, int row, int dx) const {
+  const int x = CellWidth() / 2 + column * CellWidth() + dx;
+  const int y = CellHeight() / 2 + row * CellHeight() + 1;
+  return {m_grid.PitchX() < 0 ? width() - x : x, m_grid.PitchY() >= 0 ? height() - y : y};
+}
+
+QRect CBlockSelectCtrl::NumberRect(int column, int row, int dx) const {
+  return QRect(NumberPoint(column, row, dx), QSize(std::max(1, width()), std::max(1, height())));
+}
+
 void CBlockSelectCtrl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int w = CellWidth();
@@ -62,8 +85,11 @@ void CBlockSelectCtrl::paintEvent(QPaintEvent*) {
       int rest = 0;
       m_grid.CellNumbers(c, r, &chosen, &rest);
       painter.setPen(Qt::black);
-      if (chosen) painter.drawText(cell, Qt::AlignCenter, QString::number(chosen));
-      if (rest) painter.drawText(cell, Qt::AlignCenter, QString::number(rest));
+      // The number's top left just off the cell's middle: a chosen block's one pixel to
+      // the left of it, a rest block's one pixel to the right, so that a block in both
+      // lists shows both.
+      if (chosen) painter.drawText(NumberRect(c, r, -1), Qt::AlignLeft | Qt::AlignTop, QString::number(chosen));
+      if (rest) painter.drawText(NumberRect(c, r, 1), Qt::AlignLeft | Qt::AlignTop, QString::number(rest));
     }
   }
   painter.setPen(FromColorRef(grid_colour::kGridLine));

@@ -14,6 +14,12 @@ class CBlockSelectCtrl : public QWidget {
   CBlockSelectGrid& Grid() { return m_grid; }
   /// SetGrid on the rules, then fits the widget to whole cells and repaints.
   bool SetGrid(int columns, int rows, double pitchX, double pitchY);
+  /// Cell size = size / cells (integer division); the widget then takes exactly the
+  /// cells' size, never growing.
+  void FitToCells();
+  /// Where a cell's number starts (its top left, widget pixels): dx -1 for a chosen
+  /// block's number, +1 for a rest block's.
+  QPoint NumberPoint(int column, int row, int dx) const;
   /// The widget rectangle of the grid cell (0-based), for tests that click a cell.
   QRect CellRect(int column, int row) const;
   QSize sizeHint() const override;
@@ -26,8 +32,10 @@ class CBlockSelectCtrl : public QWidget {
  private:
   int CellWidth() const;
   int CellHeight() const;
+  QRect NumberRect(int column, int row, int dx) const;
 
   CBlockSelectGrid m_grid;
+  QSize m_fitted{320, 240};
 };
 
 /// The grid's colour key: swatches 1465, 1467 and 1469 beside "阵列块" (to be

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/editing/manual_split.h"
 #include "app/params/para_store.h"
+#include "app/process/block_select_ctrl.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/app_layer_table.h"
@@ -173,13 +175,52 @@ TEST_F(BlockToolsEndToEnd, TheBlockSortWorksOnTheBlocksOfTheLastSplit) {
   sort->hide();
   ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK_SORT));
   ASSERT_EQ(Dialog(635), sort);
-  const DVBlock* keptFirst = program->Doc().m_blockSnapshot.First().get();
-  ASSERT_NO_FATAL_FAILURE(Click(sort, "cell0_0"));
+  const DVBlockList kept = program->Doc().m_blockSnapshot;
+  // The block grid in its numbering mode, shrunk to whole cells, every cell green.
+  auto* grid = sort->findChild<CBlockSelectCtrl*>("2122");
+  ASSERT_NE(grid, nullptr) << "the sort window shows the block grid";
+  ASSERT_TRUE(grid->Grid().NumberingMode());
+  const int columns = Job().m_blockData.m_nColumns, rows = Job().m_blockData.m_nRows;
+  ASSERT_EQ(grid->Grid().Columns(), columns);
+  ASSERT_EQ(grid->Grid().Rows(), rows);
+  EXPECT_EQ(grid->width() % columns, 0) << grid->width();
+  EXPECT_EQ(grid->height() % rows, 0) << grid->height();
+  EXPECT_EQ(grid->Grid().GetCellColour(0, 0), grid_colour::kLeftOut);
+  const QRect cell0 = grid->CellRect(0, 0);
+  EXPECT_EQ(cell0.bottom(), grid->height() - 1) << "row 0 at the bottom";
+  EXPECT_EQ(cell0.left(), 0) << "column 0 at the left";
+  const QImage before = grid->grab().toImage();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, cell0.center());
+  QCoreApplication::processEvents();
   EXPECT_EQ(BlocksOf(program->Doc()), third) << "a click reorders the blocks of the last split only";
-  EXPECT_EQ(Job().m_blockData.m_seqBlocks.First().get(), keptFirst) << "the clicked block comes first";
-  auto* cell = sort->findChild<QPushButton*>("cell0_0");
-  EXPECT_TRUE(cell->styleSheet().contains("255, 0, 255")) << "a clicked cell is magenta";
-  EXPECT_EQ(cell->text(), "1");
+  EXPECT_EQ(Job().m_blockData.m_seqBlocks.First().get(), kept.First().get()) << "the clicked block comes cell0";
+  // The others follow in the serpentine of the kept list: every second row backwards.
+  std::vector<const DVBlock*> expected{kept.First().get()};
+  for (int r = 0; r * columns < kept.Length(); ++r)
+    for (int k = 0; k < columns; ++k) {
+      const int position = r * columns + (r % 2 == 0 ? k : columns - 1 - k) + 1;
+      if (position > 1 && position <= kept.Length()) expected.push_back(kept(position).get());
+    }
+  std::vector<const DVBlock*> order;
+  for (const auto& block : Job().m_blockData.m_seqBlocks) order.push_back(block.get());
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(grid->Grid().GetCellColour(0, 0), grid_colour::kToProcess) << "a clicked cell is magenta";
+  int chosen = 0, rest = 0;
+  grid->Grid().CellNumbers(0, 0, &chosen, &rest);
+  EXPECT_EQ(chosen, 1);
+  // Its number is drawn from just left of the cell's middle to the right and down: no
+  // ink of it in the cell's left half nor above its middle.
+  const QImage after = grid->grab().toImage();
+  int inked = 0, misplaced = 0;
+  for (int x = cell0.left() + 2; x < cell0.right(); ++x)
+    for (int y = cell0.top() + 2; y < cell0.bottom(); ++y) {
+      if (qGray(after.pixel(x, y)) > 80) continue;
+      ++inked;
+      if (x < cell0.center().x() - 2 || y < cell0.center().y() - 2) ++misplaced;
+    }
+  EXPECT_GT(inked, 0) << "the number is drawn";
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_NE(before, after);
 }
 
 TEST_F(BlockToolsEndToEnd, ApplyingABlockChoiceReplacesTheSelection) {

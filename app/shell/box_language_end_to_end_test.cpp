@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "app/process/process_dialog.h"
 #include "app/process/settings_password.h"
 #include "app/res/view_commands.h"
+#include "app/settings/device_sheet.h"
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
@@ -283,6 +286,110 @@ TEST_P(BoxLanguage, TheBrokenParameterFileWarningAtStartSpeaksTheInterfaceLangua
                                 "載入參數失敗，QRCodePara.ini檔案已損壞，請更換損壞的檔案")),
             1)
       << ::testing::PrintToString(Texts());
+}
+
+// The label a form shows beside its field.
+QString FormLabel(QWidget* root, QWidget* field) {
+  for (QLabel* label : root->findChildren<QLabel*>())
+    if (label->buddy() == field) return label->text();
+  return {};
+}
+
+// The locate-module windows, the camera tab's safe-Z row and the AOI window's reconnect
+// show their templates' texts as they stand in each interface, and Enter in the module
+// window adds the selected holes also where its button 1 is hidden.
+TEST_P(BoxLanguage, TheVisionWindowsShowTheirTemplatesTextsAndEnterAddsTheSelection) {
+  shell::test::WriteFile(home / "GlobalPara.ini",
+                         "[SYSTEM]\r\nAutoSplitBlock=1\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
+  shell::test::WriteFile(home / "PrefSys.ini",
+                         shell::test::ReadFile(home / "PrefSys.ini") + "\r\n[SPLITBLOCK]\r\nBlockWidth=10\r\nBlockHeight=10\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  ASSERT_EQ(program->Doc().m_jobData.m_nBlockMode, 2) << "split when opened";
+
+  program->View().Dispatch(ID_BTN_ENTEREXITLOCATEMODULE);
+  program->View().Dispatch(ID_ADDTOLOCATEMODULE);
+  auto* add = dynamic_cast<CAddToLocateModuleDlg*>(program->View().Dialogs().Find("CAddToLocateModuleDlg"));
+  ASSERT_NE(add, nullptr);
+  ASSERT_TRUE(add->isVisible());
+  const struct {
+    const char* id;
+    const char* simplified;
+    const char* english;
+    const char* traditional;
+  } buttons[] = {{"2634", "添加选择切割孔", "Add sel drills", "添加选择切割孔"},
+                 {"2635", "添加选择定位孔", "Add mark drills", "添加选择定位孔"},
+                 {"2639", "删除定位点 ", "Delete mark", "删除定位点 "},
+                 {"2640", "更新模块", "Update module", "更新模块"},
+                 {"2641", "显示未添加模块孔", "Show not add drill", "显示未添加模块孔"},
+                 {"1937", "Mark孔也添加", "Mark drill", "Mark drill"}};
+  for (const auto& b : buttons) {
+    auto* button = add->findChild<QAbstractButton*>(b.id);
+    ASSERT_NE(button, nullptr) << b.id;
+    EXPECT_EQ(button->text().toStdString(), InLanguage(b.simplified, b.english, b.traditional)) << b.id;
+  }
+  EXPECT_EQ(FormLabel(add, add->findChild<QWidget*>("2637")).toStdString(),
+            InLanguage("Mark点模块：", "Mark modlule：", "Mark点模块："));
+  QStringList groups;
+  for (QGroupBox* box : add->findChildren<QGroupBox*>()) groups << box->title();
+  EXPECT_TRUE(groups.contains(QString::fromStdString(InLanguage("定位点添加", "Add mark", "定位点添加"))))
+      << groups.join('|').toStdString();
+  // Module 1 is refused: Enter in the number field asks as button 1 does.
+  auto* number = add->findChild<QLineEdit*>("1358");
+  ASSERT_NE(number, nullptr);
+  number->selectAll();
+  QTest::keyClicks(number, "1");
+  const size_t before = prompts.Prompts().size();
+  QTest::keyClick(number, Qt::Key_Return);
+  EXPECT_EQ(Texts(before),
+            std::vector<std::string>{InLanguage("模块编号请设置成大于1的整数，其中1表示全局定位模块！",
+                                                "Please set module number as a positive integer(Number 1 for global module)!",
+                                                "模組編號請設定成大於1的整數，其中1表示全域性定位模組！ ")});
+
+  program->View().Dispatch(ID_BTN_SELECT_CUT_DRILL);
+  auto* select = dynamic_cast<CSelectLocatorModuleDlg*>(program->View().Dialogs().Find("CSelectLocatorModuleDlg"));
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(FormLabel(select, select->findChild<QWidget*>("1358")).toStdString(),
+            InLanguage("模块编号：", "Module No：", "模組編號："));
+
+  // The camera tab: the safe-Z row reads as its template has it, the others in the language.
+  program->View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program->View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kCamera);
+  ASSERT_NE(page, nullptr);
+  const struct {
+    const char* id;
+    const char* simplified;
+    const char* english;
+    const char* traditional;
+  } zButtons[] = {{"1138", "当前位置", "Cur pos", "当前位置"},
+                  {"1396", "移动", "Move", "移动"},
+                  {"1134", "当前位置", "Cur Pos", "當前位置"},
+                  {"1602", "移动", "Move", "移動"}};
+  for (const auto& b : zButtons) {
+    auto* button = page->findChild<QAbstractButton*>(b.id);
+    ASSERT_NE(button, nullptr) << b.id;
+    EXPECT_EQ(button->text().toStdString(), InLanguage(b.simplified, b.english, b.traditional)) << b.id;
+  }
+  sheet->hide();
+
+  // Reconnect with no AOI client (the machine got its AOI station after start-up): an
+  // empty box under the caption that names the failure.
+  program->App().Params().DevicePara.Info.HaveAoiCheck = 1;
+  ASSERT_TRUE(program->Frame().PanelCommand(1377));
+  auto* aoi = program->Frame().Panel()->findChild<CAoiParaDlg*>("CAoiParaDlg");
+  ASSERT_NE(aoi, nullptr);
+  ASSERT_EQ(program->App().Cutter().Aoi(), nullptr);
+  const size_t asked = prompts.Prompts().size();
+  QTest::mouseClick(aoi->findChild<QPushButton*>("2521"), Qt::LeftButton);
+  const std::vector<IPromptService::TPrompt> shown = prompts.Prompts();
+  ASSERT_EQ(shown.size(), asked + 1);
+  EXPECT_EQ(shown.back().text, "");
+  EXPECT_EQ(shown.back().caption, "AOI客户端创建失败!");
+  EXPECT_EQ(shown.back().timeoutMs, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BoxLanguage, ::testing::Values(0, 1, 2),

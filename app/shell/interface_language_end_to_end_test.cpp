@@ -167,6 +167,16 @@ const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() 
       {{"window 654", "Count"}, "the layer page's unit of its repeat and turn counts, the same in every language"},
       {{"window 561", "Seed"}, "the seed stage of the AIO laser's current, named so in every language"},
       {{"window 295", "Seed"}, "the seed stage of the AIO laser's current, named so in every language"},
+      {{"window 247", "Mark drill"}, "the add-to-locate-module window's traditional template keeps these texts of the simplified one"},
+      {{"window 247", "Mark点模块："}, "the add-to-locate-module window's traditional template keeps these texts of the simplified one"},
+      {{"window 247", "删除定位点"}, "the add-to-locate-module window's traditional template keeps these texts of the simplified one"},
+      {{"window 247", "定位点添加"}, "the add-to-locate-module window's traditional template keeps these texts of the simplified one"},
+      {{"window 247", "显示未添加模块孔"}, "the add-to-locate-module window's traditional template keeps these texts of the simplified one"},
+      {{"window 247", "更新模块"}, "the add-to-locate-module window's traditional template keeps these texts of the simplified one"},
+      {{"window 247", "添加选择切割孔"}, "the add-to-locate-module window's traditional template keeps these texts of the simplified one"},
+      {{"window 247", "添加选择定位孔"}, "the add-to-locate-module window's traditional template keeps these texts of the simplified one"},
+      {{"window 561", "当前位置"}, "the camera tab's safe-Z buttons read as in the simplified template in the traditional one"},
+      {{"window 561", "移动"}, "the camera tab's safe-Z buttons read as in the simplified template in the traditional one"},
   };
   return texts;
 }

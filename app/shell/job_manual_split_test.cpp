@@ -173,23 +173,36 @@ TEST_F(JobManualSplitTest, DeletingALocateModuleResetsOnlyItsContours) {
 #include <QPushButton>
 #include <QTest>
 
+#include "app/process/block_select_ctrl.h"
 #include "app/shell/manual_block_sort_dialog.h"
 
 namespace {
 
 TEST_F(JobManualSplitTest, SortingClicksPutTheirBlocksFirst) {
+  // Split in the default order, as the window's notes ask: the kept list lies row by row.
+  app->Params().Settings.Info.CutOrder = 8;
   MakeGrid(2, 2);
   const DVBlockList kept = doc->m_jobData.m_blockData.m_seqBlocks;
   CManualBlockSortDlg dialog(*context, nullptr);
-  QTest::mouseClick(dialog.findChild<QPushButton*>("cell1_1"), Qt::LeftButton);
-  QTest::mouseClick(dialog.findChild<QPushButton*>("cell0_0"), Qt::LeftButton);
+  CBlockSelectCtrl& grid = dialog.GridCtrl();
+  const auto click = [&grid](int column, int row) {
+    QTest::mouseClick(&grid, Qt::LeftButton, Qt::NoModifier, grid.CellRect(column, row).center());
+  };
+  click(1, 1);  // block 4
+  click(0, 0);  // block 1
   const DVBlockList& list = doc->m_jobData.m_blockData.m_seqBlocks;
   ASSERT_EQ(list.Length(), 4);
   const int expected[] = {4, 1, 2, 3};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list(i + 1).get(), kept(expected[i]).get()) << i;
-  EXPECT_EQ(dialog.findChild<QPushButton*>("cell1_1")->text(), "1");
-  QTest::mouseClick(dialog.findChild<QPushButton*>("cell1_1"), Qt::LeftButton);  // taken out again
+  int chosen = 0, rest = 0;
+  grid.Grid().CellNumbers(1, 1, &chosen, &rest);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(grid.Grid().GetCellColour(1, 1), grid_colour::kToProcess);
+  click(1, 1);  // taken out again
   const int second[] = {1, 2, 4, 3};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list(i + 1).get(), kept(second[i]).get()) << i;
+  EXPECT_EQ(grid.Grid().GetCellColour(1, 1), grid_colour::kLeftOut);
+  click(0, 0);  // no clicked block: the second row reversed
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list(i + 1).get(), kept(second[i]).get()) << i;
   QTest::mouseClick(dialog.findChild<QPushButton*>("1031"), Qt::LeftButton);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(list(i).get(), kept(i).get()) << "reset: the kept order, not reversed";

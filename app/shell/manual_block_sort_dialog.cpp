@@ -1,6 +1,5 @@
 #include "app/shell/manual_block_sort_dialog.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,6 +8,7 @@
 #include "app/camfiles/job_data.h"
 #include "app/editing/block_grid_state.h"
 #include "app/editing/editor.h"
+#include "app/process/block_select_ctrl.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_doc.h"
@@ -18,8 +18,7 @@
 
 namespace {
 constexpr int kBlockSortTemplate = 635;
-const char* const kNotChosen = "background: rgb(0, 255, 0)";
-const char* const kChosen = "background: rgb(255, 0, 255)";
+constexpr int kBlockGridControl = 2122;
 
 bool SameBlocks(const DVBlockList& a, const DVBlockList& b) {
   if (a.Length() != b.Length()) return false;
@@ -37,9 +36,13 @@ CManualBlockSortDlg::CManualBlockSortDlg(TJobContext& context, QWidget* parent) 
   setWindowTitle(QString::fromUtf8(
       res::SelectLangText(res::InterfaceLanguage(), "手动块排序", "Manual block sort", "手動塊排序")));
   auto* top = new QVBoxLayout(this);
-  m_grid = new QGridLayout;
-  m_grid->setSpacing(1);
-  top->addLayout(m_grid);
+  // The block grid in numbering mode: each click builds the processing order, which
+  // the grid hands back for the job.
+  m_grid = new CBlockSelectCtrl(this);
+  m_grid->setObjectName(QString::number(kBlockGridControl));
+  m_grid->Grid().SetNumberingMode(true);
+  m_grid->Grid().onOrderChanged = [this](const CBlockSelectGrid::BlockList& order) { ApplyOrder(order); };
+  top->addWidget(m_grid);
   auto* reset = new QPushButton(
       QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "重置", "Reset", "重置")));
   reset->setObjectName("1031");
@@ -95,84 +98,56 @@ void CManualBlockSortDlg::showEvent(QShowEvent* event) {
   if (m_bBlockGrid && job.m_blockData.m_nColumns == m_nColumns && job.m_blockData.m_nRows == m_nRows &&
       !m_context.doc.m_bReadDone)
     return;
+  // The kept order again: the grid's reset puts it into the job.
   m_context.doc.m_bReadDone = 0;
-  ResetToKeptOrder();
   BuildGrid();
 }
 
 void CManualBlockSortDlg::BuildGrid() {
-  for (QPushButton* cell : m_cells) delete cell;
-  m_cells.clear();
-  m_clicked.clear();
   const DVJobData& job = m_context.doc.m_jobData;
   m_bBlockGrid = job.m_nBlockMode == 2;
-  m_nColumns = m_bBlockGrid ? std::max(job.m_blockData.m_nColumns, 1) : 1;
-  m_nRows = m_bBlockGrid ? std::max(job.m_blockData.m_nRows, 1) : 1;
-  // One cell per grid place, row 0 at the bottom; the cell of kept position
-  // row x columns + column + 1.
-  for (int r = 0; r < m_nRows; ++r) {
-    for (int c = 0; c < m_nColumns; ++c) {
-      const int position = r * m_nColumns + c + 1;
-      auto* cell = new QPushButton;
-      cell->setObjectName(QString("cell%1_%2").arg(c).arg(r));
-      cell->setAutoDefault(false);
-      cell->setStyleSheet(kNotChosen);
-      m_grid->addWidget(cell, m_nRows - 1 - r, c);
-      if (m_bBlockGrid && position <= m_kept.Length()) {
-        cell->setText(QString::number(position));
-        connect(cell, &QPushButton::clicked, this, [this, position] { ClickBlock(position); });
-      }
-      m_cells.push_back(cell);
-    }
-  }
+  m_nColumns = m_bBlockGrid ? std::clamp(job.m_blockData.m_nColumns, 1, CBlockSelectGrid::kMaxCells) : 1;
+  m_nRows = m_bBlockGrid ? std::clamp(job.m_blockData.m_nRows, 1, CBlockSelectGrid::kMaxCells) : 1;
+  // Row 0 at the bottom, column 0 at the left; every cell green, nothing chosen yet.
+  m_grid->SetGrid(m_nColumns, m_nRows, 1.0, 1.0);
+  for (int c = 0; c < CBlockSelectGrid::kMaxCells; ++c)
+    for (int r = 0; r < CBlockSelectGrid::kMaxCells; ++r) m_grid->Grid().SetCellColour(c, r, grid_colour::kLeftOut);
+  // A job not split has no blocks for the grid to order.
+  CBlockSelectGrid::BlockList full;
+  if (m_bBlockGrid)
+    for (const auto& block : m_kept) full.push_back(block);
+  m_bRebuilding = true;
+  m_grid->Grid().ResetBlockLists(full, job.m_blockData.m_nColumns, job.m_blockData.m_nRows);
+  m_bRebuilding = false;
+  m_grid->update();
 }
 
-void CManualBlockSortDlg::ClickBlock(int block) {
-  // A cell beyond the kept list, or a job not split, has no block to move.
-  if (!m_bBlockGrid || block < 1 || block > m_kept.Length() || block > static_cast<int>(m_cells.size())) return;
-  const auto it = std::find(m_clicked.begin(), m_clicked.end(), block);
-  if (it == m_clicked.end()) {
-    m_clicked.push_back(block);
-    m_cells[block - 1]->setStyleSheet(kChosen);
-  } else {
-    m_clicked.erase(it);
-    m_cells[block - 1]->setStyleSheet(kNotChosen);
-  }
-  ApplyOrder();
-}
-
-void CManualBlockSortDlg::ApplyOrder() {
-  const std::vector<int> order = ManualBlockOrder(m_kept.Length(), m_nColumns, m_clicked);
+void CManualBlockSortDlg::ApplyOrder(const CBlockSelectGrid::BlockList& order) {
+  if (!m_bBlockGrid) return;
   DVBlockData& data = m_context.doc.m_jobData.m_blockData;
   TBlockGridState before = TBlockGridState::Of(data);
   DVBlockList& list = data.m_seqBlocks;
   list.Clear();
-  for (std::size_t place = 0; place < order.size(); ++place) {
-    list.Append(m_kept(order[place]));
-    if (order[place] <= static_cast<int>(m_cells.size()))
-      m_cells[order[place] - 1]->setText(QString::number(place + 1));
-  }
-  // Each click is one step: undo gives the order of before it back.
-  if (m_context.pEditor) m_context.pEditor->RecordBlockOrder(std::move(before), TBlockGridState::Of(data));
+  for (const auto& block : order) list.Append(block);
+  // Each click is one step: undo gives the order of before it back. The grid's own
+  // reset while it is rebuilt is recorded, if at all, by whoever rebuilt it.
+  if (!m_bRebuilding && m_context.pEditor)
+    m_context.pEditor->RecordBlockOrder(std::move(before), TBlockGridState::Of(data));
 }
-
-void CManualBlockSortDlg::ResetToKeptOrder() {
-  m_clicked.clear();
-  if (m_context.doc.m_jobData.m_nBlockMode == 2) m_context.doc.m_jobData.m_blockData.m_seqBlocks = m_kept;
 }
 
 void CManualBlockSortDlg::ResetOrder() {
   // The panel's "select none" clears the processing marks and the canvas selection.
   if (auto* view = dynamic_cast<CCorvaneView*>(parentWidget())) view->Dispatch(ID_BTN_ALL_CLEAR);
   TakeKeptBlocks();
+  // The kept order again: the grid's reset puts it into the job.
   m_context.doc.m_bReadDone = 0;
   DVBlockData& data = m_context.doc.m_jobData.m_blockData;
   TBlockGridState before = TBlockGridState::Of(data);
-  ResetToKeptOrder();
+  BuildGrid();
   // The kept order back is a step of its own too.
   if (m_context.pEditor && m_context.doc.m_jobData.m_nBlockMode == 2)
     m_context.pEditor->RecordBlockOrder(std::move(before), TBlockGridState::Of(data));
-  BuildGrid();
 }
 
 void RegisterManualBlockSortDialog() {

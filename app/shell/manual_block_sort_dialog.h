@@ -1,17 +1,16 @@
 #pragma once
-// The manual block sort dialog (template 635): the blocks on their grid; the blocks
-// clicked come first in the processing order, in click order, the others follow in
-// the serpentine of the document's kept block list. The dialog holds a copy of that
-// list, taken again each time it is shown or reset, so a new split or a newly read
-// job is never sorted from the blocks of the one before.
+// The manual block sort dialog (template 635): the blocks on the block grid in its
+// numbering mode; the blocks clicked come first in the processing order, in click
+// order, the others follow in the serpentine of the document's kept block list. The
+// dialog holds a copy of that list, taken again each time it is shown or reset, so a
+// new split or a newly read job is never sorted from the blocks of the one before.
 
 #include <QDialog>
-#include <vector>
 
 #include "app/editing/block_order.h"
+#include "app/process/block_select_grid.h"
 
-class QGridLayout;
-class QPushButton;
+class CBlockSelectCtrl;
 class TJobContext;
 
 class CManualBlockSortDlg : public QDialog {
@@ -19,29 +18,30 @@ class CManualBlockSortDlg : public QDialog {
   CManualBlockSortDlg(TJobContext& context, QWidget* parent);
   /// Button 1031: nothing selected to cut, every cell green, the kept order again.
   void ResetOrder();
-  /// A click on the cell of the kept block (1-based): in or out of the clicked list.
-  void ClickBlock(int block);
+  /// The block grid (control 2122) in numbering mode.
+  CBlockSelectCtrl& GridCtrl() { return *m_grid; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  /// Cells for the job's grid (1 by 1 outside block mode), every one green.
+  /// The job's grid (1 by 1 outside block mode), every cell green, the kept blocks
+  /// handed to the grid, which puts them into the job in the kept order.
   void BuildGrid();
   /// The copy of the document's kept block list; a list that no longer holds the
   /// job's blocks (a custom or manual split since) is taken from the job instead.
   void TakeKeptBlocks();
-  void ApplyOrder();
-  void ResetToKeptOrder();
+  /// The grid's processing order becomes the job's block list.
+  void ApplyOrder(const CBlockSelectGrid::BlockList& order);
 
   TJobContext& m_context;
-  QGridLayout* m_grid = nullptr;
-  std::vector<QPushButton*> m_cells;
+  CBlockSelectCtrl* m_grid = nullptr;
   DVBlockList m_kept;
-  std::vector<int> m_clicked;
   int m_nColumns = 0;
   int m_nRows = 0;
   bool m_bBlockGrid = false;
+  /// The grid is being rebuilt: the order it puts into the job is no click of its own.
+  bool m_bRebuilding = false;
 };
 
 /// Registers the dialog's factory (template 635) for the view.

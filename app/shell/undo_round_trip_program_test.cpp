@@ -31,6 +31,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/editing/reduce_expand.h"
+#include "app/process/block_select_ctrl.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
@@ -811,9 +812,9 @@ TEST_F(UndoRoundTripProgramTest, EveryBlockJobCommandUndoesAndRedoesExactly) {
       {"block job: manual block sort", {ID_BTN_MANUAL_BLOCK_SORT}, nullptr, [this] {
          QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK_SORT, kBlockSortDialog);
          if (!dialog) return;
-         auto* cell = dialog->findChild<QAbstractButton*>("cell1_0");
-         ASSERT_NE(cell, nullptr);
-         cell->click();
+         auto* grid = dialog->findChild<CBlockSelectCtrl*>();
+         ASSERT_NE(grid, nullptr);
+         QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 0).center());
          QCoreApplication::processEvents();
        }},
   };

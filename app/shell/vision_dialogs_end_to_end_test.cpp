@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
@@ -1222,6 +1224,148 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabsScaleFromThePositionTakesTheTestsDire
   Find<QCheckBox>(page, 1953)->setChecked(true);
   Click(page, 1136);
   EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "200.000") << "960 pixels over 4.8 mm";
+}
+
+}  // namespace
+
+namespace {
+
+// Something in the platform's way just short of the second point: its move runs out of
+// time, and the grid run reads the mark where the platform stopped; the log reads in
+// bold blue.
+TEST_F(VisionDialogsEndToEnd, TheGridCalibrationReadsAPointWhoseMoveRanOutOfTime) {
+  using platform::machine::Machine;
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "MoveToSxySyncTimeout", "1000"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  ASSERT_EQ(app.Params().DevicePara.Info.MoveToSxySyncTimeout.Get(), 1000);
+  QTest::mouseClick(static_cast<QAbstractButton*>(program.Frame().Panel()->Control(1038)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
+  program.View().Dispatch(ID_BTN_DISTRICTCALI);
+  auto* dialog = dynamic_cast<CPlatTwoDimensionCaliDlg*>(program.View().Dialogs().Find("CPlatTwoDimensionCaliDlg"));
+  ASSERT_NE(dialog, nullptr);
+  // The base point where the camera stands; two marks 15 mm apart, one in each picture.
+  Click(dialog, 2067);
+  const double bx = Find<QLineEdit>(dialog, 3327)->text().toDouble();
+  const double by = Find<QLineEdit>(dialog, 3328)->text().toDouble();
+  Type(Find<QLineEdit>(dialog, 1311), "1");
+  Type(Find<QLineEdit>(dialog, 1309), "2");
+  Type(Find<QLineEdit>(dialog, 1303), "15");
+  Machine::Instance().ClearFiducials();
+  Machine::Instance().AddFiducial({bx + 0.004, by - 0.002, "grid"});
+  Machine::Instance().AddFiducial({bx + 15.003, by + 0.001, "grid"});
+  // X stops 0.3 mm before the second point (1000 counts per mm).
+  Machine::Instance().PlaceObstacle(1, Machine::Instance().Motor(1).position + 14700, 1);
+  Click(dialog, 1294);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 60000));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog->Grid().AllMeasured()) << Find<QTextEdit>(dialog, 1288)->toPlainText().toStdString();
+  EXPECT_NEAR(dialog->Grid().Points()[0].deviationX, 0.004, 1e-3);
+  EXPECT_NEAR(dialog->Grid().Points()[1].deviationX, 0.003, 1e-3);
+  EXPECT_NEAR(dialog->Grid().Points()[1].deviationY, 0.001, 1e-3);
+  // Every message of the log in bold blue.
+  QTextDocument* log = Find<QTextEdit>(dialog, 1288)->document();
+  int fragments = 0;
+  for (QTextBlock block = log->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (!f.isValid() || f.text().trimmed().isEmpty()) continue;
+      ++fragments;
+      EXPECT_EQ(f.charFormat().fontWeight(), QFont::Bold) << f.text().toStdString();
+      EXPECT_EQ(f.charFormat().foreground().color(), QColor(Qt::blue)) << f.text().toStdString();
+    }
+  EXPECT_GE(fragments, 4) << "the nominal points, the recognition, each point, the end";
+  Machine::Instance().ClearObstacle(1);
+  Machine::Instance().ClearFiducials();
+}
+
+}  // namespace
+
+namespace {
+
+// On platform 2 the automatic scale waits for the gantry's X as well as the table's Y:
+// X held up on its way to the first side, the picture waits until it got there.
+TEST_F(VisionDialogsEndToEnd, AutomaticScaleOnPlatformTwoWaitsForTheXAxis) {
+  using platform::machine::Machine;
+  ASSERT_NO_FATAL_FAILURE(shell::test::LayDualPlatformMachine(home.Path(), 250));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  CCorvaneApp& app = program.App();
+  app.Cutter().SelectPlatform(2);
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  // A mark right under the camera, measured 2 mm to each side of it without engraving.
+  double cx = 0, cy = 0;
+  Machine::Instance().CameraPosition(cx, cy);
+  Machine::Instance().AddFiducial({cx, cy, "mark"});
+  Type(Find<QLineEdit>(page, 1165), "0");
+  Type(Find<QLineEdit>(page, 2104), "2");
+  Find<QCheckBox>(page, 1954)->setChecked(true);
+  // X stopped 1 mm on its way (1000 counts per mm) for 3 s of the program's clock,
+  // longer than the settle before the picture, shorter than the move's time-out.
+  Machine::Instance().PlaceObstacle(1, Machine::Instance().Motor(1).position + 1000, 1);
+  const uint64_t start = platform::Clock::Current().TickMs();
+  Click(page, 2103);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return platform::Clock::Current().TickMs() - start > 3000; }, 60000));
+  Machine::Instance().ClearObstacle(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "100.000") << "both pictures taken with the mark 2 mm off";
+  Machine::Instance().ClearFiducials();
+  app.Cutter().SelectPlatform(1);
+}
+
+}  // namespace
+
+namespace {
+
+// With two cameras on platform 2 the grid run still aims the first camera's place at
+// each point; only its reading takes the second camera's offset.
+TEST_F(VisionDialogsEndToEnd, TheGridRunOnPlatformTwoMovesByTheFirstCamerasOffset) {
+  ASSERT_NO_FATAL_FAILURE(shell::test::LayDualPlatformMachine(home.Path(), 250));
+  for (const auto& [key, value] : {std::pair{"MultiCCDLocation", "1"}, {"OBSC_X", "2"}, {"OBSC_Y", "-1"},
+                                   {"OBSC_X2", "5"}, {"OBSC_Y2", "3"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "CCD", key, value));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  ASSERT_EQ(app.Params().DevicePara.Info.MultiCCDLocation.Get(), 1);
+  app.Cutter().SelectPlatform(2);
+  program.View().Dispatch(ID_BTN_DISTRICTCALI);
+  auto* dialog = dynamic_cast<CPlatTwoDimensionCaliDlg*>(program.View().Dialogs().Find("CPlatTwoDimensionCaliDlg"));
+  ASSERT_NE(dialog, nullptr);
+  double x = 0, y = 0;
+  ASSERT_TRUE(app.Cutter().GetPlatformPosition(&x, &y));
+  // The base point where the first camera stands, the first of two points; no mark is
+  // seen there, and the run waits before the second.
+  Click(dialog, 2067);
+  Type(Find<QLineEdit>(dialog, 1311), "1");
+  Type(Find<QLineEdit>(dialog, 1309), "2");
+  platform::machine::Machine::Instance().ClearFiducials();
+  Click(dialog, 1294);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return Find<QPushButton>(dialog, 1012)->text() == "继续"; }, 60000))
+      << "the failed recognition pauses the run; running " << dialog->IsRunning() << "\n"
+      << Find<QTextEdit>(dialog, 1288)->toPlainText().toStdString();
+  double px = 0, py = 0;
+  ASSERT_TRUE(app.Cutter().GetPlatformPosition(&px, &py));
+  EXPECT_NEAR(px, x, 2e-3) << "the first camera over the point, not the second";
+  EXPECT_NEAR(py, y, 2e-3);
+  Click(dialog, 1009);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 60000));
+  app.Cutter().SelectPlatform(1);
 }
 
 }  // namespace

@@ -89,12 +89,9 @@ void CGridCalibration::Run(IGridMachine& machine, const TGridCamera& camera) {
     double ox = 0, oy = 0;
     machine.Origin(ox, oy);
     const TGridPoint& p = m_points[k];
-    if (!machine.MoveAndWait(p.nominalX - ox - camera.offsetX, p.nominalY - oy - camera.offsetY)) {
-      // A point the camera never reached is not read.
-      report(index, GridPointText("移动超时，第%d个点未识别", "Move timed out, point %d not recognised",
-                                  "移動逾時，第%d個點未識別", index));
-      continue;
-    }
+    // The camera is read wherever the platform stopped: the reading adds the platform's
+    // actual position, so a move that ran out of time still gives the mark's place.
+    machine.MoveAndWait(p.nominalX - ox - camera.moveOffsetX, p.nominalY - oy - camera.moveOffsetY);
     machine.SleepMs(std::max(0, camera.recognizeDelayMs));
     machine.ClearResults();
     machine.SleepMs(300);

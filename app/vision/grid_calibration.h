@@ -21,7 +21,7 @@ struct TGridPoint {
 class IGridMachine {
  public:
   virtual ~IGridMachine() = default;
-  /// Moves and waits; false when it timed out (the point is then not read).
+  /// Moves and waits until there, timed out or stopped; false when it timed out.
   virtual bool MoveAndWait(double x, double y) = 0;
   virtual bool Position(double& x, double& y) = 0;
   virtual void Origin(double& x, double& y) = 0;
@@ -32,7 +32,8 @@ class IGridMachine {
 };
 
 struct TGridCamera {
-  double offsetX = 0, offsetY = 0;  ///< OBSC_X/Y, or the second camera's
+  double offsetX = 0, offsetY = 0;  ///< of the reading: OBSC_X/Y, or the second camera's
+  double moveOffsetX = 0, moveOffsetY = 0;  ///< of the moves: OBSC_X/Y
   double pixelsPerMm = 200;
   int imageWidth = 1280, imageHeight = 960;
   int recognizeDelayMs = 500;
@@ -62,7 +63,7 @@ class CGridCalibration {
   /// Called for each point as it is visited, and after it is measured (or failed).
   std::function<void(int k, const std::string& log)> onProgress;
   /// Measures every point in scan order; a failed recognition pauses before the next
-  /// point, a motion time-out is reported and the point left unmeasured.
+  /// point.
   void Run(IGridMachine& machine, const TGridCamera& camera);
 
   /// The file text: "rows,columns", then every point row by row, column ascending.

@@ -82,12 +82,13 @@ class FieldMachine : public IGridMachine {
   double x = 0, y = 0, ox = 3, oy = -2;
   std::vector<TPoint2d> visits;
   int failAt = -1, timeoutAt = -1;
+  // A move that runs out of time leaves the platform 20 um short of its target.
   bool MoveAndWait(double tx, double ty) override {
     visits.push_back({tx, ty});
-    if (static_cast<int>(visits.size()) - 1 == timeoutAt) return false;
-    x = tx;
-    y = ty;
-    return true;
+    const bool late = static_cast<int>(visits.size()) - 1 == timeoutAt;
+    x = late ? tx - 0.02 : tx;
+    y = late ? ty + 0.02 : ty;
+    return !late;
   }
   bool Position(double& px, double& py) override {
     px = x;
@@ -101,11 +102,14 @@ class FieldMachine : public IGridMachine {
   void ClearResults() override {}
   bool MeanResult(double& px, double& py) override {
     if (static_cast<int>(visits.size()) - 1 == failAt) return false;
-    // The nominal mark under the camera, where the distorted platform really shows it.
-    const double nx = x + ox + camera.offsetX, ny = y + oy + camera.offsetY;
+    // The nominal mark the move aimed the first camera at, where the distorted platform
+    // really shows it, seen by the camera the reading names.
+    const TPoint2d target = visits.back();
+    const double nx = target.x + ox + camera.moveOffsetX, ny = target.y + oy + camera.moveOffsetY;
     const TPoint2d d = field(nx, ny);
-    px = camera.imageWidth * 0.5 + d.x * camera.pixelsPerMm;
-    py = camera.imageHeight * 0.5 + d.y * camera.pixelsPerMm;
+    const double cx = x + ox + camera.offsetX, cy = y + oy + camera.offsetY;
+    px = camera.imageWidth * 0.5 + (nx + d.x - cx) * camera.pixelsPerMm;
+    py = camera.imageHeight * 0.5 + (ny + d.y - cy) * camera.pixelsPerMm;
     return true;
   }
   void SleepMs(int) override {}
@@ -115,8 +119,8 @@ TEST(GridCalibration, AThreeByFourGridIsScannedInASerpentineAndWrittenRowByRow) 
   CGridCalibration grid;
   ASSERT_TRUE(grid.Build(3, 4, 10, 5, 100, 50, nullptr));
   FieldMachine machine;
-  machine.camera.offsetX = 1.5;
-  machine.camera.offsetY = -0.5;
+  machine.camera.offsetX = machine.camera.moveOffsetX = 1.5;
+  machine.camera.offsetY = machine.camera.moveOffsetY = -0.5;
   grid.Run(machine, machine.camera);
   ASSERT_EQ(machine.visits.size(), 12u);
   const int expectedColumns[12] = {1, 2, 3, 4, 4, 3, 2, 1, 1, 2, 3, 4};
@@ -160,6 +164,27 @@ TEST(GridCalibration, AThreeByFourGridIsScannedInASerpentineAndWrittenRowByRow) 
   std::filesystem::remove_all(dir);
 }
 
+// With the second camera serving, the moves still aim the first camera's place at each
+// point; the reading alone takes the second camera's offset.
+TEST(GridCalibration, TheMovesTakeTheFirstCamerasOffsetAndTheReadingTheSecond) {
+  CGridCalibration grid;
+  ASSERT_TRUE(grid.Build(1, 2, 10, 10, 100, 50, nullptr));
+  FieldMachine machine;
+  machine.camera.moveOffsetX = 1.5;
+  machine.camera.moveOffsetY = -0.5;
+  machine.camera.offsetX = 0.75;
+  machine.camera.offsetY = 0.25;
+  grid.Run(machine, machine.camera);
+  ASSERT_EQ(machine.visits.size(), 2u);
+  EXPECT_NEAR(machine.visits[1].x, 110 - 3 - 1.5, 1e-9);
+  EXPECT_NEAR(machine.visits[1].y, 50 + 2 + 0.5, 1e-9);
+  for (const TGridPoint& p : grid.Points()) {
+    const TPoint2d d = machine.field(p.nominalX, p.nominalY);
+    EXPECT_NEAR(p.deviationX, d.x, 1e-6);
+    EXPECT_NEAR(p.deviationY, d.y, 1e-6);
+  }
+}
+
 TEST(GridCalibration, UnmeasuredPointsBlockTheFileAndAFailurePausesTheRun) {
   CGridCalibration grid;
   std::string error;
@@ -181,7 +206,10 @@ TEST(GridCalibration, UnmeasuredPointsBlockTheFileAndAFailurePausesTheRun) {
   EXPECT_EQ(pauses, 1) << "only the failed recognition pauses";
   EXPECT_FALSE(grid.Points()[1].measured);
   EXPECT_EQ(grid.Points()[1].deviationX, 0);
-  EXPECT_FALSE(grid.Points()[3].measured) << "a point the platform never reached is not read";
+  ASSERT_TRUE(grid.Points()[3].measured) << "a move that ran out of time is read where the platform stopped";
+  const TPoint2d late = machine.field(grid.Points()[3].nominalX, grid.Points()[3].nominalY);
+  EXPECT_NEAR(grid.Points()[3].deviationX, late.x, 1e-6);
+  EXPECT_NEAR(grid.Points()[3].deviationY, late.y, 1e-6);
   const std::string path = ::testing::TempDir() + "gridcal_refused_" + std::to_string(::getpid()) + ".dat";
   EXPECT_FALSE(grid.Write(path, &error));
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -194,12 +222,10 @@ TEST(GridCalibration, TheRunsLogSpeaksTheInterfaceLanguage) {
     std::vector<std::string> lines;
   };
   const TCase cases[] = {
-      {1, {"正在识别第0个点", "正在识别第1个点", "识别失败，第1个点", "正在识别第2个点", "正在识别第3个点",
-           "移动超时，第3个点未识别"}},
-      {2, {"正在識別第0個點", "正在識別第1個點", "識別失敗，第1個點", "正在識別第2個點", "正在識別第3個點",
-           "移動逾時，第3個點未識別"}},
+      {1, {"正在识别第0个点", "正在识别第1个点", "识别失败，第1个点", "正在识别第2个点", "正在识别第3个点"}},
+      {2, {"正在識別第0個點", "正在識別第1個點", "識別失敗，第1個點", "正在識別第2個點", "正在識別第3個點"}},
       {0, {"Recognising point 0", "Recognising point 1", "Recognition failed at point 1", "Recognising point 2",
-           "Recognising point 3", "Move timed out, point 3 not recognised"}},
+           "Recognising point 3"}},
   };
   for (const TCase& c : cases) {
     res::SetThreadInterfaceLanguage(c.language == 0 ? 3 : c.language);

@@ -75,10 +75,12 @@ CAoiParaDlg::CAoiParaDlg(TVisionDialogContext context, QWidget* parent)
     CAoiClient* client = cutter ? cutter->Aoi() : nullptr;
     if (!client) {
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "AOI客户端创建失败!");
-      vision_dialogs::Notice(m_context.services,
-                             res::SelectLangText(res::InterfaceLanguage(), "AOI客户端创建失败!",
-                                                 "The AOI client cannot be created!", "AOI用戶端建立失敗!"),
-                             true, 1000);
+      // The window exists in simplified Chinese only: the box says it in its caption.
+      settings::TSettingsNotice notice;
+      notice.caption = "AOI客户端创建失败!";
+      notice.icon = settings::TSettingsNotice::Warning;
+      notice.timeoutMs = 1000;
+      m_context.services.Ask(notice);
       return;
     }
     const auto& d = m_context.services.params->DevicePara.Info;

@@ -221,8 +221,11 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     ECameraZ which;
   } zButtons[] = {{1134, 1602, 1162, kSharpImageZ}, {1137, 1395, 1222, kFocusZ}, {1138, 1396, 1224, kSafeZ}};
   for (const auto& z : zButtons) {
-    add(z.take, Lang("当前位置", "Cur Pos", "當前位置"), [this, z] { OnTakeZ(z.which, z.edit); });
-    add(z.move, Lang("移动", "Move", "移動"), [this, z] { OnMoveZ(z.which, z.edit); });
+    // The safe-Z row's buttons read the same in both Chinese windows.
+    const bool safe = z.which == kSafeZ;
+    add(z.take, safe ? Lang("当前位置", "Cur pos", "当前位置") : Lang("当前位置", "Cur Pos", "當前位置"),
+        [this, z] { OnTakeZ(z.which, z.edit); });
+    add(z.move, safe ? Lang("移动", "Move", "移动") : Lang("移动", "Move", "移動"), [this, z] { OnMoveZ(z.which, z.edit); });
   }
   // The displacement sensor's own window, made on first use and kept with the page.
   add(2051, Lang("位移传感器", "Displacement sensor", "位移感測器"), [this] {
@@ -631,7 +634,7 @@ bool CCameraSettingDialog::WaitForCamera(CThreadRunner* runner) {
   const CParaStore& p = *m_context.services.params;
   std::vector<int> motors;
   if (p.GlobalPara.Info.HaveCCDAxis) motors = {8};
-  else if (cutter->CurrentPlatform() == 2) motors = {4};
+  else if (cutter->CurrentPlatform() == 2) motors = {1, 4};
   else motors = {1, 2};
   const int timeout = static_cast<int>(std::max(0.0, p.DevicePara.Info.MoveToSxySyncTimeout.Get()));
   // Let the move start before its end is looked for.

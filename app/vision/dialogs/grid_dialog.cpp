@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <cmath>
@@ -144,11 +145,23 @@ CPlatTwoDimensionCaliDlg::CPlatTwoDimensionCaliDlg(TVisionDialogContext context,
   layout->addWidget(m_log);
   m_grid.onProgress = [this](int k, const std::string& text) {
     QMetaObject::invokeMethod(this, [this, k, text] {
-      if (!text.empty()) m_log->append(QString::fromStdString(text));
+      if (!text.empty()) Log(QString::fromStdString(text));
       ShowPoint(k);
       if (m_grid.paused) m_pause->setText("继续");
     });
   };
+}
+
+// Each message goes at the end of the log, in bold blue.
+void CPlatTwoDimensionCaliDlg::Log(const QString& text) {
+  QTextCursor cursor(m_log->document());
+  cursor.movePosition(QTextCursor::End);
+  QTextCharFormat format;
+  format.setForeground(QColor(Qt::blue));
+  format.setFontWeight(QFont::Bold);
+  if (!m_log->document()->isEmpty()) cursor.insertBlock();
+  cursor.insertText(text, format);
+  m_log->setTextCursor(cursor);
 }
 
 CPlatTwoDimensionCaliDlg::~CPlatTwoDimensionCaliDlg() {
@@ -215,7 +228,7 @@ void CPlatTwoDimensionCaliDlg::OnStart() {
     return;
   }
   m_list->setRowCount(0);
-  m_log->append(Lang("添加理论数据", "Adding the nominal points", "新增理論資料"));
+  Log(Lang("添加理论数据", "Adding the nominal points", "新增理論資料"));
   for (size_t k = 0; k < m_grid.Points().size(); ++k) {
     const TGridPoint& p = m_grid.Points()[k];
     const int row = m_list->rowCount();
@@ -224,7 +237,7 @@ void CPlatTwoDimensionCaliDlg::OnStart() {
     m_list->setItem(row, 1, new QTableWidgetItem(PointText(p.nominalX, p.nominalY)));
     m_list->setItem(row, 2, new QTableWidgetItem("EMPTY"));
   }
-  m_log->append(Lang("识别数据", "Recognising the points", "識別資料"));
+  Log(Lang("识别数据", "Recognising the points", "識別資料"));
   m_grid.paused = 0;
   m_grid.running = 1;
   m_pause->setText("暂停");
@@ -259,8 +272,10 @@ int CPlatTwoDimensionCaliDlg::Run(CThreadRunner* runner) {
   }
   const auto& dev = p.DevicePara.Info;
   TGridCamera camera;
-  camera.offsetX = dev.OBSC_X;
-  camera.offsetY = dev.OBSC_Y;
+  camera.offsetX = camera.moveOffsetX = dev.OBSC_X;
+  camera.offsetY = camera.moveOffsetY = dev.OBSC_Y;
+  // The moves put the first camera's place over the point; the second camera's offset
+  // only turns its reading into a platform position.
   if (dev.MultiCCDLocation && (cutter->CurrentHead() == 2 || cutter->CurrentPlatform() == 2)) {
     camera.offsetX = dev.OBSC_X2;
     camera.offsetY = dev.OBSC_Y2;
@@ -272,7 +287,7 @@ int CPlatTwoDimensionCaliDlg::Run(CThreadRunner* runner) {
   CCutterGridMachine machine(*cutter, runner, static_cast<int>(dev.MoveToSxySyncTimeout.Get()));
   m_grid.Run(machine, camera);
   QMetaObject::invokeMethod(this, [this] {
-    m_log->append(Lang("识别完成", "Recognition done", "識別完成"));
+    Log(Lang("识别完成", "Recognition done", "識別完成"));
     m_pause->setText("暂停");
     m_pause->setEnabled(false);
   });
@@ -280,7 +295,7 @@ int CPlatTwoDimensionCaliDlg::Run(CThreadRunner* runner) {
 }
 
 void CPlatTwoDimensionCaliDlg::OnWriteFile() {
-  m_log->append(Lang("生成二维补偿表", "Writing the grid correction table", "生成二維補償表"));
+  Log(Lang("生成二维补偿表", "Writing the grid correction table", "生成二維補償表"));
   std::string error;
   if (m_grid.running) {
     vision_dialogs::Notice(m_context.services, res::SelectLangText(res::InterfaceLanguage(), "任务已经在执行!",
@@ -302,7 +317,7 @@ void CPlatTwoDimensionCaliDlg::OnLoadFile() {
     m_context.services.params->DevicePara.Info.UseTwoDimensionCali = 0;
     return;
   }
-  m_log->append(QString::fromStdString(locator_text::Format(res::SelectLangText(res::InterfaceLanguage(), "已加载 %s：%d 行 %d 列", "Loaded %s: %d rows, %d columns", "已載入 %s：%d 行 %d 列"), path.c_str(),
+  Log(QString::fromStdString(locator_text::Format(res::SelectLangText(res::InterfaceLanguage(), "已加载 %s：%d 行 %d 列", "Loaded %s: %d rows, %d columns", "已載入 %s：%d 行 %d 列"), path.c_str(),
                                                              cutter->DistrictTable().Rows(),
                                                              cutter->DistrictTable().Columns())));
 }

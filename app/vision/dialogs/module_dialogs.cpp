@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -107,15 +108,15 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
                           moduleBox);
   hint->setWordWrap(true);
   moduleLayout->addWidget(hint);
-  auto* markBox = new QGroupBox(Lang("定位点添加", "Add mark", "定位點新增"), this);
+  auto* markBox = new QGroupBox(Lang("定位点添加", "Add mark", "定位点添加"), this);
   layout->addWidget(markBox);
   auto* markLayout = new QVBoxLayout(markBox);
   auto* markForm = new QFormLayout;
   markLayout->addLayout(markForm);
   m_modules = new QComboBox(this);
   m_modules->setObjectName("2637");
-  markForm->addRow(Lang("Mark点模块：", "Mark modlule:", "Mark點模組："), m_modules);
-  auto* markToo = new QCheckBox(Lang("Mark孔也添加", "Mark drill", "Mark孔也新增"), this);
+  markForm->addRow(Lang("Mark点模块：", "Mark modlule：", "Mark点模块："), m_modules);
+  auto* markToo = new QCheckBox(Lang("Mark孔也添加", "Mark drill", "Mark drill"), this);
   markToo->setObjectName("1937");
   moduleLayout->addWidget(markToo);
   auto* buttons = new QHBoxLayout;
@@ -123,12 +124,13 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   const auto add = [&](int id, const QString& text, auto&& handler) {
     QPushButton* b = Button(this, id, text);
     b->setAutoDefault(id == 1);
+    b->setDefault(id == 1);
     connect(b, &QPushButton::clicked, this, handler);
     buttons->addWidget(b);
   };
   add(1, Lang("添加选择孔", "Add sel drills", "確定"), [this] { OnAddSelected(kAllHoles); });
-  add(2634, Lang("添加选择切割孔", "Add sel drills", "新增選擇切割孔"), [this] { OnAddSelected(kCutHoles); });
-  add(2635, Lang("添加选择定位孔", "Add mark drills", "新增選擇定位孔"), [this] { OnAddSelected(kMarkHoles); });
+  add(2634, Lang("添加选择切割孔", "Add sel drills", "添加选择切割孔"), [this] { OnAddSelected(kCutHoles); });
+  add(2635, Lang("添加选择定位孔", "Add mark drills", "添加选择定位孔"), [this] { OnAddSelected(kMarkHoles); });
   add(2638, Lang("添加定位点 ", "", ""), [this] { OnMarkPoints(true); });
   // The simplified Chinese window adds all selected holes and offers adding points here;
   // the others add cut holes and mark holes apart.
@@ -137,9 +139,9 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   findChild<QPushButton*>("1")->setVisible(simplified);
   findChild<QPushButton*>("2634")->setVisible(!simplified);
   findChild<QPushButton*>("2635")->setVisible(!simplified);
-  add(2639, Lang("删除定位点 ", "Delete mark", "刪除定位點 "), [this] { OnMarkPoints(false); });
-  add(2640, Lang("更新模块", "Update module", "更新模組"), [this] { FillModuleList(); });
-  add(2641, Lang("显示未添加模块孔", "Show not add drill", "顯示未新增模組孔"), [this] {
+  add(2639, Lang("删除定位点 ", "Delete mark", "删除定位点 "), [this] { OnMarkPoints(false); });
+  add(2640, Lang("更新模块", "Update module", "更新模块"), [this] { FillModuleList(); });
+  add(2641, Lang("显示未添加模块孔", "Show not add drill", "显示未添加模块孔"), [this] {
     GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
     GxEngineHandle block = ShownBlock(window);
     if (!m_context.job || !block) return;
@@ -154,6 +156,20 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   SetDrawingColour(m_context.window ? m_context.window() : nullptr, m_colour);
   PaintSwatch();
   FillModuleList();
+}
+
+void CAddToLocateModuleDlg::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  auto* add = findChild<QPushButton*>("1");
+  // Qt presses only a default button that shows; the traditional and English windows
+  // hide it and still add the selected holes on Enter.
+  if (enter && mods == Qt::NoModifier && add && !add->isVisible()) {
+    if (add->isEnabled()) add->click();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CAddToLocateModuleDlg::PaintSwatch() {
@@ -282,7 +298,7 @@ CSelectLocatorModuleDlg::CSelectLocatorModuleDlg(TVisionDialogContext context, Q
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);
-  QLineEdit* number = vision_dialogs::Edit(form, 1358, Lang("模块编号：", "Module No:", "模組編號："), "2");
+  QLineEdit* number = vision_dialogs::Edit(form, 1358, Lang("模块编号：", "Module No：", "模組編號："), "2");
   // The numbering rule under the edit; the English window has none.
   if (res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2)
     layout->addWidget(new QLabel(Lang("局部模块编号为从2开始的正整数.", "", "區域性模組編號為從2開始的正整數."), this));

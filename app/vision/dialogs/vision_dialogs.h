@@ -108,6 +108,8 @@ class CPlatTwoDimensionCaliDlg : public QDialog, public IThreadCallback {
   bool TakeValues();
   void SaveSettings();
   void ShowPoint(int k);
+  /// Appends a message to the log (1288) in bold blue.
+  void Log(const QString& text);
   /// The camera offset of a single-point command: the second camera's with dual
   /// offsets on head or platform 2.
   void PointCameraOffset(double& x, double& y) const;
@@ -202,6 +204,10 @@ class CAddToLocateModuleDlg : public QDialog {
   /// A click on the swatch: the engine's colour dialog on the drawing's current colour.
   void OnPickColour();
   int ModuleColour() const { return m_colour; }
+
+ protected:
+  /// Enter presses button 1 also where its window does not show it.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FillModuleList();
