@@ -134,7 +134,6 @@ void CManualBlockSortDlg::ApplyOrder(const CBlockSelectGrid::BlockList& order) {
   if (!m_bRebuilding && m_context.pEditor)
     m_context.pEditor->RecordBlockOrder(std::move(before), TBlockGridState::Of(data));
 }
-}
 
 void CManualBlockSortDlg::ResetOrder() {
   // The panel's "select none" clears the processing marks and the canvas selection.
