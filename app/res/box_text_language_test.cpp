@@ -56,6 +56,8 @@ struct TFixedBoxText {
 };
 
 constexpr TFixedBoxText kFixedBoxTexts[] = {
+    {"vision/dialogs/aoi_dialog.cpp", "AOI客户端创建失败!",
+     "the AOI window exists in simplified Chinese only; its reconnect refusal is its caption as it stands"},
     {"shell/split_block_dialog.cpp", "当前块宽度值（ %gmm ）大于最大宽度值（ %gmm）.",
      "the split window's two edit-change messages are the same in every language"},
     {"shell/split_block_dialog.cpp", "当前块高度值（ %gmm ）大于最大允许高度值（ %gmm）!",

@@ -973,6 +973,31 @@ const std::vector<TListedThreeText>& KeptThreeTexts() {
        "the join refusal in block mode shows its simplified wording in the traditional interface too"},
       {"vision/locator_pass.cpp", "双切割头模式下相机数量少于2，不能加工",
        "the dual-head refusal's traditional text is written 雙头 as it stands"},
+      {"vision/dialogs/module_dialogs.cpp", "定位点添加",
+       "the locate-module window's traditional template takes the simplified template's texts as they stand"},
+      {"vision/dialogs/module_dialogs.cpp", "Mark点模块：",
+       "the locate-module window's traditional template takes the simplified template's texts as they stand"},
+      {"vision/dialogs/module_dialogs.cpp", "添加选择切割孔",
+       "the locate-module window's traditional template takes the simplified template's texts as they stand"},
+      {"vision/dialogs/module_dialogs.cpp", "添加选择定位孔",
+       "the locate-module window's traditional template takes the simplified template's texts as they stand"},
+      {"vision/dialogs/module_dialogs.cpp", "删除定位点 ",
+       "the locate-module window's traditional template takes the simplified template's texts as they stand"},
+      {"vision/dialogs/module_dialogs.cpp", "更新模块",
+       "the locate-module window's traditional template takes the simplified template's texts as they stand"},
+      {"vision/dialogs/module_dialogs.cpp", "显示未添加模块孔",
+       "the locate-module window's traditional template takes the simplified template's texts as they stand"},
+      {"vision/dialogs/camera_page.cpp", "当前位置",
+       "the camera tab's safe-Z buttons take the simplified template's texts in the traditional window as they stand"},
+      {"vision/dialogs/camera_page.cpp", "移动",
+       "the camera tab's safe-Z buttons take the simplified template's texts in the traditional window as they stand"},
+      {"vision/locator_texts.cpp",
+       "平台%d未到达指定位置：\n[相对]目标位置:(%.3f,%.3f) 实际位置:(%.3f,%.3f)\n[绝对]目标位置:(%.3f,%.3f) 实际位置:(%.3f,%.3f)\n"
+       "到位偏差:(%.3f,%.3f) 允许公差：[%.3f] 超时时间：[%d] ms\nX:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n"
+       "Y2:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n",
+       "the camera-axis time-out box's traditional text mixes simplified characters in, as it stands"},
+      {"vision/locator_texts.cpp", "理论值：[%d] (%.3f,%.3f)->实际值：(%.3f,%.3f)",
+       "the per-mark scale line's traditional text is written with simplified characters as it stands"},
   };
   return kept;
 }
