@@ -74,6 +74,22 @@ class VisionDialogsEndToEnd : public shell::test::ProgramTest {
     QTest::keyClicks(edit, text);
   }
   static void Click(QWidget* root, int id) { QTest::mouseClick(Find<QPushButton>(root, id), Qt::LeftButton); }
+  /// The settings sheet's camera tab, opened from the view and unlocked with the
+  /// settings password, as the operator does.
+  static void OpenUnlockedCameraTab(CCorvaneProgram& program, CCameraSettingDialog*& page) {
+    program.View().Dispatch(ID_BTN_CAMERA_PARA);
+    auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+    ASSERT_NE(sheet, nullptr);
+    page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+    ASSERT_NE(page, nullptr);
+    QTimer::singleShot(0, [] {
+      QWidget* prompt = QApplication::activeModalWidget();
+      if (!prompt || prompt->objectName() != "476") return;
+      Find<QLineEdit>(prompt, 1507)->setText("mop947");
+      QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+    });
+    Click(page, 1376);
+  }
   bool Asked(const std::string& text) const {
     for (const auto& p : prompts.Prompts())
       if (p.text == text) return true;
@@ -516,18 +532,8 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabEngravesACircleAndFindsTheCameraOffset
   Machine::Instance().SetCameraOffset(3, -2);
   Machine::Instance().ClearMarked();
 
-  program.View().Dispatch(ID_BTN_CAMERA_PARA);
-  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
-  ASSERT_NE(sheet, nullptr);
-  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
-  ASSERT_NE(page, nullptr);
-  QTimer::singleShot(0, [] {
-    QWidget* prompt = QApplication::activeModalWidget();
-    if (!prompt || prompt->objectName() != "476") return;
-    Find<QLineEdit>(prompt, 1507)->setText("mop947");
-    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
-  });
-  Click(page, 1376);
+  CCameraSettingDialog* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenUnlockedCameraTab(program, page));
   ASSERT_TRUE(Find(page, 2509)->isEnabled());
   Type(Find<QLineEdit>(page, 1165), "100");
   Type(Find<QLineEdit>(page, 1206), "1");
@@ -591,18 +597,8 @@ TEST_F(VisionDialogsEndToEnd, AutomaticScaleWithoutEngravingMeasuresTheMarkUnder
   QTest::mouseClick(static_cast<QAbstractButton*>(homeButton), Qt::LeftButton);
   ASSERT_TRUE(shell::test::WaitUntil(
       [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
-  program.View().Dispatch(ID_BTN_CAMERA_PARA);
-  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
-  ASSERT_NE(sheet, nullptr);
-  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
-  ASSERT_NE(page, nullptr);
-  QTimer::singleShot(0, [] {
-    QWidget* prompt = QApplication::activeModalWidget();
-    if (!prompt || prompt->objectName() != "476") return;
-    Find<QLineEdit>(prompt, 1507)->setText("mop947");
-    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
-  });
-  Click(page, 1376);
+  CCameraSettingDialog* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenUnlockedCameraTab(program, page));
 
   // Nothing under the camera: recognition gives no offset and says so.
   Type(Find<QLineEdit>(page, 1179), "1.5");
@@ -630,18 +626,8 @@ TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadStopsAndVerifi
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
-  program.View().Dispatch(ID_BTN_CAMERA_PARA);
-  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
-  ASSERT_NE(sheet, nullptr);
-  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
-  ASSERT_NE(page, nullptr);
-  QTimer::singleShot(0, [] {
-    QWidget* prompt = QApplication::activeModalWidget();
-    if (!prompt || prompt->objectName() != "476") return;
-    Find<QLineEdit>(prompt, 1507)->setText("mop947");
-    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
-  });
-  Click(page, 1376);
+  CCameraSettingDialog* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenUnlockedCameraTab(program, page));
   Type(Find<QLineEdit>(page, 1233), "0");
   Click(page, 1196);
   EXPECT_TRUE(Asked("重复次数要大于等于1"));
@@ -1207,18 +1193,8 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabsScaleFromThePositionTakesTheTestsDire
         return std::fabs(x - 12.8) < 1e-3 && std::fabs(y + 4.8) < 1e-3;
       },
       30000));
-  program.View().Dispatch(ID_BTN_CAMERA_PARA);
-  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
-  ASSERT_NE(sheet, nullptr);
-  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
-  ASSERT_NE(page, nullptr);
-  QTimer::singleShot(0, [] {
-    QWidget* prompt = QApplication::activeModalWidget();
-    if (!prompt || prompt->objectName() != "476") return;
-    Find<QLineEdit>(prompt, 1507)->setText("mop947");
-    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
-  });
-  Click(page, 1376);
+  CCameraSettingDialog* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenUnlockedCameraTab(program, page));
   Click(page, 1136);
   EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "100.000") << "1280 pixels over 12.8 mm";
   Find<QCheckBox>(page, 1953)->setChecked(true);
@@ -1295,18 +1271,8 @@ TEST_F(VisionDialogsEndToEnd, AutomaticScaleOnPlatformTwoWaitsForTheXAxis) {
   ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
   CCorvaneApp& app = program.App();
   app.Cutter().SelectPlatform(2);
-  program.View().Dispatch(ID_BTN_CAMERA_PARA);
-  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
-  ASSERT_NE(sheet, nullptr);
-  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
-  ASSERT_NE(page, nullptr);
-  QTimer::singleShot(0, [] {
-    QWidget* prompt = QApplication::activeModalWidget();
-    if (!prompt || prompt->objectName() != "476") return;
-    Find<QLineEdit>(prompt, 1507)->setText("mop947");
-    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
-  });
-  Click(page, 1376);
+  CCameraSettingDialog* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenUnlockedCameraTab(program, page));
   // A mark right under the camera, measured 2 mm to each side of it without engraving.
   double cx = 0, cy = 0;
   Machine::Instance().CameraPosition(cx, cy);
