@@ -225,6 +225,8 @@ class CProcessControl {
   std::atomic<int> m_bCutRunning{0};
   std::atomic<int> m_bCutOk{0};
   std::atomic<int> m_bCycleEnded{0};
+  /// Set when the panel has started the job thread (the cycle waits for it to end).
+  std::atomic<int> m_bJobStarted{0};
   std::atomic<int> m_bStoppedByUser{0};
   std::atomic<int> m_bStartRequested{0};
   std::atomic<int> m_bPlat1Busy{1};
