@@ -175,8 +175,12 @@ bool CArrayRun::Start(const std::function<void()>& readControls) {
   XIMCC* mcc = m_s.cutter->Mcc();
   if (!mcc || !mcc->IsOpened()) return false;
   m_startRefused = false;
+  // Running before the worker starts: a short run may end (and give the state back)
+  // before Start would return.
+  m_s.panel->SetArrayRunState(true);
   const bool started = m_runner.Start() != 0;
   if (started) m_view.RunStateChanged(true);
+  else m_s.panel->SetArrayRunState(false);
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", ptx::Text(ptx::kArrayStart).c_str());
   m_s.panel->m_bStoppedByUser = 0;
   // The production run's summary: who, when.
@@ -431,4 +435,7 @@ void CArrayRun::CloseRun(double ox, double oy, int savedShowMsg) {
   Notice(done, 2000);
   platform::SleepMs(1000);
   if (mcc) mcc->Send("M47=0");
+  // Each copy's cycle leaves the state running for the next, and a copy skipped at the
+  // recognition's question runs no job at all: the run itself gives the state back.
+  m_s.panel->SetArrayRunState(false);
 }

@@ -157,6 +157,7 @@ TEST_F(ArrayOnSimulatedMachine, ThreeByTwoWithOneCellLeftOutCutsFiveCopiesAndRes
   ASSERT_TRUE(run->Start());
   EXPECT_FALSE(run->StartRefused());
   ASSERT_TRUE(panel.PumpUntil([&] { return !run->IsRunning(); }, 300)) << "the run ends";
+  EXPECT_TRUE(runState.IsIdle()) << "the run's end leaves the run state " << RunStateName(runState.Get());
 
   EXPECT_EQ(run->ProcessedCount(), 5);
   // The run summary: its start and end, and the pieces of five panels of two.

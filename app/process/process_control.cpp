@@ -156,6 +156,12 @@ void CProcessControl::EnterRunState(bool running) {
   m_host.SetRunState(running);
 }
 
+void CProcessControl::SetArrayRunState(bool running) {
+  if (!m_s.runState) return;
+  if (!running) m_s.runState->Set(m_bHoming ? RunState::kHoming : RunState::kIdle);
+  else if (m_s.runState->Get() != RunState::kPaused) m_s.runState->Set(RunState::kRunning);
+}
+
 bool CProcessControl::InputInterrupted(int bit, bool reverse) {
   const bool set = m_s.cutter->ReadIOBit(bit, true);
   return reverse ? !set : set;

@@ -204,6 +204,9 @@ class CProcessControl {
   /// pause, continue) and the panel's run state itself.
   void SetRunButtons(bool start, bool stop, bool pause, bool resume);
   void SetLineRunState(bool running) { EnterRunState(running); }
+  /// The run state of an array run, from its start to its end whether or not a copy
+  /// was cut; the panel's commands stay as the array window keeps them.
+  void SetArrayRunState(bool running);
   /// The panel's jog controls, as the production runs switch them off and on.
   void EnableJogControls(bool enable) { m_host.EnableJogControls(enable); }
   void EnableZeroButtons() { m_host.EnableZeroButtons(); }
@@ -230,6 +233,8 @@ class CProcessControl {
   std::atomic<int> m_bCutRunning{0};
   std::atomic<int> m_bCutOk{0};
   std::atomic<int> m_bCycleEnded{0};
+  /// Set when the panel has started the job thread (the cycle waits for it to end).
+  std::atomic<int> m_bJobStarted{0};
   std::atomic<int> m_bStoppedByUser{0};
   std::atomic<int> m_bStartRequested{0};
   std::atomic<int> m_bPlat1Busy{1};

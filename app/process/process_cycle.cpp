@@ -268,6 +268,7 @@ int CProcessControl::CCycleWorker::Cut(CThreadRunner* runner) {
   CProcessControl& panel = m_panel;
   panel.m_bCutRunning = 1;
   panel.m_bCutOk = 1;
+  panel.m_bJobStarted = 0;
   SendToWindow(MessageWindow::ProcessPanel, WM_CYCLE_CUT);
   panel.LogId(CLogger::INFO, pt::kStartCut);
   while (panel.m_bCutRunning) {
@@ -284,6 +285,14 @@ int CProcessControl::CCycleWorker::Cut(CThreadRunner* runner) {
       return 2;
     }
     platform::SleepMs(kCyclePollMs);
+  }
+  // The job's done message comes while its thread still closes the controller's
+  // buffer. The cycle ends with that thread, or the next cycle (the next array copy, a
+  // Start right after) would find the job still running and refuse to cut.
+  if (panel.m_bJobStarted) {
+    CThreadRunner& job = panel.m_s.cutter->JobRunner();
+    while (!job.WaitFinished(kCyclePollMs))
+      if (runner->IsStopRequested()) break;
   }
   if (panel.m_bCutOk) {
     panel.LogId(CLogger::INFO, pt::kRepeatDone);
@@ -642,6 +651,7 @@ bool CProcessControl::StartJobThread() {
     Show(pt::kStartThreadFailed, IPromptService::IconWarning, 0, pt::Text(pt::kErrorCaption));
     return false;
   }
+  m_bJobStarted = 1;
   return true;
 }
 

@@ -58,6 +58,7 @@
 #include "app/process/production_modes.h"
 #include "app/process/robot_arm.h"
 #include "app/motion/io_device.h"
+#include "app/res/resource.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/program_executor_host.h"
 #include "app/process/settings_password.h"
@@ -1283,6 +1284,18 @@ TEST_F(ArrayEndToEnd, APauseByThePanelsCycleOffersTheArrayWindowsContinueAndClos
   };
   ASSERT_GT(markedCount(), 0);
   GxEngineHandle model = ShownBlock(program->App().LayerTable().Window());
+  // The skipped copy ran no job, and still the run's end gives the run state back: the
+  // commands that wait for an idle machine (the ribbon's All) are taken, not refused.
+  CRunState& runState = program->App().GetRunState();
+  EXPECT_TRUE(WaitUntil([&] { return runState.IsIdle(); }, 10000)) << "the run state stayed "
+                                                                    << RunStateName(runState.Get());
+  const size_t shown = prompts.Prompts().size();
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  const std::vector<IPromptService::TPrompt> after = prompts.Prompts();
+  for (size_t i = shown; i < after.size(); ++i)
+    EXPECT_NE(after[i].text, res::LoadText(IDS_PROCESSING_BUSY)) << "All was refused as processing in operation";
+  EXPECT_GT(SelectionCount(model), 0) << "All selected nothing";
   Click(dialog->findChild<QAbstractButton*>("2"));
   ASSERT_TRUE(WaitUntil([&] { return !frame.Control()->ArrayMode(); }, 5000));
   EXPECT_EQ(markedCount(), 0) << "contours stayed marked for the panel's next run";

@@ -284,23 +284,38 @@ class FlyLaserEndToEnd : public HostEndToEnd, public ::testing::WithParamInterfa
   // What the laser's registers hold after a cut with a layer of this frequency (Hz) and
   // power (%).
   void ExpectLayerValuesOnTheLaser(int frequency, int power) {
-    const std::map<uint16_t, uint16_t> written = laser->Written();
-    const auto reg = [&written](uint16_t r) -> int {
+    struct TExpected {
+      uint16_t reg;
+      int value;
+      const char* what;
+    };
+    std::vector<TExpected> expected;
+    if (GetParam() == 26) {
+      // Frequency in tens of Hz; the pulse setting from period and power (the laser's table).
+      const double t = 1000000.0 / frequency - 0.4;
+      const int pulse = static_cast<int>((std::trunc(1.0 - t) * power / 100.0 + std::trunc(t)) * 1000.0);
+      expected = {{9, frequency / 10, "frequency register"}, {16, pulse, "power (pulse setting) register"}};
+    } else {
+      // Frequency as two words, power in fifths of a percent.
+      expected = {{0x45, frequency & 0xFFFF, "frequency register (low word)"},
+                  {0x46, frequency >> 16, "frequency register (high word)"},
+                  {0x41, power * 5, "power register"}};
+    }
+    const auto reg = [](const std::map<uint16_t, uint16_t>& written, uint16_t r) -> int {
       const auto it = written.find(r);
       return it == written.end() ? -1 : it->second;
     };
-    if (GetParam() == 26) {
-      // Frequency in tens of Hz; the pulse setting from period and power (the laser's table).
-      EXPECT_EQ(reg(9), frequency / 10) << "frequency register";
-      const double t = 1000000.0 / frequency - 0.4;
-      const int pulse = static_cast<int>((std::trunc(1.0 - t) * power / 100.0 + std::trunc(t)) * 1000.0);
-      EXPECT_EQ(reg(16), pulse) << "power (pulse setting) register";
-    } else {
-      // Frequency as two words, power in fifths of a percent.
-      EXPECT_EQ(reg(0x45), frequency & 0xFFFF);
-      EXPECT_EQ(reg(0x46), frequency >> 16);
-      EXPECT_EQ(reg(0x41), power * 5) << "power register";
-    }
+    // The laser takes the frames off its line in its own time: the job may have ended
+    // before the last of them reached it.
+    WaitUntil(
+        [&] {
+          const std::map<uint16_t, uint16_t> written = laser->Written();
+          return std::all_of(expected.begin(), expected.end(),
+                             [&](const TExpected& e) { return reg(written, e.reg) == e.value; });
+        },
+        10000);
+    const std::map<uint16_t, uint16_t> written = laser->Written();
+    for (const TExpected& e : expected) EXPECT_EQ(reg(written, e.reg), e.value) << e.what;
   }
 
   // The laser's frequency and power registers (the first frequency word on 36).
