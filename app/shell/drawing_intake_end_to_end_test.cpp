@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -255,6 +256,28 @@ TEST_F(DrawingIntakeEndToEnd, AnOpenedDrawingBecomesContoursOneForEachCurve) {
   ASSERT_TRUE(WaitUntil([&] { return Logged("Removed 1 singlePointCnt"); }, 10000)) << "the point is told";
 }
 
+// Presses a dialog's Cancel once, the moment it has been shown.
+class CCancelOnShow : public QObject {
+ public:
+  explicit CCancelOnShow(QDialog& dialog) : m_dialog(dialog) { m_dialog.installEventFilter(this); }
+  ~CCancelOnShow() override { m_dialog.removeEventFilter(this); }
+  bool Cancelled() const { return m_cancelled; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // ShowToParent comes once the window is wholly shown, so it may be closed there.
+    if (watched == &m_dialog && event->type() == QEvent::ShowToParent && !m_cancelled) {
+      m_cancelled = true;
+      m_dialog.reject();
+    }
+    return false;
+  }
+
+ private:
+  QDialog& m_dialog;
+  bool m_cancelled = false;
+};
+
 // Cancel of the optimisation's progress window only closes the window: the drawing is
 // still loaded and shown.
 TEST_F(DrawingIntakeEndToEnd, CancelOfTheProgressWindowKeepsTheDrawingLoading) {
@@ -268,23 +291,17 @@ TEST_F(DrawingIntakeEndToEnd, CancelOfTheProgressWindowKeepsTheDrawingLoading) {
   text += "0\nENDSEC\n0\nEOF\n";
   const std::filesystem::path path = home / "many.dxf";
   shell::test::WriteFile(path, text);
-  // The operator presses Cancel as soon as the progress window shows.
-  bool cancelled = false;
-  QTimer presser;
-  QObject::connect(&presser, &QTimer::timeout, [&] {
-    auto* progress = program->View().findChild<QDialog*>(QString::number(535));
-    if (progress && progress->isVisible() && !cancelled) {
-      cancelled = true;
-      progress->reject();
-    }
-  });
-  presser.start(0);
+  // The operator presses Cancel as soon as the progress window shows: pressed as it is
+  // shown, since a short run can show and close it within one turn of the event loop,
+  // before a later look would see it.
+  auto* progress = program->View().findChild<QDialog*>(QString::number(535));
+  ASSERT_NE(progress, nullptr);
+  CCancelOnShow presser(*progress);
   ASSERT_EQ(program->OpenDocumentFile(path.string()), 1);
   CCorvaneDoc& doc = program->Doc();
   ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 60000)) << "the run never ended";
-  presser.stop();
   QCoreApplication::processEvents();
-  ASSERT_TRUE(cancelled) << "the progress window showed";
+  ASSERT_TRUE(presser.Cancelled()) << "the progress window showed";
   EXPECT_EQ(Contours().size(), static_cast<size_t>(kLines)) << "the drawing was loaded all the same";
 }
 
