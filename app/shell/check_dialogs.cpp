@@ -7,13 +7,16 @@
 #include "app/process/power_check.h"
 #include "app/motion/mcc.h"
 #include "app/process/process_control.h"
+#include "app/process/production_modes.h"
 #include "app/process/process_dialog.h"
 #include "app/settings/energy_check_dialog.h"
 #include "app/settings/machine_test_dialogs.h"
 #include "app/shell/main_frame.h"
 #include "platform/core/clock.h"
 
+#include <QEvent>
 #include <QPointer>
+#include <QPushButton>
 #include "app/settings/global_para_page.h"
 #include "app/settings/power_meter_link.h"
 #include "app/settings/settings_services.h"
@@ -105,11 +108,56 @@ class CFramePanelForCutTest : public settings::ICutTestPanel {
   DVCutter& m_cutter;
 };
 
+// Offers the cut test to the panel's start while its window is shown: a shown window
+// takes the start, a hidden or closed one leaves it to the ordinary cycle.
+class CCutTestModeLink : public QObject {
+ public:
+  CCutTestModeLink(CCutTestDlg& dialog, CProductionModes& modes)
+      : QObject(&dialog), m_watched(&dialog), m_dialog(&dialog), m_modes(modes) {
+    dialog.installEventFilter(this);
+    if (dialog.isVisible()) Offer();
+  }
+  ~CCutTestModeLink() override { m_modes.Remove(IProductionModes::CutTest); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Compared by address only: the window's last Hide comes while it is destroyed.
+    if (watched == m_watched && event->type() == QEvent::Show) Offer();
+    if (watched == m_watched && event->type() == QEvent::Hide) m_modes.Remove(IProductionModes::CutTest);
+    return false;
+  }
+
+ private:
+  void Offer() {
+    CProductionModes::THandler handler;
+    QPointer<CCutTestDlg> dialog = m_dialog;
+    // The start and stop run as the window's own buttons do (the typed count and
+    // interval, the automation refusal); the panel calls them on the window's thread.
+    handler.act = [dialog](IProductionModes::EAction action) {
+      if (!dialog) return false;
+      const int button = action == IProductionModes::Start ? 1001 : action == IProductionModes::Stop ? 1009 : 0;
+      auto* push = button ? qobject_cast<QPushButton*>(dialog->Control(button)) : nullptr;
+      if (!push) return false;
+      push->click();
+      return true;
+    };
+    handler.isRunning = [dialog] { return dialog && dialog->Test().Running(); };
+    m_modes.Install(IProductionModes::CutTest, handler);
+  }
+  const QObject* m_watched;
+  QPointer<CCutTestDlg> m_dialog;
+  CProductionModes& m_modes;
+};
+
 }  // namespace
 
-void InstallCutTest(CDialogRegistry& registry, const settings::TSettingsServices& services, CMainFrame& frame) {
-  registry.Register(260, [services, frame = QPointer<CMainFrame>(&frame)](QWidget* parent) -> QWidget* {
+void InstallCutTest(CDialogRegistry& registry, const settings::TSettingsServices& services, CMainFrame& frame,
+                    CProductionModes* modes) {
+  registry.Register(260, [services, frame = QPointer<CMainFrame>(&frame), modes](QWidget* parent) -> QWidget* {
     if (!frame) return nullptr;
-    return new CCutTestDlg(services, std::make_unique<CFramePanelForCutTest>(*frame, *services.cutter), parent);
+    auto* dialog =
+        new CCutTestDlg(services, std::make_unique<CFramePanelForCutTest>(*frame, *services.cutter), parent);
+    if (modes) new CCutTestModeLink(*dialog, *modes);
+    return dialog;
   });
 }

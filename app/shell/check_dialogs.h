@@ -12,6 +12,7 @@
 
 class CDialogRegistry;
 class CMainFrame;
+class CProductionModes;
 class CPowerCheck;
 class DVCutter;
 
@@ -36,8 +37,10 @@ void InstallCheckDialogs(CDialogRegistry& registry, const settings::TSettingsSer
 void UninstallCheckDialogs(CDialogRegistry& registry);
 
 /// The cut test (260, ribbon 394): it drives the frame's process panel as the operator
-/// would (repeat command, Stop, the cycle-finished flag).
-void InstallCutTest(CDialogRegistry& registry, const settings::TSettingsServices& services, CMainFrame& frame);
+/// would (repeat command, Stop, the cycle-finished flag). While its window is shown,
+/// the panel's start (and the hardware start) starts the test's run instead of a cycle.
+void InstallCutTest(CDialogRegistry& registry, const settings::TSettingsServices& services, CMainFrame& frame,
+                    CProductionModes* modes);
 
 /// The panel's power check reads the executor's first and second power meter and its
 /// displacement sensor (a device the machine does not have reads 0).

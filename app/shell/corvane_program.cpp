@@ -833,7 +833,8 @@ bool CCorvaneProgram::Start() {
                         [factory](int right) { return factory->Records().Rights.HasRight(right); },
                         m_app->ProgramDir());
     InstallCutTest(CDialogRegistry::Instance(),
-                   ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir()), *m_frame);
+                   ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir()), *m_frame,
+                   static_cast<CProductionModes*>(m_productionModes.get()));
   }
   // The layer window's set controls are off while a job runs.
   if (CProcessDialog* panel = m_frame->Panel()) {

@@ -278,7 +278,7 @@ void CFrameEventHub::OnSafetyPause(int64_t lParam) {
     return;
   }
   // The door closed again: the machine waits for the operator's continue.
-  if (!m_params.DpaPara.Info.UseMachanicalAram.Get()) WaitForOperator("safety door closed");
+  if (!m_params.DpaPara.Info.UseMachanicalAram.Get()) WaitForOperator(kDoorClosed);
 }
 
 void CFrameEventHub::OnDoorOpenPause(int64_t lParam) {
@@ -319,7 +319,7 @@ void CFrameEventHub::OnDoorOpenPause(int64_t lParam) {
     AlarmBox(text);
     return;
   }
-  WaitForOperator("safety door closed");
+  WaitForOperator(kDoorClosed);
 }
 
 void CFrameEventHub::OnAlarmPause(uint32_t id, int64_t lParam) {
@@ -400,7 +400,7 @@ void CFrameEventHub::OnCurtainPause(uint32_t id, int64_t lParam) {
     AlarmBox(text);
     return;
   }
-  if (id == WM_CURTAIN_PAUSE) WaitForOperator("light curtain cleared");
+  if (id == WM_CURTAIN_PAUSE) WaitForOperator(kCurtainCleared);
 }
 
 void CFrameEventHub::CloseAlarmBoxes() {
@@ -447,9 +447,33 @@ void CFrameEventHub::OperatorContinue() {
   m_panel.Continue();
 }
 
-void CFrameEventHub::WaitForOperator(const std::string& what) {
+void CFrameEventHub::WaitForOperator(EGuardCleared what) {
   m_bAwaitingContinue = true;
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s: waiting for the operator's continue", what.c_str());
+  const int language = res::InterfaceLanguage();
+  std::string text;
+  switch (what) {
+    case kDoorClosed:
+      text = res::SelectLangText(language, "安全门已关闭，请按继续后再加工",
+                                 "Safety door closed: press Continue to go on processing",
+                                 "安全門已關閉，請按繼續後再加工");
+      break;
+    case kCurtainCleared:
+      text = res::SelectLangText(language, "光栅已恢复，请按继续后再加工",
+                                 "Light curtain cleared: press Continue to go on processing",
+                                 "光柵已恢復，請按繼續後再加工");
+      break;
+    case kCurtain1Cleared:
+      text = res::SelectLangText(language, "平台1光栅已恢复，请按继续后再加工",
+                                 "Light curtain of platform 1 cleared: press Continue to go on processing",
+                                 "平台1光柵已恢復，請按繼續後再加工");
+      break;
+    case kCurtain2Cleared:
+      text = res::SelectLangText(language, "平台2光栅已恢复，请按继续后再加工",
+                                 "Light curtain of platform 2 cleared: press Continue to go on processing",
+                                 "平台2光柵已恢復，請按繼續後再加工");
+      break;
+  }
+  Log(text, CLogger::INFO);
 }
 
 void CFrameEventHub::OnPlat1Curtain(int64_t lParam) {
@@ -473,7 +497,7 @@ void CFrameEventHub::OnPlat1Curtain(int64_t lParam) {
         }
       }
     } else if (m_savedTargetA || m_savedTargetB) {
-      WaitForOperator("light curtain of platform 1 cleared");
+      WaitForOperator(kCurtain1Cleared);
     }
     return;
   }
@@ -487,7 +511,7 @@ void CFrameEventHub::OnPlat1Curtain(int64_t lParam) {
         AlarmBox(text, kCurtainBoxMs);
       }
     } else if (m_savedTargetB) {
-      WaitForOperator("light curtain of platform 1 cleared");
+      WaitForOperator(kCurtain1Cleared);
     }
     return;
   }
@@ -505,7 +529,7 @@ void CFrameEventHub::OnPlat1Curtain(int64_t lParam) {
       if (motor4Moving) StopMotorForCurtain(4, m_savedTargetB);
     }
   } else if (m_savedTargetA || m_savedTargetB) {
-    WaitForOperator("light curtain cleared");
+    WaitForOperator(kCurtainCleared);
   }
 }
 
@@ -521,7 +545,7 @@ void CFrameEventHub::OnPlat2Curtain(int64_t lParam) {
       AlarmBox(text, kCurtainBoxMs);
     }
   } else if (m_savedPlat2Target) {
-    WaitForOperator("light curtain of platform 2 cleared");
+    WaitForOperator(kCurtain2Cleared);
   }
 }
 

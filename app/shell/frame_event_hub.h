@@ -186,8 +186,10 @@ class CFrameEventHub {
   /// be read (the move is then not resumed).
   bool StopMotorForCurtain(int motor, std::optional<TInterruptedMove>& slot);
   void ReissueSaved(std::optional<TInterruptedMove>& slot);
-  /// A curtain or door cleared: nothing moves until the operator continues.
-  void WaitForOperator(const std::string& what);
+  enum EGuardCleared { kDoorClosed, kCurtainCleared, kCurtain1Cleared, kCurtain2Cleared };
+  /// A curtain or door cleared: nothing moves until the operator continues, and the
+  /// output pane tells the operator so in the interface language.
+  void WaitForOperator(EGuardCleared what);
 
   void OnPlatformLoaded(int platform);
   void OnHardwareStart();

@@ -35,6 +35,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/res/view_commands.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/factory/output_wnd.h"
 #include "app/executor/cutter.h"
 #include "app/executor/drill_translation.h"
 #include "app/motion/mcc.h"
@@ -42,8 +43,12 @@
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/settings/machine_test_dialogs.h"
 #include "app/shell/core/layer_para_table.h"
 #include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
 #include "app/shell/core/run_state.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -57,6 +62,7 @@
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/clock.h"
+#include "platform/core/profile.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
 
@@ -74,6 +80,7 @@ using shell::test::kSelectAllButton;
 using shell::test::kStart;
 
 constexpr int kHome = 1038;
+constexpr int kCutTestButton = 394;
 constexpr int kLayer2Button = 1934;
 constexpr int kToLayer2 = 1770;
 
@@ -931,6 +938,89 @@ TEST_F(ProcessPanelEndToEnd, StartPressedWhileTheLastCycleEndsCutsTheJobAgain) {
   WaitForJobEnd();
   app.GetRunState().RemoveListener(listener);
   EXPECT_EQ(Machine::Instance().Marked().size() - second, firstRun) << "the whole job again";
+}
+
+// With the cut test's window open, the panel's Start starts the cut test (its repeated
+// cycles); with the window closed, the same Start cuts the job as an ordinary cycle.
+TEST_F(ProcessPanelEndToEnd, ThePanelsStartRunsTheCutTestWhileItsWindowIsOpen) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  UseTestLayer();
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  CMainFrame& frame = program->Frame();
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  Click(frame.Ribbon()->Button(kCutTestButton));
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CCutTestDlg*>(program->View().Dialogs().Find("CCutTestDlg"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  auto* count = dialog->findChild<QLineEdit*>("1759");
+  ASSERT_NE(count, nullptr);
+  count->selectAll();
+  QTest::keyClicks(count, "1");
+  Click(PanelButton(kStart));
+  EXPECT_TRUE(dialog->Test().Running()) << "the panel's Start did not start the cut test";
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Test().Running() && PanelAtRest(); }, kJobTimeoutMs))
+      << "the cut test did not end; progress " << count->text().toStdString();
+  EXPECT_EQ(dialog->Test().Done(), 1);
+
+  dialog->close();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(dialog->isVisible());
+  const size_t before = Machine::Instance().Marked().size();
+  Click(PanelButton(kStart));
+  EXPECT_FALSE(dialog->Test().Running());
+  WaitForJobEnd();
+  EXPECT_GT(Machine::Instance().Marked().size(), before) << "the ordinary cycle cut the job";
+  EXPECT_EQ(dialog->Test().Done(), 1) << "the closed cut test took the Start";
+}
+
+// The door opened and closed again during a run: the output pane tells the operator,
+// in the interface language, that the machine waits for Continue.
+TEST_F(ProcessPanelEndToEnd, TheClosedDoorsWaitForContinueIsToldInTheInterfaceLanguage) {
+  const struct {
+    const char* language;
+    const char* text;
+  } cases[] = {{"1", "安全门已关闭，请按继续后再加工"},
+               {"2", "安全門已關閉，請按繼續後再加工"},
+               {"3", "Safety door closed: press Continue to go on processing"}};
+  AddGlobalSettings("SafetyDoorCheck=1\r\nSafetyDoorReverse=0\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", c.language));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    UseTestLayer();
+    const std::string gerber =
+        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+    ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+    Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+    // Paused straight after Start, so the run is still there when the door opens.
+    Click(PanelButton(kStart));
+    Click(PanelButton(kPause));
+    ASSERT_TRUE(WaitUntil([&] { return PanelButton(kContinue)->isEnabled(); }, 10000));
+    auto* output = program->Frame().findChild<COutputWnd*>();
+    ASSERT_NE(output, nullptr);
+    const auto told = [output, &c] {
+      for (int i = 0; i < output->List()->count(); ++i)
+        if (output->List()->item(i)->text().toStdString().find(c.text) != std::string::npos) return true;
+      return false;
+    };
+    // The door's edges as the input poll posts them (the poll itself waits at the
+    // pause gate while the run is paused): open, then closed again.
+    ASSERT_TRUE(PostToWindow(MessageWindow::MainFrame, WM_DOOR_OPEN_PAUSE, 0, 1));
+    ASSERT_TRUE(WaitUntil([&] { return !prompts.Prompts().empty() &&
+                                       prompts.Prompts().back().text == res::LoadText(IDS_SAFETY_DOOR_PAUSE); },
+                          10000))
+        << "the open door was not seen";
+    EXPECT_FALSE(told());
+    ASSERT_TRUE(PostToWindow(MessageWindow::MainFrame, WM_DOOR_OPEN_PAUSE, 0, 0));
+    EXPECT_TRUE(WaitUntil(told, 10000)) << "no word of the wait for Continue";
+    Click(PanelButton(kContinue));
+    WaitForJobEnd();
+    program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+  }
 }
 
 }  // namespace

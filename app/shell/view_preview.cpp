@@ -133,12 +133,13 @@ void CViewPreview::ShowCamera() {
   if (first && m_hooks.loadingWindow) m_hooks.loadingWindow(true);
   const int shown = vision->Show(1, -1);
   if (first && m_hooks.loadingWindow) m_hooks.loadingWindow(false);
-  if (!shown) {
+  // A window that did not open is told; the lights go on all the same, as they
+  // belong to the machine, not to the window.
+  if (!shown)
     Tell(res::SelectLangText(language, "相机窗口没有打开，无法显示相机画面", "The camera window did not open",
                              "相機視窗沒有開啟，無法顯示相機畫面"));
-    return;
-  }
-  if (first) m_bCameraShown = 1;
+  else if (first)
+    m_bCameraShown = 1;
   XIMCC* mcc = m_machine->MainMcc();
   if (!mcc) return;
   // Type 0 and type 2 light both lamps, type 1 only M46, every other type only M45.

@@ -28,7 +28,7 @@ class CRecordingCamera : public IR_LMI_HEXSIGHT {
  public:
   int Show(int, int) override {
     ++shows;
-    return 1;
+    return opens ? 1 : 0;
   }
   int DrawLine(double a, double b, double c, double d) override {
     calls.push_back(platform::FormatC("line %.3f,%.3f %.3f,%.3f", a, b, c, d));
@@ -43,6 +43,7 @@ class CRecordingCamera : public IR_LMI_HEXSIGHT {
     return 1;
   }
   int shows = 0;
+  bool opens = true;
   std::vector<std::string> calls;
 };
 
@@ -172,6 +173,16 @@ TEST_F(Preview, LightLevelsGoToTheControllerAsPercent) {
   params.DevicePara.Info.PowerLightValue2 = 128;
   preview.ShowCamera();
   EXPECT_EQ(Commands(1), (std::vector<std::string>{"M45=1", "EPWM 50000,100", "EPWM2 50000,50"}));
+}
+
+// A camera window that does not open is told, and the lights go on all the same.
+TEST_F(Preview, AWindowThatDidNotOpenStillGetsTheLights) {
+  params.DevicePara.Info.AxisCtrlMode = 0;
+  machine.newFirmware = false;
+  camera.opens = false;
+  preview.ShowCamera();
+  EXPECT_EQ(Commands(1), (std::vector<std::string>{"M45=1", "M46=1"}));
+  EXPECT_EQ(preview.CameraShown(), 0) << "the loading window comes again at the next press";
 }
 
 TEST_F(Preview, NoCameraNothingHappens) {
