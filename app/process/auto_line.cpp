@@ -104,7 +104,7 @@ int CAutoLineMachine::StepMixed() {
     if (f) f();
   };
   if (m_bMixNoFlyData) {
-    if (m_do.message) m_do.message("Data empty");
+    if (m_do.message) m_do.message(res::SelectLangText(res::InterfaceLanguage(), "数据为空", "Data empty", "資料為空"));
     m_nStep = kLineEnd;
     return m_nStep;
   }

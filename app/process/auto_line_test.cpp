@@ -4,6 +4,7 @@
 
 #include "app/process/auto_line.h"
 #include "app/process/process_test_support.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -166,11 +167,21 @@ TEST_F(LineOnSimulatedMachine, TheMixedLineEndsAfterOnePanelWithoutSignalChecksO
   Input(9, true);
   EXPECT_EQ(checked.StepMixed(), kLineWaitLoad) << "the next panel";
 
-  done.clear();
-  CAutoLineMachine empty(*cutter, a);
-  empty.m_bMixNoFlyData = true;
-  EXPECT_EQ(empty.StepMixed(), kLineEnd);
-  EXPECT_EQ(done, (std::vector<std::string>{"Data empty"}));
+  // No fly data: the line stops with its notice in the interface language.
+  const struct {
+    int language;
+    const char* notice;
+  } emptyNotices[] = {{1, "数据为空"}, {2, "資料為空"}, {3, "Data empty"}};
+  const int language = res::InterfaceLanguage();
+  for (const auto& c : emptyNotices) {
+    res::SetInterfaceLanguage(c.language);
+    done.clear();
+    CAutoLineMachine empty(*cutter, a);
+    empty.m_bMixNoFlyData = true;
+    EXPECT_EQ(empty.StepMixed(), kLineEnd) << c.language;
+    EXPECT_EQ(done, (std::vector<std::string>{c.notice})) << c.language;
+  }
+  res::SetInterfaceLanguage(language);
 }
 
 }  // namespace

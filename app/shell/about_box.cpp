@@ -22,7 +22,7 @@ constexpr int kControllerReplyBytes = 260;
 }  // namespace
 
 std::string LibraryVersionLine(const std::string& library, const std::string& version, IPromptService* prompts) {
-  if (!version.empty()) return library + " " + version + "  \n";
+  if (!version.empty()) return version + "  \n";
   // The English text stays the one operators know, spelling included.
   const std::string notice =
       res::SelectLangText(res::InterfaceLanguage(), "没有版本信息", "None VerSion Supprot", "沒有版本資訊");
@@ -31,7 +31,7 @@ std::string LibraryVersionLine(const std::string& library, const std::string& ve
   } else {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: %s", library.c_str(), notice.c_str());
   }
-  return library + " Version 1.0  \n";
+  return "Version 1.0  \n";
 }
 
 std::string ProgramVersionText(DVCutter* cutter, IPromptService* prompts) {
@@ -40,7 +40,7 @@ std::string ProgramVersionText(DVCutter* cutter, IPromptService* prompts) {
   std::string text = "Corvane " + QCoreApplication::applicationVersion().toStdString() + "  \n\n";
   text += LibraryVersionLine("Vistrel", vistrel::ProductVersion(), prompts);
   text += LibraryVersionLine("Varnel", platform::varnel::ProductVersion(), prompts);
-  text += LibraryVersionLine("Vextral64", engine, prompts);
+  text += "Vextral64 " + LibraryVersionLine("Vextral64", engine, prompts);
   XIMCC* mcc = cutter ? cutter->Mcc() : nullptr;
   if (!mcc || !mcc->IsOpened()) return text;
   char reply[kControllerReplyBytes] = {};

@@ -17,7 +17,7 @@ class IPromptService;
 /// and the part from it on, a line each) when it answers. A library without version
 /// information is told in a box (logged without prompts) and counts as "Version 1.0".
 std::string ProgramVersionText(DVCutter* cutter, IPromptService* prompts = nullptr);
-/// One library's line: "<library> <version>  \n".
+/// One library's line: "<version>  \n"; the library is named only in the log.
 std::string LibraryVersionLine(const std::string& library, const std::string& version, IPromptService* prompts);
 
 /// Dialog 100: the version text in its control 1746 and an OK button (1).

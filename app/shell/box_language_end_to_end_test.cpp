@@ -392,6 +392,30 @@ TEST_P(BoxLanguage, TheVisionWindowsShowTheirTemplatesTextsAndEnterAddsTheSelect
   EXPECT_EQ(shown.back().timeoutMs, 1000);
 }
 
+// The array window's grid key names the three kinds of block in the interface language.
+TEST_P(BoxLanguage, TheArrayWindowsGridKeyNamesTheBlocksInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(StartAsAdministrator());
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  CFrameRibbon& ribbon = *frame.Ribbon();
+  QToolButton* array = ribbon.Button(ID_BTN_ARRAYPROCESS);
+  ASSERT_NE(array, nullptr);
+  for (int i = 0; i < ribbon.count(); ++i)
+    if (ribbon.widget(i)->isAncestorOf(array)) ribbon.setCurrentIndex(i);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return array->isVisible(); }, 5000));
+  QTest::mouseClick(array, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QWidget* dialog = program->View().Dialogs().Find("CArrayProcess");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  std::vector<std::string> shown;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) shown.push_back(label->text().toStdString());
+  for (const std::string& key : {InLanguage("阵列块", "ArrayBlock", "陣列塊"), InLanguage("非阵列块", "Non-ArrayBlock", "非陣列塊"),
+                                 InLanguage("已阵列块", "FinishedBlock", "已陣列塊")})
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), key), 1) << key;
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, BoxLanguage, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";

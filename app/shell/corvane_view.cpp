@@ -1177,8 +1177,10 @@ void CopyJobArraySettings(const CLayerParaTable& job, CParaStore& params) {
   d.Platform2UnloadPosAbsY = job.Platform2UnloadPosAbsY;
   d.Platform2LocNearPosAbsX = job.Platform2LocNearPosAbsX;
   d.Platform2LocNearPosAbsY = job.Platform2LocNearPosAbsY;
-  // Only the offsets the job file holds; the rest stay as they are.
-  for (size_t i = 0; i < static_cast<size_t>(CLayerParaTable::kStoredBlockOffsets); ++i) {
+  // Every block's offset comes from the job; those beyond what its file holds are the
+  // table's as this session left them.
+  static_assert(std::tuple_size_v<decltype(c.ArrayBlockOffsetX)> == CLayerParaTable::kBlockOffsets);
+  for (size_t i = 0; i < static_cast<size_t>(CLayerParaTable::kBlockOffsets); ++i) {
     c.ArrayBlockOffsetX[i] = job.m_blockOffsetX[i];
     c.ArrayBlockOffsetY[i] = job.m_blockOffsetY[i];
     c.ArrayBlockOffsetX2[i] = job.m_blockOffsetX2[i];

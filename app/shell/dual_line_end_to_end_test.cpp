@@ -316,6 +316,49 @@ TEST_F(DualLineEndToEnd, OpeningAJobShowsItsArraySettingsInTheLineWindow) {
   }
 }
 
+// A job brings every block's offset, also those beyond the twelve its layer file
+// holds: an offset the operator set for block 21 after the job was saved gives way to
+// the job's when it is opened again.
+TEST_F(DualLineEndToEnd, OpeningAJobGivesEveryBlocksOffsetTheJobsValue) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CCorvaneApp& app = program->App();
+  auto* dialog = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  const std::filesystem::path jobs = home / "jobs";
+  std::filesystem::create_directories(jobs);
+  const std::string job = (jobs / "offsets_job.cvn").string();
+  ASSERT_EQ(program->Doc().OnSaveDocument(job), 1);
+
+  program->View().Dispatch(1950);
+  QCoreApplication::processEvents();
+  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+  auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
+  shell::test::AnswerPassword(QString::fromStdString(LoadSettingsPassword(home.Path())));
+  Click(button(1379));
+  ASSERT_TRUE(edit(1454)->isEnabled());
+  edit(1454)->setText("5");
+  edit(1456)->setText("5");
+  Click(button(1483));
+  auto* combo = dialog->findChild<QComboBox*>("1962");
+  ASSERT_EQ(combo->count(), 25);
+  combo->setCurrentIndex(20);
+  edit(1449)->setText("5.5");
+  edit(1452)->setText("-1.25");
+  Click(button(1692));
+  Click(button(1483));
+  const TControlParaInfo& c = app.Params().ControlPara.Info;
+  ASSERT_DOUBLE_EQ(c.ArrayBlockOffsetX[20].Get(), 5.5) << "block 21's offset is set";
+  ASSERT_DOUBLE_EQ(c.ArrayBlockOffsetY[20].Get(), -1.25);
+
+  ASSERT_EQ(program->OpenDocumentFile(job), 1);
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(c.ArrayBlockOffsetX[20].Get(), 0) << "the job's offset for block 21";
+  EXPECT_DOUBLE_EQ(c.ArrayBlockOffsetY[20].Get(), 0);
+}
+
 // With a job file per platform the line opens the next platform's job while it runs:
 // the open the program installed for the line is not refused as busy, although the
 // last job's layer file is still pending.

@@ -356,8 +356,8 @@ TEST_F(WaysInEndToEnd, TheRibbonsAboutButtonShowsTheVersionTheStartLogged) {
   const std::string text = aboutText(closed);
   ASSERT_TRUE(closed) << "the about box opened modally and was closed with OK";
   EXPECT_NE(text.find("Corvane"), std::string::npos) << text;
-  // The vision and controller libraries' versions, then the engine's.
-  EXPECT_NE(text.find("  \n\nVistrel 1.0.0.0  \nVarnel 1.0.0.0  \nVextral64 "),
+  // The vision and controller libraries' bare versions, then the engine's.
+  EXPECT_NE(text.find("  \n\n1.0.0.0  \n1.0.0.0  \nVextral64 "),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("MCC:"), std::string::npos) << "the controller's answer: " << text;
@@ -369,7 +369,7 @@ TEST_F(WaysInEndToEnd, TheRibbonsAboutButtonShowsTheVersionTheStartLogged) {
   const std::string without = aboutText(closed);
   platform::varnel::SimulateNoVersionInformation(false);
   ASSERT_TRUE(closed);
-  EXPECT_NE(without.find("\nVarnel Version 1.0  \nVextral64 "), std::string::npos) << without;
+  EXPECT_NE(without.find("  \n\n1.0.0.0  \nVersion 1.0  \nVextral64 "), std::string::npos) << without;
   ASSERT_EQ(prompts.Prompts().size(), boxes + 1) << "the missing version was not told";
   EXPECT_EQ(prompts.Prompts().back().text,
             res::SelectLangText(res::InterfaceLanguage(), "没有版本信息", "None VerSion Supprot", "沒有版本資訊"));
