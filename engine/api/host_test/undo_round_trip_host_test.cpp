@@ -283,6 +283,18 @@ std::u16string ForeignFile(const Scene& s) {
   return gxDrwSave(other.drawing, file.c_str(), 0, nullptr) == 1 ? file : std::u16string();
 }
 
+// A drawing with a block "Part" of its own (a triangle), the name of the row's
+// block, written into the row's folder: a file whose block refills the row's.
+std::u16string RefillFile(const Scene& s) {
+  const std::u16string file = (s.folder / "refill.vxl").u16string();
+  ForeignCircle other;
+  GXHANDLE part = gxDrwAddBlock(other.drawing, u"Part", 0, 0);
+  gxBlockAddLine(part, 0, 0, 3, 3);
+  gxPropPutHandle(gxBlockAddLine(part, 3, 3, 6, 0), 5020, gxDrwGetObjectByName(other.drawing, 1, u"Foreign"));
+  gxBlockAddLine(part, 6, 0, 0, 0);
+  return gxDrwSave(other.drawing, file.c_str(), 0, nullptr) == 1 ? file : std::u16string();
+}
+
 // A 2 x 2 picture file of 24 bits per pixel.
 std::u16string PictureFile(const Scene& s) {
   const auto file = s.folder / "picture.bmp";
@@ -510,6 +522,11 @@ std::vector<Row> ExportRows() {
          return gxBlockAddShapeSel(s.model, 1) != nullptr;
        }},
       {"shape add entity", {"gxShapeAddEnt"}, [](S& s) { return gxShapeAddEnt(s.shape, s.circle, 1) == 1; }},
+      {"shape add entity of another drawing", {"gxShapeAddEnt"},
+       [](S& s) {
+         ForeignCircle other;
+         return gxShapeAddEnt(s.shape, other.circle, 0) == 1;
+       }},
       {"block ref", {"gxBlockAddBlockRef"},
        [](S& s) { return gxBlockAddBlockRef(s.model, s.part, 10, 10, 2, 0.5) != nullptr; }},
       {"fillet entities", {"gxBlockAddFillet"},
@@ -751,7 +768,8 @@ std::vector<Row> ExportRows() {
        [](S& s) {
          gxHatchPatStart(s.hatch);
          gxHatchPatLine(s.hatch, 0.5, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-         return gxHatchPatEnd(s.hatch) == 1;
+         // The new families take effect at the hatch's next update, the host's.
+         return gxHatchPatEnd(s.hatch) == 1 && gxEntUpdate(s.hatch) == 1;
        }},
       {"hatch boundary", {"gxHatchBoundStart", "gxHatchBoundPoint", "gxHatchBoundEntity", "gxHatchBoundEndLoop",
                           "gxHatchBoundEnd"},
@@ -842,6 +860,28 @@ std::vector<Row> ExportRows() {
        [](S& s) {
          const std::u16string file = ForeignFile(s);
          return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 0, nullptr) == 1;
+       }},
+      {"refill a block from a drawing", {"gxDrwAddBlockFromDrw"},
+       [](S& s) {
+         ForeignCircle other;
+         GXHANDLE part = gxDrwAddBlock(other.drawing, u"Part", 0, 0);
+         gxPropPutHandle(gxBlockAddLine(part, 0, 0, 3, 3), 5020, gxDrwGetObjectByName(other.drawing, 1, u"Foreign"));
+         return gxDrwAddBlockFromDrw(s.drawing, u"Part", other.drawing, 1, nullptr) == s.part;
+       }},
+      {"refill a block with a drawing file", {"gxDrwAddBlockFile"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxDrwAddBlockFile(s.drawing, u"Part", file.c_str(), 1, nullptr) == s.part;
+       }},
+      {"refill a block from a file", {"gxDrwAddBlockFromFile"},
+       [](S& s) {
+         const std::u16string file = RefillFile(s);
+         return !file.empty() && gxDrwAddBlockFromFile(s.drawing, u"Part", file.c_str(), 1, nullptr) == s.part;
+       }},
+      {"insert a drawing that refills a block", {"gxDrwInsert"},
+       [](S& s) {
+         const std::u16string file = RefillFile(s);
+         return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 1, nullptr) == 1;
        }},
       {"add linetype from file", {"gxDrwAddLinetypeF"},
        [](S& s) {
@@ -1415,6 +1455,108 @@ TEST_F(UndoRoundTrip, ARecordOutsideItsTableIsNoHandleUntilItIsPutBack) {
   }
   EXPECT_EQ(gxDrwUndo(drawing, 1), 0);
   EXPECT_EQ(gxDrwUndo(drawing, 0), 0);
+}
+
+// The entities of a block that undo took out go with it: their handles are
+// refused until the block is back, nothing they name may be deleted meanwhile,
+// and a load that replaces the drawing leaves none of them reaching its old tables.
+TEST_F(UndoRoundTrip, AnEntityOfABlockOutsideItsTableIsNoHandleUntilTheBlockIsBack) {
+  GXHANDLE cut = gxDrwAddLayer(drawing, u"Cut", u"1", nullptr, 0);
+  ASSERT_NE(cut, nullptr);
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE block = gxDrwAddBlock(drawing, u"B", 0, 0);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_NE(block, nullptr);
+  GXHANDLE line = gxBlockAddLine(block, 0, 0, 10, 0);
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(gxPropPutHandle(line, 5020, cut), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetHandle(line, 5020), nullptr);
+  EXPECT_EQ(gxPropPutHandle(line, 5020, gxDrwGetObjectByName(drawing, 1, u"0")), 0);
+  EXPECT_EQ(gxBlockAddClone(model, line), nullptr);
+  // Only the out block's line names the layer, and redo can bring the block back.
+  EXPECT_EQ(gxDrwDeleteObject(drawing, cut), 0);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxPropGetHandle(line, 5020), cut);
+  EXPECT_EQ(gxPropGetStr2(cut, 4101), 1);
+
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  const std::u16string file = (folder / "replacement.vxl").u16string();
+  GXHANDLE other = gxCreateDrawing();
+  ASSERT_EQ(gxDrwSave(other, file.c_str(), 0, nullptr), 1);
+  gxDeleteDrawing(other);
+  ASSERT_EQ(gxDrwLoad(drawing, file.c_str(), nullptr), 1);
+  EXPECT_EQ(gxPropGetHandle(line, 5020), nullptr);
+  EXPECT_EQ(gxPropGetStr2(line, 5020), 0);
+  EXPECT_EQ(gxBlockAddClone(gxDrwGetFirstObject(drawing, 10), line), nullptr);
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 0);
+}
+
+// Pattern families built line by line take effect at the hatch's next update,
+// not at the end of the build; undo and redo give the hatch before the build and
+// as that update leaves it.
+TEST_F(UndoRoundTrip, HatchPatternLinesTakeEffectAtTheNextUpdate) {
+  GXHANDLE square = gxBlockAddPolyline(model, 0, 1, 0);
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {20.0, 0.0}, {20.0, 20.0}, {0.0, 20.0}})
+    gxPlineAddVer2(square, nullptr, x, y, 0, 0, 0);
+  gxPlineEnd(square);
+  gxBlockSelectEnt(model, nullptr, 0);
+  gxBlockSelectEnt(model, square, 1);
+  GXHANDLE hatch = gxBlockAddHatch(model, u"", u"S", 1, 0);
+  ASSERT_NE(hatch, nullptr);
+  const double before = gxPropGetFloat(hatch, 5060);
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxHatchPatStart(hatch), 1);
+  ASSERT_EQ(gxHatchPatLine(hatch, 0.5, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+  ASSERT_EQ(gxHatchPatEnd(hatch), 1);
+  EXPECT_EQ(gxPropGetFloat(hatch, 5060), before);
+  ASSERT_EQ(gxEntUpdate(hatch), 1);
+  gxDrwUndoRecord(drawing, 1);
+  const double updated = gxPropGetFloat(hatch, 5060);
+  EXPECT_NE(updated, before);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetFloat(hatch, 5060), before);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxPropGetFloat(hatch, 5060), updated);
+}
+
+// Redo of a record's delete leaves the record where something named it since the
+// delete was undone, as the delete itself would refuse it.
+TEST_F(UndoRoundTrip, RedoOfADeleteKeepsARecordNamedSinceTheUndo) {
+  struct Case {
+    const char* name;
+    int kind;
+    const char16_t* record;
+    std::function<bool(GXHANDLE d, GXHANDLE model, GXHANDLE record)> use;
+  };
+  const std::vector<Case> cases = {
+      {"layer of a line", 1, u"L", [](GXHANDLE, GXHANDLE m, GXHANDLE r) {
+         return gxPropPutHandle(gxBlockAddLine(m, 0, 0, 10, 0), 5020, r) == 1;
+       }},
+      {"line type of a layer", 2, u"T", [](GXHANDLE d, GXHANDLE, GXHANDLE r) {
+         return gxPropPutHandle(gxDrwAddLayer(d, u"Dashed", u"1", nullptr, 0), 4111, r) == 1;
+       }},
+      {"text style of a point style", 3, u"S", [](GXHANDLE d, GXHANDLE, GXHANDLE r) {
+         return gxDrwAddPntStyle(d, u"P9", nullptr, 1, r, 2, 1) != nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    GXHANDLE record = c.kind == 1   ? gxDrwAddLayer(d, c.record, u"2", nullptr, 0)
+                      : c.kind == 2 ? gxDrwAddLinetype(d, c.record, u"A,1,-1")
+                                    : gxDrwAddTextStyle(d, c.record, u"", 0);
+    ASSERT_NE(record, nullptr);
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(gxDrwDeleteObject(d, record), 1);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    ASSERT_TRUE(c.use(d, m, record));
+    gxDrwUndo(d, 1);
+    EXPECT_EQ(gxDrwGetObjectByName(d, c.kind, c.record), record);
+    gxDeleteDrawing(d);
+  }
 }
 
 // Undo of a record's add leaves the record where something still names it: an
