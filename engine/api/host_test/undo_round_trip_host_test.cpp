@@ -69,6 +69,7 @@ class Dumper {
         const std::string where = "table " + std::to_string(kind) + "#" + std::to_string(n);
         Props(where, records[n], ids);
         if (kind == 10 || kind == 11) Block(where, records[n]);
+        if (kind == 9) FillingLines(where, records[n]);
       }
     }
     return lines_;
@@ -80,6 +81,16 @@ class Dumper {
     for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) entities.push_back(e);
     ScanTypes(entities);
     for (std::size_t i = 0; i < entities.size(); ++i) Entity(where + " ent" + std::to_string(i), entities[i]);
+  }
+
+  // A filling's two pattern lines, which its own getter reads.
+  void FillingLines(const std::string& where, GXHANDLE filling) {
+    for (int line = 0; line < 2; ++line) {
+      double spacing = 0, angle = 0, offset = 0;
+      if (gxFillGetLine(filling, line, &spacing, &angle, &offset))
+        lines_.push_back(where + " line" + std::to_string(line) + "=" + Num(spacing) + "," + Num(angle) + "," +
+                         Num(offset));
+    }
   }
 
   // Entities of a type not seen before tell which ids their type answers.
@@ -539,6 +550,8 @@ std::vector<Row> ExportRows() {
        }},
       {"image ref", {"gxBlockAddImageRef"},
        [](S& s) { return gxBlockAddImageRef(s.model, s.image, 0, 0, 10, 10, 0) != nullptr; }},
+      {"image placeholder", {"gxBlockAddImagePlace"},
+       [](S& s) { return gxBlockAddImagePlace(s.model, 3, 60, 70, 20, 10, 1) != nullptr; }},
       {"image ref unscaled", {"gxBlockAddImageRefUns"},
        [](S& s) { return gxBlockAddImageRefUns(s.model, s.image, 0, 0, 1, 0, 0) != nullptr; }},
       {"road plan from chain", {"gxBlockAddRPlan2"},
@@ -883,6 +896,13 @@ std::vector<Row> ExportRows() {
          const std::u16string file = RefillFile(s);
          return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 1, nullptr) == 1;
        }},
+      {"filling line", {"gxFillSetLine"},
+       [](S& s) { return gxFillSetLine(gxDrwGetObjectByName(s.drawing, 9, u"Standard"), 1, 2, 0.5, 0.25) == 1; }},
+      {"external reference", {"gxBlockAddXref"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxBlockAddXref(s.model, file.c_str(), 30, 40, 1, 1, 0) != nullptr;
+       }},
       {"add linetype from file", {"gxDrwAddLinetypeF"},
        [](S& s) {
          const auto file = s.folder / "dashes.lin";
@@ -1028,26 +1048,23 @@ const std::vector<LeftOut>& LeftOutExports() {
       // Not driven yet.
       {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
       {"gxDrwAddImageCam", "not driven yet: needs the camera"},
-      {"gxDrwAddMlineStyle", "the multi-line style table gives no records to gxDrwGetFirstObject, so an added style is not seen"},
-      {"gxDrwClearXData", "clears extended data that only files and plug-ins bring and no getter reads: nothing to compare"},
-      {"gxMLStyleAddLine", "not driven yet: the style's lines are no property the getters read"},
-      {"gxMLStyleDelLine", "not driven yet: the style's lines are no property the getters read"},
-      {"gxMLStyleSortLines", "not driven yet: the style's lines are no property the getters read"},
-      {"gxFillSetLine", "not driven yet: a filling's lines are no property the getters read"},
-      {"gxDrwSetLimits", "not driven yet: the limits read back as 0 in the scene, so the getters' scan skips them"},
-      {"gxImageSetPalColor", "an image record's pixels and palette are no property the getters read"},
-      {"gxImageSetPixelI", "an image record's pixels are no property the getters read"},
-      {"gxImageSetPixelRGB", "an image record's pixels are no property the getters read"},
-      {"gxImageCopyQuad", "an image record's pixels are no property the getters read"},
-      {"gxImageProc", "an image record's pixels are no property the getters read"},
-      {"gxImageLoadDIB", "an image record's pixels are no property the getters read"},
-      {"gxImageLoad", "an image record's pixels are no property the getters read"},
+      {"gxDrwAddMlineStyle", "not driven yet: gxDrwGetFirstObject gives no multi-line styles, and the dump does not reach them through a multi-line naming one"},
+      {"gxDrwClearXData", "not driven yet: the scene has no extended data (only files and plug-ins bring it) and the dump reads none"},
+      {"gxMLStyleAddLine", "not driven yet: the dump does not read a multi-line style's lines"},
+      {"gxMLStyleDelLine", "not driven yet: the dump does not read a multi-line style's lines"},
+      {"gxMLStyleSortLines", "not driven yet: the dump does not read a multi-line style's lines"},
+      {"gxDrwSetLimits", "not driven yet: the dump's scan of drawing properties skips the limits, which read 0 in the scene"},
+      {"gxImageSetPalColor", "not driven yet: the dump does not read an image record's pixels and palette (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageSetPixelI", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageSetPixelRGB", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageCopyQuad", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageProc", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageLoadDIB", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageLoad", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
       {"gxImageLoadCamera", "needs the camera"},
-      {"gxBlockAddImagePlace", "not driven yet (an add, as gxBlockAddImageRef's row)"},
       {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
-      {"gxBlockAddXref", "needs a drawing file"},
       {"gxBlockSetPaperSize", "a layout's paper: not driven yet"},
       {"gxBlockSetViewRect", "a block's saved view, no entity data"},
       {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
