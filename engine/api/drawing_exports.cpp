@@ -286,6 +286,7 @@ GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMod
       // styles they name), then the entities added to model space, which undo
       // takes out first.
       gx::TableAddsStep records(d);
+      gx::RefillsStep refills(d);
       gx::MadeEntitiesStep made(*d->ModelSpace(), false);
       {
         UndoSuspend suspended(d);
@@ -299,6 +300,7 @@ GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMod
         d->ModelSpace()->CopyFromBlock(*source.ModelSpace(), false, false);
       }
       records.Record();
+      refills.Record();
       made.Record();
       d->RegenAll();
     }

@@ -236,6 +236,7 @@ GX_API int gxFillSetLine(GXHANDLE filling, int line, double spacing, double angl
   auto* f = static_cast<GxDbFilling*>(gx::CheckRecord(filling, gx::kRecFilling, gx::Report::kNo));
   if (f == nullptr || line < 0 || line > 1) return 0;
   gx::CurrentFillingLine() = line;
+  gx::RecordStateStep step(*f);
   GxDbFilling::Line& l = f->lines[line];
   if (spacing > 0) {
     l.on = 1;
@@ -247,6 +248,7 @@ GX_API int gxFillSetLine(GXHANDLE filling, int line, double spacing, double angl
   } else {
     l.on = 0;
   }
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 

@@ -39,8 +39,13 @@ GxDbBlock* CheckBlock(void* handle, Report report) {
 }
 
 GxDbEntity* CheckEntity(void* handle, int typeCode, Report report) {
-  void* object = CheckHandle(ObjectKind::kEntity, handle, typeCode, report);
-  return object ? static_cast<GxDbEntity*>(static_cast<CQvObject*>(object)) : nullptr;
+  void* object = CheckHandle(ObjectKind::kEntity, handle, typeCode, Report::kNo);
+  auto* e = object ? static_cast<GxDbEntity*>(static_cast<CQvObject*>(object)) : nullptr;
+  // An entity of a block that undo took out (or a delete keeps) is no entity of
+  // any drawing until its block is put back.
+  if (e && !(e->Block() && e->Block()->Table())) e = nullptr;
+  if (report == Report::kYes) ReportCheck(e != nullptr);
+  return e;
 }
 
 GxEvent* CheckEventRecord(void* handle) {

@@ -87,12 +87,15 @@ void BeginHatchStep(const GxDbHatch& h) {
   if (before.empty()) PendingHatchStates().erase(&h);
   else PendingHatchStates()[&h] = {h.Id(), std::move(before)};
 }
-void EndHatchStep(GxDbHatch& h) {
+// `updated`: the step keeps the hatch as its next update makes it.
+void EndHatchStep(GxDbHatch& h, bool updated = false) {
   auto it = PendingHatchStates().find(&h);
   if (it == PendingHatchStates().end()) return;
   PendingHatchState state = std::move(it->second);
   PendingHatchStates().erase(it);
-  if (state.id == h.Id()) gx::EntityStateStep::End(h, std::move(state.before));
+  if (state.id != h.Id()) return;
+  if (updated) gx::EntityStateStep::EndUpdated(h, std::move(state.before));
+  else gx::EntityStateStep::End(h, std::move(state.before));
 }
 }  // namespace
 
@@ -129,10 +132,9 @@ GX_API int gxHatchPatEnd(GXHANDLE hatch) try {
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->EndPatternLines();
-  // The new families are drawn from now on, not from some later update: the hatch
-  // undo gives back and redo puts again is the one the host sees.
-  h->UpdateExtents();
-  EndHatchStep(*h);
+  // The new families take effect at the hatch's next update, which the host makes;
+  // redo gives the hatch as that update leaves it.
+  EndHatchStep(*h, true);
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -171,7 +173,7 @@ GX_API int gxHatchBoundEnd(GXHANDLE hatch) try {
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->EndBoundary();
-  // Filled at once, as undo and redo fill it (see gxHatchPatEnd).
+  // Filled at once, as undo and redo fill it.
   h->UpdateExtents();
   EndHatchStep(*h);
   return 1;

@@ -217,6 +217,28 @@ void EntityStateStep::End(GxDbEntity& entity, EntityState before) {
   d->Undo().Add(std::make_unique<CUndoEntState>(entity.Id(), std::move(before), std::move(after)));
 }
 
+void EntityStateStep::EndUpdated(GxDbEntity& entity, EntityState before) {
+  GxDrawing* d = entity.Drawing();
+  auto* h = dynamic_cast<GxDbHatch*>(&entity);
+  if (!h) return End(entity, std::move(before));
+  if (before.empty() || !d || !d->Undo().CanRecord()) return;
+  const EntityState now = StoredState(*h);
+  if (now.empty()) return;
+  // A stand-in of the hatch outside every block's list takes the update.
+  GxDbHatch updated(h->Block());
+  CQvStream s;
+  if (!s.OpenMemoryRead(now.bytes.data(), now.bytes.size())) return;
+  s.SetVersion(CQvStream::kCurrentVersion);
+  if (!updated.LoadData(s)) return;
+  updated.BindRefs(nullptr);
+  if (!now.loops.empty()) updated.SetLoopSizes(now.loops);
+  updated.MarkChanged();
+  updated.UpdateExtents();
+  EntityState after = StoredState(updated);
+  if (after.empty() || after == before) return;
+  d->Undo().Add(std::make_unique<CUndoEntState>(entity.Id(), std::move(before), std::move(after)));
+}
+
 EntitiesStateStep::EntitiesStateStep(std::vector<GxDbEntity*> entities) : entities_(std::move(entities)) {
   GxDrawing* d = entities_.empty() ? nullptr : entities_.front()->Drawing();
   if (!d || !d->Undo().CanRecord()) return;
@@ -232,6 +254,7 @@ void EntitiesStateStep::Record() {
 TableAddsStep::TableAddsStep(GxDrawing* drawing)
     : drawing_(drawing), recording_(drawing && drawing->Undo().CanRecord()) {
   if (!recording_) return;
+  at_ = drawing->Undo().PendingSize();
   for (int kind : {gx::kTableLayer, gx::kTableLinetype, gx::kTableTextStyle, gx::kTableDimStyle, gx::kTablePntStyle,
                    gx::kTableImage, gx::kTableMlineStyle, gx::kTableFilling, gx::kTableBlock})
     if (GxDbSymbolTable* t = drawing->TableOfKind(kind))
@@ -246,7 +269,65 @@ void TableAddsStep::Record() {
     for (GxDbTableRecord* r = tail ? GxDbSymbolTable::NextOf(tail) : table->First(); r; r = GxDbSymbolTable::NextOf(r))
       added.push_back(r);
   tails_.clear();
+  const std::size_t size = drawing_->Undo().PendingSize();
   RecordTableAdds(added);
+  // Steps recorded since this began name the new records: they are undone first.
+  if (drawing_->Undo().PendingSize() > size) drawing_->Undo().MoveLastTo(at_);
+}
+
+namespace {
+// A block's entities swapped for others: the references to it are measured anew,
+// as after the import.
+class CUndoRefill final : public CUndoExplode {
+ public:
+  using CUndoExplode::CUndoExplode;
+  void Undo(GxDrawing& d) override {
+    CUndoExplode::Undo(d);
+    d.RegenAll();
+  }
+  void Redo(GxDrawing& d) override {
+    CUndoExplode::Redo(d);
+    d.RegenAll();
+  }
+};
+}  // namespace
+
+RefillsStep::RefillsStep(GxDrawing* drawing) : drawing_(drawing) {
+  if (!drawing_ || !drawing_->Undo().CanRecord() || drawing_->Blocks().refillWatch) return;
+  watching_ = true;
+  drawing_->Blocks().refillWatch = [this](GxDbBlock& block) {
+    Refill refill{&block, nullptr, {}};
+    block.Selection().Clear();
+    for (GxDbEntity* e = block.FirstEntity(); e; e = GxDbBlock::NextOf(e))
+      if (!e->IsErased() && e->SetErased(true)) refill.old.push_back(e);
+    refill.tail = block.LastEntity();
+    block.UpdateExtents(nullptr);
+    refills_.push_back(std::move(refill));
+  };
+}
+
+RefillsStep::~RefillsStep() {
+  if (watching_) drawing_->Blocks().refillWatch = nullptr;
+}
+
+void RefillsStep::Record() {
+  if (!watching_) return;
+  drawing_->Blocks().refillWatch = nullptr;
+  watching_ = false;
+  if (!drawing_->Undo().CanRecord()) return;
+  for (Refill& refill : refills_) {
+    std::vector<GxDbEntity*> made;
+    for (GxDbEntity* e = refill.tail ? GxDbBlock::NextOf(refill.tail) : refill.block->FirstEntity(); e;
+         e = GxDbBlock::NextOf(e))
+      made.push_back(e);
+    std::vector<std::int64_t> oldIds, newIds;
+    for (const GxDbEntity* e : refill.old) oldIds.push_back(e->Id());
+    for (const GxDbEntity* e : made)
+      if (!e->IsErased()) newIds.push_back(e->Id());
+    if (!oldIds.empty() || !newIds.empty())
+      drawing_->Undo().Add(std::make_unique<CUndoRefill>(std::move(oldIds), std::move(newIds)));
+  }
+  refills_.clear();
 }
 
 OrderStep::OrderStep(GxDbBlock& block)

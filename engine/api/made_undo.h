@@ -109,6 +109,11 @@ class EntityStateStep {
   /// is not recording), and the step from that state to the entity's state now.
   static EntityState Begin(const GxDbEntity& entity);
   static void End(GxDbEntity& entity, EntityState before);
+  /// The same for a hatch whose new pattern families take effect only at its next
+  /// update: the step's after-state is the hatch as that update makes it (so that
+  /// redo gives what the host sees once it has updated), the hatch itself is left
+  /// as it is.
+  static void EndUpdated(GxDbEntity& entity, EntityState before);
 
  private:
   GxDbEntity& entity_;
@@ -145,7 +150,31 @@ class TableAddsStep {
  private:
   GxDrawing* drawing_;
   bool recording_;
+  std::size_t at_ = 0;  // the open group's size when the step began
   std::vector<std::pair<GxDbSymbolTable*, GxDbTableRecord*>> tails_;
+};
+
+/// Blocks an import refills (reload mode 1, or 2 answered yes) while the step
+/// lives: their old entities are erased rather than deleted, and Record makes each
+/// refill one step (undo gives the old entities back, redo the new ones). Record
+/// after the TableAddsStep of the records the new entities name.
+class RefillsStep {
+ public:
+  explicit RefillsStep(GxDrawing* drawing);
+  ~RefillsStep();
+  RefillsStep(const RefillsStep&) = delete;
+  RefillsStep& operator=(const RefillsStep&) = delete;
+  void Record();
+
+ private:
+  struct Refill {
+    GxDbBlock* block;
+    GxDbEntity* tail;
+    std::vector<GxDbEntity*> old;
+  };
+  GxDrawing* drawing_;
+  bool watching_ = false;
+  std::vector<Refill> refills_;
 };
 
 /// Runs the edit of `entity` under an EntityStateStep; the edit's result.

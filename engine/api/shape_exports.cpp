@@ -148,9 +148,12 @@ GX_API int gxShapeAddEnt(GXHANDLE shapeHandle, GXHANDLE entityHandle, int erase)
   GxDbShape* shape = ShapeOf(shapeHandle);
   GxDbEntity* e = gx::CheckEntity(entityHandle, gx::kAnySubKind, gx::Report::kNo);
   if (!shape || !e || e == shape) return 0;
+  // A part of another drawing brings the records it names (copied by name).
+  gx::TableAddsStep records(shape->Drawing());
   gx::EntityStateStep step(*shape);
   shape->AddEntity(*e);
   step.Record();
+  records.Record();
   if (erase && e->Block()) {
     gx::MadeEntitiesStep erased(*e->Block());
     e->SetErased(true);

@@ -442,6 +442,7 @@ GxDbBlock* BlockFromFile(GXHANDLE drawing, const char16_t* name, const char16_t*
   std::u16string message;
   // The block and the records it brings along are one undo step.
   gx::TableAddsStep records(d);
+  gx::RefillsStep refills(d);
   GxDbBlock* block = nullptr;
   {
     UndoSuspend suspended(d);
@@ -449,6 +450,9 @@ GxDbBlock* BlockFromFile(GXHANDLE drawing, const char16_t* name, const char16_t*
                   : d->Blocks().ImportFromFile(View(name), View(file), reloadMode, &message);
   }
   records.Record();
+  refills.Record();
+  // A refilled block's references are measured anew (as gxDrwAddBlockFromDrw does).
+  if (block) d->RegenAll();
   if (block == nullptr && !message.empty()) gx::SetErrorMessage(message);
   return block;
 }
@@ -479,6 +483,7 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
   GxDbBlock* first = nullptr;
   // The blocks and the records they bring along are one undo step.
   gx::TableAddsStep records(d);
+  gx::RefillsStep refills(d);
   std::optional<UndoSuspend> suspended(d);
   GxBlockImportScope operation;
   for (GxDbTableRecord* r = source->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
@@ -491,6 +496,7 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
   }
   suspended.reset();
   records.Record();
+  refills.Record();
   if (first) d->RegenAll();
   // Nothing to import is a failure the host must be able to tell from an empty answer.
   else if (View(name).empty()) gx::RefuseArgument(__func__, "the source drawing has no named block");

@@ -330,6 +330,10 @@ class GxDbBlockTable : public GxDbSymbolTable {
   explicit GxDbBlockTable(GxDrawing* d) : GxDbSymbolTable(d, gx::kTableBlock) {}
   std::unique_ptr<GxDbTableRecord> NewRecord() const override;
 
+  /// While set, a block an import refills is handed to it instead of being cleared
+  /// (an undo step keeps the old entities, erased, to give them back).
+  std::function<void(GxDbBlock&)> refillWatch;
+
   GxDbBlock* ModelSpace() const { return static_cast<GxDbBlock*>(First()); }
   GxDbBlock* FindBlock(std::u16string_view name) const { return static_cast<GxDbBlock*>(FindByName(name)); }
   /// A named block (kind 3) with the next id; null when the name exists.

@@ -248,11 +248,11 @@ void GxDrawing::CountUsage() {
   }
 }
 
-bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record) {
+bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeldBlocks) {
   const GxDbTableRecord* target = &record;
   std::vector<GxDbTableRecord*> used;
-  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
-    for (GxDbEntity* e = static_cast<GxDbBlock*>(r)->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+  auto namedIn = [&](const GxDbBlock& block) {
+    for (GxDbEntity* e = block.FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
       if (e->IsErased()) continue;
       if (e->layer == target || e->linetype == target || (e->filling && e->filling == target)) return true;
       auto it = RecordUses().find(e->TypeCode());
@@ -261,7 +261,14 @@ bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record) {
       it->second(*e, used);
       if (std::find(used.begin(), used.end(), target) != used.end()) return true;
     }
-  }
+    return false;
+  };
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r))
+    if (namedIn(*static_cast<GxDbBlock*>(r))) return true;
+  // A block that undo or redo can put back brings its entities' names with it.
+  if (withHeldBlocks)
+    for (const GxDbTableRecord* r : undo_.HeldRecords())
+      if (r->TableKind() == gx::kTableBlock && namedIn(*static_cast<const GxDbBlock*>(r))) return true;
   switch (record.TableKind()) {
     case gx::kTableLinetype:
       for (GxDbTableRecord* r = layers_->First(); r; r = GxDbSymbolTable::NextOf(r))
@@ -361,7 +368,8 @@ GxDbBlock* GxDbBlockTable::ImportBlock(const GxDbBlock& source, int reloadMode) 
     bool refill = reloadMode == 1;
     if (reloadMode == 2 && AskReload()) refill = AskReload()(*b);
     if (!refill) return b;
-    b->Clear();
+    if (refillWatch) refillWatch(*b);
+    else b->Clear();
     b->flags |= gx::kBlockRedefined;
   } else {
     b = AddNamed(source.Name());
@@ -382,7 +390,8 @@ GxDbBlock* GxDbBlockTable::ImportDrawing(std::u16string_view name, GxDrawing& ot
     bool refill = reloadMode == 1;
     if (reloadMode == 2 && AskReload()) refill = AskReload()(*b);
     if (!refill) return b;
-    b->Clear();
+    if (refillWatch) refillWatch(*b);
+    else b->Clear();
   } else {
     b = AddNamed(n);
     if (!b) return nullptr;

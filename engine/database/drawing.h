@@ -295,7 +295,10 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// Whether an entity that is not erased (its layer, line type, filling or a
   /// record its type's reader names) or another record (a layer's line type, a
   /// style's text style, block or element line types) names the record.
-  bool IsRecordNamed(const GxDbTableRecord& record);
+  /// `withHeldBlocks`: the entities of blocks that undo or redo can put back count
+  /// too (a delete that frees the record must wait for them; undo and redo, which
+  /// keep it, go in an order that puts it back before them).
+  bool IsRecordNamed(const GxDbTableRecord& record, bool withHeldBlocks = false);
   /// Recounts usage, then marks every named block that nothing references as
   /// deleted (record flag bit 31) with order 0; the number marked. The block table's
   /// PurgeMarked then removes them.

@@ -371,6 +371,9 @@ void GxDrawing::TakeContent(GxDrawing& other) {
   ctx.pickedEntity = nullptr;
   ctx.pickedVertex = nullptr;
   undo_.Clear();
+  // What the list kept names the old tables, which go with `other`; the handle
+  // check refuses it already, and nothing can put it back now.
+  undo_.DropKept();
   std::swap(linetypes_, other.linetypes_);
   std::swap(layers_, other.layers_);
   std::swap(textStyles_, other.textStyles_);

@@ -34,8 +34,12 @@ class CUndoTableRecord final : public CUndoRecord {
     else PutBack(d);
   }
   void Redo(GxDrawing& d) override {
+    // A record named since the delete was undone stays, as a delete refuses it.
     if (added_) PutBack(d);
-    else TakeOut(d, false);
+    else TakeOut(d, true);
+  }
+  void HeldRecords(std::vector<const GxDbTableRecord*>& out) const override {
+    if (out_) out.push_back(out_.get());
   }
 
   // Takes the record out of its table and keeps it; false when it stays.
@@ -108,6 +112,9 @@ class CUndoTableRecordSet final : public CUndoRecord {
   void Redo(GxDrawing& d) override {
     for (auto it = out_.rbegin(); it != out_.rend(); ++it) (*it)->PutBack(d);
     out_.clear();
+  }
+  void HeldRecords(std::vector<const GxDbTableRecord*>& out) const override {
+    for (const auto& step : steps_) step->HeldRecords(out);
   }
 
  private:

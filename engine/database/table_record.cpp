@@ -249,6 +249,8 @@ bool GxDbSymbolTable::SetCurrentById(std::int64_t id) {
 bool GxDbSymbolTable::Delete(GxDbTableRecord* record) {
   if (!record || !records_.Contains(record)) return false;
   if ((record->flags & gx::kRecStandard) || record->useCount > 0) return false;
+  // The count is only as fresh as its last tally: ask the drawing itself.
+  if (drawing_ && drawing_->IsRecordNamed(*record, true)) return false;
   const bool wasCurrent = current_ == record;
   gx::DropTableRecord(*this, record);
   if (wasCurrent) current_ = First();

@@ -1,5 +1,7 @@
 #include "engine/database/undo.h"
 
+#include <algorithm>
+
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/entity_sources.h"
@@ -259,6 +261,19 @@ bool GxUndoList::Redo() {
   ++position_;
   drawing_->SetModified(true);
   return true;
+}
+
+std::vector<const GxDbTableRecord*> GxUndoList::HeldRecords() const {
+  std::vector<const GxDbTableRecord*> held;
+  for (const auto& r : pending_) r->HeldRecords(held);
+  for (const auto& group : groups_)
+    for (const auto& r : group) r->HeldRecords(held);
+  return held;
+}
+
+void GxUndoList::MoveLastTo(std::size_t index) {
+  if (index >= pending_.size()) return;
+  std::rotate(pending_.begin() + static_cast<std::ptrdiff_t>(index), pending_.end() - 1, pending_.end());
 }
 
 void GxUndoList::Clear() {

@@ -11,6 +11,7 @@
 
 class GxDrawing;
 class GxDbEntity;
+class GxDbTableRecord;
 
 /// Kinds of undo records.
 enum UndoKind : std::int16_t {
@@ -45,6 +46,8 @@ class CUndoRecord {
   virtual ~CUndoRecord() = default;
   virtual void Undo(GxDrawing& drawing) = 0;
   virtual void Redo(GxDrawing& drawing) = 0;
+  /// Records this one holds outside their tables, which undo or redo can put back.
+  virtual void HeldRecords(std::vector<const GxDbTableRecord*>& /*out*/) const {}
   std::int16_t kind;
 };
 
@@ -190,6 +193,15 @@ class GxUndoList {
   void Keep(std::unique_ptr<CQvObject> object) {
     if (object) kept_.push_back(std::move(object));
   }
+  /// Records held outside their tables that an undo or redo can still put back
+  /// (not those kept only for the list's life).
+  std::vector<const GxDbTableRecord*> HeldRecords() const;
+  /// Frees what was kept for the list's life: after a load nothing names it.
+  void DropKept() { kept_.clear(); }
+  std::size_t PendingSize() const { return pending_.size(); }
+  /// Moves the open group's last record to `index`, so that it is undone after
+  /// the records from there on (records that name what it holds).
+  void MoveLastTo(std::size_t index);
   std::size_t GroupCount() const { return groups_.size(); }
   /// Records of the open group (tests and callers that inspect it).
   const std::vector<std::unique_ptr<CUndoRecord>>& Pending() const { return pending_; }

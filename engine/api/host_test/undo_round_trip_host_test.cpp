@@ -69,6 +69,7 @@ class Dumper {
         const std::string where = "table " + std::to_string(kind) + "#" + std::to_string(n);
         Props(where, records[n], ids);
         if (kind == 10 || kind == 11) Block(where, records[n]);
+        if (kind == 9) FillingLines(where, records[n]);
       }
     }
     return lines_;
@@ -80,6 +81,16 @@ class Dumper {
     for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) entities.push_back(e);
     ScanTypes(entities);
     for (std::size_t i = 0; i < entities.size(); ++i) Entity(where + " ent" + std::to_string(i), entities[i]);
+  }
+
+  // A filling's two pattern lines, which its own getter reads.
+  void FillingLines(const std::string& where, GXHANDLE filling) {
+    for (int line = 0; line < 2; ++line) {
+      double spacing = 0, angle = 0, offset = 0;
+      if (gxFillGetLine(filling, line, &spacing, &angle, &offset))
+        lines_.push_back(where + " line" + std::to_string(line) + "=" + Num(spacing) + "," + Num(angle) + "," +
+                         Num(offset));
+    }
   }
 
   // Entities of a type not seen before tell which ids their type answers.
@@ -280,6 +291,18 @@ std::u16string ForeignFile(const Scene& s) {
   ForeignCircle other;
   gxBlockAddBlockRef(gxDrwGetFirstObject(other.drawing, 10), gxDrwGetObjectByName(other.drawing, 10, u"ForeignPart"),
                      20, 20, 1, 0);
+  return gxDrwSave(other.drawing, file.c_str(), 0, nullptr) == 1 ? file : std::u16string();
+}
+
+// A drawing with a block "Part" of its own (a triangle), the name of the row's
+// block, written into the row's folder: a file whose block refills the row's.
+std::u16string RefillFile(const Scene& s) {
+  const std::u16string file = (s.folder / "refill.vxl").u16string();
+  ForeignCircle other;
+  GXHANDLE part = gxDrwAddBlock(other.drawing, u"Part", 0, 0);
+  gxBlockAddLine(part, 0, 0, 3, 3);
+  gxPropPutHandle(gxBlockAddLine(part, 3, 3, 6, 0), 5020, gxDrwGetObjectByName(other.drawing, 1, u"Foreign"));
+  gxBlockAddLine(part, 6, 0, 0, 0);
   return gxDrwSave(other.drawing, file.c_str(), 0, nullptr) == 1 ? file : std::u16string();
 }
 
@@ -510,6 +533,11 @@ std::vector<Row> ExportRows() {
          return gxBlockAddShapeSel(s.model, 1) != nullptr;
        }},
       {"shape add entity", {"gxShapeAddEnt"}, [](S& s) { return gxShapeAddEnt(s.shape, s.circle, 1) == 1; }},
+      {"shape add entity of another drawing", {"gxShapeAddEnt"},
+       [](S& s) {
+         ForeignCircle other;
+         return gxShapeAddEnt(s.shape, other.circle, 0) == 1;
+       }},
       {"block ref", {"gxBlockAddBlockRef"},
        [](S& s) { return gxBlockAddBlockRef(s.model, s.part, 10, 10, 2, 0.5) != nullptr; }},
       {"fillet entities", {"gxBlockAddFillet"},
@@ -522,6 +550,8 @@ std::vector<Row> ExportRows() {
        }},
       {"image ref", {"gxBlockAddImageRef"},
        [](S& s) { return gxBlockAddImageRef(s.model, s.image, 0, 0, 10, 10, 0) != nullptr; }},
+      {"image placeholder", {"gxBlockAddImagePlace"},
+       [](S& s) { return gxBlockAddImagePlace(s.model, 3, 60, 70, 20, 10, 1) != nullptr; }},
       {"image ref unscaled", {"gxBlockAddImageRefUns"},
        [](S& s) { return gxBlockAddImageRefUns(s.model, s.image, 0, 0, 1, 0, 0) != nullptr; }},
       {"road plan from chain", {"gxBlockAddRPlan2"},
@@ -751,7 +781,8 @@ std::vector<Row> ExportRows() {
        [](S& s) {
          gxHatchPatStart(s.hatch);
          gxHatchPatLine(s.hatch, 0.5, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-         return gxHatchPatEnd(s.hatch) == 1;
+         // The new families take effect at the hatch's next update, the host's.
+         return gxHatchPatEnd(s.hatch) == 1 && gxEntUpdate(s.hatch) == 1;
        }},
       {"hatch boundary", {"gxHatchBoundStart", "gxHatchBoundPoint", "gxHatchBoundEntity", "gxHatchBoundEndLoop",
                           "gxHatchBoundEnd"},
@@ -842,6 +873,35 @@ std::vector<Row> ExportRows() {
        [](S& s) {
          const std::u16string file = ForeignFile(s);
          return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 0, nullptr) == 1;
+       }},
+      {"refill a block from a drawing", {"gxDrwAddBlockFromDrw"},
+       [](S& s) {
+         ForeignCircle other;
+         GXHANDLE part = gxDrwAddBlock(other.drawing, u"Part", 0, 0);
+         gxPropPutHandle(gxBlockAddLine(part, 0, 0, 3, 3), 5020, gxDrwGetObjectByName(other.drawing, 1, u"Foreign"));
+         return gxDrwAddBlockFromDrw(s.drawing, u"Part", other.drawing, 1, nullptr) == s.part;
+       }},
+      {"refill a block with a drawing file", {"gxDrwAddBlockFile"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxDrwAddBlockFile(s.drawing, u"Part", file.c_str(), 1, nullptr) == s.part;
+       }},
+      {"refill a block from a file", {"gxDrwAddBlockFromFile"},
+       [](S& s) {
+         const std::u16string file = RefillFile(s);
+         return !file.empty() && gxDrwAddBlockFromFile(s.drawing, u"Part", file.c_str(), 1, nullptr) == s.part;
+       }},
+      {"insert a drawing that refills a block", {"gxDrwInsert"},
+       [](S& s) {
+         const std::u16string file = RefillFile(s);
+         return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 1, nullptr) == 1;
+       }},
+      {"filling line", {"gxFillSetLine"},
+       [](S& s) { return gxFillSetLine(gxDrwGetObjectByName(s.drawing, 9, u"Standard"), 1, 2, 0.5, 0.25) == 1; }},
+      {"external reference", {"gxBlockAddXref"},
+       [](S& s) {
+         const std::u16string file = ForeignFile(s);
+         return !file.empty() && gxBlockAddXref(s.model, file.c_str(), 30, 40, 1, 1, 0) != nullptr;
        }},
       {"add linetype from file", {"gxDrwAddLinetypeF"},
        [](S& s) {
@@ -988,26 +1048,23 @@ const std::vector<LeftOut>& LeftOutExports() {
       // Not driven yet.
       {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
       {"gxDrwAddImageCam", "not driven yet: needs the camera"},
-      {"gxDrwAddMlineStyle", "the multi-line style table gives no records to gxDrwGetFirstObject, so an added style is not seen"},
-      {"gxDrwClearXData", "clears extended data that only files and plug-ins bring and no getter reads: nothing to compare"},
-      {"gxMLStyleAddLine", "not driven yet: the style's lines are no property the getters read"},
-      {"gxMLStyleDelLine", "not driven yet: the style's lines are no property the getters read"},
-      {"gxMLStyleSortLines", "not driven yet: the style's lines are no property the getters read"},
-      {"gxFillSetLine", "not driven yet: a filling's lines are no property the getters read"},
-      {"gxDrwSetLimits", "not driven yet: the limits read back as 0 in the scene, so the getters' scan skips them"},
-      {"gxImageSetPalColor", "an image record's pixels and palette are no property the getters read"},
-      {"gxImageSetPixelI", "an image record's pixels are no property the getters read"},
-      {"gxImageSetPixelRGB", "an image record's pixels are no property the getters read"},
-      {"gxImageCopyQuad", "an image record's pixels are no property the getters read"},
-      {"gxImageProc", "an image record's pixels are no property the getters read"},
-      {"gxImageLoadDIB", "an image record's pixels are no property the getters read"},
-      {"gxImageLoad", "an image record's pixels are no property the getters read"},
+      {"gxDrwAddMlineStyle", "not driven yet: gxDrwGetFirstObject gives no multi-line styles, and the dump does not reach them through a multi-line naming one"},
+      {"gxDrwClearXData", "not driven yet: the scene has no extended data (only files and plug-ins bring it) and the dump reads none"},
+      {"gxMLStyleAddLine", "not driven yet: the dump does not read a multi-line style's lines"},
+      {"gxMLStyleDelLine", "not driven yet: the dump does not read a multi-line style's lines"},
+      {"gxMLStyleSortLines", "not driven yet: the dump does not read a multi-line style's lines"},
+      {"gxDrwSetLimits", "not driven yet: the dump's scan of drawing properties skips the limits, which read 0 in the scene"},
+      {"gxImageSetPalColor", "not driven yet: the dump does not read an image record's pixels and palette (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageSetPixelI", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageSetPixelRGB", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageCopyQuad", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageProc", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageLoadDIB", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageLoad", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
       {"gxImageLoadCamera", "needs the camera"},
-      {"gxBlockAddImagePlace", "not driven yet (an add, as gxBlockAddImageRef's row)"},
       {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
-      {"gxBlockAddXref", "needs a drawing file"},
       {"gxBlockSetPaperSize", "a layout's paper: not driven yet"},
       {"gxBlockSetViewRect", "a block's saved view, no entity data"},
       {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
@@ -1415,6 +1472,108 @@ TEST_F(UndoRoundTrip, ARecordOutsideItsTableIsNoHandleUntilItIsPutBack) {
   }
   EXPECT_EQ(gxDrwUndo(drawing, 1), 0);
   EXPECT_EQ(gxDrwUndo(drawing, 0), 0);
+}
+
+// The entities of a block that undo took out go with it: their handles are
+// refused until the block is back, nothing they name may be deleted meanwhile,
+// and a load that replaces the drawing leaves none of them reaching its old tables.
+TEST_F(UndoRoundTrip, AnEntityOfABlockOutsideItsTableIsNoHandleUntilTheBlockIsBack) {
+  GXHANDLE cut = gxDrwAddLayer(drawing, u"Cut", u"1", nullptr, 0);
+  ASSERT_NE(cut, nullptr);
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE block = gxDrwAddBlock(drawing, u"B", 0, 0);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_NE(block, nullptr);
+  GXHANDLE line = gxBlockAddLine(block, 0, 0, 10, 0);
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(gxPropPutHandle(line, 5020, cut), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetHandle(line, 5020), nullptr);
+  EXPECT_EQ(gxPropPutHandle(line, 5020, gxDrwGetObjectByName(drawing, 1, u"0")), 0);
+  EXPECT_EQ(gxBlockAddClone(model, line), nullptr);
+  // Only the out block's line names the layer, and redo can bring the block back.
+  EXPECT_EQ(gxDrwDeleteObject(drawing, cut), 0);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxPropGetHandle(line, 5020), cut);
+  EXPECT_EQ(gxPropGetStr2(cut, 4101), 1);
+
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  const std::u16string file = (folder / "replacement.vxl").u16string();
+  GXHANDLE other = gxCreateDrawing();
+  ASSERT_EQ(gxDrwSave(other, file.c_str(), 0, nullptr), 1);
+  gxDeleteDrawing(other);
+  ASSERT_EQ(gxDrwLoad(drawing, file.c_str(), nullptr), 1);
+  EXPECT_EQ(gxPropGetHandle(line, 5020), nullptr);
+  EXPECT_EQ(gxPropGetStr2(line, 5020), 0);
+  EXPECT_EQ(gxBlockAddClone(gxDrwGetFirstObject(drawing, 10), line), nullptr);
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 0);
+}
+
+// Pattern families built line by line take effect at the hatch's next update,
+// not at the end of the build; undo and redo give the hatch before the build and
+// as that update leaves it.
+TEST_F(UndoRoundTrip, HatchPatternLinesTakeEffectAtTheNextUpdate) {
+  GXHANDLE square = gxBlockAddPolyline(model, 0, 1, 0);
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {20.0, 0.0}, {20.0, 20.0}, {0.0, 20.0}})
+    gxPlineAddVer2(square, nullptr, x, y, 0, 0, 0);
+  gxPlineEnd(square);
+  gxBlockSelectEnt(model, nullptr, 0);
+  gxBlockSelectEnt(model, square, 1);
+  GXHANDLE hatch = gxBlockAddHatch(model, u"", u"S", 1, 0);
+  ASSERT_NE(hatch, nullptr);
+  const double before = gxPropGetFloat(hatch, 5060);
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxHatchPatStart(hatch), 1);
+  ASSERT_EQ(gxHatchPatLine(hatch, 0.5, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+  ASSERT_EQ(gxHatchPatEnd(hatch), 1);
+  EXPECT_EQ(gxPropGetFloat(hatch, 5060), before);
+  ASSERT_EQ(gxEntUpdate(hatch), 1);
+  gxDrwUndoRecord(drawing, 1);
+  const double updated = gxPropGetFloat(hatch, 5060);
+  EXPECT_NE(updated, before);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetFloat(hatch, 5060), before);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxPropGetFloat(hatch, 5060), updated);
+}
+
+// Redo of a record's delete leaves the record where something named it since the
+// delete was undone, as the delete itself would refuse it.
+TEST_F(UndoRoundTrip, RedoOfADeleteKeepsARecordNamedSinceTheUndo) {
+  struct Case {
+    const char* name;
+    int kind;
+    const char16_t* record;
+    std::function<bool(GXHANDLE d, GXHANDLE model, GXHANDLE record)> use;
+  };
+  const std::vector<Case> cases = {
+      {"layer of a line", 1, u"L", [](GXHANDLE, GXHANDLE m, GXHANDLE r) {
+         return gxPropPutHandle(gxBlockAddLine(m, 0, 0, 10, 0), 5020, r) == 1;
+       }},
+      {"line type of a layer", 2, u"T", [](GXHANDLE d, GXHANDLE, GXHANDLE r) {
+         return gxPropPutHandle(gxDrwAddLayer(d, u"Dashed", u"1", nullptr, 0), 4111, r) == 1;
+       }},
+      {"text style of a point style", 3, u"S", [](GXHANDLE d, GXHANDLE, GXHANDLE r) {
+         return gxDrwAddPntStyle(d, u"P9", nullptr, 1, r, 2, 1) != nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    GXHANDLE record = c.kind == 1   ? gxDrwAddLayer(d, c.record, u"2", nullptr, 0)
+                      : c.kind == 2 ? gxDrwAddLinetype(d, c.record, u"A,1,-1")
+                                    : gxDrwAddTextStyle(d, c.record, u"", 0);
+    ASSERT_NE(record, nullptr);
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(gxDrwDeleteObject(d, record), 1);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    ASSERT_TRUE(c.use(d, m, record));
+    gxDrwUndo(d, 1);
+    EXPECT_EQ(gxDrwGetObjectByName(d, c.kind, c.record), record);
+    gxDeleteDrawing(d);
+  }
 }
 
 // Undo of a record's add leaves the record where something still names it: an
