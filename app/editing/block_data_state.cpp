@@ -34,6 +34,9 @@ TBlockDataState TBlockDataState::Of(DVJobData& job, int* manualMode) {
   for (const shared_ptr_s<DVBlock>& block : data.m_seqBlocks) {
     if (block) state.m_blocks.emplace_back(block, DrillsOf(block->m_seqDrill));
   }
+  for (const shared_ptr_s<DVLocateModule>& module : data.m_seqLocateModules) {
+    if (module) state.m_modules.emplace_back(module, *module);
+  }
   auto keep = [&state](const std::vector<Handle(DVDrill)>& drills) {
     for (const Handle(DVDrill)& d : drills) {
       state.m_owners.push_back({d, d->m_pLayer, d->m_pOwnerBlock, d->m_pOwnerList, d->m_nOwnerKind, d->m_nPolarity});
@@ -72,6 +75,11 @@ void TBlockDataState::ApplyTo(DVJobData& job, const TBlockDataState& other) cons
   for (const auto& [block, drills] : other.m_blocks) block->m_seqDrill.Clear();
   for (const auto& [block, drills] : m_blocks) RefillList(block->m_seqDrill, drills);
   if (!data.m_hFreeLayer.IsNull()) RefillList(data.m_hFreeLayer->m_seqDrill, m_free);
+  data.m_seqLocateModules.Clear();
+  for (const auto& [module, held] : m_modules) {
+    *module = held;
+    data.m_seqLocateModules.Append(module);
+  }
   std::unordered_set<const DVDrill*> free;
   for (const Handle(DVDrill)& drill : m_free) free.insert(drill.get());
   for (const Handle(DVDrill)& drill : other.m_free) {

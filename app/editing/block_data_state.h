@@ -1,12 +1,14 @@
 #pragma once
 // The whole block side of a job as a hand-made split leaves it: the mode, the block
-// list and grid, the free list and each block's list, and the owner of every contour.
+// list and grid, the free list and each block's list, the locate modules, and the owner
+// of every contour.
 // Kept before and after each change of the manual blocks, so that its undo and redo
 // give the job back exactly.
 
 #include <vector>
 
 #include "app/cam/block.h"
+#include "app/cam/block_data.h"
 #include "app/cam/drill.h"
 #include "app/cam/shared_ptr_s.h"
 #include "app/editing/block_grid_state.h"
@@ -44,6 +46,8 @@ class TBlockDataState {
   std::vector<Handle(DVDrill)> m_free;
   std::vector<std::pair<shared_ptr_s<DVBlock>, std::vector<Handle(DVDrill)>>> m_blocks;
   std::vector<TOwner> m_owners;
+  // The job's modules and what each held then: a take-back empties the list.
+  std::vector<std::pair<shared_ptr_s<DVLocateModule>, DVLocateModule>> m_modules;
   int* m_pManualMode = nullptr;
   int m_nManualMode = 0;
 };

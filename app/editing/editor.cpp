@@ -161,6 +161,7 @@ DVEditorOP& DVEditor::Push(int type) {
   ClearRedo();
   m_undo.push_back(std::make_unique<DVEditorOP>());
   m_undo.back()->nType = type;
+  m_undo.back()->nSerial = ++m_nLastSerial;
   ForgetEngineUndo();
   return *m_undo.back();
 }
@@ -275,6 +276,7 @@ void DVEditor::EndGroup() {
   if (start < 0 || static_cast<std::ptrdiff_t>(m_undo.size()) - start < 2) return;
   auto group = std::make_unique<DVEditorOP>();
   group->nType = EDIT_OP_GROUP;
+  group->nSerial = ++m_nLastSerial;
   for (auto it = m_undo.begin() + start; it != m_undo.end(); ++it) group->seqParts.push_back(std::move(*it));
   m_undo.erase(m_undo.begin() + start, m_undo.end());
   m_undo.push_back(std::move(group));

@@ -11,6 +11,7 @@
 // newest record here, and the view's undo asks the engine first (gxDrwUndo) and this
 // editor when the engine has nothing: one undo step is one edit of either.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -66,6 +67,9 @@ struct TContourShape {
 /// job by an edit must still be there when the edit is undone.
 struct DVEditorOP {
   int nType = 0;
+  /// Which record this is, unique in the editor's life: a window that keeps state of
+  /// its own steps finds by it where undo and redo have left the job.
+  std::uint64_t nSerial = 0;
   double fShiftX = 0;
   double fShiftY = 0;
   int nMirrorAxis = 0;
@@ -127,6 +131,8 @@ class DVEditor {
   int Redo();
   const std::vector<std::unique_ptr<DVEditorOP>>& UndoStack() const { return m_undo; }
   const std::vector<std::unique_ptr<DVEditorOP>>& RedoStack() const { return m_redo; }
+  /// The serial of the newest record on the undo stack; 0 when it is empty.
+  std::uint64_t TopSerial() const { return m_undo.empty() ? 0 : m_undo.back()->nSerial; }
   /// Set by the undo of a block switch; the split dialogs undo back to the last split
   /// by calling Undo until they find it set, and clear it.
   int m_nBlockSwitchFlag = 0;
@@ -207,6 +213,7 @@ class DVEditor {
   std::function<void(DVMarker&)> m_drawMarker;
 
  private:
+  std::uint64_t m_nLastSerial = 0;
   GxEngineHandle Window() const { return m_window ? m_window() : nullptr; }
   GxEngineHandle Block() const;
   /// Applies a point map to every contour (vertices and arc centres), every block

@@ -152,9 +152,8 @@ static int AddSelectionAsBlockUnrecorded(TManualSplitContext& context, const TMa
   if (!context.pJob || !context.pLayers || !context.pEditor) return 0;
   DVJobData& job = *context.pJob;
   GxEngineHandle shown = ShownBlock(context.hWindow);
-  StartFromImageMode(context);
-  if (job.m_blockData.m_seqBlocks.IsEmpty() && context.saveDrawing) context.saveDrawing();
-  CollectMarks(context);
+  // Every refusal comes before the job changes: a refused block records nothing, so it
+  // must leave nothing behind either.
   for (const Handle(DVDrill)& d : SelectedCanvasDrills(shown)) {
     if (IsDrillUsable(*d) && d->m_nLayerId != kBorderLayerId && d->m_pOwnerBlock) {
       Tell(context, res::LoadText(IDS_MANUAL_SPLIT_ALREADY_IN_BLOCK).c_str());
@@ -168,6 +167,9 @@ static int AddSelectionAsBlockUnrecorded(TManualSplitContext& context, const TMa
     Tell(context, res::LoadText(IDS_MANUAL_SPLIT_TOO_LARGE).c_str());
     return 0;
   }
+  StartFromImageMode(context);
+  if (job.m_blockData.m_seqBlocks.IsEmpty() && context.saveDrawing) context.saveDrawing();
+  CollectMarks(context);
   const double margin = std::fabs(fields.fMargin);
   shared_ptr_s<DVBlock> block = NewBlock(job, (r.fMinX + r.fMaxX) / 2, (r.fMinY + r.fMaxY) / 2,
                                          r.fMaxX - r.fMinX + margin, r.fMaxY - r.fMinY + margin);

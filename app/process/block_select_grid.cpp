@@ -95,7 +95,30 @@ void CBlockSelectGrid::ResetBlockLists(const BlockList& snapshot, int jobColumns
   if (onOrderChanged) onOrderChanged(m_full);
 }
 
+void CBlockSelectGrid::RestoreChosen(const BlockList& chosen) {
+  m_chosen.clear();
+  const auto holds = [](const BlockList& list, const DVBlock* block) {
+    return std::any_of(list.begin(), list.end(), [block](const shared_ptr_s<DVBlock>& b) { return b.get() == block; });
+  };
+  for (const shared_ptr_s<DVBlock>& block : chosen) {
+    if (block && holds(m_full, block.get())) m_chosen.push_back(block);
+  }
+  // A chosen cell is magenta, the others green, as the clicks left them.
+  for (size_t i = 0; i < m_full.size(); ++i) {
+    const bool isChosen = m_full[i] && holds(m_chosen, m_full[i].get());
+    SetCellColour(static_cast<int>(i) % m_columns, static_cast<int>(i) / m_columns,
+                  isChosen ? grid_colour::kToProcess : grid_colour::kLeftOut);
+  }
+  m_lastNumber = static_cast<int>(m_chosen.size());
+  Order();
+}
+
 void CBlockSelectGrid::RebuildOrder() {
+  const BlockList order = Order();
+  if (onOrderChanged) onOrderChanged(order);
+}
+
+CBlockSelectGrid::BlockList CBlockSelectGrid::Order() {
   const int n = m_jobColumns;
   const int size = static_cast<int>(m_full.size());
   BlockList order;
@@ -127,7 +150,7 @@ void CBlockSelectGrid::RebuildOrder() {
     }
     m_rest = order;
   }
-  if (onOrderChanged) onOrderChanged(order);
+  return order;
 }
 
 void CBlockSelectGrid::CellNumbers(int column, int row, int* chosen, int* rest) const {

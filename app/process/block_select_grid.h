@@ -58,6 +58,10 @@ class CBlockSelectGrid {
   /// The job's blocks row by row and the job's grid size; the rest and chosen lists are
   /// emptied. The job's order is set to the same blocks.
   void ResetBlockLists(const BlockList& snapshot, int jobColumns, int jobRows);
+  /// The chosen list as an earlier order left it (blocks the grid no longer holds left
+  /// out), with the cells' colours and the rest list; no order is handed out, as the
+  /// job already has it.
+  void RestoreChosen(const BlockList& chosen);
   /// Called with the new processing order whenever a click or a reset changes it.
   std::function<void(const BlockList&)> onOrderChanged;
   const BlockList& Chosen() const { return m_chosen; }
@@ -68,6 +72,7 @@ class CBlockSelectGrid {
 
  private:
   void RebuildOrder();
+  BlockList Order();
   std::atomic<uint32_t>& Entry(int column, int row) { return m_colours[column * kMaxCells + row]; }
 
   int m_columns = 1;

@@ -144,7 +144,9 @@ int UndoAutoSplit(TJobContext& context) {
       manual.pManualMode = &context.state.bManualSplit;
       UndoAllBlocks(manual);
     }
-    return 1;
+    if (!context.BlockMode()) return 1;
+    // Manual blocks added to an automatic split: with them undone the job still holds
+    // the split's blocks, which go the automatic way below.
   }
   if (context.pEditor) {
     CJobLock lock(context);

@@ -1,5 +1,6 @@
 #include "app/shell/manual_block_sort_dialog.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -42,6 +43,9 @@ CManualBlockSortDlg::CManualBlockSortDlg(TJobContext& context, QWidget* parent) 
   m_grid->setObjectName(QString::number(kBlockGridControl));
   m_grid->Grid().SetNumberingMode(true);
   m_grid->Grid().onOrderChanged = [this](const CBlockSelectGrid::BlockList& order) { ApplyOrder(order); };
+  // A click is first checked against the job, which the main window's undo may have
+  // changed since the grid's last click.
+  m_grid->installEventFilter(this);
   top->addWidget(m_grid);
   auto* reset = new QPushButton(
       QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "重置", "Reset", "重置")));
@@ -120,10 +124,43 @@ void CManualBlockSortDlg::BuildGrid() {
   m_grid->Grid().ResetBlockLists(full, job.m_blockData.m_nColumns, job.m_blockData.m_nRows);
   m_bRebuilding = false;
   m_grid->update();
+  if (!m_bFollowing) NoteStep();
+}
+
+bool CManualBlockSortDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_grid && event->type() == QEvent::MouseButtonRelease) FollowJob();
+  return QDialog::eventFilter(watched, event);
+}
+
+void CManualBlockSortDlg::NoteStep() {
+  m_nStep = m_context.pEditor ? m_context.pEditor->TopSerial() : 0;
+  m_chosenAt[m_nStep] = m_grid->Grid().Chosen();
+}
+
+void CManualBlockSortDlg::FollowJob() {
+  DVEditor* editor = m_context.pEditor;
+  if (!editor || editor->TopSerial() == m_nStep) return;
+  // The clicks still in effect are those of the newest of the grid's steps left on the
+  // undo stack; the blocks are the job's own, so a block undo took out stays out.
+  CBlockSelectGrid::BlockList chosen;
+  const auto& stack = editor->UndoStack();
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (const auto found = m_chosenAt.find((*it)->nSerial); found != m_chosenAt.end()) {
+      chosen = found->second;
+      break;
+    }
+  }
+  TakeKeptBlocks();
+  m_bFollowing = true;
+  BuildGrid();
+  m_bFollowing = false;
+  m_grid->Grid().RestoreChosen(chosen);
+  m_grid->update();
+  m_nStep = editor->TopSerial();
 }
 
 void CManualBlockSortDlg::ApplyOrder(const CBlockSelectGrid::BlockList& order) {
-  if (!m_bBlockGrid) return;
+  if (!m_bBlockGrid || m_bFollowing) return;
   DVBlockData& data = m_context.doc.m_jobData.m_blockData;
   TBlockGridState before = TBlockGridState::Of(data);
   DVBlockList& list = data.m_seqBlocks;
@@ -131,8 +168,10 @@ void CManualBlockSortDlg::ApplyOrder(const CBlockSelectGrid::BlockList& order) {
   for (const auto& block : order) list.Append(block);
   // Each click is one step: undo gives the order of before it back. The grid's own
   // reset while it is rebuilt is recorded, if at all, by whoever rebuilt it.
-  if (!m_bRebuilding && m_context.pEditor)
+  if (!m_bRebuilding && m_context.pEditor) {
     m_context.pEditor->RecordBlockOrder(std::move(before), TBlockGridState::Of(data));
+    NoteStep();
+  }
 }
 
 void CManualBlockSortDlg::ResetOrder() {
@@ -147,6 +186,7 @@ void CManualBlockSortDlg::ResetOrder() {
   // The kept order back is a step of its own too.
   if (m_context.pEditor && m_context.doc.m_jobData.m_nBlockMode == 2)
     m_context.pEditor->RecordBlockOrder(std::move(before), TBlockGridState::Of(data));
+  NoteStep();
 }
 
 void RegisterManualBlockSortDialog() {

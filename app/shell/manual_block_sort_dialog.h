@@ -6,6 +6,8 @@
 // new split or a newly read job is never sorted from the blocks of the one before.
 
 #include <QDialog>
+#include <cstdint>
+#include <map>
 
 #include "app/editing/block_order.h"
 #include "app/process/block_select_grid.h"
@@ -23,6 +25,7 @@ class CManualBlockSortDlg : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   /// The job's grid (1 by 1 outside block mode), every cell green, the kept blocks
@@ -33,6 +36,12 @@ class CManualBlockSortDlg : public QDialog {
   void TakeKeptBlocks();
   /// The grid's processing order becomes the job's block list.
   void ApplyOrder(const CBlockSelectGrid::BlockList& order);
+  /// Notes the grid's chosen blocks as those of the job's newest step.
+  void NoteStep();
+  /// After an undo, a redo or another edit of the job since the grid's last step: the
+  /// grid is built again from the job's blocks, with the clicks of the newest of its
+  /// steps the job still holds.
+  void FollowJob();
 
   TJobContext& m_context;
   CBlockSelectCtrl* m_grid = nullptr;
@@ -42,6 +51,11 @@ class CManualBlockSortDlg : public QDialog {
   bool m_bBlockGrid = false;
   /// The grid is being rebuilt: the order it puts into the job is no click of its own.
   bool m_bRebuilding = false;
+  /// The grid is brought up to the job: it changes nothing in the job.
+  bool m_bFollowing = false;
+  /// The job's step the grid was last brought to, and the blocks chosen at each step.
+  std::uint64_t m_nStep = 0;
+  std::map<std::uint64_t, CBlockSelectGrid::BlockList> m_chosenAt;
 };
 
 /// Registers the dialog's factory (template 635) for the view.

@@ -33,6 +33,7 @@
 #include "app/editing/reduce_expand.h"
 #include "app/process/block_select_ctrl.h"
 #include "app/res/resource.h"
+#include "app/res/string_ids.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/app_layer_table.h"
@@ -171,7 +172,7 @@ void DumpContours(std::ostringstream& out, const DVContourList& list) {
     }
     out << "  contour layer " << d->m_nLayerId << " index " << d->m_nLayerIndex << " colour " << d->m_nColor
         << " marked " << int(d->m_bMarked) << " kind " << d->m_nDCode << " owner " << OwnerOf(*d) << " polarity "
-        << d->m_nPolarity << " " << EntityState(*d) << "\n";
+        << d->m_nPolarity << " module " << d->m_nLocateModule << " " << EntityState(*d) << "\n";
     DumpList(out, "outline", d->m_seqVertex);
     DumpList(out, "centre line", d->m_seqCenterLine);
     DumpEntity(out, *d);
@@ -198,6 +199,9 @@ std::string DumpJob(const DVJobData& job) {
   if (!job.m_blockData.m_hFreeLayer.IsNull()) {
     out << "free layer\n";
     DumpContours(out, job.m_blockData.m_hFreeLayer->m_seqDrill);
+  }
+  for (const shared_ptr_s<DVLocateModule>& module : job.m_blockData.m_seqLocateModules) {
+    if (module) out << "locate module " << module->nNumber << " colour " << module->nColor << "\n";
   }
   for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
     if (!block) continue;
@@ -483,6 +487,13 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     for (const auto& t : tools) {
       rows.push_back({t.name, {t.id}, nullptr, [this, t] { Draw(t.id, t.clicks, t.enter); }});
     }
+    // The offset of the selected circle through a point clicked beside it; the tool
+    // stays for the next pick until Escape.
+    rows.push_back({"offset through a point", {ID_DRAW_OFFSET}, Circle, [this] {
+                      ASSERT_NO_FATAL_FAILURE(Draw(ID_DRAW_OFFSET, {{47, 5}}, false));
+                      QTest::keyClick(shell::test::EngineWidget(program->View()), Qt::Key_Escape);
+                      QCoreApplication::processEvents();
+                    }});
     // The split windows, each through its own controls. The free split gives every
     // selected contour a block of its own.
     rows.push_back({"free split", {ID_BTN_REESPLITBLOCK}, Closed, [this] {
@@ -574,8 +585,6 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     add({ID_CREATE_DATA, ID_QRCODE, ID_BTN_OPEN_CVN_FILE, ID_BTN_DATA_OPTIMIZE},
         "makes, opens or rebuilds a whole job, which empties the edit history");
     add({ID_LOAD_SECOND_DRAWING}, "loads a second drawing beside the job, not into it");
-      add({ID_DRAW_OFFSET}, "offsets a picked entity by a distance typed on the engine's command line, which the "
-                          "program does not offer as its own command");
     add({ID_SPLITBLOCK}, "the block-job test splits the job and undoes and redoes the split");
       add({ID_BTN_SEL_BLOCK}, "chooses blocks to cut: changes no contour and no block");
     add({ID_BTN_MANUAL_BLOCK_SORT}, "the block-job test sorts the blocks by hand and undoes and redoes the order");
@@ -912,6 +921,124 @@ TEST_F(UndoRoundTripProgramTest, CanvasEditsOfASelectionWithAMarkUndoOneAtATime)
     Redo(i % 2);
     EXPECT_EQ(Dump(), states[i]) << "redo of step " << i << ": " << FirstDifference(states[i], Dump());
   }
+}
+
+// The split window's "Undo split" after a manual block made on an automatic split takes
+// back the manual block and the split with it: the job is unsplit again.
+TEST_F(UndoRoundTripProgramTest, UndoSplitAfterAManualBlockOnASplitUnsplitsTheJob) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  Select(Circle);
+  Command(ID_TO_LAYER_MARK);
+  const std::string unsplit = Dump();
+  ASSERT_NO_FATAL_FAILURE(Split());
+  // The Mark circle lies in no block of the split: a block round it is a manual one.
+  Select([](DVDrill& d) { return d.m_nLayerId == JOB_MARK_LAYER; });
+  ASSERT_EQ(SelectionCount(Shown()), 1);
+  const int blocks = Job().m_blockData.m_seqBlocks.Length();
+  Press(Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog), 1376);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), blocks + 1) << "no manual block";
+  Press(Dialog(ID_SPLITBLOCK, IDD_SPLIT_BLOCK), 1376);
+  EXPECT_NE(Job().m_nBlockMode, 2) << "the automatic blocks stayed";
+  EXPECT_EQ(Dump(), unsplit) << FirstDifference(unsplit, Dump());
+}
+
+// A block refused by the manual split (a contour of the selection is in a block
+// already) leaves the job as it was: the Mark copy beside it stays in its image layer.
+TEST_F(UndoRoundTripProgramTest, ARefusedManualBlockLeavesTheJobAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  Select(Circle);
+  Command(ID_TO_LAYER_MARK);
+  Select(Square);
+  QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+  Press(manual, 1376);
+  ASSERT_EQ(Job().m_nBlockMode, 2);
+  Select([](DVDrill& d) { return d.m_nLayerId == JOB_MARK_LAYER; });
+  Press(DataOffset(ID_BTN_DATA_OFFSET, "0.1", "0.1"), 1983);
+  const std::string before = Dump();
+  const std::size_t steps = program->View().Editor()->UndoStack().size();
+  const std::size_t told = prompts.Prompts().size();
+  Select(Square);
+  Press(manual, 1376);
+  ASSERT_EQ(prompts.Prompts().size(), told + 1) << "the refusal was not told";
+  EXPECT_EQ(prompts.Prompts().back().text, res::LoadText(IDS_MANUAL_SPLIT_ALREADY_IN_BLOCK));
+  EXPECT_EQ(Dump(), before) << FirstDifference(before, Dump());
+  EXPECT_EQ(program->View().Editor()->UndoStack().size(), steps) << "a refusal is no step";
+}
+
+// Taking every manual block back empties the locate modules; its undo gives them back
+// with the blocks.
+TEST_F(UndoRoundTripProgramTest, TakingBlocksWithLocateModulesBackUndoesAndRedoes) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  Select(Square);
+  QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+  Press(manual, 1376);
+  Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
+  base = Dump();
+  ASSERT_NE(base.find("locate module 2"), std::string::npos) << base;
+  EXPECT_TRUE(RoundTrip({"manual split: take every block with a locate module back", {ID_BTN_MANUAL_BLOCK}, nullptr,
+                         [this] { Press(Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog), 1378); }}));
+}
+
+// The block sort window stays open across the main window's undo: a click after it
+// starts from the job as the undo left it, not from the clicks undo took back.
+TEST_F(UndoRoundTripProgramTest, ABlockSortClickAfterAnUndoStartsFromTheUndoneOrder) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  ASSERT_NO_FATAL_FAILURE(Split());
+  QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK_SORT, kBlockSortDialog);
+  ASSERT_NE(dialog, nullptr);
+  auto* grid = dialog->findChild<CBlockSelectCtrl*>();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GE(Job().m_blockData.m_seqBlocks.Length(), 2);
+  const auto click = [&] {
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 0).center());
+    QCoreApplication::processEvents();
+  };
+  const std::string start = Dump();
+  click();
+  const std::string sorted = Dump();
+  ASSERT_NE(sorted, start) << "the click changed no order";
+  Undo(0);
+  ASSERT_EQ(Dump(), start);
+  // The same block again: chosen anew, not unchosen as the undone click left the grid.
+  click();
+  EXPECT_EQ(Dump(), sorted) << FirstDifference(sorted, Dump());
+  Undo(1);
+  EXPECT_EQ(Dump(), start) << "the click after the undo is one step";
+}
+
+// A manual block the main window's undo took back stays out of the job when the block
+// sort window, opened before the undo, is clicked.
+TEST_F(UndoRoundTripProgramTest, ABlockSortClickAfterAnUndoLeavesAnUndoneBlockOut) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+  Select(Square);
+  Press(manual, 1376);
+  // In block mode the job's walk leaves the image layers out: the circle is picked
+  // there, where the canvas shows it.
+  gxBlockUnselect(Shown());
+  for (const Handle(DVImage)& image : Job().m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+        if (!d.IsNull() && IsDrillUsable(*d) && Circle(*d)) gxBlockSelectEnt(Shown(), d->m_hEntity, 1);
+      }
+    }
+  }
+  ASSERT_EQ(SelectionCount(Shown()), 1);
+  Press(manual, 1376);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 2);
+  QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK_SORT, kBlockSortDialog);
+  ASSERT_NE(dialog, nullptr);
+  auto* grid = dialog->findChild<CBlockSelectCtrl*>();
+  ASSERT_NE(grid, nullptr);
+  const QPoint second = grid->CellRect(1, 0).center();
+  Undo(0);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
+  const std::string undone = Dump();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, second);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1) << "the undone block came back";
+  EXPECT_EQ(Dump(), undone) << FirstDifference(undone, Dump());
 }
 
 // XY同时平移 and the other offset buttons with nothing selected: the operator is told,
