@@ -375,6 +375,16 @@ bool CProcessDialog::eventFilter(QObject* watched, QEvent* event) {
   return QScrollArea::eventFilter(watched, event);
 }
 
+bool CProcessDialog::focusNextPrevChild(bool next) {
+  // A focused button that turns itself off or hides (Start as it starts a job) hands the
+  // focus on through here. The scroll area would then scroll to the widget that takes
+  // it, and the buttons the operator just clicked would leave the view under the
+  // cursor: that move keeps the panel where it is. Tab and Backtab still scroll.
+  const QWidget* from = focusWidget();
+  if (from && (!from->isEnabled() || from->isHidden())) return QWidget::focusNextPrevChild(next);
+  return QScrollArea::focusNextPrevChild(next);
+}
+
 void CProcessDialog::ApplySettings() {
   auto& global = m_params.GlobalPara.Info;
   auto& dev = m_params.DevicePara.Info;

@@ -102,6 +102,7 @@ class CProcessDialog : public QScrollArea {
   void ApplySettings();
   QAbstractButton* Button(int id) const;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   /// The id of a continuous-jog button, 0 for any other object.
   static int ContinuousJogButton(const QObject* object);
   void SetEnabled(int id, bool on);

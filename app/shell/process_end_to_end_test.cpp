@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -938,6 +939,42 @@ TEST_F(ProcessPanelEndToEnd, StartPressedWhileTheLastCycleEndsCutsTheJobAgain) {
   WaitForJobEnd();
   app.GetRunState().RemoveListener(listener);
   EXPECT_EQ(Machine::Instance().Marked().size() - second, firstRun) << "the whole job again";
+}
+
+// A mouse click on Start leaves the panel where it is: Start turns itself off under the
+// cursor, and the focus it hands on must not scroll the panel, so Stop and, after the
+// job, Start are found again at the place the operator clicked.
+TEST_F(ProcessPanelEndToEnd, ClickingStartKeepsThePanelScrolledWhereItWas) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  UseTestLayer();
+  // A low window: the panel scrolls.
+  program->Frame().resize(1400, 420);
+  QCoreApplication::processEvents();
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  Click(program->Frame().Ribbon()->Button(kSelectAllButton));
+  CProcessDialog* panel = program->Frame().Panel();
+  QScrollBar* bar = panel->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the panel must scroll for this test";
+  QAbstractButton* start = PanelButton(kStart);
+  panel->ensureWidgetVisible(start);
+  QCoreApplication::processEvents();
+  const int scrolled = bar->value();
+  const QPoint at = start->rect().center();
+  const QPoint inViewport = start->mapTo(panel->viewport(), at);
+  ASSERT_TRUE(panel->viewport()->rect().contains(inViewport));
+
+  const size_t before = Machine::Instance().Marked().size();
+  QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), scrolled) << "the click on Start scrolled the panel";
+  WaitForJobEnd();
+  EXPECT_GT(Machine::Instance().Marked().size(), before) << "the click started the job";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), scrolled) << "the panel scrolled during the job";
+  // The next click at the same place finds Start again.
+  EXPECT_EQ(panel->viewport()->childAt(inViewport), start);
 }
 
 // With the cut test's window open, the panel's Start starts the cut test (its repeated
