@@ -54,6 +54,30 @@
 
 namespace {
 
+// The centre of a contour's outside box.
+TPoint2d ContourCentre(const Handle(DVDrill)& d) {
+  const TBoundRect b = d->GetOutsideRect(0);
+  return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
+}
+
+// The drawn contours of the job's blocks, one for each distinct centre (a pad drawn
+// twice counts once), in document order.
+std::vector<Handle(DVDrill)> DistinctBlockContours(const CCorvaneDoc& doc) {
+  std::vector<Handle(DVDrill)> distinct;
+  for (const auto& block : doc.m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (d.IsNull() || d->LinkId() == 0) continue;
+      bool seen = false;
+      for (const Handle(DVDrill)& o : distinct) {
+        const TPoint2d a = ContourCentre(d), b = ContourCentre(o);
+        seen = seen || std::hypot(a.x - b.x, a.y - b.y) < 1.0;
+      }
+      if (!seen) distinct.push_back(d);
+    }
+  return distinct;
+}
+
 class LocatorEndToEnd : public shell::test::ProgramTest {
  protected:
   void TearDown() override {
@@ -192,20 +216,9 @@ TEST_F(LocatorEndToEnd, ThePanelsAddTakesTheMarkLayersGlobalMarksThenItsModules)
   ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
   QCoreApplication::processEvents();
   ASSERT_TRUE(program.View().JobContext().BlockMode()) << "the board is split into blocks";
-  auto centre = [](const Handle(DVDrill)& d) {
-    const TBoundRect b = d->GetOutsideRect(0);
-    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
-  };
-  std::vector<Handle(DVDrill)> distinct;  // in document order
-  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (d.IsNull() || d->LinkId() == 0) continue;
-      bool seen = false;
-      for (const Handle(DVDrill)& o : distinct)
-        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
-      if (!seen) distinct.push_back(d);
-    }
+  const auto centre = ContourCentre;
+  // In document order.
+  const std::vector<Handle(DVDrill)> distinct = DistinctBlockContours(program.Doc());
   ASSERT_GE(distinct.size(), 7u);
   // Document order: module 3, global, module 2, global, module 3, module 2, module 3.
   const int modules[7] = {3, 0, 2, 1, 3, 2, 3};
@@ -776,20 +789,7 @@ TEST_F(LocatorEndToEnd, TheFirstModulesRecentringIsLoggedAfterTheOriginMoved) {
   const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
   QCoreApplication::processEvents();
-  auto centre = [](const Handle(DVDrill)& d) {
-    const TBoundRect b = d->GetOutsideRect(0);
-    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
-  };
-  std::vector<Handle(DVDrill)> distinct;
-  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (d.IsNull() || d->LinkId() == 0) continue;
-      bool seen = false;
-      for (const Handle(DVDrill)& o : distinct)
-        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
-      if (!seen) distinct.push_back(d);
-    }
+  const std::vector<Handle(DVDrill)> distinct = DistinctBlockContours(program.Doc());
   ASSERT_GE(distinct.size(), 4u);
   const size_t n = distinct.size();
   for (const Handle(DVDrill)& d : {distinct[0], distinct[n / 3], distinct[2 * n / 3], distinct[n - 1]}) {
@@ -983,20 +983,7 @@ TEST_F(LocatorEndToEnd, MarkKeysStepRecogniseAndApplyOnTheMachine) {
   const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
   QCoreApplication::processEvents();
-  std::vector<Handle(DVDrill)> distinct;
-  auto centre = [](const Handle(DVDrill)& d) {
-    const TBoundRect b = d->GetOutsideRect(0);
-    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
-  };
-  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (d.IsNull() || d->LinkId() == 0) continue;
-      bool seen = false;
-      for (const Handle(DVDrill)& o : distinct)
-        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
-      if (!seen) distinct.push_back(d);
-    }
+  const std::vector<Handle(DVDrill)> distinct = DistinctBlockContours(program.Doc());
   ASSERT_GE(distinct.size(), 4u);
   const size_t n = distinct.size();
   for (const Handle(DVDrill)& d : {distinct[0], distinct[n / 3], distinct[2 * n / 3], distinct[n - 1]})
