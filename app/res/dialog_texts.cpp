@@ -486,8 +486,6 @@ constexpr TDialogText kDialogTexts[] = {
     {"梯度校正：(-0.1-0.1)", "梯度校正：(-0.1-0.1)", "Gradient:(-0.1-0.1)"},
     {"校正因子必须大于0!", "校正因子必須大於0!", "The calibration factor must be greater than 0!"},
     {"可变空跑最大长度不能超过65535 bit!", "可變空跑最大長度不能超過65535 bit!", "The variable jump maximum length cannot exceed 65535 bit!"},
-    {"关光延时必须大于开光延时!", "關光延時必須大於開光延時!", "The laser off delay must be longer than the laser on delay!"},
-    {"刻画延时必须大于关光延时与开光延时之差!", "刻畫延時必須大於關光延時與開光延時之差!", "The mark delay must be longer than the laser off delay less the laser on delay!"},
     // The device sheet: work-table page
     {"相机位置", "相機位置", "CCD pos"},
     {"加工范围(基于机械零位的绝对坐标)", "加工範圍(基於機械零位的絕對座標)", "Cut range(Absolute coordinate based on home zero)"},

@@ -1195,6 +1195,9 @@ const std::vector<TListedChoice>& KeptChoices() {
       {"settings/global_para_page.cpp", "%（建议设置在0.12%以内）",
        "the scale limit's hint after its percent unit, \"hint \"（建议设置在0.12%以内）\" / \"0.12%\"\": a shown "
        "text, no format, so its % signs convert nothing"},
+      {"settings/scanner_cali.cpp", "\n最大偏差:X(%d)=%.3f, Y(%d)=%.3f\n",
+       "the measured row's largest offsets are logged in Chinese for the simplified interface only, in English "
+       "for the other two"},
   };
   return kept;
 }

@@ -94,7 +94,7 @@ TEST_F(DeviceSheetTest, RefusedEntryKeepsTheFileAndFocusesTheField) {
   Type(page, 1005, "100");
   Type(page, 1017, "100");
   Click(page, 1773);
-  ASSERT_EQ(boxes.Texts(), (std::vector<std::string>{"The laser off delay must be longer than the laser on delay!"}));
+  ASSERT_EQ(boxes.Texts(), (std::vector<std::string>{"关光延时必须大于开光延时!"})) << "one text in every language";
   EXPECT_FALSE(std::filesystem::exists(dir / "PrefDev.ini"));
   Type(page, 1017, "2OO");
   Click(page, 1773);

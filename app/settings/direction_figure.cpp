@@ -55,9 +55,8 @@ int CDirectionTest::Run(CThreadRunner* runner) {
     if (sgcp) m_rules.SendHeadAdjustCommand(head, false, m_machine);
   }
 
-  // The laser output is opened around the list, as every marking of the program does:
-  // the maker's boards fire their mark lines only through an open output.
-  card.LaserOn();
+  // The list's own laser lines fire the figure: the card's laser output is left as it is
+  // (switched on it would fire outside the marks too).
   card.BeginList(1);
   card.JumpTo(-10, 0);
   card.MarkTo(12, 0);
@@ -76,12 +75,11 @@ int CDirectionTest::Run(CThreadRunner* runner) {
   while (card.GetBusy(&a, &b, &c)) {
     if (runner && runner->IsStopRequested()) {
       card.Stop();
-      card.LaserOff();
+      card.LaserGateOff(0);
       break;
     }
     platform::SleepMs(1);  // a short pause keeps the poll from taking a core
   }
-  card.LaserOff();
   if (onDone) onDone(m_mode);
   if (test && sgcp) m_rules.SendHeadAdjustCommand(head, true, m_machine);
   const auto m = HeadMatrix(m_params.DevicePara, head);

@@ -45,6 +45,9 @@ TEST_F(DirectionTestTest, TestMarksTheFigureThroughIdentityAndRestoresTheMatrix)
   EXPECT_NE(controller.calls[0].find("SGCP 2 "), std::string::npos);
   EXPECT_NE(controller.calls[0].find("SWT0 RVX0 RVY0"), std::string::npos);
   EXPECT_NE(controller.calls[1].find("SWT0 RVX1 RVY0"), std::string::npos);
+  // The list's own laser lines mark the figure; the card's laser output stays as it was.
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "laser on"), calls.end());
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "laser off"), calls.end());
 }
 
 TEST_F(DirectionTestTest, VerifyKeepsTheCardsMatrixAndStopEndsTheFigure) {
@@ -62,7 +65,9 @@ TEST_F(DirectionTestTest, VerifyKeepsTheCardsMatrixAndStopEndsTheFigure) {
   const auto calls = card.Calls();
   EXPECT_EQ(calls[1], "begin") << "no identity matrix in verify mode";
   EXPECT_NE(std::find(calls.begin(), calls.end(), "stop"), calls.end());
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "laser off"), calls.end());
+  const auto stop = std::find(calls.begin(), calls.end(), "stop");
+  EXPECT_NE(std::find(stop, calls.end(), "list laser off 0"), calls.end()) << "the list's laser off at once";
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "laser off"), calls.end()) << "the card's laser output left alone";
   EXPECT_EQ(calls.back(), "matrix 1 0 0 1");
   EXPECT_TRUE(controller.calls.empty());
 }

@@ -382,7 +382,6 @@ CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, 
   const double volts = std::clamp(m_values.power, 0.0, 100.0) / 100.0 * d.MaxAnalogVolt;
   card->SendLine(FormatC("M13D%.4f", volts));
   card->SendLine(FormatC("M14D%.4f", volts));
-  if (!m_values.skipMarking) card->LaserOn();
 
   const std::vector<TCaliPoint> grid = CalibrationPassPoints(m_values.n, m_pitch, m);
   {
@@ -401,7 +400,6 @@ CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, 
     if (!Running(runner)) {
       card->Stop();
       card->LaserGateOff(0);
-      card->LaserOff();
       return EPass::Stopped;
     }
   }
@@ -413,12 +411,10 @@ CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, 
     if (!Running(runner)) {
       card->Stop();
       card->LaserGateOff(0);
-      card->LaserOff();
       return EPass::Stopped;
     }
     platform::SleepMs(1);
   }
-  card->LaserOff();
   LoadCardMatrix(*card, head, false);
   m_view.Log("[OK]\n", ICalibrationView::Green, false);
   m_view.Log("Start image recognition  (IR) ...", ICalibrationView::Blue, false);
@@ -639,7 +635,7 @@ bool CScannerCalibration::RecogniseRow(int row) {
   ShowPoint(row);
   const TOffsetSummary s = LastSummary();
   const int language = m_params.Settings.Info.Language;
-  const char* format = language == 1 || language == 2 ? "\n最大偏差:X(%d)=%.3f, Y(%d)=%.3f\n"
+  const char* format = language == 1 ? "\n最大偏差:X(%d)=%.3f, Y(%d)=%.3f\n"
                                                       : "\nMax offset:X(%d)=%.3f, Y(%d)=%.3f\n";
   char line[256];
   std::snprintf(line, sizeof line, format, s.xPoint, s.x, s.yPoint, s.y);

@@ -92,7 +92,7 @@ TEST_F(CaliRun, ARowMeasuredAgainLogsTheLargestOffsetsInTheInterfaceLanguage) {
   cali->Values().n = 3;
   cali->Values().region = 20;
   RunPass();
-  const std::pair<int, const char*> expected[] = {{1, "\n最大偏差:X("}, {2, "\n最大偏差:X("}, {3, "\nMax offset:X("}};
+  const std::pair<int, const char*> expected[] = {{1, "\n最大偏差:X("}, {2, "\nMax offset:X("}, {3, "\nMax offset:X("}};
   for (const auto& [language, start] : expected) {
     store.store.Settings.Info.Language = language;
     const size_t before = view.AllLog().size();
@@ -118,6 +118,8 @@ TEST_F(CaliRun, LoggedLargestOffsetsMatchTheInjectedDistortion) {
   EXPECT_TRUE(view.rows[0].over);
   EXPECT_FALSE(view.rows[4].over) << "the centre has no X offset and 0.010 in Y";
   EXPECT_EQ(machine.marks.size(), 9u);
+  EXPECT_EQ(machine.card.listLaserOnCount, 9) << "each ring framed by the list's own laser";
+  EXPECT_EQ(machine.card.laserOnCount, 0) << "the card's laser output is not switched";
   const std::string log = view.AllLog();
   EXPECT_NE(log.find("Max offset:X(1)=0.020, Y(7)=0.020"), std::string::npos) << log;
   EXPECT_NE(log.find("7 number of deviations exceeding"), std::string::npos) << log;
@@ -271,7 +273,7 @@ TEST_F(CaliRun, RecognisingTheLastRowSelectsTheFirst) {
 TEST_F(CaliRun, AStageTimeOutBeforeMarkingFiresNoLaser) {
   machine.failMoveAt = 0;
   RunPass();
-  EXPECT_EQ(machine.card.laserOnCount, 0);
+  EXPECT_EQ(machine.card.listLaserOnCount, 0);
   EXPECT_TRUE(machine.marks.empty());
   EXPECT_FALSE(cali->Measured());
   EXPECT_NE(view.AllLog().find("Stage move to the start position failed"), std::string::npos);
@@ -293,7 +295,8 @@ TEST_F(CaliRun, StopWhileMarkingStopsTheCardAndRestoresTheHeadsMatrix) {
   const auto calls = machine.card.Calls();
   const auto stop = std::find(calls.begin(), calls.end(), "stop");
   ASSERT_NE(stop, calls.end());
-  EXPECT_NE(std::find(stop, calls.end(), "laser off"), calls.end());
+  EXPECT_NE(std::find(stop, calls.end(), "list laser off 0"), calls.end()) << "the list's laser off at once";
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "laser off"), calls.end()) << "the card's laser output left alone";
   EXPECT_NE(std::find(calls.begin(), stop, "matrix 1 0 0 1"), stop) << "marked with the identity";
   EXPECT_NE(std::find(calls.begin(), stop, "offset 0 0"), stop) << "marked without the field offset";
   EXPECT_EQ(calls.back(), "offset 0.5 -0.25");

@@ -28,16 +28,18 @@ struct TDistortion {
 
 class CModelCaliMachine;
 
-// A card that reports each arc's centre to the model.
+// A card that reports each arc marked with the list's laser on to the model.
 class CModelCard : public CRecordingCard {
  public:
   explicit CModelCard(CModelCaliMachine& model) : m_model(model) { busyPolls = 0; }
   int ArcTo(double cx, double cy, double degrees) override;
+  void LaserGateOn(int list) override;
+  void LaserGateOff(int list) override { listLaser = false; CRecordingCard::LaserGateOff(list); }
   int LaserOn() override;
-  int LaserOff() override { laserOn = false; return CRecordingCard::LaserOff(); }
   int SendLine(const std::string& line) override { lines.push_back(line); return 1; }
-  bool laserOn = false;
-  int laserOnCount = 0;
+  bool listLaser = false;
+  int listLaserOnCount = 0;
+  int laserOnCount = 0;  ///< the card's laser output switched on
   std::vector<std::string> lines;
 
  private:
@@ -185,14 +187,19 @@ class CModelCaliMachine : public settings::ICalibrationMachine {
 };
 
 inline int CModelCard::ArcTo(double cx, double cy, double degrees) {
-  if (laserOn) m_model.AddMark(cx, cy);
+  if (listLaser) m_model.AddMark(cx, cy);
   return CRecordingCard::ArcTo(cx, cy, degrees);
 }
 
+inline void CModelCard::LaserGateOn(int list) {
+  listLaser = true;
+  ++listLaserOnCount;
+  CRecordingCard::LaserGateOn(list);
+}
+
 inline int CModelCard::LaserOn() {
-  laserOn = true;
   ++laserOnCount;
-  return 1;
+  return CRecordingCard::LaserOn();
 }
 
 /// Records what the dialog would show.

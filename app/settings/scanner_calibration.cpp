@@ -216,10 +216,13 @@ TOffsetSummary SummarizeOffsets(const std::vector<TCaliPoint>& points, double li
   TOffsetSummary s;
   for (size_t k = 0; k < points.size(); ++k) {
     const TCaliPoint& p = points[k];
+    // A point the camera missed holds (0, 0): its distance is no offset of the field,
+    // but it still counts as over the limit.
+    if (ExceedsLimit(p, limit)) ++s.overLimit;
+    if (!p.measured) continue;
     const double dx = std::fabs(p.mx - p.x), dy = std::fabs(p.my - p.y);
     if (dx > s.x) s.x = dx, s.xPoint = static_cast<int>(k) + 1;
     if (dy > s.y) s.y = dy, s.yPoint = static_cast<int>(k) + 1;
-    if (ExceedsLimit(p, limit)) ++s.overLimit;
   }
   return s;
 }

@@ -183,6 +183,21 @@ TEST(CaliSummary, LargestOffsetsAndPointsOverTheLimit) {
   EXPECT_EQ(s.overLimit, 2);
 }
 
+// A point the camera missed is held at (0, 0): it counts over the limit, but its whole
+// distance from the centre is not an offset of the field.
+TEST(CaliSummary, AMissedPointCountsOverTheLimitButIsNoLargestOffset) {
+  std::vector<TCaliPoint> points = Measured(3, 10, 0, 0);
+  points[1].mx += 0.05;
+  points[2].mx = points[2].my = 0;  // the corner (10, 10)
+  points[2].measured = false;
+  const settings::TOffsetSummary s = settings::SummarizeOffsets(points, 0.03);
+  EXPECT_EQ(s.xPoint, 2);
+  EXPECT_NEAR(s.x, 0.05, 1e-12);
+  EXPECT_EQ(s.yPoint, 0);
+  EXPECT_EQ(s.y, 0);
+  EXPECT_EQ(s.overLimit, 2);
+}
+
 TEST(CaliToolOutput, LinesEndAtCrOrLfAndTheTextAtZeroOrFf) {
   EXPECT_EQ(settings::ToolOutputLines("one\r\n\r\ntwo\nthree"), (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(settings::ToolOutputLines(std::string("a\r\nb\0c\n", 7)), (std::vector<std::string>{"a", "b"}));

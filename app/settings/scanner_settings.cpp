@@ -285,8 +285,9 @@ TScannerOutcome CScannerSettings::Validate() {
   if (!range(v.caliFactor, 0L, wide ? 262143L : 16000L)) return Refused(kCaliFactor, fail);
 
   const long d = v.laserOffDelay - v.laserOnDelay;
-  if (v.laserOffDelay <= v.laserOnDelay) return Refused(kLaserOffDelay, res::DialogText("关光延时必须大于开光延时!"));
-  if (v.markDelay * 10 <= d) return Refused(kMarkDelay, res::DialogText("刻画延时必须大于关光延时与开光延时之差!"));
+  // The two cross checks speak one text in every interface language.
+  if (v.laserOffDelay <= v.laserOnDelay) return Refused(kLaserOffDelay, "关光延时必须大于开光延时!");
+  if (v.markDelay * 10 <= d) return Refused(kMarkDelay, "刻画延时必须大于关光延时与开光延时之差!");
   TScannerOutcome out;
   if (v.useVarPolyDelay) {
     if (v.edgeLevel * 10 <= d)

@@ -64,9 +64,9 @@ TEST_F(ScannerSettingsTest, RefusedValuesSaveNothing) {
     std::string message;
   } cases[] = {
       {{{kLaserOnDelay, "100"}, {kLaserOffDelay, "100"}}, kLaserOffDelay,
-       "The laser off delay must be longer than the laser on delay!"},
+       "关光延时必须大于开光延时!"},
       {{{kLaserOnDelay, "0"}, {kLaserOffDelay, "200"}, {kMarkDelay, "200"}}, kMarkDelay,
-       "The mark delay must be longer than the laser off delay less the laser on delay!"},
+       "刻画延时必须大于关光延时与开光延时之差!"},
       {{{kJumpSpeed, "0"}}, kJumpSpeed, "load dara fail!"},
       {{{kLaserOffDelay, "9000"}}, kLaserOffDelay, "load dara fail!"},
       {{{kCaliFactor, "0"}}, kCaliFactor, "The calibration factor must be greater than 0!"},
@@ -85,8 +85,9 @@ TEST_F(ScannerSettingsTest, RefusedValuesSaveNothing) {
       EXPECT_EQ(out.notice->text, c.message);
     }
   }
-  // The same refusal in the Chinese interfaces.
-  for (const auto& [language, message] : {std::pair{1, "关光延时必须大于开光延时!"}, std::pair{2, "關光延時必須大於開光延時!"}}) {
+  // The same fixed refusal in every interface language.
+  for (const auto& [language, message] : {std::pair{1, "关光延时必须大于开光延时!"}, std::pair{2, "关光延时必须大于开光延时!"},
+                                          std::pair{0, "关光延时必须大于开光延时!"}}) {
     res::SetInterfaceLanguage(language);
     CScannerSettings fresh(store);
     auto texts = fresh.Texts();

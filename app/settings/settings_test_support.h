@@ -150,7 +150,9 @@ class CRecordingCard : public XIScanner {
   int GetLineCount() override { return 0; }
   int GetListCapacity() override { return 0; }
   void LaserPulse(int) override {}
-  int LaserOn() override { return 1; }
+  void LaserGateOn(int list) override { Put(platform::FormatC("list laser on %d", list)); }
+  void LaserGateOff(int list) override { Put(platform::FormatC("list laser off %d", list)); }
+  int LaserOn() override { return Put("laser on"); }
   int LaserOff() override { return Put("laser off"); }
   void WriteOutput(uint32_t) override {}
   uint16_t GetOutput() override { return 0; }

@@ -246,6 +246,12 @@ TEST_F(CalibrationEndToEnd, TheRunSetsTheSeparateInterfaceLaserAndMarksTheGridIn
             "CSLT 1,1.0000000000000000,0.0000000000000000,0.0000000000000000,1.0000000000000000");
   EXPECT_EQ(matrices.back(),
             "CSLT 1,0.0000000000000000,1.0000000000000000,-1.0000000000000000,0.0000000000000000");
+  // The list's own laser lines frame every ring: the card's laser output ("SPWM ...") and
+  // its gate (output 3) are not switched, neither for the grid nor at the stop.
+  std::vector<std::string> switched;
+  for (const std::string& line : controller.Log())
+    if (line.rfind("SPWM", 0) == 0 || line.rfind("M43=", 0) == 0) switched.push_back(line);
+  EXPECT_EQ(switched, std::vector<std::string>{});
 }
 
 // The calibration window's own controls on a card-table machine: the right it needs, its
@@ -488,6 +494,29 @@ TEST_F(CalibrationEndToEnd, AnOwnTableWaitsForTheMissingPointTheOperatorMeasures
   auto* list = dialog->findChild<QTreeWidget*>("1298");
   ASSERT_EQ(list->topLevelItemCount(), 9);
   EXPECT_EQ(list->topLevelItem(3)->text(2), "EMPTY");
+  // The missed point is held at (0, 0): it counts over the limit, but its distance from
+  // (10, 0) is no largest offset; those come from the eight marks the camera saw.
+  {
+    const std::string text = log->toPlainText().toStdString();
+    const auto trimmed = [](std::string t) {
+      t.erase(0, t.find_first_not_of('\n'));
+      t.erase(t.find_last_not_of('\n') + 1);
+      return t;
+    };
+    const std::string maxFormat = trimmed(settings::Text(settings::kTextCaliMaxOffset));
+    const std::string head = maxFormat.substr(0, maxFormat.find("%d"));
+    const size_t at = text.rfind(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    int xPoint = 0, yPoint = 0;
+    double xMax = 0, yMax = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + head.size(), "%d)=%lf, Y(%d)=%lf", &xPoint, &xMax, &yPoint, &yMax), 4)
+        << text.substr(at);
+    EXPECT_NE(xPoint, 4) << text.substr(at);
+    EXPECT_LT(xMax, 0.02) << text.substr(at);
+    EXPECT_LT(yMax, 0.02) << text.substr(at);
+    const std::string overLimit = trimmed(platform::FormatC(settings::Text(settings::kTextCaliOverLimit).c_str(), 1));
+    EXPECT_NE(text.find(overLimit), std::string::npos) << "the missed point\n" << text;
+  }
 
   // Generate: the missing point stops it, nothing is written.
   QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1314)), Qt::LeftButton);
@@ -505,8 +534,18 @@ TEST_F(CalibrationEndToEnd, AnOwnTableWaitsForTheMissingPointTheOperatorMeasures
   double x = 0, y = 0;
   ASSERT_TRUE(shell::test::WaitUntil(
       [&] { return app.Cutter().GetPlatformPosition(&x, &y) && std::hypot(x - 10, y) < 0.005; }, 20000));
+  // In a traditional-Chinese interface the measured row's largest offsets are logged in
+  // English: only the simplified-Chinese interface has them in Chinese.
+  const int language = app.Params().Settings.Info.Language;
+  app.Params().Settings.Info.Language = 2;
+  log->clear();
   QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1322)), Qt::LeftButton);
+  app.Params().Settings.Info.Language = language;
   ASSERT_TRUE(dialog->Calibration().Points()[3].measured);
+  QCoreApplication::processEvents();
+  EXPECT_NE(log->toPlainText().toStdString().find("Max offset:X("), std::string::npos)
+      << log->toPlainText().toStdString();
+  EXPECT_EQ(log->toPlainText().toStdString().find("最大偏差"), std::string::npos) << log->toPlainText().toStdString();
   QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1314)), Qt::LeftButton);
   EXPECT_NE(log->toPlainText().toStdString().find("生成新校正文件：Auto_MyCor.txt"), std::string::npos)
       << log->toPlainText().toStdString();

@@ -34,6 +34,7 @@
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
+#include "app/settings/scanner_page.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
@@ -497,7 +498,51 @@ TEST_F(SettingsEndToEnd, TheDirectionTestMarksTheAxisFigureAndRestoresTheHeadsMa
     }
   ASSERT_GE(matrices.size(), 2u);
   EXPECT_EQ(matrices.front(), "CSLT 1,1.0000000000000000,0.0000000000000000,0.0000000000000000,1.0000000000000000");
-  EXPECT_EQ(matrices.back(), "CSLT 1,0.0000000000000000,1.0000000000000000,-1.0000000000000000,0.0000000000000000");
+  const std::string headsMatrix =
+      "CSLT 1,0.0000000000000000,1.0000000000000000,-1.0000000000000000,0.0000000000000000";
+  EXPECT_EQ(matrices.back(), headsMatrix);
+
+  // The list's own laser lines mark the figure: neither the test, the verify nor a stop
+  // switches the card's laser output ("SPWM ...") or its gate (output 3).
+  const auto lastMatrix = [&] {
+    std::string last;
+    for (const std::string& line : controller.Log())
+      if (line.rfind("CSLT 1,", 0) == 0) last = line.substr(0, line.rfind(',', line.rfind(',') - 1));
+    return last;
+  };
+  const auto outputSwitches = [&] {
+    std::vector<std::string> found;
+    for (const std::string& line : controller.Log())
+      if (line.rfind("SPWM", 0) == 0 || line.rfind("M43=", 0) == 0) found.push_back(line);
+    return found;
+  };
+  EXPECT_EQ(outputSwitches(), std::vector<std::string>{}) << "test";
+  settings::CDirectionTest* worker = dynamic_cast<CScannerSettingDialog*>(page)->DirectionTest();
+  ASSERT_NE(worker, nullptr);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !worker->Running(); }, 20000));
+  auto* verify = Find<QPushButton>(page, 1085);
+  const QString verifyCaption = verify->text();
+  machine.ClearMarked();
+  controller.ClearLog();
+  QTest::mouseClick(verify, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return verify->text() == verifyCaption && !worker->Running(); }, 20000));
+  QCoreApplication::processEvents();
+  EXPECT_GE(machine.Marked().size(), strokes.size()) << "verify marks the figure too";
+  EXPECT_EQ(outputSwitches(), std::vector<std::string>{}) << "verify";
+  // Stopped while the board holds the list: the card is stopped, the output left alone.
+  machine.ClearMarked();
+  controller.ClearLog();
+  controller.HoldExecution(true);
+  QTest::mouseClick(test, Qt::LeftButton);
+  ASSERT_NE(test->text(), caption);
+  QTest::mouseClick(test, Qt::LeftButton);
+  EXPECT_EQ(test->text(), caption);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !worker->Running(); }, 20000));
+  controller.HoldExecution(false);
+  EXPECT_EQ(lastMatrix(), headsMatrix) << "the head's matrix back after the stop";
+  const std::vector<std::string> stopped = controller.Log();
+  EXPECT_NE(std::find(stopped.begin(), stopped.end(), "&1"), stopped.end()) << "the card was stopped";
+  EXPECT_EQ(outputSwitches(), std::vector<std::string>{}) << "stop";
 }
 
 // A fibre laser machine (hardware 22): the laser settings command opens the fibre laser
@@ -996,6 +1041,43 @@ TEST_F(SettingsEndToEnd, TheDeviceSheetFitsTheScreenAndCloses) {
 // The laser tab's refusals of a temperature out of 0..100 and of serial settings over 19
 // characters speak the interface language alone, and save nothing. (The interface mode is
 // a list of its two values on the page.)
+// The scanner page's two delay cross checks are one text in every interface language.
+class DelayCheckLanguage : public SettingsEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DelayCheckLanguage, TheScannerPagesDelayCrossChecksAreTheSameInEveryLanguage) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(GetParam())));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  program.View().Dispatch(ID_BTN_SCANNER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kScanner);
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(page, 1377), Qt::LeftButton);
+  ASSERT_TRUE(Find(page, 1310)->isEnabled());
+  const std::pair<std::vector<std::pair<int, const char*>>, const char*> cases[] = {
+      {{{1005, "100"}, {1017, "100"}}, "关光延时必须大于开光延时!"},
+      {{{1005, "0"}, {1017, "200"}, {1006, "200"}}, "刻画延时必须大于关光延时与开光延时之差!"},
+  };
+  for (const auto& [typed, box] : cases) {
+    for (const auto& [id, text] : typed) {
+      auto* edit = Find<QLineEdit>(page, id);
+      edit->selectAll();
+      QTest::keyClicks(edit, text);
+    }
+    const std::size_t boxes = prompts.Prompts().size();
+    QTest::mouseClick(Find<QPushButton>(page, 1773), Qt::LeftButton);
+    ASSERT_GT(prompts.Prompts().size(), boxes) << box;
+    EXPECT_EQ(prompts.Prompts().back().text, box);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DelayCheckLanguage, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 2 ? "Traditional" : "English";
+                         });
+
 class LaserRefusalLanguage : public SettingsEndToEnd, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LaserRefusalLanguage, TheLaserTabsRefusalsSpeakTheInterfaceLanguage) {

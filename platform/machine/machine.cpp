@@ -377,6 +377,11 @@ void Machine::SetHeadPwm(int head, bool open) {
     if (head >= 1 && head <= kHeadCount) heads_[static_cast<size_t>(head)].pwmOpen = open;
 }
 
+void Machine::SetHeadPwmListMode(int head, bool on) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head >= 1 && head <= kHeadCount) heads_[static_cast<size_t>(head)].pwmListMode = on;
+}
+
 void Machine::SetHeadTiming(int head, double frequencyHz, double dutyPercent) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (head >= 1 && head <= kHeadCount) {
@@ -451,7 +456,7 @@ void Machine::MoveHeadWithStage(int head, double fromX, double fromY, double toX
 
 void Machine::MoveHeadLocked(HeadState& h, int head, double x, double y, double speed, double stageX,
                              double stageY, int platform) {
-    if (h.laserOn && h.pwmOpen && (x != h.x || y != h.y)) {
+    if (h.laserOn && (h.pwmOpen || h.pwmListMode) && (x != h.x || y != h.y)) {
         MarkedVector v;
         v.head = head;
         v.platform = platform;

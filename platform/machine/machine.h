@@ -106,7 +106,8 @@ struct HeadState {
     double bitsPerMm = 0.0;        ///< from the galvo definition ("#9->860X")
     double x = 0.0, y = 0.0;       ///< deflection, mm
     bool laserOn = false;          ///< "M1" given, "M2" not yet
-    bool pwmOpen = false;          ///< "SPWM OPEN"
+    bool pwmOpen = false;          ///< "SPWM OPEN": the output fires now, list or not
+    bool pwmListMode = false;      ///< "SPWM MODE": the list's laser lines drive the output
     bool gateOpen = false;
     double frequencyHz = 50000.0;
     double dutyPercent = 0.0;
@@ -197,6 +198,7 @@ public:
     void SetHeadScale(int head, double bitsPerMm);
     void SetHeadGate(int head, bool open);
     void SetHeadPwm(int head, bool open);
+    void SetHeadPwmListMode(int head, bool on);
     void SetHeadTiming(int head, double frequencyHz, double dutyPercent);
     void SetHeadLaser(int head, bool on);
     /// Moves the galvo of a head to (x, y) mm at the given speed; records a vector when

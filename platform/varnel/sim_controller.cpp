@@ -398,7 +398,11 @@ int SimController::Execute(const std::string& c, std::string& reply) {
             forHeads([&](int h) { machine.SetHeadPwm(h, true); });
         } else if (EqualsNoCase(arg, "CLOSE")) {
             forHeads([&](int h) { machine.SetHeadPwm(h, false); });
-        } else if (!EqualsNoCase(arg, "MODE")) {
+        } else if (EqualsNoCase(arg, "MODE")) {
+            // The board's set-up at Open: from now on the programme's laser lines fire the
+            // output; "OPEN" and "CLOSE" switch the output on and off outside any list.
+            forHeads([&](int h) { machine.SetHeadPwmListMode(h, true); });
+        } else {
             const size_t comma = arg.find(',');
             if (comma == std::string::npos) return kError;
             const double f = ParseRealPrefix(arg), duty = ParseRealPrefix(std::string_view(arg).substr(comma + 1));

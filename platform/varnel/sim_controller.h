@@ -14,6 +14,8 @@
 //   "VER"                      "[V<version word>] MCC:<yyyymmdd> SN:SIM0001 "
 //   "open buffer" "close buffer" "open gmbuf" "close gmbuf" "PR" "R" "RL" "BSM" "BSG"
 //   "SPWM MODE|OPEN|CLOSE|f,duty" "G12XonYoff" "CSLT 1,m11,m12,m21,m22,ox,oy" "FLC ..."
+//                              (after "SPWM MODE" the programme's "M1"/"M2" lines fire the
+//                              laser; "SPWM OPEN"/"CLOSE" switch the output outside a list)
 //   "save" "Save"
 //   "#nDv"                     analog output n (1..8) to v volts
 //   "*EAIn"                    the power meter on analog input n (1 or 2), in W

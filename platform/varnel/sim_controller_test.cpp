@@ -201,6 +201,26 @@ TEST_F(SimControllerTest, TimingLinesInAListTakeEffectWhereTheListReachesThem) {
     EXPECT_DOUBLE_EQ(marked[1].laser.dutyPercent, 10);
 }
 
+// The board's set-up ("SPWM MODE") hands the laser to the programme: a list marks without
+// the output switched on, and a closed output ("SPWM CLOSE" at the end of a job) does not
+// keep the next list from marking. Before the set-up nothing fires.
+TEST_F(SimControllerTest, AfterTheSetUpTheProgrammesLaserLinesMarkWithoutTheOutputSwitchedOn) {
+    Ask("&2");
+    Ask("#9->1000X");
+    Ask("open gmbuf");
+    Ask("R");
+    for (const char* line : {"G01X0Y0", "M1D10", "G01X1Y0", "M2D10"}) ASSERT_EQ(mcc_send_line(1, line), 0) << line;
+    EXPECT_TRUE(Machine::Instance().Marked().empty()) << "no set-up, no laser";
+    Ask("SPWM MODE");
+    Ask("SPWM CLOSE");
+    for (const char* line : {"G01X0Y0", "M1D10", "G01X2Y0", "M2D10", "G01X3Y0"})
+        ASSERT_EQ(mcc_send_line(1, line), 0) << line;
+    const auto marked = Machine::Instance().Marked();
+    ASSERT_EQ(marked.size(), 1u) << "the mark only, not the jump after it";
+    EXPECT_DOUBLE_EQ(marked[0].x1, 2.0);
+    EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen);
+}
+
 TEST_F(SimControllerTest, LibraryLoadsByName) {
     void* lib = OpenLibrary("Varnel.dll");
     ASSERT_NE(lib, nullptr);
