@@ -1076,6 +1076,16 @@ std::vector<std::string> CanvasContours(GxEngineHandle block) {
   return out;
 }
 
+// The locate module lines of a dump.
+std::string ModuleLines(const std::string& dump) {
+  std::istringstream in(dump);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.rfind("locate module", 0) == 0) out += line + "\n";
+  }
+  return out;
+}
+
 // The split window's "Undo split" after an automatic split, a manual block on it and
 // another edit on top takes the job back to before the split, whatever the edit: the
 // job and the canvas are as they were unsplit.
@@ -1130,6 +1140,49 @@ TEST_F(UndoRoundTripProgramTest, UndoSplitAfterAManualBlockAndAnotherEditUnsplit
     EXPECT_NE(Job().m_nBlockMode, 2) << "the automatic blocks stayed";
     EXPECT_EQ(Dump(), unsplit) << FirstDifference(unsplit, Dump());
     EXPECT_EQ(CanvasContours(Shown()), canvas) << "the canvas is not the unsplit job's";
+  }
+}
+
+// A manual block step made before the locate modules were given leaves the modules
+// alone in its undo and redo: the job keeps the modules its contours carry.
+TEST_F(UndoRoundTripProgramTest, ABlockStepBeforeTheLocateModulesUndoesAndRedoesExactly) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+  Select(Square);
+  Press(manual, 1376);
+  // In block mode the job's walk leaves the image layers out: the circle is picked
+  // there, where the canvas shows it.
+  gxBlockUnselect(Shown());
+  for (const Handle(DVImage)& image : Job().m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+        if (!d.IsNull() && IsDrillUsable(*d) && Circle(*d)) gxBlockSelectEnt(Shown(), d->m_hEntity, 1);
+      }
+    }
+  }
+  ASSERT_EQ(SelectionCount(Shown()), 1);
+  Press(manual, 1376);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 2);
+  Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
+  const std::string given = Dump();
+  const std::string modules = ModuleLines(given);
+  ASSERT_NE(modules.find("locate module 2"), std::string::npos) << given;
+  ASSERT_NE(modules.find("locate module 3"), std::string::npos) << given;
+  // Back over the newest block step, then over both; forward again each time.
+  for (int depth = 1; depth <= 2; ++depth) {
+    SCOPED_TRACE("undone steps: " + std::to_string(depth));
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < depth; ++i) Undo(round);
+      if (depth == 1) {
+        EXPECT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
+        EXPECT_EQ(ModuleLines(Dump()), modules) << "the undo changed the modules";
+      } else {
+        EXPECT_NE(Job().m_nBlockMode, 2);
+      }
+      for (int i = 0; i < depth; ++i) Redo(round);
+      EXPECT_EQ(Dump(), given) << FirstDifference(given, Dump());
+    }
   }
 }
 
