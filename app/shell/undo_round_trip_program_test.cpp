@@ -1186,5 +1186,35 @@ TEST_F(UndoRoundTripProgramTest, ABlockStepBeforeTheLocateModulesUndoesAndRedoes
   }
 }
 
+// The block sort window follows the main window's undo and redo at once: the click
+// undo took back is no longer shown chosen, and redo shows it again.
+TEST_F(UndoRoundTripProgramTest, TheBlockSortWindowFollowsUndoAndRedoAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  ASSERT_NO_FATAL_FAILURE(Split());
+  QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK_SORT, kBlockSortDialog);
+  ASSERT_NE(dialog, nullptr);
+  auto* grid = dialog->findChild<CBlockSelectCtrl*>();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GE(Job().m_blockData.m_seqBlocks.Length(), 2);
+  const CBlockSelectGrid& cells = grid->Grid();
+  const auto shown = [&cells] {
+    int chosen = 0, rest = 0;
+    cells.CellNumbers(1, 0, &chosen, &rest);
+    return std::to_string(cells.Chosen().size()) + " chosen, cell 1,0 colour " +
+           std::to_string(cells.GetCellColour(1, 0)) + " number " + std::to_string(chosen);
+  };
+  const std::string start = shown();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 0).center());
+  QCoreApplication::processEvents();
+  const std::string clicked = shown();
+  ASSERT_NE(clicked, start) << "the click chose nothing";
+  for (int round = 0; round < 2; ++round) {
+    Undo(round);
+    EXPECT_EQ(shown(), start) << "after undo " << round + 1;
+    Redo(round);
+    EXPECT_EQ(shown(), clicked) << "after redo " << round + 1;
+  }
+}
+
 }  // namespace
 }  // namespace undo_round_trip
