@@ -75,10 +75,12 @@ void TBlockDataState::ApplyTo(DVJobData& job, const TBlockDataState& other) cons
   for (const auto& [block, drills] : other.m_blocks) block->m_seqDrill.Clear();
   for (const auto& [block, drills] : m_blocks) RefillList(block->m_seqDrill, drills);
   if (!data.m_hFreeLayer.IsNull()) RefillList(data.m_hFreeLayer->m_seqDrill, m_free);
-  data.m_seqLocateModules.Clear();
-  for (const auto& [module, held] : m_modules) {
-    *module = held;
-    data.m_seqLocateModules.Append(module);
+  if (m_bModules) {
+    data.m_seqLocateModules.Clear();
+    for (const auto& [module, held] : m_modules) {
+      *module = held;
+      data.m_seqLocateModules.Append(module);
+    }
   }
   std::unordered_set<const DVDrill*> free;
   for (const Handle(DVDrill)& drill : m_free) free.insert(drill.get());
@@ -90,7 +92,23 @@ void TBlockDataState::ApplyTo(DVJobData& job, const TBlockDataState& other) cons
   if (m_pManualMode) *m_pManualMode = m_nManualMode;
 }
 
-void TBlockDataState::KeepChangedOwners(TBlockDataState& before, TBlockDataState& after) {
+void TBlockDataState::KeepWhatChanged(TBlockDataState& before, TBlockDataState& after) {
+  const auto sameModules = [](const TBlockDataState& a, const TBlockDataState& b) {
+    if (a.m_modules.size() != b.m_modules.size()) return false;
+    for (std::size_t i = 0; i < a.m_modules.size(); ++i) {
+      const auto& [module, held] = a.m_modules[i];
+      const auto& [otherModule, otherHeld] = b.m_modules[i];
+      if (module.get() != otherModule.get() || held.nNumber != otherHeld.nNumber || held.nColor != otherHeld.nColor)
+        return false;
+    }
+    return true;
+  };
+  if (before.m_bModules && after.m_bModules && sameModules(before, after)) {
+    before.m_modules.clear();
+    after.m_modules.clear();
+    before.m_bModules = after.m_bModules = false;
+  }
+
   std::unordered_map<const DVDrill*, const TOwner*> now;
   now.reserve(after.m_owners.size());
   for (const TOwner& o : after.m_owners) now.emplace(o.drill.get(), &o);

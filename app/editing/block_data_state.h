@@ -24,9 +24,11 @@ class TBlockDataState {
   /// contours of this state are shown, those of `other` it lacks (the borders of
   /// blocks it has not) erased.
   void ApplyTo(DVJobData& job, const TBlockDataState& other) const;
-  /// Forgets the owners a change left as they were, in both states: a board's
-  /// contours that no block took stay out of the record.
-  static void KeepChangedOwners(TBlockDataState& before, TBlockDataState& after);
+  /// Forgets what a change left as it was, in both states: the owners of a board's
+  /// contours that no block took, and the locate modules when the change kept them.
+  /// Modules given or deleted after the change (those commands make no step) then
+  /// stay as they are through its undo and redo.
+  static void KeepWhatChanged(TBlockDataState& before, TBlockDataState& after);
 
  private:
   struct TOwner {
@@ -46,8 +48,10 @@ class TBlockDataState {
   std::vector<Handle(DVDrill)> m_free;
   std::vector<std::pair<shared_ptr_s<DVBlock>, std::vector<Handle(DVDrill)>>> m_blocks;
   std::vector<TOwner> m_owners;
-  // The job's modules and what each held then: a take-back empties the list.
+  // The job's modules and what each held then: a take-back empties the list. Only a
+  // state that still carries them puts them back.
   std::vector<std::pair<shared_ptr_s<DVLocateModule>, DVLocateModule>> m_modules;
+  bool m_bModules = true;
   int* m_pManualMode = nullptr;
   int m_nManualMode = 0;
 };

@@ -563,7 +563,7 @@ void DVEditor::RecordBlockOrder(TBlockGridState before, TBlockGridState after) {
 }
 
 void DVEditor::RecordBlockData(TBlockDataState before, TBlockDataState after) {
-  TBlockDataState::KeepChangedOwners(before, after);
+  TBlockDataState::KeepWhatChanged(before, after);
   DVEditorOP& op = Push(EDIT_OP_BLOCK_DATA);
   op.pDataBefore = std::make_unique<TBlockDataState>(std::move(before));
   op.pDataAfter = std::make_unique<TBlockDataState>(std::move(after));

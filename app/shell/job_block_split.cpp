@@ -1,6 +1,8 @@
 #include "app/shell/job_block_split.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/editing/cad_bridge.h"
@@ -125,12 +127,18 @@ bool AutoSplitOpenedJob(TJobContext& context, std::string* notice, bool sourcesU
 
 int UndoAutoSplit(TJobContext& context) {
   if (!context.BlockMode()) return 1;
-  if (context.state.bManualSplit) {
+  // Manual blocks made on an automatic split are taken back with every other edit
+  // since it by the walk down to the split: only its undo erases the split's block
+  // contours and shows the sources it hid.
+  DVEditor* editor = context.pEditor;
+  const bool splitRecorded =
+      editor && std::any_of(editor->UndoStack().begin(), editor->UndoStack().end(),
+                            [](const std::unique_ptr<DVEditorOP>& op) { return op->nType == EDIT_OP_BLOCK_SWITCH; });
+  if (context.state.bManualSplit && !splitRecorded) {
     CJobLock lock(context);
     // Each change of the manual blocks is an edit record: they are undone, newest
     // first, and the split that follows drops them with the redo. Blocks an edit made
     // after them still holds are taken back the manual way.
-    DVEditor* editor = context.pEditor;
     while (editor && context.BlockMode() && editor->CanUndo() &&
            editor->UndoStack().back()->nType == EDIT_OP_BLOCK_DATA) {
       editor->Undo();
@@ -145,8 +153,6 @@ int UndoAutoSplit(TJobContext& context) {
       UndoAllBlocks(manual);
     }
     if (!context.BlockMode()) return 1;
-    // Manual blocks added to an automatic split: with them undone the job still holds
-    // the split's blocks, which go the automatic way below.
   }
   if (context.pEditor) {
     CJobLock lock(context);

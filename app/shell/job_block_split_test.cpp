@@ -418,10 +418,22 @@ TEST_F(UndrawnSourcesTest, TheSplitLeavesThemUndrawnAndEveryWayBackDrawsThem) {
       {"undo", [&] { EXPECT_EQ(editor->Undo(), 1); }, 1},
       {"undo of the split", [&] { EXPECT_EQ(UndoAutoSplit(*context), 1); }, 1},
       {"a new split", [&] { EXPECT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE); }, 2},
+      // Blocks held with no split under them (as made by hand) are taken back the
+      // manual way.
       {"manual take-back of every block",
+       [&] {
+         editor->ClearHistory();
+         context->state.bManualSplit = 1;
+         EXPECT_EQ(UndoAutoSplit(*context), 1);
+       },
+       1},
+      // With the split recorded, its undo takes the blocks back, whatever mode the
+      // blocks made by hand on it set.
+      {"undo of the split with blocks made by hand on it",
        [&] {
          context->state.bManualSplit = 1;
          EXPECT_EQ(UndoAutoSplit(*context), 1);
+         EXPECT_EQ(context->state.bManualSplit, 0);
        },
        1},
       {"save of the drawing",

@@ -127,6 +127,13 @@ void CManualBlockSortDlg::BuildGrid() {
   if (!m_bFollowing) NoteStep();
 }
 
+void CManualBlockSortDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // Back to the window after an edit elsewhere (the split windows undo too): it shows
+  // the job as the edit left it.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FollowJob();
+}
+
 bool CManualBlockSortDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_grid && event->type() == QEvent::MouseButtonRelease) FollowJob();
   return QDialog::eventFilter(watched, event);

@@ -22,9 +22,14 @@ class CManualBlockSortDlg : public QDialog {
   void ResetOrder();
   /// The block grid (control 2122) in numbering mode.
   CBlockSelectCtrl& GridCtrl() { return *m_grid; }
+  /// After an undo, a redo or another edit of the job since the grid's last step: the
+  /// grid is built again from the job's blocks, with the clicks of the newest of its
+  /// steps the job still holds. Nothing when the job has not moved since.
+  void FollowJob();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -38,10 +43,6 @@ class CManualBlockSortDlg : public QDialog {
   void ApplyOrder(const CBlockSelectGrid::BlockList& order);
   /// Notes the grid's chosen blocks as those of the job's newest step.
   void NoteStep();
-  /// After an undo, a redo or another edit of the job since the grid's last step: the
-  /// grid is built again from the job's blocks, with the clicks of the newest of its
-  /// steps the job still holds.
-  void FollowJob();
 
   TJobContext& m_context;
   CBlockSelectCtrl* m_grid = nullptr;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -1059,6 +1060,160 @@ TEST_F(UndoRoundTripProgramTest, AnOffsetOfNothingIsTold) {
     EXPECT_EQ(Dump(), base) << button;
   }
   EXPECT_FALSE(program->View().Editor()->CanUndo()) << "nothing recorded";
+}
+
+// What the canvas shows of the job: the layer and box of every usable contour drawn
+// on it, in order. A contour left drawn in no list, or a source left hidden, shows here
+// where the job's dump does not see it.
+std::vector<std::string> CanvasContours(GxEngineHandle block) {
+  std::vector<std::string> out;
+  for (const Handle(DVDrill)& d : CanvasDrills(block, IsDrillUsable)) {
+    const TBoundRect r = d->GetOutsideRect(1);
+    out.push_back("layer " + std::to_string(d->m_nLayerId) + " " + Number(r.fMinX) + "," + Number(r.fMinY) + " " +
+                  Number(r.fMaxX) + "," + Number(r.fMaxY));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The locate module lines of a dump.
+std::string ModuleLines(const std::string& dump) {
+  std::istringstream in(dump);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.rfind("locate module", 0) == 0) out += line + "\n";
+  }
+  return out;
+}
+
+// The split window's "Undo split" after an automatic split, a manual block on it and
+// another edit on top takes the job back to before the split, whatever the edit: the
+// job and the canvas are as they were unsplit.
+TEST_F(UndoRoundTripProgramTest, UndoSplitAfterAManualBlockAndAnotherEditUnsplitsTheJob) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+  } edits[] = {
+      {"a block sort click", [this] {
+         QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK_SORT, kBlockSortDialog);
+         ASSERT_NE(dialog, nullptr);
+         auto* grid = dialog->findChild<CBlockSelectCtrl*>();
+         ASSERT_NE(grid, nullptr);
+         QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 0).center());
+         QCoreApplication::processEvents();
+         dialog->close();
+       }},
+      {"a reversal", [this] {
+         Select(All);
+         Command(ID_REVERSE_VERTICES);
+       }},
+      {"an offset", [this] {
+         Select(Square);
+         Press(DataOffset(ID_BTN_DATA_OFFSET, "0.1", "0.1"), 1);
+       }},
+  };
+  bool first = true;
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    if (!first) {
+      ASSERT_NO_FATAL_FAILURE(OpenJob());
+    }
+    first = false;
+    Select(Circle);
+    Command(ID_TO_LAYER_MARK);
+    const std::string unsplit = Dump();
+    const std::vector<std::string> canvas = CanvasContours(Shown());
+    ASSERT_NO_FATAL_FAILURE(Split());
+    Select([](DVDrill& d) { return d.m_nLayerId == JOB_MARK_LAYER; });
+    ASSERT_EQ(SelectionCount(Shown()), 1);
+    const int blocks = Job().m_blockData.m_seqBlocks.Length();
+    ASSERT_GE(blocks, 2);
+    Press(Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog), 1376);
+    ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), blocks + 1) << "no manual block";
+    const std::string blocked = Dump();
+    const std::size_t steps = program->View().Editor()->UndoStack().size();
+    ASSERT_NO_FATAL_FAILURE(e.edit());
+    ASSERT_NE(Dump(), blocked) << "the edit changed nothing";
+    ASSERT_GT(program->View().Editor()->UndoStack().size(), steps) << "the edit made no step";
+    Press(Dialog(ID_SPLITBLOCK, IDD_SPLIT_BLOCK), 1376);
+    EXPECT_NE(Job().m_nBlockMode, 2) << "the automatic blocks stayed";
+    EXPECT_EQ(Dump(), unsplit) << FirstDifference(unsplit, Dump());
+    EXPECT_EQ(CanvasContours(Shown()), canvas) << "the canvas is not the unsplit job's";
+  }
+}
+
+// A manual block step made before the locate modules were given leaves the modules
+// alone in its undo and redo: the job keeps the modules its contours carry.
+TEST_F(UndoRoundTripProgramTest, ABlockStepBeforeTheLocateModulesUndoesAndRedoesExactly) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+  Select(Square);
+  Press(manual, 1376);
+  // In block mode the job's walk leaves the image layers out: the circle is picked
+  // there, where the canvas shows it.
+  gxBlockUnselect(Shown());
+  for (const Handle(DVImage)& image : Job().m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+        if (!d.IsNull() && IsDrillUsable(*d) && Circle(*d)) gxBlockSelectEnt(Shown(), d->m_hEntity, 1);
+      }
+    }
+  }
+  ASSERT_EQ(SelectionCount(Shown()), 1);
+  Press(manual, 1376);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 2);
+  Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
+  const std::string given = Dump();
+  const std::string modules = ModuleLines(given);
+  ASSERT_NE(modules.find("locate module 2"), std::string::npos) << given;
+  ASSERT_NE(modules.find("locate module 3"), std::string::npos) << given;
+  // Back over the newest block step, then over both; forward again each time.
+  for (int depth = 1; depth <= 2; ++depth) {
+    SCOPED_TRACE("undone steps: " + std::to_string(depth));
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < depth; ++i) Undo(round);
+      if (depth == 1) {
+        EXPECT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
+        EXPECT_EQ(ModuleLines(Dump()), modules) << "the undo changed the modules";
+      } else {
+        EXPECT_NE(Job().m_nBlockMode, 2);
+      }
+      for (int i = 0; i < depth; ++i) Redo(round);
+      EXPECT_EQ(Dump(), given) << FirstDifference(given, Dump());
+    }
+  }
+}
+
+// The block sort window follows the main window's undo and redo at once: the click
+// undo took back is no longer shown chosen, and redo shows it again.
+TEST_F(UndoRoundTripProgramTest, TheBlockSortWindowFollowsUndoAndRedoAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  ASSERT_NO_FATAL_FAILURE(Split());
+  QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK_SORT, kBlockSortDialog);
+  ASSERT_NE(dialog, nullptr);
+  auto* grid = dialog->findChild<CBlockSelectCtrl*>();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GE(Job().m_blockData.m_seqBlocks.Length(), 2);
+  const CBlockSelectGrid& cells = grid->Grid();
+  const auto shown = [&cells] {
+    int chosen = 0, rest = 0;
+    cells.CellNumbers(1, 0, &chosen, &rest);
+    return std::to_string(cells.Chosen().size()) + " chosen, cell 1,0 colour " +
+           std::to_string(cells.GetCellColour(1, 0)) + " number " + std::to_string(chosen);
+  };
+  const std::string start = shown();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 0).center());
+  QCoreApplication::processEvents();
+  const std::string clicked = shown();
+  ASSERT_NE(clicked, start) << "the click chose nothing";
+  for (int round = 0; round < 2; ++round) {
+    Undo(round);
+    EXPECT_EQ(shown(), start) << "after undo " << round + 1;
+    Redo(round);
+    EXPECT_EQ(shown(), clicked) << "after redo " << round + 1;
+  }
 }
 
 }  // namespace
