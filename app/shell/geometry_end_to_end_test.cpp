@@ -13,7 +13,10 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "app/cam/drill.h"
 #include "app/camfiles/job_data.h"
@@ -409,6 +412,60 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   if (!symbol_reader::HaveTool("zbarimg")) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
   EXPECT_EQ(symbol_reader::ReadWithZbar(png), "CVN-0001");
   frame.m_bExitWithoutAsking = 1;
+}
+
+// The common fill changes the job under the application's drawing lock: while another
+// thread holds the lock a click on Fill hatches nothing, and the hatch comes once the
+// lock is given back.
+TEST_F(GeometryEndToEnd, CommonFillWaitsForTheDrawingLock) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  CCorvaneView& view = program.View();
+  std::vector<Handle(DVDrill)> before;
+  ASSERT_NO_FATAL_FAILURE(OpenFillDrawing(program, &before));
+  DVJobData& job = program.Doc().m_jobData;
+  const int contours = CountImageContours(job);
+  EXPECT_GT(view.SelectAllDrills(), 0);
+  ASSERT_TRUE(view.Dispatch(ID_FILL));
+  QCoreApplication::processEvents();
+  auto* fill = Find<QDialog>(&view, 402);
+  ASSERT_NE(fill, nullptr);
+  Type(fill, 1721, "1");
+  auto* button = Find<QAbstractButton>(fill, 1248);
+  ASSERT_NE(button, nullptr);
+
+  platform::Semaphore& lock = program.App().DrawingLock();
+  std::mutex guard;
+  std::condition_variable changed;
+  bool held = false, clicked = false, clickEndedWhileHeld = false;
+  std::thread holder([&] {
+    lock.Wait();
+    std::unique_lock<std::mutex> g(guard);
+    held = true;
+    changed.notify_all();
+    // A fill that took no lock ends within this; one that waits cannot end before the
+    // release below, so the outcome does not hang on the clock.
+    changed.wait_for(g, std::chrono::milliseconds(500), [&] { return clicked; });
+    clickEndedWhileHeld = clicked;
+    g.unlock();
+    lock.Release();
+  });
+  {
+    std::unique_lock<std::mutex> g(guard);
+    changed.wait(g, [&] { return held; });
+  }
+  QTest::mouseClick(button, Qt::LeftButton);
+  {
+    std::lock_guard<std::mutex> g(guard);
+    clicked = true;
+  }
+  changed.notify_all();
+  holder.join();
+  EXPECT_FALSE(clickEndedWhileHeld) << "the fill ran while another thread held the drawing lock";
+  EXPECT_GT(CountImageContours(job), contours) << "the fill hatched once the lock was free";
+  EXPECT_EQ(lock.Count(), 1) << "the fill gave the lock back";
+  program.Frame().m_bExitWithoutAsking = 1;
 }
 
 // The fill window's refusals (a scan distance not above 0, a line count below 1) reach
