@@ -9,12 +9,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -522,6 +524,168 @@ TEST_P(FillRefusalLanguage, TheFillRefusalsSpeakTheInterfaceLanguage) {
     Type(fill, c.edit, "1");
   }
 }
+
+// Every line the editing commands write to the output pane speaks the interface
+// language: the canvas and ribbon commands that move, turn, mark and fill the job and the
+// geometry windows' buttons (array, copies, fill, shrink, offset, break), their refusals
+// and warnings included. A Chinese interface shows no line of English words only, an
+// English one no Chinese line, unless the text is one the program keeps the same in
+// every language.
+class EditingPaneLanguage : public GeometryEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EditingPaneLanguage, EveryEditingLineSpeaksTheInterfaceLanguage) {
+  const int language = GetParam();
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  CCorvaneView& view = program.View();
+  std::vector<Handle(DVDrill)> before;
+  ASSERT_NO_FATAL_FAILURE(OpenFillDrawing(program, &before));
+  auto pane = [&] {
+    QStringList lines;
+    for (auto* list : program.Frame().findChildren<COutputList*>())
+      for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+  };
+  auto dialog = [&](int command, int id) -> QDialog* {
+    if (!view.Dispatch(command)) return nullptr;
+    QCoreApplication::processEvents();
+    return Find<QDialog>(&view, id);
+  };
+  auto command = [&](int id) {
+    view.SelectAllDrills();
+    EXPECT_TRUE(view.Dispatch(id)) << id;
+    QCoreApplication::processEvents();
+  };
+  struct TCase {
+    const char* name;
+    std::function<void()> run;
+    bool writes;  // the command writes at least one line
+  };
+  const std::vector<TCase> cases = {
+      {"origin top left", [&] { command(ID_BTN_SETZERO_TOPLEFT); }, true},
+      {"origin top right", [&] { command(ID_SETZERO_TOPRIGHT); }, true},
+      {"origin bottom left", [&] { command(ID_BTN_SETZERO_BOTTOMLEFT); }, true},
+      {"origin bottom right", [&] { command(ID_BTN_SETZERO_BOTTOMRIGHT); }, true},
+      {"origin centre", [&] { command(ID_BTN_SETZERO_CENTER); }, true},
+      {"mirror X", [&] { command(ID_BTN_MIRROR_X); }, true},
+      {"mirror Y", [&] { command(ID_BTN_MIRROR_Y); }, true},
+      {"rotate 90", [&] { command(ID_BTN_ROTATE_90); }, true},
+      {"rotate 180", [&] { command(ID_BTN_ROTATE_180); }, true},
+      {"rotate 270", [&] { command(ID_BTN_ROTATE_270); }, true},
+      {"to the Mark layer", [&] { command(ID_TO_LAYER_MARK); }, true},
+      {"to layer 11", [&] { command(ID_TO_LAYER_11); }, true},
+      {"undo", [&] { command(ID_BTN_UNDO); }, false},
+      {"redo", [&] { command(ID_BTN_REDO); }, false},
+      {"fill",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* fill = dialog(ID_FILL, 402);
+         ASSERT_NE(fill, nullptr);
+         Type(fill, 1721, "1");
+         Click(fill, 1248);
+         Type(fill, 1721, "0");
+         Click(fill, 1248);
+         Type(fill, 1721, "1");
+         Type(fill, 1723, "0");
+         Click(fill, 1376);
+         Type(fill, 1723, "1");
+       },
+       true},
+      {"shrink past nothing",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* reduce = dialog(ID_REDUCE_EXPAND, 485);
+         ASSERT_NE(reduce, nullptr);
+         Type(reduce, 1057, "40");
+         Click(reduce, 1053);
+       },
+       false},
+      {"offset",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* offset = dialog(ID_BTN_DATA_OFFSET, 259);
+         ASSERT_NE(offset, nullptr);
+         Click(offset, 1376);
+       },
+       false},
+      {"break without a reference",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* brk = dialog(ID_BREAK_DRILL, 617);
+         ASSERT_NE(brk, nullptr);
+         Click(brk, 2067);
+       },
+       false},
+      {"drill array",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* draw = dialog(ID_CREATE_DATA, 494);
+         ASSERT_NE(draw, nullptr);
+         Type(draw, 1454, "2");
+         Click(draw, 2103);
+       },
+       false},
+      {"array of no cells",
+       [&] {
+         QDialog* draw = dialog(ID_CREATE_DATA, 494);
+         ASSERT_NE(draw, nullptr);
+         Type(draw, 1454, "0");
+         Click(draw, 2067);
+         Type(draw, 1454, "1");
+       },
+       true},
+      {"draw a circle", [&] {
+         QDialog* draw = dialog(ID_CREATE_DATA, 494);
+         ASSERT_NE(draw, nullptr);
+         Click(draw, 1376);
+       },
+       false},
+  };
+  // Texts the program writes the same in every language.
+  const QStringList fixed = {"Drill have no vertex, can't display!", "分块只能普通填充"};
+  auto cjk = [](const QString& line) {
+    for (const QChar c : line) {
+      const char16_t u = c.unicode();
+      if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3000 && u <= 0x303F) || (u >= 0xFF00 && u <= 0xFFEF)) return true;
+    }
+    return false;
+  };
+  auto words = [](QString line) {
+    // The pane's time and level stamps are not the text.
+    line.remove(QRegularExpression("\\[[^\\]]*\\]"));
+    int letters = 0;
+    for (const QChar c : line)
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ++letters;
+    return letters >= 3;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList old = pane();
+    ASSERT_NO_FATAL_FAILURE(c.run());
+    QCoreApplication::processEvents();
+    const QStringList now = pane();
+    QStringList added = now.mid(std::min(old.size(), now.size()));
+    if (c.writes) {
+      EXPECT_FALSE(added.isEmpty()) << "the command wrote nothing to the output pane";
+    }
+    for (const QString& line : added) {
+      if (std::any_of(fixed.begin(), fixed.end(), [&](const QString& f) { return line.contains(f); })) continue;
+      if (language == 1 || language == 2) {
+        EXPECT_TRUE(cjk(line) || !words(line)) << "English line in a Chinese interface: " << line.toStdString();
+      } else {
+        EXPECT_FALSE(cjk(line)) << "Chinese line in an English interface: " << line.toStdString();
+      }
+    }
+  }
+  program.Frame().m_bExitWithoutAsking = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EditingPaneLanguage, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Languages, FillRefusalLanguage, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
