@@ -536,6 +536,11 @@ class EditingPaneLanguage : public GeometryEndToEnd, public ::testing::WithParam
 TEST_P(EditingPaneLanguage, EveryEditingLineSpeaksTheInterfaceLanguage) {
   const int language = GetParam();
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+  // A spiral table with a circle count beyond the bound and an empty value: start-up
+  // warns of both.
+  shell::test::WriteFile(home / "SpiralPara.ini",
+                         "[SpiralPara1]\r\nUseSpiralCut=1\r\nTargetRadius=2\r\nSpiralDistance=0.1\r\nInitRadius=0.5\r\n"
+                         "SpiralOutCircle=5000\r\nSpiralInCircle=\r\n");
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
@@ -660,6 +665,17 @@ TEST_P(EditingPaneLanguage, EveryEditingLineSpeaksTheInterfaceLanguage) {
       if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ++letters;
     return letters >= 3;
   };
+  auto speaks = [&](const QString& line) {
+    if (std::any_of(fixed.begin(), fixed.end(), [&](const QString& f) { return line.contains(f); })) return true;
+    return language == 1 || language == 2 ? cjk(line) || !words(line) : !cjk(line);
+  };
+  int spiralLines = 0;
+  for (const QString& line : pane())
+    if (line.contains("SpiralPara.ini")) {
+      ++spiralLines;
+      EXPECT_TRUE(speaks(line)) << "start-up: " << line.toStdString();
+    }
+  EXPECT_GE(spiralLines, 2) << "the spiral table's two warnings at start-up";
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QStringList old = pane();
@@ -670,14 +686,7 @@ TEST_P(EditingPaneLanguage, EveryEditingLineSpeaksTheInterfaceLanguage) {
     if (c.writes) {
       EXPECT_FALSE(added.isEmpty()) << "the command wrote nothing to the output pane";
     }
-    for (const QString& line : added) {
-      if (std::any_of(fixed.begin(), fixed.end(), [&](const QString& f) { return line.contains(f); })) continue;
-      if (language == 1 || language == 2) {
-        EXPECT_TRUE(cjk(line) || !words(line)) << "English line in a Chinese interface: " << line.toStdString();
-      } else {
-        EXPECT_FALSE(cjk(line)) << "Chinese line in an English interface: " << line.toStdString();
-      }
-    }
+    for (const QString& line : added) EXPECT_TRUE(speaks(line)) << line.toStdString();
   }
   program.Frame().m_bExitWithoutAsking = 1;
 }
