@@ -527,7 +527,7 @@ TEST_P(FillRefusalLanguage, TheFillRefusalsSpeakTheInterfaceLanguage) {
 
 // Every line the editing commands write to the output pane speaks the interface
 // language: the canvas and ribbon commands that move, turn, mark and fill the job and the
-// geometry windows' buttons (array, copies, fill, shrink, offset, break), their refusals
+// geometry windows' buttons (array, copies, fill, shrink, offset, break, code), their refusals
 // and warnings included. A Chinese interface shows no line of English words only, an
 // English one no Chinese line, unless the text is one the program keeps the same in
 // every language.
@@ -647,9 +647,19 @@ TEST_P(EditingPaneLanguage, EveryEditingLineSpeaksTheInterfaceLanguage) {
          Click(draw, 1376);
        },
        false},
+      // Last: the code job replaces the job with blocks.
+      {"code job",
+       [&] {
+         QDialog* code = dialog(ID_QRCODE, 602);
+         ASSERT_NE(code, nullptr);
+         Type(code, 1722, "CVN-0002");
+         Find<QComboBox>(code, 1880)->setCurrentIndex(0);
+         Click(code, 1725);
+       },
+       true},
   };
   // Texts the program writes the same in every language.
-  const QStringList fixed = {"Drill have no vertex, can't display!", "分块只能普通填充"};
+  const QStringList fixed = {"Drill have no vertex, can't display!", "分块只能普通填充", "Code:"};
   auto cjk = [](const QString& line) {
     for (const QChar c : line) {
       const char16_t u = c.unicode();
