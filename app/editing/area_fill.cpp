@@ -240,6 +240,9 @@ TFillResult Fill(const TJobTools& tools, const TFillFields& fields) {
   if (fields.type == FILL_ARCH || fields.type == FILL_EXTERNAL) {
     ShapeFill(tools, fields, fields.type == FILL_EXTERNAL, result);
   } else {
+    // The common fill changes contours and engine entities under the drawing lock, so a
+    // job thread or a redraw of the status monitor does not meet them half made.
+    const std::shared_ptr<void> held = tools.HoldDrawing();
     CommonFill(tools, fields, result);
     if (tools.pEditor) tools.pEditor->RecordReplace(result.added, result.removed);
   }

@@ -5,6 +5,7 @@
 
 #include "app/camfiles/job_data.h"
 #include "app/editing/editor.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -205,7 +206,8 @@ std::vector<Handle(DVDrill)> ClipContourToRect(const TJobTools& tools, const DVD
 
 int BreakByReference(const TJobTools& tools, const TBreakReference& reference) {
   if (!reference.taken) {
-    tools.Warning("No break reference has been taken: nothing is broken");
+    tools.Warning(res::SelectLangText(res::InterfaceLanguage(), "未获取拆分参照：未拆分",
+                                      "No break reference has been taken: nothing is broken", "未獲取拆分參照：未拆分"));
     return 0;
   }
   std::vector<Handle(DVDrill)> selected;

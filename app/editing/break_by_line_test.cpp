@@ -128,7 +128,7 @@ TEST(BreakByLine, WithoutAReferenceNothingIsBroken) {
   TToolBench bench;
   bench.selected = {bench.Add({{2, 3}, {8, 3}, {8, -3}, {2, -3}, {2, 3}})};
   EXPECT_EQ(BreakByReference(bench.tools, TBreakReference{}), 0);
-  EXPECT_TRUE(bench.Logged("No break reference"));
+  EXPECT_TRUE(bench.Logged("未获取拆分参照"));  // the simplified interface of the tests
 }
 
 TEST(BreakByLine, AnArcKeepsItsCentreInTheParts) {

@@ -124,11 +124,16 @@ int MakeBarcodeMarks(TCodeMarkLinks& links) {
       gxEntErase(code, 1);
       gxBlockPurge(scratch.model);
     } else {
-      links.tools.Warning("The code \"" + links.codeText + "\" cannot be encoded");
+      links.tools.Warning(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "二维码“%s”无法编码",
+                                                              "The code \"%s\" cannot be encoded", "二維碼“%s”無法編碼"),
+                                          links.codeText.c_str()));
     }
   }
   if (links.logRow && !links.logRow(NowText(), links.codeText))
-    links.tools.Warning("The code \"" + links.codeText + "\" could not be written to QRLog");
+    links.tools.Warning(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "二维码“%s”未能写入QRLog",
+                                                            "The code \"%s\" could not be written to QRLog",
+                                                            "二維碼“%s”未能寫入QRLog"),
+                                          links.codeText.c_str()));
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "app/editing/editor.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -89,9 +90,7 @@ std::vector<Handle(DVDrill)> MoveSelection(const TJobTools& tools, double dx, do
     tools.pEditor->BackupContours(drills);
   }
   if (Refused(tools, drills, dx, dy, window)) return {};
-  char text[96];
-  std::snprintf(text, sizeof text, "X平移:%.4f,Y平移:%.4f", dx, dy);
-  tools.Info(text);
+  tools.Info(platform::FormatC(res::LoadText(IDS_JOB_DATA_OFFSET_MOVED).c_str(), dx, dy));
   for (const Handle(DVDrill)& d : drills) {
     ShiftDrill(*d, dx, dy);
     tools.Redraw(*d);

@@ -39,6 +39,16 @@ TEST(DataOffset, MoveKeepsTheSelectionAndIsUndone) {
   EXPECT_TRUE(bench.Logged("X平移:0.0200,Y平移:0.0000"));
   EXPECT_EQ(bench.editor.Undo(), 1);
   EXPECT_DOUBLE_EQ(Points(*d)[0].x, 0.02);
+  // The move line in the interface language.
+  const int kept = res::InterfaceLanguage();
+  const std::pair<int, const char*> lines[] = {
+      {0, "X move:0.0100,Y move:0.5000"}, {1, "X平移:0.0100,Y平移:0.5000"}, {2, "X平移:0.0100,Y平移:0.5000"}};
+  for (const auto& [language, line] : lines) {
+    res::SetInterfaceLanguage(language);
+    MoveSelection(bench.tools, 0.01, 0.5, TBlockWindow{});
+    EXPECT_TRUE(bench.Logged(line)) << language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 // A move, a copy or a turn of nothing says so in the interface language and records

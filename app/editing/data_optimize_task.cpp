@@ -82,7 +82,10 @@ void CDataOptimizeTask::RunOnce(CThreadRunner& runner) {
     result.contours.clear();
     result.singlePoints = 0;
   }
-  if (result.cancelled) CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", "Data optimisation cancelled");
+  if (result.cancelled)
+    CLogger::GetInstance()->WriteLine(
+        CLogger::INFO, "%s",
+        res::SelectLangText(res::InterfaceLanguage(), "数据优化已取消", "Data optimisation cancelled", "數據優化已取消"));
   if (!hooks.deliver) return;
   auto promise = std::make_shared<std::promise<void>>();
   const std::shared_future<void> handled = promise->get_future().share();

@@ -5,6 +5,8 @@
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
+#include "app/res/string_table.h"
+#include "platform/core/text.h"
 
 void AddCircle(DVDrill& drill, double cx, double cy, double r) {
   drill.AddLineVertex({cx + r, cy});
@@ -88,7 +90,8 @@ std::vector<Handle(DVDrill)> DrawArrayJob(const TJobTools& tools, const TDrawFie
   std::vector<Handle(DVDrill)> drills;
   const std::vector<TPoint2d> cells = ArrayCells(fields.countX, fields.countY, fields.stepX, fields.stepY);
   if (cells.empty()) {
-    tools.Warning("Array counts below 1: no contour is drawn");
+    tools.Warning(res::SelectLangText(res::InterfaceLanguage(), "阵列数量小于1：未生成轮廓",
+                                      "Array counts below 1: no contour is drawn", "陣列數量小於1：未生成輪廓"));
   } else if (fields.shape == DRAW_CIRCLE) {
     for (const TPoint2d& c : cells) {
       Handle(DVDrill) d = new DVDrill(1, 1, 4);
@@ -148,8 +151,10 @@ std::vector<TPoint2d> CameraOutline(const double* xs, const double* ys, double c
   if (!(count >= 1) || !xs || !ys) return points;
   int n = count > kCameraOutlinePoints ? kCameraOutlinePoints + 1 : static_cast<int>(count);
   if (n > kCameraOutlinePoints) {
-    tools.Warning("The camera outline holds " + std::to_string(static_cast<long long>(count)) +
-                  " points; the first " + std::to_string(kCameraOutlinePoints) + " are used");
+    tools.Warning(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "相机轮廓有%lld个点，只取前%d个",
+                                                        "The camera outline holds %lld points; the first %d are used",
+                                                        "相機輪廓有%lld個點，只取前%d個"),
+                                    static_cast<long long>(count), kCameraOutlinePoints));
     n = kCameraOutlinePoints;
   }
   for (int i = 0; i < n; ++i) points.push_back(CameraPixelToJob(xs[i], ys[i], scale));

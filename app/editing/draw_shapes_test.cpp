@@ -142,7 +142,7 @@ TEST(DrawShapes, CameraOutlineIsClosedAndBoundedByItsBuffer) {
   // A count beyond the buffers is cut to them, never read past (ASan would see it).
   const std::vector<TPoint2d> many = CameraOutline(xs.data(), ys.data(), 250, scale, bench.tools);
   EXPECT_EQ(many.size(), static_cast<std::size_t>(kCameraOutlinePoints));
-  EXPECT_TRUE(bench.Logged("holds 250 points"));
+  EXPECT_TRUE(bench.Logged("相机轮廓有250个点"));  // the simplified interface of the tests
   EXPECT_TRUE(CameraOutline(xs.data(), ys.data(), 0, scale, bench.tools).empty());
   EXPECT_TRUE(DrawOutlineJob(bench.tools, {}).IsNull());
 }

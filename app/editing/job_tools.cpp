@@ -80,6 +80,8 @@ void TJobTools::Notice(const std::string& text, int timeoutMs) const {
     Warning(text);
 }
 
+std::shared_ptr<void> TJobTools::HoldDrawing() const { return holdDrawing ? holdDrawing() : nullptr; }
+
 DVVertexList& WorkList(DVDrill& drill) { return drill.m_nDCode >= 4 ? drill.m_seqCenterLine : drill.m_seqVertex; }
 
 namespace {

@@ -5,6 +5,7 @@
 // tests fill it without a canvas. No Qt here.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct TJobTools {
   std::function<void(const std::string&)> logWarning;
   /// A message box for the operator (self-closing after timeoutMs when above 0).
   std::function<void(const std::string& text, int timeoutMs)> notice;
+  /// Takes the application's drawing lock (waiting as long as it takes) and gives it
+  /// back when the returned holder goes. Empty: no lock (tests without a program).
+  std::function<std::shared_ptr<void>()> holdDrawing;
 
   Handle(DVDrill) NewDrill() const;
   std::vector<Handle(DVDrill)> Selected() const;
@@ -62,6 +66,7 @@ struct TJobTools {
   void Info(const std::string& text) const;
   void Warning(const std::string& text) const;
   void Notice(const std::string& text, int timeoutMs) const;
+  std::shared_ptr<void> HoldDrawing() const;
 };
 
 /// The list an edit works on: the centre line for path contours (kind 4 and above),

@@ -6,6 +6,8 @@
 #include "app/cam/polyline_offset.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/editor.h"
+#include "app/res/string_table.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -131,7 +133,10 @@ void OffsetContour(const TJobTools& tools, DVDrill& drill, double dx) {
   }
   const std::vector<TBulgeVertex> result = OffsetPolyline(poly, closed, dx / 2);
   if (result.size() < 2) {
-    tools.Warning("A contour could not be offset by " + std::to_string(dx / 2) + "; it is kept as it was");
+    tools.Warning(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "有轮廓无法偏移%s，保持原样",
+                                                        "A contour could not be offset by %s; it is kept as it was",
+                                                        "有輪廓無法偏移%s，保持原樣"),
+                                    std::to_string(dx / 2).c_str()));
     return;
   }
   DVDrill tmp;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "app/res/string_table.h"
+
 #include <cmath>
 
 #include "app/editing/job_tools_test_support.h"
@@ -111,6 +115,26 @@ TEST(ReduceExpand, ExpandMovesEverySegmentHalfOutwardsWhateverTheDirection) {
     ASSERT_TRUE(ExpandShrink(bench.tools, RunOfButton(RE_BUTTON_REDUCE, {0, 0, 0.1, 0})));
     EXPECT_NEAR(Box(slot).fMaxY, 2.0, 1e-6) << reversed;
   }
+}
+
+// A slot shrunk by more than its width has no offset: it stays as it was, and the
+// warning says so in the interface language.
+TEST(ReduceExpand, AContourWithoutAnOffsetIsKeptWithAWarningInTheInterfaceLanguage) {
+  const std::pair<int, const char*> texts[] = {
+      {0, "could not be offset"}, {1, "有轮廓无法偏移"}, {2, "有輪廓無法偏移"}};
+  const int kept = res::InterfaceLanguage();
+  for (const auto& [language, text] : texts) {
+    res::SetInterfaceLanguage(language);
+    TToolBench bench;
+    Handle(DVDrill) slot = Slot();
+    bench.selected = {slot};
+    const TBoundRect before = Box(slot);
+    ExpandShrink(bench.tools, RunOfButton(RE_BUTTON_REDUCE, {0, 0, 10, 0}));
+    EXPECT_TRUE(bench.Logged(text)) << language;
+    EXPECT_DOUBLE_EQ(Box(slot).fMaxX, before.fMaxX) << language;
+    EXPECT_DOUBLE_EQ(Box(slot).fMaxY, before.fMaxY) << language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 TEST(ReduceExpand, MarkLayerStaysAndZeroAmountsStillRecord) {

@@ -7,6 +7,7 @@
 #include "app/shell/core/logger.h"
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -15,8 +16,12 @@ constexpr size_t kValueBuffer = 50;
 // A circle count beyond the bound is cut to it, and the log says which.
 int BoundCircles(int n, const std::string& section, const char* key) {
   if (n <= kMaxSpiralCircles) return n;
-  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "SpiralPara.ini [%s] %s=%d is more than %d circles; %d are cut.",
-                                    section.c_str(), key, n, kMaxSpiralCircles, kMaxSpiralCircles);
+  const std::string text = platform::FormatC(
+      res::SelectLangText(res::InterfaceLanguage(), "SpiralPara.ini [%s] %s=%d 超过%d圈，只取%d圈。",
+                          "SpiralPara.ini [%s] %s=%d is more than %d circles; %d are cut.",
+                          "SpiralPara.ini [%s] %s=%d 超過%d圈，只取%d圈。"),
+      section.c_str(), key, n, kMaxSpiralCircles, kMaxSpiralCircles);
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
   return kMaxSpiralCircles;
 }
 

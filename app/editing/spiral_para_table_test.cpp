@@ -59,8 +59,8 @@ TEST(SpiralParaTable, CircleCountsBeyondTheBoundAreCutToItAndLogged) {
   table.Load();
   EXPECT_EQ(table.m_records[0].SpiralOutCircle, 1000);
   EXPECT_EQ(table.m_records[0].SpiralInCircle, 1000);
-  EXPECT_TRUE(log.Has("SpiralPara.ini [SpiralPara1] SpiralOutCircle=2147483647 is more than 1000 circles; 1000 are cut.",
-                      CLogger::WARNING));
+  // In the interface language (the tests' is simplified Chinese).
+  EXPECT_TRUE(log.Has("SpiralPara.ini [SpiralPara1] SpiralOutCircle=2147483647 超过1000圈，只取1000圈。", CLogger::WARNING));
   EXPECT_FALSE(log.Has("SpiralInCircle=1000", CLogger::WARNING));
 }
 

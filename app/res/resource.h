@@ -178,6 +178,7 @@ constexpr int IDS_JOB_MARK_ALL = 33116;
 constexpr int IDS_JOB_MARK_NONE = 33117;
 constexpr int IDS_JOB_TO_MARK_LAYER = 33193;
 constexpr int IDS_JOB_TO_LAYER_N = 33194;
+constexpr int IDS_JOB_DATA_OFFSET_MOVED = 33210;
 constexpr int IDS_JOB_BLOCK_COUNT = 33211;
 constexpr int IDS_JOB_SPLIT_FAILED = 33230;
 constexpr int IDS_JOB_NO_SELECTION = 33246;

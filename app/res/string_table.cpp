@@ -98,6 +98,7 @@ constexpr TStringEntry kStrings[] = {
      "Confirm whether all records are cleared"},
     {IDS_JOB_TO_MARK_LAYER, "所选孔设置成Mark层孔", "所選孔設定成Mark層孔", "The selected dills are set as mark layer dills"},
     {IDS_JOB_TO_LAYER_N, "所选孔设置成第%d层孔", "所選孔設定成第%d層孔", "The selected dills are set as %d layer dills"},
+    {IDS_JOB_DATA_OFFSET_MOVED, "X平移:%.4f,Y平移:%.4f", "X平移:%.4f,Y平移:%.4f", "X move:%.4f,Y move:%.4f"},
     {IDS_JOB_BLOCK_COUNT, "分块数量:%d", "分塊數量:%d", "Block count:%d"},
     {IDS_LOGIN_NO_USER_ROW, "用户名或密码不对!", "使用者名稱或密碼不對!", "Wrong user name or password!"},
     {IDS_LOGIN_WRONG_PASSWORD, "密码错误", "密碼錯誤", "Wrong password"},

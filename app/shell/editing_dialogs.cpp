@@ -21,6 +21,7 @@
 #include "app/shell/dialog_registry.h"
 #include "app/shell/layer_pickers.h"
 #include "app/shell/prompt_service.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -102,7 +103,11 @@ editing::TEditingServices ProgramEditingServices(CCorvaneApp& app, CCorvaneDoc& 
   // used as read) and go to the executor now and after every save of their window.
   s.spirals = std::make_shared<CSpiralParaTable>(app.ProgramDir());
   if (!s.spirals->Load())
-    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "SpiralPara.ini holds an empty value; the rest was not read");
+    CLogger::GetInstance()->WriteLine(
+        CLogger::WARNING, "%s",
+        res::SelectLangText(res::InterfaceLanguage(), "SpiralPara.ini 中有空值，其余的值未读取",
+                            "SpiralPara.ini holds an empty value; the rest was not read",
+                            "SpiralPara.ini 中有空值，其餘的值未讀取"));
   app.Cutter().SetSpiralParameters(s.spirals->m_records);
   s.spiralsSaved = [&app, spirals = s.spirals] { app.Cutter().SetSpiralParameters(spirals->m_records); };
   s.layerName = [&app](int id) -> std::optional<std::string> {

@@ -9,11 +9,16 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "app/cam/drill.h"
 #include "app/camfiles/job_data.h"
@@ -411,6 +416,60 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   frame.m_bExitWithoutAsking = 1;
 }
 
+// The common fill changes the job under the application's drawing lock: while another
+// thread holds the lock a click on Fill hatches nothing, and the hatch comes once the
+// lock is given back.
+TEST_F(GeometryEndToEnd, CommonFillWaitsForTheDrawingLock) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  CCorvaneView& view = program.View();
+  std::vector<Handle(DVDrill)> before;
+  ASSERT_NO_FATAL_FAILURE(OpenFillDrawing(program, &before));
+  DVJobData& job = program.Doc().m_jobData;
+  const int contours = CountImageContours(job);
+  EXPECT_GT(view.SelectAllDrills(), 0);
+  ASSERT_TRUE(view.Dispatch(ID_FILL));
+  QCoreApplication::processEvents();
+  auto* fill = Find<QDialog>(&view, 402);
+  ASSERT_NE(fill, nullptr);
+  Type(fill, 1721, "1");
+  auto* button = Find<QAbstractButton>(fill, 1248);
+  ASSERT_NE(button, nullptr);
+
+  platform::Semaphore& lock = program.App().DrawingLock();
+  std::mutex guard;
+  std::condition_variable changed;
+  bool held = false, clicked = false, clickEndedWhileHeld = false;
+  std::thread holder([&] {
+    lock.Wait();
+    std::unique_lock<std::mutex> g(guard);
+    held = true;
+    changed.notify_all();
+    // A fill that took no lock ends within this; one that waits cannot end before the
+    // release below, so the outcome does not hang on the clock.
+    changed.wait_for(g, std::chrono::milliseconds(500), [&] { return clicked; });
+    clickEndedWhileHeld = clicked;
+    g.unlock();
+    lock.Release();
+  });
+  {
+    std::unique_lock<std::mutex> g(guard);
+    changed.wait(g, [&] { return held; });
+  }
+  QTest::mouseClick(button, Qt::LeftButton);
+  {
+    std::lock_guard<std::mutex> g(guard);
+    clicked = true;
+  }
+  changed.notify_all();
+  holder.join();
+  EXPECT_FALSE(clickEndedWhileHeld) << "the fill ran while another thread held the drawing lock";
+  EXPECT_GT(CountImageContours(job), contours) << "the fill hatched once the lock was free";
+  EXPECT_EQ(lock.Count(), 1) << "the fill gave the lock back";
+  program.Frame().m_bExitWithoutAsking = 1;
+}
+
 // The fill window's refusals (a scan distance not above 0, a line count below 1) reach
 // the output pane in the interface language, and nothing is filled.
 class FillRefusalLanguage : public GeometryEndToEnd, public ::testing::WithParamInterface<int> {};
@@ -465,6 +524,187 @@ TEST_P(FillRefusalLanguage, TheFillRefusalsSpeakTheInterfaceLanguage) {
     Type(fill, c.edit, "1");
   }
 }
+
+// Every line the editing commands write to the output pane speaks the interface
+// language: the canvas and ribbon commands that move, turn, mark and fill the job and the
+// geometry windows' buttons (array, copies, fill, shrink, offset, break, code), their refusals
+// and warnings included. A Chinese interface shows no line of English words only, an
+// English one no Chinese line, unless the text is one the program keeps the same in
+// every language.
+class EditingPaneLanguage : public GeometryEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EditingPaneLanguage, EveryEditingLineSpeaksTheInterfaceLanguage) {
+  const int language = GetParam();
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", std::to_string(language)));
+  // A spiral table with a circle count beyond the bound and an empty value: start-up
+  // warns of both.
+  shell::test::WriteFile(home / "SpiralPara.ini",
+                         "[SpiralPara1]\r\nUseSpiralCut=1\r\nTargetRadius=2\r\nSpiralDistance=0.1\r\nInitRadius=0.5\r\n"
+                         "SpiralOutCircle=5000\r\nSpiralInCircle=\r\n");
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  CCorvaneView& view = program.View();
+  std::vector<Handle(DVDrill)> before;
+  ASSERT_NO_FATAL_FAILURE(OpenFillDrawing(program, &before));
+  auto pane = [&] {
+    QStringList lines;
+    for (auto* list : program.Frame().findChildren<COutputList*>())
+      for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+  };
+  auto dialog = [&](int command, int id) -> QDialog* {
+    if (!view.Dispatch(command)) return nullptr;
+    QCoreApplication::processEvents();
+    return Find<QDialog>(&view, id);
+  };
+  auto command = [&](int id) {
+    view.SelectAllDrills();
+    EXPECT_TRUE(view.Dispatch(id)) << id;
+    QCoreApplication::processEvents();
+  };
+  struct TCase {
+    const char* name;
+    std::function<void()> run;
+    bool writes;  // the command writes at least one line
+  };
+  const std::vector<TCase> cases = {
+      {"origin top left", [&] { command(ID_BTN_SETZERO_TOPLEFT); }, true},
+      {"origin top right", [&] { command(ID_SETZERO_TOPRIGHT); }, true},
+      {"origin bottom left", [&] { command(ID_BTN_SETZERO_BOTTOMLEFT); }, true},
+      {"origin bottom right", [&] { command(ID_BTN_SETZERO_BOTTOMRIGHT); }, true},
+      {"origin centre", [&] { command(ID_BTN_SETZERO_CENTER); }, true},
+      {"mirror X", [&] { command(ID_BTN_MIRROR_X); }, true},
+      {"mirror Y", [&] { command(ID_BTN_MIRROR_Y); }, true},
+      {"rotate 90", [&] { command(ID_BTN_ROTATE_90); }, true},
+      {"rotate 180", [&] { command(ID_BTN_ROTATE_180); }, true},
+      {"rotate 270", [&] { command(ID_BTN_ROTATE_270); }, true},
+      {"to the Mark layer", [&] { command(ID_TO_LAYER_MARK); }, true},
+      {"to layer 11", [&] { command(ID_TO_LAYER_11); }, true},
+      {"undo", [&] { command(ID_BTN_UNDO); }, false},
+      {"redo", [&] { command(ID_BTN_REDO); }, false},
+      {"fill",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* fill = dialog(ID_FILL, 402);
+         ASSERT_NE(fill, nullptr);
+         Type(fill, 1721, "1");
+         Click(fill, 1248);
+         Type(fill, 1721, "0");
+         Click(fill, 1248);
+         Type(fill, 1721, "1");
+         Type(fill, 1723, "0");
+         Click(fill, 1376);
+         Type(fill, 1723, "1");
+       },
+       true},
+      {"shrink past nothing",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* reduce = dialog(ID_REDUCE_EXPAND, 485);
+         ASSERT_NE(reduce, nullptr);
+         Type(reduce, 1057, "40");
+         Click(reduce, 1053);
+       },
+       false},
+      {"offset",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* offset = dialog(ID_BTN_DATA_OFFSET, 259);
+         ASSERT_NE(offset, nullptr);
+         Click(offset, 1376);
+       },
+       false},
+      {"break without a reference",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* brk = dialog(ID_BREAK_DRILL, 617);
+         ASSERT_NE(brk, nullptr);
+         Click(brk, 2067);
+       },
+       false},
+      {"drill array",
+       [&] {
+         view.SelectAllDrills();
+         QDialog* draw = dialog(ID_CREATE_DATA, 494);
+         ASSERT_NE(draw, nullptr);
+         Type(draw, 1454, "2");
+         Click(draw, 2103);
+       },
+       false},
+      {"array of no cells",
+       [&] {
+         QDialog* draw = dialog(ID_CREATE_DATA, 494);
+         ASSERT_NE(draw, nullptr);
+         Type(draw, 1454, "0");
+         Click(draw, 2067);
+         Type(draw, 1454, "1");
+       },
+       true},
+      {"draw a circle", [&] {
+         QDialog* draw = dialog(ID_CREATE_DATA, 494);
+         ASSERT_NE(draw, nullptr);
+         Click(draw, 1376);
+       },
+       false},
+      // Last: the code job replaces the job with blocks.
+      {"code job",
+       [&] {
+         QDialog* code = dialog(ID_QRCODE, 602);
+         ASSERT_NE(code, nullptr);
+         Type(code, 1722, "CVN-0002");
+         Find<QComboBox>(code, 1880)->setCurrentIndex(0);
+         Click(code, 1725);
+       },
+       true},
+  };
+  // Texts the program writes the same in every language.
+  const QStringList fixed = {"Drill have no vertex, can't display!", "分块只能普通填充", "Code:"};
+  auto cjk = [](const QString& line) {
+    for (const QChar c : line) {
+      const char16_t u = c.unicode();
+      if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3000 && u <= 0x303F) || (u >= 0xFF00 && u <= 0xFFEF)) return true;
+    }
+    return false;
+  };
+  auto words = [](QString line) {
+    // The pane's time and level stamps are not the text.
+    line.remove(QRegularExpression("\\[[^\\]]*\\]"));
+    int letters = 0;
+    for (const QChar c : line)
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ++letters;
+    return letters >= 3;
+  };
+  auto speaks = [&](const QString& line) {
+    if (std::any_of(fixed.begin(), fixed.end(), [&](const QString& f) { return line.contains(f); })) return true;
+    return language == 1 || language == 2 ? cjk(line) || !words(line) : !cjk(line);
+  };
+  int spiralLines = 0;
+  for (const QString& line : pane())
+    if (line.contains("SpiralPara.ini")) {
+      ++spiralLines;
+      EXPECT_TRUE(speaks(line)) << "start-up: " << line.toStdString();
+    }
+  EXPECT_GE(spiralLines, 2) << "the spiral table's two warnings at start-up";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList old = pane();
+    ASSERT_NO_FATAL_FAILURE(c.run());
+    QCoreApplication::processEvents();
+    const QStringList now = pane();
+    QStringList added = now.mid(std::min(old.size(), now.size()));
+    if (c.writes) {
+      EXPECT_FALSE(added.isEmpty()) << "the command wrote nothing to the output pane";
+    }
+    for (const QString& line : added) EXPECT_TRUE(speaks(line)) << line.toStdString();
+  }
+  program.Frame().m_bExitWithoutAsking = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EditingPaneLanguage, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Languages, FillRefusalLanguage, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {

@@ -75,6 +75,8 @@ TJobTools ProgramJobTools(CCorvaneApp& app, CCorvaneDoc& doc, CCorvaneView& view
     view.ShowWorkRange();
     view.ShowHeadMarkers();
   };
+  // The tools that take the lock call nothing under it that takes it again.
+  t.holdDrawing = [&view]() -> std::shared_ptr<void> { return std::make_shared<CJobLock>(view.JobContext()); };
   t.notice = [&prompts](const std::string& text, int timeoutMs) {
     IPromptService::TPrompt p;
     p.text = text;
@@ -115,7 +117,7 @@ editing::TGeometryServices ProgramGeometryServices(CCorvaneApp& app, CCorvaneDoc
     std::vector<double> unused(kCameraOutlinePoints, 0);
     return vision->GetSegmentPoint(xs, ys, count, unused.data()) != 0;
   };
-  s.completeCutShape = [&view] { FillAndSplitDrawn(view); };
+  s.completeCutShape = [&view] { CompleteCutShape(view); };
   s.markImagePosition = [&app]() -> std::optional<TPoint2d> {
     XIIR* vision = app.Cutter().Vision();
     double x = 0, y = 0, third = 0;
@@ -274,15 +276,40 @@ void UninstallGeometryDialogs(CDialogRegistry& registry) {
   CodeLinks().reset();
 }
 
+namespace {
+
+struct TDrawnShapeWindows {
+  editing::CFillDialog* fill = nullptr;
+  CManualSplitBlockDlg* split = nullptr;
+};
+
+TDrawnShapeWindows DrawnShapeWindows(CCorvaneView& view) {
+  return {dynamic_cast<editing::CFillDialog*>(view.Dialogs().Get("CFillDialog", kFillTemplate)),
+          dynamic_cast<CManualSplitBlockDlg*>(view.Dialogs().Get("CManualSplitBlockDlg", kManualSplitDlgTemplate))};
+}
+
+}  // namespace
+
+bool CompleteCutShape(CCorvaneView& view) {
+  const TDrawnShapeWindows w = DrawnShapeWindows(view);
+  if (!w.fill || !w.split) return false;
+  view.SelectAllDrills();
+  // The camera shape is hatched with what the fill window shows: the operator's pitch
+  // stays for this fill and the next.
+  w.fill->RunFill(1);
+  view.SelectAllDrills();
+  w.split->OnAddSelection();
+  return true;
+}
+
 bool FillAndSplitDrawn(CCorvaneView& view) {
-  auto* fill = dynamic_cast<editing::CFillDialog*>(view.Dialogs().Get("CFillDialog", kFillTemplate));
-  auto* split = dynamic_cast<CManualSplitBlockDlg*>(view.Dialogs().Get("CManualSplitBlockDlg", kManualSplitDlgTemplate));
-  if (!fill || !split) return false;
+  const TDrawnShapeWindows w = DrawnShapeWindows(view);
+  if (!w.fill || !w.split) return false;
   view.SelectAllDrills();
-  // A drawn shape is always hatched at 0.02 mm, whatever pitch the operator's last fill used.
-  fill->SetScanPitch(kDrawnShapePitch);
-  fill->RunFill(1);
+  // A shape drawn on the canvas is always hatched at 0.02 mm.
+  w.fill->SetScanPitch(kDrawnShapePitch);
+  w.fill->RunFill(1);
   view.SelectAllDrills();
-  split->OnAddSelection();
+  w.split->OnOneKeySplit();
   return true;
 }

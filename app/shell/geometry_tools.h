@@ -46,7 +46,11 @@ void UninstallGeometryDialogs(CDialogRegistry& registry);
 /// The code-mark links the bridge works on while installed (null otherwise).
 TCodeMarkLinks* ProgramCodeMarkLinks();
 
-/// The view's cut-shape completion: selects every drawn contour, fills it with the fill
-/// window on the second fill-layer item, selects all again and adds the selection as one
-/// block with the manual split. False when a window is missing.
+/// The view's cut-shape completion after the draw window's camera shape: selects every
+/// contour, fills it with the fill window's values on the second fill-layer item, selects
+/// all again and adds the selection as one block with the manual split. False when a
+/// window is missing.
+bool CompleteCutShape(CCorvaneView& view);
+/// After a shape drawn on the canvas: the same, but hatched at 0.02 mm (the fill window's
+/// pitch is set to it) and split with the manual split's one-key grid.
 bool FillAndSplitDrawn(CCorvaneView& view);

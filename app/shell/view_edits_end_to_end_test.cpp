@@ -1,6 +1,6 @@
 // Edits of the job canvas as the operator makes them: breaking contours into segments
-// leaves a job that asks to be saved, a shape taken from the camera is hatched at 0.02 mm
-// whatever pitch the fill window held, and a move in the data offset window redraws the
+// leaves a job that asks to be saved, a shape taken from the camera is hatched at the pitch
+// the fill window shows, and a move in the data offset window redraws the
 // field-cut preview shown on the camera.
 
 #include <gtest/gtest.h>
@@ -143,8 +143,9 @@ TEST_F(ViewEditsEndToEnd, BreakIntoSegmentsLeavesAJobThatAsksToBeSaved) {
 }
 
 // The draw window's camera shape (生成切割图形) takes the outline of the pad under the
-// camera and hatches it at 0.02 mm even when the operator's last fill used 0.05 mm.
-TEST_F(ViewEditsEndToEnd, CameraShapeIsHatchedAtTwoHundredthsWhateverTheFillWindowHeld) {
+// camera and hatches it at the scan distance the operator typed in the fill window
+// (0.05 mm); the window keeps that value for the next fill.
+TEST_F(ViewEditsEndToEnd, CameraShapeIsHatchedAtTheFillWindowsPitch) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NE(program->App().Cutter().Vision(), nullptr);
   double cx = 0, cy = 0;
@@ -168,7 +169,7 @@ TEST_F(ViewEditsEndToEnd, CameraShapeIsHatchedAtTwoHundredthsWhateverTheFillWind
   QTest::mouseClick(shape, Qt::LeftButton);
   QCoreApplication::processEvents();
 
-  EXPECT_EQ(pitch->text(), "0.02");
+  EXPECT_EQ(pitch->text(), "0.05") << "the operator's scan distance is kept";
   // The pad's outline and the hatch lines across it.
   Handle(DVDrill) outline;
   int lines = 0;
@@ -183,7 +184,7 @@ TEST_F(ViewEditsEndToEnd, CameraShapeIsHatchedAtTwoHundredthsWhateverTheFillWind
   const TBoundRect box = outline->GetOutsideRect(1);
   const double width = std::max(box.fMaxX - box.fMinX, box.fMaxY - box.fMinY);
   ASSERT_GT(width, 0.5);
-  EXPECT_NEAR(lines, width / 0.02, 4) << "hatch lines 0.02 mm apart across " << width << " mm";
+  EXPECT_NEAR(lines, width / 0.05, 3) << "hatch lines 0.05 mm apart across " << width << " mm";
 }
 
 // After "Cut preview" the camera shows the square of the field around the cursor point;

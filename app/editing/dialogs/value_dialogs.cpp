@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "app/params/para_store.h"
 #include "app/res/string_table.h"
@@ -103,6 +104,32 @@ COffsetDialog::COffsetDialog(const editing::TEditingServices& services, int temp
   m_scaleY = AddEdit(sf, m_scaleGroup, 2070, "Y:");
   layout->addWidget(m_scaleGroup);
   m_scaleGroup->setVisible(m_template == 228);
+  // What the two settings are for and when they go off again; the window without the
+  // scaling leaves out its line.
+  std::vector<const char*> notes = {
+      res::SelectLangText(language, "整体偏移用于修正Mark点定位后切割位置与应有位置之间的偏差。",
+                          "The overall offset corrects a deviation between the cut and the position it should have "
+                          "after mark alignment.",
+                          "整體偏移用於修正Mark點定位後切割位置與應有位置之間的偏差。"),
+      res::SelectLangText(language, "偏移值不能太大，以免超出平台行程。",
+                          "Keep the offset values small, lest the platform travel be exceeded.",
+                          "偏移值不能太大，以免超出平臺行程。")};
+  if (m_template == 228)
+    notes.push_back(res::SelectLangText(language, "缩放只用于不定位的切割。", "The scaling serves only cutting without locating.",
+                                        "縮放只用於不定位的切割。"));
+  notes.push_back(res::SelectLangText(language, "每次打开文件时，两个启用选项都会被清除。",
+                                      "Both enable options are cleared whenever a file is opened.",
+                                      "每次開啟檔案時，兩個啟用選項都會被清除。"));
+  QString noteText = QString::fromUtf8(res::SelectLangText(language, "说明：", "Notes:", "說明："));
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    noteText += QString("\n%1%2%3").arg(i + 1).arg(QString::fromUtf8(res::SelectLangText(language, "、", ". ", "、")))
+                    .arg(QString::fromUtf8(notes[i]));
+  auto* note = new QLabel(noteText, this);
+  note->setObjectName("note");
+  note->setWordWrap(true);
+  // The notes wrap to the width the groups take; they do not widen the window.
+  note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  layout->addWidget(note);
   auto* buttons = new QDialogButtonBox(this);
   AddButton(buttons, 1, res::SelectLangText(language, "保存", "OK", "儲存"), QDialogButtonBox::AcceptRole)->setDefault(true);
   AddButton(buttons, 2, res::SelectLangText(language, "退出", "Cancel", "退出"), QDialogButtonBox::RejectRole);

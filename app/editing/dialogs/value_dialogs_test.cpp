@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,6 +97,34 @@ TEST_F(ValueDialogsTest, RollMachinesShowOnlyTheOffsetGroup) {
   dialog.show();
   EXPECT_FALSE(Find(&dialog, 2069)->isVisible());
   EXPECT_TRUE(Find(&dialog, 1374)->isVisible());
+}
+
+// The offset window tells what its settings are for, in the interface language; the
+// window without the scaling leaves out the scaling's line.
+TEST_F(ValueDialogsTest, OffsetWindowNotesSpeakTheInterfaceLanguage) {
+  const struct {
+    int language;
+    const char* offset;
+    const char* scaling;
+    const char* cleared;
+  } cases[] = {
+      {1, "整体偏移用于修正Mark点定位后", "缩放只用于不定位的切割", "每次打开文件时，两个启用选项都会被清除"},
+      {2, "整體偏移用於修正Mark點定位後", "縮放只用於不定位的切割", "每次開啟檔案時，兩個啟用選項都會被清除"},
+      {0, "corrects a deviation between the cut", "serves only cutting without locating",
+       "cleared whenever a file is opened"},
+  };
+  for (const auto& c : cases) {
+    store.Settings.Info.Language = c.language;
+    for (int id : {228, 583}) {
+      COffsetDialog dialog(services, id);
+      auto* note = dialog.findChild<QLabel*>("note");
+      ASSERT_NE(note, nullptr) << id;
+      const QString text = note->text();
+      EXPECT_TRUE(text.contains(QString::fromUtf8(c.offset))) << c.language << " " << text.toStdString();
+      EXPECT_TRUE(text.contains(QString::fromUtf8(c.cleared))) << c.language << " " << text.toStdString();
+      EXPECT_EQ(text.contains(QString::fromUtf8(c.scaling)), id == 228) << c.language << " " << id;
+    }
+  }
 }
 
 TEST_F(ValueDialogsTest, AreaShowsTheSelectionSizeAndStaysWithoutOne) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/factory/core/cap_log_writer.h"
 #include "app/factory/core/factory_test_util.h"
 #include "app/factory/core/record_writers.h"
+#include "app/res/string_table.h"
+#include "app/shell/core/logger.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -137,6 +143,27 @@ TEST_F(RecordViewersTest, ClearAllEmptiesTheOperationLogOnlyAndReportsARefusal) 
   EXPECT_EQ(closed.ClearAll(), 0) << "no database: refused, and said so";
   RunSql(dir.Path(), "drop table OpLog");
   EXPECT_EQ(op.ClearAll(), 0) << "the statement refused";
+
+  // The refusal's log line speaks the interface language; the viewer's answer stays 1.
+  struct ClearRefusalLog : ICustomOutputDest {
+    std::vector<std::string> lines;
+    void output(const std::string& text, int level) override {
+      if (level == CLogger::ERROR) lines.push_back(text);
+    }
+  } log;
+  CLogger::GetInstance()->SetSink(&log);
+  const int kept = res::InterfaceLanguage();
+  const std::pair<int, const char*> texts[] = {
+      {0, "The operation log could not be cleared"}, {1, "操作日志无法清空"}, {2, "操作日誌無法清空"}};
+  for (const auto& [language, text] : texts) {
+    res::SetInterfaceLanguage(language);
+    log.lines.clear();
+    EXPECT_EQ(op.DeleteAll(), 1);
+    ASSERT_FALSE(log.lines.empty()) << language;
+    EXPECT_NE(log.lines.back().find(text), std::string::npos) << log.lines.back();
+  }
+  res::SetInterfaceLanguage(kept);
+  CLogger::GetInstance()->SetSink(nullptr);
 }
 
 TEST_F(RecordViewersTest, MissingDatabaseLeavesTheListAsItWas) {

@@ -2,6 +2,7 @@
 
 #include "app/factory/core/record_time.h"
 #include "app/shell/core/logger.h"
+#include "app/res/string_table.h"
 
 std::string TruncateUtf8(const std::string& text, size_t maxChars) {
   size_t chars = 0;
@@ -68,7 +69,9 @@ int COpLogWriter::DeleteAll() {
 
 int COpLogWriter::ClearAll() {
   if (table_ && table_->Execute("delete from " + table_->Name())) return 1;
-  CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", "The operation log could not be cleared");
+  CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s",
+                                    res::SelectLangText(res::InterfaceLanguage(), "操作日志无法清空",
+                                                        "The operation log could not be cleared", "操作日誌無法清空"));
   return 0;
 }
 
