@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -158,7 +159,9 @@ void CheckSplitAgainst(TSplitContext& context, GxEngineHandle unsplit, GxEngineH
     const std::string text = error ? platform::Utf16ToUtf8Lossy(error) : std::string();
     if (!text.empty()) log.WriteLine(CLogger::INFO, "%s", text.c_str());
   }
-  log.WriteLine(CLogger::INFO, "%s    Datahandle：%d", passed ? "Result:OK" : "Result:NG", result ? 1 : 0);
+  // The result record is named by its handle, the value the compare window is given.
+  log.WriteLine(CLogger::INFO, "%s    Datahandle：%llu", passed ? "Result:OK" : "Result:NG",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(result)));
   if (context.checkResult) {
     context.checkResult(passed, result);
   } else {
