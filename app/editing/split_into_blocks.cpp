@@ -680,7 +680,14 @@ int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLi
   }
   for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
   if (context.pEditor) context.pEditor->RecordBlockSwitch(hiddenSources);
-  DrawBlockJob(job, layers, -1);
+  // Contours kept whole beyond their block's field keep the splitter's colour.
+  TLeftContours wholeBeyondField;
+  DrawBlockJob(job, layers, kWholeBeyondFieldColour, &wholeBeyondField);
+  for (DVDrill* drill : wholeBeyondField.drills) {
+    drill->EraseEngineEntity(1);
+    drill->m_nColor = kWholeBeyondFieldColour;
+  }
+  layers.DrawDrills(wholeBeyondField.drills);
   job.m_nBlockMode = 2;
   if (context.reorderBlocks) context.reorderBlocks();
   CLogger::GetInstance()->WriteLine(

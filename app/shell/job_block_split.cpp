@@ -108,6 +108,11 @@ int SplitJobIntoBlocks(TJobContext& context, std::string* notice, bool sourcesUn
   const TSplitFields fields = SettingsSplitFields(params);
   if (const int refusal = CheckSplitFields(fields, SplitLimits(params))) {
     const std::string text = SplitMessageText(refusal, SplitLimits(params));
+    // The job stays unsplit: sources left undrawn for the split show.
+    if (sourcesUndrawn) {
+      CJobLock lock(context);
+      DrawUndrawnSources(context.doc.m_jobData, context.app.LayerTable());
+    }
     if (notice) {
       *notice = text;
     } else {

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -32,6 +33,7 @@
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_doc.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/text.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
@@ -426,6 +428,22 @@ TEST_F(JobEditingEndToEnd, DataOptimizeOptionsAreSavedOrTheFailureIsSaid) {
   std::filesystem::remove(prefSys);
 }
 
+// The data optimisation window in the English interface labels its vertex offset
+// (edit 2121) "Vertex offset：", with its full-width colon.
+TEST_F(JobEditingEndToEnd, DataOptimizeLabelsTheVertexOffsetInEnglish) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", "0"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_DATA_OPTIMIZE));
+  QWidget* dialog = program->View().Dialogs().Find("CDataOptimizeDlg");
+  ASSERT_NE(dialog, nullptr);
+  auto* form = dialog->findChild<QFormLayout*>();
+  auto* offset = Find<QLineEdit>(dialog, 2121);
+  ASSERT_TRUE(form && offset);
+  auto* label = qobject_cast<QLabel*>(form->labelForField(offset));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QString::fromUtf8("Vertex offset："));
+}
+
 // The extended layer parameter window (PrefDev.ini ShowOnlyLayerPara): a user without
 // the right to edit parameters finds the set controls, the single-layer set list and
 // its name box locked; an administrator finds them open when a layer page is shown.
@@ -456,6 +474,24 @@ TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheR
   tabs->setCurrentIndex(1);
   QCoreApplication::processEvents();
   for (int id : {1920, 1919, 1922, 1921}) EXPECT_TRUE(Find(dialog, id)->isEnabled()) << id;
+}
+
+// The code window's font list (1818) shows the engine's font names as they are, a
+// Chinese name too. The engine reads its stroke fonts from its fonts folder when it
+// starts with the program; a file it cannot read goes by its file name.
+TEST_F(JobEditingEndToEnd, CodeWindowListsAChineseFontNameAsItIs) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
+  const std::filesystem::path fonts = home / "Fonts";
+  std::filesystem::create_directories(fonts);
+  shell::test::WriteFile(fonts / std::filesystem::u8path("宋体.vxg"), "no stroke font header");
+  ASSERT_EQ(gxPropPutStr(nullptr, 13, platform::Utf8ToUtf16Lossy(fonts.string()).c_str()), 1);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_QRCODE));
+  QWidget* code = program->View().Dialogs().Find("CCodeParaDlg");
+  ASSERT_NE(code, nullptr);
+  auto* list = Find<QComboBox>(code, 1818);
+  ASSERT_NE(list, nullptr);
+  EXPECT_GE(list->findText(QString::fromUtf8("宋体")), 0) << "the Chinese font name is not listed as it is";
 }
 
 // The code window's Log opens the QR-code record viewer; its data reset, after a Yes,
