@@ -1,6 +1,7 @@
 #include "app/editing/cad_bridge.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/cam/arc.h"
 #include "app/cam/cam_services.h"
@@ -556,7 +557,9 @@ TDrawingContours CCadBridge::LoadDrawingContours(const std::u16string& path, con
       const std::string error = Utf8(gxGetErrorStr());
       if (!error.empty()) log.WriteLine(CLogger::INFO, "%s", error.c_str());
     }
-    log.WriteLine(CLogger::INFO, "%s    Datahandle：%d", same ? "Result:OK" : "Result:NG", result ? 1 : 0);
+    // The result record is named by its handle, the value the compare window is given.
+    log.WriteLine(CLogger::INFO, "%s    Datahandle：%llu", same ? "Result:OK" : "Result:NG",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(result)));
     if (result && !same && m_links.compareResult) {
       m_links.compareResult(result);
     } else {

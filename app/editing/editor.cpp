@@ -611,11 +611,16 @@ int DVEditor::BreakIntoSegments() {
       Handle(DVDrill) piece = NewDrill();
       piece->SetLayer(drill->m_nLayerId);
       piece->m_nLineTypeId = drill->m_nLineTypeId;
-      piece->m_bMarked = drill->m_bMarked;
-      piece->m_nColor = ResetColour(*piece);
+      // The pieces are new contours in the layer colour; a cut mark goes with the
+      // source, whose own mark the break clears.
+      piece->m_nColor = 256;
       piece->AddOutlineVertex(list.Point(i - 1), TArcData{});
       piece->AddOutlineVertex(list.Point(i), list.Arc(i));
-      AdoptLikeSibling(piece, *drill);
+      if (drill->m_pLayer) {
+        AttachDrillToLayer(piece, *drill->m_pLayer);
+      } else {
+        AdoptLikeSibling(piece, *drill);
+      }
       m_layers.DrawDrill(*piece, 0);
       op.seqAdded.push_back(piece);
     }
@@ -729,9 +734,12 @@ int DVEditor::JoinContours(std::vector<Handle(DVDrill)>& drills, double toleranc
     op.seqAdded.push_back(joined);
     result.push_back(joined);
   }
+  // Each chain's absorbed contours leave first, in the order they joined, then the
+  // contour they joined onto.
   for (TJoinChain& chain : chains) {
     if (chain.members.size() < 2) continue;
-    for (const Handle(DVDrill)& member : chain.members) TakeOut(member, op);
+    for (std::size_t i = 1; i < chain.members.size(); ++i) TakeOut(chain.members[i], op);
+    TakeOut(chain.members.front(), op);
   }
   drills = result;
   Refresh();

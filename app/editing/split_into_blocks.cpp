@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -158,7 +159,9 @@ void CheckSplitAgainst(TSplitContext& context, GxEngineHandle unsplit, GxEngineH
     const std::string text = error ? platform::Utf16ToUtf8Lossy(error) : std::string();
     if (!text.empty()) log.WriteLine(CLogger::INFO, "%s", text.c_str());
   }
-  log.WriteLine(CLogger::INFO, "%s    Datahandle：%d", passed ? "Result:OK" : "Result:NG", result ? 1 : 0);
+  // The result record is named by its handle, the value the compare window is given.
+  log.WriteLine(CLogger::INFO, "%s    Datahandle：%llu", passed ? "Result:OK" : "Result:NG",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(result)));
   if (context.checkResult) {
     context.checkResult(passed, result);
   } else {
@@ -677,7 +680,14 @@ int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLi
   }
   for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
   if (context.pEditor) context.pEditor->RecordBlockSwitch(hiddenSources);
-  DrawBlockJob(job, layers, -1);
+  // Contours kept whole beyond their block's field keep the splitter's colour.
+  TLeftContours wholeBeyondField;
+  DrawBlockJob(job, layers, kWholeBeyondFieldColour, &wholeBeyondField);
+  for (DVDrill* drill : wholeBeyondField.drills) {
+    drill->EraseEngineEntity(1);
+    drill->m_nColor = kWholeBeyondFieldColour;
+  }
+  layers.DrawDrills(wholeBeyondField.drills);
   job.m_nBlockMode = 2;
   if (context.reorderBlocks) context.reorderBlocks();
   CLogger::GetInstance()->WriteLine(

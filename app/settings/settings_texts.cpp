@@ -33,6 +33,7 @@ constexpr TSettingsText kSettingsTexts[] = {
     {kTextOutputOffLog, "激光器停止出光", "鐳射器停止出光", "Laser Signal Off"},
     {kTextStatusLog, "激光器状态查询", "鐳射器狀態查詢", "Laser status query"},
     {kTextSaveSuccess, "保存成功", "儲存成功", "Save successfully!"},
+    {kTextSavePlatLog, "保存平台参数", "儲存平臺引數", "Save plat parameter"},
     {kTextPasswordError, "密码错误不能修改相关参数", "密碼錯誤不能修改相關引數",
      "Password error, cannot modify related parameters"},
     {kTextStop, "停   止", "停   止", "Stop"},

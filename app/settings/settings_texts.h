@@ -10,6 +10,7 @@ namespace settings {
 // String ids of the settings windows.
 inline constexpr int kTextSaveSuccess = 32803;
 inline constexpr int kTextPasswordError = 33083;
+inline constexpr int kTextSavePlatLog = 33082;
 inline constexpr int kTextCalculateQuestion = 33240;
 inline constexpr int kTextStop = 33086;
 inline constexpr int kTextTestDirection = 33386;

@@ -177,7 +177,7 @@ void CWorkTableSettingDiaolg::Unlock() {
 }
 
 void CWorkTableSettingDiaolg::Save() {
-  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", "Save plat parameter");
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", settings::Text(settings::kTextSavePlatLog).c_str());
   std::map<int, std::string> boxes;
   for (int id : {wtp::kLeft, wtp::kTop, wtp::kRight, wtp::kBottom, wtp::kLocX, wtp::kLocY, wtp::kLoadX, wtp::kLoadY, wtp::kUnloadX, wtp::kUnloadY, wtp::kDeviceName})
     if (QLineEdit* box = Box(id)) boxes[id] = box->text().toStdString();

@@ -376,7 +376,8 @@ TEST_F(AutoLineEndToEnd, TheExchangeFileNamesEachPanelsJobAndAMissingJobStopsThe
   ASSERT_TRUE(WaitUntil([&] { return line->IsRunning(); }, 10000));
   ASSERT_TRUE(WaitUntil([&] { return peers.Unloads() >= 1; }, kJobTimeoutMs)) << Boxes();
   EXPECT_FALSE(std::filesystem::exists(exchange)) << "the line deletes the file it read";
-  EXPECT_EQ(std::filesystem::path(program->Doc().m_strPathName).filename(), "A1.gbr") << "the named job is open";
+  // Split as it opened, the named job is named as the job file it saves as.
+  EXPECT_EQ(std::filesystem::path(program->Doc().m_strPathName).filename(), "A1.cvn") << "the named job is open";
   // The next panel has no file: the job stays.
   ASSERT_TRUE(WaitUntil([&] { return !line->IsRunning(); }, kJobTimeoutMs)) << "a missing job stops the line";
   bool told = false;

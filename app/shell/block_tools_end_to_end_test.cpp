@@ -336,6 +336,28 @@ TEST_F(BlockToolsEndToEnd, TheCustomSplitOrdersTheBlocksShowsItsAllowancesAndFor
   EXPECT_EQ(BlocksOf(program->Doc()), blocks) << "Reset keeps the custom split's blocks";
 }
 
+// With stitching avoided, the custom split keeps contours that cross a split line
+// whole in one block and shows them in colour 220, as the automatic split does.
+TEST_F(BlockToolsEndToEnd, TheCustomSplitShowsContoursKeptWholeInColour220) {
+  std::string sys = shell::test::ReadFile(home / "PrefSys.ini");
+  sys += "AvoidSpliceEnabled=1\r\n";
+  shell::test::WriteFile(home / "PrefSys.ini", sys);
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(1830));
+  ASSERT_EQ(Job().m_nBlockMode, 1) << "the opening split undone";
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_CUSTOM_SPLIT));
+  QDialog* custom = Dialog(621);
+  ASSERT_NE(custom, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(custom, "2620"));
+  ASSERT_NO_FATAL_FAILURE(Click(custom, "2067"));
+  ASSERT_NO_FATAL_FAILURE(Click(custom, "1"));
+  ASSERT_EQ(Job().m_nBlockMode, 2) << "split";
+  int whole = 0;
+  for (const auto& block : Job().m_blockData.m_seqBlocks)
+    for (const DVDrill* drill : ContoursOf(*block)) whole += drill->m_nColor == 220;
+  EXPECT_GT(whole, 0) << "no contour kept whole is shown in colour 220";
+}
+
 TEST_F(BlockToolsEndToEnd, TheLocateModuleDeletionListCarriesItsHeadings) {
   ASSERT_NO_FATAL_FAILURE(StartWithBoard());
   shared_ptr_s<DVLocateModule> module(new DVLocateModule());

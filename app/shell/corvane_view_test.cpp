@@ -489,6 +489,9 @@ class COpenRig {
     params.GlobalPara.Info.AutoSplitBlock = 1;
     params.Settings.Info.BlockWidth = 45.0;
     params.Settings.Info.BlockHeight = 45.0;
+    // PrefDev.ini's scanner field, which every split's sizes are checked against.
+    params.DevicePara.Info.MaxBlockWidth = 50.0;
+    params.DevicePara.Info.MaxBlockHeight = 50.0;
     if (settings) settings(params);
   }
   ~COpenRig() {

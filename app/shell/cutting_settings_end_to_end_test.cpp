@@ -26,6 +26,8 @@
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/settings_texts.h"
+#include "app/res/string_table.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
@@ -342,6 +344,35 @@ TEST_F(CuttingSettingsEndToEnd, PlatformPageUnlocksTakesPositionsAndSavesTheCurr
   page->hide();
   page->show();
   EXPECT_FALSE(box(1411)->isEnabled()) << "locked at every showing";
+}
+
+// The platform page's Save logs "Save plat parameter" in the interface language.
+TEST_F(CuttingSettingsEndToEnd, PlatformPageSaveIsLoggedInTheInterfaceLanguage) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_WORKTABBLE_PARA));
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program->View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kWorkTable);
+  ASSERT_NE(page, nullptr);
+  const int before = res::InterfaceLanguage();
+  const std::pair<int, const char*> languages[] = {{1, "保存平台参数"}, {2, "儲存平臺引數"}, {3, "Save plat parameter"}};
+  for (const auto& [language, text] : languages) {
+    res::SetInterfaceLanguage(language);
+    ASSERT_NO_FATAL_FAILURE(Click(page, 1773));
+    // The log file is GBK; its writer may be a moment behind.
+    const std::string wanted = platform::Utf8ToGbk(text).value_or("?");
+    const auto logged = [this, &wanted] {
+      CLogger::GetInstance()->Flush();
+      std::string log;
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path(), ec))
+        if (entry.is_regular_file() && entry.path().parent_path().filename() == "Log")
+          log += shell::test::ReadFile(entry.path());
+      return log.find(wanted) != std::string::npos;
+    };
+    EXPECT_TRUE(shell::test::WaitUntil(logged, 5000)) << language;
+  }
+  res::SetInterfaceLanguage(before);
 }
 
 // Move to the location position on a stage the controller will not move: the operator

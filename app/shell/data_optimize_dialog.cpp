@@ -66,7 +66,7 @@ CDataOptimizeDlg::CDataOptimizeDlg(CParaStore& params, IPromptService& prompts, 
   auto* form = new QFormLayout;
   top->addLayout(form);
   m_joinOffset = Edit(form, 2120, OptimizeText("连接偏差：", "Join offset:", "連線偏差："));
-  m_vertexOffset = Edit(form, 2121, OptimizeText("顶点偏差：", "Vertex offset:", "頂點偏差："));
+  m_vertexOffset = Edit(form, 2121, OptimizeText("顶点偏差：", "Vertex offset：", "頂點偏差："));
   auto* buttons = new QHBoxLayout;
   top->addLayout(buttons);
   auto add = [buttons](int id, const QString& text) {

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/cam/drill.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/split_block_rules.h"
 #include "app/factory/output_wnd.h"
 #include "app/res/string_ids.h"
 #include "app/res/resource.h"
@@ -350,6 +352,15 @@ TEST_F(DrawingIntakeEndToEnd, ACleanUpThatChangesTheDrawingFailsTheCheckAndShows
   band += "0\nENDSEC\n0\nEOF\n";
   OpenDrawing(home / "band.dxf", band);
   ASSERT_TRUE(WaitUntil([&] { return Logged("Result:NG"); }, 10000)) << LogText() << Contours().size();
+  // The check's line names its result record by the record's handle.
+  {
+    const std::string head = platform::Utf8ToGbk("Result:NG    Datahandle：").value_or("?");
+    const std::string log = LogText();
+    const std::size_t at = log.find(head);
+    ASSERT_NE(at, std::string::npos) << log;
+    const unsigned long long handle = std::strtoull(log.c_str() + at + head.size(), nullptr, 10);
+    EXPECT_GT(handle, 1u) << "a flag, not the record's handle";
+  }
   const size_t kept = Contours().size();
   EXPECT_GE(kept, 1u) << "the contours are taken over all the same";
   EXPECT_LT(kept, 30u) << "the repeats went";
@@ -454,5 +465,61 @@ INSTANTIATE_TEST_SUITE_P(Languages, DrawingIntakeLanguage, ::testing::Values(0, 
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 1 ? "Simplified" : info.param == 2 ? "Traditional" : "English";
                          });
+
+}  // namespace
+
+namespace {
+
+// Sizes of the automatic split after an open, from PrefSys.ini: a block within the
+// scanner field, and one wider than it (MaxBlockWidth 50 by default).
+class AutoSplitAfterOpen : public DrawingIntakeEndToEnd {
+ protected:
+  void StartSplittingOnOpen(const char* blockWidth) {
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "AutoSplitBlock", "1"));
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SPLITBLOCK", "BlockWidth", blockWidth));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    boxes = prompts.Prompts().size();
+    OpenDrawing(home / "board.dxf",
+                "0\nSECTION\n2\nENTITIES\n"
+                "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n30\n21\n0\n"
+                "0\nLINE\n8\n0\n10\n0\n20\n20\n11\n30\n21\n20\n"
+                "0\nENDSEC\n0\nEOF\n");
+  }
+  std::size_t boxes = 0;
+};
+
+// The split after the open is the split button's: the job becomes a job file to be
+// saved as board.cvn, and the sizes it was split with are written to PrefSys.ini.
+TEST_F(AutoSplitAfterOpen, TheSplitJobIsSavedAsAJobFileAndItsSizesAreKept) {
+  ASSERT_NO_FATAL_FAILURE(StartSplittingOnOpen("40"));
+  ASSERT_TRUE(WaitUntil([this] { return program->Doc().m_jobData.m_nBlockMode == 2; }, 10000)) << "not split";
+  EXPECT_EQ(platform::profile::GetString(home / "PrefSys.ini", "SPLITBLOCK", "LeftAndRightOffset", ""), "4.980000")
+      << "the split's sizes are not in the settings file";
+  const std::string job = (home / "board.cvn").string();
+  prompts.ScriptFileName(job);
+  // The drawing beside it is named before it is replaced by the drawing the job was
+  // split from: the same drawing.
+  prompts.ScriptAnswer(IPromptService::kYes);
+  QTest::keyClick(&program->Frame(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_FALSE(prompts.FileNameRequests().empty());
+  EXPECT_EQ(prompts.FileNameRequests().back(), job) << "Save proposes the drawing's name";
+  EXPECT_TRUE(std::filesystem::exists(job));
+  EXPECT_FALSE(std::filesystem::exists(home / "board.dxf.cvn"));
+}
+
+// A block wider than the scanner field is refused as the split button refuses it: the
+// job stays unsplit and the operator is told that it leaves no room around the block.
+TEST_F(AutoSplitAfterOpen, ABlockWiderThanTheFieldIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartSplittingOnOpen("80"));
+  EXPECT_EQ(program->Doc().m_jobData.m_nBlockMode, 1) << "split into blocks wider than the field";
+  EXPECT_FALSE(Contours().empty());
+  const std::string refusal = SplitMessageText(SPLIT_MSG_NEGATIVE_ALLOWANCE);
+  bool told = false;
+  for (std::size_t i = boxes; i < prompts.Prompts().size(); ++i) told = told || prompts.Prompts()[i].text == refusal;
+  std::string shown;
+  for (std::size_t i = boxes; i < prompts.Prompts().size(); ++i) shown += prompts.Prompts()[i].text + "\n";
+  EXPECT_TRUE(told) << refusal << "\nshown:\n" << shown;
+  EXPECT_EQ(program->Doc().m_strPathName, (home / "board.dxf").string());
+}
 
 }  // namespace

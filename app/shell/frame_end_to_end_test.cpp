@@ -142,7 +142,8 @@ TEST_F(FrameEndToEnd, ProcessHostSeesTheOpenedBoardAndMarksFromAWorker) {
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
   EXPECT_TRUE(host.HasJobData());
   EXPECT_TRUE(host.HasDrawing());
-  EXPECT_EQ(host.DocumentName(), "kicad_style_top.gbr");
+  // Split into blocks as it opened, the board is named as the job file it saves as.
+  EXPECT_EQ(host.DocumentName(), "kicad_style_top.cvn");
   TBoundRect box;
   ASSERT_TRUE(host.JobBounds(box));
   EXPECT_GT(box.fMaxX - box.fMinX, 0.0);

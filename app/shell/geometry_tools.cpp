@@ -26,6 +26,7 @@
 #include "app/shell/manual_split_dialog.h"
 #include "app/shell/prompt_service.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -200,11 +201,7 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
   code.fontNames = [] {
     std::vector<std::string> names;
     for (GXHANDLE f = gxFontGetFirst(); f; f = gxFontGetNext(f))
-      if (const char16_t* n = gxPropGetStr(f, 602)) {
-        std::string utf8;
-        for (char16_t c : std::u16string(n)) utf8 += c < 0x80 ? static_cast<char>(c) : '?';
-        names.push_back(utf8);
-      }
+      if (const char16_t* n = gxPropGetStr(f, 602)) names.push_back(platform::Utf16ToUtf8Lossy(n));
     return names;
   };
   code.platform = [&app] { return app.Cutter().CurrentPlatform(); };

@@ -9,6 +9,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/editing/manual_split.h"
+#include "app/editing/regular_figure_split.h"
 #include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
 #include "platform/core/paths.h"
@@ -30,6 +31,31 @@ TSplitContext MakeSplitContext(TJobContext& context) {
   split.pEditor = context.pEditor;
   split.notProcessing = [&context] { return !context.app.IsProcessing(); };
   return split;
+}
+
+TBlockLimits SplitLimits(const CParaStore& params) {
+  const auto& device = params.DevicePara.Info;
+  TBlockLimits limits;
+  limits.fMaxWidth = device.MaxBlockWidth.Get();
+  limits.fMaxHeight = device.MaxBlockHeight.Get();
+  limits.fMinWidth = device.MinBlockWidth.Get();
+  limits.fMinHeight = device.MinBlockHeight.Get();
+  return limits;
+}
+
+TSplitFields SettingsSplitFields(const CParaStore& params) {
+  const auto& s = params.Settings.Info;
+  TSplitFields f;
+  f.fBlockWidth = s.BlockWidth.Get();
+  f.fBlockHeight = s.BlockHeight.Get();
+  f.fOverlap = s.BlockOverlap.Get();
+  f.fTopMargin = s.TopMargin.Get();
+  f.fBottomMargin = s.BottomMargin.Get();
+  f.fLeftMargin = s.LeftMargin.Get();
+  f.fRightMargin = s.RightMargin.Get();
+  f.bCenterData = s.AdjustDataEnabled.Get();
+  ComputeAllowances(f, SplitLimits(params));
+  return f;
 }
 
 // The block sort starts over from the blocks of a new split.
@@ -76,6 +102,26 @@ int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request) {
 }
 
 int SplitJobIntoBlocks(TJobContext& context, std::string* notice, bool sourcesUndrawn) {
+  CParaStore& params = context.app.Params();
+  auto& settings = params.Settings.Info;
+  // Every split takes its sizes from the settings, the split button's fields put
+  // there first: sizes beyond the scanner field are refused here for the automatic
+  // split after an open as much as for the button.
+  const TSplitFields fields = SettingsSplitFields(params);
+  if (const int refusal = CheckSplitFields(fields, SplitLimits(params))) {
+    const std::string text = SplitMessageText(refusal, SplitLimits(params));
+    // The job stays unsplit: sources left undrawn for the split show.
+    if (sourcesUndrawn) {
+      CJobLock lock(context);
+      DrawUndrawnSources(context.doc.m_jobData, context.app.LayerTable());
+    }
+    if (notice) {
+      *notice = text;
+    } else {
+      context.prompts.Message(text, IPromptService::IconWarning);
+    }
+    return SPLIT_FAILED;
+  }
   TSplitContext split = MakeSplitContext(context);
   split.bSourcesUndrawn = sourcesUndrawn;
   split.nProcessLayerCount = context.app.LayerTable().CountVisibleLayers();
@@ -104,7 +150,15 @@ int SplitJobIntoBlocks(TJobContext& context, std::string* notice, bool sourcesUn
     CJobLock lock(context);
     result = SplitIntoBlocks(split);
   }
-  if (result == SPLIT_DONE) KeepBlocks(context.doc);
+  if (result == SPLIT_DONE) {
+    // The sizes the job was split with stay for the next split, and the split job is
+    // saved as a job file, not over the drawing it came from.
+    settings.LeftAndRightOffset = fields.fLeftRightAllowance;
+    settings.TopAndBottomOffset = fields.fTopBottomAllowance;
+    params.Settings.Save();
+    context.doc.ReplaceExtension(".cvn");
+    KeepBlocks(context.doc);
+  }
   if (notice) {
     *notice = refusal;
   } else if (!refusal.empty()) {

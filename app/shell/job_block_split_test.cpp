@@ -23,6 +23,12 @@ using shell::test::JobCanvasTest;
 
 class JobBlockSplitTest : public JobCanvasTest {
  protected:
+  void SetUp() override {
+    JobCanvasTest::SetUp();
+    // PrefDev.ini's scanner field, which every split's sizes are checked against.
+    app->Params().DevicePara.Info.MaxBlockWidth = 50.0;
+    app->Params().DevicePara.Info.MaxBlockHeight = 50.0;
+  }
   // Entities of the canvas on a process layer's engine layer that are shown.
   int ShownOnLayer(int id) const {
     GxEngineHandle layer = app->LayerTable().FindProcessLayer(id)->hEngineLayer;

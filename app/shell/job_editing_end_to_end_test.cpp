@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -32,6 +33,7 @@
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_doc.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/text.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
@@ -426,6 +428,22 @@ TEST_F(JobEditingEndToEnd, DataOptimizeOptionsAreSavedOrTheFailureIsSaid) {
   std::filesystem::remove(prefSys);
 }
 
+// The data optimisation window in the English interface labels its vertex offset
+// (edit 2121) "Vertex offset：", with its full-width colon.
+TEST_F(JobEditingEndToEnd, DataOptimizeLabelsTheVertexOffsetInEnglish) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", "0"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_DATA_OPTIMIZE));
+  QWidget* dialog = program->View().Dialogs().Find("CDataOptimizeDlg");
+  ASSERT_NE(dialog, nullptr);
+  auto* form = dialog->findChild<QFormLayout*>();
+  auto* offset = Find<QLineEdit>(dialog, 2121);
+  ASSERT_TRUE(form && offset);
+  auto* label = qobject_cast<QLabel*>(form->labelForField(offset));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QString::fromUtf8("Vertex offset："));
+}
+
 // The extended layer parameter window (PrefDev.ini ShowOnlyLayerPara): a user without
 // the right to edit parameters finds the set controls, the single-layer set list and
 // its name box locked; an administrator finds them open when a layer page is shown.
@@ -456,6 +474,28 @@ TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheR
   tabs->setCurrentIndex(1);
   QCoreApplication::processEvents();
   for (int id : {1920, 1919, 1922, 1921}) EXPECT_TRUE(Find(dialog, id)->isEnabled()) << id;
+}
+
+// The code window's font list (1818) shows the engine's font names as they are, a
+// Chinese name too. The engine reads its stroke fonts from its fonts folder when it
+// starts with the program; a file it cannot read goes by its file name.
+TEST_F(JobEditingEndToEnd, CodeWindowListsAChineseFontNameAsItIs) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
+  const std::filesystem::path fonts = home / "Fonts";
+  std::filesystem::create_directories(fonts);
+  shell::test::WriteFile(fonts / std::filesystem::u8path("宋体.vxg"), "no stroke font header");
+  ASSERT_EQ(gxPropPutStr(nullptr, 13, platform::Utf8ToUtf16Lossy(fonts.string()).c_str()), 1);
+  // An earlier program of this test process may have started the engine, which reads
+  // its fonts once as it starts: it is let go, so that it starts again with this one.
+  for (int i = 0; i < 64 && gxUninitialize(0) == 0; ++i) {
+  }
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_QRCODE));
+  QWidget* code = program->View().Dialogs().Find("CCodeParaDlg");
+  ASSERT_NE(code, nullptr);
+  auto* list = Find<QComboBox>(code, 1818);
+  ASSERT_NE(list, nullptr);
+  EXPECT_GE(list->findText(QString::fromUtf8("宋体")), 0) << "the Chinese font name is not listed as it is";
 }
 
 // The code window's Log opens the QR-code record viewer; its data reset, after a Yes,
@@ -778,6 +818,80 @@ TEST_F(JobEditingEndToEnd, JoinMakesOnePassAndVertexMarksShowStartAndDirection) 
   QCoreApplication::processEvents();
   EXPECT_EQ(current->m_seqDrill.Length(), 0);
   EXPECT_EQ(usable().size(), 4u);
+}
+
+// Join of P (0,0)-(1,0), Q (1.01,0)-(2,0) and R (3,0)-(2.015,0): one contour
+// (0,0) (1,0) (2,0) (3,0). Its undo step lists what it took out as the join went: the
+// absorbed Q and R, then P, whose place the new contour took.
+TEST_F(JobEditingEndToEnd, JoinRecordsTheAbsorbedContoursBeforeTheOneTheyJoined) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "JoinDirll", "0"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  GxEngineHandle shown = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenDrawing("pqr.dxf",
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n"
+                         "0\nLINE\n8\n0\n10\n1.01\n20\n0\n11\n2\n21\n0\n"
+                         "0\nLINE\n8\n0\n10\n3\n20\n0\n11\n2.015\n21\n0\n"
+                         "0\nENDSEC\n0\nEOF\n", shown));
+  std::vector<Handle(DVDrill)> lines = UsableContours(shown);
+  ASSERT_EQ(lines.size(), 3u);
+  std::sort(lines.begin(), lines.end(), [](const Handle(DVDrill)& a, const Handle(DVDrill)& b) {
+    return a->m_seqVertex.First().pt.x < b->m_seqVertex.First().pt.x;
+  });
+  const Handle(DVDrill) p = lines[0], q = lines[1], r = lines[2];
+  for (const Handle(DVDrill)& d : {p, q, r}) ASSERT_EQ(gxBlockSelectEnt(shown, d->m_hEntity, 1), 1);
+  program->View().Dispatch(ID_JOIN_CONTOURS);
+  QCoreApplication::processEvents();
+  const std::vector<Handle(DVDrill)> after = UsableContours(shown);
+  ASSERT_EQ(after.size(), 1u);
+  std::vector<double> xs;
+  for (const DVPolyVertex& v : after.front()->m_seqVertex) xs.push_back(v.pt.x);
+  EXPECT_EQ(xs, (std::vector<double>{0, 1, 2, 3}));
+  DVEditor* editor = program->View().Editor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_FALSE(editor->UndoStack().empty());
+  const DVEditorOP& op = *editor->UndoStack().back();
+  ASSERT_EQ(op.seqAdded.size(), 1u);
+  std::vector<const DVDrill*> removed;
+  for (const Handle(DVDrill)& d : op.seqDrills) removed.push_back(d.get());
+  EXPECT_EQ(removed, (std::vector<const DVDrill*>{q.get(), r.get(), p.get()}));
+  // Undo brings the three back where they were.
+  program->View().Dispatch(ID_EDIT_UNDO);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(UsableContours(shown).size(), 3u);
+}
+
+// The pieces of a contour marked for cutting (the panel's Select, 1048) are new
+// contours of the source's layer in the layer colour (256), not marked: the mark
+// went with the source.
+TEST_F(JobEditingEndToEnd, BreakGivesAMarkedContoursPiecesTheLayerColourAndItsLayer) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "JoinDirll", "0"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  GxEngineHandle shown = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenDrawing("square.dxf",
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n10\n20\n10\n0\nVERTEX\n8\n0\n10\n14\n20\n10\n"
+                         "0\nVERTEX\n8\n0\n10\n14\n20\n14\n0\nVERTEX\n8\n0\n10\n10\n20\n14\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n", shown));
+  const std::vector<Handle(DVDrill)> before = UsableContours(shown);
+  ASSERT_EQ(before.size(), 1u);
+  const Handle(DVDrill) square = before.front();
+  ASSERT_EQ(gxBlockSelectEnt(shown, square->m_hEntity, 1), 1);
+  ASSERT_TRUE(program->Frame().PanelCommand(1048));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(square->m_bMarked, 1) << "marked for cutting";
+  ASSERT_EQ(gxBlockSelectEnt(shown, square->m_hEntity, 1), 1);
+  program->View().Dispatch(ID_BREAK_INTO_SEGMENTS);
+  QCoreApplication::processEvents();
+  const std::vector<Handle(DVDrill)> pieces = UsableContours(shown);
+  ASSERT_EQ(pieces.size(), 4u);
+  for (const Handle(DVDrill)& piece : pieces) {
+    EXPECT_EQ(piece->m_bMarked, 0);
+    EXPECT_EQ(piece->m_nColor, 256);
+    EXPECT_EQ(piece->m_pLayer, square->m_pLayer) << "owned by the source's layer";
+    EXPECT_EQ(piece->m_nOwnerKind, 1);
+  }
 }
 
 // Break into segments replaces every selected contour of two vertices or more, a

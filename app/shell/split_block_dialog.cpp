@@ -367,8 +367,6 @@ void CSplitBlockDialog::OnSplit() {
     s.CutOrder = cutOrderBefore;
     return;
   }
-  params.Settings.Save();
-  m_context.doc.ReplaceExtension(".cvn");
   // A failed check of the split shows its difference picture.
   if (params.Settings.Info.DataCompare.Get() && CCorvaneView::DataCheckFlag() == 0 && m_view) {
     m_view->ShowCompareResultDialog();
