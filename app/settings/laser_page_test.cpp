@@ -154,17 +154,17 @@ TEST_F(LaserPageTest, HiddenControlDialogRunsTheSwitchSequences) {
   store.DevicePara.Info.LaserIS = 1.0;
   CLaserControlDialog dialog(services, std::move(machine));
   for (int id : {1080, 1066, 1068}) Click(&dialog, id);
-  EXPECT_EQ(m.log, (std::vector<std::string>{"1 shutter 1", "wait 500 pumping", "1 diode 1", "wait 1000 pumping",
+  EXPECT_EQ(m.log, (std::vector<std::string>{"1 shutter 1", "wait 500", "1 diode 1", "wait 1000 pumping",
                                              "1 current 0.5", "wait 250 pumping", "1 current 1.0", "wait 250 pumping",
                                              "1 current 1.0", "wait 250 pumping", "wait 1000 pumping",
-                                             "1 emission 1", "wait 500 pumping"}));
+                                             "1 emission 1", "wait 500"}));
   EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"电流增加到 1.0 A ?"})) << "fixed texts in every language";
   EXPECT_EQ(Find<QLabel>(&dialog, 1151)->text(), "100%");
   // Switch off answered No: the current stays, shutter and emission close all the same.
   m.log.clear();
   boxes.answers = {0};
   for (int id : {1073, 1082, 1078}) Click(&dialog, id);
-  EXPECT_EQ(m.log, (std::vector<std::string>{"1 shutter 0", "wait 500 pumping", "1 emission 0", "wait 500 pumping"}));
+  EXPECT_EQ(m.log, (std::vector<std::string>{"1 shutter 0", "wait 500", "1 emission 0", "wait 500"}));
 }
 
 }  // namespace
