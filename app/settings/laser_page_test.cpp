@@ -116,6 +116,36 @@ TEST_F(LaserPageTest, ControlPartPageLocksItsConnectionUntilThePassword) {
   EXPECT_TRUE(picture.save(QString::fromStdString(settings_test::PicturePath("laser_page.png"))));
 }
 
+// The captions a laser class gives the control part are fixed texts, the same in every
+// interface language.
+TEST_F(LaserPageTest, TheLaserClassCaptionsAreTheSameInEveryLanguage) {
+  const int before = res::InterfaceLanguage();
+  const struct {
+    const char* laser;
+    int id;
+    const char* caption;
+  } cases[] = {
+      {"LASER_AIO_DSH355", 1749, "功率因子:"}, {"LASER_AIO_DSH355", 1068, "开PC"},
+      {"LASER_AIO_DSH355", 1078, "关PC"},     {"LASER_EDGEWAVE_BX", 1068, "开激光使能"},
+      {"LASER_EDGEWAVE_BX", 1078, "关激光使能"},
+  };
+  for (int language : {0, 1, 2}) {
+    res::SetInterfaceLanguage(language);
+    for (const auto& c : cases) {
+      WithLaser(c.laser);
+      CDeviceParameterDlg sheet(services);
+      QWidget* page = sheet.Page(CDeviceParameterDlg::kLaser);
+      ASSERT_NE(page, nullptr);
+      QWidget* control = Find(page, c.id);
+      ASSERT_NE(control, nullptr) << c.id;
+      const QString shown = qobject_cast<QLabel*>(control) ? static_cast<QLabel*>(control)->text()
+                                                          : static_cast<QAbstractButton*>(control)->text();
+      EXPECT_EQ(shown, QString::fromUtf8(c.caption)) << c.laser << " " << c.id << " in " << language;
+    }
+  }
+  res::SetInterfaceLanguage(before);
+}
+
 // The output pane's lines, as the operator reads them.
 class CLineRecorder : public ICustomOutputDest {
  public:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -18,6 +19,7 @@
 #include "app/params/para_store.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
+#include "app/settings/power_check_dialog.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
@@ -169,6 +171,36 @@ TEST_F(LaserWindowsEndToEnd, TheTimedRampDownHidesTheLaserPageNotTheSheet) {
   tabs->setCurrentIndex(laserTab == 0 ? 1 : 0);
   tabs->setCurrentIndex(laserTab);
   EXPECT_TRUE(page->isVisible()) << "chosen again, the tab shows its page";
+}
+
+// The fixed texts of the laser tab stay as they are in a traditional-Chinese interface:
+// the ramp down's closing text, and the power check's caption after a measurement.
+TEST_F(LaserWindowsEndToEnd, TheLaserTabsFixedTextsAreTheSameInTheTraditionalInterface) {
+  ASSERT_NO_FATAL_FAILURE(LayLaser(19, 63, "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", "2"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "LaserStabyTime", "10"));
+  CCorvaneProgram program(options);
+  QWidget* page = OpenLaserPage(program);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(program.App().Params().Settings.Info.Language.Get(), 2);
+
+  prompts.ScriptAnswer(IPromptService::kYes);
+  QTest::mouseClick(Control(page, 1073), Qt::LeftButton);
+  auto* progress = Control<QLabel>(page, 1152);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->text(), QString::fromUtf8("Close current..")) << "the stepped ramp down's closing text";
+
+  QTest::mouseClick(Control(page, 1377), Qt::LeftButton);
+  auto* check = page->findChild<CPowerCheckNewDlg*>();
+  ASSERT_NE(check, nullptr);
+  auto* oneKey = static_cast<QPushButton*>(check->Control(2067));
+  EXPECT_EQ(oneKey->text(), QString::fromUtf8("一鍵獲取")) << "the template's caption";
+  QTest::mouseClick(oneKey, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !check->Setup().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(oneKey->text(), QString::fromUtf8("一键获取")) << "the fixed caption after the measurement";
 }
 
 }  // namespace
