@@ -198,6 +198,8 @@ TEST_F(LaserWindowsEndToEnd, TheLaserTabsFixedTextsAreTheSameInTheTraditionalInt
   auto* oneKey = static_cast<QPushButton*>(check->Control(2067));
   EXPECT_EQ(oneKey->text(), QString::fromUtf8("一鍵獲取")) << "the template's caption";
   QTest::mouseClick(oneKey, Qt::LeftButton);
+  // The measurement's end reaches the caption through the window's events, not yet run.
+  EXPECT_EQ(oneKey->text(), QString::fromUtf8("停止")) << "the fixed caption while it measures";
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !check->Setup().Running(); }, 60000));
   QCoreApplication::processEvents();
   EXPECT_EQ(oneKey->text(), QString::fromUtf8("一键获取")) << "the fixed caption after the measurement";
