@@ -352,6 +352,9 @@ void CDpaParaDlg::BuildControls() {
   side->addWidget(button(1380, "盖板控制", [this] {
     if (m_s.openCoverPlate) m_s.openCoverPlate(this);
   }));
+  side->addWidget(button(1376, "扩展IO", [this] {
+    if (m_s.openExIo) m_s.openExIo(this);
+  }));
   // The line database's connection window; hidden, reached only on purpose.
   auto* database = button(ids::kDatabase, "数据库", [this] {
     if (m_s.openDatabase) m_s.openDatabase(this);

@@ -53,6 +53,8 @@ struct TDpaDialogServices {
   std::function<void(QWidget*)> openCleaning;
   /// The cover-plate window (1380).
   std::function<void(QWidget*)> openCoverPlate;
+  /// The extended IO window (1376).
+  std::function<void(QWidget*)> openExIo;
   /// Starts the PLC's communication tool (1377).
   std::function<void()> startPlcTool;
 };

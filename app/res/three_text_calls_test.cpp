@@ -991,6 +991,8 @@ const std::vector<TListedThreeText>& KeptThreeTexts() {
        "the camera tab's safe-Z buttons take the simplified template's texts in the traditional window as they stand"},
       {"vision/dialogs/camera_page.cpp", "移动",
        "the camera tab's safe-Z buttons take the simplified template's texts in the traditional window as they stand"},
+      {"settings/machine_windows_dialogs.cpp", "发送",
+       "the controller console's send button reads 发送 in the traditional template as well, as it stands"},
       {"vision/locator_texts.cpp",
        "平台%d未到达指定位置：\n[相对]目标位置:(%.3f,%.3f) 实际位置:(%.3f,%.3f)\n[绝对]目标位置:(%.3f,%.3f) 实际位置:(%.3f,%.3f)\n"
        "到位偏差:(%.3f,%.3f) 允许公差：[%.3f] 超时时间：[%d] ms\nX:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n"

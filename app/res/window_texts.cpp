@@ -54,6 +54,8 @@ constexpr TDialogText kWindowTexts[] = {
     {"平台2阵列起始切割块:", "平台2陣列起始切割塊:", "Platform 2 start block:"},
     {"确定", "確定", "OK"},
     {"设置阵列起始位置不对，不能加工", "設定陣列起始位置不對，不能加工", "The start blocks are wrong: the job cannot be cut"},
+    // The line window's button to the extended IO window (470).
+    {"扩展IO", "擴展IO", "Extended IO"},
     // The cover-plate window (3330).
     {"盖板控制", "蓋板控制", "Cover plate control"},
     {"盖板1位置", "蓋板1位置", "Cover plate 1 position"},

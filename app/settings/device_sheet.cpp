@@ -121,7 +121,16 @@ void CDeviceParameterDlg::FitToScreen() {
 void CDeviceParameterDlg::showEvent(QShowEvent* event) {
   // The sheet may be shown again on another screen.
   FitToScreen();
+  ShowHiddenPage(m_tabs->currentIndex());
   QDialog::showEvent(event);
+}
+
+// A page that hid itself (the laser page after a ramp down) comes back when its tab is
+// chosen again or the sheet is opened again.
+void CDeviceParameterDlg::ShowHiddenPage(int index) {
+  if (index < 0 || index >= kPageCount || !m_pages[index]) return;
+  QWidget* page = m_pages[index];
+  if (page->isHidden() && page->testAttribute(Qt::WA_WState_ExplicitShowHide)) page->show();
 }
 
 QWidget* CDeviceParameterDlg::Page(int page) const {
@@ -132,8 +141,10 @@ void CDeviceParameterDlg::ShowPage(int page) {
   if (page < 0 || page >= kPageCount) return;
   m_current = page;
   m_tabs->setCurrentIndex(page);
+  ShowHiddenPage(page);
 }
 
 void CDeviceParameterDlg::OnTabChanged(int index) {
   if (index >= 0 && index < kPageCount) m_current = index;
+  ShowHiddenPage(index);
 }

@@ -37,6 +37,7 @@ class CDeviceParameterDlg : public QDialog {
 
  private:
   void OnTabChanged(int index);
+  void ShowHiddenPage(int index);
   /// No larger than the screen it is on; the pages scroll inside.
   void FitToScreen();
 

@@ -3,7 +3,9 @@
 #include "app/params/para_store.h"
 #include "app/params/text_convert.h"
 #include "app/process/housekeeping.h"
+#include "app/res/string_table.h"
 #include "app/settings/global_para_page_rules.h"
+#include "app/settings/settings_texts.h"
 
 namespace settings {
 
@@ -65,19 +67,22 @@ CEnergyCheckSettings::TSaveResult CEnergyCheckSettings::Save(const std::map<int,
                                    std::pair{ec::kSize, &read.markSize}}) {
     if (!ParseFieldReal(text(id), target)) {
       result.refusedField = id;
-      result.message = "Please enter a number.";
+      result.message = FieldNotANumberText();
       return result;
     }
   }
   if (!ParseFieldInteger(text(ec::kFrequency), &read.frequency)) {
     result.refusedField = ec::kFrequency;
-    result.message = "Please enter an integer.";
+    result.message = FieldNotAnIntegerText();
     return result;
   }
   // The stored name is read back into a 128-byte buffer: a longer one would come back cut.
   if (GbkBytes(templateName) > kMaxRecogniseModeBytes) {
     result.refusedField = ec::kTemplate;
-    result.message = "The recognition template name is longer than 127 bytes: " + templateName;
+    result.message = res::SelectLangText(res::InterfaceLanguage(), "识别模板名称超过127字节：",
+                                         "The recognition template name is longer than 127 bytes: ",
+                                         "識別範本名稱超過127位元組：") +
+                     templateName;
     return result;
   }
   read.recogniseMode = templateName;

@@ -195,4 +195,30 @@ TEST_F(EnergyCheckTest, SaveWritesTheSettingsOrRefusesAndChangesNothing) {
   EXPECT_TRUE(rules.Save(texts, std::string(127, 'a')).saved);
 }
 
+// The refusals of Save speak the interface language.
+TEST_F(EnergyCheckTest, SaveRefusalsSpeakTheInterfaceLanguage) {
+  const int before = res::InterfaceLanguage();
+  settings::CEnergyCheckSettings rules(fx.store, nullptr, fx.dir.Path());
+  const std::map<int, std::string> notANumber{{ec::kX, "x"}, {ec::kY, "1"}, {ec::kFrequency, "1"}, {ec::kSize, "1"}};
+  const std::map<int, std::string> notAnInteger{{ec::kX, "1"}, {ec::kY, "1"}, {ec::kFrequency, "1.5"}, {ec::kSize, "1"}};
+  const std::map<int, std::string> good{{ec::kX, "1"}, {ec::kY, "1"}, {ec::kFrequency, "1"}, {ec::kSize, "1"}};
+  const struct {
+    int language;
+    const char* number;
+    const char* integer;
+    const char* name;
+  } cases[] = {
+      {1, "请输入一个数字!", "请输入一个整数。", "识别模板名称超过127字节："},
+      {2, "請輸入一個數字!", "請輸入一個整數。", "識別範本名稱超過127位元組："},
+      {0, "Please enter a number.", "Please enter an integer.", "The recognition template name is longer than 127 bytes: "},
+  };
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    EXPECT_EQ(rules.Save(notANumber, "Pad").message, c.number) << c.language;
+    EXPECT_EQ(rules.Save(notAnInteger, "Pad").message, c.integer) << c.language;
+    EXPECT_EQ(rules.Save(good, std::string(128, 'a')).message, c.name + std::string(128, 'a')) << c.language;
+  }
+  res::SetInterfaceLanguage(before);
+}
+
 }  // namespace

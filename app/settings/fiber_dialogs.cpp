@@ -94,9 +94,10 @@ CFiberLaserCtrlDlg::CFiberLaserCtrlDlg(const settings::TSettingsServices& servic
     toggles[which] = button(kEmergencyStop + which, FiberDlgText(m_rules->ToggleCaption(which).c_str()));
   auto* oneKey = button(kOneKey, FiberDlgText("一键设置"));
   auto* save = button(kSaveFiber, FiberDlgText("保  存"));
+  // The window opens with the template's captions; a press turns them to fixed simplified
+  // Chinese, the same in every language.
   auto refreshCaptions = [this, toggles] {
-    for (int which = 0; which < 3; ++which)
-      toggles[which]->setText(FiberDlgText(m_rules->ToggleCaption(which).c_str()));
+    for (int which = 0; which < 3; ++which) toggles[which]->setText(QString::fromStdString(m_rules->ToggleCaption(which)));
   };
   connect(apply, &QPushButton::clicked, this, [this] {
     if (ReadFields()) m_rules->Apply();

@@ -165,7 +165,7 @@ TEST_F(FiberLaserTest, FiberDialogButtonsDriveTheController) {
   auto* stop = dialog.findChild<QPushButton*>("1364");
   QTest::mouseClick(stop, Qt::LeftButton);
   EXPECT_EQ(rec.lines, (std::vector<std::string>{"FLC ES,1"}));
-  EXPECT_EQ(stop->text(), "Abort off") << "the English caption of the switched toggle";
+  EXPECT_EQ(stop->text(), QString::fromUtf8("关急停")) << "the switched toggle's fixed caption, in English too";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/params/para_store.h"
+#include "app/settings/settings_texts.h"
 #include "platform/core/text.h"
 
 namespace settings {
@@ -228,21 +229,21 @@ TGlobalSaveResult CGlobalPageValues::Save(const std::map<int, std::string>& text
     if (f.kind == EGlobalFieldKind::kReal) {
       if (!ParseFieldReal(typed->second, &value)) {
         result.refusedField = f.id;
-        result.message = "Please enter a number.";
+        result.message = FieldNotANumberText();
         return result;
       }
     } else {
       int integer = 0;
       if (!ParseFieldInteger(typed->second, &integer)) {
         result.refusedField = f.id;
-        result.message = "Please enter an integer.";
+        result.message = FieldNotAnIntegerText();
         return result;
       }
       value = f.kind == EGlobalFieldKind::kCheck ? (integer != 0 ? 1 : 0) : integer;
     }
     if (f.hasMinimum && value < f.minimum) {
       result.refusedField = f.id;
-      result.message = platform::FormatC("Please enter a number not below %g.", f.minimum);
+      result.message = FieldBelowMinimumText(f.minimum);
       return result;
     }
     read[f.id] = value;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/res/string_table.h"
 #include "app/settings/global_para_page.h"
 #include "app/settings/settings_test_support.h"
 #include "platform/core/profile.h"
@@ -148,6 +149,38 @@ TEST_F(GlobalParaPageTest, ARefusedNumberChangesNothingAndKeepsWhatWasTyped) {
     EXPECT_EQ(FileText(GlobalFile()), before) << id;
     EXPECT_EQ(panelRefreshes, 0);
   }
+}
+
+// The refusals speak the interface language.
+TEST_F(GlobalParaPageTest, TheRefusalsSpeakTheInterfaceLanguage) {
+  const int before = res::InterfaceLanguage();
+  const struct {
+    int id;
+    const char* text;
+    const char* simplified;
+    const char* traditional;
+    const char* english;
+  } cases[] = {
+      {gp::kMaxPermitScale, "abc", "请输入一个数字!", "請輸入一個數字!", "Please enter a number."},
+      {gp::kBlockRepeatCount, "two", "请输入一个整数。", "請輸入一個整數。", "Please enter an integer."},
+      {gp::kRecognizeDelay, "-1", "请输入一个不小于 0 的数字。", "請輸入一個不小於 0 的數字。",
+       "Please enter a number not below 0."},
+  };
+  for (int language : {1, 2, 0}) {
+    res::SetInterfaceLanguage(language);
+    for (const auto& c : cases) {
+      CGlobalParaPage* page = MakePage();
+      host->show();
+      At<QCheckBox>(page, 1855)->setChecked(true);
+      At<QLineEdit>(page, c.id)->setText(QString::fromUtf8(c.text));
+      boxes.boxes.clear();
+      EXPECT_FALSE(page->SavePage()) << c.id;
+      ASSERT_EQ(boxes.boxes.size(), 1u) << c.id;
+      EXPECT_EQ(boxes.boxes[0].text, language == 1 ? c.simplified : language == 2 ? c.traditional : c.english)
+          << c.id << " in " << language;
+    }
+  }
+  res::SetInterfaceLanguage(before);
 }
 
 TEST_F(GlobalParaPageTest, SaveWritesBothFilesCarriesTheHiddenValuesAndRefreshesThePanel) {

@@ -123,9 +123,8 @@ CLaserControlPanel::CLaserControlPanel(const settings::TSettingsServices& servic
   on(1091, [this] { m_ops->Trigger(false); });
   on(1066, [this] { m_ops->RampUp(); });
   on(1073, [this] { m_ops->RampDown(); });
-  on(1515, [this] {
-    if (ReadFields()) m_ops->LaserOutput(true);
-  });
+  // The output fires at the power last applied or saved, not at a text still being typed.
+  on(1515, [this] { m_ops->LaserOutput(true); });
   on(1517, [this] { m_ops->LaserOutput(false); });
   on(1249, [this] { m_ops->Aom(true); });
   on(1250, [this] { m_ops->Aom(false); });
@@ -138,17 +137,17 @@ CLaserControlPanel::CLaserControlPanel(const settings::TSettingsServices& servic
   });
   on(2057, [this] { m_ops->Abort(); });
   auto* fire = static_cast<QPushButton*>(Control(1076));
-  connect(fire, &QPushButton::pressed, this, [this] {
-    if (ReadFields()) m_ops->FirePressed(true);
-  });
+  connect(fire, &QPushButton::pressed, this, [this] { m_ops->FirePressed(true); });
   connect(fire, &QPushButton::released, this, [this] { m_ops->FirePressed(false); });
 
   m_ops->onProgress = [this](const settings::TLaserProgress& p) { OnProgress(p); };
   m_ops->onStatus = [this](const std::string& text) {
     static_cast<QTextEdit*>(Control(1247))->setPlainText(QString::fromStdString(text));
   };
+  // The window that carries the operations hides: the laser page, or the laser control
+  // dialog; never the device sheet around the page.
   m_ops->onHide = [this] {
-    if (QWidget* top = window()) top->hide();
+    if (QWidget* carrier = parentWidget()) carrier->hide();
   };
   ShowValues();
 }
@@ -195,11 +194,12 @@ void CLaserControlPanel::AdjustToLaserClass() {
   if (m_machine->Inngu()) return;
   settings::ILaserUnit* first = m_machine->First();
   const std::string name = first ? first->Name() : "";
+  // The class's own captions are fixed texts, the same in every language.
   auto caption = [this](int id, const char* text) {
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setText(LaserPanelText(text));
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setText(QString::fromUtf8(text));
   };
   if (name == "LASER_AIO_DSH355") {
-    static_cast<QLabel*>(Control(1749))->setText(LaserPanelText("功率因子:"));
+    static_cast<QLabel*>(Control(1749))->setText(QString::fromUtf8("功率因子:"));
     caption(1068, "开PC");
     caption(1078, "关PC");
     for (int id : {1249, 1250, 1632}) Control(id)->setEnabled(true);

@@ -189,14 +189,14 @@ void CLaserOperations::Apply() {
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", line);
 }
 
-// Every wait after a command lets the window's events through: the switch sequences
-// must not freeze the program while the laser settles.
+// The wait after each single command holds the window: no other laser button can run
+// inside a switch sequence while the laser settles.
 void CLaserOperations::Shutter(bool open) {
   Log(open ? kTextShutterOpenLog : kTextShutterCloseLog);
   for (ILaserUnit* laser : {m_machine.First(), SecondInUse()}) {
     if (!laser) continue;
     laser->SetShutter(open ? 1 : 0);
-    m_machine.Wait(500, true);
+    m_machine.Wait(500, false);
   }
 }
 
@@ -210,7 +210,7 @@ void CLaserOperations::Emission(bool on) {
       laser->SetPcSwitch(on ? 1 : 0);
     else
       laser->SetEmission(on ? 1 : 0);
-    m_machine.Wait(500, true);
+    m_machine.Wait(500, false);
   }
 }
 
@@ -219,7 +219,7 @@ void CLaserOperations::Trigger(bool external) {
   for (ILaserUnit* laser : {m_machine.First(), SecondInUse()}) {
     if (!laser) continue;
     laser->SetExternalTrigger(external ? 1 : 0);
-    m_machine.Wait(500, true);
+    m_machine.Wait(500, false);
   }
 }
 
@@ -400,7 +400,7 @@ void CLaserOperations::InnguRampDown(double target) {
       break;
     }
     const double current = e > 0 ? target - 10.0 * k + 10.0 * (e - 1) : 0.0;
-    SetProgressText(Fmt(m_fixedTexts ? "电流下降到:%.1f A..." : res::DialogText("电流下降到:%.1f A..."), current));
+    SetProgressText(Fmt(m_fixedTexts ? "电流下降到:%.1f A..." : "Current drops :%.1f A...", current));
     if (ILaserUnit* first = m_machine.First()) first->SetCurrent(current);
     m_machine.Wait(200, true);
     if (ILaserUnit* second = SecondInUse()) second->SetCurrent(current);
@@ -410,7 +410,7 @@ void CLaserOperations::InnguRampDown(double target) {
   if (completed) {
     Both([](ILaserUnit& l) { l.SetCurrent(0.0); });
     m_machine.Wait(1000, true);
-    SetProgressText(m_fixedTexts ? "关闭电流..." : res::DialogText("关闭电流..."));
+    SetProgressText(m_fixedTexts ? "关闭电流..." : "Close current...");
     if (ILaserUnit* first = m_machine.First()) first->SetDiode(0);
     m_machine.Wait(1000, true);
     if (ILaserUnit* second = SecondInUse()) second->SetDiode(0);
@@ -433,13 +433,13 @@ void CLaserOperations::SteppedRampDown(double target) {
       completed = false;
       break;
     }
-    SetProgressText(Fmt(m_fixedTexts ? "电流下降到:%.1f A..." : res::DialogText("电流下降到:%.1f A..."), 0.5 * j));
+    SetProgressText(Fmt(m_fixedTexts ? "电流下降到:%.1f A..." : "Current drops :%.1f A...", 0.5 * j));
     Both([j](ILaserUnit& l) { l.SetCurrent(0.5 * j); });
     m_machine.Wait(200, true);
     SetProgress(j > 0 ? (n - j) * 90 / n : 100);
   }
   if (completed) {
-    SetProgressText(m_fixedTexts ? "关闭电流..." : res::DialogText("关闭电流.."));
+    SetProgressText(m_fixedTexts ? "关闭电流..." : "Close current..");
     Both([](ILaserUnit& l) { l.SetDiode(0); });
     m_machine.Wait(1000, true);
     SetProgress(100);
@@ -462,12 +462,12 @@ void CLaserOperations::TimedRampDown(double target) {
       completed = false;
       break;
     }
-    SetProgressText(m_fixedTexts ? "电流降到 0 A..." : res::DialogText("电流降到 0 A..."));
+    SetProgressText(m_fixedTexts ? "电流降到 0 A..." : "Current drops 0 A...");
     m_machine.Wait(200, true);
     SetProgress(j > 0 ? (n - j) * 90 / n : 100);
   }
   if (completed) {
-    SetProgressText(m_fixedTexts ? "关闭电流..." : res::DialogText("关闭电流..."));
+    SetProgressText(m_fixedTexts ? "关闭电流..." : "Close current...");
     m_machine.Wait(1000, true);
     SetProgress(100);
     SetProgress(m_progress.maximum);
@@ -520,7 +520,7 @@ void CLaserOperations::OneKeyStop(bool aomEnabled) {
 void CLaserOperations::Aom(bool on) {
   if (ILaserUnit* first = m_machine.First()) {
     first->SetAom(on ? 1 : 0);
-    m_machine.Wait(500, true);
+    m_machine.Wait(500, false);
   }
 }
 

@@ -65,18 +65,19 @@ TEST_F(LaserOperationsTest, TheRampDownQuestionShowsTheCurrent) {
   EXPECT_EQ(boxes.Texts().front(), "Current from 31.0 A drops to 0 A and turns off the current?");
 }
 
-// The ramps' progress texts speak the interface language.
-TEST_F(LaserOperationsTest, TheRampProgressTextsFollowTheInterfaceLanguage) {
+// The ramp-down's progress texts are fixed English, the same in every language.
+TEST_F(LaserOperationsTest, TheRampDownProgressTextsAreTheSameInEveryLanguage) {
   const int saved = res::InterfaceLanguage();
   const struct {
     const char* laser;
     int language;
     const char* closing;
   } cases[] = {
-      {"LASER_PHONY", 1, "关闭电流.."},
-      {"LASER_PHONY", 2, "關閉電流.."},
+      {"LASER_PHONY", 1, "Close current.."},
+      {"LASER_PHONY", 2, "Close current.."},
       {"LASER_PHONY", 3, "Close current.."},
-      {"LASER_HUAEAYSPRUCE_Q532", 2, "關閉電流..."},
+      {"LASER_HUAEAYSPRUCE_Q532", 1, "Close current..."},
+      {"LASER_HUAEAYSPRUCE_Q532", 2, "Close current..."},
       {"LASER_HUAEAYSPRUCE_Q532", 3, "Close current..."},
   };
   for (const auto& c : cases) {
@@ -212,7 +213,7 @@ TEST_F(LaserOperationsTest, TwoLasersQueryTheSecondAndSwitchBoth) {
   store.DevicePara.Info.UseDoubleLaser = 1;
   EXPECT_EQ(Ops().Query(), "2 status");
   ops->Shutter(true);
-  EXPECT_EQ(machine.log, (std::vector<std::string>{"1 shutter 1", "wait 500 pumping", "2 shutter 1", "wait 500 pumping"}));
+  EXPECT_EQ(machine.log, (std::vector<std::string>{"1 shutter 1", "wait 500", "2 shutter 1", "wait 500"}));
   store.DevicePara.Info.UseDoubleLaser = 0;
   EXPECT_EQ(ops->Query(), "1 status");
 }

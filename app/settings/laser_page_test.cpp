@@ -116,6 +116,36 @@ TEST_F(LaserPageTest, ControlPartPageLocksItsConnectionUntilThePassword) {
   EXPECT_TRUE(picture.save(QString::fromStdString(settings_test::PicturePath("laser_page.png"))));
 }
 
+// The captions a laser class gives the control part are fixed texts, the same in every
+// interface language.
+TEST_F(LaserPageTest, TheLaserClassCaptionsAreTheSameInEveryLanguage) {
+  const int before = res::InterfaceLanguage();
+  const struct {
+    const char* laser;
+    int id;
+    const char* caption;
+  } cases[] = {
+      {"LASER_AIO_DSH355", 1749, "功率因子:"}, {"LASER_AIO_DSH355", 1068, "开PC"},
+      {"LASER_AIO_DSH355", 1078, "关PC"},     {"LASER_EDGEWAVE_BX", 1068, "开激光使能"},
+      {"LASER_EDGEWAVE_BX", 1078, "关激光使能"},
+  };
+  for (int language : {0, 1, 2}) {
+    res::SetInterfaceLanguage(language);
+    for (const auto& c : cases) {
+      WithLaser(c.laser);
+      CDeviceParameterDlg sheet(services);
+      QWidget* page = sheet.Page(CDeviceParameterDlg::kLaser);
+      ASSERT_NE(page, nullptr);
+      QWidget* control = Find(page, c.id);
+      ASSERT_NE(control, nullptr) << c.id;
+      const QString shown = qobject_cast<QLabel*>(control) ? static_cast<QLabel*>(control)->text()
+                                                          : static_cast<QAbstractButton*>(control)->text();
+      EXPECT_EQ(shown, QString::fromUtf8(c.caption)) << c.laser << " " << c.id << " in " << language;
+    }
+  }
+  res::SetInterfaceLanguage(before);
+}
+
 // The output pane's lines, as the operator reads them.
 class CLineRecorder : public ICustomOutputDest {
  public:
@@ -154,17 +184,17 @@ TEST_F(LaserPageTest, HiddenControlDialogRunsTheSwitchSequences) {
   store.DevicePara.Info.LaserIS = 1.0;
   CLaserControlDialog dialog(services, std::move(machine));
   for (int id : {1080, 1066, 1068}) Click(&dialog, id);
-  EXPECT_EQ(m.log, (std::vector<std::string>{"1 shutter 1", "wait 500 pumping", "1 diode 1", "wait 1000 pumping",
+  EXPECT_EQ(m.log, (std::vector<std::string>{"1 shutter 1", "wait 500", "1 diode 1", "wait 1000 pumping",
                                              "1 current 0.5", "wait 250 pumping", "1 current 1.0", "wait 250 pumping",
                                              "1 current 1.0", "wait 250 pumping", "wait 1000 pumping",
-                                             "1 emission 1", "wait 500 pumping"}));
+                                             "1 emission 1", "wait 500"}));
   EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"电流增加到 1.0 A ?"})) << "fixed texts in every language";
   EXPECT_EQ(Find<QLabel>(&dialog, 1151)->text(), "100%");
   // Switch off answered No: the current stays, shutter and emission close all the same.
   m.log.clear();
   boxes.answers = {0};
   for (int id : {1073, 1082, 1078}) Click(&dialog, id);
-  EXPECT_EQ(m.log, (std::vector<std::string>{"1 shutter 0", "wait 500 pumping", "1 emission 0", "wait 500 pumping"}));
+  EXPECT_EQ(m.log, (std::vector<std::string>{"1 shutter 0", "wait 500", "1 emission 0", "wait 500"}));
 }
 
 }  // namespace

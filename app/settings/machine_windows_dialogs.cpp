@@ -344,7 +344,8 @@ CCommandDialog::CCommandDialog(std::function<std::string(const std::string&, int
   m_command->setMaxLength(static_cast<int>(settings::CControllerConsole::kMaxCommand));
   m_command->installEventFilter(this);
   g->addWidget(m_command, 0, 0);
-  auto* send = MakeButton(box, 1138, Caption("发送", "Execut", "發送"));
+  // The traditional resource reads "发送" as well.
+  auto* send = MakeButton(box, 1138, Caption("发送", "Execut", "发送"));
   send->setAutoDefault(false);
   g->addWidget(send, 0, 1);
   m_reply = new QTextEdit(box);

@@ -55,8 +55,7 @@ TMotorOutcome MotorRefused(int focus) {
   out.ok = false;
   out.focus = focus;
   TSettingsNotice notice;
-  notice.text =
-      res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字!", "Please enter a number.", "請輸入一個數字!");
+  notice.text = FieldNotANumberText();
   out.notice = notice;
   return out;
 }

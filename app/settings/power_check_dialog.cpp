@@ -234,7 +234,9 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
     }, Qt::QueuedConnection);
   };
   m_setup->ended = [this, oneKey] {
-    QMetaObject::invokeMethod(this, [oneKey] { oneKey->setText(PowerCheckText(kOneKey)); }, Qt::QueuedConnection);
+    // The captions of the running and ended measurement are fixed texts, the same in every
+    // language.
+    QMetaObject::invokeMethod(this, [oneKey] { oneKey->setText(QString::fromUtf8(kOneKey)); }, Qt::QueuedConnection);
   };
   const auto on = [this](int id, auto f) {
     connect(static_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this, f);
@@ -248,7 +250,7 @@ CPowerCheckNewDlg::CPowerCheckNewDlg(const settings::TSettingsServices& services
   on(2026, [this] { ReadFields(), m_setup->Save(); });
   on(2067, [this, oneKey] {
     ReadFields();
-    if (m_setup->OneKey()) oneKey->setText(PowerCheckText("停止"));
+    if (m_setup->OneKey()) oneKey->setText(QString::fromUtf8("停止"));
   });
   ShowFields();
 }

@@ -113,24 +113,23 @@ int CPowerCheckSetup::Run(CThreadRunner* runner) {
     m_machine.SetUpLaser(b, c.Freq * 1000);
     m_machine.SetAnalogPower(b);
   }
-  // Measures at a detector; a platform that did not arrive fires no laser there.
+  // Measures at a detector. A platform that did not arrive fires no laser there (the
+  // beam would land beside the detector), but the measurement goes on to the next one.
   const auto measure = [&](double x, double y, int head, bool secondMeter, int field, int settle) {
-    if (!m_machine.MovePlatformAndWait(runner, x - ox, y - oy, 0.02, 20000) || Stopped(runner)) return false;
+    if (!m_machine.MovePlatformAndWait(runner, x - ox, y - oy, 0.02, 20000) || Stopped(runner)) return;
     if (settle > 0) m_machine.Wait(settle);
-    if (Stopped(runner)) return false;
+    if (Stopped(runner)) return;
     if (d.DoubleAdgMode == 1) m_machine.SetCardHead(head);
     m_machine.CardLaser(true);
     m_machine.Wait(d.LaserStabyTime);
     const double power = m_machine.ReadMeter(secondMeter);
     m_machine.CardLaser(false);
     if (showResult) showResult(field, platform::FormatC("%.3f", power));
-    return true;
   };
   if (two) {
     const int work = m_params.CoilAutoProc.Info.WorkMode;
-    bool going = true;
-    if (work == 0 || work == 2) going = measure(d.Platform1DetectorX, d.Platform1DetectorY, 1, false, 2034, 0);
-    if (going) {
+    if (work == 0 || work == 2) measure(d.Platform1DetectorX, d.Platform1DetectorY, 1, false, 2034, 0);
+    if (!Stopped(runner)) {
       const uint32_t word = m_machine.ReadExOutputs();
       m_machine.WriteExOutputs((word & ~1u) | 2u);
       if (!Stopped(runner) && (work == 1 || work == 2)) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/res/string_table.h"
+#include "platform/core/text.h"
 
 namespace settings {
 namespace {
@@ -115,5 +116,19 @@ std::string SaveFailedText(const std::string& file) {
   if (language == 1) return file + "保存失败！";
   if (language == 2) return file + "儲存失敗！";
   return "Failed to save " + file + "!";
+}
+
+std::string FieldNotANumberText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "请输入一个数字!", "Please enter a number.", "請輸入一個數字!");
+}
+
+std::string FieldNotAnIntegerText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "请输入一个整数。", "Please enter an integer.", "請輸入一個整數。");
+}
+
+std::string FieldBelowMinimumText(double minimum) {
+  return platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "请输入一个不小于 %g 的数字。",
+                                               "Please enter a number not below %g.", "請輸入一個不小於 %g 的數字。"),
+                           minimum);
 }
 }  // namespace settings

@@ -83,4 +83,9 @@ std::vector<int> TextIds();
 namespace settings {
 /// The report of a parameter file that could not be written.
 std::string SaveFailedText(const std::string& file);
+/// The refusals of a settings field, in the interface language: a text that is not a
+/// number, not an integer, or a number below the field's minimum.
+std::string FieldNotANumberText();
+std::string FieldNotAnIntegerText();
+std::string FieldBelowMinimumText(double minimum);
 }  // namespace settings

@@ -684,6 +684,58 @@ TEST_F(CalibrationEndToEnd, ThePowerTestButtonOpensThePowerCheckThatMeasuresAtTh
   check->grab().save(QString::fromStdString((home / "power_check_dialog.png").string()));
 }
 
+// On a two-programme machine measuring both platforms, a platform that cannot reach
+// detector 1 fires no laser there, and the measurement still goes on to detector 2.
+TEST_F(CalibrationEndToEnd, ThePowerCheckGoesOnToTheSecondDetectorWhenTheFirstIsNotReached) {
+  std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
+  const size_t at = dev.find("AxisCtrlMode=0");
+  ASSERT_NE(at, std::string::npos);
+  dev.replace(at, 14, "AxisCtrlMode=2");
+  shell::test::WriteFile(home / "PrefDev.ini", dev);
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "PowerCaliFactor", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "LaserStabyTime", "10"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "CoilAutoProc.ini", "COILAUTOPROC", "WorkMode", "2"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_EQ(program.App().Params().DevicePara.Info.AxisCtrlMode.Get(), 2);
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  program.View().Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  auto* test = page->findChild<QPushButton*>("1377");
+  ASSERT_NE(test, nullptr);
+  QTest::mouseClick(test, Qt::LeftButton);
+  auto* check = page->findChild<CPowerCheckNewDlg*>();
+  ASSERT_NE(check, nullptr);
+  // Both detectors where the platform stands; then detector 1 moved 20 mm along X, past
+  // something in the way of the X motor 5 mm ahead.
+  QTest::mouseClick(static_cast<QPushButton*>(check->Control(1387)), Qt::LeftButton);
+  QTest::mouseClick(static_cast<QPushButton*>(check->Control(1397)), Qt::LeftButton);
+  auto* x1 = static_cast<QLineEdit*>(check->Control(2028));
+  const double detector1 = x1->text().toDouble() + 20;
+  x1->setText(QString::number(detector1, 'f', 3));
+  QTest::mouseClick(static_cast<QPushButton*>(check->Control(2026)), Qt::LeftButton);
+  ASSERT_NEAR(program.App().Params().DevicePara.Info.Platform1DetectorX.Get(), detector1, 1e-3);
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  const platform::machine::MotorState x = machine.Motor(1);
+  ASSERT_GT(x.scale, 0);
+  machine.PlaceObstacle(1, x.position + 5 * x.scale, +1);
+  auto* first = static_cast<QLineEdit*>(check->Control(2034));
+  auto* second = static_cast<QLineEdit*>(check->Control(1490));
+  ASSERT_TRUE(first->text().isEmpty());
+  ASSERT_TRUE(second->text().isEmpty());
+
+  QTest::mouseClick(static_cast<QPushButton*>(check->Control(2067)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !check->Setup().Running(); }, 120000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(first->text().isEmpty()) << "no measurement where the platform did not arrive";
+  EXPECT_FALSE(second->text().isEmpty()) << "detector 2 was measured";
+  machine.ClearObstacle(1);
+}
+
 // On a reel machine of type 3 the power check hides its detector height, and a save
 // is not confirmed by a box.
 TEST_F(CalibrationEndToEnd, ThePowerCheckOfAReelMachineHidesItsHeightAndSavesQuietly) {

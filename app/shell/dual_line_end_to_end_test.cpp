@@ -426,6 +426,37 @@ TEST_F(DualLineEndToEnd, TheCoverPlateAndCleaningButtonsOpenTheirWindowsOnce) {
   EXPECT_EQ(count("3337"), 1) << "2011 makes the cleaning window once";
 }
 
+// The line window's extended IO button (1376) makes the extended IO window once and
+// shows it again.
+TEST_F(DualLineEndToEnd, TheExtendedIoButtonOpensTheExtendedIoWindowOnce) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  auto* dialog = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->show();
+  auto* button = dialog->findChild<QAbstractButton*>("1376");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QWidget* window = nullptr;
+  for (QWidget* w : dialog->findChildren<QWidget*>())
+    if (w->objectName() == "470" && w->isWindow()) window = w;
+  ASSERT_NE(window, nullptr) << "1376 opens template 470";
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8("扩展IO"));
+  window->hide();
+  QTest::mouseClick(button, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->isVisible()) << "shown again";
+  int made = 0;
+  for (QWidget* w : dialog->findChildren<QWidget*>())
+    if (w->objectName() == "470" && w->isWindow()) ++made;
+  EXPECT_EQ(made, 1) << "made once";
+  window->hide();
+  dialog->hide();
+}
+
 // The arm line of the TeldaVerson kind: the ribbon's IO command opens template 3340,
 // whose second row shows the IO device's own word (the controller's extended word 1 on
 // this machine) beside the controller's, and switches its outputs by what it shows.

@@ -177,6 +177,7 @@ const std::map<std::pair<std::string, QString>, const char*>& KeptWindowTexts() 
       {{"window 247", "添加选择定位孔"}, "the add-to-locate-module window's traditional template keeps these texts of the simplified one"},
       {{"window 561", "当前位置"}, "the camera tab's safe-Z buttons read as in the simplified template in the traditional one"},
       {{"window 561", "移动"}, "the camera tab's safe-Z buttons read as in the simplified template in the traditional one"},
+      {{"window 275", "发送"}, "the controller console's send button reads 发送 in the traditional template as well"},
   };
   return texts;
 }

@@ -36,7 +36,7 @@ struct TWindowCaption {
 
 constexpr TWindowCaption kCaptions[] = {
     {"CCommandDialog", 0, "运动控制指令", "運動控制指令", "Motion Command"},
-    {"CCommandDialog", 1138, "发送", "發送", "Execut"},
+    {"CCommandDialog", 1138, "发送", "发送", "Execut"},
     {"CMotorControlDialog", 0, "运动控制", "運動控制", "Motion Control"},
     {"CMotorControlDialog", 1053, "移动", "移動", "Go"},
     {"CMotorControlDialog", 1009, "停止", "停止", "Stop"},

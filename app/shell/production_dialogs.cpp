@@ -354,6 +354,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     };
     s.openCleaning = showOnce(3337);
     s.openCoverPlate = showOnce(3330);
+    s.openExIo = showOnce(470);
     // The robot-arm loader the program keeps (made below, before any window exists).
     CProductionModes* modes = c.modes;
     auto arm = [modes]() -> CMachanicalArm* { return modes ? modes->Arm() : nullptr; };
