@@ -268,7 +268,7 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
     }
     if (state == kPull) {
       if (l.knifeIndex >= static_cast<int>(l.distances.size()) || l.sheetIndex >= static_cast<int>(m.m_sheetLengths.size())) {
-        m.Alarm(m_head == 1 ? "裁切1索引不对，加工暂停" : "裁切2索引不对，加工暂停");
+        m.Show(m_head == 1 ? "裁切1索引不对，加工暂停" : "裁切2索引不对，加工暂停");
         m.Pause();
         idle = 1;
         state = kIdle;
@@ -333,7 +333,7 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
           if (l.knifeIndex >= static_cast<int>(l.distances.size())) {
             // Nothing more to cut within the run: the rest of the sheet goes on.
             if (remainingPull > 0) pull(remainingPull);
-            m.Alarm(m_head == 1 ? "设置切割1剩余出错,加工暂停" : "设置切割2剩余出错，加工暂停");
+            m.Show(m_head == 1 ? "设置切割1剩余出错,加工暂停" : "设置切割2剩余出错，加工暂停");
             m.Pause();
             idle = 1;
             state = kIdle;
