@@ -942,8 +942,10 @@ void CCapParaDlg::hideEvent(QHideEvent* event) {
 }
 
 void CCapParaDlg::ScheduleRelock() {
-  // Unlocked parameters lock again shortly after every show or hide; whether they are
-  // unlocked is seen when the time comes.
+  // Parameters unlocked at a show or hide lock again shortly after it, unless they were
+  // locked meanwhile; a password given just after the show is not taken back.
+  QWidget* unlocked = Control(1504);
+  if (!unlocked || !unlocked->isEnabled()) return;
   QTimer::singleShot(300, this, [this] {
     QWidget* first = Control(1504);
     if (!first || !first->isEnabled()) return;
