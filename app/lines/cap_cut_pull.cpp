@@ -268,7 +268,10 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
     }
     if (state == kPull) {
       if (l.knifeIndex >= static_cast<int>(l.distances.size()) || l.sheetIndex >= static_cast<int>(m.m_sheetLengths.size())) {
-        m.Alarm(m_head == 1 ? "裁切1索引不对，加工暂停" : "裁切2索引不对，加工暂停");
+        m.Show(m_head == 1 ? res::SelectLangText(res::InterfaceLanguage(), "裁切1索引不对，加工暂停",
+                                                 "The knife 1 index is wrong: the job pauses", "裁切1索引不對，加工暫停")
+                           : res::SelectLangText(res::InterfaceLanguage(), "裁切2索引不对，加工暂停",
+                                                 "The knife 2 index is wrong: the job pauses", "裁切2索引不對，加工暫停"));
         m.Pause();
         idle = 1;
         state = kIdle;
@@ -333,7 +336,11 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
           if (l.knifeIndex >= static_cast<int>(l.distances.size())) {
             // Nothing more to cut within the run: the rest of the sheet goes on.
             if (remainingPull > 0) pull(remainingPull);
-            m.Alarm(m_head == 1 ? "设置切割1剩余出错,加工暂停" : "设置切割2剩余出错，加工暂停");
+            m.Show(m_head == 1
+                       ? res::SelectLangText(res::InterfaceLanguage(), "设置切割1剩余出错,加工暂停",
+                                             "The rest of cut 1 is wrong: the job pauses", "設定切割1剩餘出錯,加工暫停")
+                       : res::SelectLangText(res::InterfaceLanguage(), "设置切割2剩余出错，加工暂停",
+                                             "The rest of cut 2 is wrong: the job pauses", "設定切割2剩餘出錯，加工暫停"));
             m.Pause();
             idle = 1;
             state = kIdle;

@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QThread>
@@ -175,6 +176,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   setWindowTitle(res::DialogText("卷料自动化"));
   CParaStore& p = *m_s.params;
   TCoilAutoProcInfo& c = p.CoilAutoProc.Info;
+  m_currentSection = p.CoilAutoProc.m_nCurrentSection;
   // A lengthwise cutter has one head and no combined beam; the other machines are
   // never lengthwise.
   if (p.DevicePara.Info.AxisCtrlMode == 3) {
@@ -599,6 +601,7 @@ void CCapParaDlg::TakeControls() {
   c.MarkCountType = qobject_cast<QComboBox*>(Control(2177))->currentIndex();
   c.FillTypeLength = qobject_cast<QComboBox*>(Control(1733))->currentIndex();
   m_currentSection = platform::ParseIntPrefix(qobject_cast<QLineEdit*>(Control(kCurrentSectionEdit))->text().toStdString());
+  m_s.params->CoilAutoProc.m_nCurrentSection = m_currentSection;
 }
 
 void CCapParaDlg::ShowMembers() {
@@ -930,14 +933,25 @@ void CCapParaDlg::OnChkRotate90() {
 
 void CCapParaDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  QWidget* first = Control(1504);
-  if (first && first->isEnabled()) {
-    // Unlocked parameters lock again shortly after every show.
-    QTimer::singleShot(300, this, [this] {
-      EnableParameters(false);
-      RefreshOutputButtons();
-    });
-  }
+  ScheduleRelock();
+}
+
+void CCapParaDlg::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  ScheduleRelock();
+}
+
+void CCapParaDlg::ScheduleRelock() {
+  // Parameters unlocked at a show or hide lock again shortly after it, unless they were
+  // locked meanwhile; a password given just after the show is not taken back.
+  QWidget* unlocked = Control(1504);
+  if (!unlocked || !unlocked->isEnabled()) return;
+  QTimer::singleShot(300, this, [this] {
+    QWidget* first = Control(1504);
+    if (!first || !first->isEnabled()) return;
+    EnableParameters(false);
+    RefreshOutputButtons();
+  });
 }
 
 void CCapParaDlg::keyPressEvent(QKeyEvent* event) {

@@ -214,12 +214,14 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   int PreviewRow() const { return m_previewRow; }
 
  protected:
-  /// Every show locks the parameters again until the password is given.
+  /// Every show and hide locks the parameters again until the password is given.
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   /// Esc does not close the window while the line is idle (the pull jogs live here).
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void ScheduleRelock();
   bool Busy();
   bool eventFilter(QObject* watched, QEvent* event) override;
   void Message(const std::string& text, int timeoutMs);

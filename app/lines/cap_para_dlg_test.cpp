@@ -155,6 +155,11 @@ TEST_F(ReelWindows, ReelWindowShowsTheQueueAndKeepsItsRules) {
   dialog.hide();
   dialog.show();
   EXPECT_TRUE(QTest::qWaitFor([this, &dialog] { return !Find<QLineEdit>(dialog, 1506)->isEnabled(); }, 5000));
+  // Unlocked and hidden, the window locks as it goes.
+  QTest::mouseClick(Find<QAbstractButton>(dialog, 1377), Qt::LeftButton);
+  ASSERT_TRUE(Find<QLineEdit>(dialog, 1506)->isEnabled());
+  dialog.hide();
+  EXPECT_TRUE(QTest::qWaitFor([this, &dialog] { return !Find<QLineEdit>(dialog, 1506)->isEnabled(); }, 5000));
 }
 
 // The locate-point count, the caption, the buttons and the queue's columns read in the
@@ -312,7 +317,9 @@ TEST_F(ReelWindows, RarelyUsedFieldsKeepTheirKeysWhileHidden) {
   auto* section = Find<QLineEdit>(dialog, 2123);
   EXPECT_FALSE(section->isVisible());
   EXPECT_EQ(section->text(), "1") << "the current section starts at 1";
+  section->setText("3");
   QTest::mouseClick(Find<QAbstractButton>(dialog, 1692), Qt::LeftButton);
+  EXPECT_EQ(store->CoilAutoProc.m_nCurrentSection, 3) << "the parameters hold the section number";
   CCoilAutoProc reread(home.Path());
   ASSERT_EQ(reread.Load(), 1);
   for (const TCase& t : cases) EXPECT_EQ((reread.Info.*t.key).Get(), t.value) << t.id;

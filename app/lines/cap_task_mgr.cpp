@@ -189,6 +189,11 @@ void CCapTaskMgr::Alarm(const std::string& text, int timeoutMs, const std::strin
   Send(lv::Assign(lv::kAlarmLamp, 0));
 }
 
+void CCapTaskMgr::Show(const std::string& text) {
+  ReelLog(CLogger::WARNING, text);
+  ReelBox(m_s.prompts, text, IPromptService::IconInformation, 0);
+}
+
 void CCapTaskMgr::Prompt(const std::string& text, int timeoutMs) {
   Send(lv::Assign(lv::kAlarmLamp, 1));
   ReelLog(CLogger::INFO, text);

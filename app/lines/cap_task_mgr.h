@@ -231,6 +231,8 @@ class CCapTaskMgr : public IThreadCallback {
   /// alsoSend: a controller line sent with the alarm outputs (the knife alarms lift "M31").
   void Alarm(const std::string& text, int timeoutMs = 0, const std::string& alsoSend = std::string());
   void Prompt(const std::string& text, int timeoutMs = 0);
+  /// The box alone, logged, without the alarm outputs or the lamp.
+  void Show(const std::string& text);
   int SectionCount() const;
   /// What a pull adds for the located marks: the recognised offset along the material
   /// (Y when it runs lengthwise, else X), negated unless it runs in on the right.

@@ -435,14 +435,9 @@ void CDpaParaDlg::ShowBlockOffset(int platform) {
 void CDpaParaDlg::SetBlockOffset(int platform) {
   auto* combo = findChild<QComboBox*>(QString::number(platform == 1 ? ids::kCombo1 : ids::kCombo2));
   const int block = combo->currentIndex();
-  if (block < 0) return;
-  // Only the first 64 blocks have keys in PrefCtrl.ini; an offset that Save would lose
-  // is refused rather than taken for this run only.
-  if (block >= dl::kStoredOffsets) {
-    Notice(m_line->T(dl::kTextOffsetNotStored), 2000);
-    ShowBlockOffset(platform);
-    return;
-  }
+  // Blocks past the first 64 have no keys in PrefCtrl.ini: their offsets act until the
+  // program ends, and Save stores only the first 64.
+  if (block < 0 || block >= dl::kOffsetBlocks) return;
   double x = 0, y = 0;
   if (!ParseDouble(Edit(platform == 1 ? ids::kOff1X : ids::kOff2X)->text(), &x) ||
       !ParseDouble(Edit(platform == 1 ? ids::kOff1Y : ids::kOff2Y)->text(), &y)) {

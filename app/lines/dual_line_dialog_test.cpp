@@ -158,7 +158,7 @@ TEST_F(DualLineDialog, CountsOutsideOneToFortyAreRefusedAndNothingIsSaved) {
   EXPECT_EQ(FileText(home / "PrefCtrl.ini"), before) << "nothing saved";
 }
 
-TEST_F(DualLineDialog, OffsetsAreSavedAndReloadedAndABlockThatCannotBeStoredIsRefused) {
+TEST_F(DualLineDialog, OffsetsAreSavedAndReloadedAndOnesPastTheStoredBlocksActOnlyUntilTheEnd) {
   dialog = MakeDialog();
   dialog->show();
   Unlock();
@@ -171,14 +171,20 @@ TEST_F(DualLineDialog, OffsetsAreSavedAndReloadedAndABlockThatCannotBeStoredIsRe
   Edit(1450)->setText("1.5");
   Edit(1453)->setText("2.25");
   QTest::mouseClick(Button(1693), Qt::LeftButton);
-  // Block 70 has no key in the file: the window says so and keeps nothing.
+  // Block 70 has no key in the file: its offset acts for the run, and Save keeps it
+  // in memory without storing it.
   Combo(1962)->setCurrentIndex(70);
   Edit(1449)->setText("9");
+  Edit(1452)->setText("-3");
   QTest::mouseClick(Button(1692), Qt::LeftButton);
-  EXPECT_TRUE(prompts.Shown(T(dl::kTextOffsetNotStored)));
-  EXPECT_EQ(dialog->Line().OffsetX(1)[70], 0);
-  EXPECT_EQ(Edit(1449)->text(), "0.000");
+  EXPECT_TRUE(prompts.Shown(T(dl::kTextOffsetSet)));
+  EXPECT_DOUBLE_EQ(dialog->Line().OffsetX(1)[70], 9);
+  EXPECT_DOUBLE_EQ(dialog->Line().OffsetY(1)[70], -3);
   QTest::mouseClick(Button(1483), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(dialog->Line().OffsetX(1)[70], 9) << "acts until the program ends";
+  Combo(1962)->setCurrentIndex(0);
+  Combo(1962)->setCurrentIndex(70);
+  EXPECT_EQ(Edit(1449)->text(), "9.000");
 
   // A fresh store and window, as after a restart.
   dialog.reset();
@@ -190,6 +196,8 @@ TEST_F(DualLineDialog, OffsetsAreSavedAndReloadedAndABlockThatCannotBeStoredIsRe
   EXPECT_DOUBLE_EQ(dialog->Line().OffsetY(1)[5], -0.5);
   EXPECT_DOUBLE_EQ(dialog->Line().OffsetX(2)[63], 1.5);
   EXPECT_DOUBLE_EQ(dialog->Line().OffsetY(2)[63], 2.25);
+  EXPECT_EQ(dialog->Line().OffsetX(1)[70], 0) << "block 70's offset was not stored";
+  EXPECT_EQ(dialog->Line().OffsetY(1)[70], 0);
   Combo(1962)->setCurrentIndex(5);
   EXPECT_EQ(Edit(1449)->text(), "0.125");
   EXPECT_EQ(Edit(1452)->text(), "-0.500");

@@ -31,8 +31,6 @@ const std::map<int, TLangTexts>& LineTexts() {
                                  "Right grating signal detected, unable to unload"}},
       {kTextOffsetSet, {"Set offset", "Set offset", "Set offset"}},
       {kTextOffsetReset, {"Offset reset", "Offset reset", "Offset reset"}},
-      {kTextOffsetNotStored, {"只能保存前64块的偏移，该块的偏移不能设置", "只能儲存前64塊的偏移，該塊的偏移不能設定",
-                              "Only the offsets of blocks 1 to 64 can be stored; this block's offset cannot be set"}},
       {kTextTooManyLocatedBlocks, {"阵列先定位最多50块，不能加工", "陣列先定位最多50塊，不能加工",
                                    "Array locating takes at most 50 blocks; processing cannot start"}},
       {kTextCountRange, {"请输入1到40之间的整数。", "請輸入1到40之間的整數。", "Please enter an integer between 1 and 40."}},

@@ -37,7 +37,6 @@ enum ETextId {
   kTextRightCurtainUnload,
   kTextOffsetSet,
   kTextOffsetReset,
-  kTextOffsetNotStored,
   kTextTooManyLocatedBlocks,
   kTextCountRange,
   kTextSaveFailed,

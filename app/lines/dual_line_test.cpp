@@ -190,6 +190,23 @@ TEST_F(DualLineOnSimulatedMachine, ArrayPassVisitsTheMagentaBlocksAtTheirOrigins
   EXPECT_TRUE(logs.Has("Array process end!", CLogger::INFO));
 }
 
+// Offsets of blocks past the 64 the settings store still act in the pass.
+TEST_F(DualLineOnSimulatedMachine, ABlockPastTheStoredOffsetsCutsWithItsOffset) {
+  MakeLine();
+  cutter->SelectPlatform(1);
+  cutter->ServingMcc()->SetOrigin1(100, 200);
+  SetGrid(10, 8, 10, 20);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 10; ++c)
+      if (r * 10 + c != 70) grid.SetCellColour(c, r, grid_colour::kLeftOut);
+  line->OffsetX(1)[70] = 0.75;
+  ProcessArrayPumping();
+  const auto progress = view.Progress();
+  ASSERT_EQ(progress.size(), 1u);
+  EXPECT_EQ(progress[0].text, Progress(1, 8));
+  EXPECT_NEAR(progress[0].offsetX, 0.75, 1e-12);
+}
+
 TEST_F(DualLineOnSimulatedMachine, AStopDuringThePassRestoresTheOriginAndTheRecordSaysSo) {
   MakeLine();
   cutter->SelectPlatform(1);

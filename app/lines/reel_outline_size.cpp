@@ -82,8 +82,9 @@ void RectangleToDrill(GXHANDLE entity, DVDrill& drill) {
   if (n <= 0) return;
   drill.AddLineVertex({xs[0], ys[0]});
   for (int j = 1; j < n && j < 16; ++j) AddBulgeSegment(drill, {xs[j - 1], ys[j - 1]}, {xs[j], ys[j]}, bulges[j - 1]);
-  // Closed back to the first point, round when the last corner is.
-  if (n < 9) AddBulgeSegment(drill, {xs[n - 1], ys[n - 1]}, {xs[0], ys[0]}, bulges[n - 1]);
+  // Closed back to the first point by a straight segment (the engine's outline starts
+  // at a corner's arc, so its last segment is an edge).
+  if (n < 9) drill.AddLineVertex({xs[0], ys[0]});
 }
 
 void TessellationToDrills(GXHANDLE entity, int type, IPrjSpec* factory, std::vector<Handle(DVDrill)>& out) {

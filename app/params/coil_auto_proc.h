@@ -122,6 +122,9 @@ public:
     /// Run time, never stored: the reel window opened a queued file as the document;
     /// the view turns it once loaded when Rotate is set, then clears it.
     int m_bPreviewOpened = 0;
+    /// Run time, never stored: the current section number (1 at start), shown and
+    /// taken back by the reel window.
+    int m_nCurrentSection = 1;
 
     /// The key table in read order (tests and tools).
     const std::vector<params::IniKey>& Keys() const { return keys_; }

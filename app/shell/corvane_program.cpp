@@ -772,8 +772,18 @@ bool CCorvaneProgram::Start() {
     link.setCncWriteFile = [&control](int on) { control.Info.CNCWriteFile = on; };
     TSettingsArchiveLink archive;
     archive.programDir = m_app->ProgramDir();
-    // After an import the program ends through its normal close, once the click is over.
+    // After an import the program ends through its normal close, once the click is over:
+    // the machine and its files are closed in order. What the program holds of the
+    // imported settings is read again first, so the saves of that close write the
+    // imported values instead of the ones they replaced.
     archive.closeProgram = [this] {
+      CParaStore& params = m_app->Params();
+      params.Settings.Load();
+      params.DevicePara.Load();
+      params.GlobalPara.Load();
+      params.FlyCutPara.Load();
+      // The frame stores its language choice at close; it is the imported one now.
+      if (CFrameUserLevel* level = m_frame->UserLevel()) level->TakeStoredLanguage();
       // The operator agreed to the restart already; the exit question is not asked again.
       QTimer::singleShot(0, m_frame.get(), [this] {
         m_frame->m_bExitWithoutAsking = 1;

@@ -42,6 +42,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/program_test_fixture.h"
+#include "platform/core/profile.h"
 
 namespace {
 
@@ -220,6 +221,39 @@ TEST_F(MccArchiveEndToEnd, ExportChangeImportBringsTheSettingsBackAndTheProgramC
   ASSERT_EQ(RunArchiver({"7za", "x", "-so", saved.string(), "data"}, {}, &archived), 0);
   EXPECT_FALSE(archived.empty());
   EXPECT_TRUE(FactoryFileText(home / "data") == archived) << "the imported database is the one left in place";
+}
+
+// Another station's archive, whose system settings differ from the running program's:
+// after the import the program closes through its normal close, and the settings the
+// next start reads are the imported ones, not those the program had in memory.
+TEST_F(MccArchiveEndToEnd, TheImportedSystemSettingsSurviveTheNormalClose) {
+  namespace fs = std::filesystem;
+  const fs::path station = home / "station";
+  fs::create_directories(station);
+  for (const char* name : {"PrefDev.ini", "GlobalPara.ini", "FlyCutPara.ini", "data"})
+    fs::copy_file(home / name, station / name);
+  shell::test::WriteFile(station / "PrefSys.ini", "[SYSTEM]\r\nLanguage=2\r\nAutoShowOutputDialog=0\r\n");
+  const fs::path archive = home / "station.rar";
+  ASSERT_TRUE(CSettingsArchive(station).Export(archive));
+
+  auto program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  program->Frame().show();
+  QCoreApplication::processEvents();
+  ASSERT_NE(platform::profile::GetString(home / "PrefSys.ini", "SYSTEM", "Language", ""), "2");
+  program->View().Dispatch(ID_BTN_MCC_LOG);
+  QCoreApplication::processEvents();
+  auto* dialog = program->Frame().findChild<CMccLogDlg*>(QString::number(mcc_log_ids::kDialog));
+  ASSERT_NE(dialog, nullptr);
+  {
+    FactoryModalOperator operator_;
+    operator_.paths.push_back(archive.string());
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(mcc_log_ids::kImportSoftPara)), Qt::LeftButton);
+  }
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !program->Frame().isVisible(); }, 10000));
+  program.reset();
+  EXPECT_EQ(platform::profile::GetString(home / "PrefSys.ini", "SYSTEM", "Language", ""), "2");
+  EXPECT_EQ(platform::profile::GetString(home / "PrefSys.ini", "SYSTEM", "AutoShowOutputDialog", ""), "0");
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ bool CFrameUserLevel::LanguageChecked(int command) const {
   }
 }
 
+void CFrameUserLevel::TakeStoredLanguage() { m_nLanguageChoice = m_params.Settings.Info.Language.Get(); }
+
 void CFrameUserLevel::StoreLanguage() {
   m_params.Settings.Info.Language = m_nLanguageChoice;
   SaveSettings();

@@ -78,6 +78,8 @@ class CFrameUserLevel {
   int LanguageChoice() const { return m_nLanguageChoice; }
   /// At close: the choice becomes PrefSys.ini [SYSTEM] Language.
   void StoreLanguage();
+  /// The choice taken again from the settings in memory (after they were read anew).
+  void TakeStoredLanguage();
 
   /// The style of "ApplicationLook" (default 151).
   int CurrentStyle() const { return m_nStyle; }

@@ -267,6 +267,47 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   EXPECT_NE(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "knife 2 cut";
 }
 
+// With the material check on and nothing on the reel, the line raises the alarm once
+// after its polls, pauses through the panel and waits there; Continue lets it look for
+// material again, and without any it alarms and pauses once more.
+TEST_F(ReelEndToEnd, WithoutMaterialTheLineAlarmsOnceAndWaitsForContinue) {
+  ReplaceInFile(home / "CoilAutoProc.ini", "DetectKnife=0", "DetectKnife=0\r\nPullOutMatrial=1");
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  CMainFrame& frame = program->Frame();
+  CCapParaDlg* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "1", &dialog));
+  platform::varnel::SimController& sim = platform::varnel::SimController::Get(1);
+  sim.SetVariable('M', 63, 0);
+  auto button = [&](int id) { return qobject_cast<QAbstractButton*>(frame.Panel()->Control(id)); };
+  auto alarms = [&] {
+    int n = 0;
+    for (const auto& p : prompts.Prompts()) n += p.text == "检测没有料，将暂停加工，请处理";
+    return n;
+  };
+  auto materialPolls = [&sim] {
+    const std::vector<std::string> log = sim.Log();
+    return std::count(log.begin(), log.end(), "M63");
+  };
+  Click(button(1940));
+  IProductionModes& modes = frame.Control()->Modes();
+  ASSERT_TRUE(WaitUntil([&] { return alarms() >= 1 && button(shell::test::kContinue)->isEnabled(); }, 60000))
+      << PromptTexts();
+  sim.ClearLog();
+  // Unanswered, the line stays paused: no further polls, no second alarm.
+  QTest::qWait(500);
+  EXPECT_EQ(alarms(), 1);
+  EXPECT_EQ(materialPolls(), 0);
+  EXPECT_TRUE(modes.IsRunning(IProductionModes::Reel));
+
+  Click(button(shell::test::kContinue));
+  ASSERT_TRUE(WaitUntil([&] { return alarms() >= 2 && button(shell::test::kContinue)->isEnabled(); }, 60000))
+      << "the line looked for material again";
+  EXPECT_GE(materialPolls(), 36);
+  Click(button(shell::test::kStop));
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 60000)) << PromptTexts();
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "1") << "nothing was cut";
+}
+
 // On a machine whose HwConf.dat names the picosecond laser (38), the line gives the
 // laser its power before it starts, and checks the power the laser reads back against
 // layer one's: a laser far off stops the line with its fault.

@@ -126,10 +126,12 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
     while (!panel->RepeatRunner().WaitFinished(100))
       if (runner && runner->IsStopRequested()) panel->RepeatRunner().stopFlag = 1;
   };
+  // The line waits on the pause gate right after this: the panel must have closed it
+  // by then, or the line would poll on under a paused panel.
   s.pauseLine = [frame] {
-    QMetaObject::invokeMethod(frame, [frame] {
+    ReelOnUi(frame, [frame] {
       if (CProcessControl* panel = frame->Control()) panel->OnBtnPause();
-    }, Qt::QueuedConnection);
+    });
   };
   s.stopPanelWork = [frame] {
     if (CProcessControl* panel = frame->Control()) panel->StopLocatingAndCutting();

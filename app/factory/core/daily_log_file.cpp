@@ -16,12 +16,17 @@ std::string DayName(const platform::LocalDateTime& t) {
   return platform::FormatC("%04d%02d%02d.txt", t.year, t.month, t.day);
 }
 
-// A daily file's name is its date: eight digits and ".txt", or ".txt.1" for the day's
-// earlier part moved aside at the size limit. Returns the date as the number
-// YYYYMMDD, or -1 for any other name.
+// A daily file's name is its date: eight digits and ".txt", or ".txt.N" for the day's
+// earlier parts moved aside at the size limit (1 the earliest). Returns the date as
+// the number YYYYMMDD, or -1 for any other name.
 long DailyFileDate(const std::string& name) {
-  const std::string_view rest = std::string_view(name).substr(std::min<std::size_t>(name.size(), 8));
-  if (!platform::EqualsNoCase(rest, ".txt") && !platform::EqualsNoCase(rest, ".txt.1")) return -1;
+  std::string_view rest = std::string_view(name).substr(std::min<std::size_t>(name.size(), 8));
+  if (rest.size() > 5 && rest[4] == '.') {
+    const std::string_view part = rest.substr(5);
+    if (!std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+    rest = rest.substr(0, 4);
+  }
+  if (!platform::EqualsNoCase(rest, ".txt")) return -1;
   long date = 0;
   for (int i = 0; i < 8; ++i) {
     if (name[i] < '0' || name[i] > '9') return -1;
@@ -44,14 +49,20 @@ void CDailyLogFile::WriteLine(const std::string& text) {
                            text + "\r\n";
   const std::filesystem::path path = dir_ / currentName_;
   const std::string bytes = platform::Utf8ToGbkLossy(line);
-  // A day's log stays within two files of the limit however much is logged: the
-  // full file moves aside (replacing an earlier part) and the day starts a new one.
+  // Each of a day's files stays within the limit: the full file moves aside as the
+  // day's next numbered part, so nothing the day logged is lost, and the day starts
+  // a new one.
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (!ec && size + bytes.size() > sizeLimit_) {
-    std::filesystem::path aside = path;
-    aside += ".1";
-    std::filesystem::rename(path, aside, ec);
+    for (int part = 1;; ++part) {
+      std::filesystem::path aside = path;
+      aside += "." + std::to_string(part);
+      std::error_code none;
+      if (std::filesystem::exists(aside, none) || none) continue;
+      std::filesystem::rename(path, aside, ec);
+      break;
+    }
   }
   std::FILE* file = std::fopen(path.c_str(), "ab");
   if (file == nullptr) return;

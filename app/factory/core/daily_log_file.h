@@ -19,11 +19,11 @@ class CDailyLogFile {
   void WriteLine(const std::string& text);
 
   /// The most one day's file holds: a line that would take it past the limit first
-  /// moves the file aside as "YYYYMMDD.txt.1" (replacing an earlier one), so a day
-  /// keeps at most twice the limit on disk.
+  /// moves the file aside as the day's next part "YYYYMMDD.txt.N" (1 the earliest), so
+  /// every line of the day is kept.
   void SetSizeLimit(std::uintmax_t bytes) { sizeLimit_ = bytes; }
 
-  /// Deletes the daily files (named YYYYMMDD.txt or YYYYMMDD.txt.1) of the log folder and its
+  /// Deletes the daily files (named YYYYMMDD.txt or YYYYMMDD.txt.N) of the log folder and its
   /// subfolders whose date lies days-to-keep or more days before today. Other files
   /// are kept. deleted receives the number deleted; true when every attempt succeeded.
   bool PurgeOldFiles(int* deleted = nullptr);

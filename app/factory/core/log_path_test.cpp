@@ -181,23 +181,34 @@ TEST_F(LogPathTest, PurgeDeletesOnlyDatedFilesOfNinetyDaysOrMore) {
   }
 }
 
-// However much a day logs, its files stay within twice the limit, the newest lines
-// kept; the part moved aside goes with the day's file when the day is purged.
-TEST_F(LogPathTest, ADaysLogStaysWithinItsLimitAndThePartMovedAsideIsPurgedWithIt) {
+// However much a day logs, each of its files stays within the limit and every line is
+// kept, in order over the numbered parts and the day's file; the parts go with the
+// day's file when the day is purged.
+TEST_F(LogPathTest, ADaysLogKeepsEveryLineInPartsWithinItsLimitAndThePartsArePurgedWithIt) {
   const auto log = dir / "Log";
   daily.SetSizeLimit(1000);
   for (int i = 0; i < 500; ++i) daily.WriteLine("line " + std::to_string(i));
-  const auto size = [&](const char* name) { return std::filesystem::file_size(log / name); };
-  ASSERT_TRUE(std::filesystem::exists(log / "20240310.txt.1"));
-  EXPECT_LE(size("20240310.txt"), 1000u);
-  EXPECT_LE(size("20240310.txt.1"), 1000u);
-  EXPECT_NE(Day("20240310.txt").find("]line 499\r\n"), std::string::npos);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(log), std::filesystem::directory_iterator()), 2);
+  const auto files = std::distance(std::filesystem::directory_iterator(log), std::filesystem::directory_iterator());
+  ASSERT_GT(files, 2);
+  std::string all;
+  for (long part = 1; part < files; ++part) {
+    const std::string name = "20240310.txt." + std::to_string(part);
+    ASSERT_TRUE(std::filesystem::exists(log / name)) << name;
+    EXPECT_LE(std::filesystem::file_size(log / name), 1000u) << name;
+    all += Day(name.c_str());
+  }
+  EXPECT_LE(std::filesystem::file_size(log / "20240310.txt"), 1000u);
+  all += Day("20240310.txt");
+  size_t at = 0;
+  for (int i = 0; i < 500; ++i) {
+    at = all.find("]line " + std::to_string(i) + "\r\n", at);
+    ASSERT_NE(at, std::string::npos) << "line " << i;
+  }
 
   clock.SetLocalTime({2024, 6, 10, 9, 0, 0, 0, 0});
   int deleted = -1;
   EXPECT_TRUE(daily.PurgeOldFiles(&deleted));
-  EXPECT_EQ(deleted, 2);
+  EXPECT_EQ(deleted, files);
 }
 
 TEST_F(LogPathTest, PurgeOfAMissingFolderDeletesNothing) {

@@ -123,8 +123,11 @@ bool CSettingsArchive::Export(const fs::path& archive) const {
   }
   std::error_code none;
   if (fs::is_regular_file(dir_ / kGlobalLayerFile, none)) {
-    if (!fs::copy_file(dir_ / kGlobalLayerFile, scratch.Path() / kGlobalLayerFile, ec)) return false;
-    argv.push_back(kGlobalLayerFile);
+    // Inside the layer folder, where a station that takes only the layer folder's *.ini
+    // files passes it by: the archive's top level stays the six names.
+    const fs::path carried = scratch.Path() / kCarriedGlobalLayerFile;
+    fs::create_directories(carried.parent_path(), ec);
+    if (ec || !fs::copy_file(dir_ / kGlobalLayerFile, carried, fs::copy_options::overwrite_existing, ec)) return false;
   }
   if (RunArchiver(argv, scratch.Path()) != 0) return false;
   return platform::ReplaceFileByCopy(staged, target);
@@ -214,8 +217,13 @@ CSettingsArchive::EImport CSettingsArchive::Import(const fs::path& archive) cons
   for (const char* name : {"GlobalPara.ini", "FlyCutPara.ini", "PrefDev.ini", "PrefSys.ini", "data"})
     copied = ReplaceWithCopy(scratch.Path() / name, dir_ / name) && copied;
   std::error_code none;
-  if (fs::is_regular_file(scratch.Path() / kGlobalLayerFile, none))
-    copied = ReplaceWithCopy(scratch.Path() / kGlobalLayerFile, dir_ / kGlobalLayerFile) && copied;
+  // Archives of this program carry the global layer file in the layer folder; earlier
+  // ones at the top level.
+  for (const fs::path& global : {scratch.Path() / kCarriedGlobalLayerFile, scratch.Path() / kGlobalLayerFile}) {
+    if (!fs::is_regular_file(global, none)) continue;
+    copied = ReplaceWithCopy(global, dir_ / kGlobalLayerFile) && copied;
+    break;
+  }
   for (const fs::directory_entry& layer : fs::directory_iterator(scratch.Path() / "LayerPara", ec)) {
     if (layer.is_regular_file() && layer.path().extension() == ".ini")
       copied = ReplaceWithCopy(layer.path(), dir_ / "LayerPara" / layer.path().filename()) && copied;

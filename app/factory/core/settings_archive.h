@@ -28,13 +28,15 @@ class CSettingsArchive {
 
   /// The global layer parameter file: archived when the program has it, optional on import.
   static constexpr const char* kGlobalLayerFile = "LayerPara.ini";
+  /// Where an export carries it: below the layer folder, out of the top level.
+  static constexpr const char* kCarriedGlobalLayerFile = "LayerPara/.program/LayerPara.ini";
   /// The top-level names an archive holds, in the order they are written.
   static const std::vector<std::string>& TopLevelNames();
 
-  /// Writes the archive (replacing it), with LayerPara.ini as well when the program has
-  /// it. Every file is copied to a temporary folder first, so the live database is never
-  /// touched, even when the archive goes into the program's folder. A missing "LayerPara"
-  /// folder is written empty. False when a settings file is missing or the archiver fails.
+  /// Writes the archive (replacing it), with LayerPara.ini as well (inside the layer
+  /// folder) when the program has it. Every file is copied to a temporary folder first,
+  /// so the live database is never touched, even when the archive goes into the
+  /// program's folder. A missing "LayerPara" folder is written empty. False when a settings file is missing or the archiver fails.
   bool Export(const std::filesystem::path& archive) const;
   /// True when the file starts with the RAR signature (versions 4 and 5).
   static bool IsRar(const std::filesystem::path& archive);

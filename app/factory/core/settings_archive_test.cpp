@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "platform/testing/temp_dir.h"
 
@@ -78,6 +79,13 @@ TEST_F(SettingsArchive, GlobalLayerFileTravelsAndAMissingLayerFolderIsWrittenEmp
   CSettingsArchive archive(program);
   const fs::path file = home / "plain.rar";
   ASSERT_TRUE(archive.Export(file));
+  // A station that reads the archive takes exactly the six names at its top level; the
+  // global layer file rides inside the layer folder.
+  std::vector<std::string> entries;
+  ASSERT_TRUE(archive.List(file, entries));
+  std::set<std::string> top;
+  for (const std::string& entry : entries) top.insert(entry.substr(0, entry.find('/')));
+  EXPECT_EQ(top, std::set<std::string>(CSettingsArchive::TopLevelNames().begin(), CSettingsArchive::TopLevelNames().end()));
   Put(program / "LayerPara.ini", "[Layer1]\nPower=31\n");
   EXPECT_EQ(archive.Import(file), CSettingsArchive::EImport::Done);
   EXPECT_EQ(Slurp(program / "LayerPara.ini"), "[Layer1]\nPower=30\n");
