@@ -217,6 +217,8 @@ void RecordTableAdds(const std::vector<GxDbTableRecord*>& records) {
 void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {
   if (!record || !table.Records().Contains(record)) return;
   if (!Recording(*record)) {
+    // Freed for good: the erased entities that name it go with it.
+    if (GxDrawing* d = record->Drawing()) d->DeleteErasedUsersOf(record);
     table.Records().Delete(record);
     return;
   }

@@ -64,7 +64,13 @@ class Dumper {
     for (int kind : {1, 2, 3, 4, 5, 6, 8, 9, 11, 10}) {
       std::vector<GXHANDLE> records;
       for (GXHANDLE r = gxDrwGetFirstObject(drawing, kind); r; r = gxDrwGetNextObject(drawing, r)) records.push_back(r);
-      const PropSet& ids = Scanned(tableIds_[kind], records, 4000, 4999);
+      const bool scanned = !tableIds_[kind].empty();
+      PropSet& ids = const_cast<PropSet&>(Scanned(tableIds_[kind], records, 4000, 4999));
+      // A block's description and base point, whatever they read in the scene: an
+      // import may set them.
+      if (!scanned && (kind == 10 || kind == 11))
+        for (const Prop& p : {Prop{4003, Kind::kText}, Prop{4801, Kind::kFloat}, Prop{4802, Kind::kFloat}})
+          if (std::none_of(ids.begin() + 1, ids.end(), [&](const Prop& q) { return q.id == p.id; })) ids.push_back(p);
       for (std::size_t n = 0; n < records.size(); ++n) {
         const std::string where = "table " + std::to_string(kind) + "#" + std::to_string(n);
         Props(where, records[n], ids);
@@ -896,6 +902,11 @@ std::vector<Row> ExportRows() {
          const std::u16string file = RefillFile(s);
          return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 1, nullptr) == 1;
        }},
+      {"delete a block whose references are erased", {"gxDrwDeleteObject"},
+       [](S& s) {
+         gxEntErase(s.ref, 1);
+         return gxDrwDeleteObject(s.drawing, s.part) == 1;
+       }},
       {"filling line", {"gxFillSetLine"},
        [](S& s) { return gxFillSetLine(gxDrwGetObjectByName(s.drawing, 9, u"Standard"), 1, 2, 0.5, 0.25) == 1; }},
       {"external reference", {"gxBlockAddXref"},
@@ -1574,6 +1585,107 @@ TEST_F(UndoRoundTrip, RedoOfADeleteKeepsARecordNamedSinceTheUndo) {
     EXPECT_EQ(gxDrwGetObjectByName(d, c.kind, c.record), record);
     gxDeleteDrawing(d);
   }
+}
+
+// Undo of a refill gives the block back its own data: the base point and
+// description the file brought, and the import's handled and redefined marks, so
+// that the same refill made again refills the block again.
+TEST_F(UndoRoundTrip, UndoOfARefillGivesTheBlockItsMarksBasePointAndDescription) {
+  GXHANDLE d = gxCreateDrawing();
+  GXHANDLE m = gxDrwGetFirstObject(d, 10);
+  GXHANDLE part = gxDrwAddBlock(d, u"Part", 1, 2);
+  gxBlockAddCircle(part, 0, 0, 1, 0);
+  gxBlockAddBlockRef(m, part, 10, 10, 1, 0);
+  GXHANDLE other = gxCreateDrawing();
+  GXHANDLE source = gxDrwAddBlock(other, u"Part", 7, 8);
+  gxBlockAddLine(source, 0, 0, 3, 3);
+  gxPropPutStr(source, 4003, u"from the other drawing");
+  const auto count = [&] {
+    int n = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(part); e; e = gxBlockGetNextEnt(part, e)) n += !gxPropGetBool(e, 5031);
+    return n;
+  };
+  const auto firstType = [&] {
+    for (GXHANDLE e = gxBlockGetFirstEnt(part); e; e = gxBlockGetNextEnt(part, e))
+      if (!gxPropGetBool(e, 5031)) return gxPropGetInt(e, 5030);
+    return 0;
+  };
+  EXPECT_EQ(gxPropGetFloat(part, 4801), 1.0);
+  EXPECT_EQ(gxPropGetFloat(part, 4802), 2.0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(gxDrwAddBlockFromDrw(d, u"Part", other, 1, nullptr), part);
+    gxDrwUndoRecord(d, 1);
+    EXPECT_EQ(firstType(), 101) << "not refilled";
+    EXPECT_EQ(gxPropGetFloat(part, 4801), 7.0);
+    EXPECT_EQ(Narrow(gxPropGetStr(part, 4003)), "from the other drawing");
+    ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(firstType(), 103);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(gxPropGetFloat(part, 4801), 1.0);
+    EXPECT_EQ(gxPropGetFloat(part, 4802), 2.0);
+    EXPECT_EQ(Narrow(gxPropGetStr(part, 4003)), "");
+    // The next round refills again: the handled mark went with the undo.
+  }
+  gxDeleteDrawing(other);
+  gxDeleteDrawing(d);
+}
+
+// A block that references name is not deleted from under them: a shown reference
+// (in model space or in another block) refuses the delete; one that is erased lets
+// it go, and whatever brings that reference back (undo, or the host restoring it
+// when no undo was recording) finds its block again or finds no reference.
+TEST_F(UndoRoundTrip, DeletingABlockLeavesNoReferenceNamingABlockThatIsGone) {
+  GXHANDLE d = gxCreateDrawing();
+  GXHANDLE m = gxDrwGetFirstObject(d, 10);
+  GXHANDLE part = gxDrwAddBlock(d, u"Part", 0, 0);
+  gxBlockAddLine(part, 0, 0, 5, 5);
+  GXHANDLE ref = gxBlockAddBlockRef(m, part, 10, 10, 1, 0);
+  GXHANDLE outer = gxDrwAddBlock(d, u"Outer", 0, 0);
+  GXHANDLE nested = gxBlockAddBlockRef(outer, part, 0, 0, 1, 0);
+  ASSERT_TRUE(ref && nested);
+  const auto partIsThere = [&] { return gxDrwGetObjectByName(d, 10, u"Part") == part; };
+
+  // Shown references, in model space and nested in a block: refused.
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 0);
+  EXPECT_TRUE(partIsThere());
+  gxEntErase(ref, 1);
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 0) << "the nested reference still names it";
+  EXPECT_TRUE(partIsThere());
+  gxEntErase(nested, 1);
+
+  // Both erased, in an undo group with the delete: undo gives the block back before
+  // the references, redo takes them away again.
+  gxEntErase(ref, 0);
+  gxEntErase(nested, 0);
+  gxDrwUndoRecord(d, 0);
+  gxEntErase(ref, 1);
+  gxEntErase(nested, 1);
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 1);
+  gxDrwUndoRecord(d, 1);
+  EXPECT_FALSE(partIsThere());
+  ASSERT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_TRUE(partIsThere());
+  EXPECT_EQ(gxPropGetHandle(ref, 5531), part);
+  EXPECT_EQ(gxPropGetBool(ref, 5031), 0);
+  ASSERT_EQ(gxDrwUndo(d, 1), 1);
+  EXPECT_FALSE(partIsThere());
+  ASSERT_EQ(gxDrwUndo(d, 0), 1);
+
+  // Erased, and deleted while no undo records: the block is gone for good, and so
+  // are the erased references that named it; restoring one finds no entity.
+  gxDrwUndoRecord(d, 2);
+  gxEntErase(ref, 1);
+  gxEntErase(nested, 1);
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 1);
+  EXPECT_FALSE(partIsThere());
+  EXPECT_EQ(gxEntErase(ref, 0), 0) << "a reference to the deleted block came back";
+  EXPECT_EQ(gxEntErase(nested, 0), 0) << "a nested reference to the deleted block came back";
+  for (GXHANDLE b : {m, outer})
+    for (GXHANDLE e = gxBlockGetFirstEnt(b); e; e = gxBlockGetNextEnt(b, e))
+      EXPECT_NE(gxPropGetInt(e, 5030), 105) << "a reference is left in its block";
+  gxDeleteDrawing(d);
 }
 
 // Undo of a record's add leaves the record where something still names it: an
