@@ -76,6 +76,7 @@ class Dumper {
         Props(where, records[n], ids);
         if (kind == 10 || kind == 11) Block(where, records[n]);
         if (kind == 9) FillingLines(where, records[n]);
+        if (kind == 6) Picture(where, records[n]);
       }
     }
     return lines_;
@@ -87,6 +88,25 @@ class Dumper {
     for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) entities.push_back(e);
     ScanTypes(entities);
     for (std::size_t i = 0; i < entities.size(); ++i) Entity(where + " ent" + std::to_string(i), entities[i]);
+  }
+
+  // An image record's picture through its own getters: the palette and the pixels
+  // of a small picture (its index for 8 bits, its colour for 24).
+  void Picture(const std::string& where, GXHANDLE image) {
+    for (int i = 0; i < 256; ++i) {
+      int r = 0, g = 0, b = 0;
+      if (!gxImageGetPalColor(image, i, &r, &g, &b)) break;
+      lines_.push_back(where + " palette" + std::to_string(i) + "=" + std::to_string(r) + "," + std::to_string(g) +
+                       "," + std::to_string(b));
+    }
+    for (int row = 0; row < 8; ++row)
+      for (int column = 0; column < 8; ++column) {
+        int v = 0, r = 0, g = 0, b = 0;
+        const std::string at = where + " pixel" + std::to_string(column) + "," + std::to_string(row) + "=";
+        if (gxImageGetPixelI(image, column, row, &v)) lines_.push_back(at + std::to_string(v));
+        else if (gxImageGetPixelRGB(image, column, row, &r, &g, &b))
+          lines_.push_back(at + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b));
+      }
   }
 
   // A filling's two pattern lines, which its own getter reads.
@@ -935,6 +955,18 @@ std::vector<Row> ExportRows() {
 
       // Images.
       {"image ref resized", {"gxImgRefResize"}, [](S& s) { return gxImgRefResize(s.imageRef, 8, 8, 0) == 1; }},
+      {"image pixel index", {"gxImageSetPixelI"}, [](S& s) { return gxImageSetPixelI(s.image, 1, 2, 200) == 1; }},
+      {"image palette colour", {"gxImageSetPalColor"},
+       [](S& s) { return gxImageSetPalColor(s.image, 3, 10, 20, 30) == 1; }},
+      {"image pixel colour", {"gxImageSetPixelRGB"},
+       [](S& s) {
+         GXHANDLE picture = gxDrwGetObjectByName(s.drawing, 6, u"FilePic");
+         return picture && gxImageSetPixelRGB(picture, 1, 0, 9, 8, 7) == 1;
+       },
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
+       }},
   };
   return rows;
 }
@@ -1064,10 +1096,6 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxMLStyleAddLine", "not driven yet: the dump does not read a multi-line style's lines"},
       {"gxMLStyleDelLine", "not driven yet: the dump does not read a multi-line style's lines"},
       {"gxMLStyleSortLines", "not driven yet: the dump does not read a multi-line style's lines"},
-      {"gxDrwSetLimits", "not driven yet: the dump's scan of drawing properties skips the limits, which read 0 in the scene"},
-      {"gxImageSetPalColor", "not driven yet: the dump does not read an image record's pixels and palette (gxImageGetPixelI, gxImageGetPalColor would)"},
-      {"gxImageSetPixelI", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
-      {"gxImageSetPixelRGB", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
       {"gxImageCopyQuad", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
       {"gxImageProc", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
       {"gxImageLoadDIB", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
@@ -1076,6 +1104,7 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
+      {"gxDrwSetLimits", "no export reads the limits back (only a window's zoom to them, command 406, shows them), and no undo step records them"},
       {"gxBlockSetPaperSize", "a layout's paper: not driven yet"},
       {"gxBlockSetViewRect", "a block's saved view, no entity data"},
       {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
