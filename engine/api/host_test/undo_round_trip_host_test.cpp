@@ -278,6 +278,7 @@ struct Scene {
   GXHANDLE layer = nullptr, cross1 = nullptr, cross2 = nullptr, roundEllipse = nullptr, mline = nullptr;
   GXHANDLE rplan = nullptr, bezier = nullptr, hatch = nullptr, shape = nullptr, xline = nullptr, image = nullptr;
   GXHANDLE imageRef = nullptr, figure8 = nullptr, dim = nullptr, mtext = nullptr, cross2b = nullptr, extra = nullptr;
+  GXHANDLE mlineStyle = nullptr;
   std::filesystem::path folder;
 };
 
@@ -388,6 +389,11 @@ void Build(Scene& s) {
   gxMlineAddVer(s.mline, nullptr, 0, 120);
   gxMlineAddVer(s.mline, nullptr, 20, 120);
   gxMlineAddVer(s.mline, nullptr, 20, 140);
+  // The multi-line draws with a style of its own: its outlines show the style's lines.
+  s.mlineStyle = gxDrwAddMlineStyle(d, u"Twin");
+  gxMLStyleAddLine(s.mlineStyle, 0.5, u"1", nullptr);
+  gxMLStyleAddLine(s.mlineStyle, -0.5, u"2", nullptr);
+  gxPropPutStr(s.mline, 5351, u"Twin");
   s.rplan = gxBlockAddRPlan(m);
   gxRPlanAddVer(s.rplan, 0, 200);
   gxRPlanAddVer(s.rplan, 50, 200);
@@ -927,6 +933,9 @@ std::vector<Row> ExportRows() {
          gxEntErase(s.ref, 1);
          return gxDrwDeleteObject(s.drawing, s.part) == 1;
        }},
+      {"multi-line style line added", {"gxMLStyleAddLine"},
+       [](S& s) { return gxMLStyleAddLine(s.mlineStyle, 1.5, u"3", nullptr) == 1; }},
+      {"multi-line style line deleted", {"gxMLStyleDelLine"}, [](S& s) { return gxMLStyleDelLine(s.mlineStyle, 0) == 1; }},
       {"filling line", {"gxFillSetLine"},
        [](S& s) { return gxFillSetLine(gxDrwGetObjectByName(s.drawing, 9, u"Standard"), 1, 2, 0.5, 0.25) == 1; }},
       {"external reference", {"gxBlockAddXref"},
@@ -1091,11 +1100,7 @@ const std::vector<LeftOut>& LeftOutExports() {
       // Not driven yet.
       {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
       {"gxDrwAddImageCam", "not driven yet: needs the camera"},
-      {"gxDrwAddMlineStyle", "not driven yet: gxDrwGetFirstObject gives no multi-line styles, and the dump does not reach them through a multi-line naming one"},
       {"gxDrwClearXData", "not driven yet: the scene has no extended data (only files and plug-ins bring it) and the dump reads none"},
-      {"gxMLStyleAddLine", "not driven yet: the dump does not read a multi-line style's lines"},
-      {"gxMLStyleDelLine", "not driven yet: the dump does not read a multi-line style's lines"},
-      {"gxMLStyleSortLines", "not driven yet: the dump does not read a multi-line style's lines"},
       {"gxImageCopyQuad", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
       {"gxImageProc", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
       {"gxImageLoadDIB", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
@@ -1104,6 +1109,8 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
+      {"gxDrwAddMlineStyle", "a new style is reached by no getter (gxDrwGetFirstObject and gxDrwGetObjectByName give no multi-line styles), only by a multi-line that names it, and naming it is another operation"},
+      {"gxMLStyleSortLines", "finds a style's lines in order and changes nothing: gxMLStyleAddLine keeps them sorted and gxMLStyleDelLine keeps their order"},
       {"gxDrwSetLimits", "no export reads the limits back (only a window's zoom to them, command 406, shows them), and no undo step records them"},
       {"gxBlockSetPaperSize", "a layout's paper: not driven yet"},
       {"gxBlockSetViewRect", "a block's saved view, no entity data"},
