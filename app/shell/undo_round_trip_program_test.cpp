@@ -565,13 +565,16 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     rows.push_back({"offset by a distance", {ID_DRAW_OFFSET}, Circle, [this] {
                       ASSERT_NO_FATAL_FAILURE(OffsetByDistance({{u"OFFSET_MODE_DIST", "2"}, {u"OFFSET_MENU_DIST", "2.5"}},
                                                                {47, 5}));
-                      // The copy lies 2.5 outside the circle of radius 5 round (40, 5).
+                      // The copy lies 2.5 outside the circle of radius 3 round (40, 5).
                       bool copied = false;
-                      ForEachJobDrill(Job(), [&copied](const Handle(DVDrill)& d) {
+                      std::string boxes;
+                      ForEachJobDrill(Job(), [&](const Handle(DVDrill)& d) {
                         const TBoundRect r = Box(*d);
-                        copied = copied || (Near(r.fMinX, 32.5) && Near(r.fMaxX, 47.5) && Near(r.fMinY, -2.5));
+                        boxes += " (" + Number(r.fMinX) + "," + Number(r.fMinY) + " " + Number(r.fMaxX) + "," +
+                                 Number(r.fMaxY) + ")";
+                        copied = copied || (Near(r.fMinX, 34.5) && Near(r.fMaxX, 45.5) && Near(r.fMinY, -0.5));
                       });
-                      EXPECT_TRUE(copied) << "no copy at the distance given";
+                      EXPECT_TRUE(copied) << "no copy at the distance given:" << boxes;
                     }});
     // The split windows, each through its own controls. The free split gives every
     // selected contour a block of its own.
