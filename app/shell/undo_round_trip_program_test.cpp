@@ -572,7 +572,7 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
                         const TBoundRect r = Box(*d);
                         boxes += " (" + Number(r.fMinX) + "," + Number(r.fMinY) + " " + Number(r.fMaxX) + "," +
                                  Number(r.fMaxY) + ")";
-                        copied = copied || (Near(r.fMinX, 34.5) && Near(r.fMaxX, 45.5) && Near(r.fMinY, -0.5));
+                        if (Near(r.fMinX, 34.5) && Near(r.fMaxX, 45.5) && Near(r.fMinY, -0.5)) copied = true;
                       });
                       EXPECT_TRUE(copied) << "no copy at the distance given:" << boxes;
                     }});
