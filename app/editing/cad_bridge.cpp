@@ -25,6 +25,9 @@ constexpr int kEventGripEditDone = 163;
 // Entity added is followed in draw mode only: an open adds hundreds of thousands of
 // entities, and each event would cost a call into the bridge.
 constexpr int kBridgeEvents[] = {136, 137, 138, 139, 163};
+// The canvas inputs and the one-shot commands whose handling in the engine ends an
+// edit they made: their end procedures run once the engine is done with them.
+constexpr int kEditEndingEvents[] = {106, 107, 108, 109, 110, 111, 212};
 // Event record fields.
 constexpr int kEventId = 12001;
 constexpr int kEventEntity = 12007;
@@ -80,6 +83,7 @@ constexpr double kRepeatTolerance = 0.001;
 constexpr double kNoBulge = 1e-6;
 
 void EngineEventProc(GXHANDLE event) { CCadBridge::Instance().OnEngineEvent(event); }
+void EditEndProc(GXHANDLE) { CCadBridge::Instance().EndCanvasEdit(); }
 
 std::string Utf8(const char16_t* text) { return text ? platform::Utf16ToUtf8Lossy(text) : std::string(); }
 
@@ -125,6 +129,7 @@ bool CCadBridge::Attach(const TCadBridgeLinks& links) {
   gxPropPutBool(m_links.hWindow, 360, 1);
   gxPropPutBool(m_links.hWindow, 363, 1);
   for (int id : kBridgeEvents) gxEventSetProc(id, EngineEventProc, 0, nullptr);
+  for (int id : kEditEndingEvents) gxEventEndProc(id, EditEndProc);
   m_bAttached = true;
   return true;
 }
@@ -133,9 +138,16 @@ void CCadBridge::Detach() {
   if (!m_bAttached) return;
   EndDrawMode();
   for (int id : kBridgeEvents) gxEventSetProc(id, nullptr, 0, nullptr);
+  for (int id : kEditEndingEvents) gxEventEndProc(id, nullptr);
   m_links = TCadBridgeLinks{};
   m_bAttached = false;
+  EndCanvasEdit();
+}
+
+void CCadBridge::EndCanvasEdit() {
   m_nEditEvents = 0;
+  m_nEditTotal = 0;
+  m_bEditRecorded = false;
 }
 
 void CCadBridge::BeginDrawMode() {
@@ -220,9 +232,11 @@ int CCadBridge::EditableSelectionCount() const {
 }
 
 bool CCadBridge::OnEntityEdited(GxEngineHandle entity) {
-  // A canvas edit raises one event per selected entity it can edit (shown, on a layer
-  // that is on and not locked; a mark on its hidden layer raises none), so those are
-  // counted at its first event, and the last one closes the edit.
+  // An edit ends when the engine is done with the input that made it (EndCanvasEdit).
+  // An edit the program makes through the engine has no such input: it raises one
+  // event per selected entity it can edit (shown, on a layer that is on and not
+  // locked; a mark on its hidden layer raises none), so those are counted at its
+  // first event, and the last one closes it too.
   if (m_nEditEvents == 0) {
     m_nEditTotal = EditableSelectionCount();
     m_bEditRecorded = false;

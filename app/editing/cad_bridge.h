@@ -142,6 +142,10 @@ class CCadBridge {
 
   /// Edit events seen of the current canvas edit (one per selected entity).
   int EditEventCount() const { return m_nEditEvents; }
+  /// Ends the current canvas edit: the next edit event starts an edit, and a record of
+  /// its own. The engine's handling of each canvas input (a click, a key, a one-shot
+  /// command) ends with it, and so does every command the view runs.
+  void EndCanvasEdit();
 
  private:
   CCadBridge() = default;

@@ -211,7 +211,11 @@ TPreviewHooks CCorvaneView::MakePreviewHooks() {
   return hooks;
 }
 
-bool CCorvaneView::Dispatch(int commandId) { return m_dispatch.Dispatch(commandId); }
+bool CCorvaneView::Dispatch(int commandId) {
+  // A command's record is never joined by what is left of a canvas edit.
+  CCadBridge::Instance().EndCanvasEdit();
+  return m_dispatch.Dispatch(commandId);
+}
 
 IPreviewMachine* CCorvaneView::PreviewMachine() {
   return m_cutterMachine.get();

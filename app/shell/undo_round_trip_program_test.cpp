@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -356,6 +357,70 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     ASSERT_TRUE(WaitUntil([&] { return clicked; }, 5000));
     QCoreApplication::processEvents();
   }
+  // Runs the offset tool on the selection; for each choice a right click on the canvas
+  // opens the tool's menu, the item whose text starts with the engine's text for the
+  // key is chosen and the distance prompt it opens answered; then the side is clicked.
+  // The tool, its menu and the prompt each run a loop of their own: one timer clicks
+  // from inside the tool's loop, another answers the menu and the prompt from inside
+  // theirs.
+  void OffsetByDistance(const std::vector<std::pair<const char16_t*, const char*>>& choices, TPoint2d side) {
+    QWidget* canvas = shell::test::EngineWidget(program->View());
+    ASSERT_NE(canvas, nullptr);
+    int px = 0, py = 0;
+    ASSERT_EQ(gxCoordDrwToWnd(program->App().LayerTable().Window(), side.x, side.y, &px, &py), 1);
+    const QPoint sidePixel(px, py);
+    const QPoint menuPixel = sidePixel + QPoint(40, 40);
+    std::size_t next = 0;
+    int chosen = 0, answered = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        if (next >= choices.size() || chosen > answered) {
+          menu->close();  // no item left to choose: the tool goes on without it
+          return;
+        }
+        const QString want = QString::fromStdU16String(std::u16string(gxStrGet(choices[next].first)));
+        for (QAction* action : menu->actions()) {
+          if (action->isSeparator() || !action->text().startsWith(want)) continue;
+          menu->setActiveAction(action);
+          ++chosen;
+          QTest::keyClick(menu, Qt::Key_Return);
+          return;
+        }
+        menu->close();
+        return;
+      }
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* field = modal ? modal->findChild<QLineEdit*>() : nullptr;
+      if (!field || answered >= chosen) return;
+      field->setText(QString::fromUtf8(choices[next].second));
+      ++answered;
+      ++next;
+      if (auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("1"))) {
+        ok->click();
+      } else {
+        QTest::keyClick(field, Qt::Key_Return);
+      }
+    });
+    poll.start(10);
+    bool clicked = false;
+    QCursor::setPos(canvas->mapToGlobal(menuPixel));
+    QTimer::singleShot(0, canvas, [&] {
+      for (std::size_t i = 0; i < choices.size(); ++i) {
+        QTest::mouseMove(canvas, menuPixel);
+        QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, menuPixel);
+      }
+      QTest::mouseMove(canvas, sidePixel);
+      QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, sidePixel);
+      clicked = true;
+    });
+    Command(ID_DRAW_OFFSET);
+    poll.stop();
+    ASSERT_TRUE(WaitUntil([&] { return clicked; }, 5000));
+    EXPECT_EQ(answered, static_cast<int>(choices.size())) << "a menu item or a distance prompt was missing";
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+  }
   // The rotation box of the canvas menu, answered with an angle.
   void RotateByAngle(const char* angle) {
     bool answered = false;
@@ -494,6 +559,23 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
                       ASSERT_NO_FATAL_FAILURE(Draw(ID_DRAW_OFFSET, {{47, 5}}, false));
                       QTest::keyClick(shell::test::EngineWidget(program->View()), Qt::Key_Escape);
                       QCoreApplication::processEvents();
+                    }});
+    // The offset of the selected circle by a distance given through the canvas menu:
+    // "Distance" asks for one (2), "Input distance..." for another (2.5), and a click
+    // outside the circle takes that side.
+    rows.push_back({"offset by a distance", {ID_DRAW_OFFSET}, Circle, [this] {
+                      ASSERT_NO_FATAL_FAILURE(OffsetByDistance({{u"OFFSET_MODE_DIST", "2"}, {u"OFFSET_MENU_DIST", "2.5"}},
+                                                               {47, 5}));
+                      // The copy lies 2.5 outside the circle of radius 3 round (40, 5).
+                      bool copied = false;
+                      std::string boxes;
+                      ForEachJobDrill(Job(), [&](const Handle(DVDrill)& d) {
+                        const TBoundRect r = Box(*d);
+                        boxes += " (" + Number(r.fMinX) + "," + Number(r.fMinY) + " " + Number(r.fMaxX) + "," +
+                                 Number(r.fMaxY) + ")";
+                        if (Near(r.fMinX, 34.5) && Near(r.fMaxX, 45.5) && Near(r.fMinY, -0.5)) copied = true;
+                      });
+                      EXPECT_TRUE(copied) << "no copy at the distance given:" << boxes;
                     }});
     // The split windows, each through its own controls. The free split gives every
     // selected contour a block of its own.

@@ -277,6 +277,8 @@ GX_API int gxMLStyleAddLine(GXHANDLE style, double offset, const char16_t* color
   GxDrawing* d = s->Drawing();
   if (lt && d && lt->Drawing() != d) lt = nullptr;
   if (lt == nullptr && d) lt = d->Linetypes().FirstOfKind(1);  // the built-in Continuous
+  // Inside an undo group the change is one step: the style before and after.
+  gx::RecordStateStep step(*s);
   GxDbMlineStyle::Element& e = s->elements[static_cast<std::size_t>(s->count)];
   e = GxDbMlineStyle::Element{};
   e.offset = offset;
@@ -285,6 +287,7 @@ GX_API int gxMLStyleAddLine(GXHANDLE style, double offset, const char16_t* color
   e.linetypeId = lt ? lt->Id() : 0;
   ++s->count;
   s->SortElements();
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -292,7 +295,10 @@ GX_API int gxMLStyleDelLine(GXHANDLE style, int index) try {
   GX_ENTRY_GUARD();
   auto* s = static_cast<GxDbMlineStyle*>(gx::CheckRecord(style, gx::kRecMlineStyle, gx::Report::kNo));
   if (s == nullptr || index < 0) return 0;
-  return s->DeleteElement(index) ? 1 : 0;
+  gx::RecordStateStep step(*s);
+  if (!s->DeleteElement(index)) return 0;
+  step.Record();
+  return 1;
 } GX_EXPORT_CATCH()
 
 GX_API int gxMLStyleSortLines(GXHANDLE style) try {

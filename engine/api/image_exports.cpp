@@ -12,6 +12,7 @@
 #include "engine/api/window_link.h"
 #include "engine/core/object_registry.h"
 #include "engine/database/image_filling.h"
+#include "engine/database/record_undo.h"
 #include "engine/raster/dib.h"
 
 namespace {
@@ -23,6 +24,16 @@ GxDbImage* ImageRecord(GXHANDLE handle) {
 CQvDib* PictureOf(GXHANDLE handle) {
   GxDbImage* image = ImageRecord(handle);
   return image ? static_cast<CQvDib*>(image->picture) : nullptr;
+}
+
+// A put changes the record's own copy of the pixels: from then on the drawing keeps
+// them (as after a whole new picture), not the file they came from, so that the
+// change is saved and undo's before and after states hold the pixels.
+void TakePixelsAsOwn(GXHANDLE handle) {
+  if (GxDbImage* image = ImageRecord(handle)) {
+    image->embedded.clear();
+    image->state |= GxDbImage::kEmbedded | GxDbImage::kLoaded | GxDbImage::kChanged;
+  }
 }
 
 // Column below the width and row below the row count, compared unsigned so that
@@ -67,7 +78,13 @@ GX_API int gxImageGetPalColor(GXHANDLE image, int index, int* red, int* green, i
 GX_API int gxImageSetPalColor(GXHANDLE image, int index, int red, int green, int blue) try {
   GX_ENTRY_GUARD();
   CQvDib* dib = PictureOf(image);
-  return dib && dib->SetPaletteEntry(index, std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue)) ? 1 : 0;
+  if (!dib) return 0;
+  // Inside an undo group the put is one step: the record's picture before and after.
+  gx::RecordStateStep step(*ImageRecord(image));
+  if (!dib->SetPaletteEntry(index, std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue))) return 0;
+  TakePixelsAsOwn(image);
+  step.Record();
+  return 1;
 } GX_EXPORT_CATCH()
 
 GX_API int gxImageGetPixelI(GXHANDLE image, int column, int row, int* value) try {
@@ -82,7 +99,10 @@ GX_API int gxImageSetPixelI(GXHANDLE image, int column, int row, int value) try 
   GX_ENTRY_GUARD();
   CQvDib* dib = PixelTarget(image, column, row, 8);
   if (!dib) return 0;
+  gx::RecordStateStep step(*ImageRecord(image));
+  TakePixelsAsOwn(image);
   dib->SetPixel8(column, row, std::uint8_t(value));
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 
@@ -102,7 +122,10 @@ GX_API int gxImageSetPixelRGB(GXHANDLE image, int column, int row, int red, int 
   GX_ENTRY_GUARD();
   CQvDib* dib = PixelTarget(image, column, row, 24);
   if (!dib) return 0;
+  gx::RecordStateStep step(*ImageRecord(image));
+  TakePixelsAsOwn(image);
   dib->SetPixel24(column, row, std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue));
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 

@@ -275,20 +275,56 @@ void TableAddsStep::Record() {
   if (drawing_->Undo().PendingSize() > size) drawing_->Undo().MoveLastTo(at_);
 }
 
+RefillsStep::BlockData RefillsStep::BlockData::Of(const GxDbBlock& block) {
+  BlockData data;
+  data.flags = block.flags;
+  data.description = block.Description();
+  data.basePoint = block.basePoint;
+  data.insUnits = block.insUnits;
+  data.insertOnlyGrip = block.insertOnlyGrip;
+  data.order = static_cast<const GxDbTableRecord&>(block).order;
+  if (const GxXData* x = block.XData()) data.xdata = *x;
+  return data;
+}
+
+void RefillsStep::BlockData::ApplyTo(GxDbBlock& block) const {
+  block.flags = flags;
+  block.SetDescription(description);
+  block.basePoint = basePoint;
+  block.insUnits = insUnits;
+  block.insertOnlyGrip = insertOnlyGrip;
+  static_cast<GxDbTableRecord&>(block).order = order;
+  block.SetXData(xdata ? &*xdata : nullptr);
+}
+
 namespace {
-// A block's entities swapped for others: the references to it are measured anew,
-// as after the import.
+// A block's entities swapped for others, and its own data (the import marks, base
+// point, description) with them: the references to it are measured anew, as after
+// the import.
 class CUndoRefill final : public CUndoExplode {
  public:
-  using CUndoExplode::CUndoExplode;
+  CUndoRefill(std::vector<std::int64_t> oldIds, std::vector<std::int64_t> newIds, std::int64_t block,
+              RefillsStep::BlockData before, RefillsStep::BlockData after)
+      : CUndoExplode(std::move(oldIds), std::move(newIds)),
+        blockId_(block),
+        before_(std::move(before)),
+        after_(std::move(after)) {}
   void Undo(GxDrawing& d) override {
     CUndoExplode::Undo(d);
-    d.RegenAll();
+    Apply(d, before_);
   }
   void Redo(GxDrawing& d) override {
     CUndoExplode::Redo(d);
+    Apply(d, after_);
+  }
+
+ private:
+  void Apply(GxDrawing& d, const RefillsStep::BlockData& data) const {
+    if (auto* block = dynamic_cast<GxDbBlock*>(d.FindRecord(blockId_))) data.ApplyTo(*block);
     d.RegenAll();
   }
+  std::int64_t blockId_;
+  RefillsStep::BlockData before_, after_;
 };
 }  // namespace
 
@@ -296,7 +332,7 @@ RefillsStep::RefillsStep(GxDrawing* drawing) : drawing_(drawing) {
   if (!drawing_ || !drawing_->Undo().CanRecord() || drawing_->Blocks().refillWatch) return;
   watching_ = true;
   drawing_->Blocks().refillWatch = [this](GxDbBlock& block) {
-    Refill refill{&block, nullptr, {}};
+    Refill refill{&block, nullptr, {}, BlockData::Of(block)};
     block.Selection().Clear();
     for (GxDbEntity* e = block.FirstEntity(); e; e = GxDbBlock::NextOf(e))
       if (!e->IsErased() && e->SetErased(true)) refill.old.push_back(e);
@@ -324,8 +360,11 @@ void RefillsStep::Record() {
     for (const GxDbEntity* e : refill.old) oldIds.push_back(e->Id());
     for (const GxDbEntity* e : made)
       if (!e->IsErased()) newIds.push_back(e->Id());
-    if (!oldIds.empty() || !newIds.empty())
-      drawing_->Undo().Add(std::make_unique<CUndoRefill>(std::move(oldIds), std::move(newIds)));
+    // The import marks the block handled and redefined and may take the source's
+    // base point and description: undo gives the block's own back.
+    BlockData after = BlockData::Of(*refill.block);
+    drawing_->Undo().Add(std::make_unique<CUndoRefill>(std::move(oldIds), std::move(newIds), refill.block->Id(),
+                                                       std::move(refill.before), std::move(after)));
   }
   refills_.clear();
 }

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/database/engine_context.h"
+#include "engine/database/entity_support.h"
 #include "shared/geometry/ge_extents.h"
 
 class GxDbBlock;
@@ -166,11 +168,25 @@ class RefillsStep {
   RefillsStep& operator=(const RefillsStep&) = delete;
   void Record();
 
+  /// What a refill takes over from its source besides the entities.
+  struct BlockData {
+    std::uint32_t flags = 0;
+    std::u16string description;
+    CGePoint basePoint;
+    std::int32_t insUnits = 0;
+    std::uint8_t insertOnlyGrip = 0;
+    std::int32_t order = 0;
+    std::optional<GxXData> xdata;
+    static BlockData Of(const GxDbBlock& block);
+    void ApplyTo(GxDbBlock& block) const;
+  };
+
  private:
   struct Refill {
     GxDbBlock* block;
     GxDbEntity* tail;
     std::vector<GxDbEntity*> old;
+    BlockData before;
   };
   GxDrawing* drawing_;
   bool watching_ = false;

@@ -139,6 +139,12 @@ GxDbBlock::~GxDbBlock() {
   }
 }
 
+namespace {
+// A block record's base point, as the host reads and puts it.
+constexpr int kPropBlockBaseX = 4801;
+constexpr int kPropBlockBaseY = 4802;
+}  // namespace
+
 void GxDbBlock::CopyFrom(const GxDbTableRecord& other) {
   GxDbTableRecord::CopyFrom(other);
   const auto& o = static_cast<const GxDbBlock&>(other);
@@ -146,6 +152,24 @@ void GxDbBlock::CopyFrom(const GxDbTableRecord& other) {
   insUnits = o.insUnits;
   insertOnlyGrip = o.insertOnlyGrip;
   page = o.page;
+}
+
+int GxDbBlock::GetProp(int id, GxPropValue& v) const {
+  if (id != kPropBlockBaseX && id != kPropBlockBaseY) return GxDbTableRecord::GetProp(id, v);
+  v.type = kPropTypeDouble;
+  v.d = id == kPropBlockBaseX ? basePoint.x : basePoint.y;
+  return 1;
+}
+
+int GxDbBlock::SetProp(int id, const GxPropValue& v) {
+  if (id != kPropBlockBaseX && id != kPropBlockBaseY) return GxDbTableRecord::SetProp(id, v);
+  double value = 0;
+  if (v.type == kPropTypeDouble) value = v.d;
+  else if (v.type == kPropTypeInt) value = v.i;
+  else return 0;
+  if (!std::isfinite(value)) return 0;
+  (id == kPropBlockBaseX ? basePoint.x : basePoint.y) = value;
+  return 1;
 }
 
 GxDbEntity* GxDbBlock::AppendEntity(std::unique_ptr<GxDbEntity> e) {
@@ -1053,6 +1077,9 @@ bool GxDbBlockTable::RenameLayout(GxDbBlock* block, std::u16string_view name) {
 bool GxDbBlockTable::Delete(GxDbTableRecord* record) {
   auto* b = static_cast<GxDbBlock*>(record);
   if (!b || !records_.Contains(b) || b->BlockKind() == gx::kBlockModel) return false;
+  // A block that a shown reference or a point style names stays (a reference undo can
+  // put back counts too).
+  if (drawing_ && drawing_->IsRecordNamed(*b, true)) return false;
   if (drawing_ && drawing_->ActiveLayout() == b) drawing_->SetActiveLayout(nullptr, false);
   const bool wasCurrent = current_ == b;
   gx::DropTableRecord(*this, b);

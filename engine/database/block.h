@@ -134,6 +134,9 @@ class GxDbBlock : public GxDbTableRecord {
   bool Save(CQvStream& stream) const override;
   bool Load(CQvStream& stream) override;
   void CopyFrom(const GxDbTableRecord& other) override;
+  /// The record's properties, and 4801 and 4802, the base point's x and y.
+  int GetProp(int id, GxPropValue& value) const override;
+  int SetProp(int id, const GxPropValue& value) override;
 
   GxDrawing* Drawing() const { return drawing_; }
   std::uint8_t BlockKind() const { return blockKind_; }

@@ -293,6 +293,32 @@ bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeldBlocks
   }
 }
 
+int GxDrawing::DeleteErasedUsersOf(const GxDbTableRecord* record) {
+  int deleted = 0;
+  std::vector<GxDbTableRecord*> used;
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    auto* block = static_cast<GxDbBlock*>(r);
+    for (GxDbEntity* e = block->FirstEntity(); e;) {
+      GxDbEntity* next = GxDbBlock::NextOf(e);
+      bool names = e->IsErased() && (e->layer == record || e->linetype == record || (e->filling && e->filling == record));
+      if (e->IsErased() && !names) {
+        if (auto it = RecordUses().find(e->TypeCode()); it != RecordUses().end()) {
+          used.clear();
+          it->second(*e, used);
+          names = std::find(used.begin(), used.end(), record) != used.end();
+        }
+      }
+      if (names) {
+        block->Selection().Remove(e);
+        block->Entities().Delete(e);
+        ++deleted;
+      }
+      e = next;
+    }
+  }
+  return deleted;
+}
+
 int GxDrawing::EraseUsersOf(const GxDbTableRecord* record) {
   int erased = 0;
   std::vector<GxDbTableRecord*> used;

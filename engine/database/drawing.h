@@ -306,6 +306,11 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// Erases (SetErased) every entity of every block that uses the record by the
   /// registered record readers; not-erasable entities stay. The number erased.
   int EraseUsersOf(const GxDbTableRecord* record);
+  /// Deletes for good every erased entity of every block that names the record (its
+  /// layer, line type or filling, or by the registered record readers): the record is
+  /// about to be freed, and restoring such an entity would name freed memory. The
+  /// number deleted.
+  int DeleteErasedUsersOf(const GxDbTableRecord* record);
   /// Resets every block's extents, flags every entity changed and recomputes them.
   void RegenAll();
   /// Measures the TrueType face of every text style that has one (or of `only`);

@@ -64,12 +64,19 @@ class Dumper {
     for (int kind : {1, 2, 3, 4, 5, 6, 8, 9, 11, 10}) {
       std::vector<GXHANDLE> records;
       for (GXHANDLE r = gxDrwGetFirstObject(drawing, kind); r; r = gxDrwGetNextObject(drawing, r)) records.push_back(r);
-      const PropSet& ids = Scanned(tableIds_[kind], records, 4000, 4999);
+      const bool scanned = !tableIds_[kind].empty();
+      PropSet& ids = const_cast<PropSet&>(Scanned(tableIds_[kind], records, 4000, 4999));
+      // A block's description and base point, whatever they read in the scene: an
+      // import may set them.
+      if (!scanned && (kind == 10 || kind == 11))
+        for (const Prop& p : {Prop{4003, Kind::kText}, Prop{4801, Kind::kFloat}, Prop{4802, Kind::kFloat}})
+          if (std::none_of(ids.begin() + 1, ids.end(), [&](const Prop& q) { return q.id == p.id; })) ids.push_back(p);
       for (std::size_t n = 0; n < records.size(); ++n) {
         const std::string where = "table " + std::to_string(kind) + "#" + std::to_string(n);
         Props(where, records[n], ids);
         if (kind == 10 || kind == 11) Block(where, records[n]);
         if (kind == 9) FillingLines(where, records[n]);
+        if (kind == 6) Picture(where, records[n]);
       }
     }
     return lines_;
@@ -81,6 +88,25 @@ class Dumper {
     for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) entities.push_back(e);
     ScanTypes(entities);
     for (std::size_t i = 0; i < entities.size(); ++i) Entity(where + " ent" + std::to_string(i), entities[i]);
+  }
+
+  // An image record's picture through its own getters: the palette and the pixels
+  // of a small picture (its index for 8 bits, its colour for 24).
+  void Picture(const std::string& where, GXHANDLE image) {
+    for (int i = 0; i < 256; ++i) {
+      int r = 0, g = 0, b = 0;
+      if (!gxImageGetPalColor(image, i, &r, &g, &b)) break;
+      lines_.push_back(where + " palette" + std::to_string(i) + "=" + std::to_string(r) + "," + std::to_string(g) +
+                       "," + std::to_string(b));
+    }
+    for (int row = 0; row < 8; ++row)
+      for (int column = 0; column < 8; ++column) {
+        int v = 0, r = 0, g = 0, b = 0;
+        const std::string at = where + " pixel" + std::to_string(column) + "," + std::to_string(row) + "=";
+        if (gxImageGetPixelI(image, column, row, &v)) lines_.push_back(at + std::to_string(v));
+        else if (gxImageGetPixelRGB(image, column, row, &r, &g, &b))
+          lines_.push_back(at + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b));
+      }
   }
 
   // A filling's two pattern lines, which its own getter reads.
@@ -252,6 +278,7 @@ struct Scene {
   GXHANDLE layer = nullptr, cross1 = nullptr, cross2 = nullptr, roundEllipse = nullptr, mline = nullptr;
   GXHANDLE rplan = nullptr, bezier = nullptr, hatch = nullptr, shape = nullptr, xline = nullptr, image = nullptr;
   GXHANDLE imageRef = nullptr, figure8 = nullptr, dim = nullptr, mtext = nullptr, cross2b = nullptr, extra = nullptr;
+  GXHANDLE mlineStyle = nullptr;
   std::filesystem::path folder;
 };
 
@@ -362,6 +389,11 @@ void Build(Scene& s) {
   gxMlineAddVer(s.mline, nullptr, 0, 120);
   gxMlineAddVer(s.mline, nullptr, 20, 120);
   gxMlineAddVer(s.mline, nullptr, 20, 140);
+  // The multi-line draws with a style of its own: its outlines show the style's lines.
+  s.mlineStyle = gxDrwAddMlineStyle(d, u"Twin");
+  gxMLStyleAddLine(s.mlineStyle, 0.5, u"1", nullptr);
+  gxMLStyleAddLine(s.mlineStyle, -0.5, u"2", nullptr);
+  gxPropPutStr(s.mline, 5351, u"Twin");
   s.rplan = gxBlockAddRPlan(m);
   gxRPlanAddVer(s.rplan, 0, 200);
   gxRPlanAddVer(s.rplan, 50, 200);
@@ -896,6 +928,14 @@ std::vector<Row> ExportRows() {
          const std::u16string file = RefillFile(s);
          return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 1, nullptr) == 1;
        }},
+      {"delete a block whose references are erased", {"gxDrwDeleteObject"},
+       [](S& s) {
+         gxEntErase(s.ref, 1);
+         return gxDrwDeleteObject(s.drawing, s.part) == 1;
+       }},
+      {"multi-line style line added", {"gxMLStyleAddLine"},
+       [](S& s) { return gxMLStyleAddLine(s.mlineStyle, 1.5, u"3", nullptr) == 1; }},
+      {"multi-line style line deleted", {"gxMLStyleDelLine"}, [](S& s) { return gxMLStyleDelLine(s.mlineStyle, 0) == 1; }},
       {"filling line", {"gxFillSetLine"},
        [](S& s) { return gxFillSetLine(gxDrwGetObjectByName(s.drawing, 9, u"Standard"), 1, 2, 0.5, 0.25) == 1; }},
       {"external reference", {"gxBlockAddXref"},
@@ -924,6 +964,18 @@ std::vector<Row> ExportRows() {
 
       // Images.
       {"image ref resized", {"gxImgRefResize"}, [](S& s) { return gxImgRefResize(s.imageRef, 8, 8, 0) == 1; }},
+      {"image pixel index", {"gxImageSetPixelI"}, [](S& s) { return gxImageSetPixelI(s.image, 1, 2, 200) == 1; }},
+      {"image palette colour", {"gxImageSetPalColor"},
+       [](S& s) { return gxImageSetPalColor(s.image, 3, 10, 20, 30) == 1; }},
+      {"image pixel colour", {"gxImageSetPixelRGB"},
+       [](S& s) {
+         GXHANDLE picture = gxDrwGetObjectByName(s.drawing, 6, u"FilePic");
+         return picture && gxImageSetPixelRGB(picture, 1, 0, 9, 8, 7) == 1;
+       },
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
+       }},
   };
   return rows;
 }
@@ -1048,23 +1100,18 @@ const std::vector<LeftOut>& LeftOutExports() {
       // Not driven yet.
       {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
       {"gxDrwAddImageCam", "not driven yet: needs the camera"},
-      {"gxDrwAddMlineStyle", "not driven yet: gxDrwGetFirstObject gives no multi-line styles, and the dump does not reach them through a multi-line naming one"},
       {"gxDrwClearXData", "not driven yet: the scene has no extended data (only files and plug-ins bring it) and the dump reads none"},
-      {"gxMLStyleAddLine", "not driven yet: the dump does not read a multi-line style's lines"},
-      {"gxMLStyleDelLine", "not driven yet: the dump does not read a multi-line style's lines"},
-      {"gxMLStyleSortLines", "not driven yet: the dump does not read a multi-line style's lines"},
-      {"gxDrwSetLimits", "not driven yet: the dump's scan of drawing properties skips the limits, which read 0 in the scene"},
-      {"gxImageSetPalColor", "not driven yet: the dump does not read an image record's pixels and palette (gxImageGetPixelI, gxImageGetPalColor would)"},
-      {"gxImageSetPixelI", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
-      {"gxImageSetPixelRGB", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
-      {"gxImageCopyQuad", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
-      {"gxImageProc", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
-      {"gxImageLoadDIB", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
-      {"gxImageLoad", "not driven yet: the dump does not read an image record's pixels (gxImageGetPixelI, gxImageGetPalColor would)"},
+      {"gxImageCopyQuad", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
+      {"gxImageProc", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
+      {"gxImageLoadDIB", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
+      {"gxImageLoad", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
       {"gxImageLoadCamera", "needs the camera"},
       {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
+      {"gxDrwAddMlineStyle", "a new style is reached by no getter (gxDrwGetFirstObject and gxDrwGetObjectByName give no multi-line styles), only by a multi-line that names it, and naming it is another operation"},
+      {"gxMLStyleSortLines", "finds a style's lines in order and changes nothing: gxMLStyleAddLine keeps them sorted and gxMLStyleDelLine keeps their order"},
+      {"gxDrwSetLimits", "no export reads the limits back (only a window's zoom to them, command 406, shows them), and no undo step records them"},
       {"gxBlockSetPaperSize", "a layout's paper: not driven yet"},
       {"gxBlockSetViewRect", "a block's saved view, no entity data"},
       {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
@@ -1574,6 +1621,107 @@ TEST_F(UndoRoundTrip, RedoOfADeleteKeepsARecordNamedSinceTheUndo) {
     EXPECT_EQ(gxDrwGetObjectByName(d, c.kind, c.record), record);
     gxDeleteDrawing(d);
   }
+}
+
+// Undo of a refill gives the block back its own data: the base point and
+// description the file brought, and the import's handled and redefined marks, so
+// that the same refill made again refills the block again.
+TEST_F(UndoRoundTrip, UndoOfARefillGivesTheBlockItsMarksBasePointAndDescription) {
+  GXHANDLE d = gxCreateDrawing();
+  GXHANDLE m = gxDrwGetFirstObject(d, 10);
+  GXHANDLE part = gxDrwAddBlock(d, u"Part", 1, 2);
+  gxBlockAddCircle(part, 0, 0, 1, 0);
+  gxBlockAddBlockRef(m, part, 10, 10, 1, 0);
+  GXHANDLE other = gxCreateDrawing();
+  GXHANDLE source = gxDrwAddBlock(other, u"Part", 7, 8);
+  gxBlockAddLine(source, 0, 0, 3, 3);
+  gxPropPutStr(source, 4003, u"from the other drawing");
+  const auto count = [&] {
+    int n = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(part); e; e = gxBlockGetNextEnt(part, e)) n += !gxPropGetBool(e, 5031);
+    return n;
+  };
+  const auto firstType = [&] {
+    for (GXHANDLE e = gxBlockGetFirstEnt(part); e; e = gxBlockGetNextEnt(part, e))
+      if (!gxPropGetBool(e, 5031)) return gxPropGetInt(e, 5030);
+    return 0;
+  };
+  EXPECT_EQ(gxPropGetFloat(part, 4801), 1.0);
+  EXPECT_EQ(gxPropGetFloat(part, 4802), 2.0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(gxDrwAddBlockFromDrw(d, u"Part", other, 1, nullptr), part);
+    gxDrwUndoRecord(d, 1);
+    EXPECT_EQ(firstType(), 101) << "not refilled";
+    EXPECT_EQ(gxPropGetFloat(part, 4801), 7.0);
+    EXPECT_EQ(Narrow(gxPropGetStr(part, 4003)), "from the other drawing");
+    ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(firstType(), 103);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(gxPropGetFloat(part, 4801), 1.0);
+    EXPECT_EQ(gxPropGetFloat(part, 4802), 2.0);
+    EXPECT_EQ(Narrow(gxPropGetStr(part, 4003)), "");
+    // The next round refills again: the handled mark went with the undo.
+  }
+  gxDeleteDrawing(other);
+  gxDeleteDrawing(d);
+}
+
+// A block that references name is not deleted from under them: a shown reference
+// (in model space or in another block) refuses the delete; one that is erased lets
+// it go, and whatever brings that reference back (undo, or the host restoring it
+// when no undo was recording) finds its block again or finds no reference.
+TEST_F(UndoRoundTrip, DeletingABlockLeavesNoReferenceNamingABlockThatIsGone) {
+  GXHANDLE d = gxCreateDrawing();
+  GXHANDLE m = gxDrwGetFirstObject(d, 10);
+  GXHANDLE part = gxDrwAddBlock(d, u"Part", 0, 0);
+  gxBlockAddLine(part, 0, 0, 5, 5);
+  GXHANDLE ref = gxBlockAddBlockRef(m, part, 10, 10, 1, 0);
+  GXHANDLE outer = gxDrwAddBlock(d, u"Outer", 0, 0);
+  GXHANDLE nested = gxBlockAddBlockRef(outer, part, 0, 0, 1, 0);
+  ASSERT_TRUE(ref && nested);
+  const auto partIsThere = [&] { return gxDrwGetObjectByName(d, 10, u"Part") == part; };
+
+  // Shown references, in model space and nested in a block: refused.
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 0);
+  EXPECT_TRUE(partIsThere());
+  gxEntErase(ref, 1);
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 0) << "the nested reference still names it";
+  EXPECT_TRUE(partIsThere());
+  gxEntErase(nested, 1);
+
+  // Both erased, in an undo group with the delete: undo gives the block back before
+  // the references, redo takes them away again.
+  gxEntErase(ref, 0);
+  gxEntErase(nested, 0);
+  gxDrwUndoRecord(d, 0);
+  gxEntErase(ref, 1);
+  gxEntErase(nested, 1);
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 1);
+  gxDrwUndoRecord(d, 1);
+  EXPECT_FALSE(partIsThere());
+  ASSERT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_TRUE(partIsThere());
+  EXPECT_EQ(gxPropGetHandle(ref, 5531), part);
+  EXPECT_EQ(gxPropGetBool(ref, 5031), 0);
+  ASSERT_EQ(gxDrwUndo(d, 1), 1);
+  EXPECT_FALSE(partIsThere());
+  ASSERT_EQ(gxDrwUndo(d, 0), 1);
+
+  // Erased, and deleted while no undo records: the block is gone for good, and so
+  // are the erased references that named it; restoring one finds no entity.
+  gxDrwUndoRecord(d, 2);
+  gxEntErase(ref, 1);
+  gxEntErase(nested, 1);
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 1);
+  EXPECT_FALSE(partIsThere());
+  EXPECT_EQ(gxEntErase(ref, 0), 0) << "a reference to the deleted block came back";
+  EXPECT_EQ(gxEntErase(nested, 0), 0) << "a nested reference to the deleted block came back";
+  for (GXHANDLE b : {m, outer})
+    for (GXHANDLE e = gxBlockGetFirstEnt(b); e; e = gxBlockGetNextEnt(b, e))
+      EXPECT_NE(gxPropGetInt(e, 5030), 105) << "a reference is left in its block";
+  gxDeleteDrawing(d);
 }
 
 // Undo of a record's add leaves the record where something still names it: an
