@@ -228,6 +228,11 @@ void RegisterRecordUses(std::int16_t typeCode, GxRecordUses uses) {
   else RecordUses().erase(typeCode);
 }
 
+void AddRecordUses(const GxDbEntity& entity, std::vector<GxDbTableRecord*>& used) {
+  auto it = RecordUses().find(entity.TypeCode());
+  if (it != RecordUses().end()) it->second(entity, used);
+}
+
 void GxDrawing::CountUsage() {
   for (int k : {gx::kTableLayer, gx::kTableLinetype, gx::kTableTextStyle, gx::kTableDimStyle, gx::kTablePntStyle,
                 gx::kTableImage, gx::kTableBlock})
@@ -248,12 +253,13 @@ void GxDrawing::CountUsage() {
   }
 }
 
-bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeldBlocks) {
+bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeld) {
   const GxDbTableRecord* target = &record;
   std::vector<GxDbTableRecord*> used;
   auto namedIn = [&](const GxDbBlock& block) {
     for (GxDbEntity* e = block.FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
-      if (e->IsErased()) continue;
+      // An erased entity is still held: undo, redo or an unerase makes it live again.
+      if (e->IsErased() && !withHeld) continue;
       if (e->layer == target || e->linetype == target || (e->filling && e->filling == target)) return true;
       auto it = RecordUses().find(e->TypeCode());
       if (it == RecordUses().end()) continue;
@@ -266,7 +272,7 @@ bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeldBlocks
   for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r))
     if (namedIn(*static_cast<GxDbBlock*>(r))) return true;
   // A block that undo or redo can put back brings its entities' names with it.
-  if (withHeldBlocks)
+  if (withHeld)
     for (const GxDbTableRecord* r : undo_.HeldRecords())
       if (r->TableKind() == gx::kTableBlock && namedIn(*static_cast<const GxDbBlock*>(r))) return true;
   switch (record.TableKind()) {

@@ -123,6 +123,9 @@ void RegisterPointArrayReload(GxPointArrayReload reload);
 using GxRecordUses = void (*)(const GxDbEntity& entity, std::vector<GxDbTableRecord*>& used);
 /// Registers the reader of a type code (null removes it).
 void RegisterRecordUses(std::int16_t typeCode, GxRecordUses uses);
+/// Adds what the registered reader of the entity's type names (nothing when its
+/// type has none); for entities that hold entities of their own.
+void AddRecordUses(const GxDbEntity& entity, std::vector<GxDbTableRecord*>& used);
 
 /// The engine's drawing: its symbol tables, blocks, undo list, settings and file.
 class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawingViewSettings {
@@ -295,10 +298,11 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// Whether an entity that is not erased (its layer, line type, filling or a
   /// record its type's reader names) or another record (a layer's line type, a
   /// style's text style, block or element line types) names the record.
-  /// `withHeldBlocks`: the entities of blocks that undo or redo can put back count
-  /// too (a delete that frees the record must wait for them; undo and redo, which
-  /// keep it, go in an order that puts it back before them).
-  bool IsRecordNamed(const GxDbTableRecord& record, bool withHeldBlocks = false);
+  /// `withHeld`: what undo, redo or an unerase can bring back counts too, the
+  /// erased entities and the entities of blocks undo or redo can put back (a
+  /// delete that frees the record must wait for them; undo and redo, which keep
+  /// it, go in an order that puts it back before them).
+  bool IsRecordNamed(const GxDbTableRecord& record, bool withHeld = false);
   /// Recounts usage, then marks every named block that nothing references as
   /// deleted (record flag bit 31) with order 0; the number marked. The block table's
   /// PurgeMarked then removes them.

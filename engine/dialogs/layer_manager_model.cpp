@@ -272,12 +272,13 @@ int LayerManagerModel::PurgeMarked() {
   // The current layer and the built-in one are never marked; checked again here
   // because marks survive a Cancel and the layers may have changed since.
   // A layer that got objects since it was marked must not go: its entities would
-  // point at a freed record.
+  // point at a freed record. So must one that an erased entity, which undo can
+  // bring back, still names.
   drawing_.CountUsage();
   GxDbLayerTable& table = drawing_.Layers();
   for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
-    if ((r->flags & kRecDeleted) &&
-        (r == table.Current() || r->useCount > 0 || (r->flags & (kRecStandard | kRecProtected))))
+    if ((r->flags & kRecDeleted) && (r == table.Current() || r->useCount > 0 ||
+                                     (r->flags & (kRecStandard | kRecProtected)) || drawing_.IsRecordNamed(*r, true)))
       r->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
   const int n = table.PurgeDeleted();
   Refill();

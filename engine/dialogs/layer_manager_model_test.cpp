@@ -85,6 +85,20 @@ TEST_F(LayerRulesTest, AMarkedLayerThatGotObjectsSinceIsKept) {
   EXPECT_EQ(e->layer, empty);
 }
 
+// Undo can bring an erased entity back: the layer it names must still be there.
+TEST_F(LayerRulesTest, AMarkedLayerOnlyAnErasedEntityNamesIsKept) {
+  GxDbEntity* e = d.ModelSpace()->NewEntity(kTypeLine);
+  ASSERT_NE(e, nullptr);
+  e->SetLayer(empty);
+  ASSERT_TRUE(e->SetErased(true));
+  ASSERT_EQ(model->Delete({empty}).refused, 0);
+  EXPECT_EQ(model->PurgeMarked(), 0);
+  EXPECT_EQ(d.Layers().Find(u"empty"), empty);
+  EXPECT_FALSE(empty->flags & kRecDeleted);
+  ASSERT_TRUE(e->SetErased(false));
+  EXPECT_EQ(e->layer, empty);
+}
+
 TEST_F(LayerRulesTest, LineweightTexts) {
   struct Case {
     const char16_t* text;

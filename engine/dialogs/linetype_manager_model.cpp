@@ -144,10 +144,12 @@ std::u16string LinetypeManagerModel::DeleteWarning(const DeleteResult& r) {
 int LinetypeManagerModel::PurgeMarked() {
   if (Locked()) return 0;
   GxDbLinetypeTable& table = drawing_.Linetypes();
-  // Marks survive a Cancel; what has since become current or used stays.
+  // Marks survive a Cancel; what has since become current or used stays, and so
+  // does what an erased entity (undo can bring it back) or a record still names.
   drawing_.CountUsage();
   for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
-    if ((r->flags & kRecDeleted) && (r == table.Current() || r->useCount > 0 || (r->flags & 3u)))
+    if ((r->flags & kRecDeleted) &&
+        (r == table.Current() || r->useCount > 0 || (r->flags & 3u) || drawing_.IsRecordNamed(*r, true)))
       r->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
   const int n = table.PurgeMarked();
   Refill();

@@ -5,9 +5,12 @@
 #include "engine/api/string_table.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/drawing.h"
+#include "engine/database/block.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/palette.h"
 #include "engine/dialogs/linetype_load_model.h"
 #include "engine/dialogs/linetype_manager_model.h"
+#include "engine/entities/entity_common.h"
 
 namespace gx::dlg {
 namespace {
@@ -145,6 +148,24 @@ TEST_F(LinetypeRulesTest, BuiltInsAreNeverMarkedAndMarksGoAtPurge) {
   EXPECT_FALSE(LinetypeManagerModel::CanBeCurrent(*dashed));
   EXPECT_EQ(model->PurgeMarked(), 1);
   EXPECT_EQ(d.Linetypes().Find(u"dashed"), nullptr);
+}
+
+// A marked line type stays while an erased entity (undo can bring it back) or a
+// layer names it.
+TEST_F(LinetypeRulesTest, AMarkedLinetypeStillNamedIsKeptAtPurge) {
+  RegisterCoreEntities();
+  GxDbEntity* e = d.ModelSpace()->NewEntity(kTypeLine);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->SetLinetype(dashed));
+  ASSERT_TRUE(e->SetErased(true));
+  GxDbLinetype* layered = d.Linetypes().Add(u"layered", u"A,3,-3", u"");
+  d.Layers().Add(u"L", PaletteColor(1), layered, kLweightDefault);
+  ASSERT_EQ(model->Delete({dashed, layered}).refused, 0);
+  EXPECT_EQ(model->PurgeMarked(), 0);
+  EXPECT_EQ(d.Linetypes().Find(u"dashed"), dashed);
+  EXPECT_EQ(d.Linetypes().Find(u"layered"), layered);
+  ASSERT_TRUE(e->SetErased(false));
+  EXPECT_EQ(e->linetype, dashed);
 }
 
 TEST_F(LinetypeRulesTest, RenamesAndTheEditLock) {

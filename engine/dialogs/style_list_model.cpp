@@ -141,10 +141,12 @@ std::u16string StyleListModel::DeleteWarning(const DeleteResult& r) const {
 int StyleListModel::PurgeMarked() {
   if (Locked()) return 0;
   // Marks outlive a Cancel; what became current or used since then must stay, as
-  // its users would point at a freed record.
+  // its users would point at a freed record; so must what an erased entity (undo
+  // can bring it back) or another record still names.
   drawing_.CountUsage();
   for (GxDbTableRecord* r = table_.First(); r; r = GxDbSymbolTable::NextOf(r))
-    if ((r->flags & kRecDeleted) && (r == table_.Current() || r->useCount > 0 || (r->flags & kRecStandard)))
+    if ((r->flags & kRecDeleted) && (r == table_.Current() || r->useCount > 0 || (r->flags & kRecStandard) ||
+                                     drawing_.IsRecordNamed(*r, true)))
       r->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
   const int n = table_.PurgeMarked();
   Refill();

@@ -163,8 +163,11 @@ void ShapeRecordUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
   const auto& shape = static_cast<const GxDbShape&>(e);
   for (CQvObject* o : shape.Parts()) {
     const GxDbEntity* part = PartOf(o);
+    // An erased part still names its records: undo can bring it back.
     if (part->layer) used.push_back(part->layer);
     if (part->linetype) used.push_back(part->linetype);
+    if (part->filling) used.push_back(part->filling);
+    AddRecordUses(*part, used);
   }
 }
 

@@ -1877,5 +1877,127 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
   EXPECT_EQ(tally.wrong, 0);
 }
 
+// An erased entity is still held: undo or redo can make it live again. A record
+// that only erased entities name stays until they are gone, so that the entity
+// that comes back names a record of the drawing. Each case leaves a line on the
+// layer erased, deletes the layer outside an undo group, then brings the line back.
+TEST_F(UndoRoundTrip, ARecordOnlyAnErasedEntityNamesIsNotDeleted) {
+  struct Case {
+    const char* name;
+    // Leaves an erased line on the layer (in the model or in block "Part"); the line.
+    std::function<GXHANDLE(GXHANDLE d, GXHANDLE m, GXHANDLE part, GXHANDLE layer)> erase;
+    // Brings the line back.
+    std::function<bool(GXHANDLE d)> bringBack;
+  };
+  const std::vector<Case> cases = {
+      {"erase, then undo", [](GXHANDLE d, GXHANDLE m, GXHANDLE, GXHANDLE layer) {
+         GXHANDLE h = gxBlockAddLine(m, 0, 0, 10, 0);
+         gxPropPutHandle(h, 5020, layer);
+         gxDrwUndoRecord(d, 0);
+         gxEntErase(h, 1);
+         gxDrwUndoRecord(d, 1);
+         return h;
+       },
+       [](GXHANDLE d) { return gxDrwUndo(d, 0) == 1; }},
+      {"undo of the add, then redo", [](GXHANDLE d, GXHANDLE m, GXHANDLE, GXHANDLE layer) {
+         gxPropPutHandle(d, 3051, layer);
+         gxDrwUndoRecord(d, 0);
+         GXHANDLE h = gxBlockAddLine(m, 0, 0, 10, 0);
+         gxDrwUndoRecord(d, 1);
+         gxDrwUndo(d, 0);
+         gxPropPutHandle(d, 3051, gxDrwGetObjectByName(d, 1, u"0"));
+         return h;
+       },
+       [](GXHANDLE d) { return gxDrwUndo(d, 1) == 1; }},
+      {"refill of the line's block, then undo", [](GXHANDLE d, GXHANDLE, GXHANDLE part, GXHANDLE layer) {
+         GXHANDLE h = gxBlockAddLine(part, 0, 0, 10, 0);
+         gxPropPutHandle(h, 5020, layer);
+         GXHANDLE src = gxCreateDrawing();
+         gxBlockAddLine(gxDrwAddBlock(src, u"Part", 0, 0), 0, 0, 3, 3);
+         gxDrwUndoRecord(d, 0);
+         const bool refilled = gxDrwAddBlockFromDrw(d, u"Part", src, 1, nullptr) == part;
+         gxDrwUndoRecord(d, 1);
+         gxDeleteDrawing(src);
+         return refilled ? h : nullptr;
+       },
+       [](GXHANDLE d) { return gxDrwUndo(d, 0) == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    GXHANDLE part = gxDrwAddBlock(d, u"Part", 0, 0);
+    GXHANDLE layer = gxDrwAddLayer(d, u"L", u"1", nullptr, 0);
+    ASSERT_NE(layer, nullptr);
+    GXHANDLE h = c.erase(d, m, part, layer);
+    ASSERT_NE(h, nullptr);
+    // A delete that went through would free the layer the line comes back with.
+    if (gxDrwDeleteObject(d, layer) != 0) {
+      ADD_FAILURE() << "the layer only an erased line names was deleted";
+      gxDeleteDrawing(d);
+      continue;
+    }
+    EXPECT_EQ(gxDrwGetObjectByName(d, 1, u"L"), layer);
+    ASSERT_TRUE(c.bringBack(d));
+    EXPECT_EQ(gxPropGetHandle(h, 5020), layer);
+    EXPECT_EQ(gxPropGetStr2(h, 5020), 1);
+    EXPECT_EQ(gxPropGetStr2(layer, 4101), 1);
+    const std::u16string file = (folder / "erased-user.vxl").u16string();
+    EXPECT_EQ(gxDrwSave(d, file.c_str(), 0, nullptr), 1);
+    gxDeleteDrawing(d);
+  }
+}
+
+// A shape's parts name records of their own (a part copied from another drawing
+// brings its layer, line types and filling): none of them may be deleted, nor
+// taken out by the undo of another part's add, while a part names it.
+TEST_F(UndoRoundTrip, ARecordAShapePartNamesStaysInItsTable) {
+  const std::vector<std::pair<int, const char16_t*>> records = {
+      {1, u"Foreign"}, {2, u"ForeignDash"}, {9, u"ForeignFill"}};
+  const auto check = [&](GXHANDLE d, GXHANDLE shape) {
+    for (const auto& [kind, name] : records) {
+      SCOPED_TRACE(Narrow(name));
+      EXPECT_NE(gxDrwGetObjectByName(d, kind, name), nullptr);
+    }
+    EXPECT_EQ(gxEntUpdate(shape), 1);
+    const std::u16string file = (folder / "shape-parts.vxl").u16string();
+    EXPECT_EQ(gxDrwSave(d, file.c_str(), 0, nullptr), 1);
+  };
+  {
+    SCOPED_TRACE("delete");
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE shape = gxBlockAddShape(gxDrwGetFirstObject(d, 10));
+    ForeignCircle other;
+    ASSERT_EQ(gxShapeAddEnt(shape, other.circle, 0), 1);
+    for (const auto& [kind, name] : records) {
+      SCOPED_TRACE(Narrow(name));
+      GXHANDLE r = gxDrwGetObjectByName(d, kind, name);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(gxDrwDeleteObject(d, r), 0);
+    }
+    check(d, shape);
+    gxDeleteDrawing(d);
+  }
+  {
+    SCOPED_TRACE("undo of another part's add");
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    GXHANDLE first = gxBlockAddShape(m);
+    ForeignCircle other;
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(gxShapeAddEnt(first, other.circle, 0), 1);
+    gxDrwUndoRecord(d, 1);
+    // Found by name, not copied: after the undo only the second shape's part names them.
+    GXHANDLE second = gxBlockAddShape(m);
+    ForeignCircle another;
+    ASSERT_EQ(gxShapeAddEnt(second, another.circle, 0), 1);
+    ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    check(d, second);
+    ASSERT_EQ(gxDrwUndo(d, 1), 1);
+    check(d, first);
+    gxDeleteDrawing(d);
+  }
+}
+
 }  // namespace
 
