@@ -91,10 +91,13 @@ class BoxLanguageOn : public Base, public ::testing::WithParamInterface<int> {
 
 using BoxLanguage = BoxLanguageOn<shell::test::QuietProgramTest>;
 
-// The program on a machine whose serial laser is the peer (serial lasers answer in real
-// time).
+// The program on a machine whose serial laser is the peer. The drivers give a laser a
+// fixed time to answer, so the program runs on a paced clock: each of its sleeps lets the
+// peer answer first, however loaded the machine is.
 class LaserBoxLanguage : public BoxLanguageOn<shell::test::QuietProgramOnRealClockTest> {
  protected:
+  platform::serial::PacedVirtualClock clock{1};
+  platform::ScopedClock installedClock{clock};
   void TearDown() override {
     BoxLanguageOn::TearDown();
     if (!m_port.empty()) ::unsetenv(m_port.c_str());
