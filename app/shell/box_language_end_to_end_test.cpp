@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/devices/laser.h"
 #include "app/executor/cutter.h"
 #include "app/factory/factory_services.h"
 #include "app/process/process_control.h"
@@ -435,6 +436,10 @@ TEST_P(LaserBoxLanguage, TheUvLasersStatusCodeRefusesTheRunInTheInterfaceLanguag
     return value + "\r\n";
   });
   ASSERT_NO_FATAL_FAILURE(StartWithLaser(19, laser));
+  // The start-up's laser commands may still be answered on a loaded machine: the run is
+  // pressed once the laser gives its status code, so the refusal is what is tested.
+  XILaser* uv = program->App().Cutter().Laser();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return uv->GetErrorCode() == 3; }, 20000));
   QAbstractButton* repeat = PanelButton(1033);
   ASSERT_NE(repeat, nullptr);
   const size_t before = prompts.Prompts().size();

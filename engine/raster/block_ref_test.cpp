@@ -575,22 +575,18 @@ TEST_F(BlockRefTest, ADefinitionDeletedFromItsBlockIsNotReadThroughTheAttribute)
   EXPECT_EQ(r->FirstAttrib(), nullptr);
 }
 
-TEST_F(BlockRefTest, ABlockDeletedFromTheTableUnbindsItsReferences) {
+TEST_F(BlockRefTest, ABlockIsNotDeletedFromUnderItsReferences) {
   GxDbBlock* b = BoxBlock(u"GOING");
   GxDbBlockRef* r = Ref(model, b, {3, 3});
-  const std::int64_t id = b->Id();
-  ASSERT_TRUE(d.Blocks().Delete(b));
+  // A reference, shown or erased (undo or the host can restore it), keeps its block.
+  EXPECT_FALSE(d.Blocks().Delete(b));
+  ASSERT_TRUE(r->SetErased(true));
+  EXPECT_FALSE(d.Blocks().Delete(b));
+  ASSERT_TRUE(r->SetErased(false));
+  EXPECT_EQ(r->RefBlock(), b);
   GxPaintBuf buf;
   r->Tessellate(buf);
-  EXPECT_EQ(PointCount(buf), 0);
-  EXPECT_EQ(r->RefBlock(), nullptr);
-  EXPECT_EQ(r->blockId, id) << "the id stays for a later binding";
-  GxGrip g;
-  EXPECT_TRUE(r->GetGrip(0, g));
-  EXPECT_EQ(r->GetPropCount(), 15);
-  EXPECT_EQ(r->Explode(model), 0);
-  d.CountUsage();
-  EXPECT_FALSE(r->BindRefs(nullptr)) << "the pass after loading would erase it";
+  EXPECT_GT(PointCount(buf), 0) << "the reference still draws its block";
 }
 
 }  // namespace
