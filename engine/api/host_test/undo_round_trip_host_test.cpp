@@ -928,10 +928,10 @@ std::vector<Row> ExportRows() {
          const std::u16string file = RefillFile(s);
          return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 1, nullptr) == 1;
        }},
-      {"delete a block whose references are erased", {"gxDrwDeleteObject"},
+      {"delete a block an erased reference names (refused)", {"gxDrwDeleteObject"},
        [](S& s) {
          gxEntErase(s.ref, 1);
-         return gxDrwDeleteObject(s.drawing, s.part) == 1;
+         return gxDrwDeleteObject(s.drawing, s.part) == 0;
        }},
       {"multi-line style line added", {"gxMLStyleAddLine"},
        [](S& s) { return gxMLStyleAddLine(s.mlineStyle, 1.5, u"3", nullptr) == 1; }},
@@ -1669,9 +1669,8 @@ TEST_F(UndoRoundTrip, UndoOfARefillGivesTheBlockItsMarksBasePointAndDescription)
 }
 
 // A block that references name is not deleted from under them: a shown reference
-// (in model space or in another block) refuses the delete; one that is erased lets
-// it go, and whatever brings that reference back (undo, or the host restoring it
-// when no undo was recording) finds its block again or finds no reference.
+// (in model space or in another block) refuses the delete, and so does an erased one,
+// since undo or the host can bring it back and it must find its block.
 TEST_F(UndoRoundTrip, DeletingABlockLeavesNoReferenceNamingABlockThatIsGone) {
   GXHANDLE d = gxCreateDrawing();
   GXHANDLE m = gxDrwGetFirstObject(d, 10);
@@ -1691,36 +1690,25 @@ TEST_F(UndoRoundTrip, DeletingABlockLeavesNoReferenceNamingABlockThatIsGone) {
   EXPECT_TRUE(partIsThere());
   gxEntErase(nested, 1);
 
-  // Both erased, in an undo group with the delete: undo gives the block back before
-  // the references, redo takes them away again.
+  // Erased references keep it too: undo, or the host, can bring them back, and they
+  // must find their block. With undo recording or without, the delete is refused.
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 0) << "erased references still name it";
+  EXPECT_TRUE(partIsThere());
   gxEntErase(ref, 0);
   gxEntErase(nested, 0);
   gxDrwUndoRecord(d, 0);
   gxEntErase(ref, 1);
   gxEntErase(nested, 1);
-  EXPECT_EQ(gxDrwDeleteObject(d, part), 1);
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 0);
   gxDrwUndoRecord(d, 1);
-  EXPECT_FALSE(partIsThere());
-  ASSERT_EQ(gxDrwUndo(d, 0), 1);
   EXPECT_TRUE(partIsThere());
+  ASSERT_EQ(gxDrwUndo(d, 0), 1);
   EXPECT_EQ(gxPropGetHandle(ref, 5531), part);
   EXPECT_EQ(gxPropGetBool(ref, 5031), 0);
   ASSERT_EQ(gxDrwUndo(d, 1), 1);
-  EXPECT_FALSE(partIsThere());
-  ASSERT_EQ(gxDrwUndo(d, 0), 1);
-
-  // Erased, and deleted while no undo records: the block is gone for good, and so
-  // are the erased references that named it; restoring one finds no entity.
-  gxDrwUndoRecord(d, 2);
-  gxEntErase(ref, 1);
-  gxEntErase(nested, 1);
-  EXPECT_EQ(gxDrwDeleteObject(d, part), 1);
-  EXPECT_FALSE(partIsThere());
-  EXPECT_EQ(gxEntErase(ref, 0), 0) << "a reference to the deleted block came back";
-  EXPECT_EQ(gxEntErase(nested, 0), 0) << "a nested reference to the deleted block came back";
-  for (GXHANDLE b : {m, outer})
-    for (GXHANDLE e = gxBlockGetFirstEnt(b); e; e = gxBlockGetNextEnt(b, e))
-      EXPECT_NE(gxPropGetInt(e, 5030), 105) << "a reference is left in its block";
+  EXPECT_TRUE(partIsThere());
+  EXPECT_EQ(gxEntErase(ref, 0), 1);
+  EXPECT_EQ(gxPropGetHandle(ref, 5531), part);
   gxDeleteDrawing(d);
 }
 
