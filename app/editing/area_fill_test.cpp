@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/editing/job_tools_test_support.h"
+#include "app/editing/language_scope_test_support.h"
 #include "app/res/string_table.h"
 
 namespace {
@@ -160,7 +161,7 @@ constexpr TRefusalLanguage kRefusalLanguages[] = {{0, "scan distance", "count of
                                                   {2, "填充掃描間距", "線填充的條數"}};
 
 TEST(AreaFill, ScanDistanceThatIsNotAboveZeroMakesNothing) {
-  const int kept = res::InterfaceLanguage();
+  const tools_test::TInterfaceLanguageScope restore(res::InterfaceLanguage());
   for (const TRefusalLanguage& l : kRefusalLanguages) {
     res::SetInterfaceLanguage(l.language);
     for (double d : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
@@ -173,7 +174,6 @@ TEST(AreaFill, ScanDistanceThatIsNotAboveZeroMakesNothing) {
       EXPECT_FALSE(bench.editor.CanUndo());
     }
   }
-  res::SetInterfaceLanguage(kept);
 }
 
 TEST(AreaFill, ExternalFillOfAUIsSerpentine) {
@@ -268,7 +268,7 @@ TEST(AreaFill, LineFillReversesACounterClockwiseContourFirst) {
 }
 
 TEST(AreaFill, LineFillCountBelowOneMakesNothing) {
-  const int kept = res::InterfaceLanguage();
+  const tools_test::TInterfaceLanguageScope restore(res::InterfaceLanguage());
   for (const TRefusalLanguage& l : kRefusalLanguages) {
     res::SetInterfaceLanguage(l.language);
     TToolBench bench;
@@ -278,7 +278,6 @@ TEST(AreaFill, LineFillCountBelowOneMakesNothing) {
     EXPECT_TRUE(LineFill(bench.tools, f).refused);
     EXPECT_TRUE(bench.Logged(l.lineCount)) << "in language " << l.language;
   }
-  res::SetInterfaceLanguage(kept);
 }
 
 }  // namespace

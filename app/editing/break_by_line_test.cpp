@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editing/job_tools_test_support.h"
+#include "app/editing/language_scope_test_support.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(BreakByLine, ReferenceIsRefusedUnlessAStraightAxisLine) {
 
 // The reference button's boxes speak the interface language.
 TEST(BreakByLine, TheReferenceMessagesSpeakTheInterfaceLanguage) {
-  const int kept = res::InterfaceLanguage();
+  const tools_test::TInterfaceLanguageScope restore(res::InterfaceLanguage());
   const struct {
     int language;
     const char* failed;
@@ -121,14 +122,14 @@ TEST(BreakByLine, TheReferenceMessagesSpeakTheInterfaceLanguage) {
       EXPECT_EQ(bench.notices.back(), slanted ? c.failed : c.taken) << c.language;
     }
   }
-  res::SetInterfaceLanguage(kept);
 }
 
 TEST(BreakByLine, WithoutAReferenceNothingIsBroken) {
+  const tools_test::TInterfaceLanguageScope simplified(1);
   TToolBench bench;
   bench.selected = {bench.Add({{2, 3}, {8, 3}, {8, -3}, {2, -3}, {2, 3}})};
   EXPECT_EQ(BreakByReference(bench.tools, TBreakReference{}), 0);
-  EXPECT_TRUE(bench.Logged("未获取拆分参照"));  // the simplified interface of the tests
+  EXPECT_TRUE(bench.Logged("未获取拆分参照"));
 }
 
 TEST(BreakByLine, AnArcKeepsItsCentreInTheParts) {

@@ -4,6 +4,7 @@
 
 #include "app/cam/block.h"
 #include "app/editing/job_tools_test_support.h"
+#include "app/editing/language_scope_test_support.h"
 #include "app/res/string_table.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(DataOffset, MoveKeepsTheSelectionAndIsUndone) {
   EXPECT_EQ(bench.editor.Undo(), 1);
   EXPECT_DOUBLE_EQ(Points(*d)[0].x, 0.02);
   // The move line in the interface language.
-  const int kept = res::InterfaceLanguage();
+  const tools_test::TInterfaceLanguageScope restore(res::InterfaceLanguage());
   const std::pair<int, const char*> lines[] = {
       {0, "X move:0.0100,Y move:0.5000"}, {1, "X平移:0.0100,Y平移:0.5000"}, {2, "X平移:0.0100,Y平移:0.5000"}};
   for (const auto& [language, line] : lines) {
@@ -48,13 +49,12 @@ TEST(DataOffset, MoveKeepsTheSelectionAndIsUndone) {
     MoveSelection(bench.tools, 0.01, 0.5, TBlockWindow{});
     EXPECT_TRUE(bench.Logged(line)) << language;
   }
-  res::SetInterfaceLanguage(kept);
 }
 
 // A move, a copy or a turn of nothing says so in the interface language and records
 // no step.
 TEST(DataOffset, NothingSelectedIsToldInTheInterfaceLanguage) {
-  const int language = res::InterfaceLanguage();
+  const tools_test::TInterfaceLanguageScope restore(res::InterfaceLanguage());
   const std::pair<int, const char*> texts[] = {{1, "没有选择的孔，操作无效！"},
                                                {2, "沒有選擇的孔，操作無效！"},
                                                {0, "No selected drill, invalid operation"}};
@@ -68,7 +68,6 @@ TEST(DataOffset, NothingSelectedIsToldInTheInterfaceLanguage) {
     EXPECT_EQ(bench.notices, std::vector<std::string>(3, text)) << l;
     EXPECT_FALSE(bench.editor.CanUndo()) << l;
   }
-  res::SetInterfaceLanguage(language);
 }
 
 TEST(DataOffset, BlockWindowIsStrict) {
@@ -154,10 +153,9 @@ TEST(DataOffset, BlockWindowMessageFollowsTheInterfaceLanguage) {
       {2, "Y方向有資料偏移超過塊的範圍，請重新設定平移量"},
       {0, "The data offset in Y direction exceeds the range of the block, please reset the translation amount"},
   };
-  const int kept = res::InterfaceLanguage();
+  const tools_test::TInterfaceLanguageScope restore(res::InterfaceLanguage());
   for (const auto& c : cases) {
     res::SetInterfaceLanguage(c.language);
     EXPECT_EQ(BlockWindowText("Y"), c.text) << c.language;
   }
-  res::SetInterfaceLanguage(kept);
 }

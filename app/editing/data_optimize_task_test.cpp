@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/camfiles/job_data.h"
+#include "app/editing/language_scope_test_support.h"
 #include "app/res/string_table.h"
 #include "engine/api/vextral64.h"
 #include "platform/testing/temp_dir.h"
@@ -124,7 +125,7 @@ TEST_F(DataOptimizeTaskTest, ARequestRightAfterTheResultWasHandledGoesToTheWorke
 // The worker speaks the language of the setting whatever the program's language is,
 // and the program's own threads keep theirs.
 TEST_F(DataOptimizeTaskTest, TheWorkerFollowsTheLanguageSetting) {
-  res::SetInterfaceLanguage(3);
+  const tools_test::TInterfaceLanguageScope english(3);
   struct Case {
     int setting, language;
   } cases[] = {{1, 1}, {2, 2}, {0, 3}, {7, 3}};

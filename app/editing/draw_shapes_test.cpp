@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/editing/job_tools_test_support.h"
+#include "app/editing/language_scope_test_support.h"
 
 namespace {
 
 using tools_test::Points;
+using tools_test::TInterfaceLanguageScope;
 using tools_test::TToolBench;
 
 int JobContourCount(DVJobData& job) {
@@ -80,15 +82,20 @@ TEST(DrawShapes, LineArrayRunsRowByRow) {
 }
 
 TEST(DrawShapes, CountBelowOneEmptiesTheJobAndSaysSo) {
-  for (const auto& [cx, cy] : std::vector<std::pair<int, int>>{{0, 3}, {3, 0}, {-1, 2}}) {
-    TToolBench bench;
-    bench.Add({{0, 0}, {1, 1}});
-    TDrawFields f;
-    f.countX = cx;
-    f.countY = cy;
-    EXPECT_TRUE(DrawArrayJob(bench.tools, f).empty());
-    EXPECT_EQ(JobContourCount(bench.job), 0) << cx << "x" << cy;
-    EXPECT_TRUE(bench.Logged("Array counts below 1"));
+  const std::pair<int, const char*> languages[] = {
+      {1, "阵列数量小于1"}, {2, "陣列數量小於1"}, {3, "Array counts below 1"}};
+  for (const auto& [language, text] : languages) {
+    const TInterfaceLanguageScope scope(language);
+    for (const auto& [cx, cy] : std::vector<std::pair<int, int>>{{0, 3}, {3, 0}, {-1, 2}}) {
+      TToolBench bench;
+      bench.Add({{0, 0}, {1, 1}});
+      TDrawFields f;
+      f.countX = cx;
+      f.countY = cy;
+      EXPECT_TRUE(DrawArrayJob(bench.tools, f).empty());
+      EXPECT_EQ(JobContourCount(bench.job), 0) << cx << "x" << cy;
+      EXPECT_TRUE(bench.Logged(text)) << language;
+    }
   }
 }
 
@@ -125,6 +132,7 @@ TEST(DrawShapes, CameraPixelsMapAboutTheImageCentre) {
 }
 
 TEST(DrawShapes, CameraOutlineIsClosedAndBoundedByItsBuffer) {
+  const TInterfaceLanguageScope simplified(1);
   TToolBench bench;
   const TCameraScale scale{1280, 960, 200};
   std::vector<double> xs(kCameraOutlinePoints, 640), ys(kCameraOutlinePoints, 480);
@@ -142,7 +150,7 @@ TEST(DrawShapes, CameraOutlineIsClosedAndBoundedByItsBuffer) {
   // A count beyond the buffers is cut to them, never read past (ASan would see it).
   const std::vector<TPoint2d> many = CameraOutline(xs.data(), ys.data(), 250, scale, bench.tools);
   EXPECT_EQ(many.size(), static_cast<std::size_t>(kCameraOutlinePoints));
-  EXPECT_TRUE(bench.Logged("相机轮廓有250个点"));  // the simplified interface of the tests
+  EXPECT_TRUE(bench.Logged("相机轮廓有250个点"));
   EXPECT_TRUE(CameraOutline(xs.data(), ys.data(), 0, scale, bench.tools).empty());
   EXPECT_TRUE(DrawOutlineJob(bench.tools, {}).IsNull());
 }

@@ -82,6 +82,10 @@ void TJobTools::Notice(const std::string& text, int timeoutMs) const {
 
 std::shared_ptr<void> TJobTools::HoldDrawing() const { return holdDrawing ? holdDrawing() : nullptr; }
 
+void TJobTools::MarkModified() const {
+  if (markModified) markModified();
+}
+
 DVVertexList& WorkList(DVDrill& drill) { return drill.m_nDCode >= 4 ? drill.m_seqCenterLine : drill.m_seqVertex; }
 
 namespace {

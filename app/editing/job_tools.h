@@ -47,6 +47,8 @@ struct TJobTools {
   /// Takes the application's drawing lock (waiting as long as it takes) and gives it
   /// back when the returned holder goes. Empty: no lock (tests without a program).
   std::function<std::shared_ptr<void>()> holdDrawing;
+  /// Marks the document changed, so that leaving it asks to save. Empty: nothing.
+  std::function<void()> markModified;
 
   Handle(DVDrill) NewDrill() const;
   std::vector<Handle(DVDrill)> Selected() const;
@@ -67,6 +69,7 @@ struct TJobTools {
   void Warning(const std::string& text) const;
   void Notice(const std::string& text, int timeoutMs) const;
   std::shared_ptr<void> HoldDrawing() const;
+  void MarkModified() const;
 };
 
 /// The list an edit works on: the centre line for path contours (kind 4 and above),

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/params/settings.h"
+#include "app/editing/language_scope_test_support.h"
 #include "app/res/string_table.h"
 #include "platform/testing/temp_dir.h"
 
@@ -44,7 +45,7 @@ TEST(LayerMapRules, AddKeepsLimitsAndAnEarlierMapping) {
 
 // The refusals speak the interface language.
 TEST(LayerMapRules, TheRefusalsSpeakTheInterfaceLanguage) {
-  const int kept = res::InterfaceLanguage();
+  const tools_test::TInterfaceLanguageScope restore(res::InterfaceLanguage());
   const struct {
     int language;
     EAdd result;
@@ -67,7 +68,6 @@ TEST(LayerMapRules, TheRefusalsSpeakTheInterfaceLanguage) {
     res::SetInterfaceLanguage(c.language);
     EXPECT_EQ(CLayerMapRules::AddMessage(c.result, 20), c.text) << c.language;
   }
-  res::SetInterfaceLanguage(kept);
 }
 
 TEST(LayerMapRules, RowsAreSortedNumberedAndNameMissingLayers) {

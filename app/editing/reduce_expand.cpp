@@ -167,7 +167,8 @@ bool ExpandShrink(const TJobTools& tools, const TReduceExpandRun& run) {
     if (d->m_nLayerId == kToolMarkLayer || d->m_nLayerId == kToolBorderLayer) continue;
     all.push_back(d);
   }
-  // Zero amounts still give an undo step: the operator pressed the button.
+  // Zero amounts still give an undo step and a changed job: the operator pressed the button.
+  tools.MarkModified();
   if (tools.pEditor) tools.pEditor->BackupContours(all);
   for (const Handle(DVDrill)& d : all) {
     TPoint2d c;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/res/string_table.h"
+#include "app/editing/language_scope_test_support.h"
 
 #include <cmath>
 
@@ -122,7 +123,7 @@ TEST(ReduceExpand, ExpandMovesEverySegmentHalfOutwardsWhateverTheDirection) {
 TEST(ReduceExpand, AContourWithoutAnOffsetIsKeptWithAWarningInTheInterfaceLanguage) {
   const std::pair<int, const char*> texts[] = {
       {0, "could not be offset"}, {1, "有轮廓无法偏移"}, {2, "有輪廓無法偏移"}};
-  const int kept = res::InterfaceLanguage();
+  const tools_test::TInterfaceLanguageScope restore(res::InterfaceLanguage());
   for (const auto& [language, text] : texts) {
     res::SetInterfaceLanguage(language);
     TToolBench bench;
@@ -134,7 +135,6 @@ TEST(ReduceExpand, AContourWithoutAnOffsetIsKeptWithAWarningInTheInterfaceLangua
     EXPECT_DOUBLE_EQ(Box(slot).fMaxX, before.fMaxX) << language;
     EXPECT_DOUBLE_EQ(Box(slot).fMaxY, before.fMaxY) << language;
   }
-  res::SetInterfaceLanguage(kept);
 }
 
 TEST(ReduceExpand, MarkLayerStaysAndZeroAmountsStillRecord) {

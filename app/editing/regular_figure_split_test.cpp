@@ -80,6 +80,7 @@ TEST(RegularFigureSplit, AResultAboveTheFieldIsKeptButReported) {
 }  // namespace
 
 #include "app/editing/split_block_rules.h"
+#include "app/editing/language_scope_test_support.h"
 #include "app/res/string_table.h"
 
 namespace {
@@ -116,13 +117,15 @@ TEST(SplitBlockRules, EachRefusalHasItsMessage) {
 }
 
 TEST(SplitBlockRules, TheSizeMessageNamesTheMaxima) {
-  res::SetInterfaceLanguage(3);
-  TBlockLimits limits;
-  limits.fMaxWidth = 60;
-  EXPECT_EQ(SplitMessageText(SPLIT_MSG_SIZE_TOO_BIG, limits),
-            "Data of block parameters too big. The size of block should be small than or equal to 60.000000 mm * "
-            "50.000000 mm!");
-  res::SetInterfaceLanguage(1);
+  {
+    const tools_test::TInterfaceLanguageScope english(3);
+    TBlockLimits limits;
+    limits.fMaxWidth = 60;
+    EXPECT_EQ(SplitMessageText(SPLIT_MSG_SIZE_TOO_BIG, limits),
+              "Data of block parameters too big. The size of block should be small than or equal to 60.000000 mm * "
+              "50.000000 mm!");
+  }
+  const tools_test::TInterfaceLanguageScope simplified(1);
   EXPECT_EQ(SplitMessageText(SPLIT_MSG_RELOAD_MISSING), "文件不完整，分块撤销不成功");
 }
 

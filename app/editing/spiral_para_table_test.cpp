@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/editing/language_scope_test_support.h"
 #include "app/shell/core/logger.h"
 #include "platform/testing/temp_dir.h"
 
@@ -51,6 +52,7 @@ TEST(SpiralParaTable, AnEmptyValueStopsTheLoadWhereItStands) {
 // Circle counts beyond 1000 (each a scanner command per hole) read as 1000 and are named
 // in the log; smaller ones read as they stand.
 TEST(SpiralParaTable, CircleCountsBeyondTheBoundAreCutToItAndLogged) {
+  const tools_test::TInterfaceLanguageScope simplified(1);
   SpiralLog log;
   cv_testing::TempDir dir;
   std::ofstream(dir / "SpiralPara.ini") << "[SpiralPara1]\nUseSpiralCut=1\nTargetRadius=2\nSpiralDistance=0.1\n"

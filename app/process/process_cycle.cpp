@@ -584,9 +584,8 @@ void CProcessControl::OnBtnCutSelected() {
     return notStarted();
   }
   LogId(CLogger::INFO, pt::kCutting);
-  // The end of every job switches the scanner's laser off (OnJobDone, stops); each job
-  // switches it on again, or every job after the first would mark nothing.
-  if (XIScanner* scanner = m_s.cutter->Scanner()) scanner->LaserOn();
+  // The job's lists fire the laser with their own laser lines; the card's continuous
+  // output stays off, or it would burn over the jumps too.
   if (StartJobThread()) return;
   notStarted();
 }
@@ -667,9 +666,10 @@ bool CProcessControl::StartMarkingRun() {
     return false;
   }
   m_s.applyLayerParameters();
-  XIScanner* scanner = cutter.Scanner();
-  if (!scanner || !scanner->LaserOn()) {
-    Log(CLogger::ERROR, "The scanner's laser did not switch on for the marking run");
+  // The code's lists fire the laser with their own laser lines, as a job's do: the
+  // card's continuous output is not switched on.
+  if (!cutter.Scanner()) {
+    Log(CLogger::ERROR, "No scanner card for the marking run");
     Show(pt::kStartThreadFailed, IPromptService::IconWarning, 0, pt::Text(pt::kErrorCaption));
     return false;
   }

@@ -218,15 +218,13 @@ int CScannerCalibration::Run(CThreadRunner* runner) {
   for (int pass = 1; pass <= 9; ++pass) {
     if (MarkPass(runner, pass, m) == EPass::Stopped) break;
     m_passes = pass;
-    if (MeasurePass(runner, m) == EPass::Stopped) break;
+    int errors = 0;
+    if (MeasurePass(runner, m, &errors) == EPass::Stopped) break;
     const TOffsetSummary s = LastSummary();
     m_view.Log(CaliFormat(kTextCaliMaxOffset, s.xPoint, s.x, s.yPoint, s.y), ICalibrationView::Blue, false);
     m_view.Log(CaliFormat(kTextCaliOverLimit, s.overLimit), ICalibrationView::Blue, false);
-    int errors = 0;
-    {
-      std::lock_guard<std::mutex> lock(m_pointsLock);
-      for (const TCaliPoint& p : m_points) errors += p.measured ? 0 : 1;
-    }
+    // The pass failed where a recognition failed, even when the operator measured the
+    // point by hand during the pause.
     if (errors > 0) {
       m_view.Log(CaliFormat(kTextCaliFailed, errors), ICalibrationView::Red, false);
     } else {
@@ -303,8 +301,6 @@ bool CScannerCalibration::SetUpCard() {
 }
 
 void CScannerCalibration::MarkShape(XIScanner& card, double x, double y, double r, CThreadRunner* runner) {
-  // The laser output itself is opened around the whole list (the maker's boards open
-  // their gate there and switch the beam with their mark and jump lines).
   // Each stroke is framed by the list's own laser on and off, so a card that gates the
   // beam in the list (the RTC cards' analog output) fires only on the shape.
   const auto circle = [&](double radius) {
@@ -508,7 +504,8 @@ TOffsetSummary CScannerCalibration::LastSummary() const {
   return SummarizeOffsets(m_points, m_values.limit);
 }
 
-CScannerCalibration::EPass CScannerCalibration::MeasurePass(CThreadRunner* runner, const std::array<double, 4>& m) {
+CScannerCalibration::EPass CScannerCalibration::MeasurePass(CThreadRunner* runner, const std::array<double, 4>& m,
+                                                           int* failures) {
   const TGlobalParaInfo& g = m_params.GlobalPara.Info;
   const int delay = std::max(0, static_cast<int>(std::ceil(g.RecognizeDelay.Get())));
   int count = 0;
@@ -516,7 +513,8 @@ CScannerCalibration::EPass CScannerCalibration::MeasurePass(CThreadRunner* runne
     std::lock_guard<std::mutex> lock(m_pointsLock);
     count = static_cast<int>(m_points.size());
   }
-  int errors = 0;
+  int& errors = *failures;
+  errors = 0;
   for (int k = 0; k < count; ++k) {
     while (m_paused) {
       platform::SleepMs(100);

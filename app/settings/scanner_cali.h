@@ -208,7 +208,9 @@ class CScannerCalibration : public IThreadCallback {
   void Notice(const std::string& text, int timeoutMs = 0);
   bool SetUpCard();
   EPass MarkPass(CThreadRunner* runner, int pass, const std::array<double, 4>& m);
-  EPass MeasurePass(CThreadRunner* runner, const std::array<double, 4>& m);
+  /// Measures every point of the pass; *errors counts the recognitions that failed,
+  /// also those the operator measured by hand afterwards.
+  EPass MeasurePass(CThreadRunner* runner, const std::array<double, 4>& m, int* errors);
   bool MeasureCameraPosition(double* a, double* b);
   bool MoveCamera(CThreadRunner* runner, double dataX, double dataY);
   void CameraOffset(double* cx, double* cy) const;

@@ -567,6 +567,67 @@ TEST_F(CalibrationEndToEnd, AnOwnTableWaitsForTheMissingPointTheOperatorMeasures
   machine.ClearFiducials();
 }
 
+// A point the camera missed and the operator then measured by hand while the run
+// waited still failed the pass: the closing line counts the failure, in red, and the
+// run does not say it is done.
+TEST_F(CalibrationEndToEnd, APointMeasuredByHandDuringThePauseStillCountsAsAnError) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program.Frame()));
+  CCorvaneApp& app = program.App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.OBSC_X = 0, d.OBSC_Y = 0, d.CaliValue = 0.02;
+  app.Params().GlobalPara.Info.NoUseAxisZ = 1;
+  program.View().Dispatch(ID_BTN_SCANNER_CALI);
+  auto* dialog = dynamic_cast<CScannerCaliDialog*>(program.View().Dialogs().Find("CScannerCaliDialog"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QComboBox*>("1302")->setCurrentIndex(0);
+  auto* region = static_cast<QLineEdit*>(dialog->Control(1296));
+  region->selectAll();
+  QTest::keyClicks(region, "20");
+  static_cast<QCheckBox*>(dialog->Control(1300))->setChecked(true);
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  const auto addMark = [&](int u, int v) { machine.AddFiducial({ox + 10.0 * u, oy + 10.0 * v, "ring"}); };
+  for (int u = -1; u <= 1; ++u)
+    for (int v = -1; v <= 1; ++v)
+      if (!(u == 1 && v == 0)) addMark(u, v);
+  auto* pause = static_cast<QPushButton*>(dialog->Control(1012));
+  auto* log = dialog->findChild<QTextEdit*>("1288");
+  auto* list = dialog->findChild<QTreeWidget*>("1298");
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
+  const QString continueText = QString::fromStdString(settings::Text(settings::kTextContinue));
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return pause->text() == continueText; }, 60000))
+      << log->toPlainText().toStdString();
+  ASSERT_FALSE(dialog->Calibration().Points()[3].measured);
+
+  // While the run waits: the mark is there now; Move to the row, Recognise.
+  addMark(1, 0);
+  list->setCurrentItem(list->topLevelItem(3));
+  list->topLevelItem(3)->setSelected(true);
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1323)), Qt::LeftButton);
+  double x = 0, y = 0;
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.Cutter().GetPlatformPosition(&x, &y) && std::hypot(x - 10, y) < 0.005; }, 20000));
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1322)), Qt::LeftButton);
+  ASSERT_TRUE(dialog->Calibration().Points()[3].measured);
+
+  QTest::mouseClick(pause, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 60000));
+  QCoreApplication::processEvents();
+  machine.ClearFiducials();
+  const std::string text = log->toPlainText().toStdString();
+  const std::string failed = platform::FormatC(settings::Text(settings::kTextCaliFailed).c_str(), 1);
+  EXPECT_EQ(failed, "\n振镜扫描失败, 出错个数:1\n");
+  EXPECT_NE(text.find(failed.substr(1, failed.size() - 2)), std::string::npos) << text;
+  std::string done = settings::Text(settings::kTextCaliDone);
+  done.erase(0, done.find_first_not_of('\n'));
+  done.erase(done.find_last_not_of('\n') + 1);
+  EXPECT_EQ(text.find(done), std::string::npos) << "a failed pass is not done\n" << text;
+}
+
 TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheController) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());

@@ -379,8 +379,9 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   }
 
   // Start runs the marking worker over the code job's one block until nothing is left;
-  // the panel's start step switches the heads' laser on, so the machine marks.
+  // the lists' own laser lines mark it, the card's continuous output stays off.
   Machine::Instance().ClearMarked();
+  platform::varnel::SimController::Get(1).ClearLog();
   Click(code, 1723);
   auto* start = Find<QPushButton>(code, 1723);
   EXPECT_TRUE(WaitUntil([&] { return start->isEnabled(); }, 120000)) << "the marking run ended";
@@ -388,6 +389,7 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   ASSERT_EQ(blocks.size(), 1u) << "the executor ran the code job's block";
   EXPECT_EQ(blocks[0]->m_seqDrill.Length(), job.m_blockData.m_seqBlocks.First()->m_seqDrill.Length());
   EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen) << "the run's end switches the laser off";
+  EXPECT_EQ(shell::test::LaserOutputOpenings(), std::vector<std::string>{});
 
   // The vectors the machine marked, drawn as strokes of the fill line spacing, read back
   // as the code.

@@ -78,6 +78,7 @@ TJobTools ProgramJobTools(CCorvaneApp& app, CCorvaneDoc& doc, CCorvaneView& view
   };
   // The tools that take the lock call nothing under it that takes it again.
   t.holdDrawing = [&view]() -> std::shared_ptr<void> { return std::make_shared<CJobLock>(view.JobContext()); };
+  t.markModified = [&doc] { doc.m_bModified = 1; };
   t.notice = [&prompts](const std::string& text, int timeoutMs) {
     IPromptService::TPrompt p;
     p.text = text;

@@ -672,6 +672,52 @@ TEST_F(JobEditingEndToEnd, ReduceExpandWidensTheSelectedRectangleAndUndoTakesItB
   EXPECT_NEAR(back[1], 5, 1e-9);
 }
 
+// An expand changes the job, whatever it moved: opening another file (Ctrl+O) and
+// closing the program then ask to save the changed job, and Cancel keeps it.
+TEST_F(JobEditingEndToEnd, AnExpandChangesTheJobSoOpeningAndClosingAskToSave) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  GxEngineHandle shown = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenDrawing("expand.dxf",
+                                      "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n"
+                                      "10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n"
+                                      "0\nENDSEC\n0\nEOF\n",
+                                      shown));
+  const std::string opened = program->Doc().m_strPathName;
+  ASSERT_EQ(program->Doc().m_bModified, 0) << "a drawing just opened is unchanged";
+  ASSERT_NO_FATAL_FAILURE(Ribbon(shell::test::kSelectAllButton));
+  ASSERT_EQ(UsableContours(shown).size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_REDUCE_EXPAND));
+  auto* dialog = Find<QDialog>(&program->View(), 485);
+  ASSERT_NE(dialog, nullptr);
+  Find<QLineEdit>(dialog, 1059)->setText("0.5");
+  ASSERT_NO_FATAL_FAILURE(Click(dialog, 1055));
+  EXPECT_EQ(program->Doc().m_bModified, 1) << "the expanded job is changed";
+  dialog->close();
+  program->Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&program->Frame()));
+
+  const std::size_t before = prompts.Prompts().size();
+  prompts.ScriptAnswer(IPromptService::kCancel);
+  prompts.ScriptFileName((std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string());
+  QTest::keyClick(&program->Frame(), Qt::Key_O, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  auto boxes = prompts.Prompts();
+  ASSERT_EQ(boxes.size(), before + 1) << "opening another file did not ask about the changed job";
+  EXPECT_EQ(boxes.back().buttons, IPromptService::ButtonsYesNoCancel);
+  EXPECT_NE(boxes.back().text.find("expand"), std::string::npos) << boxes.back().text;
+  EXPECT_EQ(program->Doc().m_strPathName, opened) << "Cancel keeps the changed job";
+
+  // Quitting: Yes to leave the program, then the question about the job; Cancel stays.
+  prompts.ScriptAnswer(IPromptService::kYes);
+  prompts.ScriptAnswer(IPromptService::kCancel);
+  program->Frame().close();
+  QCoreApplication::processEvents();
+  boxes = prompts.Prompts();
+  ASSERT_EQ(boxes.size(), before + 3) << "closing did not ask about the changed job";
+  EXPECT_EQ(boxes.back().buttons, IPromptService::ButtonsYesNoCancel);
+  EXPECT_TRUE(program->Frame().isVisible()) << "Cancel keeps the program";
+}
+
 // The code window's Start (1723) on a job with nothing to mark: the question comes in
 // the interface language with OK and Cancel; Cancel starts nothing, OK runs the marking
 // worker, which finds nothing marked, ends, says "cutting finished" and "No Drill" in

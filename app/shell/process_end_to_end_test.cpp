@@ -275,10 +275,12 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
   Click(layer2Button);
   QCoreApplication::processEvents();
   size_t before = Machine::Instance().Marked().size();
+  platform::varnel::SimController::Get(1).ClearLog();
   Click(PanelButton(kStart));
   WaitForJobEnd();
   const std::vector<MarkedVector> run1 = MarkedSince(before);
   ASSERT_FALSE(run1.empty()) << "run 1 marked nothing; the boxes shown: " << PromptTexts();
+  EXPECT_EQ(shell::test::LaserOutputOpenings(), std::vector<std::string>{}) << "the job's own laser lines mark it";
   double run1Length = 0;
   for (const MarkedVector& v : run1) {
     EXPECT_NEAR(v.speed, kLayer2Speed, 1e-9) << "cut with Layer2's settings";

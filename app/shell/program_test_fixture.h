@@ -16,6 +16,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -48,6 +49,16 @@ constexpr double kMicron = 0.001;
 /// several panels on a line inside kRunTimeoutMs.
 constexpr int kJobTimeoutMs = 240000;
 constexpr int kRunTimeoutMs = 600000;
+
+/// The commands that switched a scanner head's continuous laser output on ("SPWM OPEN",
+/// "SPWM2 OPEN") on the simulated board since its log was last cleared. The lists mark
+/// with their own laser lines; an open output would burn over the jumps too.
+inline std::vector<std::string> LaserOutputOpenings() {
+  std::vector<std::string> found;
+  for (const std::string& line : platform::varnel::SimController::Get(1).Log())
+    if (line.rfind("SPWM OPEN", 0) == 0 || line.rfind("SPWM2 OPEN", 0) == 0) found.push_back(line);
+  return found;
+}
 
 /// Waits, handling the window's events, until done answers true; false after timeoutMs.
 /// A modal window that opens while it waits runs a loop of its own, from which the wait

@@ -640,6 +640,7 @@ TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadStopsAndVerifi
   Type(Find<QLineEdit>(page, 1234), "0.05");
   Find<QCheckBox>(page, 1937)->setChecked(true);
   Find<QRadioButton>(page, 1238)->setChecked(true);
+  platform::varnel::SimController::Get(1).ClearLog();
   Click(page, 1196);
   ASSERT_TRUE(page->IsWorking());
   ASSERT_TRUE(QTest::qWaitFor([] { return !Machine::Instance().Marked().empty(); }, 60000));
@@ -649,6 +650,7 @@ TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadStopsAndVerifi
   QTest::qWait(300);
   EXPECT_EQ(Machine::Instance().Marked().size(), stopped) << "nothing marks after the stop";
   EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen) << "the laser is off";
+  EXPECT_EQ(shell::test::LaserOutputOpenings(), std::vector<std::string>{}) << "the list's laser lines engrave";
 
   // Verify centre: a cross whatever the shape, then camera 1 over it by offset 1.
   auto* homeButton = program.Frame().Panel()->Control(1038);
@@ -836,6 +838,7 @@ TEST_F(FocusSearchEndToEnd, EngravesOneSquarePerHeightSideBySideOnTheSimulatedMa
   double sx = 0, sy = 0;
   Machine::Instance().StagePosition(sx, sy);
   Machine::Instance().ClearMarked();
+  platform::varnel::SimController::Get(1).ClearLog();
   Click(dialog, 1);
   ASSERT_TRUE(dialog->IsRunning()) << "the engraving runs on the window's worker";
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 120000));
@@ -851,6 +854,7 @@ TEST_F(FocusSearchEndToEnd, EngravesOneSquarePerHeightSideBySideOnTheSimulatedMa
   for (const auto& v : marked) EXPECT_NEAR(v.speed, 321, 1) << "the mark speed of the settings";
   EXPECT_NEAR(ZNow(app), 3, 1e-3) << "Z at the last height";
   EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen) << "the laser is off after the run";
+  EXPECT_EQ(shell::test::LaserOutputOpenings(), std::vector<std::string>{}) << "the lists' laser lines engrave";
   EXPECT_EQ(Machine::Instance().AnalogOutput(1), 0) << "the analog power back to 0";
   const QString log = Find<QTextEdit>(dialog, 1110)->toPlainText();
   EXPECT_TRUE(log.contains("移动Z轴到Home点...")) << log.toStdString();

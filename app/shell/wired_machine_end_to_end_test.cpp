@@ -202,12 +202,13 @@ class WiredMachineEndToEnd : public shell::test::QuietProgramTest {
     EXPECT_EQ(done[0].lParam, 1) << "not stopped";
     CBaseDeviceFactory* factory = program->App().Cutter().Factory();
     ASSERT_NE(factory, nullptr);
-    // Only the panel's own switching of the ready lamp (output 3) as the job starts and
-    // ends: the block job's start and end would switch both lamps once more each.
+    // Output 3 only closed once, by the scanner's laser off at the job's end (its gate):
+    // the fly marks with its lists' laser lines, so nothing opens it, and the block job's
+    // start and end would switch both lamps once more each.
     const std::vector<std::string> log = controller.Log();
     const struct {
       int output, on, times;
-    } lamps[] = {{3, 0, 1}, {3, 1, 1}, {4, 0, 0}, {4, 1, 0}};
+    } lamps[] = {{3, 0, 1}, {3, 1, 0}, {4, 0, 0}, {4, 1, 0}};
     for (const auto& l : lamps) {
       const std::string lamp = factory->GetOutputCmd(l.output, l.on);
       EXPECT_EQ(std::count(log.begin(), log.end(), lamp), l.times) << lamp;

@@ -701,11 +701,9 @@ bool CCameraSettingDialog::Engrave(CThreadRunner* runner) {
   }
   const double power = vision_dialogs::TestEngravingPower(p);
   const TFocusLaserPlan laser = vision_dialogs::SetUpTestLaser(*cutter, p);
-  scanner->LaserOn();
-  if (!scanner->BeginList(1)) {
-    scanner->LaserOff();
-    return false;
-  }
+  // The figure's strokes are framed by the list's own laser on and off; the card's
+  // continuous output is not switched on, so the jumps burn nothing.
+  if (!scanner->BeginList(1)) return false;
   const double volts = std::min(std::max(power, 0.0), 100.0) / 100 * d.MaxAnalogVolt;
   scanner->SendLine(locator_text::Format("M13D%.4f", volts));
   scanner->SendLine(locator_text::Format("M14D%.4f", volts));
@@ -733,7 +731,6 @@ bool CCameraSettingDialog::Engrave(CThreadRunner* runner) {
     }
     platform::Clock::Current().SleepMs(10);
   }
-  scanner->LaserOff();
   return runner->stopFlag == 0;
 }
 

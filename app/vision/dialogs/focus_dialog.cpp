@@ -275,18 +275,15 @@ int CAutoFocusDialog::Run(CThreadRunner* runner) {
   m_running = 1;
   DVCutter* cutter = m_context.services.cutter;
   XIScanner* scanner = cutter ? cutter->Scanner() : nullptr;
-  // Every end of the run: not running, the laser and the analog power off.
+  // Every end of the run: not running, the analog power off.
   struct TFocusRunEnd {
     CAutoFocusDialog* dialog;
     DVCutter* cutter;
-    XIScanner* scanner;
-    bool laserOn = false;
     ~TFocusRunEnd() {
-      if (scanner && laserOn) scanner->LaserOff();
       if (cutter) cutter->SetAnalogPower(0);
       dialog->m_running = 0;
     }
-  } end{this, cutter, scanner};
+  } end{this, cutter};
   if (!cutter || !scanner) return 1;
   const auto running = [&] { return m_running != 0 && runner->stopFlag == 0; };
   const auto sleep = [](int ms) { platform::Clock::Current().SleepMs(static_cast<uint32_t>(ms)); };
@@ -330,8 +327,8 @@ int CAutoFocusDialog::Run(CThreadRunner* runner) {
     vision_dialogs::Notice(m_context.services, text, true, 2000);
     return true;
   };
-  scanner->LaserOn();
-  end.laserOn = true;
+  // Each figure is fired by its list's own laser enable and disable: the card's
+  // continuous output stays off, so nothing burns over the Z and XY moves or the jumps.
   for (int line = 0; line < m_lines; ++line) {
     Log(QString::fromStdString(locator_text::Format(locator_text::Text(33206).c_str(), line + 1, m_lines)), Qt::blue,
         line > 0);
