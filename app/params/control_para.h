@@ -121,6 +121,9 @@ struct TControlParaInfo {
     ParaValue<double> LastMeasuredPower;
     ParaValue<double> CurrentArrayOffsetX;
     ParaValue<double> CurrentArrayOffsetY;
+    /// The laser stage later current settings address (0 seed, 1 Amp1, 2 Amp2): one
+    /// value for every laser window.
+    ParaValue<int> CurrentMode;
 };
 
 class CControlPara : public CParaInfo {

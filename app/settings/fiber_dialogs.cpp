@@ -12,6 +12,7 @@
 #include "app/motion/varnel_binding.h"
 #include "app/params/para_store.h"
 #include "app/res/dialog_texts.h"
+#include "app/res/string_table.h"
 #include "platform/core/clock.h"
 
 namespace {
@@ -74,7 +75,10 @@ CFiberLaserCtrlDlg::CFiberLaserCtrlDlg(const settings::TSettingsServices& servic
     grid->addWidget(e, row, 1);
     grid->addWidget(new QLabel(unit, this), row++, 2);
   }
-  auto* twin = new QCheckBox(FiberDlgText("使用双激光器"), this);
+  // The laser page's box says "Use double laser"; this window's English is shorter.
+  auto* twin = new QCheckBox(
+      QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "使用双激光器", "Double laser", "使用雙鐳射器")),
+      this);
   twin->setObjectName(FiberId(kDoubleLaser));
   grid->addWidget(twin, row++, 0, 1, 2);
   int column = 0;

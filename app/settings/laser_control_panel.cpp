@@ -61,6 +61,12 @@ CLaserControlPanel::CLaserControlPanel(const settings::TSettingsServices& servic
   auto* reverse = new QCheckBox(LaserPanelText("功率取反"), this);
   reverse->setObjectName(PanelId(kReverse));
   grid->addWidget(reverse, 1, 2);
+  // The power's unit beside the field, shown for the AIO's power factor: the other
+  // classes' power label carries the unit itself.
+  auto* powerUnit = new QLabel(QStringLiteral("%"), this);
+  powerUnit->setObjectName(PanelId(1750));
+  powerUnit->setVisible(false);
+  grid->addWidget(powerUnit, 1, 3);
   auto* watts = edit(kWatts, "功率(W)：", 2);
   watts->setReadOnly(true);
   auto* unit = new QLabel(QStringLiteral("w"), this);
@@ -200,6 +206,7 @@ void CLaserControlPanel::AdjustToLaserClass() {
   };
   if (name == "LASER_AIO_DSH355") {
     static_cast<QLabel*>(Control(1749))->setText(QString::fromUtf8("功率因子:"));
+    Control(1750)->setVisible(true);
     caption(1068, "开PC");
     caption(1078, "关PC");
     for (int id : {1249, 1250, 1632}) Control(id)->setEnabled(true);

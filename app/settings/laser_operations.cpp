@@ -164,7 +164,13 @@ void CLaserOperations::Apply() {
     const bool powerFirst = !inngu && m_params.DeviceFactoryPara.HardwareNumber == 39;
     if (powerFirst && !first->SetPower(EffectivePower())) report(kTextSetPowerFailed);
     if (!first->SetFrequency(m_freq * 1000)) report(kTextSetFreqFailed);
-    if (!powerFirst && !first->SetPower(EffectivePower())) report(kTextSetPowerFailed);
+    // A binary-interface machine sets the second laser before it reports the first
+    // laser's power: both lasers change together, whatever the operator answers.
+    bool innguPowerFailed = false;
+    if (!powerFirst && !first->SetPower(EffectivePower())) {
+      if (inngu) innguPowerFailed = true;
+      else report(kTextSetPowerFailed);
+    }
     if (ILaserUnit* second = SecondInUse()) {
       if (!inngu) second->SetChannel(1);
       if (inngu) {
@@ -175,6 +181,7 @@ void CLaserOperations::Apply() {
         second->SetFrequency(m_freq * 1000);
       }
     }
+    if (innguPowerFailed) report(kTextSetPowerFailed);
     if (!inngu && name == "LASER_EDGEWAVE_SN0910") first->SetPulseWidth(static_cast<int>(m_baseFreq));
   }
   Query();
@@ -265,7 +272,8 @@ void CLaserOperations::RampUp() {
   if (name == "LASER_AIO_DSH355") {
     first->SetDiode(1);
     m_machine.Wait(3000, false);
-    first->SetCurrent(m_currentMode == 0 ? target : m_currentMode == 1 ? d.LaserIS2.Get() : d.LaserIS3.Get());
+    const int mode = CurrentMode();
+    first->SetCurrent(mode == 0 ? target : mode == 1 ? d.LaserIS2.Get() : d.LaserIS3.Get());
     return;
   }
   if (name == "LASER_YPP_GN_20") {
@@ -524,8 +532,12 @@ void CLaserOperations::Aom(bool on) {
   }
 }
 
+// The mode lives in the control parameters, so the laser tab and the ribbon's switch
+// ramp the stage the laser was last switched to.
+int CLaserOperations::CurrentMode() const { return m_params.ControlPara.Info.CurrentMode; }
+
 void CLaserOperations::SetCurrentMode(int mode) {
-  m_currentMode = mode;
+  m_params.ControlPara.Info.CurrentMode = mode;
   if (ILaserUnit* first = m_machine.First()) first->SetCurrentMode(mode);
 }
 

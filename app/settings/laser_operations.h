@@ -127,7 +127,7 @@ class CLaserOperations {
   int Frequency() const { return m_freq; }
   double Power() const { return m_power; }
   double Watts() const { return m_watts; }
-  int CurrentMode() const { return m_currentMode; }
+  int CurrentMode() const;
 
  private:
   std::string ClassName();
@@ -158,7 +158,6 @@ class CLaserOperations {
   double m_baseFreq = 0;
   int m_reverse = 0;
   double m_watts = 0;
-  int m_currentMode = 0;
   std::atomic<int> m_running{0};
   TLaserProgress m_progress;
 };

@@ -62,7 +62,7 @@ TEST_F(LaserOperationsTest, TheRampDownQuestionShowsTheCurrent) {
   machine.Lasers("LASER_PHONY");
   Ops().RampDown();
   ASSERT_FALSE(boxes.Texts().empty());
-  EXPECT_EQ(boxes.Texts().front(), "Current from 31.0 A drops to 0 A and turns off the current?");
+  EXPECT_EQ(boxes.Texts().front(), "Current from 31 A drops to 0 A and turns off the current?");
 }
 
 // The ramp-down's progress texts are fixed English, the same in every language.
@@ -206,6 +206,28 @@ TEST_F(LaserOperationsTest, AFailedFrequencyIsReportedAndTheApplyGoesOn) {
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes[0].text, "Set freq failed");
   EXPECT_EQ(machine.Lines("1 power").size(), 1u);
+}
+
+// On a binary-interface machine with two lasers both get their frequency and power
+// before the first laser's failed power setting is reported.
+TEST_F(LaserOperationsTest, TheFirstInnguLasersPowerFailureIsShownAfterBothAreSet) {
+  machine.inngu = true;
+  machine.Lasers("LASER_INNGU_GRACE355", true);
+  machine.first->powerWorks = false;
+  store.DevicePara.Info.UseDoubleLaser = 1;
+  store.ControlPara.Info.Freq = 50;
+  store.ControlPara.Info.Power = 40;
+  store.ControlPara.Info.PowerTurnOver = 0;
+  services.ask = [this](const TSettingsNotice& n) {
+    machine.log.push_back("box " + n.text);
+    return kAnswerYes;
+  };
+  Ops().Apply();
+  std::vector<std::string> applied;
+  for (const std::string& line : machine.log)
+    if (line.rfind("wait", 0) != 0 && line.find("status") == std::string::npos) applied.push_back(line);
+  EXPECT_EQ(applied, (std::vector<std::string>{"1 frequency 50000", "1 power 40.0", "2 frequency 50000",
+                                               "2 power 40.0", "box Set power failed"}));
 }
 
 TEST_F(LaserOperationsTest, TwoLasersQueryTheSecondAndSwitchBoth) {

@@ -30,7 +30,7 @@ class CRecordingLaser : public settings::ILaserUnit {
   int SetFrequency(int v) override { return Put("frequency", v) && frequencyWorks; }
   int SetPower(double v) override {
     m_log.push_back(m_tag + " power " + platform::FormatC("%.1f", v));
-    return 1;
+    return powerWorks ? 1 : 0;
   }
   int SetDivider(int v) override { return Put("divider", v); }
   int SetChannel(int v) override { return Put("channel", v); }
@@ -40,6 +40,7 @@ class CRecordingLaser : public settings::ILaserUnit {
 
   double current = 0;
   bool frequencyWorks = true;
+  bool powerWorks = true;
 
  private:
   int Put(const char* what, int v) {

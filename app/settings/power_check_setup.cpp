@@ -119,6 +119,8 @@ int CPowerCheckSetup::Run(CThreadRunner* runner) {
     if (!m_machine.MovePlatformAndWait(runner, x - ox, y - oy, 0.02, 20000) || Stopped(runner)) return;
     if (settle > 0) m_machine.Wait(settle);
     if (Stopped(runner)) return;
+    // Each detector sits under its own head: a card left on head 2 by the last job
+    // would fire beside the single detector and read a wrong power.
     if (d.DoubleAdgMode == 1) m_machine.SetCardHead(head);
     m_machine.CardLaser(true);
     m_machine.Wait(d.LaserStabyTime);

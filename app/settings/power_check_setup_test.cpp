@@ -90,6 +90,20 @@ TEST_F(PowerCheckSetup, WorkModeOneMeasuresOnlyTheSecondDetector) {
   EXPECT_EQ(shown, (std::map<int, std::string>{{1490, "4.500"}}));
 }
 
+// A two-head card on a single-detector machine fires head 1, the head over the
+// detector, whichever head the last job left selected.
+TEST_F(PowerCheckSetup, TheSingleDetectorIsMeasuredWithHeadOne) {
+  store.store.DevicePara.Info.AxisCtrlMode = 3;
+  store.store.DevicePara.Info.DoubleAdgMode = 1;
+  settings::CPowerCheckSetup setup(boxes.Services(store.store), machine);
+  Measure(setup);
+  const auto at = [this](const std::string& s) { return std::find(machine.log.begin(), machine.log.end(), s); };
+  ASSERT_NE(at("fire"), machine.log.end());
+  ASSERT_NE(at("head 1"), machine.log.end());
+  EXPECT_LT(at("head 1"), at("fire")) << "head 1 before the laser fires";
+  EXPECT_TRUE(machine.Has("meter 1"));
+}
+
 TEST_F(PowerCheckSetup, AStopDuringTheFirstMoveNeverFiresTheLaser) {
   store.store.DevicePara.Info.AxisCtrlMode = 0;
   settings::CPowerCheckSetup setup(boxes.Services(store.store), machine);

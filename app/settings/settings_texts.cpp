@@ -84,8 +84,8 @@ constexpr TSettingsText kSettingsTexts[] = {
     {kTextCaliDone, "\n振镜扫描完成", "\n振鏡掃描完成", "Galvanometer scanning completed"},
     {kTextCaliFailed, "\n振镜扫描失败, 出错个数:%d\n", "\n振鏡掃描失敗，出錯個數:%d\n",
      "Galvanometer scanning failed, number of errors:%d"},
-    {kTextCurrentDownQuestion, "电流从 %.1f 降到 0 A 和关闭电流 ?", "電流從 %.1f 降到 0 A 和關閉電流 ?",
-     "Current from %.1f A drops to 0 A and turns off the current?"},
+    {kTextCurrentDownQuestion, "电流从 %.lf 降到 0 A 和关闭电流 ?", "電流從 %.lf 降到 0 A 和關閉電流 ?",
+     "Current from %.lf A drops to 0 A and turns off the current?"},
 };
 
 }  // namespace

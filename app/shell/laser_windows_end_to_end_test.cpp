@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,6 +190,10 @@ TEST_F(LaserWindowsEndToEnd, TheLaserTabsFixedTextsAreTheSameInTheTraditionalInt
 
   prompts.ScriptAnswer(IPromptService::kYes);
   QTest::mouseClick(Control(page, 1073), Qt::LeftButton);
+  const auto asked = prompts.Prompts();
+  EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& box) {
+    return box.text == "電流從 1 降到 0 A 和關閉電流 ?";
+  })) << "the ramp down's question shows the whole amperes";
   auto* progress = Control<QLabel>(page, 1152);
   ASSERT_NE(progress, nullptr);
   EXPECT_EQ(progress->text(), QString::fromUtf8("Close current..")) << "the stepped ramp down's closing text";
@@ -203,6 +209,72 @@ TEST_F(LaserWindowsEndToEnd, TheLaserTabsFixedTextsAreTheSameInTheTraditionalInt
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !check->Setup().Running(); }, 60000));
   QCoreApplication::processEvents();
   EXPECT_EQ(oneKey->text(), QString::fromUtf8("一键获取")) << "the fixed caption after the measurement";
+}
+
+// The current mode chosen on the laser tab holds for the ribbon's laser switch as well:
+// after "Amp1" on an AIO laser the switch's ramp sets the Amp1 current (LaserIS2) on the
+// Amp1 stage, not the seed current.
+TEST_F(LaserWindowsEndToEnd, TheRibbonSwitchRampsTheStageChosenOnTheLaserTab) {
+  constexpr int kPort = 64;
+  platform::serial::ScriptedPeer laser([](const std::string&) { return std::string("OK\r"); }, "\r");
+  m_port = "CORVANE_COM" + std::to_string(kPort);
+  ::setenv(m_port.c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "27\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserIS", "31"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserIS2", "12"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserIS3", "7"));
+  CCorvaneProgram program(options);
+  QWidget* page = OpenLaserPage(program);
+  ASSERT_NE(page, nullptr);
+  ASSERT_STREQ(program.App().Cutter().Laser()->GetName(), "LASER_AIO_DSH355");
+
+  auto* unit = Control<QLabel>(page, 1750);
+  ASSERT_NE(unit, nullptr) << "the power factor's unit label";
+  EXPECT_EQ(unit->text(), QString("%"));
+  EXPECT_TRUE(unit->isVisible());
+  EXPECT_EQ(Control<QLabel>(page, 1749)->text(), QString::fromUtf8("功率因子:"));
+
+  auto* mode = Control<QComboBox>(page, 1632);
+  ASSERT_NE(mode, nullptr);
+  ASSERT_TRUE(mode->isEnabled());
+  ASSERT_EQ(mode->currentText(), QString("Seed"));
+  mode->setFocus();
+  QTest::keyClick(mode, Qt::Key_Down);
+  ASSERT_EQ(mode->currentText(), QString("Amp1"));
+
+  auto* ribbonSwitch = program.Frame().findChild<QAbstractButton*>(QString::number(ID_LASER_SWITCH));
+  ASSERT_NE(ribbonSwitch, nullptr);
+  ASSERT_EQ(ribbonSwitch->text(), QString::fromUtf8("打开激光器"));
+  QTest::mouseClick(ribbonSwitch, Qt::LeftButton);
+  EXPECT_EQ(ribbonSwitch->text(), QString::fromUtf8("关闭激光器"));
+  // A current setting frame: write, two bytes, the stage, register 11, amperes × 100.
+  const auto currents = [&laser] {
+    std::vector<std::string> frames;
+    for (const std::string& request : laser.Requests())
+      if (request.size() > 8 && request.compare(0, 4, "0002") == 0 && request.compare(6, 2, "11") == 0)
+        frames.push_back(request.substr(4, 2) + " " + request.substr(8, 4));
+    return frames;
+  };
+  EXPECT_EQ(currents(), std::vector<std::string>{"01 04B0"}) << "Amp1 gets the Amp1 current, 12 A";
+}
+
+// The fibre laser controller that the ribbon's laser switch opens names its two-laser
+// box "Double laser" in the English interface.
+TEST_F(LaserWindowsEndToEnd, TheFibreControllersTwoLaserBoxReadsDoubleLaserInEnglish) {
+  shell::test::WriteFile(home / "HwConf.dat", "22\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", "3"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_STREQ(program.App().Cutter().Laser()->GetName(), "LASER_FIBER");
+  auto* ribbonSwitch = program.Frame().findChild<QAbstractButton*>(QString::number(ID_LASER_SWITCH));
+  ASSERT_NE(ribbonSwitch, nullptr);
+  QTest::mouseClick(ribbonSwitch, Qt::LeftButton);
+  QWidget* fibre = program.View().Dialogs().Find("CFiberLaserCtrlDlg");
+  ASSERT_NE(fibre, nullptr);
+  auto* twin = fibre->findChild<QCheckBox*>("1953");
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->text(), QString("Double laser"));
 }
 
 }  // namespace
