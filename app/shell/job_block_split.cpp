@@ -228,7 +228,8 @@ int UndoAutoSplit(TJobContext& context) {
     return context.doc.OnOpenDocument(dxf) ? 1 : 0;
   }
   context.state.bManualSplit = 0;
-  context.doc.m_bModified = 0;
+  // The job is back as it was before the split, edits made before it included: what
+  // was unsaved then is unsaved still, and closing or opening another job asks.
   context.Notice(SplitMessageText(SPLIT_MSG_UNDONE), 100);
   return 1;
 }

@@ -311,7 +311,8 @@ TEST_F(JobBlockSplitTest, UndoSplitOfAJobFileWithoutItsDrawingIsRefused) {
   EXPECT_EQ(Prompts().back().timeoutMs, 1000);
   EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2) << "the blocks stay";
 
-  // A split made here is taken back by the edit engine, and that is said briefly.
+  // A split made here is taken back by the edit engine, and that is said briefly; the
+  // job's unsaved changes stay unsaved.
   doc->m_jobData.m_nBlockMode = 1;
   doc->m_jobData.m_blockData.Clear();
   InImage(Square(10, 10, 2));
@@ -321,7 +322,7 @@ TEST_F(JobBlockSplitTest, UndoSplitOfAJobFileWithoutItsDrawingIsRefused) {
   doc->m_bModified = 1;
   EXPECT_EQ(UndoAutoSplit(*context), 1);
   EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
-  EXPECT_EQ(doc->m_bModified, 0);
+  EXPECT_EQ(doc->m_bModified, 1) << "what was unsaved before the split is unsaved still";
   EXPECT_EQ(Prompts().back().timeoutMs, 100);
 }
 

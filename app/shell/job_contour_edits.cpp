@@ -51,8 +51,12 @@ int JoinSelection(TJobContext& context) {
   if (RefusedInBlockMode(context, "分块模式下不能组合", "Block mode not jion", "分块模式下不能组合")) return 0;
   if (!context.pEditor) return 0;
   CJobLock lock(context);
-  std::vector<Handle(DVDrill)> drills = CanvasDrills(
-      context.ShownBlock(), [](const DVDrill& d) { return IsDrillUsable(d) && IsDrillSelected(d); });
+  // Join is one pass over the list, so its result follows the order the operator
+  // picked the contours in: the selection's order, not the drawing's.
+  std::vector<Handle(DVDrill)> drills;
+  for (const Handle(DVDrill)& drill : SelectedCanvasDrills(context.ShownBlock())) {
+    if (IsDrillUsable(*drill)) drills.push_back(drill);
+  }
   const int joins = context.pEditor->JoinContours(drills, kJoinTolerance);
   drills.clear();
   return joins;

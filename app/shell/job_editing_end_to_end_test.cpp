@@ -42,6 +42,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/frame_status_bar.h"
+#include "app/shell/gx_props.h"
 #include "app/process/settings_password.h"
 #include "app/params/para_store.h"
 #include "app/shell/main_frame.h"
@@ -117,6 +118,23 @@ class JobEditingEndToEnd : public shell::test::QuietProgramTest {
       if (ribbon.widget(i)->isAncestorOf(button)) ribbon.setCurrentIndex(i);
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000)) << id;
     QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  // Shows the main window with the whole drawing on the canvas.
+  void ShowWholeDrawing() {
+    program->Frame().resize(1400, 900);
+    program->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
+    gxWndExeCommand(program->App().LayerTable().Window(), gxid::kCmdZoomExtents, 0);
+    QCoreApplication::processEvents();
+  }
+  // A key on the canvas, where the view's accelerators listen.
+  void CanvasKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* canvas = shell::test::EngineWidget(program->View());
+    ASSERT_NE(canvas, nullptr);
+    canvas->activateWindow();
+    canvas->setFocus();
+    QTest::keyClick(canvas, key, modifiers);
     QCoreApplication::processEvents();
   }
   static void Click(QWidget* root, int id) {
@@ -975,6 +993,72 @@ TEST_F(JobEditingEndToEnd, BreakReplacesASingleLineAndVertexMarksClearTheSelecti
   QCoreApplication::processEvents();
   EXPECT_EQ(doc.m_jobData.m_seqMarkers.Length(), marks + 5) << "one mark at each segment's start";
   EXPECT_EQ(SelectionCount(shown), 0) << "the marks leave no contour selected";
+}
+
+// Join makes one pass over the contours in the order the operator picked them. With
+// P (0,0)-(1,0), Q (1.01,0)-(2,0) and R (3,0)-(2.015,0) picked one by one as R, P, Q,
+// R takes Q and P stays apart; picked as P, R, Q, P takes Q and R stays apart. Undo
+// and redo give each state back as it was.
+TEST_F(JobEditingEndToEnd, JoinTakesTheContoursInTheOrderTheyWerePicked) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "JoinDirll", "0"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  struct Row {
+    const char* picks;  // the contours in the order they are picked
+    char apart;         // the one left unjoined
+  };
+  const Row rows[] = {{"RPQ", 'P'}, {"PRQ", 'R'}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.picks);
+    GxEngineHandle shown = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing("pqr.dxf",
+                           "0\nSECTION\n2\nENTITIES\n"
+                           "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n"
+                           "0\nLINE\n8\n0\n10\n1.01\n20\n0\n11\n2\n21\n0\n"
+                           "0\nLINE\n8\n0\n10\n3\n20\n0\n11\n2.015\n21\n0\n"
+                           "0\nENDSEC\n0\nEOF\n", shown));
+    ASSERT_NO_FATAL_FAILURE(ShowWholeDrawing());
+    std::vector<Handle(DVDrill)> lines = UsableContours(shown);
+    ASSERT_EQ(lines.size(), 3u);
+    std::sort(lines.begin(), lines.end(), [](const Handle(DVDrill)& a, const Handle(DVDrill)& b) {
+      return a->m_seqVertex.First().pt.x < b->m_seqVertex.First().pt.x;
+    });
+    auto named = [&lines](char c) { return lines[static_cast<std::size_t>(c - 'P')]; };
+    // One by one, as the operator picks them: the engine keeps them in that order.
+    std::vector<const DVDrill*> picked, expected;
+    for (const char* c = row.picks; *c; ++c) {
+      ASSERT_EQ(gxBlockSelectEnt(shown, named(*c)->m_hEntity, 1), 1);
+      expected.push_back(named(*c).get());
+    }
+    for (const Handle(DVDrill)& d : SelectedCanvasDrills(shown)) picked.push_back(d.get());
+    ASSERT_EQ(picked, expected) << "the selection keeps the pick order";
+
+    auto state = [&] {
+      std::vector<std::vector<double>> xs;
+      for (const Handle(DVDrill)& d : UsableContours(shown)) {
+        std::vector<double> v;
+        for (const DVPolyVertex& p : d->m_seqVertex) v.push_back(p.pt.x);
+        xs.push_back(v);
+      }
+      std::sort(xs.begin(), xs.end());
+      return xs;
+    };
+    const auto before = state();
+    program->View().Dispatch(ID_JOIN_CONTOURS);
+    QCoreApplication::processEvents();
+    const auto joined = state();
+    ASSERT_EQ(joined.size(), 2u) << "two of the three joined";
+    bool apartKept = false;
+    for (const Handle(DVDrill)& d : UsableContours(shown)) apartKept = apartKept || d.get() == named(row.apart).get();
+    EXPECT_TRUE(apartKept) << row.apart << " stays as it was";
+    for (const auto& v : joined) EXPECT_TRUE(v.size() == 2 || v.size() == 3) << v.size();
+
+    ASSERT_NO_FATAL_FAILURE(CanvasKey(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(state(), before) << "undo brings the three back";
+    ASSERT_NO_FATAL_FAILURE(CanvasKey(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(state(), joined) << "redo joins them the same way";
+    // The next row opens the drawing afresh: the joined job is not kept.
+    prompts.ScriptAnswer(IPromptService::kNo);
+  }
 }
 
 }  // namespace

@@ -1298,5 +1298,29 @@ TEST_F(UndoRoundTripProgramTest, TheBlockSortWindowFollowsUndoAndRedoAtOnce) {
   }
 }
 
+// Undo split takes back the split only: a set zero made before it is still unsaved,
+// so dropping another drawing on the window asks whether to save the job.
+TEST_F(UndoRoundTripProgramTest, UndoSplitLeavesAnEditBeforeTheSplitUnsaved) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_EQ(doc.m_bModified, 0) << "a job just opened is unchanged";
+  Select(Square);
+  Command(ID_BTN_SETZERO_CENTER);
+  ASSERT_EQ(doc.m_bModified, 1) << "the set zero changed the job";
+  ASSERT_NO_FATAL_FAILURE(Split());
+  Press(Dialog(ID_SPLITBLOCK, IDD_SPLIT_BLOCK), 1376);
+  ASSERT_NE(Job().m_nBlockMode, 2) << "the split stayed";
+
+  const std::filesystem::path other = home / "other.dxf";
+  shell::test::WriteFile(other, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n");
+  prompts.ScriptAnswer(IPromptService::kCancel);
+  const std::size_t before = prompts.Prompts().size();
+  program->Frame().m_openDroppedFile(other.string());
+  const std::vector<IPromptService::TPrompt> asked = prompts.Prompts();
+  ASSERT_EQ(asked.size(), before + 1) << "the unsaved set zero was dropped unasked";
+  EXPECT_EQ(asked.back().buttons, IPromptService::ButtonsYesNoCancel);
+  EXPECT_NE(asked.back().text.find("undo-job"), std::string::npos) << asked.back().text;
+}
+
 }  // namespace
 }  // namespace undo_round_trip
