@@ -586,8 +586,9 @@ int DVEditor::EraseSelection() {
   GxEngineHandle block = Block();
   DVEditorOP& op = Push(EDIT_OP_ERASE);
   int count = 0;
+  // Every selected contour goes, a one-vertex one too (a polyline whose clicks fell on
+  // one point): nothing else would take it off the canvas.
   for (const Handle(DVDrill)& drill : SelectedCanvasDrills(block)) {
-    if (!IsDrillValid(*drill)) continue;
     TakeOut(drill, op);
     ++count;
   }

@@ -48,6 +48,24 @@ TEST_F(JobEditHistoryTest, EraseUndoPutsContoursBackInTheirPlacesAndRedoErasesAg
   EXPECT_TRUE(IsDrillVisible(*b));
 }
 
+// A contour of one vertex (a polyline whose clicks fell on one point) is erased with
+// the rest of the selection, and undo puts it back.
+TEST_F(JobEditHistoryTest, EraseTakesAOneVertexContourWithTheRest) {
+  Handle(DVDrill) square = InImage(Square(0, 0, 1));
+  Handle(DVDrill) dot = app->CreateDrill(0, 0);
+  dot->SetLayer(8);
+  dot->AddLineVertex({5, 5});
+  InImage(dot);
+  ASSERT_TRUE(dot->m_hEntity) << "the one-vertex contour is drawn";
+  Select(square);
+  Select(dot);
+  EXPECT_EQ(editor->EraseSelection(), 2);
+  EXPECT_EQ(ImageList().Length(), 0);
+  EXPECT_EQ(editor->Undo(), 1);
+  ASSERT_EQ(ImageList().Length(), 2);
+  EXPECT_TRUE(ImageList().Value(2) == dot);
+}
+
 TEST_F(JobEditHistoryTest, BreakMakesFourSidesOfASquareAndNoneOfACircleWithOneRecord) {
   Handle(DVDrill) square = InImage(Square(0, 0, 1));
   Select(square);
