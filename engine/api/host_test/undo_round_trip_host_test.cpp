@@ -416,6 +416,8 @@ void Build(Scene& s) {
   s.imageRef = s.image ? gxBlockAddImageRef(m, s.image, 500, 0, 40, 40, 0) : nullptr;
   s.dim = gxBlockAddDimHor(m, 0, -50, 30, -50, -60, u"");
   s.mtext = gxBlockAddMText(m, u"two\\Plines", 0, 300, 50, 1, 0, 2, 1);
+  // Limits the dump reads (a drawing's are off by default, and read as 0).
+  gxDrwSetLimits(d, -60, -80, 560, 320);
   gxBlockSelectEnt(m, nullptr, 0);
 }
 
@@ -432,6 +434,8 @@ void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
   gxBlockSelectEnt(s.model, nullptr, 0);
   for (GXHANDLE e : es) gxBlockSelectEnt(s.model, e, 1);
 }
+
+std::vector<Row> MoreExportRows();
 
 std::vector<Row> ExportRows() {
   using S = Scene;
@@ -977,6 +981,7 @@ std::vector<Row> ExportRows() {
          if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
        }},
   };
+  for (Row& row : MoreExportRows()) rows.push_back(std::move(row));
   return rows;
 }
 
@@ -1111,7 +1116,6 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
       {"gxDrwAddMlineStyle", "a new style is reached by no getter (gxDrwGetFirstObject and gxDrwGetObjectByName give no multi-line styles), only by a multi-line that names it, and naming it is another operation"},
       {"gxMLStyleSortLines", "finds a style's lines in order and changes nothing: gxMLStyleAddLine keeps them sorted and gxMLStyleDelLine keeps their order"},
-      {"gxDrwSetLimits", "no export reads the limits back (only a window's zoom to them, command 406, shows them), and no undo step records them"},
       {"gxBlockSetPaperSize", "a layout's paper: not driven yet"},
       {"gxBlockSetViewRect", "a block's saved view, no entity data"},
       {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
@@ -1877,5 +1881,106 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
   EXPECT_EQ(tally.wrong, 0);
 }
 
-}  // namespace
 
+// ---- Rows of the drawing's limits, refills and the image, layout and view exports ---
+
+// A drawing with a block "Part" of one circle, the name of the scene's block.
+struct RefillSource {
+  RefillSource() { gxBlockAddCircle(gxDrwAddBlock(drawing, u"Part", 0, 0), 1, 1, 2, 0); }
+  ~RefillSource() { gxDeleteDrawing(drawing); }
+  GXHANDLE drawing = gxCreateDrawing();
+};
+
+std::vector<Row> MoreExportRows() {
+  using S = Scene;
+  return {
+      {"limits set", {"gxDrwSetLimits"}, [](S& s) { return gxDrwSetLimits(s.drawing, 10, 20, 0, 5) == 1; }},
+      {"limits cleared", {"gxDrwSetLimits"}, [](S& s) { return gxDrwSetLimits(s.drawing, 0, 0, 0, 5) == 1; }},
+      {"refill a block holding an entity that is not erasable", {"gxDrwAddBlockFromDrw"},
+       [](S& s) {
+         RefillSource source;
+         return gxDrwAddBlockFromDrw(s.drawing, u"Part", source.drawing, 1, nullptr) == s.part;
+       },
+       [](S& s) { gxPropPutBool(gxBlockGetFirstEnt(s.part), 5032, 1); }},
+  };
+}
+
+// The limits read back through the drawing's properties, which only gxDrwSetLimits
+// sets; inside an undo group a change is one step, outside one it is none.
+TEST_F(UndoRoundTrip, LimitsReadBackAndUndoAsOneStep) {
+  const auto limits = [&] {
+    std::string out;
+    for (int id = 3201; id <= 3204; ++id) out += std::to_string(gxPropGetFloat(drawing, id)) + " ";
+    return out + std::to_string(gxPropGetBool(drawing, 3205));
+  };
+  const std::string off = limits();
+  EXPECT_EQ(gxDrwSetLimits(drawing, 50, 20, 10, 40), 1);
+  const std::string first = limits();
+  EXPECT_EQ(first, "10.000000 20.000000 50.000000 40.000000 1");
+  EXPECT_EQ(gxPropPutFloat(drawing, 3201, 0), 0) << "the limits are set by gxDrwSetLimits only";
+  EXPECT_EQ(limits(), first);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "a change outside an undo group is no step";
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxDrwSetLimits(drawing, 0, 0, 0, 5), 1);
+  gxDrwUndoRecord(drawing, 1);
+  EXPECT_EQ(limits(), off);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(limits(), first);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(limits(), off);
+}
+
+// What the host hears: each event of the refill with the type of its entity.
+std::vector<std::pair<int, int>> g_refillEvents;
+void OnRefillAdded(GXHANDLE r) { g_refillEvents.emplace_back(132, gxPropGetInt(gxPropGetHandle(r, 12007), 5030)); }
+void OnRefillProp(GXHANDLE r) { g_refillEvents.emplace_back(135, gxPropGetInt(gxPropGetHandle(r, 12007), 5030)); }
+void OnRefillErased(GXHANDLE r) { g_refillEvents.emplace_back(140, gxPropGetInt(gxPropGetHandle(r, 12007), 5030)); }
+
+// A refill recorded for undo leaves the block as one that is not: the old entities
+// go whatever their not-erasable flag, and the host hears the same events. Undo
+// gives the old entities back with their flag.
+TEST_F(UndoRoundTrip, ARecordedRefillLeavesTheBlockAndTellsTheHostAsAnUnrecordedOne) {
+  struct Outcome {
+    std::vector<int> live;  // types of the block's entities that are not erased
+    std::vector<std::pair<int, int>> events;
+  };
+  gxEventsEnable(1);
+  ASSERT_NE(gxEventSetProc(132, &OnRefillAdded, 0, nullptr), nullptr);
+  ASSERT_NE(gxEventSetProc(135, &OnRefillProp, 0, nullptr), nullptr);
+  ASSERT_NE(gxEventSetProc(140, &OnRefillErased, 0, nullptr), nullptr);
+  const auto refill = [](bool recorded) {
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE part = gxDrwAddBlock(d, u"Part", 0, 0);
+    GXHANDLE kept = gxBlockAddLine(part, 0, 0, 5, 5);
+    gxBlockAddArc(part, 0, 0, 3, 0, 1);
+    gxPropPutBool(kept, 5032, 1);
+    gxBlockAddBlockRef(gxDrwGetFirstObject(d, 10), part, 10, 10, 1, 0);
+    RefillSource source;
+    Outcome out;
+    g_refillEvents.clear();
+    if (recorded) gxDrwUndoRecord(d, 0);
+    EXPECT_EQ(gxDrwAddBlockFromDrw(d, u"Part", source.drawing, 1, nullptr), part);
+    if (recorded) gxDrwUndoRecord(d, 1);
+    out.events = g_refillEvents;
+    for (GXHANDLE e = gxBlockGetFirstEnt(part); e; e = gxBlockGetNextEnt(part, e))
+      if (!gxPropGetBool(e, 5031)) out.live.push_back(gxPropGetInt(e, 5030));
+    if (recorded) {
+      EXPECT_EQ(gxDrwUndo(d, 0), 1);
+      EXPECT_EQ(gxPropGetBool(kept, 5031), 0) << "undo gives the old line back";
+      EXPECT_EQ(gxPropGetBool(kept, 5032), 1) << "and its not-erasable flag";
+      EXPECT_EQ(gxDrwUndo(d, 1), 1);
+      EXPECT_EQ(gxPropGetBool(kept, 5031), 1) << "redo takes it out again";
+    }
+    gxDeleteDrawing(d);
+    return out;
+  };
+  const Outcome unrecorded = refill(false);
+  const Outcome recorded = refill(true);
+  gxEventSetProc(132, nullptr, 0, nullptr);
+  gxEventSetProc(135, nullptr, 0, nullptr);
+  gxEventSetProc(140, nullptr, 0, nullptr);
+  EXPECT_EQ(unrecorded.live, std::vector<int>{103}) << "the unrecorded refill leaves the source's circle";
+  EXPECT_EQ(recorded.live, unrecorded.live);
+  EXPECT_EQ(recorded.events, unrecorded.events);
+}
+}  // namespace
