@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -1084,7 +1085,6 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxXref*", "reloads of external references from their files"},
       {"gxVportLayerCmd", "viewport layer overrides of the running view"},
       {"gxVportLayerDlg", "a dialog"},
-      {"gxVportSetView", "a viewport's view; not driven yet"},
       {"gxDrwUpdateWinFonts", "recomputes texts drawn with window fonts: their data stay"},
       {"gxDrwPurge", "checks the drawing only"},
       {"gxDrwDeleteUnused", "not provided: no drawing"},
@@ -1106,22 +1106,18 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
       {"gxDrwAddImageCam", "not driven yet: needs the camera"},
       {"gxDrwClearXData", "not driven yet: the scene has no extended data (only files and plug-ins bring it) and the dump reads none"},
-      {"gxImageCopyQuad", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
-      {"gxImageProc", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
       {"gxImageLoadDIB", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
-      {"gxImageLoad", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
       {"gxImageLoadCamera", "needs the camera"},
       {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
       {"gxDrwAddMlineStyle", "a new style is reached by no getter (gxDrwGetFirstObject and gxDrwGetObjectByName give no multi-line styles), only by a multi-line that names it, and naming it is another operation"},
       {"gxMLStyleSortLines", "finds a style's lines in order and changes nothing: gxMLStyleAddLine keeps them sorted and gxMLStyleDelLine keeps their order"},
-      {"gxBlockSetPaperSize", "a layout's paper: not driven yet"},
+      {"gxBlockSetPaperSize", "a layout's paper, which no export reads back: printing and the layout's view use it"},
       {"gxBlockSetViewRect", "a block's saved view, no entity data"},
       {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
       {"gxBlockGetJumpsLen", "a measure"},
       {"gxEntTransform", "needs the host's transform list (shared/xml), which this host does not build"},
-      {"gxBezierSetVerPrm", "not driven yet: a Bezier vertex is no handle the polyline getters reach"},
   };
   return list;
 }
@@ -1891,6 +1887,9 @@ struct RefillSource {
   GXHANDLE drawing = gxCreateDrawing();
 };
 
+// The middle vertex of the curve the Bezier row makes.
+GXHANDLE g_bezierVertex = nullptr;
+
 std::vector<Row> MoreExportRows() {
   using S = Scene;
   return {
@@ -1902,6 +1901,63 @@ std::vector<Row> MoreExportRows() {
          return gxDrwAddBlockFromDrw(s.drawing, u"Part", source.drawing, 1, nullptr) == s.part;
        },
        [](S& s) { gxPropPutBool(gxBlockGetFirstEnt(s.part), 5032, 1); }},
+      {"image grey scale", {"gxImageProc"},
+       [](S& s) {
+         gxImageProc(gxDrwGetObjectByName(s.drawing, 6, u"FilePic"), 1);  // answers 0 whatever it did
+         return true;
+       },
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
+       }},
+      {"image mirrored", {"gxImageProc"},
+       [](S& s) {
+         gxImageProc(s.image, 2);
+         return true;
+       }},
+      {"image turned over", {"gxImageProc"},
+       [](S& s) {
+         gxImageProc(s.image, 4);
+         return true;
+       }},
+      {"image copied from a quadrilateral", {"gxImageCopyQuad"},
+       [](S& s) {
+         GXHANDLE source = gxDrwGetObjectByName(s.drawing, 6, u"FilePic");
+         return source && gxImageCopyQuad(s.image, source, 3, 3, 0, 0, 2, 0, 2, 2, 0, 2) == 1;
+       },
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
+       }},
+      {"image loaded from a file", {"gxImageLoad"},
+       [](S& s) {
+         // The same picture with its first pixel another colour, in a file of its own.
+         const std::u16string file = PictureFile(s);
+         std::ifstream in(s.folder / "picture.bmp", std::ios::binary);
+         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         if (file.empty() || bytes.size() < 58) return false;
+         bytes[54] = static_cast<char>(77);
+         std::ofstream(s.folder / "other.bmp", std::ios::binary) << bytes;
+         GXHANDLE picture = gxDrwGetObjectByName(s.drawing, 6, u"FilePic");
+         return picture && gxImageLoad(picture, (s.folder / "other.bmp").u16string().c_str(), nullptr) == 1;
+       },
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
+       }},
+      {"viewport view", {"gxVportSetView"}, [](S& s) { return gxVportSetView(s.extra, 10, 20, 2, 0.5) == 1; },
+       [](S& s) {
+         s.extra = gxBlockAddViewport(gxDrwGetFirstObject(s.drawing, 11), 0, 0, 50, 50, 0, 0, 1, 0);
+       }},
+      {"bezier handle", {"gxBezierSetVerPrm"},
+       [](S& s) { return gxBezierSetVerPrm(s.extra, g_bezierVertex, 1, 5, 0.5) == 1; },
+       [](S& s) {
+         s.extra = gxBlockAddBezier(s.model);
+         gxBezierAddVer(s.extra, nullptr, 0, 400);
+         g_bezierVertex = gxBezierAddVer(s.extra, nullptr, 20, 420);
+         gxBezierAddVer(s.extra, nullptr, 40, 400);
+         gxBezierEnd(s.extra);
+       }},
   };
 }
 
