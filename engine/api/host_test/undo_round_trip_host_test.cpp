@@ -1103,10 +1103,10 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxLayerClear", "deletes the layer's entities for good: no undo by its contract"},
       {"gxDrwExplode", "purges model space's erased entities for good after exploding, by its contract"},
       // Not driven yet.
-      {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
+      {"gxDrwAddImage3", "adds nothing on this system: no host bitmap converts to a picture here, so it answers null"},
       {"gxDrwAddImageCam", "not driven yet: needs the camera"},
-      {"gxDrwClearXData", "not driven yet: the scene has no extended data (only files and plug-ins bring it) and the dump reads none"},
-      {"gxImageLoadDIB", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
+      {"gxDrwClearXData", "clears the extended data of the drawing and its records, which only files and plug-ins bring and no export reads or writes"},
+      {"gxImageLoadDIB", "takes a picture object of the engine's own, which no export hands a host; any other pointer is refused and changes nothing"},
       {"gxImageLoadCamera", "needs the camera"},
       {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
@@ -1260,6 +1260,14 @@ std::vector<CommandRow> CommandRows() {
       {"shape from selection", 239, 0, [](Scene& s) { Sel(s, {&Scene::arc, &Scene::circle}); }, [](H) {}},
       {"hatch shapes with lines", 341, 0, [](Scene& s) { Sel(s, {&Scene::shape}); }, [](H) {}},
       {"hatch shapes with polylines", 342, 0, [](Scene& s) { Sel(s, {&Scene::shape}); }, [](H) {}},
+      {"unhide", 136, 0, [](Scene& s) { gxPropPutBool(s.circle, 5028, 1); gxPropPutBool(s.line, 5028, 1); },
+       [](H) {}},
+      {"duplicate vertices", 119, 0,
+       [](Scene& s) {
+         s.extra = Pline(s.model, {{{0, 400, 0}}, {{10, 400, 0}}, {{10, 400, 0}}, {{20, 410, 0}}}, false);
+         Sel(s, {&Scene::extra});
+       },
+       [](H) {}},
   };
 }
 
@@ -1322,9 +1330,7 @@ const std::map<int, const char*>& LeftOutCommands() {
       {509, "BLOCKS: the block list dialog"},
       {510, "IMAGE: chooses a picture file in a dialog"},
       {29999, "AKAGRIP: grip drags; not driven yet (gxEntPutGrip's rows)"},
-      {119, "duplicate vertices: not driven yet"},
       {120, "coarsen: asks the deviation in a box; not driven yet"},
-      {136, "unhide: not driven yet (the hidden flag's put is a row)"},
       {354, "recompute: recomputes, the data stay"},
       {515, "fillings: a dialog"},
   };
