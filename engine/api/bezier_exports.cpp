@@ -52,8 +52,11 @@ GX_API int gxBezierSetVerPrm(GXHANDLE curve, GXHANDLE vertex, int which, double 
   GxDbBezier* c = CheckBezier(curve);
   GxBezVertex* v = c ? c->FindVertex(vertex) : nullptr;
   if (!v) return 0;
+  // Inside an undo group the change is one step: the curve before and after.
+  gx::EntityStateStep step(*c);
   v->SetHandle(which, length, angle);
   if (which == 0 || which == 1) c->MarkChanged();
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()
 

@@ -3,6 +3,8 @@
 // alone).
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,35 @@ bool KeptByExplode(int mode, int type) {
   }
 }
 
+// The drawing's view limits and their switch, before and after a change: undo and
+// redo put them back as they were.
+struct DrawingLimits {
+  double box[4] = {0.0, 0.0, 0.0, 0.0};
+  std::uint8_t on = 0;
+  static DrawingLimits Of(const GxDrawing& d) {
+    DrawingLimits l;
+    std::copy(std::begin(d.limits), std::end(d.limits), l.box);
+    l.on = d.limitsOn;
+    return l;
+  }
+  void ApplyTo(GxDrawing& d) const {
+    std::copy(std::begin(box), std::end(box), d.limits);
+    d.limitsOn = on;
+  }
+  bool operator==(const DrawingLimits& o) const { return std::equal(box, box + 4, o.box) && on == o.on; }
+};
+
+class CUndoLimits final : public CUndoRecord {
+ public:
+  CUndoLimits(DrawingLimits before, DrawingLimits after)
+      : CUndoRecord(kUndoDrwProp), before_(before), after_(after) {}
+  void Undo(GxDrawing& d) override { before_.ApplyTo(d); }
+  void Redo(GxDrawing& d) override { after_.ApplyTo(d); }
+
+ private:
+  DrawingLimits before_, after_;
+};
+
 }  // namespace
 
 GX_API GXHANDLE gxDrwGetEntByID(GXHANDLE drawing, int id) try {
@@ -87,6 +118,7 @@ GX_API int gxDrwSetLimits(GXHANDLE drawing, double x1, double y1, double x2, dou
   if (d == nullptr) return 0;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
+  const DrawingLimits before = DrawingLimits::Of(*d);
   if (x2 - x1 > 0 && y2 - y1 > 0) {
     d->limits[0] = x1, d->limits[1] = y1, d->limits[2] = x2, d->limits[3] = y2;
     d->limitsOn = 1;
@@ -94,6 +126,10 @@ GX_API int gxDrwSetLimits(GXHANDLE drawing, double x1, double y1, double x2, dou
     std::fill(std::begin(d->limits), std::end(d->limits), 0.0);
     d->limitsOn = 0;
   }
+  // Inside an undo group the change is one step; setting the same limits again is none.
+  const DrawingLimits after = DrawingLimits::Of(*d);
+  if (!(after == before) && d->Undo().CanRecord())
+    d->Undo().Add(std::make_unique<CUndoLimits>(before, after));
   return 1;
 } GX_EXPORT_CATCH()
 

@@ -139,13 +139,20 @@ GX_API int gxImageCopyQuad(GXHANDLE target, GXHANDLE source, int width, int heig
   const double corners[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
   CQvDib result;
   if (!result.CopyQuad(*from, width, height, corners)) return 0;
-  return to->SetImageData(&result) ? 1 : 0;
+  gx::RecordStateStep step(*to);
+  if (!to->SetImageData(&result)) return 0;
+  step.Record();
+  return 1;
 } GX_EXPORT_CATCH()
 
 GX_API int gxImageProc(GXHANDLE image, int operation) try {
   GX_ENTRY_GUARD();
   CQvDib* dib = PictureOf(image);
   if (!dib || !dib->IsValid()) return 0;
+  if (operation < 1 || operation > 4) return 0;
+  // Inside an undo group the operation is one step: the record's picture before and
+  // after, which from then on the drawing keeps as its own.
+  gx::RecordStateStep step(*ImageRecord(image));
   // Each of these reports nothing: a refused operation leaves the picture as it was.
   switch (operation) {
     case 1: dib->ToGray(); break;
@@ -154,6 +161,8 @@ GX_API int gxImageProc(GXHANDLE image, int operation) try {
     case 4: dib->Rotate180(); break;
     default: break;
   }
+  TakePixelsAsOwn(image);
+  step.Record();
   return 0;
 } GX_EXPORT_CATCH()
 
@@ -161,7 +170,10 @@ GX_API int gxImageLoadDIB(GXHANDLE image, const void* picture) try {
   GX_ENTRY_GUARD();
   GxDbImage* record = ImageRecord(image);
   if (!record || !CQvDib::IsLive(picture)) return 0;
-  return record->SetImageData(picture) ? 1 : 0;
+  gx::RecordStateStep step(*record);
+  if (!record->SetImageData(picture)) return 0;
+  step.Record();
+  return 1;
 } GX_EXPORT_CATCH()
 
 namespace {
@@ -185,10 +197,14 @@ GX_API int gxImageLoad(GXHANDLE image, const char16_t* file, GXHANDLE window) tr
     if (w && gx::WindowLink().parentWidget) owner = gx::WindowLink().parentWidget(w);
     if (!g_imageFileQuestion || !g_imageFileQuestion(owner, path) || path.empty()) return 0;
   }
+  // Inside an undo group the new name and what it loads are one step.
+  gx::RecordStateStep step(*record);
   record->SetPath(std::u16string_view(path).substr(0, GxDbImage::kMaxPath));
   // A file named anew is read even when an earlier name failed.
   record->state &= ~std::uint32_t(GxDbImage::kFailed);
-  return record->LoadPixels() ? 1 : 0;
+  const bool loaded = record->LoadPixels();
+  step.Record();
+  return loaded ? 1 : 0;
 } GX_EXPORT_CATCH()
 
 GX_API int gxImageLoadCamera(GXHANDLE image) try {

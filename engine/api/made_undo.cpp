@@ -334,8 +334,17 @@ RefillsStep::RefillsStep(GxDrawing* drawing) : drawing_(drawing) {
   drawing_->Blocks().refillWatch = [this](GxDbBlock& block) {
     Refill refill{&block, nullptr, {}, BlockData::Of(block)};
     block.Selection().Clear();
-    for (GxDbEntity* e = block.FirstEntity(); e; e = GxDbBlock::NextOf(e))
-      if (!e->IsErased() && e->SetErased(true)) refill.old.push_back(e);
+    // The old entities go as an unrecorded refill deletes them: whatever their
+    // not-erasable flag (which they keep, so that undo gives them back with it) and
+    // without telling the host.
+    EventsOff quiet;
+    for (GxDbEntity* e = block.FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      if (e->IsErased()) continue;
+      const std::uint32_t kept = e->flags & gx::kEntNotErasable;
+      e->flags &= ~kept;
+      if (e->SetErased(true)) refill.old.push_back(e);
+      e->flags |= kept;
+    }
     refill.tail = block.LastEntity();
     block.UpdateExtents(nullptr);
     refills_.push_back(std::move(refill));

@@ -4,14 +4,44 @@
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
 #include "engine/api/vextral64.h"
+#include <memory>
+
 #include "engine/database/block.h"
+#include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/undo.h"
 #include "engine/raster/viewport.h"
 
 namespace {
 GxDbViewport* CheckViewport(GXHANDLE handle) {
   return static_cast<GxDbViewport*>(gx::CheckEntity(handle, gx::kTypeViewport, gx::Report::kNo));
 }
+
+// A viewport's view before and after a change. Undo and redo set it through the
+// viewport's own setter, which also brings model space's record of it up to date.
+struct VportView {
+  CGePoint centre;
+  double scale = 1.0, angle = 0.0;
+  static VportView Of(const GxDbViewport& vp) { return {vp.viewCentre, vp.viewScale, vp.viewAngle}; }
+  bool operator==(const VportView& o) const {
+    return centre.x == o.centre.x && centre.y == o.centre.y && scale == o.scale && angle == o.angle;
+  }
+};
+
+class CUndoVportView final : public CUndoRecord {
+ public:
+  CUndoVportView(std::int64_t id, VportView before, VportView after)
+      : CUndoRecord(kUndoEntState), id_(id), before_(before), after_(after) {}
+  void Undo(GxDrawing& d) override { Apply(d, before_); }
+  void Redo(GxDrawing& d) override { Apply(d, after_); }
+
+ private:
+  void Apply(GxDrawing& d, const VportView& view) const {
+    if (auto* vp = dynamic_cast<GxDbViewport*>(d.FindEntity(id_))) vp->SetView(view.centre, view.scale, view.angle);
+  }
+  std::int64_t id_;
+  VportView before_, after_;
+};
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddViewport(GXHANDLE blockHandle, double left, double bottom, double width, double height,
@@ -28,7 +58,13 @@ GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, d
   GX_FINITE(x, y, scale, angle);
   GxDbViewport* vp = CheckViewport(viewport);
   if (!vp) return 0;
+  const VportView before = VportView::Of(*vp);
   vp->SetView({x, y}, scale, angle);
+  // Inside an undo group the change is one step.
+  const VportView after = VportView::Of(*vp);
+  GxDrawing* d = vp->Drawing();
+  if (d && !(after == before) && d->Undo().CanRecord())
+    d->Undo().Add(std::make_unique<CUndoVportView>(vp->Id(), before, after));
   return 1;
 } GX_EXPORT_CATCH()
 

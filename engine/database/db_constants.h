@@ -163,6 +163,13 @@ enum PropId : int {
   kPropDrwCircleRes = 3171,
   kPropDrwSplineRes = 3172,
   kPropDrwTextDetail = 3173,
+  // The view limits, read only (gxDrwSetLimits sets them): min x, min y, max x,
+  // max y and the limits-on switch.
+  kPropDrwLimitsMinX = 3201,
+  kPropDrwLimitsMinY = 3202,
+  kPropDrwLimitsMaxX = 3203,
+  kPropDrwLimitsMaxY = 3204,
+  kPropDrwLimitsOn = 3205,
   // table records 4000..4999
   kPropRecOrder = 4012,
   kPropLayerState = 4115,

@@ -249,6 +249,14 @@ int GxDrawing::GetProp(int id, GxPropValue& v) const {
       v.type = kPropTypeDouble;
       v.d = lwScale;
       return 1;
+    case gx::kPropDrwLimitsMinX:
+    case gx::kPropDrwLimitsMinY:
+    case gx::kPropDrwLimitsMaxX:
+    case gx::kPropDrwLimitsMaxY:
+      v.type = kPropTypeDouble;
+      v.d = limits[id - gx::kPropDrwLimitsMinX];
+      return 1;
+    case gx::kPropDrwLimitsOn: setBool(limitsOn != 0); return 1;
     default: return GetRecordProp(id, v);
   }
 }

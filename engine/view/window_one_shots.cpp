@@ -6,10 +6,14 @@
 #include <QCursor>
 #include <QWidget>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/api/block_cleanup.h"
 #include "engine/api/library_settings.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/string_table.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/block.h"
@@ -17,6 +21,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/entity.h"
+#include "engine/database/undo.h"
 #include "engine/entities/polyline.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_widget.h"
@@ -146,10 +151,19 @@ bool GxWindow::UndoRedoStep(bool redo) {
 bool GxWindow::UnhideEntities() {
   GxDrawing* d = GetDrawing();
   if (!d || !block_) return false;
+  // Inside an undo group each entity shown again is a step of its hidden flag.
+  std::vector<std::int64_t> hidden;
+  if (d->Undo().CanRecord())
+    for (GxDbTableRecord* r = d->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
+      for (GxDbEntity* e = static_cast<GxDbBlock*>(r)->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+        if (e->flags & gx::kEntHidden) hidden.push_back(e->Id());
   int found = 0;
   for (GxDbTableRecord* r = d->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
     found += static_cast<GxDbBlock*>(r)->ClearTemporaryFlags();
   if (found == 0) return false;
+  for (std::int64_t id : hidden)
+    d->Undo().Add(std::make_unique<CUndoEntPropVar>(id, gx::kPropEntHidden, GxPropValue::Bool(true),
+                                                    GxPropValue::Bool(false), 0));
   UpdateFromBlock();
   Redraw();
   return true;
@@ -220,6 +234,11 @@ bool GxWindow::DeleteDuplicateVertices() {
   }
   int removed = 0;
   int polylines = 0;
+  // Inside an undo group the polylines' change is one step.
+  std::vector<GxDbEntity*> plines;
+  for (GxDbEntity* e : selected)
+    if (e->TypeCode() == kTypePolyline) plines.push_back(e);
+  gx::EntitiesStateStep step(plines);
   for (GxDbEntity* e : selected) {
     if (e->TypeCode() != kTypePolyline) continue;
     auto* pl = static_cast<GxDbPolyline*>(e);
@@ -229,6 +248,7 @@ bool GxWindow::DeleteDuplicateVertices() {
     pl->UpdateExtents();
     ++polylines;
   }
+  step.Record();
   MsgBox(WithNumbers(GetLangStr(u"DELVERS_MSG"), {removed, polylines}), gx::kMbOk | gx::kMbIconInformation);
   Redraw();
   return removed > 0;

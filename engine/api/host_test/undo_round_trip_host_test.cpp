@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -416,6 +417,8 @@ void Build(Scene& s) {
   s.imageRef = s.image ? gxBlockAddImageRef(m, s.image, 500, 0, 40, 40, 0) : nullptr;
   s.dim = gxBlockAddDimHor(m, 0, -50, 30, -50, -60, u"");
   s.mtext = gxBlockAddMText(m, u"two\\Plines", 0, 300, 50, 1, 0, 2, 1);
+  // Limits the dump reads (a drawing's are off by default, and read as 0).
+  gxDrwSetLimits(d, -60, -80, 560, 320);
   gxBlockSelectEnt(m, nullptr, 0);
 }
 
@@ -432,6 +435,8 @@ void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
   gxBlockSelectEnt(s.model, nullptr, 0);
   for (GXHANDLE e : es) gxBlockSelectEnt(s.model, e, 1);
 }
+
+std::vector<Row> MoreExportRows();
 
 std::vector<Row> ExportRows() {
   using S = Scene;
@@ -977,6 +982,7 @@ std::vector<Row> ExportRows() {
          if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
        }},
   };
+  for (Row& row : MoreExportRows()) rows.push_back(std::move(row));
   return rows;
 }
 
@@ -1079,7 +1085,6 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxXref*", "reloads of external references from their files"},
       {"gxVportLayerCmd", "viewport layer overrides of the running view"},
       {"gxVportLayerDlg", "a dialog"},
-      {"gxVportSetView", "a viewport's view; not driven yet"},
       {"gxDrwUpdateWinFonts", "recomputes texts drawn with window fonts: their data stay"},
       {"gxDrwPurge", "checks the drawing only"},
       {"gxDrwDeleteUnused", "not provided: no drawing"},
@@ -1098,26 +1103,21 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxLayerClear", "deletes the layer's entities for good: no undo by its contract"},
       {"gxDrwExplode", "purges model space's erased entities for good after exploding, by its contract"},
       // Not driven yet.
-      {"gxDrwAddImage3", "not driven yet: needs a host bitmap (as gxDrwAddImage2's row)"},
+      {"gxDrwAddImage3", "adds nothing on this system: no host bitmap converts to a picture here, so it answers null"},
       {"gxDrwAddImageCam", "not driven yet: needs the camera"},
-      {"gxDrwClearXData", "not driven yet: the scene has no extended data (only files and plug-ins bring it) and the dump reads none"},
-      {"gxImageCopyQuad", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
-      {"gxImageProc", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
-      {"gxImageLoadDIB", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
-      {"gxImageLoad", "not driven yet: no row runs it (the dump reads an image record's palette and pixels)"},
+      {"gxDrwClearXData", "clears the extended data of the drawing and its records, which only files and plug-ins bring and no export reads or writes"},
+      {"gxImageLoadDIB", "takes a picture object of the engine's own, which no export hands a host; any other pointer is refused and changes nothing"},
       {"gxImageLoadCamera", "needs the camera"},
       {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
       {"gxDrwAddMlineStyle", "a new style is reached by no getter (gxDrwGetFirstObject and gxDrwGetObjectByName give no multi-line styles), only by a multi-line that names it, and naming it is another operation"},
       {"gxMLStyleSortLines", "finds a style's lines in order and changes nothing: gxMLStyleAddLine keeps them sorted and gxMLStyleDelLine keeps their order"},
-      {"gxDrwSetLimits", "no export reads the limits back (only a window's zoom to them, command 406, shows them), and no undo step records them"},
-      {"gxBlockSetPaperSize", "a layout's paper: not driven yet"},
+      {"gxBlockSetPaperSize", "a layout's paper, which no export reads back: printing and the layout's view use it"},
       {"gxBlockSetViewRect", "a block's saved view, no entity data"},
       {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
       {"gxBlockGetJumpsLen", "a measure"},
       {"gxEntTransform", "needs the host's transform list (shared/xml), which this host does not build"},
-      {"gxBezierSetVerPrm", "not driven yet: a Bezier vertex is no handle the polyline getters reach"},
   };
   return list;
 }
@@ -1260,6 +1260,17 @@ std::vector<CommandRow> CommandRows() {
       {"shape from selection", 239, 0, [](Scene& s) { Sel(s, {&Scene::arc, &Scene::circle}); }, [](H) {}},
       {"hatch shapes with lines", 341, 0, [](Scene& s) { Sel(s, {&Scene::shape}); }, [](H) {}},
       {"hatch shapes with polylines", 342, 0, [](Scene& s) { Sel(s, {&Scene::shape}); }, [](H) {}},
+      {"DIMLIN", 221, 0, none, [](H h) { h.Type("0,-100"); h.Type("40,-100"); h.Type("20,-115"); h.Escape(); }},
+      {"DIMALI", 223, 0, none, [](H h) { h.Type("0,-100"); h.Type("40,-90"); h.Type("20,-115"); h.Escape(); }},
+      {"FACE", 238, 1, none, [](H h) { h.Type("0,-100"); h.Type("40,-100"); h.Type("20,-130"); h.Escape(); }},
+      {"unhide", 136, 0, [](Scene& s) { gxPropPutBool(s.circle, 5028, 1); gxPropPutBool(s.line, 5028, 1); },
+       [](H) {}},
+      {"duplicate vertices", 119, 0,
+       [](Scene& s) {
+         s.extra = Pline(s.model, {{{0, 400, 0}}, {{10, 400, 0}}, {{10, 400, 0}}, {{20, 410, 0}}}, false);
+         Sel(s, {&Scene::extra});
+       },
+       [](H) {}},
   };
 }
 
@@ -1292,8 +1303,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {215, "MTEXT: its text editor; not driven yet (gxBlockAddMText's row)"},
       {216, "INSERT: chooses the block in a dialog; not driven yet (gxBlockAddBlockRef's row)"},
       {217, "BARCODE: its settings dialog; not driven yet (gxBlockAddBarcode's row)"},
-      {221, "DIMLIN: not driven yet (gxBlockAddDimLin's row)"},
-      {223, "DIMALI: not driven yet (gxBlockAddDimAli's row)"},
       {224, "DIMORD: not driven yet (gxBlockAddDimOrd's row)"},
       {225, "DIMRAD: not driven yet (gxBlockAddDimRad's row)"},
       {226, "DIMDIA: not driven yet (gxBlockAddDimDia's row)"},
@@ -1301,7 +1310,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {228, "LEADER: its text editor; not driven yet (gxBlockAddLeader's row)"},
       {233, "HATCH: its pattern dialog; not driven yet (gxBlockAddHatch's row)"},
       {235, "VPORT: viewports live in layouts; not driven yet (gxBlockAddViewport's row)"},
-      {238, "FACE: not driven yet (gxBlockAddFace's row)"},
       {240, "SKETCH: freehand drags; not driven yet"},
       {241, "RPLAN: road plans are outside undo by their contract"},
       {242, "MLINE: multi-lines are made without an undo step by their contract"},
@@ -1322,9 +1330,7 @@ const std::map<int, const char*>& LeftOutCommands() {
       {509, "BLOCKS: the block list dialog"},
       {510, "IMAGE: chooses a picture file in a dialog"},
       {29999, "AKAGRIP: grip drags; not driven yet (gxEntPutGrip's rows)"},
-      {119, "duplicate vertices: not driven yet"},
       {120, "coarsen: asks the deviation in a box; not driven yet"},
-      {136, "unhide: not driven yet (the hidden flag's put is a row)"},
       {354, "recompute: recomputes, the data stay"},
       {515, "fillings: a dialog"},
   };
@@ -1987,5 +1993,166 @@ TEST_F(UndoRoundTrip, ARecordAShapePartNamesStaysInItsTable) {
   }
 }
 
-}  // namespace
 
+// ---- Rows of the drawing's limits, refills and the image, layout and view exports ---
+
+// A drawing with a block "Part" of one circle, the name of the scene's block.
+struct RefillSource {
+  RefillSource() { gxBlockAddCircle(gxDrwAddBlock(drawing, u"Part", 0, 0), 1, 1, 2, 0); }
+  ~RefillSource() { gxDeleteDrawing(drawing); }
+  GXHANDLE drawing = gxCreateDrawing();
+};
+
+// The middle vertex of the curve the Bezier row makes.
+GXHANDLE g_bezierVertex = nullptr;
+
+std::vector<Row> MoreExportRows() {
+  using S = Scene;
+  return {
+      {"limits set", {"gxDrwSetLimits"}, [](S& s) { return gxDrwSetLimits(s.drawing, 10, 20, 0, 5) == 1; }},
+      {"limits cleared", {"gxDrwSetLimits"}, [](S& s) { return gxDrwSetLimits(s.drawing, 0, 0, 0, 5) == 1; }},
+      {"refill a block holding an entity that is not erasable", {"gxDrwAddBlockFromDrw"},
+       [](S& s) {
+         RefillSource source;
+         return gxDrwAddBlockFromDrw(s.drawing, u"Part", source.drawing, 1, nullptr) == s.part;
+       },
+       [](S& s) { gxPropPutBool(gxBlockGetFirstEnt(s.part), 5032, 1); }},
+      {"image grey scale", {"gxImageProc"},
+       [](S& s) {
+         gxImageProc(gxDrwGetObjectByName(s.drawing, 6, u"FilePic"), 1);  // answers 0 whatever it did
+         return true;
+       },
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
+       }},
+      {"image mirrored", {"gxImageProc"},
+       [](S& s) {
+         gxImageProc(s.image, 2);
+         return true;
+       }},
+      {"image turned over", {"gxImageProc"},
+       [](S& s) {
+         gxImageProc(s.image, 4);
+         return true;
+       }},
+      {"image copied from a quadrilateral", {"gxImageCopyQuad"},
+       [](S& s) {
+         GXHANDLE source = gxDrwGetObjectByName(s.drawing, 6, u"FilePic");
+         return source && gxImageCopyQuad(s.image, source, 3, 3, 0, 0, 2, 0, 2, 2, 0, 2) == 1;
+       },
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
+       }},
+      {"image loaded from a file", {"gxImageLoad"},
+       [](S& s) {
+         // The same picture with its first pixel another colour, in a file of its own.
+         const std::u16string file = PictureFile(s);
+         std::ifstream in(s.folder / "picture.bmp", std::ios::binary);
+         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         if (file.empty() || bytes.size() < 58) return false;
+         bytes[54] = static_cast<char>(77);
+         std::ofstream(s.folder / "other.bmp", std::ios::binary) << bytes;
+         GXHANDLE picture = gxDrwGetObjectByName(s.drawing, 6, u"FilePic");
+         return picture && gxImageLoad(picture, (s.folder / "other.bmp").u16string().c_str(), nullptr) == 1;
+       },
+       [](S& s) {
+         const std::u16string file = PictureFile(s);
+         if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
+       }},
+      {"viewport view", {"gxVportSetView"}, [](S& s) { return gxVportSetView(s.extra, 10, 20, 2, 0.5) == 1; },
+       [](S& s) {
+         s.extra = gxBlockAddViewport(gxDrwGetFirstObject(s.drawing, 11), 0, 0, 50, 50, 0, 0, 1, 0);
+       }},
+      {"bezier handle", {"gxBezierSetVerPrm"},
+       [](S& s) { return gxBezierSetVerPrm(s.extra, g_bezierVertex, 1, 5, 0.5) == 1; },
+       [](S& s) {
+         s.extra = gxBlockAddBezier(s.model);
+         gxBezierAddVer(s.extra, nullptr, 0, 400);
+         g_bezierVertex = gxBezierAddVer(s.extra, nullptr, 20, 420);
+         gxBezierAddVer(s.extra, nullptr, 40, 400);
+         gxBezierEnd(s.extra);
+       }},
+  };
+}
+
+// The limits read back through the drawing's properties, which only gxDrwSetLimits
+// sets; inside an undo group a change is one step, outside one it is none.
+TEST_F(UndoRoundTrip, LimitsReadBackAndUndoAsOneStep) {
+  const auto limits = [&] {
+    std::string out;
+    for (int id = 3201; id <= 3204; ++id) out += std::to_string(gxPropGetFloat(drawing, id)) + " ";
+    return out + std::to_string(gxPropGetBool(drawing, 3205));
+  };
+  const std::string off = limits();
+  EXPECT_EQ(gxDrwSetLimits(drawing, 50, 20, 10, 40), 1);
+  const std::string first = limits();
+  EXPECT_EQ(first, "10.000000 20.000000 50.000000 40.000000 1");
+  EXPECT_EQ(gxPropPutFloat(drawing, 3201, 0), 0) << "the limits are set by gxDrwSetLimits only";
+  EXPECT_EQ(limits(), first);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "a change outside an undo group is no step";
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxDrwSetLimits(drawing, 0, 0, 0, 5), 1);
+  gxDrwUndoRecord(drawing, 1);
+  EXPECT_EQ(limits(), off);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(limits(), first);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(limits(), off);
+}
+
+// What the host hears: each event of the refill with the type of its entity.
+std::vector<std::pair<int, int>> g_refillEvents;
+void OnRefillAdded(GXHANDLE r) { g_refillEvents.emplace_back(132, gxPropGetInt(gxPropGetHandle(r, 12007), 5030)); }
+void OnRefillProp(GXHANDLE r) { g_refillEvents.emplace_back(135, gxPropGetInt(gxPropGetHandle(r, 12007), 5030)); }
+void OnRefillErased(GXHANDLE r) { g_refillEvents.emplace_back(140, gxPropGetInt(gxPropGetHandle(r, 12007), 5030)); }
+
+// A refill recorded for undo leaves the block as one that is not: the old entities
+// go whatever their not-erasable flag, and the host hears the same events. Undo
+// gives the old entities back with their flag.
+TEST_F(UndoRoundTrip, ARecordedRefillLeavesTheBlockAndTellsTheHostAsAnUnrecordedOne) {
+  struct Outcome {
+    std::vector<int> live;  // types of the block's entities that are not erased
+    std::vector<std::pair<int, int>> events;
+  };
+  gxEventsEnable(1);
+  ASSERT_NE(gxEventSetProc(132, &OnRefillAdded, 0, nullptr), nullptr);
+  ASSERT_NE(gxEventSetProc(135, &OnRefillProp, 0, nullptr), nullptr);
+  ASSERT_NE(gxEventSetProc(140, &OnRefillErased, 0, nullptr), nullptr);
+  const auto refill = [](bool recorded) {
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE part = gxDrwAddBlock(d, u"Part", 0, 0);
+    GXHANDLE kept = gxBlockAddLine(part, 0, 0, 5, 5);
+    gxBlockAddArc(part, 0, 0, 3, 0, 1);
+    gxPropPutBool(kept, 5032, 1);
+    gxBlockAddBlockRef(gxDrwGetFirstObject(d, 10), part, 10, 10, 1, 0);
+    RefillSource source;
+    Outcome out;
+    g_refillEvents.clear();
+    if (recorded) gxDrwUndoRecord(d, 0);
+    EXPECT_EQ(gxDrwAddBlockFromDrw(d, u"Part", source.drawing, 1, nullptr), part);
+    if (recorded) gxDrwUndoRecord(d, 1);
+    out.events = g_refillEvents;
+    for (GXHANDLE e = gxBlockGetFirstEnt(part); e; e = gxBlockGetNextEnt(part, e))
+      if (!gxPropGetBool(e, 5031)) out.live.push_back(gxPropGetInt(e, 5030));
+    if (recorded) {
+      EXPECT_EQ(gxDrwUndo(d, 0), 1);
+      EXPECT_EQ(gxPropGetBool(kept, 5031), 0) << "undo gives the old line back";
+      EXPECT_EQ(gxPropGetBool(kept, 5032), 1) << "and its not-erasable flag";
+      EXPECT_EQ(gxDrwUndo(d, 1), 1);
+      EXPECT_EQ(gxPropGetBool(kept, 5031), 1) << "redo takes it out again";
+    }
+    gxDeleteDrawing(d);
+    return out;
+  };
+  const Outcome unrecorded = refill(false);
+  const Outcome recorded = refill(true);
+  gxEventSetProc(132, nullptr, 0, nullptr);
+  gxEventSetProc(135, nullptr, 0, nullptr);
+  gxEventSetProc(140, nullptr, 0, nullptr);
+  EXPECT_EQ(unrecorded.live, std::vector<int>{103}) << "the unrecorded refill leaves the source's circle";
+  EXPECT_EQ(recorded.live, unrecorded.live);
+  EXPECT_EQ(recorded.events, unrecorded.events);
+}
+}  // namespace
