@@ -34,8 +34,10 @@ TBlockDataState TBlockDataState::Of(DVJobData& job, int* manualMode) {
   for (const shared_ptr_s<DVBlock>& block : data.m_seqBlocks) {
     if (block) state.m_blocks.emplace_back(block, DrillsOf(block->m_seqDrill));
   }
+  int at = 0;
   for (const shared_ptr_s<DVLocateModule>& module : data.m_seqLocateModules) {
-    if (module) state.m_modules.emplace_back(module, *module);
+    if (module) state.m_modules.push_back({module, *module, at});
+    ++at;
   }
   auto keep = [&state](const std::vector<Handle(DVDrill)>& drills) {
     for (const Handle(DVDrill)& d : drills) {
@@ -75,12 +77,25 @@ void TBlockDataState::ApplyTo(DVJobData& job, const TBlockDataState& other) cons
   for (const auto& [block, drills] : other.m_blocks) block->m_seqDrill.Clear();
   for (const auto& [block, drills] : m_blocks) RefillList(block->m_seqDrill, drills);
   if (!data.m_hFreeLayer.IsNull()) RefillList(data.m_hFreeLayer->m_seqDrill, m_free);
-  if (m_bModules) {
-    data.m_seqLocateModules.Clear();
-    for (const auto& [module, held] : m_modules) {
-      *module = held;
-      data.m_seqLocateModules.Append(module);
+  // Only the modules the change took away or gave are taken out and put back: those
+  // given or deleted since (those commands make no step) stay as they are.
+  if (!m_modules.empty() || !other.m_modules.empty()) {
+    std::unordered_set<const DVLocateModule*> out;
+    for (const TModule& m : other.m_modules) out.insert(m.module.get());
+    for (const TModule& m : m_modules) out.insert(m.module.get());
+    NCollection_Sequence<shared_ptr_s<DVLocateModule>> kept;
+    for (const shared_ptr_s<DVLocateModule>& module : data.m_seqLocateModules) {
+      if (!out.count(module.get())) kept.Append(module);
     }
+    for (const TModule& m : m_modules) {
+      *m.module = m.held;
+      if (m.nAt >= kept.Length()) {
+        kept.Append(m.module);
+      } else {
+        kept.InsertBefore(m.nAt + 1, m.module);
+      }
+    }
+    data.m_seqLocateModules = kept;
   }
   std::unordered_set<const DVDrill*> free;
   for (const Handle(DVDrill)& drill : m_free) free.insert(drill.get());
@@ -93,21 +108,22 @@ void TBlockDataState::ApplyTo(DVJobData& job, const TBlockDataState& other) cons
 }
 
 void TBlockDataState::KeepWhatChanged(TBlockDataState& before, TBlockDataState& after) {
-  const auto sameModules = [](const TBlockDataState& a, const TBlockDataState& b) {
-    if (a.m_modules.size() != b.m_modules.size()) return false;
-    for (std::size_t i = 0; i < a.m_modules.size(); ++i) {
-      const auto& [module, held] = a.m_modules[i];
-      const auto& [otherModule, otherHeld] = b.m_modules[i];
-      if (module.get() != otherModule.get() || held.nNumber != otherHeld.nNumber || held.nColor != otherHeld.nColor)
-        return false;
-    }
-    return true;
+  // A module both states hold as it was stays out of both; one the change took away,
+  // gave or changed stays in the state that has it.
+  const auto held = [](const std::vector<TModule>& modules, const TModule& m) {
+    return std::any_of(modules.begin(), modules.end(), [&m](const TModule& o) {
+      return o.module.get() == m.module.get() && o.held.nNumber == m.held.nNumber && o.held.nColor == m.held.nColor;
+    });
   };
-  if (before.m_bModules && after.m_bModules && sameModules(before, after)) {
-    before.m_modules.clear();
-    after.m_modules.clear();
-    before.m_bModules = after.m_bModules = false;
+  std::vector<TModule> taken, given;
+  for (const TModule& m : before.m_modules) {
+    if (!held(after.m_modules, m)) taken.push_back(m);
   }
+  for (const TModule& m : after.m_modules) {
+    if (!held(before.m_modules, m)) given.push_back(m);
+  }
+  before.m_modules = std::move(taken);
+  after.m_modules = std::move(given);
 
   std::unordered_map<const DVDrill*, const TOwner*> now;
   now.reserve(after.m_owners.size());

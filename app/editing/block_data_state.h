@@ -25,9 +25,9 @@ class TBlockDataState {
   /// blocks it has not) erased.
   void ApplyTo(DVJobData& job, const TBlockDataState& other) const;
   /// Forgets what a change left as it was, in both states: the owners of a board's
-  /// contours that no block took, and the locate modules when the change kept them.
-  /// Modules given or deleted after the change (those commands make no step) then
-  /// stay as they are through its undo and redo.
+  /// contours that no block took, and the locate modules the change kept. Modules
+  /// given or deleted after the change (those commands make no step) then stay as
+  /// they are through its undo and redo, beside those the change took away or gave.
   static void KeepWhatChanged(TBlockDataState& before, TBlockDataState& after);
 
  private:
@@ -48,10 +48,15 @@ class TBlockDataState {
   std::vector<Handle(DVDrill)> m_free;
   std::vector<std::pair<shared_ptr_s<DVBlock>, std::vector<Handle(DVDrill)>>> m_blocks;
   std::vector<TOwner> m_owners;
-  // The job's modules and what each held then: a take-back empties the list. Only a
-  // state that still carries them puts them back.
-  std::vector<std::pair<shared_ptr_s<DVLocateModule>, DVLocateModule>> m_modules;
-  bool m_bModules = true;
+  // A locate module, what it held then and where it stood in the job's list. A
+  // take-back empties the list; its undo puts back the modules it took, where they
+  // stood, and leaves those given since.
+  struct TModule {
+    shared_ptr_s<DVLocateModule> module;
+    DVLocateModule held;
+    int nAt = 0;
+  };
+  std::vector<TModule> m_modules;
   int* m_pManualMode = nullptr;
   int m_nManualMode = 0;
 };

@@ -195,14 +195,36 @@ int DVEditor::Undo() {
   if (m_undo.empty()) return 0;
   m_redo.push_back(std::move(m_undo.back()));
   m_undo.pop_back();
-  return UndoRecord(*m_redo.back());
+  const int done = UndoRecord(*m_redo.back());
+  HistoryMoved();
+  return done;
 }
 
 int DVEditor::Redo() {
   if (m_redo.empty()) return 0;
   m_undo.push_back(std::move(m_redo.back()));
   m_redo.pop_back();
-  return RedoRecord(*m_undo.back());
+  const int done = RedoRecord(*m_undo.back());
+  HistoryMoved();
+  return done;
+}
+
+std::shared_ptr<void> DVEditor::FollowHistory(std::function<void()> follow) {
+  auto token = std::make_shared<std::function<void()>>(std::move(follow));
+  m_followers.push_back(token);
+  return token;
+}
+
+void DVEditor::HistoryMoved() {
+  // Taken first: a follower may start or stop following while it is told.
+  std::vector<std::shared_ptr<std::function<void()>>> live;
+  for (const std::weak_ptr<std::function<void()>>& f : m_followers) {
+    if (auto follower = f.lock()) live.push_back(std::move(follower));
+  }
+  m_followers.erase(std::remove_if(m_followers.begin(), m_followers.end(),
+                                   [](const std::weak_ptr<std::function<void()>>& f) { return f.expired(); }),
+                    m_followers.end());
+  for (const auto& follower : live) (*follower)();
 }
 
 int DVEditor::UndoRecord(DVEditorOP& op) {

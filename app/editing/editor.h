@@ -129,6 +129,9 @@ class DVEditor {
   /// Repeats the newest undone record: 1 done, 0 with an empty stack or a type that
   /// cannot be repeated.
   int Redo();
+  /// Calls `follow` after every Undo and Redo, whoever asked for it, for as long as the
+  /// token returned is kept: a window that shows the job's history follows at once.
+  [[nodiscard]] std::shared_ptr<void> FollowHistory(std::function<void()> follow);
   const std::vector<std::unique_ptr<DVEditorOP>>& UndoStack() const { return m_undo; }
   const std::vector<std::unique_ptr<DVEditorOP>>& RedoStack() const { return m_redo; }
   /// The serial of the newest record on the undo stack; 0 when it is empty.
@@ -246,6 +249,10 @@ class DVEditor {
   /// Undo and Redo of one record; Undo and Redo take it from one stack to the other.
   int UndoRecord(DVEditorOP& op);
   int RedoRecord(DVEditorOP& op);
+  /// Tells every follower whose token is still kept that the history moved.
+  void HistoryMoved();
+  // Weak: a window may close before the editor goes, and the editor before a window.
+  std::vector<std::weak_ptr<std::function<void()>>> m_followers;
 
   DVJobData& m_job;
   IAppLayerTable& m_layers;

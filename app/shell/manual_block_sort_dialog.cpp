@@ -77,6 +77,19 @@ CManualBlockSortDlg::CManualBlockSortDlg(TJobContext& context, QWidget* parent) 
   top->addWidget(notes);
   TakeKeptBlocks();
   BuildGrid();
+  FollowEditor();
+}
+
+void CManualBlockSortDlg::FollowEditor() {
+  DVEditor* editor = m_context.pEditor;
+  if (editor == m_pFollowed) return;
+  m_pFollowed = editor;
+  // An undo or redo made anywhere (the main window, the split windows) shows at once
+  // in an open window; a hidden one catches up when it is shown.
+  m_following = editor ? editor->FollowHistory([this] {
+    if (isVisible()) FollowJob();
+  })
+                       : nullptr;
 }
 
 void CManualBlockSortDlg::TakeKeptBlocks() {
@@ -93,6 +106,7 @@ void CManualBlockSortDlg::TakeKeptBlocks() {
 
 void CManualBlockSortDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  FollowEditor();
   TakeKeptBlocks();
   const DVJobData& job = m_context.doc.m_jobData;
   if (job.m_nBlockMode != 2) {

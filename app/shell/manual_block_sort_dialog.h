@@ -8,11 +8,13 @@
 #include <QDialog>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "app/editing/block_order.h"
 #include "app/process/block_select_grid.h"
 
 class CBlockSelectCtrl;
+class DVEditor;
 class TJobContext;
 
 class CManualBlockSortDlg : public QDialog {
@@ -43,6 +45,8 @@ class CManualBlockSortDlg : public QDialog {
   void ApplyOrder(const CBlockSelectGrid::BlockList& order);
   /// Notes the grid's chosen blocks as those of the job's newest step.
   void NoteStep();
+  /// Follows every undo and redo of the job's editor, whichever window made it.
+  void FollowEditor();
 
   TJobContext& m_context;
   CBlockSelectCtrl* m_grid = nullptr;
@@ -57,6 +61,9 @@ class CManualBlockSortDlg : public QDialog {
   /// The job's step the grid was last brought to, and the blocks chosen at each step.
   std::uint64_t m_nStep = 0;
   std::map<std::uint64_t, CBlockSelectGrid::BlockList> m_chosenAt;
+  /// The editor followed and the token that keeps the following on.
+  const DVEditor* m_pFollowed = nullptr;
+  std::shared_ptr<void> m_following;
 };
 
 /// Registers the dialog's factory (template 635) for the view.

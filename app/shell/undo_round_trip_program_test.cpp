@@ -1322,5 +1322,118 @@ TEST_F(UndoRoundTripProgramTest, UndoSplitLeavesAnEditBeforeTheSplitUnsaved) {
   EXPECT_NE(asked.back().text.find("undo-job"), std::string::npos) << asked.back().text;
 }
 
+// A take-back of manual blocks empties the locate modules. Its undo and redo over a
+// block and modules given after it (the module commands make no step) leave those
+// modules as they are: the round trip gives the job back exactly.
+TEST_F(UndoRoundTripProgramTest, ATakeBackUndoesAndRedoesOverModulesGivenAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  // In block mode the job's walk leaves the image layers out: a contour no block
+  // holds is picked there, where the canvas shows it.
+  const auto selectUnblocked = [this](const TPick& pick) {
+    gxBlockUnselect(Shown());
+    for (const Handle(DVImage)& image : Job().m_seqImages) {
+      for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+        for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+          Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+          if (!d.IsNull() && IsDrillUsable(*d) && pick(*d)) gxBlockSelectEnt(Shown(), d->m_hEntity, 1);
+        }
+      }
+    }
+  };
+  const struct {
+    const char* name;
+    int button;
+    int blocks;
+  } takeBacks[] = {
+      {"take the last block back", 1377, 1},
+      {"take every block back", 1378, 2},
+  };
+  bool first = true;
+  for (const auto& t : takeBacks) {
+    SCOPED_TRACE(t.name);
+    if (!first) {
+      ASSERT_NO_FATAL_FAILURE(OpenJob());
+    }
+    first = false;
+    QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+    Select(Square);
+    Press(manual, 1376);
+    if (t.blocks == 2) {
+      selectUnblocked(Circle);
+      ASSERT_EQ(SelectionCount(Shown()), 1);
+      Press(manual, 1376);
+    }
+    ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), t.blocks);
+    Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
+    const std::string taken = ModuleLines(Dump());
+    ASSERT_NE(taken.find("locate module 2"), std::string::npos) << Dump();
+    Press(manual, t.button);
+    ASSERT_TRUE(Job().m_blockData.m_seqLocateModules.IsEmpty()) << "the take-back kept the modules";
+    ASSERT_NE(Job().m_nBlockMode, 2);
+    // A new block, and its module given after the take-back.
+    Select(Circle);
+    ASSERT_EQ(SelectionCount(Shown()), 1);
+    Press(manual, 1376);
+    Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
+    const std::string given = Dump();
+    ASSERT_EQ(ModuleLines(given), "locate module 2 colour " +
+                                      std::to_string(Job().m_blockData.m_seqLocateModules.First()->nColor) + "\n")
+        << given;
+    // Back over the new block, then over the take-back too; forward again each time.
+    for (int depth = 1; depth <= 2; ++depth) {
+      SCOPED_TRACE("undone steps: " + std::to_string(depth));
+      for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < depth; ++i) Undo(round);
+        if (depth == 2) {
+          EXPECT_EQ(Job().m_blockData.m_seqBlocks.Length(), t.blocks) << "the take-back was not undone";
+          const std::string back = ModuleLines(Dump());
+          EXPECT_EQ(back.substr(0, taken.size()), taken) << "the taken modules did not come back: " << back;
+        }
+        for (int i = 0; i < depth; ++i) Redo(round);
+        EXPECT_EQ(Dump(), given) << FirstDifference(given, Dump());
+      }
+    }
+  }
+}
+
+// The block sort window follows at once an undo made by another window: "Undo split"
+// in the split window takes the sort click back with the split, and the open sort
+// window shows it without being clicked or activated; the main window's redo then
+// brings the click back into it.
+TEST_F(UndoRoundTripProgramTest, TheBlockSortWindowFollowsAnUndoSplitAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  ASSERT_NO_FATAL_FAILURE(Split());
+  QDialog* dialog = Dialog(ID_BTN_MANUAL_BLOCK_SORT, kBlockSortDialog);
+  ASSERT_NE(dialog, nullptr);
+  auto* grid = dialog->findChild<CBlockSelectCtrl*>();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GE(Job().m_blockData.m_seqBlocks.Length(), 2);
+  const CBlockSelectGrid& cells = grid->Grid();
+  const auto shown = [&cells] {
+    int chosen = 0, rest = 0;
+    cells.CellNumbers(1, 0, &chosen, &rest);
+    return std::to_string(cells.Chosen().size()) + " chosen, cell 1,0 colour " +
+           std::to_string(cells.GetCellColour(1, 0)) + " number " + std::to_string(chosen);
+  };
+  const std::string start = shown();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 0).center());
+  QCoreApplication::processEvents();
+  const std::string clicked = shown();
+  const auto clickedColour = cells.GetCellColour(1, 0);
+  ASSERT_NE(clicked, start) << "the click chose nothing";
+  QDialog* split = Dialog(ID_SPLITBLOCK, IDD_SPLIT_BLOCK);
+  ASSERT_TRUE(dialog->isVisible());
+  ASSERT_FALSE(dialog->isActiveWindow()) << "the sort window would follow by its activation";
+  Press(split, 1376);
+  ASSERT_NE(Job().m_nBlockMode, 2) << "the split stayed";
+  // The unsplit job's grid: one cell, nothing chosen, cell 1,0 outside it.
+  EXPECT_TRUE(cells.Chosen().empty()) << shown();
+  EXPECT_NE(cells.GetCellColour(1, 0), clickedColour) << shown();
+  Redo(0);
+  ASSERT_EQ(Job().m_nBlockMode, 2) << "no redo of the split";
+  Redo(1);
+  EXPECT_EQ(shown(), clicked);
+}
+
 }  // namespace
 }  // namespace undo_round_trip

@@ -31,7 +31,6 @@
 #include "app/shell/job_locate_modules.h"
 #include "app/shell/job_selection.h"
 #include "app/shell/job_transform.h"
-#include "app/shell/manual_block_sort_dialog.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/prompt_windows.h"
 #include "app/shell/view_capture.h"
@@ -456,12 +455,6 @@ void CCorvaneView::UndoRedo(bool redo) {
       } else {
         m_editor->Undo();
       }
-    }
-  }
-  // An open block sort window shows at once the clicks the job now holds.
-  if (!empty) {
-    for (QDialog* dialog : findChildren<QDialog*>()) {
-      if (auto* sort = dynamic_cast<CManualBlockSortDlg*>(dialog); sort && sort->isVisible()) sort->FollowJob();
     }
   }
   // An empty history is said so rather than ignored, once the drawing lock is let go:
