@@ -1079,7 +1079,7 @@ bool GxDbBlockTable::Delete(GxDbTableRecord* record) {
   if (!b || !records_.Contains(b) || b->BlockKind() == gx::kBlockModel) return false;
   // A block that a shown reference or a point style names stays; one the delete
   // frees also waits for every reference undo or redo can bring back.
-  if (drawing_ && drawing_->IsRecordNamed(*b, !drawing_->Undo().CanRecord())) return false;
+  if (drawing_ && drawing_->RecordDeleteRefused(*b)) return false;
   if (drawing_ && drawing_->ActiveLayout() == b) drawing_->SetActiveLayout(nullptr, false);
   const bool wasCurrent = current_ == b;
   gx::DropTableRecord(*this, b);

@@ -275,11 +275,9 @@ bool RecordDataNames(const GxDbTableRecord& r, const GxDbTableRecord* target) {
 }
 }  // namespace
 
-bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeld) {
+bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeld, bool withErased) {
   const GxDbTableRecord* target = &record;
-  // Erased entities come back only by a step the undo list still holds; with none,
-  // a delete takes them along.
-  const bool erasedCount = withHeld && (undo_.GroupCount() > 0 || undo_.PendingSize() > 0);
+  const bool erasedCount = withHeld && withErased;
   std::vector<GxDbTableRecord*> used;
   auto namedIn = [&](const GxDbBlock& block, bool withErased) {
     for (GxDbEntity* e = block.FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
@@ -307,6 +305,11 @@ bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeld) {
     for (GxDbTableRecord* r = TableOfKind(kind)->First(); r; r = GxDbSymbolTable::NextOf(r))
       if (RecordDataNames(*r, target)) return true;
   return false;
+}
+
+bool GxDrawing::RecordDeleteRefused(const GxDbTableRecord& record) {
+  if (undo_.CanRecord()) return IsRecordNamed(record);
+  return IsRecordNamed(record, true, undo_.GroupCount() > 0 || undo_.PendingSize() > 0);
 }
 
 int GxDrawing::DeleteErasedUsersOf(const GxDbTableRecord* record) {

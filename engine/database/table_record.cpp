@@ -252,7 +252,7 @@ bool GxDbSymbolTable::Delete(GxDbTableRecord* record) {
   // The count is only as fresh as its last tally: ask the drawing itself. A delete
   // undo keeps holds the record, so only what is shown keeps it then; a delete that
   // frees it waits for everything undo or redo can bring back.
-  if (drawing_ && drawing_->IsRecordNamed(*record, !drawing_->Undo().CanRecord())) return false;
+  if (drawing_ && drawing_->RecordDeleteRefused(*record)) return false;
   const bool wasCurrent = current_ == record;
   gx::DropTableRecord(*this, record);
   if (wasCurrent) current_ = First();
