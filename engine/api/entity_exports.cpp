@@ -69,7 +69,8 @@ GX_API int gxEntErase(GXHANDLE entity, int erase) try {
   if (!e) return 0;
   // An entity protected from erasing stays.
   if (erase && (e->flags & gx::kEntNotErasable)) return 0;
-  e->SetErased(erase != 0);
+  // An entity naming a record a delete took out stays erased until undo brings it back.
+  if (!e->SetErased(erase != 0) && e->IsErased() != (erase != 0)) return 0;
   return 1;
 } GX_EXPORT_CATCH()
 

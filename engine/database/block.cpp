@@ -1077,9 +1077,9 @@ bool GxDbBlockTable::RenameLayout(GxDbBlock* block, std::u16string_view name) {
 bool GxDbBlockTable::Delete(GxDbTableRecord* record) {
   auto* b = static_cast<GxDbBlock*>(record);
   if (!b || !records_.Contains(b) || b->BlockKind() == gx::kBlockModel) return false;
-  // A block that a shown reference or a point style names stays (a reference undo can
-  // put back counts too).
-  if (drawing_ && drawing_->IsRecordNamed(*b, true)) return false;
+  // A block that a shown reference or a point style names stays; one the delete
+  // frees also waits for every reference undo or redo can bring back.
+  if (drawing_ && drawing_->RecordDeleteRefused(*b)) return false;
   if (drawing_ && drawing_->ActiveLayout() == b) drawing_->SetActiveLayout(nullptr, false);
   const bool wasCurrent = current_ == b;
   gx::DropTableRecord(*this, b);

@@ -253,13 +253,35 @@ void GxDrawing::CountUsage() {
   }
 }
 
-bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeld) {
+namespace {
+// Whether a record's own data (a layer's line type, a style's text style, block or
+// element line types) name the target.
+bool RecordDataNames(const GxDbTableRecord& r, const GxDbTableRecord* target) {
+  switch (r.TableKind()) {
+    case gx::kTableLayer: return static_cast<const GxDbLayer&>(r).linetype == target;
+    case gx::kTableMlineStyle: {
+      const auto& style = static_cast<const GxDbMlineStyle&>(r);
+      for (int i = 0; i < style.count && i < GxDbMlineStyle::kMaxElements; ++i)
+        if (style.elements[static_cast<std::size_t>(i)].linetype == target) return true;
+      return false;
+    }
+    case gx::kTableDimStyle: return static_cast<const GxDbDimStyle&>(r).textStyle == target;
+    case gx::kTablePntStyle: {
+      const auto& style = static_cast<const GxDbPntStyle&>(r);
+      return style.textStyle == target || style.block == target;
+    }
+    default: return false;
+  }
+}
+}  // namespace
+
+bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeld, bool withErased) {
   const GxDbTableRecord* target = &record;
+  const bool erasedCount = withHeld && withErased;
   std::vector<GxDbTableRecord*> used;
-  auto namedIn = [&](const GxDbBlock& block) {
+  auto namedIn = [&](const GxDbBlock& block, bool withErased) {
     for (GxDbEntity* e = block.FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
-      // An erased entity is still held: undo, redo or an unerase makes it live again.
-      if (e->IsErased() && !withHeld) continue;
+      if (e->IsErased() && !withErased) continue;
       if (e->layer == target || e->linetype == target || (e->filling && e->filling == target)) return true;
       auto it = RecordUses().find(e->TypeCode());
       if (it == RecordUses().end()) continue;
@@ -270,33 +292,24 @@ bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeld) {
     return false;
   };
   for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r))
-    if (namedIn(*static_cast<GxDbBlock*>(r))) return true;
-  // A block that undo or redo can put back brings its entities' names with it.
+    if (namedIn(*static_cast<GxDbBlock*>(r), erasedCount)) return true;
+  // What undo or redo can put back brings its names with it: a block's entities, a
+  // record's data (held out of its table, or as its state before or after a change).
   if (withHeld)
-    for (const GxDbTableRecord* r : undo_.HeldRecords())
-      if (r->TableKind() == gx::kTableBlock && namedIn(*static_cast<const GxDbBlock*>(r))) return true;
-  switch (record.TableKind()) {
-    case gx::kTableLinetype:
-      for (GxDbTableRecord* r = layers_->First(); r; r = GxDbSymbolTable::NextOf(r))
-        if (static_cast<GxDbLayer*>(r)->linetype == target) return true;
-      for (GxDbTableRecord* r = mlineStyles_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
-        const auto* style = static_cast<GxDbMlineStyle*>(r);
-        for (int i = 0; i < style->count && i < GxDbMlineStyle::kMaxElements; ++i)
-          if (style->elements[static_cast<std::size_t>(i)].linetype == target) return true;
-      }
-      return false;
-    case gx::kTableTextStyle:
-      for (GxDbTableRecord* r = dimStyles_->First(); r; r = GxDbSymbolTable::NextOf(r))
-        if (static_cast<GxDbDimStyle*>(r)->textStyle == target) return true;
-      for (GxDbTableRecord* r = pntStyles_->First(); r; r = GxDbSymbolTable::NextOf(r))
-        if (static_cast<GxDbPntStyle*>(r)->textStyle == target) return true;
-      return false;
-    case gx::kTableBlock:
-      for (GxDbTableRecord* r = pntStyles_->First(); r; r = GxDbSymbolTable::NextOf(r))
-        if (static_cast<GxDbPntStyle*>(r)->block == target) return true;
-      return false;
-    default: return false;
-  }
+    for (const GxDbTableRecord* r : undo_.HeldRecords()) {
+      if (r->TableKind() == gx::kTableBlock && namedIn(*static_cast<const GxDbBlock*>(r), true)) return true;
+      if (RecordDataNames(*r, target)) return true;
+    }
+  const int kinds[] = {gx::kTableLayer, gx::kTableMlineStyle, gx::kTableDimStyle, gx::kTablePntStyle};
+  for (int kind : kinds)
+    for (GxDbTableRecord* r = TableOfKind(kind)->First(); r; r = GxDbSymbolTable::NextOf(r))
+      if (RecordDataNames(*r, target)) return true;
+  return false;
+}
+
+bool GxDrawing::RecordDeleteRefused(const GxDbTableRecord& record) {
+  if (undo_.CanRecord()) return IsRecordNamed(record);
+  return IsRecordNamed(record, true, undo_.GroupCount() > 0 || undo_.PendingSize() > 0);
 }
 
 int GxDrawing::DeleteErasedUsersOf(const GxDbTableRecord* record) {

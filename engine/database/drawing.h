@@ -298,11 +298,17 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// Whether an entity that is not erased (its layer, line type, filling or a
   /// record its type's reader names) or another record (a layer's line type, a
   /// style's text style, block or element line types) names the record.
-  /// `withHeld`: what undo, redo or an unerase can bring back counts too, the
-  /// erased entities and the entities of blocks undo or redo can put back (a
-  /// delete that frees the record must wait for them; undo and redo, which keep
-  /// it, go in an order that puts it back before them).
-  bool IsRecordNamed(const GxDbTableRecord& record, bool withHeld = false);
+  /// `withHeld`: what undo, redo or an unerase can bring back counts too: the
+  /// erased entities (unless `withErased` is false: a delete that takes them along),
+  /// the entities of blocks undo or redo can put back and the records and record
+  /// states the undo list holds (a delete that frees the record must wait for them;
+  /// undo and redo, which keep it, go in an order that puts it back before them).
+  bool IsRecordNamed(const GxDbTableRecord& record, bool withHeld = false, bool withErased = true);
+  /// Whether a delete of the record is refused for its users: one undo keeps (inside
+  /// an undo group) for what is shown only; one that frees it also for everything
+  /// undo or redo can bring back, erased entities included while the undo list
+  /// holds a step (with none, they go with it).
+  bool RecordDeleteRefused(const GxDbTableRecord& record);
   /// Recounts usage, then marks every named block that nothing references as
   /// deleted (record flag bit 31) with order 0; the number marked. The block table's
   /// PurgeMarked then removes them.

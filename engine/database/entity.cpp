@@ -1,12 +1,16 @@
 #include "engine/database/entity.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/database/block.h"
 #include "engine/database/bulk_delete.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/image_filling.h"
+#include "engine/database/layer_tables.h"
 #include "engine/database/notify.h"
 #include "engine/core/bulk_memory.h"
 #include "engine/core/object_registry.h"
@@ -129,9 +133,23 @@ int GxDbEntity::SetProp(int id, const GxPropValue& v) { return id < 5100 ? PutBa
 
 // ---- Setters -----------------------------------------------------------------------------
 
+namespace {
+// Whether the entity names a record that is in no table (a delete undo holds took
+// it out): shown, it would name a record the drawing no longer has.
+bool NamesRecordOutOfTable(const GxDbEntity& e) {
+  const auto out = [](const GxDbTableRecord* r) { return r && !r->Table(); };
+  if (out(e.layer) || out(e.linetype) || out(e.filling)) return true;
+  std::vector<GxDbTableRecord*> used;
+  AddRecordUses(e, used);
+  return std::any_of(used.begin(), used.end(), out);
+}
+}  // namespace
+
 bool GxDbEntity::SetErased(bool erased) {
   if (erased == IsErased()) return false;
   if (erased && (flags & gx::kEntNotErasable)) return false;
+  // It comes back once its records are back (undo of their delete puts them back first).
+  if (!erased && block_ && NamesRecordOutOfTable(*this)) return false;
   if (erased && (flags & gx::kEntSelected) && block_) block_->Selection().Remove(this);
   flags ^= gx::kEntErased;
   GxDrawing* d = Drawing();
@@ -145,7 +163,7 @@ bool GxDbEntity::SetErased(bool erased) {
 bool GxDbEntity::SetNotErasable(bool on) {
   const bool old = flags & gx::kEntNotErasable;
   if (old == on) return false;
-  if (on && IsErased()) SetErased(false);
+  if (on && IsErased() && !SetErased(false)) return false;
   flags ^= gx::kEntNotErasable;
   if (!ReportsSuspended()) NotifyEntPropBool(Drawing(), this, gx::kPropEntNotErasable, old, on);
   return true;

@@ -337,7 +337,9 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
     }
     case gx::kPropEntHidden: SetHidden(v.b); return 1;
     case gx::kPropEntErased: return SetErased(v.b) || IsErased() == v.b ? 1 : 0;
-    case gx::kPropEntNotErasable: SetNotErasable(v.b); return 1;
+    case gx::kPropEntNotErasable:
+      // Refused for an erased entity that may not come back yet.
+      return SetNotErasable(v.b) || ((flags & gx::kEntNotErasable) != 0) == v.b ? 1 : 0;
     case gx::kPropEntUserValue: {
       std::int64_t value = 0;
       if (!WideIdOf(v, value)) return 0;

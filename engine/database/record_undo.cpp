@@ -129,6 +129,12 @@ class CUndoRecordState final : public CUndoRecord {
       : CUndoRecord(kUndoTableRecord), id_(id), before_(std::move(before)), after_(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, *before_); }
   void Redo(GxDrawing& d) override { Apply(d, *after_); }
+  // The states name records of their own (a layer's line type, a style's lines):
+  // those must outlive them.
+  void HeldRecords(std::vector<const GxDbTableRecord*>& out) const override {
+    out.push_back(before_.get());
+    out.push_back(after_.get());
+  }
 
  private:
   void Apply(GxDrawing& d, const GxDbTableRecord& state) const {
@@ -183,16 +189,24 @@ std::vector<std::uint8_t> SavedBytes(const GxDbTableRecord& record) {
   return s.TakeMemory();
 }
 
-// A copy of the record's data outside every table (null for blocks, whose data
-// are their entities).
+// A copy of the record's data outside every table. A block's copy holds its own
+// data (name, description, base point, units, page) but none of its entities,
+// which have undo steps of their own.
 std::unique_ptr<GxDbTableRecord> StateOf(const GxDbTableRecord& record) {
-  if (record.TableKind() == gx::kTableBlock || !record.Table()) return nullptr;
+  if (!record.Table()) return nullptr;
   std::unique_ptr<GxDbTableRecord> copy = record.Table()->NewRecord();
   if (!copy) return nullptr;
   copy->CopyFrom(record);
   copy->SetName(record.Name());
   copy->flags = record.flags;
   return copy;
+}
+
+// What a change of the record is judged by: its saved data (a block's without its
+// entities, so that a put into a large block does not write them all twice).
+std::vector<std::uint8_t> StateBytes(const GxDbTableRecord& record, const GxDbTableRecord* state) {
+  if (record.TableKind() == gx::kTableBlock) return state ? SavedBytes(*state) : std::vector<std::uint8_t>{};
+  return SavedBytes(record);
 }
 
 }  // namespace
@@ -249,15 +263,15 @@ void TableOrderStep::Record() {
 RecordStateStep::RecordStateStep(GxDbTableRecord& record) : record_(record) {
   if (!Recording(record)) return;
   before_ = StateOf(record);
-  if (before_) bytes_ = SavedBytes(record);
+  if (before_) bytes_ = StateBytes(record, before_.get());
 }
 
 RecordStateStep::~RecordStateStep() = default;
 
 void RecordStateStep::Record() {
-  if (!before_ || !Recording(record_) || SavedBytes(record_) == bytes_) return;
+  if (!before_ || !Recording(record_)) return;
   std::unique_ptr<GxDbTableRecord> after = StateOf(record_);
-  if (!after) return;
+  if (!after || StateBytes(record_, after.get()) == bytes_) return;
   record_.Drawing()->Undo().Add(std::make_unique<CUndoRecordState>(record_.Id(), std::move(before_), std::move(after)));
 }
 

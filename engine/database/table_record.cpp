@@ -249,8 +249,10 @@ bool GxDbSymbolTable::SetCurrentById(std::int64_t id) {
 bool GxDbSymbolTable::Delete(GxDbTableRecord* record) {
   if (!record || !records_.Contains(record)) return false;
   if ((record->flags & gx::kRecStandard) || record->useCount > 0) return false;
-  // The count is only as fresh as its last tally: ask the drawing itself.
-  if (drawing_ && drawing_->IsRecordNamed(*record, true)) return false;
+  // The count is only as fresh as its last tally: ask the drawing itself. A delete
+  // undo keeps holds the record, so only what is shown keeps it then; a delete that
+  // frees it waits for everything undo or redo can bring back.
+  if (drawing_ && drawing_->RecordDeleteRefused(*record)) return false;
   const bool wasCurrent = current_ == record;
   gx::DropTableRecord(*this, record);
   if (wasCurrent) current_ = First();

@@ -46,7 +46,8 @@ class CUndoRecord {
   virtual ~CUndoRecord() = default;
   virtual void Undo(GxDrawing& drawing) = 0;
   virtual void Redo(GxDrawing& drawing) = 0;
-  /// Records this one holds outside their tables, which undo or redo can put back.
+  /// Records this one holds outside their tables, which undo or redo can put back,
+  /// and the record states it can give a record back (they name records too).
   virtual void HeldRecords(std::vector<const GxDbTableRecord*>& /*out*/) const {}
   std::int16_t kind;
 };

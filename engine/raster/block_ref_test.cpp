@@ -578,11 +578,8 @@ TEST_F(BlockRefTest, ADefinitionDeletedFromItsBlockIsNotReadThroughTheAttribute)
 TEST_F(BlockRefTest, ABlockIsNotDeletedFromUnderItsReferences) {
   GxDbBlock* b = BoxBlock(u"GOING");
   GxDbBlockRef* r = Ref(model, b, {3, 3});
-  // A reference, shown or erased (undo or the host can restore it), keeps its block.
+  // A shown reference keeps its block.
   EXPECT_FALSE(d.Blocks().Delete(b));
-  ASSERT_TRUE(r->SetErased(true));
-  EXPECT_FALSE(d.Blocks().Delete(b));
-  ASSERT_TRUE(r->SetErased(false));
   EXPECT_EQ(r->RefBlock(), b);
   GxPaintBuf buf;
   r->Tessellate(buf);

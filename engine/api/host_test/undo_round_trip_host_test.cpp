@@ -933,10 +933,10 @@ std::vector<Row> ExportRows() {
          const std::u16string file = RefillFile(s);
          return !file.empty() && gxDrwInsert(s.drawing, file.c_str(), 1, nullptr) == 1;
        }},
-      {"delete a block an erased reference names (refused)", {"gxDrwDeleteObject"},
+      {"delete a block whose references are erased", {"gxDrwDeleteObject"},
        [](S& s) {
          gxEntErase(s.ref, 1);
-         return gxDrwDeleteObject(s.drawing, s.part) == 0;
+         return gxDrwDeleteObject(s.drawing, s.part) == 1;
        }},
       {"multi-line style line added", {"gxMLStyleAddLine"},
        [](S& s) { return gxMLStyleAddLine(s.mlineStyle, 1.5, u"3", nullptr) == 1; }},
@@ -1675,8 +1675,9 @@ TEST_F(UndoRoundTrip, UndoOfARefillGivesTheBlockItsMarksBasePointAndDescription)
 }
 
 // A block that references name is not deleted from under them: a shown reference
-// (in model space or in another block) refuses the delete, and so does an erased one,
-// since undo or the host can bring it back and it must find its block.
+// (in model space or in another block) refuses the delete; one that is erased lets
+// it go, and whatever brings that reference back (undo, or the host restoring it
+// when no undo was recording) finds its block again or finds no reference.
 TEST_F(UndoRoundTrip, DeletingABlockLeavesNoReferenceNamingABlockThatIsGone) {
   GXHANDLE d = gxCreateDrawing();
   GXHANDLE m = gxDrwGetFirstObject(d, 10);
@@ -1696,25 +1697,36 @@ TEST_F(UndoRoundTrip, DeletingABlockLeavesNoReferenceNamingABlockThatIsGone) {
   EXPECT_TRUE(partIsThere());
   gxEntErase(nested, 1);
 
-  // Erased references keep it too: undo, or the host, can bring them back, and they
-  // must find their block. With undo recording or without, the delete is refused.
-  EXPECT_EQ(gxDrwDeleteObject(d, part), 0) << "erased references still name it";
-  EXPECT_TRUE(partIsThere());
+  // Both erased, in an undo group with the delete: undo gives the block back before
+  // the references, redo takes them away again.
   gxEntErase(ref, 0);
   gxEntErase(nested, 0);
   gxDrwUndoRecord(d, 0);
   gxEntErase(ref, 1);
   gxEntErase(nested, 1);
-  EXPECT_EQ(gxDrwDeleteObject(d, part), 0);
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 1);
   gxDrwUndoRecord(d, 1);
-  EXPECT_TRUE(partIsThere());
+  EXPECT_FALSE(partIsThere());
   ASSERT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_TRUE(partIsThere());
   EXPECT_EQ(gxPropGetHandle(ref, 5531), part);
   EXPECT_EQ(gxPropGetBool(ref, 5031), 0);
   ASSERT_EQ(gxDrwUndo(d, 1), 1);
-  EXPECT_TRUE(partIsThere());
-  EXPECT_EQ(gxEntErase(ref, 0), 1);
-  EXPECT_EQ(gxPropGetHandle(ref, 5531), part);
+  EXPECT_FALSE(partIsThere());
+  ASSERT_EQ(gxDrwUndo(d, 0), 1);
+
+  // Erased, and deleted while no undo records: the block is gone for good, and so
+  // are the erased references that named it; restoring one finds no entity.
+  gxDrwUndoRecord(d, 2);
+  gxEntErase(ref, 1);
+  gxEntErase(nested, 1);
+  EXPECT_EQ(gxDrwDeleteObject(d, part), 1);
+  EXPECT_FALSE(partIsThere());
+  EXPECT_EQ(gxEntErase(ref, 0), 0) << "a reference to the deleted block came back";
+  EXPECT_EQ(gxEntErase(nested, 0), 0) << "a nested reference to the deleted block came back";
+  for (GXHANDLE b : {m, outer})
+    for (GXHANDLE e = gxBlockGetFirstEnt(b); e; e = gxBlockGetNextEnt(b, e))
+      EXPECT_NE(gxPropGetInt(e, 5030), 105) << "a reference is left in its block";
   gxDeleteDrawing(d);
 }
 
@@ -1989,6 +2001,230 @@ TEST_F(UndoRoundTrip, ARecordAShapePartNamesStaysInItsTable) {
     check(d, second);
     ASSERT_EQ(gxDrwUndo(d, 1), 1);
     check(d, first);
+    gxDeleteDrawing(d);
+  }
+}
+
+// A record that only an erased entity of a block undo or redo holds out of its
+// table names stays: redo puts the block back with the entity as it was.
+TEST_F(UndoRoundTrip, ARecordAnEntityOfAHeldBlockNamesIsNotDeleted) {
+  struct Case {
+    const char* name;
+    int kind;  // of the record the held block's entity names
+    // Makes block "B" with one entity naming `record` in an undo group, then undoes
+    // the group (the entity erased, B held by redo); the entity.
+    std::function<GXHANDLE(GXHANDLE d, GXHANDLE record)> hold;
+    // Whether the entity, back with its block, names the record.
+    std::function<bool(GXHANDLE e, GXHANDLE record)> names;
+  };
+  const std::vector<Case> cases = {
+      {"the layer of a line", 1,
+       [](GXHANDLE d, GXHANDLE layer) {
+         gxPropPutHandle(d, 3051, layer);
+         gxDrwUndoRecord(d, 0);
+         GXHANDLE b = gxDrwAddBlock(d, u"B", 0, 0);
+         GXHANDLE h = gxBlockAddLine(b, 0, 0, 10, 0);
+         gxDrwUndoRecord(d, 1);
+         gxDrwUndo(d, 0);
+         gxPropPutHandle(d, 3051, gxDrwGetObjectByName(d, 1, u"0"));
+         return h;
+       },
+       [](GXHANDLE e, GXHANDLE layer) { return gxPropGetHandle(e, 5020) == layer; }},
+      {"the block of a reference", 10,
+       [](GXHANDLE d, GXHANDLE part) {
+         gxDrwUndoRecord(d, 0);
+         GXHANDLE b = gxDrwAddBlock(d, u"B", 0, 0);
+         GXHANDLE r = gxBlockAddBlockRef(b, part, 1, 1, 1, 0);
+         gxDrwUndoRecord(d, 1);
+         gxDrwUndo(d, 0);
+         return r;
+       },
+       [](GXHANDLE e, GXHANDLE part) { return gxPropGetHandle(e, 5531) == part; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE record = c.kind == 1 ? gxDrwAddLayer(d, u"L", u"1", nullptr, 0) : gxDrwAddBlock(d, u"Part", 0, 0);
+    ASSERT_NE(record, nullptr);
+    if (c.kind == 10) gxBlockAddLine(record, 0, 0, 5, 5);
+    GXHANDLE e = c.hold(d, record);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(gxDrwGetObjectByName(d, 10, u"B"), nullptr) << "undo left the block in its table";
+    if (gxDrwDeleteObject(d, record) != 0) {
+      ADD_FAILURE() << "a record the held block's entity names was deleted";
+      gxDeleteDrawing(d);
+      continue;
+    }
+    ASSERT_EQ(gxDrwUndo(d, 1), 1);
+    ASSERT_NE(gxDrwGetObjectByName(d, 10, u"B"), nullptr);
+    EXPECT_EQ(gxPropGetBool(e, 5031), 0);
+    EXPECT_TRUE(c.names(e, record));
+    EXPECT_EQ(gxEntUpdate(e), 1);
+    const std::u16string file = (folder / "held-block-user.vxl").u16string();
+    EXPECT_EQ(gxDrwSave(d, file.c_str(), 0, nullptr), 1);
+    gxDeleteDrawing(d);
+  }
+}
+
+// A record that a record undo holds names (a record out of its table, or the data
+// before or after a record's change) stays while undo or redo can bring that back.
+TEST_F(UndoRoundTrip, ARecordThatDataUndoHoldsNamesIsNotDeleted) {
+  struct Case {
+    const char* name;
+    int kind;  // of the named record: 2 line type, 10 block
+    // Leaves the named record `r` named only by what undo or redo holds.
+    std::function<void(GXHANDLE d, GXHANDLE r)> hold;
+    // Brings back what names it; whether it names `r` again.
+    std::function<bool(GXHANDLE d, GXHANDLE r)> bringBack;
+  };
+  const std::vector<Case> cases = {
+      {"a multi-line style line taken away by undo", 2,
+       [](GXHANDLE d, GXHANDLE t) {
+         GXHANDLE style = gxDrwAddMlineStyle(d, u"S");
+         gxDrwUndoRecord(d, 0);
+         gxMLStyleAddLine(style, 1.0, u"1", t);
+         gxDrwUndoRecord(d, 1);
+         gxDrwUndo(d, 0);
+       },
+       // The save below writes the style's line with its line type.
+       [](GXHANDLE d, GXHANDLE t) { return gxDrwUndo(d, 1) == 1 && t != nullptr; }},
+      {"a layer's line type put in a group and undone", 2,
+       [](GXHANDLE d, GXHANDLE t) {
+         GXHANDLE layer = gxDrwAddLayer(d, u"L", u"1", nullptr, 0);
+         gxDrwUndoRecord(d, 0);
+         gxPropPutHandle(layer, 4111, t);
+         gxDrwUndoRecord(d, 1);
+         gxDrwUndo(d, 0);
+       },
+       [](GXHANDLE d, GXHANDLE t) {
+         return gxDrwUndo(d, 1) == 1 && gxPropGetHandle(gxDrwGetObjectByName(d, 1, u"L"), 4111) == t;
+       }},
+      {"a layer added in a group and undone", 2,
+       [](GXHANDLE d, GXHANDLE t) {
+         gxDrwUndoRecord(d, 0);
+         gxDrwAddLayer(d, u"L", u"1", t, 0);
+         gxDrwUndoRecord(d, 1);
+         gxDrwUndo(d, 0);
+       },
+       [](GXHANDLE d, GXHANDLE t) {
+         return gxDrwUndo(d, 1) == 1 && gxPropGetHandle(gxDrwGetObjectByName(d, 1, u"L"), 4111) == t;
+       }},
+      {"a point style added in a group and undone", 10,
+       [](GXHANDLE d, GXHANDLE b) {
+         gxDrwUndoRecord(d, 0);
+         gxDrwAddPntStyle(d, u"P", b, 1, nullptr, 1, 1);
+         gxDrwUndoRecord(d, 1);
+         gxDrwUndo(d, 0);
+       },
+       [](GXHANDLE d, GXHANDLE b) {
+         return gxDrwUndo(d, 1) == 1 && gxDrwGetObjectByName(d, 5, u"P") != nullptr && b != nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE r = c.kind == 2 ? gxDrwAddLinetype(d, u"Dash", u"A,2,-1") : gxDrwAddBlock(d, u"Mark", 0, 0);
+    ASSERT_NE(r, nullptr);
+    if (c.kind == 10) gxBlockAddLine(r, 0, 0, 1, 1);
+    c.hold(d, r);
+    if (gxDrwDeleteObject(d, r) != 0) {
+      ADD_FAILURE() << "a record named by data undo holds was deleted";
+      gxDeleteDrawing(d);
+      continue;
+    }
+    EXPECT_EQ(gxDrwGetObjectByName(d, c.kind, c.kind == 2 ? u"Dash" : u"Mark"), r);
+    EXPECT_TRUE(c.bringBack(d, r));
+    const std::u16string file = (folder / "held-data-user.vxl").u16string();
+    EXPECT_EQ(gxDrwSave(d, file.c_str(), 0, nullptr), 1);
+    gxDeleteDrawing(d);
+  }
+}
+
+// A record deleted inside an undo group while an erased entity names it is held by
+// undo, out of its table: the entity cannot be brought back by hand, only by the
+// undo that brings the record back first.
+TEST_F(UndoRoundTrip, AnEntityNamingARecordOutOfItsTableIsNotUnerased) {
+  struct Case {
+    const char* name;
+    int kind;
+    // Brings the erased entity back by hand.
+    std::function<void(GXHANDLE e)> unerase;
+  };
+  const std::vector<Case> cases = {
+      {"a reference, by unerase", 10, [](GXHANDLE e) { EXPECT_EQ(gxEntErase(e, 0), 0); }},
+      {"a reference, by making it not erasable", 10, [](GXHANDLE e) { gxPropPutBool(e, 5032, 1); }},
+      {"a line on a layer, by unerase", 1, [](GXHANDLE e) { EXPECT_EQ(gxEntErase(e, 0), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    GXHANDLE record = nullptr, e = nullptr;
+    if (c.kind == 10) {
+      record = gxDrwAddBlock(d, u"Part", 0, 0);
+      gxBlockAddLine(record, 0, 0, 5, 5);
+      e = gxBlockAddBlockRef(m, record, 10, 10, 1, 0);
+    } else {
+      record = gxDrwAddLayer(d, u"L", u"1", nullptr, 0);
+      e = gxBlockAddLine(m, 0, 0, 10, 0);
+      gxPropPutHandle(e, 5020, record);
+    }
+    ASSERT_TRUE(record && e);
+    const char16_t* name = c.kind == 10 ? u"Part" : u"L";
+    gxDrwUndoRecord(d, 0);
+    gxEntErase(e, 1);
+    const int deleted = gxDrwDeleteObject(d, record);
+    gxDrwUndoRecord(d, 1);
+    if (deleted == 1) {
+      ASSERT_EQ(gxDrwGetObjectByName(d, c.kind, name), nullptr);
+      c.unerase(e);
+      EXPECT_EQ(gxPropGetBool(e, 5031), 1) << "an entity naming a record in no table came back";
+      // Undo brings the record back first, then the entity.
+      ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    } else {
+      gxEntErase(e, 0);
+    }
+    EXPECT_EQ(gxDrwGetObjectByName(d, c.kind, name), record);
+    EXPECT_EQ(gxPropGetBool(e, 5031), 0);
+    EXPECT_EQ(gxPropGetHandle(e, c.kind == 10 ? 5531 : 5020), record);
+    const std::u16string file = (folder / "unerase-out.vxl").u16string();
+    EXPECT_EQ(gxDrwSave(d, file.c_str(), 0, nullptr), 1);
+    gxDeleteDrawing(d);
+  }
+}
+
+// A put of a block record's own data (base point, description) inside an undo
+// group is one step: undo takes back that put, not an older step.
+TEST_F(UndoRoundTrip, APutOfABlocksDataIsOneUndoStep) {
+  struct Case {
+    int id;
+    bool text;
+  };
+  for (const Case& c : {Case{4801, false}, Case{4802, false}, Case{4003, true}}) {
+    SCOPED_TRACE(c.id);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    GXHANDLE part = gxDrwAddBlock(d, u"Part", 1, 2);
+    gxPropPutStr(part, 4003, u"old");
+    gxDrwUndoRecord(d, 0);
+    GXHANDLE line = gxBlockAddLine(m, 0, 0, 1, 1);
+    gxDrwUndoRecord(d, 1);
+    const auto value = [&] {
+      return c.text ? Narrow(gxPropGetStr(part, c.id)) : std::to_string(gxPropGetFloat(part, c.id));
+    };
+    const std::string before = value();
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(c.text ? gxPropPutStr(part, c.id, u"new") : gxPropPutFloat(part, c.id, 5), 1);
+    gxDrwUndoRecord(d, 1);
+    const std::string after = value();
+    ASSERT_NE(before, after);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(gxDrwUndo(d, 0), 1);
+      EXPECT_EQ(value(), before);
+      EXPECT_EQ(gxPropGetBool(line, 5031), 0) << "undo took back the older step";
+      ASSERT_EQ(gxDrwUndo(d, 1), 1);
+      EXPECT_EQ(value(), after);
+    }
     gxDeleteDrawing(d);
   }
 }
