@@ -183,7 +183,7 @@ bool WaitCutSignal(CCapTaskMgr& m, int head, CThreadRunner* runner) {
     if (c.CoilToCoil || !c.DetectKnife || m.Cutter().ReadIOBit(sensor, true)) return true;
     CutterLog(CLogger::INFO, FormatC(Text(reel_text::kNoCutSignal).c_str(), head));
     platform::SleepMs(100);
-    m.Pause();
+    m.PauseFromLine();
     m.Alarm(FormatC(Text(reel_text::kNoCutSignal).c_str(), head));
   }
 }
@@ -272,7 +272,7 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
                                                  "The knife 1 index is wrong: the job pauses", "裁切1索引不對，加工暫停")
                            : res::SelectLangText(res::InterfaceLanguage(), "裁切2索引不对，加工暂停",
                                                  "The knife 2 index is wrong: the job pauses", "裁切2索引不對，加工暫停"));
-        m.Pause();
+        m.PauseFromLine();
         idle = 1;
         state = kIdle;
       } else {
@@ -303,7 +303,7 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
             const std::string text = FormatC(m_head == 1 ? "切割头1第一刀长度%.3f,大于裁刀到零点的距离%.3f，长度异常请处理"
                                                          : "切割头2第二刀长度%.3f,大于裁刀到零点的距离%.3f，长度异常请处理",
                                              target, knifeDistance);
-            m.Pause();
+            m.PauseFromLine();
             m.Alarm(text);
             m.PassGate(runner);
           }
@@ -341,7 +341,7 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
                                              "The rest of cut 1 is wrong: the job pauses", "設定切割1剩餘出錯,加工暫停")
                        : res::SelectLangText(res::InterfaceLanguage(), "设置切割2剩余出错，加工暂停",
                                              "The rest of cut 2 is wrong: the job pauses", "設定切割2剩餘出錯，加工暫停"));
-            m.Pause();
+            m.PauseFromLine();
             idle = 1;
             state = kIdle;
             break;
@@ -365,7 +365,7 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
         }
       } else {
         CutterLog(CLogger::INFO, FormatC(Text(reel_text::kNoCutSignal).c_str(), m_head));
-        m.Pause();
+        m.PauseFromLine();
         m.Alarm(FormatC(Text(reel_text::kNoCutSignal).c_str(), m_head));
       }
     }

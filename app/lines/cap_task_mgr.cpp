@@ -292,6 +292,15 @@ void CCapTaskMgr::Pause() {
   if (m_s.panelButtons) m_s.panelButtons(false, false, true, true);
 }
 
+void CCapTaskMgr::PauseFromLine() {
+  // A stopped run is not paused again: its gate stays open for the threads to end.
+  if (m_aborted) return;
+  if (m_s.pauseLine)
+    m_s.pauseLine();
+  else
+    Pause();
+}
+
 void CCapTaskMgr::Resume() {
   m_recogEvent->Set();
   (m_s.pauseGate ? *m_s.pauseGate : *m_namedGate).Set();
@@ -303,7 +312,7 @@ void CCapTaskMgr::Stop() {
   platform::Event& gate = m_s.pauseGate ? *m_s.pauseGate : *m_namedGate;
   m_recogEvent->Reset();
   gate.Reset();
-  if (m_s.panelButtons) m_s.panelButtons(false, false, false, false);
+  if (m_s.pauseButtons) m_s.pauseButtons(false, false);
   if (m_runner.IsRunning()) m_runner.stopFlag = 1;
   if (m_s.stopPanelWork) m_s.stopPanelWork();
   m_runner1.stopFlag = 1;

@@ -89,6 +89,8 @@ struct TReelServices {
   std::function<void()> stopPanelWork;
   /// The panel's run buttons: start, pause, continue, stop enabled.
   std::function<void(bool, bool, bool, bool)> panelButtons;
+  /// Only the panel's pause and continue buttons; start and stop stay as they are.
+  std::function<void(bool pause, bool resume)> pauseButtons;
   std::function<void(bool running)> setRunState;
   /// Locating marks in the panel's list.
   std::function<int()> markCount;
@@ -148,6 +150,9 @@ class CCapTaskMgr : public IThreadCallback {
 
   void Start();
   void Pause();
+  /// A worker thread pauses the line as the operator would, through the panel's pause
+  /// (its outputs and log line); without a panel, the manager's own pause.
+  void PauseFromLine();
   void Resume();
   void Stop();
   int Run(CThreadRunner* runner) override;

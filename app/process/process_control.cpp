@@ -138,6 +138,15 @@ void CProcessControl::SetRunButtons(bool start, bool stop, bool pause, bool resu
   NotifyPanel();
 }
 
+void CProcessControl::SetPauseButtons(bool pause, bool resume) {
+  {
+    std::lock_guard<std::mutex> lock(m_buttonMutex);
+    m_buttons.pause = pause;
+    m_buttons.resume = resume;
+  }
+  NotifyPanel();
+}
+
 void CProcessControl::SetStatusText(const std::string& text, int pane) {
   // The frame copies the text while the send waits, so a local string is enough.
   std::string copy = text;

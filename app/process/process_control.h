@@ -203,6 +203,8 @@ class CProcessControl {
   /// A production line that runs its own cycle sets the run buttons (start, stop,
   /// pause, continue) and the panel's run state itself.
   void SetRunButtons(bool start, bool stop, bool pause, bool resume);
+  /// Pause and continue only, start and stop as they are.
+  void SetPauseButtons(bool pause, bool resume);
   void SetLineRunState(bool running) { EnterRunState(running); }
   /// The run state of an array run, from its start to its end whether or not a copy
   /// was cut; the panel's commands stay as the array window keeps them.

@@ -217,6 +217,7 @@ TEST_F(InstallersEndToEnd, EveryHookTheProgramReadsIsInstalledByItsStartUp) {
       Hook("reel.pauseLine", reelServices.pauseLine),
       Hook("reel.stopPanelWork", reelServices.stopPanelWork),
       Hook("reel.panelButtons", reelServices.panelButtons),
+      Hook("reel.pauseButtons", reelServices.pauseButtons),
       Hook("reel.setRunState", reelServices.setRunState),
       Hook("reel.markCount", reelServices.markCount),
       Hook("reel.markOffsets", reelServices.markOffsets),

@@ -47,6 +47,8 @@
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/process/process_texts.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/core/message_ids.h"
@@ -269,7 +271,7 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
 
 // With the material check on and nothing on the reel, the line raises the alarm once
 // after its polls, pauses through the panel and waits there; Continue lets it look for
-// material again, and without any it alarms and pauses once more.
+// material again, and without any it alarms and pauses once more. Stop then ends the run.
 TEST_F(ReelEndToEnd, WithoutMaterialTheLineAlarmsOnceAndWaitsForContinue) {
   ReplaceInFile(home / "CoilAutoProc.ini", "DetectKnife=0", "DetectKnife=0\r\nPullOutMatrial=1");
   ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
@@ -304,8 +306,69 @@ TEST_F(ReelEndToEnd, WithoutMaterialTheLineAlarmsOnceAndWaitsForContinue) {
       << "the line looked for material again";
   EXPECT_GE(materialPolls(), 36);
   Click(button(shell::test::kStop));
+  // Stop greys out Pause and Continue at once; Start and Stop wait for the end of the run.
+  const TPanelButtons stopped = frame.Control()->Buttons();
+  EXPECT_FALSE(stopped.pause);
+  EXPECT_FALSE(stopped.resume);
+  EXPECT_FALSE(stopped.start);
+  EXPECT_TRUE(stopped.stop);
   ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 60000)) << PromptTexts();
+  EXPECT_TRUE(WaitUntil([&] { return button(shell::test::kStart)->isEnabled() && !button(shell::test::kStop)->isEnabled(); }, 10000));
   EXPECT_EQ(dialog->Queue().rows[0].remaining, "1") << "nothing was cut";
+}
+
+// A knife that finds no cut signal pauses the line as the operator's Pause does: the
+// panel's pause outputs (bit 4 off, bit 3 on) and its log line; Continue goes on.
+TEST_F(ReelEndToEnd, AKnifeWithoutItsCutSignalPausesThroughThePanel) {
+  ReplaceInFile(home / "CoilAutoProc.ini", "DetectKnife=0", "DetectKnife=1");
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
+  CMainFrame& frame = program->Frame();
+  CCapParaDlg* dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(QueueSectionJob(frame, "2", &dialog));
+  ASSERT_NO_FATAL_FAILURE(LayTheSecondSectionsMarks());
+  platform::varnel::SimController& sim = platform::varnel::SimController::Get(1);
+  sim.SetVariable('M', 69, 0);
+  struct TLines : ICustomOutputDest {
+    TLines() { CLogger::GetInstance()->SetSink(this); }
+    ~TLines() override { CLogger::GetInstance()->SetSink(nullptr); }
+    void output(const std::string& text, int) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      lines.push_back(text);
+    }
+    int Count(const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex);
+      return static_cast<int>(std::count(lines.begin(), lines.end(), line + "\n"));
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+  } log;
+  auto button = [&](int id) { return qobject_cast<QAbstractButton*>(frame.Panel()->Control(id)); };
+  auto noSignalAlarms = [&] {
+    int n = 0;
+    for (const auto& p : prompts.Prompts())
+      for (int head : {1, 2}) n += p.text == platform::FormatC(reel_text::Text(reel_text::kNoCutSignal).c_str(), head);
+    return n;
+  };
+  auto output = [&sim](int bit) { return (static_cast<long long>(sim.Variable('M', 39)) >> bit) & 1; };
+  const std::string pauseLine = process_text::Text(process_text::kPause);
+  Click(button(1940));
+  IProductionModes& modes = frame.Control()->Modes();
+  ASSERT_TRUE(WaitUntil([&] { return noSignalAlarms() >= 1 && button(shell::test::kContinue)->isEnabled(); }, 120000))
+      << PromptTexts();
+  EXPECT_EQ(output(4), 0) << "the panel's pause switches output 4 off";
+  EXPECT_EQ(output(3), 1) << "and output 3 on";
+  EXPECT_EQ(log.Count(pauseLine), 1) << "the panel's pause logs itself";
+  EXPECT_FALSE(button(shell::test::kPause)->isEnabled());
+
+  // Continue lets the knife look for its signal again; still without it, the line
+  // pauses through the panel once more, and Stop ends the run.
+  Click(button(shell::test::kContinue));
+  ASSERT_TRUE(WaitUntil([&] { return noSignalAlarms() >= 2 && button(shell::test::kContinue)->isEnabled(); }, 60000))
+      << PromptTexts();
+  EXPECT_EQ(log.Count(pauseLine), 2);
+  EXPECT_EQ(output(3), 1);
+  Click(button(shell::test::kStop));
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 60000)) << PromptTexts();
 }
 
 // On a machine whose HwConf.dat names the picosecond laser (38), the line gives the

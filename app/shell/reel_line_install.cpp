@@ -141,6 +141,16 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       if (CProcessControl* panel = frame->Control()) panel->SetRunButtons(start, stop, pause, resume);
     }, Qt::QueuedConnection);
   };
+  // The operator's Stop greys them out at once, before the run has ended.
+  s.pauseButtons = [frame](bool pause, bool resume) {
+    auto apply = [frame, pause, resume] {
+      if (CProcessControl* panel = frame->Control()) panel->SetPauseButtons(pause, resume);
+    };
+    if (QThread::currentThread() == frame->thread())
+      apply();
+    else
+      QMetaObject::invokeMethod(frame, apply, Qt::QueuedConnection);
+  };
   s.setRunState = [frame](bool running) {
     QMetaObject::invokeMethod(frame, [frame, running] {
       if (CFrameProcessHost* host = frame->ProcessHost()) host->SetRunState(running);
