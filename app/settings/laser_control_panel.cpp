@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -54,19 +55,22 @@ CLaserControlPanel::CLaserControlPanel(const settings::TSettingsServices& servic
   auto* power = new QLineEdit(this);
   power->setObjectName(PanelId(kPower));
   grid->addWidget(powerLabel, 1, 0);
-  grid->addWidget(power, 1, 1);
+  // The power's unit sits right beside the field, shown for the AIO's power factor: the
+  // other classes' power label carries the unit itself.
+  auto* powerRow = new QHBoxLayout;
+  powerRow->setContentsMargins(0, 0, 0, 0);
+  powerRow->addWidget(power);
+  grid->addLayout(powerRow, 1, 1);
   auto* base = new QLineEdit(this);
   base->setObjectName(PanelId(kBaseFrequency));
   base->setVisible(false);
   auto* reverse = new QCheckBox(LaserPanelText("功率取反"), this);
   reverse->setObjectName(PanelId(kReverse));
   grid->addWidget(reverse, 1, 2);
-  // The power's unit beside the field, shown for the AIO's power factor: the other
-  // classes' power label carries the unit itself.
   auto* powerUnit = new QLabel(QStringLiteral("%"), this);
   powerUnit->setObjectName(PanelId(1750));
   powerUnit->setVisible(false);
-  grid->addWidget(powerUnit, 1, 3);
+  powerRow->addWidget(powerUnit);
   auto* watts = edit(kWatts, "功率(W)：", 2);
   watts->setReadOnly(true);
   auto* unit = new QLabel(QStringLiteral("w"), this);
