@@ -594,11 +594,17 @@ void DVEditor::RecordBlockData(TBlockDataState before, TBlockDataState after) {
 bool DVEditor::GetSelectionRect(TBoundRect& rect) const {
   rect = TBoundRect{};
   bool any = false;
+  // A one-vertex contour counts with its point; only an empty one has no box.
   for (const Handle(DVDrill)& drill : SelectedCanvasDrills(Block())) {
-    if (!IsDrillValid(*drill)) continue;
-    const TBoundRect r = drill->GetOutsideRect(0);
-    rect.Widen(r.fMinX, r.fMinY);
-    rect.Widen(r.fMaxX, r.fMaxY);
+    if (drill->m_seqVertex.IsEmpty()) continue;
+    if (drill->m_seqVertex.Length() == 1) {
+      const TPoint2d& p = drill->m_seqVertex.First().pt;
+      rect.Widen(p.x, p.y);
+    } else {
+      const TBoundRect r = drill->GetOutsideRect(0);
+      rect.Widen(r.fMinX, r.fMinY);
+      rect.Widen(r.fMaxX, r.fMaxY);
+    }
     any = true;
   }
   return any;

@@ -33,6 +33,8 @@ TSplitContext MakeSplitContext(TJobContext& context) {
   return split;
 }
 
+}  // namespace
+
 TBlockLimits SplitLimits(const CParaStore& params) {
   const auto& device = params.DevicePara.Info;
   TBlockLimits limits;
@@ -57,6 +59,8 @@ TSplitFields SettingsSplitFields(const CParaStore& params) {
   ComputeAllowances(f, SplitLimits(params));
   return f;
 }
+
+namespace {
 
 // The block sort starts over from the blocks of a new split.
 void KeepBlocks(CCorvaneDoc& doc) {

@@ -3,9 +3,11 @@
 // order and the view's origin commands, and the split that follows opening a board
 // when the settings ask for it.
 
+#include "app/editing/regular_figure_split.h"
 #include "app/shell/job_context.h"
 
 struct TFreeSplitRequest;
+class CParaStore;
 
 #include <filesystem>
 #include <string>
@@ -33,3 +35,8 @@ int UndoAutoSplit(TJobContext& context);
 /// The free split of the selected contours under the drawing lock; a refusal is shown
 /// in a box once the lock is released.
 int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request);
+
+/// The block size limits of the device settings.
+TBlockLimits SplitLimits(const CParaStore& params);
+/// The split fields the settings hold, with their allowances worked out.
+TSplitFields SettingsSplitFields(const CParaStore& params);

@@ -57,8 +57,14 @@ TEST_F(JobEditHistoryTest, EraseTakesAOneVertexContourWithTheRest) {
   dot->AddLineVertex({5, 5});
   InImage(dot);
   ASSERT_TRUE(dot->m_hEntity) << "the one-vertex contour is drawn";
-  Select(square);
   Select(dot);
+  TBoundRect box;
+  ASSERT_TRUE(editor->GetSelectionRect(box)) << "the point alone makes the selection's box";
+  EXPECT_DOUBLE_EQ(box.fMinX, 5);
+  EXPECT_DOUBLE_EQ(box.fMaxY, 5);
+  Select(square);
+  ASSERT_TRUE(editor->GetSelectionRect(box));
+  EXPECT_DOUBLE_EQ(box.fMaxX, 5) << "the point widens the box";
   EXPECT_EQ(editor->EraseSelection(), 2);
   EXPECT_EQ(ImageList().Length(), 0);
   EXPECT_EQ(editor->Undo(), 1);

@@ -227,28 +227,11 @@ QLineEdit* CSplitBlockDialog::AddEdit(QGridLayout* grid, int row, int id, const 
   return edit;
 }
 
-TBlockLimits CSplitBlockDialog::Limits() const {
-  const auto& device = m_context.app.Params().DevicePara.Info;
-  TBlockLimits limits;
-  limits.fMaxWidth = device.MaxBlockWidth.Get();
-  limits.fMaxHeight = device.MaxBlockHeight.Get();
-  limits.fMinWidth = device.MinBlockWidth.Get();
-  limits.fMinHeight = device.MinBlockHeight.Get();
-  return limits;
-}
+TBlockLimits CSplitBlockDialog::Limits() const { return SplitLimits(m_context.app.Params()); }
 
 void CSplitBlockDialog::LoadFromSettings() {
   const auto& s = m_context.app.Params().Settings.Info;
-  TSplitFields f;
-  f.fBlockWidth = s.BlockWidth.Get();
-  f.fBlockHeight = s.BlockHeight.Get();
-  f.fOverlap = s.BlockOverlap.Get();
-  f.fTopMargin = s.TopMargin.Get();
-  f.fBottomMargin = s.BottomMargin.Get();
-  f.fLeftMargin = s.LeftMargin.Get();
-  f.fRightMargin = s.RightMargin.Get();
-  f.bCenterData = s.AdjustDataEnabled.Get();
-  ComputeAllowances(f, Limits());
+  const TSplitFields f = SettingsSplitFields(m_context.app.Params());
   ShowFields(f);
   m_avoidSplice->setChecked(s.AvoidSpliceEnabled.Get() != 0);
   m_breakDuplicates->setChecked(s.BreakDuplicateSegmentBeforeSplit.Get() != 0);
