@@ -72,7 +72,9 @@ inline void MakeDeliveredDatabase(const std::filesystem::path& dir) {
 inline std::vector<std::vector<std::string>> Rows(const std::filesystem::path& dir, const std::string& query) {
   std::vector<std::vector<std::string>> rows;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2((dir / "data").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  // Read-write, as the program opens it: a writer killed mid-transaction leaves a hot
+  // journal that only a writable connection can roll back.
+  if (sqlite3_open_v2((dir / "data").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     ADD_FAILURE() << "cannot open " << dir / "data";
     return rows;
