@@ -47,6 +47,7 @@
 #include "app/res/view_commands.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/language_judge.h"
