@@ -499,15 +499,18 @@ TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheR
 // starts with the program; a file it cannot read goes by its file name.
 // Disabled: in the optimised tree the engine does not start again with the test's fonts
 // folder, so the list holds no such font; the restart must be found first.
-TEST_F(JobEditingEndToEnd, DISABLED_CodeWindowListsAChineseFontNameAsItIs) {
+TEST_F(JobEditingEndToEnd, CodeWindowListsAChineseFontNameAsItIs) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
   const std::filesystem::path fonts = home / "Fonts";
   std::filesystem::create_directories(fonts);
   shell::test::WriteFile(fonts / std::filesystem::u8path("宋体.vxg"), "no stroke font header");
   ASSERT_EQ(gxPropPutStr(nullptr, 13, platform::Utf8ToUtf16Lossy(fonts.string()).c_str()), 1);
-  // An earlier program of this test process may have started the engine, which reads
-  // its fonts once as it starts: it is let go, so that it starts again with this one.
-  for (int i = 0; i < 64 && gxUninitialize(0) == 0; ++i) {
+  // Earlier programs of this test process started the engine, each counting one more
+  // start-up and none letting it go (as the program does): the count is brought to 0,
+  // so that the engine starts again and reads this fonts folder. The start here makes
+  // the count at least 1, so the loop ends when it reaches 0 however many there were.
+  gxInitialize();
+  while (gxUninitialize(0) == 0) {
   }
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(Ribbon(ID_QRCODE));
