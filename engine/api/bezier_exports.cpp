@@ -24,8 +24,7 @@ GX_API GXHANDLE gxBlockAddBezier(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
-  // Announced (with its undo record) when the host ends it, like a polyline built
-  // vertex by vertex.
+  // Its add is recorded now; the host is told of it when it ends it.
   GxDbBezier* c = BlockAddBezier(block);
   return gx::HandleOf(static_cast<CQvObject*>(c));
 } GX_EXPORT_CATCH()
@@ -35,9 +34,10 @@ GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, doub
   GX_FINITE(x, y);
   GxDbBezier* c = CheckBezier(curve);
   if (!c) return nullptr;
-  // A curve still being built is recorded whole when the host ends it.
+  // In the group that added the curve its add covers the vertex; in a later group
+  // the vertex is a step of its own.
   auto add = [&](auto edit) {
-    return BezierVertexHandle(c->building ? edit() : gx::EditState(*c, edit));
+    return BezierVertexHandle(c->AddedInOpenGroup() ? edit() : gx::EditState(*c, edit));
   };
   if (!previous) return add([&] { return c->AddVertex({x, y}); });
   // The new vertex follows the given one, which must be a live vertex of this curve.
@@ -52,12 +52,14 @@ GX_API int gxBezierSetVerPrm(GXHANDLE curve, GXHANDLE vertex, int which, double 
   GxDbBezier* c = CheckBezier(curve);
   GxBezVertex* v = c ? c->FindVertex(vertex) : nullptr;
   if (!v) return 0;
-  // Inside an undo group the change is one step: the curve before and after.
-  gx::EntityStateStep step(*c);
-  v->SetHandle(which, length, angle);
-  if (which == 0 || which == 1) c->MarkChanged();
-  step.Record();
-  return 1;
+  auto edit = [&] {
+    v->SetHandle(which, length, angle);
+    if (which == 0 || which == 1) c->MarkChanged();
+    return 1;
+  };
+  // Inside an undo group the change is one step, the curve before and after, unless
+  // the group added the curve.
+  return c->AddedInOpenGroup() ? edit() : gx::EditState(*c, edit);
 } GX_EXPORT_CATCH()
 
 GX_API int gxBezierEnd(GXHANDLE curve) try {

@@ -124,6 +124,7 @@ EntityState StoredState(const GxDbEntity& e) {
   if (s.HasError() || !s.MemoryData()) return {};
   EntityState state;
   state.bytes.assign(s.MemoryData(), s.MemoryData() + s.MemorySize());
+  state.erased = e.IsErased();
   if (const auto* h = dynamic_cast<const GxDbHatch*>(&e); h && !h->IsAssociative()) state.loops = h->LoopSizes();
   // Stale extents are made anew whenever they are read: only current ones are kept.
   if (e.TypeCode() == gx::kTypeBlockRef && !(e.flags & gx::kEntChanged)) {
@@ -176,7 +177,8 @@ class CUndoEntState final : public CUndoRecord {
       e->BindRefs(nullptr);
     }
     if (auto* h = dynamic_cast<GxDbHatch*>(e); h && !state.loops.empty()) h->SetLoopSizes(state.loops);
-    e->flags = (e->flags & ~(gx::kEntSelected | gx::kEntMarked)) | kept;
+    e->flags = (e->flags & ~(gx::kEntSelected | gx::kEntMarked | gx::kEntErased)) | kept |
+               (state.erased ? gx::kEntErased : 0u);
     // What is drawn and measured is made anew from the loaded state.
     e->MarkChanged();
     if (state.keepsExtents) {

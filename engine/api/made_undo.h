@@ -89,9 +89,13 @@ struct EntityState {
   double extSize = 0.0;
   /// A hatch's loop sizes with its empty loops, which its file record drops.
   std::vector<std::uint32_t> loops;
+  /// Whether the entity was erased: a curve loaded with too few vertices to be
+  /// drawn erases itself, as a file's must, where one being built is not.
+  bool erased = false;
   bool empty() const { return bytes.empty(); }
   bool operator==(const EntityState& other) const {
-    return bytes == other.bytes && loops == other.loops && keepsExtents == other.keepsExtents &&
+    return bytes == other.bytes && loops == other.loops && erased == other.erased &&
+           keepsExtents == other.keepsExtents &&
            (!keepsExtents || (extents == other.extents && instanceExtents == other.instanceExtents &&
                               extSize == other.extSize));
   }

@@ -158,6 +158,7 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   GxDbSymbolTable* TableOfKind(int kind);
   GxDbBlock* ModelSpace() const { return blocks_->ModelSpace(); }
   GxUndoList& Undo() { return undo_; }
+  const GxUndoList& Undo() const { return undo_; }
 
   /// Raises the 64-bit object-id counter and returns the new id.
   std::int64_t NewObjectId() { return ++nextId_; }

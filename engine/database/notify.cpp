@@ -37,8 +37,8 @@ void PropChanged(GxDrawing* d, GxDbEntity* e, int id, const GxPropValue& oldValu
 }
 }  // namespace
 
-void NotifyEntAdded(GxDrawing* d, GxDbEntity* e, bool ownGroup) {
-  if (!d || !e) return;
+namespace {
+void RaiseEntAdded(GxDrawing* d, GxDbEntity* e) {
   if (GxEvent* ev = PrepareEntityEvent(gx::kEvEntAdded, d, e)) {
     // The host may change the new entity from its callback: its setters must report.
     GxDbBlock* b = e->Block();
@@ -47,6 +47,18 @@ void NotifyEntAdded(GxDrawing* d, GxDbEntity* e, bool ownGroup) {
     ev->Raise();
     if (b) b->reportsSuspended = saved;
   }
+}
+}  // namespace
+
+void NotifyEntAddedRecorded(GxDrawing* d, GxDbEntity* e) {
+  if (!d || !e) return;
+  RaiseEntAdded(d, e);
+  d->SetModified(true);
+}
+
+void NotifyEntAdded(GxDrawing* d, GxDbEntity* e, bool ownGroup) {
+  if (!d || !e) return;
+  RaiseEntAdded(d, e);
   GxUndoList& undo = d->Undo();
   if (undo.CanRecord()) {
     undo.AddEntity(e);

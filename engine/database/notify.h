@@ -18,6 +18,9 @@ struct GxGrip;
 /// Entity added (event 132): records CUndoAddEntity in the open group, or with
 /// `ownGroup` in a group of its own.
 void NotifyEntAdded(GxDrawing* drawing, GxDbEntity* entity, bool ownGroup);
+/// The same for an entity whose add was recorded when it was appended (a curve the
+/// host builds vertex by vertex and announces once it ends it): no undo record.
+void NotifyEntAddedRecorded(GxDrawing* drawing, GxDbEntity* entity);
 /// Property changed (event 135) with an undo record of the old value.
 void NotifyEntPropInt(GxDrawing* d, GxDbEntity* e, int id, std::int32_t oldValue, std::int32_t newValue);
 void NotifyEntPropDouble(GxDrawing* d, GxDbEntity* e, int id, double oldValue, double newValue, int vertex = 0);

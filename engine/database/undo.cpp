@@ -160,6 +160,7 @@ bool GxUndoList::CanRecord() const { return depth_ > 0 && recording_; }
 
 void GxUndoList::BeginGroup() {
   if (depth_++ > 0) return;
+  ++openedGroups_;
   if (!recording_) return;
   pending_.clear();
   groups_.resize(position_);  // a new step drops what could be redone

@@ -160,6 +160,10 @@ class GxUndoList {
   void SetRecording(bool on) { recording_ = on; }
   /// Group open and recording on.
   bool CanRecord() const;
+  /// A number of the open outermost group that no other group of this list shares
+  /// (0 while none is open): lets an edit tell whether it lies in the group that
+  /// recorded an entity's add.
+  std::uint64_t OpenGroupSerial() const { return depth_ > 0 ? openedGroups_ : 0; }
 
   /// Opens a group (nested calls count); the first drops the redo groups.
   void BeginGroup();
@@ -215,6 +219,7 @@ class GxUndoList {
   std::vector<std::unique_ptr<CQvObject>> kept_;
   bool recording_ = true;
   int depth_ = 0;
+  std::uint64_t openedGroups_ = 0;
   std::vector<std::unique_ptr<CUndoRecord>> pending_;
   std::vector<std::vector<std::unique_ptr<CUndoRecord>>> groups_;
   std::size_t position_ = 0;

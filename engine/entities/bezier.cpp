@@ -559,10 +559,18 @@ int GxDbBezier::SetProp(int id, const GxPropValue& v) {
 
 // ---- Block add, registration ---------------------------------------------------------------
 
+bool GxDbBezier::AddedInOpenGroup() const {
+  const GxDrawing* d = Drawing();
+  return d && addedInGroup != 0 && d->Undo().OpenGroupSerial() == addedInGroup;
+}
+
 GxDbBezier* BlockAddBezier(GxDbBlock* block) {
   if (!block) return nullptr;
   auto* c = static_cast<GxDbBezier*>(block->AppendEntity(GxDbBezier::New(block)));
-  if (c) c->building = 1;
+  if (!c) return nullptr;
+  c->building = 1;
+  // Recorded now, so that undo takes the curve away even when the host never ends it.
+  if (GxDrawing* d = block->Drawing(); d && d->Undo().AddEntity(c)) c->addedInGroup = d->Undo().OpenGroupSerial();
   return c;
 }
 
@@ -572,7 +580,7 @@ void FinishBezier(GxDbBezier* c) {
   c->UpdateExtents();
   if (GxDbBlock* b = c->Block()) {
     b->UpdateExtents(c);
-    NotifyEntAdded(b->Drawing(), c, false);
+    NotifyEntAddedRecorded(b->Drawing(), c);  // its add was recorded when it was made
   }
 }
 

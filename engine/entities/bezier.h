@@ -135,6 +135,13 @@ class GxDbBezier : public GxDbEntity, public GxVertexListSource {
   std::uint8_t clockwise = 0;
   /// Set while a host builds the curve vertex by vertex; gxBezierEnd announces it.
   std::uint8_t building = 0;
+  /// The undo group (GxUndoList::OpenGroupSerial) that recorded the curve's add, 0
+  /// when none did.
+  std::uint64_t addedInGroup = 0;
+  /// The curve's add is recorded in the undo group open now: undoing that group
+  /// takes the whole curve away and redo gives it back as it stands, so its edits
+  /// need no records of their own.
+  bool AddedInOpenGroup() const;
 
  private:
   GxBezVertex* Adopt(std::unique_ptr<GxBezVertex> v, GxBezVertex* before);
@@ -149,10 +156,11 @@ class GxDbBezier : public GxDbEntity, public GxVertexListSource {
   mutable std::unique_ptr<std::vector<std::uint8_t>> geomBuffer_;
 };
 
-/// Appends an empty curve that a host builds vertex by vertex (`building` set).
+/// Appends an empty curve that a host builds vertex by vertex (`building` set) and
+/// records its add in the open undo group; the host is told of it when it ends it.
 GxDbBezier* BlockAddBezier(GxDbBlock* block);
 /// Ends building: clears `building`, computes the extents and announces the curve
-/// (once); nothing for a curve that is not being built.
+/// (once, without another undo record); nothing for a curve that is not being built.
 void FinishBezier(GxDbBezier* curve);
 
 /// The curve's factory entry; the engine's start-up calls it once.

@@ -361,7 +361,9 @@ bool GxDbRect::HitTest(const GxExtents& rect, bool crossing, bool inside) {
     hitBuf.Reset();
     hitBuf.curveRes = 32;
     Tessellate(hitBuf);
-    return hitBuf.pointCount > 0 && hitBuf.CrossesRect(rect);
+    if (hitBuf.pointCount > 0 && hitBuf.CrossesRect(rect)) return true;
+    // A single click asks for both: a box that misses the outline may still lie
+    // inside it or on a grid node.
   }
   if (inside) {
     const CGePoint c = rect.Centre();

@@ -320,6 +320,10 @@ TEST_F(RectTest, HitTestCrossingInsideAndGrid) {
   // (0.6667, 0.3333) is a node of the 3 x 3 grid.
   EXPECT_TRUE(r->HitTest({0.6, 0.3, 0.7, 0.4}, false, true));
   EXPECT_FALSE(r->HitTest({0.1, 0.1, 0.2, 0.2}, false, true));
+  // Both flags, as a single click gives them: a box that misses the outline still
+  // hits on a grid node.
+  EXPECT_TRUE(r->HitTest({0.6, 0.3, 0.7, 0.4}, true, true));
+  EXPECT_FALSE(r->HitTest({0.1, 0.1, 0.2, 0.2}, true, true));
 }
 
 TEST_F(RectTest, SnapPrefersTheCornerOnATie) {

@@ -108,4 +108,102 @@ TEST_F(CurveHost, SpiralAndBezierTravelThroughAFileAndExportAsPoints) {
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
 
+// Event 132 (entity added) as the host hears it.
+int g_added = 0;
+void OnAdded(GXHANDLE) { ++g_added; }
+
+// What a host sees of a curve: whether it is erased and the points it exports as.
+struct CurveSeen {
+  int erased = 0;
+  std::vector<std::vector<double>> points;
+  bool operator==(const CurveSeen& o) const { return erased == o.erased && points == o.points; }
+};
+CurveSeen See(GXHANDLE curve) { return {gxPropGetBool(curve, 5031), Export(curve)}; }
+
+// A curve added inside an undo group is undone with that group, whether or not the
+// host ever ends it, and undone and redone exactly however its building is spread
+// over groups; the host hears of it once, when it ends it.
+TEST_F(CurveHost, ABezierIsUndoneWithTheGroupThatAddedIt) {
+  GXHANDLE drawing = gxCreateDrawing();
+  ASSERT_NE(drawing, nullptr);
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  gxEventsEnable(1);
+  ASSERT_NE(gxEventSetProc(132, OnAdded, 0, nullptr), nullptr);
+
+  // Never ended: the group that added it takes it away, and redo brings it back whole.
+  g_added = 0;
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE open = gxBlockAddBezier(model);
+  ASSERT_NE(open, nullptr);
+  for (double x : {0.0, 10.0, 20.0}) ASSERT_NE(gxBezierAddVer(open, nullptr, x, x / 2), nullptr);
+  gxDrwUndoRecord(drawing, 1);
+  EXPECT_EQ(g_added, 0) << "not announced before it is ended";
+  const CurveSeen built = See(open);
+  ASSERT_EQ(built.points.size(), 1u);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetBool(open, 5031), 1) << "undo takes the curve away";
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(See(open), built);
+  gxEntErase(open, 1);
+
+  // Added in one group, built with a handle and ended in the next, then one more
+  // vertex in a third: each undo gives back the curve as it was before that group.
+  g_added = 0;
+  gxDrwUndoRecord(drawing, 2);
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE curve = gxBlockAddBezier(model);
+  ASSERT_NE(curve, nullptr);
+  gxDrwUndoRecord(drawing, 1);
+  const CurveSeen empty = See(curve);
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE a = gxBezierAddVer(curve, nullptr, 0, 0);
+  ASSERT_NE(gxBezierAddVer(curve, a, 10, 0), nullptr);
+  ASSERT_EQ(gxBezierSetVerPrm(curve, a, 1, 4, M_PI / 2), 1);
+  ASSERT_EQ(gxBezierEnd(curve), 1);
+  gxDrwUndoRecord(drawing, 1);
+  EXPECT_EQ(g_added, 1) << "announced once, when ended";
+  const CurveSeen ended = See(curve);
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_NE(gxBezierAddVer(curve, nullptr, 20, 5), nullptr);
+  gxDrwUndoRecord(drawing, 1);
+  const CurveSeen longer = See(curve);
+  ASSERT_NE(longer, ended);
+
+  const CurveSeen states[] = {{1, {}}, empty, ended, longer};
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 3; i > 0; --i) {
+      ASSERT_EQ(gxDrwUndo(drawing, 0), 1) << i;
+      if (i > 1) {
+        EXPECT_EQ(See(curve), states[i - 1]) << "undo to state " << i - 1;
+      }
+    }
+    EXPECT_EQ(gxPropGetBool(curve, 5031), 1) << "the first undo takes the curve away";
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_EQ(gxDrwUndo(drawing, 1), 1) << i;
+      EXPECT_EQ(See(curve), states[i]) << "redo to state " << i;
+    }
+  }
+
+  // Built and ended in one group, with a handle set before its last vertex: undo and
+  // redo give back all of it.
+  gxDrwUndoRecord(drawing, 2);
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE whole = gxBlockAddBezier(model);
+  GXHANDLE first = gxBezierAddVer(whole, nullptr, 0, 0);
+  ASSERT_NE(gxBezierAddVer(whole, nullptr, 10, 0), nullptr);
+  ASSERT_EQ(gxBezierSetVerPrm(whole, first, 1, 4, M_PI / 2), 1);
+  ASSERT_NE(gxBezierAddVer(whole, nullptr, 20, 0), nullptr);
+  ASSERT_EQ(gxBezierEnd(whole), 1);
+  gxDrwUndoRecord(drawing, 1);
+  const CurveSeen all = See(whole);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetBool(whole, 5031), 1);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "one step";
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(See(whole), all);
+
+  gxEventSetProc(132, nullptr, 0, nullptr);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
 }  // namespace

@@ -281,6 +281,49 @@ TEST_F(WindowBehaviourHost, ShiftKeepsTheRectanglesProportionsWhenItsCornerIsDro
   }
 }
 
+// A single click tests both the outline and the inside: a click in a rectangle's
+// interior picks it while picking inside outlines is on, and a click on a node of its
+// grid picks it whatever that option says; a click in the interior away from any node
+// with the option off picks nothing.
+TEST_F(WindowBehaviourHost, AClickInsideARectangleOrOnItsGridNodePicksIt) {
+  const int insideWas = gxPropGetBool(nullptr, 56);
+  const int filledOnlyWas = gxPropGetBool(nullptr, 57);
+  ASSERT_EQ(gxPropPutBool(nullptr, 57, 0), 1);
+  ASSERT_EQ(gxPropPutBool(window, 321, 1), 1);  // clicks select
+  GXHANDLE rect = gxBlockAddRect2(model, 0, 0, 200, 100, 0, 0);
+  ASSERT_NE(rect, nullptr);
+  ASSERT_EQ(gxWndZoomRect(window, -50, -50, 350, 250), 1);
+  host->setFocus();
+  ASSERT_EQ(gxWndSetFocus(window), 1);
+  struct Case {
+    const char* what;
+    int inside, grid;
+    double x, y;
+    bool picked;
+  };
+  const Case cases[] = {
+      {"the interior, picking inside on", 1, 0, 60, 40, true},
+      {"the interior, picking inside off", 0, 0, 60, 40, false},
+      {"a grid node, picking inside off", 0, 1, 50, 50, true},
+      {"the interior between nodes, picking inside off", 0, 1, 75, 25, false},
+      {"outside the rectangle, picking inside on", 1, 1, 300, 200, false},
+  };
+  ASSERT_EQ(gxPropPutInt(rect, 5385, 4), 1);
+  ASSERT_EQ(gxPropPutInt(rect, 5386, 2), 1);
+  for (const Case& c : cases) {
+    ASSERT_EQ(gxPropPutBool(nullptr, 56, c.inside), 1);
+    ASSERT_EQ(gxPropPutBool(rect, 5384, c.grid), 1);
+    // Through the interface's pick and through the operator's click alike.
+    EXPECT_EQ(gxWndGetEntByPoint2(window, c.x, c.y, 1) == rect, c.picked) << c.what;
+    gxBlockUnselect(model);
+    ClickAt(c.x, c.y);
+    EXPECT_EQ(gxBlockGetFirstSel(model) == rect, c.picked) << c.what;
+    gxBlockUnselect(model);
+  }
+  gxPropPutBool(nullptr, 56, insideWas);
+  gxPropPutBool(nullptr, 57, filledOnlyWas);
+}
+
 TEST_F(WindowBehaviourHost, AnImageLoadWithoutAPathChecksTheEngineWindowItIsGiven) {
   unsigned char pixels[4 * 4 * 3] = {};
   GXHANDLE image = gxDrwAddImage2(drawing, u"Pic", 4, 4, 24, pixels, static_cast<int>(sizeof pixels));
