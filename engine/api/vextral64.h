@@ -1562,7 +1562,8 @@ GX_API int gxRPlanWriteCSV(GXHANDLE rplan, const char16_t* fileName);
 // of the selected entity types on top. Attach it to a view window with gxWndSetProps
 // (null detaches it); the view window refreshes it after selection, block, entity
 // and view changes. Property 11002 (bool) shows or hides it, 11003 (double, strictly
-// between 0.2 and 0.8) is the share of the name column.
+// between 0.2 and 0.8) is the share of the name column; a put of a share outside that
+// range keeps the old one and still returns 1.
 
 /// A new property window in the parent widget (a host widget or an engine window);
 /// without one the object has no window and the exports below but gxDeleteProps
