@@ -1065,7 +1065,9 @@ GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue);
 // =====================================================================================
 // A command started in a window (gxWndExeCommand, a typed keyword, a key) runs
 // until it ends; the host reaches it through its handle (window property 358 gives
-// the running one) and the command properties 2001-2040. Host-defined commands
+// the running one) and the command properties 2001-2040; every command, built-in
+// or host-defined, keeps the parameter it was started with (2002) and the host's
+// values 2010-2040 (zero at creation, kept between runs). Host-defined commands
 // (ids above 30000) send every step to the host's procedure of event 155. The
 // command exports check the command handle only and leave the error code alone.
 
@@ -1562,7 +1564,8 @@ GX_API int gxRPlanWriteCSV(GXHANDLE rplan, const char16_t* fileName);
 // of the selected entity types on top. Attach it to a view window with gxWndSetProps
 // (null detaches it); the view window refreshes it after selection, block, entity
 // and view changes. Property 11002 (bool) shows or hides it, 11003 (double, strictly
-// between 0.2 and 0.8) is the share of the name column.
+// between 0.2 and 0.8) is the share of the name column; a put of a share outside that
+// range keeps the old one and still returns 1.
 
 /// A new property window in the parent widget (a host widget or an engine window);
 /// without one the object has no window and the exports below but gxDeleteProps

@@ -1,7 +1,6 @@
 #include "engine/commands/command_props.h"
 
 #include "engine/api/prop_register.h"
-#include "engine/commands/custom_command.h"
 #include "engine/core/object_registry.h"
 #include "engine/database/block.h"
 #include "engine/view/window.h"
@@ -26,9 +25,8 @@ int GiveCommandHandle(void* v, int type) {
   return type == kPropHandle;
 }
 
-// The user fields exist on host-defined commands only.
-int GetCustomProp(CCmd_CUSTOM* c, int id, int type) {
-  if (!c) return 0;
+// The host's fields, which every command carries.
+int GetHostField(const GxViewCommand* c, int id, int type) {
   GxPropRegister& reg = PropRegister();
   if (id == 2002) return GiveCommandInt(c->startMode, type);
   if (id >= 2010 && id <= 2019) return GiveCommandInt(c->userInts[static_cast<std::size_t>(id - 2010)], type);
@@ -38,14 +36,13 @@ int GetCustomProp(CCmd_CUSTOM* c, int id, int type) {
   }
   if (id >= 2030 && id <= 2039) return GiveCommandHandle(c->userHandles[static_cast<std::size_t>(id - 2030)], type);
   if (id == 2040) {
-    reg.SetText(c->Text());
+    reg.SetText(c->HostText());
     return type == kPropString;
   }
   return 0;
 }
 
-int PutCustomProp(CCmd_CUSTOM* c, int id, int type) {
-  if (!c) return 0;
+int PutHostField(GxViewCommand* c, int id, int type) {
   const GxPropRegister& reg = PropRegister();
   if (id >= 2010 && id <= 2019 && type == kPropInt) {
     c->userInts[static_cast<std::size_t>(id - 2010)] = reg.intValue;
@@ -60,7 +57,7 @@ int PutCustomProp(CCmd_CUSTOM* c, int id, int type) {
     return 1;
   }
   if (id == 2040 && type == kPropString) {
-    c->SetText(reg.Text());
+    c->SetHostText(reg.Text());
     return 1;
   }
   return 0;
@@ -83,7 +80,7 @@ int GetCommandProp(void* handle, int id, int type) {
     case 2008:
       PropRegister().boolValue = c->CrosshairHidden() ? 0 : 1;
       return type == kPropBool;
-    default: return GetCustomProp(dynamic_cast<CCmd_CUSTOM*>(c), id, type);
+    default: return GetHostField(c, id, type);
   }
 }
 
@@ -105,7 +102,7 @@ int PutCommandProp(void* handle, int id, int type) {
         c->HideCrosshair();
       }
       return 1;
-    default: return PutCustomProp(dynamic_cast<CCmd_CUSTOM*>(c), id, type);
+    default: return PutHostField(c, id, type);
   }
 }
 

@@ -43,7 +43,6 @@ CCmd_CUSTOM::~CCmd_CUSTOM() {
 }
 
 bool CCmd_CUSTOM::Start(int mode) {
-  startMode = mode;
   step = 1;
   Owner()->SetCmdPrompt(TitleKey());
   GxEvent* ev = CustomStepEvent(*this, 3);

@@ -127,12 +127,17 @@ TEST_F(CustomCommandTest, CommandProperties) {
   EXPECT_TRUE(win->CrosshairShown());
   ASSERT_TRUE(win->ExecCommand(202, 1));
 
-  // The host's fields exist on host-defined commands only.
-  EXPECT_EQ(GetInt(line, 2010), -999);
+  // The host's fields exist on every command: built-in ones and host-defined ones.
+  EXPECT_EQ(GetInt(line, 2002), 1) << "the parameter LINE was started with";
+  EXPECT_EQ(GetInt(line, 2010), 0);
   gx::PropRegister().intValue = 42;
-  EXPECT_FALSE(gx::DispatchPut(line, 2010, gx::kPropInt));
+  EXPECT_TRUE(gx::DispatchPut(line, 2010, gx::kPropInt));
+  EXPECT_EQ(GetInt(line, 2010), 42);
+  EXPECT_EQ(GetInt(custom, 2010), 0) << "each command has its own fields";
+  gx::PropRegister().intValue = 42;
   EXPECT_TRUE(gx::DispatchPut(custom, 2019, gx::kPropInt));
   EXPECT_EQ(GetInt(custom, 2019), 42);
+  EXPECT_FALSE(gx::DispatchPut(line, 2002, gx::kPropInt)) << "the start parameter is read only";
   const std::u16string longText(1500, u'w');
   gx::PropRegister().SetText(longText);
   ASSERT_TRUE(gx::DispatchPut(custom, 2040, gx::kPropString));

@@ -61,6 +61,7 @@ CProgressBox::CProgressBox() { Reset(); }
 CProgressBox::~CProgressBox() {
   if (window_) Close();
   previousFocus_ = nullptr;
+  delete static_cast<QPointer<QWidget>*>(owner_);
 }
 
 void CProgressBox::Reset() {
@@ -85,6 +86,8 @@ bool CProgressBox::Create(void* parent, int width, int height, std::u16string_vi
   auto* owner = static_cast<QWidget*>(parent);
   QWidget* focus = QApplication::focusWidget();
   previousFocus_ = focus ? new QPointer<QWidget>(focus) : nullptr;
+  delete static_cast<QPointer<QWidget>*>(owner_);
+  owner_ = owner ? new QPointer<QWidget>(owner) : nullptr;
   window_ = new Widget(this, owner ? owner->window() : nullptr);
   window_->setWindowTitle(Q(title_));
   window_->setFixedSize(width_, height_);
@@ -104,6 +107,11 @@ bool CProgressBox::IsOpen() const { return window_ != nullptr; }
 void* CProgressBox::GetOpenParent() const { return window_ ? window_->parentWidget() : nullptr; }
 
 void* CProgressBox::Window() const { return window_; }
+
+void* CProgressBox::Owner() const {
+  const auto* owner = static_cast<QPointer<QWidget>*>(owner_);
+  return owner ? owner->data() : nullptr;
+}
 
 void CProgressBox::Close() {
   if (window_) {

@@ -41,6 +41,8 @@ class CProgressBox {
   bool CreateDeferred(std::u16string_view title);
   bool IsOpen() const;
   void* GetOpenParent() const;
+  /// The widget the box was created over while it still exists (null without one).
+  void* Owner() const;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -73,6 +75,7 @@ class CProgressBox {
   Widget* window_ = nullptr;
   void* parent_ = nullptr;
   void* previousFocus_ = nullptr;
+  void* owner_ = nullptr;  // a guarded pointer to the widget the box was created over
   int width_ = 0;
   int height_ = 0;
   std::u16string title_;

@@ -5,6 +5,7 @@
 // for each; the window keeps the list, starts commands, routes its input to the
 // running one and ends it.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -133,6 +134,17 @@ class GxViewCommand : public CQvObject {
   int finishCode = 0;
   /// Result of the last run of a one-shot command.
   bool oneShotResult = false;
+  /// The parameter of the latest start (0 from the command line).
+  int startMode = 0;
+  /// Values a host keeps on the command between its steps (command properties
+  /// 2010-2039): zero at creation and left alone by the command itself.
+  std::array<std::int32_t, 10> userInts{};
+  std::array<double, 10> userDoubles{};
+  std::array<void*, 10> userHandles{};
+  static constexpr std::size_t kMaxHostText = 1023;
+  /// The host's text (property 2040), at most 1023 characters.
+  void SetHostText(std::u16string_view text) { hostText_.assign(text.substr(0, kMaxHostText)); }
+  const std::u16string& HostText() const { return hostText_; }
 
  private:
   int id_;
@@ -142,6 +154,7 @@ class GxViewCommand : public CQvObject {
   bool exit_ = false;
   bool savedCrosshair_ = false;
   bool crosshairHidden_ = false;
+  std::u16string hostText_;
 };
 
 /// The interactive command base under the name the command classes use.

@@ -105,6 +105,7 @@ bool GxWindow::ExecCommand(int id, int mode) {
   ResetLastClick();
   SetMenuOpen(false);
 
+  cmd->startMode = mode;
   if (cmd->IsOneShot()) {
     // A one-shot command is running only for its action.
     running_ = cmd;

@@ -203,6 +203,35 @@ TEST_F(TinHostTest, BadHandlesGiveTheEmptyResult) {
   (void)Cross;
 }
 
+// The colour table of the point types holds 1 to 30 entries: every point has a type
+// below the count, so the surface's file, which carries the count and the types,
+// reads back.
+TEST_F(TinHostTest, TheColourTableKeepsOneToThirtyEntriesAndTheFileReadsBack) {
+  ASSERT_EQ(gxPropGetInt(nullptr, 1841), 1);
+  FivePoints();
+  EXPECT_EQ(gxPropPutInt(nullptr, 1841, 0), 0);
+  EXPECT_EQ(gxPropPutInt(nullptr, 1841, 31), 0);
+  EXPECT_EQ(gxPropGetInt(nullptr, 1841), 1);
+  const std::u16string tin = Path("types.tin");
+  ASSERT_EQ(gxTIN_FileSave(tin.c_str(), nullptr), 1);
+  gxTIN_Clear();
+  ASSERT_EQ(gxTIN_FileLoad(tin.c_str(), nullptr), 1);
+  int points = 0;
+  for (GXHANDLE p = gxTIN_GetFirstPoint(); p; p = gxTIN_GetNextPoint(p)) ++points;
+  EXPECT_EQ(points, 5);
+
+  ASSERT_EQ(gxPropPutInt(nullptr, 1841, 30), 1);
+  ASSERT_EQ(gxPropPutInt(nullptr, 1842, 29), 1);
+  ASSERT_EQ(gxPropPutInt(nullptr, 1843, 0x123456), 1);
+  ASSERT_EQ(gxTIN_FileSave(tin.c_str(), nullptr), 1);
+  ASSERT_EQ(gxPropPutInt(nullptr, 1841, 1), 1);
+  ASSERT_EQ(gxTIN_FileLoad(tin.c_str(), nullptr), 1);
+  EXPECT_EQ(gxPropGetInt(nullptr, 1841), 30) << "the count comes back with the file";
+  EXPECT_EQ(gxPropGetInt(nullptr, 1843), 0x123456);
+  ASSERT_EQ(gxPropPutInt(nullptr, 1842, 0), 1);
+  ASSERT_EQ(gxPropPutInt(nullptr, 1841, 1), 1);
+}
+
 TEST_F(TinHostTest, PointsTextFromTheInterface) {
   const auto path = folder / "points.txt";
   std::ofstream(path) << "1 2 3 P7\n4 5 6\n7\t8\t9\n";

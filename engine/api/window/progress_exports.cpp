@@ -1,6 +1,7 @@
 // The progress box of the interface: one box at a time, over an engine window, a
 // host widget or the active window, driven by the host while it works.
 
+#include <QPointer>
 #include <QWidget>
 #include <string>
 
@@ -59,6 +60,10 @@ GX_API int gxProgressDelete(void) try {
   GX_ENTRY_GUARD();
   CProgressBox& box = CProgressBox::Shared();
   if (!box.IsOpen()) return 0;
+  // Closing hands the focus back to where it was; the host's window the box stood
+  // over then takes it.
+  const QPointer<QWidget> parent(static_cast<QWidget*>(box.Owner()));
   box.Close();
+  if (parent) parent->setFocus();
   return 1;
 } GX_EXPORT_CATCH()

@@ -840,8 +840,9 @@ int PutPropWndProp(void* handle, int id, int type) {
       if (wnd->sheet->Shown()) wnd->sheet->Update(true);  // catch up on what changed while hidden
       return 1;
     case 11003:
-      if (!wnd->sheet->SetSplitRatio(PropRegister().doubleValue)) return 0;
-      if (auto* frame = static_cast<QWidget*>(wnd->FrameWidget())) frame->update();
+      // A share outside the sheet's range is ignored, but the put is still answered.
+      if (wnd->sheet->SetSplitRatio(PropRegister().doubleValue))
+        if (auto* frame = static_cast<QWidget*>(wnd->FrameWidget())) frame->update();
       return 1;
     default: return 0;
   }

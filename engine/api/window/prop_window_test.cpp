@@ -473,7 +473,7 @@ TEST_F(PropWindowTest, ShownFlagAndSplitRatioProperties) {
   EXPECT_DOUBLE_EQ(gxPropGetFloat(props, 11003), 0.5);
   ASSERT_EQ(gxPropPutFloat(props, 11003, 0.3), 1);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(props, 11003), 0.3);
-  EXPECT_EQ(gxPropPutFloat(props, 11003, 0.8), 0);
+  EXPECT_EQ(gxPropPutFloat(props, 11003, 0.8), 1) << "an ignored ratio still answers 1";
   EXPECT_DOUBLE_EQ(Sheet().SplitRatio(), 0.3);
 
   ASSERT_EQ(gxPropPutBool(props, 11002, 0), 1);

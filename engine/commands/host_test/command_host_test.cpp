@@ -109,6 +109,95 @@ TEST(CommandHost, LineThroughTheInterfaceAddsTheClickedLines) {
   EXPECT_EQ(deleteWindow(window), 1);
 }
 
+// The host's own fields of a command: read and written on a built-in command the
+// window runs, as on a command the host made.
+struct HostFieldsSeen {
+  int startMode = -1;
+  int freshInts = 0, freshDoubles = 0, freshHandles = 0, freshText = 0;
+  int puts = 0, readBack = 0;
+};
+
+void ReadAndWriteHostFields(GXHANDLE command, GXHANDLE someHandle, HostFieldsSeen& seen) {
+  seen.startMode = gxPropGetInt(command, 2002);
+  for (int i = 0; i < 10; ++i) {
+    seen.freshInts += gxPropGetInt(command, 2010 + i) == 0 ? 1 : 0;
+    seen.freshDoubles += gxPropGetFloat(command, 2020 + i) == 0.0 ? 1 : 0;
+    seen.freshHandles += gxPropGetHandle(command, 2030 + i) == nullptr ? 1 : 0;
+  }
+  const char16_t* text = gxPropGetStr(command, 2040);
+  seen.freshText = text && *text == 0 ? 1 : 0;
+  for (int i = 0; i < 10; ++i) {
+    seen.puts += gxPropPutInt(command, 2010 + i, 100 + i);
+    seen.puts += gxPropPutFloat(command, 2020 + i, 0.5 * i);
+    seen.puts += gxPropPutHandle(command, 2030 + i, someHandle);
+  }
+  seen.puts += gxPropPutStr(command, 2040, u"host note");
+  for (int i = 0; i < 10; ++i) {
+    seen.readBack += gxPropGetInt(command, 2010 + i) == 100 + i ? 1 : 0;
+    seen.readBack += gxPropGetFloat(command, 2020 + i) == 0.5 * i ? 1 : 0;
+    seen.readBack += gxPropGetHandle(command, 2030 + i) == someHandle ? 1 : 0;
+  }
+  text = gxPropGetStr(command, 2040);
+  seen.readBack += text && std::u16string(text) == u"host note" ? 1 : 0;
+}
+
+TEST(CommandHost, BuiltInCommandCarriesItsStartModeAndTheHostFields) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+
+  // LINE (202) started with a parameter it has no use for: the command keeps it.
+  HostFieldsSeen seen;
+  GXHANDLE line = nullptr;
+  QTimer::singleShot(0, [&] {
+    line = gxPropGetHandle(window, 358);
+    ReadAndWriteHostFields(line, drawing, seen);
+    gxCmdExit(line);
+  });
+  EXPECT_EQ(exeCommand(window, 202, 7), 1);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(seen.startMode, 7);
+  EXPECT_EQ(seen.freshInts, 10);
+  EXPECT_EQ(seen.freshDoubles, 10);
+  EXPECT_EQ(seen.freshHandles, 10);
+  EXPECT_EQ(seen.freshText, 1);
+  EXPECT_EQ(seen.puts, 31) << "every host field of a built-in command takes a value";
+  EXPECT_EQ(seen.readBack, 31);
+
+  // The fields stay with the window's command object; a new start records its own parameter.
+  int restartMode = -1, kept = -1;
+  QTimer::singleShot(0, [&] {
+    GXHANDLE again = gxPropGetHandle(window, 358);
+    restartMode = gxPropGetInt(again, 2002);
+    kept = again == line ? gxPropGetInt(again, 2013) : -1;
+    gxCmdExit(again);
+  });
+  EXPECT_EQ(exeCommand(window, 202, 0), 1);
+  EXPECT_EQ(restartMode, 0);
+  EXPECT_EQ(kept, 103);
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
 }  // namespace
 
 namespace {

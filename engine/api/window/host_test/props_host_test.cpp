@@ -96,7 +96,11 @@ TEST_F(PropsHostTest, CreatedResizedUpdatedAndDeletedThroughTheExports) {
   ASSERT_EQ(gxPropPutBool(props, 11002, 1), 1);
   ASSERT_EQ(gxPropPutFloat(props, 11003, 0.35), 1);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(props, 11003), 0.35);
-  EXPECT_EQ(gxPropPutFloat(props, 11003, 0.9), 0);
+  // A ratio outside (0.2, 0.8) is ignored, yet the put answers 1.
+  for (const double outside : {0.9, 0.8, 0.2, 0.05}) {
+    EXPECT_EQ(gxPropPutFloat(props, 11003, outside), 1) << outside;
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(props, 11003), 0.35) << outside;
+  }
 
   ASSERT_EQ(gxDeleteProps(props), 1);
   EXPECT_EQ(Frame(), nullptr);

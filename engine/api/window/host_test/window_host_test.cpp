@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <cmath>
 #include <QMenu>
 #include <QTimer>
@@ -89,6 +90,47 @@ TEST_F(HostTest, WindowsLiveInTheHostsWidgetsAndGoAwayCleanly) {
   // The view's background fills the window right of and below its rulers.
   EXPECT_EQ(shot.pixelColor(300, 300), QColor(0x40, 0x30, 0x20));
   EXPECT_EQ(gxDeleteWindow(first), 1);
+}
+
+// The host's progress box over one of its widgets or over an engine window: when it
+// closes, the widget that had the focus gets it back first and the box's parent then
+// takes it.
+TEST_F(HostTest, ClosingTheProgressBoxGivesTheFocusToItsParent) {
+  gxInitialize();
+  auto* edit = new QLineEdit(host.get());
+  edit->setGeometry(0, 0, 200, 24);
+  auto* panel = new QWidget(host.get());
+  panel->setGeometry(0, 30, 200, 100);
+  panel->setFocusPolicy(Qt::StrongFocus);
+  edit->show();
+  panel->show();
+  GXHANDLE window = gxCreateWindow(host.get(), 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(gxWndResize(window, 220, 0, 400, 400), 1);
+  host->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+  QWidget* view = host->childAt(400, 200);
+  ASSERT_NE(view, nullptr);
+
+  struct Case {
+    GXHANDLE parent;
+    QWidget* focusedAfter;
+  };
+  for (const Case& c : {Case{panel, panel}, Case{window, view}}) {
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    ASSERT_EQ(gxProgressCreate(c.parent, 300, 90, u"Working"), 1);
+    ASSERT_EQ(gxProgressInc(), 1);
+    ASSERT_EQ(gxProgressDelete(), 1);
+    QCoreApplication::processEvents();
+    // The focus inside the host's window (which may wait to be active again).
+    EXPECT_EQ(host->focusWidget(), c.focusedAfter);
+    EXPECT_EQ(gxProgressDelete(), 0) << "the box is gone";
+  }
+  EXPECT_EQ(gxDeleteWindow(window), 1);
 }
 
 TEST_F(HostTest, DrawingShownZoomedAndRenderedWithThePointMark) {
