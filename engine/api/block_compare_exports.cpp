@@ -251,8 +251,9 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
   GX_ENTRY_GUARD();
   GX_FINITE(pixelSize);
   gx::ClearErrorMessage();
+  // B reports in the error code, A does not; either invalid is told in the message.
   GxDbBlock* b = gx::CheckBlock(blockB, gx::Report::kYes);
-  GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kYes);
+  GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kNo);
   if (!a || !b) {
     gx::SetErrorMessage(u"Invalid block object.");
     return 0;

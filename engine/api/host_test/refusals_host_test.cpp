@@ -17,6 +17,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_drawing_fixture.h"
@@ -457,8 +458,6 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
   GXHANDLE gone = gxCreateDrawing();
   ASSERT_EQ(gxDeleteDrawing(gone), 1);
   GXHANDLE layer = gxDrwGetFirstObject(drawing, 1);
-  GXHANDLE circle = gxBlockAddCircle(model, 0, 0, 5, 0);
-  GXHANDLE circle2 = gxBlockAddCircle(model, 20, 0, 5, 0);
   GXHANDLE line = gxBlockAddLine(model, 0, 0, 10, 0);
   GXHANDLE named = gxDrwAddBlock(other, u"Part", 0, 0);
   ASSERT_NE(named, nullptr);
@@ -477,7 +476,6 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
          [&] { return gxDrwAddBlockFromDrw(bad, u"Part", other, 0, nullptr) != nullptr; }},
         {"gxDrwAddBlockFromDrw source",
          [&] { return gxDrwAddBlockFromDrw(drawing, u"Part", bad, 0, nullptr) != nullptr; }},
-        {"gxBlockCompare first", [&] { return Done(gxBlockCompare(bad, model, nullptr, 0.5) != 0); }},
         {"gxBlockCompare second", [&] { return Done(gxBlockCompare(model, bad, nullptr, 0.5) != 0); }},
         {"gxDrwAddLayer2 source", [&] { return gxDrwAddLayer2(drawing, u"L2", bad) != nullptr; }},
         {"gxDrwAddBlockCopy source", [&] { return gxDrwAddBlockCopy(drawing, u"C2", bad) != nullptr; }},
@@ -485,9 +483,6 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
         {"gxBlockCopyLayer destination", [&] { return Done(gxBlockCopyLayer(model, layer, bad) != 0); }},
         {"gxBlockGetNextEnt entity", [&] { return gxBlockGetNextEnt(model, notEntity) != nullptr; }},
         {"gxDrwUpdateBlkRefs block", [&] { return Done(gxDrwUpdateBlkRefs(drawing, bad) != 0); }},
-        {"gxBlockAddLineTan first", [&] { return gxBlockAddLineTan(model, bad, circle2, 0) != nullptr; }},
-        {"gxBlockAddLineTan second", [&] { return gxBlockAddLineTan(model, circle, bad, 0) != nullptr; }},
-        {"gxBlockAddClone entity", [&] { return gxBlockAddClone(model, notEntity) != nullptr; }},
         {"gxBlockRepEllipse ellipse", [&] { return gxBlockRepEllipse(model, bad, nullptr) != nullptr; }},
         {"gxBlockAddFillet first", [&] { return gxBlockAddFillet(model, notEntity, line, 1) != nullptr; }},
         {"gxDrwUndo drawing", [&] { return Done(gxDrwUndo(bad, 0) != 0); }},
@@ -512,6 +507,79 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
   // Good arguments still work and leave 0.
   EXPECT_EQ(gxDrwCopy(other, drawing), 1);
   EXPECT_EQ(gxGetErrorCode(), 0);
+}
+
+// The entity adds and the block compare tell a bad block apart from the other refusals:
+// a block that fails its check leaves code 1; a second handle of the wrong kind, or a
+// value out of range, gives the same failure result with code 0 and creates nothing.
+TEST_F(Refusals, ASecondArgumentTheAddCannotUseLeavesCodeZeroABadBlockCodeOne) {
+  GXHANDLE other = NewDrawing();
+  GXHANDLE otherModel = gxDrwGetFirstObject(other, 10);
+  GXHANDLE gone = gxCreateDrawing();
+  ASSERT_EQ(gxDeleteDrawing(gone), 1);
+  GXHANDLE layer = gxDrwGetFirstObject(drawing, 1);
+  GXHANDLE circle = gxBlockAddCircle(model, 0, 0, 5, 0);
+  GXHANDLE circle2 = gxBlockAddCircle(model, 20, 0, 5, 0);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 10, 0);
+  ASSERT_TRUE(circle && circle2 && line && layer);
+  const int entities = CountEntities(model);
+  std::vector<std::pair<std::string, std::function<bool()>>> calls;
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), line, layer, gone}) {
+    const std::string what = bad == line ? "a line" : bad == layer ? "a layer" : bad ? "a deleted drawing" : "null";
+    calls.push_back({"gxBlockAddLineTan first, " + what, [&, bad] { return gxBlockAddLineTan(model, bad, circle2, 0) != nullptr; }});
+    calls.push_back({"gxBlockAddLineTan second, " + what, [&, bad] { return gxBlockAddLineTan(model, circle, bad, 0) != nullptr; }});
+    if (bad != line)
+      calls.push_back({"gxBlockAddClone, " + what, [&, bad] { return gxBlockAddClone(model, bad) != nullptr; }});
+  }
+  for (int variant : {-1, 4, 100})
+    calls.push_back({"gxBlockAddLineTan variant " + std::to_string(variant),
+                     [&, variant] { return gxBlockAddLineTan(model, circle, circle2, variant) != nullptr; }});
+  for (const auto& [name, call] : calls) {
+    for (bool pending : {false, true}) {
+      // An earlier failure's code does not stay behind either.
+      if (pending) {
+        EXPECT_EQ(gxBlockAddLine(nullptr, 0, 0, 1, 1), nullptr);
+        ASSERT_EQ(gxGetErrorCode(), kErrWrongObject);
+      } else {
+        ClearError();
+      }
+      EXPECT_FALSE(call()) << name;
+      EXPECT_EQ(gxGetErrorCode(), 0) << name << (pending ? " after a failure" : "");
+    }
+  }
+  EXPECT_EQ(CountEntities(model), entities) << "nothing was created";
+
+  // A bad block still leaves 1, whatever the other arguments are.
+  for (GXHANDLE block : {static_cast<GXHANDLE>(nullptr), line, gone}) {
+    ClearError();
+    EXPECT_EQ(gxBlockAddLineTan(block, circle, circle2, 0), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
+    ClearError();
+    EXPECT_EQ(gxBlockAddLineTan(block, line, layer, 7), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
+    ClearError();
+    EXPECT_EQ(gxBlockAddClone(block, line), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
+  }
+  // Good arguments still make the line and the copy.
+  EXPECT_NE(gxBlockAddLineTan(model, circle, circle2, 3), nullptr);
+  EXPECT_NE(gxBlockAddClone(otherModel, line), nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+
+  // The compare checks B with the code and A without it; both tell why in the message.
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), line, gone}) {
+    ClearError();
+    EXPECT_EQ(gxBlockCompare(bad, model, nullptr, 0.5), 0);
+    EXPECT_EQ(gxGetErrorCode(), 0) << "an invalid block A";
+    EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Invalid block object.");
+    ClearError();
+    EXPECT_EQ(gxBlockCompare(model, bad, nullptr, 0.5), 0);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject) << "an invalid block B";
+    EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Invalid block object.");
+    ClearError();
+    EXPECT_EQ(gxBlockCompare(bad, bad, nullptr, 0.5), 0);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject) << "both invalid";
+  }
 }
 
 // ---- A second thread ------------------------------------------------------------------------
