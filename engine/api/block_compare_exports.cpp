@@ -251,9 +251,10 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
   GX_ENTRY_GUARD();
   GX_FINITE(pixelSize);
   gx::ClearErrorMessage();
-  // B reports in the error code, A does not; either invalid is told in the message.
+  // Both blocks report: a compare's 0 is also the answer "they differ", so one that
+  // did not run leaves a code beside its message.
   GxDbBlock* b = gx::CheckBlock(blockB, gx::Report::kYes);
-  GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kNo);
+  GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kYes);
   if (!a || !b) {
     gx::SetErrorMessage(u"Invalid block object.");
     return 0;

@@ -2,8 +2,9 @@
 // built only against vextral64.h and libVextral64.so: counts no polyline can hold,
 // numbers that are not finite, bad handles in any argument place, a second thread
 // calling in, and the user value that the drawing file does not keep. Every refusal
-// is a failure result with a non-zero error code, changes nothing, and is told in
-// the engine's log, never on the host's standard error.
+// is a failure result with a non-zero error code (the entity adds give code 0 for a
+// second argument they cannot use, keeping 1 for a bad block), changes nothing, and
+// is told in the engine's log, never on the host's standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -476,6 +477,7 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
          [&] { return gxDrwAddBlockFromDrw(bad, u"Part", other, 0, nullptr) != nullptr; }},
         {"gxDrwAddBlockFromDrw source",
          [&] { return gxDrwAddBlockFromDrw(drawing, u"Part", bad, 0, nullptr) != nullptr; }},
+        {"gxBlockCompare first", [&] { return Done(gxBlockCompare(bad, model, nullptr, 0.5) != 0); }},
         {"gxBlockCompare second", [&] { return Done(gxBlockCompare(model, bad, nullptr, 0.5) != 0); }},
         {"gxDrwAddLayer2 source", [&] { return gxDrwAddLayer2(drawing, u"L2", bad) != nullptr; }},
         {"gxDrwAddBlockCopy source", [&] { return gxDrwAddBlockCopy(drawing, u"C2", bad) != nullptr; }},
@@ -509,7 +511,7 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
   EXPECT_EQ(gxGetErrorCode(), 0);
 }
 
-// The entity adds and the block compare tell a bad block apart from the other refusals:
+// The entity adds tell a bad block apart from their other refusals:
 // a block that fails its check leaves code 1; a second handle of the wrong kind, or a
 // value out of range, gives the same failure result with code 0 and creates nothing.
 TEST_F(Refusals, ASecondArgumentTheAddCannotUseLeavesCodeZeroABadBlockCodeOne) {
@@ -565,21 +567,6 @@ TEST_F(Refusals, ASecondArgumentTheAddCannotUseLeavesCodeZeroABadBlockCodeOne) {
   EXPECT_NE(gxBlockAddLineTan(model, circle, circle2, 3), nullptr);
   EXPECT_NE(gxBlockAddClone(otherModel, line), nullptr);
   EXPECT_EQ(gxGetErrorCode(), 0);
-
-  // The compare checks B with the code and A without it; both tell why in the message.
-  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), line, gone}) {
-    ClearError();
-    EXPECT_EQ(gxBlockCompare(bad, model, nullptr, 0.5), 0);
-    EXPECT_EQ(gxGetErrorCode(), 0) << "an invalid block A";
-    EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Invalid block object.");
-    ClearError();
-    EXPECT_EQ(gxBlockCompare(model, bad, nullptr, 0.5), 0);
-    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject) << "an invalid block B";
-    EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Invalid block object.");
-    ClearError();
-    EXPECT_EQ(gxBlockCompare(bad, bad, nullptr, 0.5), 0);
-    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject) << "both invalid";
-  }
 }
 
 // ---- A second thread ------------------------------------------------------------------------
