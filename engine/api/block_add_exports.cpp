@@ -187,19 +187,14 @@ GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE blockHandle, GXHANDLE entity1, GXHAND
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
-  const GxDbEntity* e1 = gx::CheckEntity(entity1, gx::kAnySubKind, gx::Report::kYes);
-  const GxDbEntity* e2 = gx::CheckEntity(entity2, gx::kAnySubKind, gx::Report::kYes);
+  // Only the block reports in the error code: entities that are no circles or arcs,
+  // or a variant outside 0-3, give null with code 0, so a host tells them from a
+  // bad block.
+  const GxDbEntity* e1 = gx::CheckEntity(entity1, gx::kAnySubKind, gx::Report::kNo);
+  const GxDbEntity* e2 = gx::CheckEntity(entity2, gx::kAnySubKind, gx::Report::kNo);
   CGeCircle c1, c2;
-  if (!e1 || !e2) return nullptr;
-  // Tangents are drawn between circles and arcs only: another entity is the wrong kind.
-  if (!CircleOf(e1, c1) || !CircleOf(e2, c2)) {
-    gx::SetErrorCode(gx::kErrWrongObject);
-    return nullptr;
-  }
-  if (variant < 0 || variant > 3) {
-    gx::RefuseArgument(__func__, "the tangent variant must be 0 to 3");
-    return nullptr;
-  }
+  if (!e1 || !e2 || !CircleOf(e1, c1) || !CircleOf(e2, c2)) return nullptr;
+  if (variant < 0 || variant > 3) return nullptr;
   CGePoint points[8];
   int count = 0;
   if (!c1.GetCommonTangents(c2, points, count)) return nullptr;
@@ -284,7 +279,8 @@ GX_API GXHANDLE gxBlockAddClone(GXHANDLE blockHandle, GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
-  const GxDbEntity* source = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
+  // A second handle that is no entity gives null with code 0 (only the block reports).
+  const GxDbEntity* source = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
   if (!source) return nullptr;
   GxDbEntity* copy = nullptr;
   // The records a copy from another drawing brings along go out on undo after it.

@@ -251,6 +251,8 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
   GX_ENTRY_GUARD();
   GX_FINITE(pixelSize);
   gx::ClearErrorMessage();
+  // Both blocks report: a compare's 0 is also the answer "they differ", so one that
+  // did not run leaves a code beside its message.
   GxDbBlock* b = gx::CheckBlock(blockB, gx::Report::kYes);
   GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kYes);
   if (!a || !b) {

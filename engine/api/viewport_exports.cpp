@@ -76,9 +76,10 @@ GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layerHandle)
     SetLayerOverride(vp);
     return 1;
   }
-  // An unknown command changes nothing; every other one ends the override.
-  if (command < 1 || command > 5) return 0;
+  // Every other command, an unknown one too, ends the override: layer puts after
+  // it reach the layers again.
   SetLayerOverride(nullptr);
+  if (command < 1 || command > 5) return 0;
   if (command == 1) {
     vp->ClearLayers();
     return 1;

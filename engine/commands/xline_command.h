@@ -25,6 +25,8 @@ class CCmd_XLINE : public GxEntityDrawingCommand {
   int Mode() const { return mode_; }
   bool Rays() const { return ray_; }
   double Angle() const { return angle_; }
+  /// The fixed angle of the next run in mode Angle (kept between runs).
+  void SetAngle(double angle) { angle_ = angle; }
   /// Asks for the fixed angle; true when a valid one was entered.
   bool InputAngle();
 

@@ -490,8 +490,15 @@ bool GxWindow::ZoomToSelection() {
 }
 
 bool GxWindow::SetLtypeViewMin(int value) {
-  if (value < 1 || value >= ltypeMax_ / 2.0) return false;
+  if (value < 1 || value >= ltypeMax_ / 2) return false;
   ltypeMin_ = value;
+  return true;
+}
+
+bool GxWindow::SetLtypeViewRange(int minimum, int maximum) {
+  if (minimum < 1 || maximum <= 2LL * minimum) return false;
+  ltypeMin_ = minimum;
+  ltypeMax_ = maximum;
   return true;
 }
 

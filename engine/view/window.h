@@ -349,8 +349,14 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool ShowNextLayout();
   bool ShowPrevLayout();
   bool ZoomToSelection();
+  /// The minimum must stay below half the maximum (halved as an integer); false
+  /// and unchanged otherwise.
   bool SetLtypeViewMin(int value);
+  /// The maximum must stay above twice the minimum; false and unchanged otherwise.
   bool SetLtypeViewMax(int value);
+  /// Both limits at once, as a pair the two setters could have reached in turn
+  /// (1 <= minimum, maximum above twice the minimum); false and unchanged otherwise.
+  bool SetLtypeViewRange(int minimum, int maximum);
   int LtypeViewMin() const { return ltypeMin_; }
   int LtypeViewMax() const { return ltypeMax_; }
   std::u16string FormatLtypeViewRange() const;

@@ -315,12 +315,25 @@ TEST_F(BlockRefHost, ALayoutViewportKeepsItsViewAndLayerRecords) {
   EXPECT_EQ(gxVportLayerCmd(vp, 4, nullptr), 1);
   EXPECT_EQ(gxPropPutBool(layer, 4115, 0), 1);
   EXPECT_EQ(gxPropGetBool(layer, 4115), 0);
-  EXPECT_EQ(gxVportLayerCmd(vp, 9, nullptr), 0);
-  EXPECT_EQ(gxPropGetBool(layer, 4115), 0) << "an unknown command leaves the override on";
   EXPECT_EQ(gxPropGetStr2(layer, 4002), 0) << "the name is no viewport property";
   EXPECT_EQ(gxVportLayerCmd(vp, 5, nullptr), 1);
   EXPECT_EQ(std::u16string(gxPropGetStr(layer, 4002)), u"0");
   EXPECT_EQ(gxPropGetBool(layer, 4115), 1) << "the layer itself stayed on";
+  // An unknown command answers 0 and ends the override too, so later layer puts
+  // reach the layer again and not the viewport's record.
+  for (int unknown : {0, 6, 9, -1}) {
+    ASSERT_EQ(gxVportLayerCmd(vp, 4, nullptr), 1);
+    EXPECT_EQ(gxPropGetBool(layer, 4115), 0) << unknown;
+    EXPECT_EQ(gxVportLayerCmd(vp, unknown, nullptr), 0) << unknown;
+    EXPECT_EQ(gxPropGetBool(layer, 4115), 1) << "the override ended: " << unknown;
+    EXPECT_EQ(std::u16string(gxPropGetStr(layer, 4002)), u"0") << unknown;
+  }
+  EXPECT_EQ(gxPropPutBool(layer, 4115, 0), 1);
+  EXPECT_EQ(gxPropGetBool(layer, 4115), 0) << "the put reached the layer";
+  ASSERT_EQ(gxVportLayerCmd(vp, 4, nullptr), 1);
+  EXPECT_EQ(gxPropGetBool(layer, 4115), 0) << "the viewport's record kept its own value";
+  EXPECT_EQ(gxVportLayerCmd(vp, 5, nullptr), 1);
+  EXPECT_EQ(gxPropPutBool(layer, 4115, 1), 1);
 
   const std::u16string path = (folder / "sheet.vxl").u16string();
   ASSERT_EQ(gxDrwSave(drawing, path.c_str(), 0, nullptr), 1);

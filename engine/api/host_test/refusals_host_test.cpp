@@ -2,8 +2,9 @@
 // built only against vextral64.h and libVextral64.so: counts no polyline can hold,
 // numbers that are not finite, bad handles in any argument place, a second thread
 // calling in, and the user value that the drawing file does not keep. Every refusal
-// is a failure result with a non-zero error code, changes nothing, and is told in
-// the engine's log, never on the host's standard error.
+// is a failure result with a non-zero error code (the entity adds give code 0 for a
+// second argument they cannot use, keeping 1 for a bad block), changes nothing, and
+// is told in the engine's log, never on the host's standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_drawing_fixture.h"
@@ -457,8 +459,6 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
   GXHANDLE gone = gxCreateDrawing();
   ASSERT_EQ(gxDeleteDrawing(gone), 1);
   GXHANDLE layer = gxDrwGetFirstObject(drawing, 1);
-  GXHANDLE circle = gxBlockAddCircle(model, 0, 0, 5, 0);
-  GXHANDLE circle2 = gxBlockAddCircle(model, 20, 0, 5, 0);
   GXHANDLE line = gxBlockAddLine(model, 0, 0, 10, 0);
   GXHANDLE named = gxDrwAddBlock(other, u"Part", 0, 0);
   ASSERT_NE(named, nullptr);
@@ -485,9 +485,6 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
         {"gxBlockCopyLayer destination", [&] { return Done(gxBlockCopyLayer(model, layer, bad) != 0); }},
         {"gxBlockGetNextEnt entity", [&] { return gxBlockGetNextEnt(model, notEntity) != nullptr; }},
         {"gxDrwUpdateBlkRefs block", [&] { return Done(gxDrwUpdateBlkRefs(drawing, bad) != 0); }},
-        {"gxBlockAddLineTan first", [&] { return gxBlockAddLineTan(model, bad, circle2, 0) != nullptr; }},
-        {"gxBlockAddLineTan second", [&] { return gxBlockAddLineTan(model, circle, bad, 0) != nullptr; }},
-        {"gxBlockAddClone entity", [&] { return gxBlockAddClone(model, notEntity) != nullptr; }},
         {"gxBlockRepEllipse ellipse", [&] { return gxBlockRepEllipse(model, bad, nullptr) != nullptr; }},
         {"gxBlockAddFillet first", [&] { return gxBlockAddFillet(model, notEntity, line, 1) != nullptr; }},
         {"gxDrwUndo drawing", [&] { return Done(gxDrwUndo(bad, 0) != 0); }},
@@ -511,6 +508,64 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
   EXPECT_EQ(gxGetErrorCode(), kErrBadArgument);
   // Good arguments still work and leave 0.
   EXPECT_EQ(gxDrwCopy(other, drawing), 1);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+}
+
+// The entity adds tell a bad block apart from their other refusals:
+// a block that fails its check leaves code 1; a second handle of the wrong kind, or a
+// value out of range, gives the same failure result with code 0 and creates nothing.
+TEST_F(Refusals, ASecondArgumentTheAddCannotUseLeavesCodeZeroABadBlockCodeOne) {
+  GXHANDLE other = NewDrawing();
+  GXHANDLE otherModel = gxDrwGetFirstObject(other, 10);
+  GXHANDLE gone = gxCreateDrawing();
+  ASSERT_EQ(gxDeleteDrawing(gone), 1);
+  GXHANDLE layer = gxDrwGetFirstObject(drawing, 1);
+  GXHANDLE circle = gxBlockAddCircle(model, 0, 0, 5, 0);
+  GXHANDLE circle2 = gxBlockAddCircle(model, 20, 0, 5, 0);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 10, 0);
+  ASSERT_TRUE(circle && circle2 && line && layer);
+  const int entities = CountEntities(model);
+  std::vector<std::pair<std::string, std::function<bool()>>> calls;
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), line, layer, gone}) {
+    const std::string what = bad == line ? "a line" : bad == layer ? "a layer" : bad ? "a deleted drawing" : "null";
+    calls.push_back({"gxBlockAddLineTan first, " + what, [&, bad] { return gxBlockAddLineTan(model, bad, circle2, 0) != nullptr; }});
+    calls.push_back({"gxBlockAddLineTan second, " + what, [&, bad] { return gxBlockAddLineTan(model, circle, bad, 0) != nullptr; }});
+    if (bad != line)
+      calls.push_back({"gxBlockAddClone, " + what, [&, bad] { return gxBlockAddClone(model, bad) != nullptr; }});
+  }
+  for (int variant : {-1, 4, 100})
+    calls.push_back({"gxBlockAddLineTan variant " + std::to_string(variant),
+                     [&, variant] { return gxBlockAddLineTan(model, circle, circle2, variant) != nullptr; }});
+  for (const auto& [name, call] : calls) {
+    for (bool pending : {false, true}) {
+      // An earlier failure's code does not stay behind either.
+      if (pending) {
+        EXPECT_EQ(gxBlockAddLine(nullptr, 0, 0, 1, 1), nullptr);
+        ASSERT_EQ(gxGetErrorCode(), kErrWrongObject);
+      } else {
+        ClearError();
+      }
+      EXPECT_FALSE(call()) << name;
+      EXPECT_EQ(gxGetErrorCode(), 0) << name << (pending ? " after a failure" : "");
+    }
+  }
+  EXPECT_EQ(CountEntities(model), entities) << "nothing was created";
+
+  // A bad block still leaves 1, whatever the other arguments are.
+  for (GXHANDLE block : {static_cast<GXHANDLE>(nullptr), line, gone}) {
+    ClearError();
+    EXPECT_EQ(gxBlockAddLineTan(block, circle, circle2, 0), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
+    ClearError();
+    EXPECT_EQ(gxBlockAddLineTan(block, line, layer, 7), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
+    ClearError();
+    EXPECT_EQ(gxBlockAddClone(block, line), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
+  }
+  // Good arguments still make the line and the copy.
+  EXPECT_NE(gxBlockAddLineTan(model, circle, circle2, 3), nullptr);
+  EXPECT_NE(gxBlockAddClone(otherModel, line), nullptr);
   EXPECT_EQ(gxGetErrorCode(), 0);
 }
 

@@ -57,9 +57,13 @@ void SyncLibraryOptions(GxWindow& w) {
   w.settings.coarseInFastMode = lib.selectionDrawOption;  // library setting 42
   w.keepLineweightsPanning = !SharedDragOptions().onePixelPens;
   w.SetPanThreshold(SharedDragOptions().panStep);
-  w.SetLtypeViewMax(lib.linetypeViewMax);
-  w.SetLtypeViewMin(lib.linetypeViewMin);
-  w.SetLtypeViewMax(lib.linetypeViewMax);
+  // The library's pair as a whole: with an odd maximum the minimum alone may not
+  // pass its own test although the pair was reached through the two puts.
+  if (!w.SetLtypeViewRange(lib.linetypeViewMin, lib.linetypeViewMax)) {
+    w.SetLtypeViewMax(lib.linetypeViewMax);
+    w.SetLtypeViewMin(lib.linetypeViewMin);
+    w.SetLtypeViewMax(lib.linetypeViewMax);
+  }
 }
 
 }  // namespace gx

@@ -13,12 +13,19 @@
 #include "engine/api/prop_register.h"
 #include "engine/api/window/window_api.h"
 #include "engine/api/window/window_prop_helpers.h"
+#include "engine/commands/xline_command.h"
 #include "engine/database/block.h"
 #include "engine/database/event.h"
 #include "engine/view/window.h"
+#include "shared/geometry/ge_point.h"
 
 namespace gx {
 namespace {
+
+// The window's construction-line command, whose fixed angle is property 424.
+CCmd_XLINE* XlineCommand(const GxWindow& w) {
+  return dynamic_cast<CCmd_XLINE*>(w.Commands().Find(CCmd_XLINE::kId));
+}
 
 int GetView(GxWindow& w, int id) {
   const GxExtents& v = w.VisibleRect();
@@ -109,6 +116,10 @@ int GetState(GxWindow& w, int id) {
     case 418: return GiveDouble(o.nudgeDistance);
     case 419: return GiveDouble(o.nudgeRotation);
     case 420: return GiveDouble(o.nudgeScale);
+    case 424: {
+      const CCmd_XLINE* xline = XlineCommand(w);
+      return xline ? GiveDouble(xline->Angle()) : 0;
+    }
     case 425:
       PropRegister().SetText(w.GetBackgroundFile());
       return GiveBool(w.HasBackgroundImage());
@@ -312,6 +323,13 @@ int PutOption(GxWindow& w, int id, int type) {
       double v = 0.0;
       if (!TakeDouble(type, v) || !(v > 1 && v <= 2)) return 0;
       o.nudgeScale = v;
+      return 1;
+    }
+    case 424: {
+      CCmd_XLINE* xline = XlineCommand(w);
+      double v = 0.0;
+      if (!xline || !TakeDouble(type, v)) return 0;
+      xline->SetAngle(NormalizeAngle(v));
       return 1;
     }
     case 425: return PutBackgroundImage(w, type);

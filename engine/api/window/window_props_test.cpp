@@ -2,6 +2,7 @@
 #include <map>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/commands/xline_command.h"
 #include "engine/core/object_registry.h"
 #include "engine/database/event.h"
 
@@ -86,6 +87,26 @@ TEST_F(WindowPropsTest, LinetypeLimitsAreTestedAgainstEachOther) {
   EXPECT_EQ(gxPropGetInt(other, 426), 1499);
   EXPECT_EQ(gxPropGetInt(other, 427), 2999);
   gxDeleteWindow(other);
+}
+
+TEST_F(WindowPropsTest, TheFixedConstructionLineAngleNeedsTheWindowsCommand) {
+  // This window was made without the construction-line command.
+  EXPECT_EQ(gxPropPutFloat(window, 424, 1.0), 0);
+  EXPECT_EQ(gxPropGetFloat(window, 424), 0);
+  RegisterCommandClass([](GxWindow* owner) -> std::unique_ptr<GxViewCommand> {
+    return std::make_unique<CCmd_XLINE>(owner);
+  });
+  GXHANDLE other = gxCreateWindow(host.get(), 0);
+  ASSERT_NE(other, nullptr);
+  auto* xline = dynamic_cast<CCmd_XLINE*>(gx::WindowOfHandle(other)->Commands().Find(203));
+  ASSERT_NE(xline, nullptr);
+  EXPECT_EQ(gxPropPutFloat(other, 424, -1.0), 1);
+  EXPECT_DOUBLE_EQ(xline->Angle(), 2 * M_PI - 1.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(other, 424), 2 * M_PI - 1.0);
+  EXPECT_EQ(gxPropPutFloat(other, 424, 4 * M_PI), 1);
+  EXPECT_EQ(gxPropGetFloat(other, 424), 0) << "a whole number of turns is 0";
+  gxDeleteWindow(other);
+  ClearCommandClasses();
 }
 
 TEST_F(WindowPropsTest, CommandLockAndOtherSwitchesRoundTrip) {

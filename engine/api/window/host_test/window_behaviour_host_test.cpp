@@ -485,4 +485,64 @@ TEST_F(WindowBehaviourHost, ClosingTheWindowKeepsTheViewRememberedWithAKeptThumb
   for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(after[i], before[i]) << i;
 }
 
+// The construction-line command keeps its fixed angle between runs; the host reads
+// and sets it through the window, and the next run in mode Angle places its lines
+// at it.
+TEST_F(WindowBehaviourHost, TheConstructionLineCommandsFixedAngleIsAWindowProperty) {
+  const double kTurn = 2 * 3.14159265358979323846;
+  EXPECT_EQ(gxPropGetFloat(window, 424), 0) << "the command starts at angle 0";
+  ASSERT_EQ(gxPropPutFloat(window, 424, -kTurn / 4), 1);
+  EXPECT_NEAR(gxPropGetFloat(window, 424), 3 * kTurn / 4, 1e-12) << "normalised";
+  ASSERT_EQ(gxPropPutFloat(window, 424, 7.0), 1);
+  EXPECT_NEAR(gxPropGetFloat(window, 424), 7.0 - kTurn, 1e-12);
+  EXPECT_EQ(gxPropPutInt(window, 424, 1), 0) << "a double property takes a double";
+  EXPECT_NEAR(gxPropGetFloat(window, 424), 7.0 - kTurn, 1e-12);
+
+  ASSERT_EQ(gxWndZoomRect(window, 0, 0, 100, 100), 1);
+  host->setFocus();
+  ASSERT_EQ(gxWndSetFocus(window), 1);
+  QTimer::singleShot(0, [&] {
+    ClickAt(30, 40);
+    gxCmdExit(gxPropGetHandle(window, 358));
+  });
+  EXPECT_EQ(gxWndExeCommand(window, 203, 2), 1);  // mode Angle
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << "the command has ended";
+  std::vector<GXHANDLE> lines;
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e))
+    if (gxPropGetInt(e, 5030) == 108 && !gxPropGetBool(e, 5031)) lines.push_back(e);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(gxPropGetFloat(lines[0], 5154), 7.0 - kTurn, 1e-9) << "the line took the angle put";
+  EXPECT_NEAR(gxPropGetFloat(window, 424), 7.0 - kTurn, 1e-12) << "kept after the run";
+
+  // Each window has its own command.
+  GXHANDLE other = gxCreateWindow(host.get(), 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(gxPropGetFloat(other, 424), 0);
+  gxDeleteWindow(other);
+}
+
+// The linetype display limits are library-wide and tested against each other: the
+// minimum below the maximum halved as an integer, the maximum above twice the minimum.
+TEST_F(WindowBehaviourHost, TheLinetypeLimitsHoldAgainstEachOtherWithAnOddMaximum) {
+  ASSERT_EQ(gxPropGetInt(window, 426), 10);
+  ASSERT_EQ(gxPropPutInt(window, 427, 3001), 1);
+  EXPECT_EQ(gxPropPutInt(window, 426, 1500), 0) << "1500 is not below 3001 / 2 = 1500";
+  EXPECT_EQ(gxPropGetInt(window, 426), 10);
+  EXPECT_EQ(gxPropPutInt(window, 426, 1499), 1);
+  EXPECT_EQ(gxPropGetInt(window, 426), 1499);
+  // 1500 and 3001 are reached through an even maximum first; a new window takes
+  // the pair as the library holds it.
+  ASSERT_EQ(gxPropPutInt(window, 427, 3002), 1);
+  ASSERT_EQ(gxPropPutInt(window, 426, 1500), 1);
+  ASSERT_EQ(gxPropPutInt(window, 427, 3001), 1);
+  EXPECT_EQ(gxPropPutInt(window, 427, 3000), 0) << "not above 2 * 1500";
+  GXHANDLE other = gxCreateWindow(host.get(), 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(gxPropGetInt(other, 426), 1500);
+  EXPECT_EQ(gxPropGetInt(other, 427), 3001);
+  gxDeleteWindow(other);
+  ASSERT_EQ(gxPropPutInt(window, 426, 10), 1);
+  ASSERT_EQ(gxPropPutInt(window, 427, 3000), 1);
+}
+
 }  // namespace
