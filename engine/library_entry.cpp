@@ -3,6 +3,7 @@
 // steps, and the library runs its load stage; gxInitialize and gxUninitialize run
 // the others (engine/api/library_startup.h).
 #include "engine/api/library_identity.h"
+#include "engine/api/library_props.h"
 #include "engine/api/library_startup.h"
 #include "engine/api/window/library_camera.h"
 #include "engine/api/window/window_api.h"
@@ -43,6 +44,7 @@
 #include "engine/view/dialog_icons.h"
 #include "engine/view/image_ref_commands.h"
 #include "engine/view/key_map.h"
+#include "engine/view/layer_order.h"
 #include "engine/view/message_box.h"
 #include "engine/view/progress_box.h"
 #include "engine/view/tin_fill_image.h"
@@ -57,6 +59,7 @@
 #include "engine/raster/viewport.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
+#include "engine/database/layer_tables.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/block_ref_ops.h"
 #include "engine/api/tin_drawing_section.h"
@@ -167,6 +170,16 @@ void WindowHooks(const gx::StartupContext&) {
     return bmp;
   };
   gx::SetWindowLink(link);
+  // The windows and the layer window follow layer changes made from anywhere.
+  SetTableChangeListener(&FollowTableChange);
+}
+
+// The caption and version text of the windows' message boxes and About box: the
+// library's caption (property 3, whose every put refreshes the copy) and version.
+void EngineTexts(const gx::StartupContext&) {
+  SetEngineCaption(gx::Library().caption);
+  SetVersionText(gx::Library().version);
+  gx::RegisterCaptionFollower(&SetEngineCaption);
 }
 
 // The window, grid, status-bar and paint-image properties answer, and window
@@ -241,6 +254,7 @@ void ReleaseRasterLibraries(const gx::StartupContext&) { gx::raster::ImageLibUnl
 
 struct EngineLibrary {
   EngineLibrary() {
+    gx::AddStartupStep(gx::StartupSlot::kLoadFolders, &EngineTexts);
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &DialogIcons);
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &BlockPictures);

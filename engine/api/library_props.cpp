@@ -78,6 +78,11 @@ IconLoader& TheIconLoader() {
   return loader;
 }
 
+CaptionFollower& TheCaptionFollower() {
+  static CaptionFollower follower = nullptr;
+  return follower;
+}
+
 // Icons: a handle or an int sets the icon handle; a text loads the icon from that
 // file (an empty text removes it; a file that cannot be loaded is refused).
 int PutIcon(void*& field, int type, int size) {
@@ -157,11 +162,18 @@ int GiveCameraProp(int id, const LibrarySettings& s) {
 
 void RegisterIconLoader(IconLoader loader) { TheIconLoader() = loader; }
 
+void RegisterCaptionFollower(CaptionFollower follower) { TheCaptionFollower() = follower; }
+
 int PutLibraryProp(int id, int type) {
   LibrarySettings& s = Library();
   GxSelOptions& sel = EngineCtx().selOptions;
   switch (id) {
-    case 3: return PutText(s.caption, type, 31);
+    case 3: {
+      if (PutText(s.caption, type, 31) == 0) return 0;
+      // The windows and message boxes show their own copy of it.
+      if (TheCaptionFollower()) TheCaptionFollower()(s.caption);
+      return 1;
+    }
     case 10: return PutText(s.helpFile, type, 31);
     case 13: return PutFolder(s.fontsFolder, type, false);
     case 14: return PutFolder(s.languageFolder, type, false);

@@ -4,6 +4,7 @@
 // range (the old value stays); gets fill that field.
 
 #include <string>
+#include <string_view>
 
 namespace gx {
 
@@ -15,6 +16,11 @@ int GetLibraryProp(int id, int type);
 /// interface itself reads no pictures.
 using IconLoader = void* (*)(const std::u16string& path, int size);
 void RegisterIconLoader(IconLoader loader);
+
+/// Takes the caption (library property 3) into the copy the engine's windows and
+/// message boxes use, at load and after every put. The view library supplies it.
+using CaptionFollower = void (*)(std::u16string_view caption);
+void RegisterCaptionFollower(CaptionFollower follower);
 
 /// What the last drawing XData read left for the null-handle ids 3251 and 3252.
 int LibraryXDataLength();

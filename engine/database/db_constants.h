@@ -147,6 +147,7 @@ enum PropId : int {
   kPropDrwDescription = 3003,
   kPropDrwLocked = 3004,
   kPropDrwModified = 3005,
+  kPropDrwExtentsInvisible = 3019,  // DG_DPR_EXTOFFLAY: layers that are off count in the extents
   kPropDrwColor7 = 3033,
   kPropDrwBarcodeSymbology = 3061,
   kPropDrwBarcodesFilled = 3062,

@@ -231,6 +231,7 @@ int GxDrawing::GetProp(int id, GxPropValue& v) const {
       return 1;
     case gx::kPropDrwLocked: setBool(locked_); return 1;
     case gx::kPropDrwModified: setBool(modified_); return 1;
+    case gx::kPropDrwExtentsInvisible: setBool(extentsInvisible != 0); return 1;
     case gx::kPropDrwBarcodeSymbology: setInt(barcodeSymbology); return 1;
     case gx::kPropDrwBarcodesFilled: setBool(barcodesFilled); return 1;
     case gx::kPropDrwCurColor: setInt(curColor); return 1;
@@ -274,6 +275,7 @@ int GxDrawing::SetProp(int id, const GxPropValue& v) {
     case gx::kPropDrwDescription: SetDescription(v.s); return 1;
     case gx::kPropDrwLocked: locked_ = v.b; return 1;
     case gx::kPropDrwModified: modified_ = v.b; return 1;
+    case gx::kPropDrwExtentsInvisible: extentsInvisible = v.b ? 1 : 0; return 1;
     case gx::kPropDrwBarcodesFilled: SetSolidBarcodes(v.b); return 1;
     case gx::kPropDrwCurColor: curColor = v.i; return 1;
     case gx::kPropDrwCurFillColor: curFillColor = v.i; return 1;

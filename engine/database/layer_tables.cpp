@@ -64,14 +64,27 @@ void GxDbLayer::SetOff(bool off) {
   if (old != flags) NotifyChanged(gx::kPropLayerState);
 }
 
-void GxDbLayer::NotifyChanged(int propId) {
-  GxEvent* ev = GetEventRec(gx::kEvLayerTable);
-  if (!ev || !ev->Prepare(true)) return;
-  ev->drawing = Drawing();
-  ev->handle1 = this;
-  ev->ints[0] = propId;
-  ev->Raise();
+namespace {
+
+GxTableChangeListener g_tableChangeListener = nullptr;
+
+// Host event 303 first, then the engine's own follower, which hears the change
+// even when the host has no procedure or has switched its events off.
+void RaiseTableChange(const GxTableChange& change) {
+  if (GxEvent* ev = GetEventRec(gx::kEvLayerTable); ev && ev->Prepare(true)) {
+    ev->drawing = change.drawing;
+    ev->handle1 = change.layer;
+    ev->ints[0] = change.propId;
+    ev->Raise();
+  }
+  if (g_tableChangeListener) g_tableChangeListener(change);
 }
+
+}  // namespace
+
+void SetTableChangeListener(GxTableChangeListener listener) { g_tableChangeListener = listener; }
+
+void GxDbLayer::NotifyChanged(int propId) { RaiseTableChange({Drawing(), this, propId}); }
 
 GxDbLayer* GxDbLayerTable::Add(std::u16string_view name, std::int32_t color, GxDbLinetype* linetype,
                                std::int32_t lineweight) {
@@ -91,12 +104,7 @@ GxDbLayer* GxDbLayerTable::Add(std::u16string_view name, std::int32_t color, GxD
   return static_cast<GxDbLayer*>(GxDbSymbolTable::Add(std::move(layer)));
 }
 
-void GxDbLayerTable::NotifyChanged() {
-  GxEvent* ev = GetEventRec(gx::kEvLayerTable);
-  if (!ev || !ev->Prepare(true)) return;
-  ev->drawing = drawing_;
-  ev->Raise();
-}
+void GxDbLayerTable::NotifyChanged() { RaiseTableChange({drawing_, nullptr, 0}); }
 
 bool GxDbLayerTable::Rename(GxDbLayer* layer, std::u16string_view name) {
   if (!layer || (layer->flags & gx::kRecStandard) || name.empty()) return false;

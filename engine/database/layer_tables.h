@@ -22,6 +22,7 @@ class GxDbLayer : public GxDbTableRecord {
   bool IsOff() const { return flags & gx::kLayerOff; }
   /// Switches the layer on or off and tells the host (event 303, property 4115).
   void SetOff(bool off);
+  /// Raises host event 303 for the property and tells the table-change listener.
   void NotifyChanged(int propId);
 
   std::int32_t color = gx::PaletteColor(7);
@@ -34,6 +35,20 @@ class GxDbLayer : public GxDbTableRecord {
  private:
   std::int64_t linetypeId_ = 0;  // between Load and BindRefs
 };
+
+/// A change of the layer table as the engine's own follower sees it: the drawing,
+/// the layer (none when the table as a whole changed) and the property id (4115
+/// for the on/off state, 0 for the table).
+struct GxTableChange {
+  GxDrawing* drawing = nullptr;
+  GxDbLayer* layer = nullptr;
+  int propId = 0;
+};
+/// The engine's follower of table changes (the windows and the layer window): it
+/// hears every change after the host's procedure for event 303, whether or not
+/// the host has one. None by default.
+using GxTableChangeListener = void (*)(const GxTableChange& change);
+void SetTableChangeListener(GxTableChangeListener listener);
 
 /// List order of layers by draw order, ascending (for CQvList::Sort of the layer
 /// table).
@@ -48,7 +63,7 @@ class GxDbLayerTable : public GxDbSymbolTable {
   GxDbLayer* Add(std::u16string_view name, std::int32_t color, GxDbLinetype* linetype, std::int32_t lineweight);
   GxDbLayer* Find(std::u16string_view name) const { return static_cast<GxDbLayer*>(FindByName(name)); }
   GxDbLayer* CurrentLayer() const { return static_cast<GxDbLayer*>(Current()); }
-  /// Raises the layer-table host event 303.
+  /// Raises the layer-table host event 303 and tells the table-change listener.
   void NotifyChanged();
   /// False for the layer "0", an empty name or a name another layer has.
   bool Rename(GxDbLayer* layer, std::u16string_view name);

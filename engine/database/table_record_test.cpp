@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
+#include "engine/database/layer_tables.h"
 #include "shared/geometry/ge_constants.h"
 
 namespace {
@@ -111,6 +114,34 @@ TEST_F(TableTest, LinetypeDefinitionAndMlineElements) {
   EXPECT_FALSE(ml->DeleteElement(0));  // two elements stay
   EXPECT_EQ(ml->maxOffset, 0.0);
   EXPECT_EQ(ml->minOffset, -0.5);
+}
+
+// The engine's follower hears each change after the host's procedure, also with no
+// procedure registered and with the host's events off.
+std::vector<std::string> g_heard;
+void HostHears(GxEvent* ev) { g_heard.push_back("host " + std::to_string(ev->ints[0])); }
+void EngineHears(const GxTableChange& c) {
+  g_heard.push_back("engine " + std::to_string(c.propId) + (c.layer ? " layer" : " table"));
+}
+
+TEST(LayerTableTest, TheTableChangeListenerHearsEveryChangeAfterTheHost) {
+  ResetEngineContext();
+  g_heard.clear();
+  SetTableChangeListener(&EngineHears);
+  GxDrawing d;
+  d.InitNew();
+  GxDbLayer* a = d.Layers().Add(u"A", 1, nullptr, 0);
+  GetEventRec(gx::kEvLayerTable)->proc = &HostHears;
+  a->SetOff(true);
+  a->SetOff(true);  // no change, nothing heard
+  GetEventRec(gx::kEvLayerTable)->proc = nullptr;
+  a->SetOff(false);
+  EngineCtx().eventsEnabled = false;
+  d.Layers().NotifyChanged();
+  SetTableChangeListener(nullptr);
+  a->SetOff(true);
+  EXPECT_EQ(g_heard, (std::vector<std::string>{"host 4115", "engine 4115 layer", "engine 4115 layer", "engine 0 table"}));
+  ResetEngineContext();
 }
 
 }  // namespace

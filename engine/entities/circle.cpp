@@ -410,10 +410,10 @@ int GxDbCircle::Offset(double distance, GxDbBlock* target) {
   GxDbCircle* c = BlockAddCircle(b, Centre(), r);
   if (!c) return 0;
   CopyDerivedProps(*this, *c);
-  // The operator program cuts from the start point in the circle's direction; an
-  // offset contour keeps both.
-  c->startAngle = startAngle;
-  c->clockwise = clockwise;
+  // An offset circle is a new outline: it starts at angle 0 and runs
+  // counter-clockwise, whatever the source's start and direction.
+  c->startAngle = 0.0;
+  c->clockwise = 0;
   AnnounceMade(*c);
   return 1;
 }

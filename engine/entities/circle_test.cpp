@@ -176,8 +176,9 @@ TEST_F(CircleTest, ScaleKeepsACircle) {
 }
 
 // The operator program cuts a circle from its start point in its direction: no
-// transform or offset may lose them.
-TEST_F(CircleTest, TransformsAndOffsetKeepStartAngleAndDirection) {
+// transform may lose them. An offset circle is a new outline from angle 0,
+// counter-clockwise.
+TEST_F(CircleTest, TransformsKeepStartAngleAndDirectionAndAnOffsetStartsAtZero) {
   auto* e = NewCircle({5, 0}, 2);
   e->SetStartAngle(1.25);
   e->SetClockwise(true);
@@ -192,8 +193,10 @@ TEST_F(CircleTest, TransformsAndOffsetKeepStartAngleAndDirection) {
   auto* o = dynamic_cast<GxDbCircle*>(model->LastEntity());
   ASSERT_NE(o, e);
   EXPECT_DOUBLE_EQ(o->radius, 0.5);
-  EXPECT_EQ(o->startAngle, 1.25);
-  EXPECT_EQ(o->clockwise, 1);
+  EXPECT_EQ(o->startAngle, 0.0);
+  EXPECT_EQ(o->clockwise, 0);
+  EXPECT_EQ(e->startAngle, 1.25);  // the source keeps its own
+  EXPECT_EQ(e->clockwise, 1);
 }
 
 TEST_F(CircleTest, OffsetRefusals) {

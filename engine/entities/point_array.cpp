@@ -1,7 +1,6 @@
 #include "engine/entities/point_array.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,24 +55,21 @@ std::u16string PtArrDecimal(std::int64_t v) {
   return std::u16string(s.begin(), s.end());
 }
 
-// Parses one run of number characters; false when the run is not one whole
-// finite number ("1.2.3", "-", "5-3").
-bool ParsePointNumber(const char* begin, std::size_t length, double& out) {
+// One run of number characters as strtod reads it: the longest number at its
+// start ("2.0.1" is 2, "2024-05-01" is 2024), 0 when none ("-", "."). A run
+// fits in a line piece of 249 characters, so the value is always finite.
+double ParsePointNumber(const char* begin, std::size_t length) {
   char run[kPointsLineBuffer];
   std::memcpy(run, begin, length);
   run[length] = '\0';
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(run, &end);
-  return end == run + length && errno != ERANGE && std::isfinite(out);
+  return std::strtod(run, nullptr);
 }
 
-enum class PointLine { kPoint, kNoNumbers, kSkipped };
+enum class PointLine { kPoint, kNoNumbers, kShort };
 
 // The first three numbers of a line piece as a point.
 PointLine ParsePointLine(const char* line, double xyz[3]) {
   int found = 0;
-  bool bad = false;
   for (const char* p = line; *p != '\0' && found < 3;) {
     if (!IsPointNumberChar(*p)) {
       ++p;
@@ -81,12 +77,11 @@ PointLine ParsePointLine(const char* line, double xyz[3]) {
     }
     const char* q = p;
     while (IsPointNumberChar(*q)) ++q;
-    if (!ParsePointNumber(p, static_cast<std::size_t>(q - p), xyz[found])) bad = true;
-    ++found;
+    xyz[found++] = ParsePointNumber(p, static_cast<std::size_t>(q - p));
     p = q;
   }
   if (found == 0) return PointLine::kNoNumbers;
-  return found == 3 && !bad ? PointLine::kPoint : PointLine::kSkipped;
+  return found == 3 ? PointLine::kPoint : PointLine::kShort;
 }
 
 std::u16string FileNamePart(const std::u16string& path) {
@@ -126,7 +121,7 @@ GxPointsFileReport ReadPointsFile(std::u16string_view file, CItemPointList& poin
     ++lineNo;
     double xyz[3] = {0, 0, 0};
     const PointLine kind = ParsePointLine(line, xyz);
-    if (kind == PointLine::kSkipped) {
+    if (kind == PointLine::kShort) {
       ++report.skippedLines;
       if (report.firstSkipped.size() < GxPointsFileReport::kListed) report.firstSkipped.push_back(lineNo);
     }

@@ -15,7 +15,7 @@
 class GxProgress;
 
 /// What one read of a points file met: the points taken, and the lines that held
-/// numbers but gave no point (a malformed number, or fewer than three numbers).
+/// numbers but gave no point (fewer than three numbers).
 struct GxPointsFileReport {
   std::int64_t points = 0;
   std::int64_t skippedLines = 0;
@@ -29,11 +29,11 @@ struct GxPointsFileReport {
 };
 
 /// Reads a points file: in each line, every run of '-', '.' and digits is one
-/// number and anything else separates numbers; the first three numbers of a line
-/// are x, y and z. Lines are read in pieces of at most 249 characters. A line
-/// whose first three numbers include a run that is no number ("1.2.3", "-") is
-/// skipped whole, as is a line of one or two numbers; both are counted in the
-/// report. Calls `step` after every 1000 points.
+/// number, read as strtod reads it ("2.0.1" is 2, a lone "-" is 0), and anything
+/// else separates numbers; the first three numbers of a line are x, y and z.
+/// Lines are read in pieces of at most 249 characters. A line of one or two
+/// numbers gives no point and is counted in the report. Calls `step` after every
+/// 1000 points.
 GxPointsFileReport ReadPointsFile(std::u16string_view path, CItemPointList& points,
                                   const std::function<void()>& step = {});
 

@@ -73,23 +73,34 @@ TEST_F(PointArrayTest, EachLineGivesItsFirstThreeNumbers) {
   }
 }
 
-TEST_F(PointArrayTest, LinesWithBadNumbersAreSkippedAndReportedWhileTheRestLoads) {
+// Each run of number characters is one number, read as strtod reads it: its
+// longest leading number, 0 when it has none.
+TEST_F(PointArrayTest, ARunIsReadAsStrtodReadsItAndOnlyShortLinesAreReported) {
   const std::u16string f = Write("mixed.txt",
-                                 "x y z\n"           // header: no numbers, not reported
+                                 "x y z\n"              // header: no numbers, not reported
                                  "1 1 1\n"
-                                 "2.0.1 2 2\n"       // not a number
-                                 "3 - 3\n"           // a lone minus
-                                 "4 4\n"             // short
-                                 "5 5 5 1.2.3\n"     // the fourth number is not read
-                                 "6 6 6\n");
+                                 "2.0.1 2 2\n"          // 2.0
+                                 "3 - 3\n"              // a lone minus is 0
+                                 "2024-05-01 10 20\n"   // 2024
+                                 "-.5 .- 7-\n"          // -0.5, 0, 7
+                                 "4 4\n"                // short
+                                 "5 5 5 1.2.3\n");      // the fourth number is not read
   CItemPointList pts;
   const GxPointsFileReport r = ReadPointsFile(f, pts);
   EXPECT_TRUE(r.opened);
-  EXPECT_EQ(r.points, 3);
-  EXPECT_EQ(r.skippedLines, 3);
-  EXPECT_EQ(r.firstSkipped, (std::vector<std::int64_t>{3, 4, 5}));
+  ASSERT_EQ(r.points, 6);
+  const double want[][3] = {{1, 1, 1}, {2, 2, 2}, {3, 0, 3}, {2024, 10, 20}, {-0.5, 0, 7}, {5, 5, 5}};
+  int i = 0;
+  for (const CItemPoint* p = pts.First(); p && i < 6; p = p->NextPoint(), ++i) {
+    EXPECT_EQ(p->x, want[i][0]) << i;
+    EXPECT_EQ(p->y, want[i][1]) << i;
+    EXPECT_EQ(p->value, want[i][2]) << i;
+  }
+  EXPECT_EQ(i, 6);
+  EXPECT_EQ(r.skippedLines, 1);
+  EXPECT_EQ(r.firstSkipped, (std::vector<std::int64_t>{7}));
   const std::u16string text = r.Describe(u"mixed.txt");
-  EXPECT_NE(text.find(u"3 lines without a point (line 3, 4, 5)"), std::u16string::npos);
+  EXPECT_NE(text.find(u"1 lines without a point (line 7)"), std::u16string::npos);
 
   CItemPointList none;
   EXPECT_FALSE(ReadPointsFile(Write("x", "") + u"-missing", none).opened);

@@ -1,11 +1,13 @@
 #include "engine/view/layer_order.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -303,4 +305,24 @@ GxLayerOrderList* LayerWindowList() { return g_layerWnd ? &g_layerWnd->List() : 
 
 void CloseLayerWindowOf(const GxWindow& window) {
   if (g_layerWnd && g_layerWnd->Owner() == &window) delete g_layerWnd.data();
+}
+
+void FollowTableChange(const GxTableChange& change) {
+  if (!change.drawing) return;
+  // The widgets are touched only on the thread they live on; from a worker the
+  // layer window catches up at its next look.
+  const QCoreApplication* app = QCoreApplication::instance();
+  const bool widgetThread = app && QThread::currentThread() == app->thread();
+  if (widgetThread && g_layerWnd && g_layerWnd->Owner() && g_layerWnd->Owner()->GetDrawing() == change.drawing)
+    g_layerWnd->Refresh();
+  // A layer switched on or off changes the extents only while layers that are off
+  // are left out of them.
+  if (change.propId != gx::kPropLayerState || change.drawing->extentsInvisible) return;
+  for (GxWindow* w : GxWindow::LiveWindows()) {
+    GxDbBlock* block = w->CurrentBlock();
+    if (!block || block->Drawing() != change.drawing) continue;
+    block->UpdateExtents(nullptr);
+    w->UpdateDrawingExtents();
+    w->Redraw();
+  }
 }

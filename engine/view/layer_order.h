@@ -11,6 +11,7 @@ class GxDbLayer;
 class GxDrawing;
 class GxWindow;
 class QWidget;
+struct GxTableChange;
 
 /// The rules of the list, without a window: items, rows, scrolling and drops.
 class GxLayerOrderList {
@@ -59,3 +60,8 @@ QWidget* LayerWindow();
 GxLayerOrderList* LayerWindowList();
 /// Closes the layer window when it belongs to the view window (the window goes).
 void CloseLayerWindowOf(const GxWindow& window);
+/// The engine's follower of layer-table changes: the open layer window lists the
+/// layers again when its view window shows the changed drawing; a layer switched
+/// on or off (4115) while the drawing leaves layers that are off out of its
+/// extents gives every window showing the drawing new extents and a redraw.
+void FollowTableChange(const GxTableChange& change);

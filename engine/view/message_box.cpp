@@ -69,8 +69,16 @@ QtMessageBoxes& QtBoxes() {
 }
 
 GxMessageBoxService* g_messageBoxService = nullptr;
-std::u16string g_caption = u"Vextral64";
-std::u16string g_version;
+// Set by the library's load step, which may run before this file's globals are
+// built: made on first use.
+std::u16string& CaptionCopy() {
+  static std::u16string caption = u"Vextral";  // the base name until the library sets it
+  return caption;
+}
+std::u16string& VersionCopy() {
+  static std::u16string version;
+  return version;
+}
 
 }  // namespace
 
@@ -96,10 +104,10 @@ int GxScriptedMessageBoxes::Show(void*, std::u16string_view text, std::u16string
   return a;
 }
 
-void SetEngineCaption(std::u16string_view caption) { g_caption.assign(caption.substr(0, 31)); }
+void SetEngineCaption(std::u16string_view caption) { CaptionCopy().assign(caption.substr(0, 31)); }
 
-const std::u16string& EngineCaption() { return g_caption; }
+const std::u16string& EngineCaption() { return CaptionCopy(); }
 
-void SetVersionText(std::u16string_view version) { g_version.assign(version.substr(0, 15)); }
+void SetVersionText(std::u16string_view version) { VersionCopy().assign(version.substr(0, 15)); }
 
-const std::u16string& VersionText() { return g_version; }
+const std::u16string& VersionText() { return VersionCopy(); }

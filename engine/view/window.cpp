@@ -179,10 +179,20 @@ void GxWindow::PlaceChildren() {
   }
 }
 
+namespace {
+std::vector<GxWindow*>& LiveWindowList() {
+  static std::vector<GxWindow*> windows;
+  return windows;
+}
+}  // namespace
+
+const std::vector<GxWindow*>& GxWindow::LiveWindows() { return LiveWindowList(); }
+
 void GxWindow::Construct() {
   ps_ = std::make_unique<PaintState>();
   buf_ = std::make_unique<GxPaintBuf>();
   gx::RegisterObject(gx::ObjectKind::kWindow, static_cast<GxWindowHead*>(this));
+  LiveWindowList().push_back(this);
   FillCommandList(this, commands_);
   RegisterViewKeyQueries();
   // The engine draws its own cross-hair, so the system cursor stays hidden over it.
@@ -191,6 +201,7 @@ void GxWindow::Construct() {
 
 GxWindow::~GxWindow() {
   gx::UnregisterObject(gx::ObjectKind::kWindow, static_cast<GxWindowHead*>(this));
+  std::erase(LiveWindowList(), this);
   // Command loops still running inside this window return without touching it.
   *alive_ = false;
   running_ = nullptr;

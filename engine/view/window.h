@@ -642,6 +642,8 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool HasFocus() const { return hasFocus_; }
   /// The engine window that has the keyboard focus, none when no engine window has.
   static GxWindow* FocusedWindow();
+  /// Every engine window alive, oldest first.
+  static const std::vector<GxWindow*>& LiveWindows();
   /// Context-menu ids 32101-32199 go to the menu handler, 32201 runs 503, any
   /// other id runs as a window command.
   bool OnCommand(int id);

@@ -60,9 +60,9 @@ TEST_F(ArrowFrameArrayHost, ArrowCameraFrameAndPointArrayTravelThroughAFile) {
   GXHANDLE cloud = gxBlockAddPtArray(model, points.u16string().c_str(), nullptr);
   ASSERT_NE(cloud, nullptr);
   EXPECT_EQ(gxGetErrorCode(), 0);
-  EXPECT_NE(ErrorText().find(u"2 lines without a point (line 5, 7)"), std::u16string::npos);
+  EXPECT_NE(ErrorText().find(u"1 lines without a point (line 7)"), std::u16string::npos);
   EXPECT_EQ(gxPropGetInt(cloud, 5030), 304);
-  EXPECT_EQ(gxPropGetInt(cloud, 5116), 4);
+  EXPECT_EQ(gxPropGetInt(cloud, 5116), 5);  // "1.2.3" reads 1.2
 
   const std::u16string file = (folder / "arrow_frame_array.vxl").u16string();
   ASSERT_EQ(gxDrwSave(drawing, file.c_str(), 0, nullptr), 1);
@@ -82,9 +82,30 @@ TEST_F(ArrowFrameArrayHost, ArrowCameraFrameAndPointArrayTravelThroughAFile) {
   EXPECT_EQ(gxPropGetBool(a, 5811), 1);
   EXPECT_EQ(gxPropGetInt(a, 5810), 12);
   EXPECT_EQ(gxPropGetFloat(c, 5623), 30.0);
-  EXPECT_EQ(gxPropGetInt(p, 5116), 4);  // read again from its file
+  EXPECT_EQ(gxPropGetInt(p, 5116), 5);  // read again from its file
 
   EXPECT_EQ(gxDeleteDrawing(again), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+// Every run of '-', '.' and digits is one number, read as strtod reads it: a line
+// whose runs are no clean numbers still gives its point, and the array's extents
+// hold it.
+TEST_F(ArrowFrameArrayHost, APointsLineWithUncleanNumberRunsGivesThePointStrtodReads) {
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  const std::filesystem::path points = folder / "runs.txt";
+  std::ofstream(points) << "0 0 1\n10 10 2\n2.0.1 2 2\n3 - 3\n2024-05-01 10 20\n5 5 5\n";
+  GXHANDLE cloud = gxBlockAddPtArray(model, points.u16string().c_str(), nullptr);
+  ASSERT_NE(cloud, nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_EQ(gxPropGetInt(cloud, 5116), 6);
+  EXPECT_EQ(ErrorText().find(u"without a point"), std::u16string::npos) << "every line gave its point";
+  ASSERT_EQ(gxEntUpdate(cloud), 1);
+  EXPECT_EQ(gxPropGetFloat(cloud, 5052), 0.0);
+  EXPECT_EQ(gxPropGetFloat(cloud, 5053), 0.0);     // "3 - 3" is (3, 0)
+  EXPECT_EQ(gxPropGetFloat(cloud, 5054), 2024.0);  // "2024-05-01" is 2024
+  EXPECT_EQ(gxPropGetFloat(cloud, 5055), 10.0);
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
 

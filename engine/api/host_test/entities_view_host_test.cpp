@@ -169,6 +169,38 @@ TEST_F(EntitiesViewHost, AnOffsetOfAWideLinesAndArcsPolylineKeepsItsWidth) {
   EXPECT_EQ(S(gxPropGetStr(copy, 5305)), S(gxPropGetStr(p, 5305)));
 }
 
+// An offset circle is a new outline: it starts at angle 0 and runs counter-clockwise
+// whatever the source's start angle and direction; undo takes it away and redo
+// brings the same circle back.
+TEST_F(EntitiesViewHost, AnOffsetCircleStartsAtAngleZeroCounterClockwise) {
+  GXHANDLE c = gxBlockAddCircle(model, 5, 5, 2, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(gxPropPutFloat(c, 5208, 1.25), 1);
+  ASSERT_EQ(gxPropPutBool(c, 5209, 1), 1);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+  ASSERT_EQ(gxEntOffset(c, -1.5), 1);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 1), 1);
+  GXHANDLE o = gxBlockGetLastEnt(model);
+  ASSERT_NE(o, c);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(o, 5204), 0.5);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(o, 5201), 5.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(o, 5202), 5.0);
+  EXPECT_EQ(gxPropGetFloat(o, 5208), 0.0);
+  EXPECT_EQ(gxPropGetBool(o, 5209), 0);
+  EXPECT_EQ(gxPropGetFloat(c, 5208), 1.25);  // the source keeps its own
+  EXPECT_EQ(gxPropGetBool(c, 5209), 1);
+  EXPECT_EQ(gxEntOffset(c, -2), 0);  // no circle of radius 0
+
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(CountEntities(model), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  ASSERT_EQ(CountEntities(model), 2);
+  o = gxBlockGetLastEnt(model);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(o, 5204), 0.5);
+  EXPECT_EQ(gxPropGetFloat(o, 5208), 0.0);
+  EXPECT_EQ(gxPropGetBool(o, 5209), 0);
+}
+
 TEST_F(EntitiesViewHost, ARoundedRectanglesRadiusIsReportedAsAChange) {
   gxEventsEnable(1);
   ASSERT_NE(gxEventSetProc(135, &OnPropChanged, 0, nullptr), nullptr);

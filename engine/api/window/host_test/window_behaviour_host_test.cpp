@@ -51,6 +51,43 @@ std::vector<std::u16string> BoxesDuring(const std::function<void()>& run) {
   return texts;
 }
 
+// The title and text of each message box shown while `run` runs, each closed with OK.
+struct ShownBox {
+  std::u16string title;
+  std::u16string text;
+};
+std::vector<ShownBox> TitledBoxesDuring(const std::function<void()>& run) {
+  std::vector<ShownBox> boxes;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+      boxes.push_back({box->windowTitle().toStdU16String(), box->text().toStdU16String()});
+      box->done(QMessageBox::Ok);
+    }
+  });
+  timer.start();
+  run();
+  return boxes;
+}
+
+// The engine's floating layer window, when open.
+QWidget* LayerOrderWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QStringLiteral("GxLayerWnd") && w->isVisible()) return w;
+  return nullptr;
+}
+
+// The lamp of a row of the layer window as it paints now: lit, dark, or no row.
+enum class Lamp { kNone, kOn, kOff };
+Lamp LampOfRow(QWidget* layers, int row) {
+  const QImage shot = layers->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor c = shot.pixelColor(9, 3 + 20 * row + 5);
+  if (c == QColor(255, 220, 0)) return Lamp::kOn;
+  if (c == QColor(160, 160, 160)) return Lamp::kOff;
+  return Lamp::kNone;
+}
+
 // What the drawing-loaded procedure saw.
 struct LoadedHeard {
   int count = 0;
@@ -469,6 +506,98 @@ TEST_F(WindowBehaviourHost, TheLibraryWatermarkIsWrittenAcrossTheView) {
     for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == green;
   EXPECT_GT(n, 20);
   ASSERT_EQ(gxPropPutStr(nullptr, 36, u""), 1);
+}
+
+// The library caption (property 3) titles the engine's message boxes and opens the
+// About box, which gives the library's version; a host's own caption replaces it
+// at once.
+TEST_F(WindowBehaviourHost, TheLibraryCaptionTitlesTheMessageBoxesAndTheAboutBox) {
+  const std::u16string version = gxPropGetStr(nullptr, 2);
+  ASSERT_FALSE(version.empty());
+  ASSERT_EQ(std::u16string(gxPropGetStr(nullptr, 3)), u"Vextral");
+  auto about = [&] {
+    std::vector<ShownBox> boxes = TitledBoxesDuring([&] {
+      // Ctrl+Shift and a click in the view's top-left corner.
+      QTest::mouseClick(View(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, QPoint(2, 2));
+    });
+    return boxes.empty() ? ShownBox{u"<none>", u""} : boxes.front();
+  };
+  auto message = [&] {
+    std::vector<ShownBox> boxes = TitledBoxesDuring([&] { gxWndMessage(window, u"Hello", 0); });
+    return boxes.empty() ? std::u16string(u"<none>") : boxes.front().title;
+  };
+
+  EXPECT_EQ(message(), u"Vextral");
+  ShownBox box = about();
+  EXPECT_EQ(box.title, u"Vextral");
+  EXPECT_EQ(box.text.rfind(u"Vextral (x64)  ver. " + version + u"\n Compiled at ", 0), 0u)
+      << QString::fromStdU16String(box.text).toStdString() << " / " << QString::fromStdU16String(box.title).toStdString();
+
+  ASSERT_EQ(gxPropPutStr(nullptr, 3, u"Laser Host"), 1);
+  EXPECT_EQ(message(), u"Laser Host");
+  box = about();
+  EXPECT_EQ(box.title, u"Laser Host");
+  EXPECT_EQ(box.text.rfind(u"Laser Host (x64)  ver. " + version, 0), 0u);
+  // The boxes of the engine's file service too.
+  const std::u16string missing = Path("missing.vxl");
+  std::vector<ShownBox> failed = TitledBoxesDuring([&] { gxDrwLoad(drawing, missing.c_str(), window); });
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].title, u"Laser Host");
+
+  // At most 31 characters are kept, in the property and on the boxes alike.
+  ASSERT_EQ(gxPropPutStr(nullptr, 3, u"A caption that runs well past thirty-one characters"), 1);
+  EXPECT_EQ(message(), std::u16string(gxPropGetStr(nullptr, 3)));
+  EXPECT_EQ(message().size(), 31u);
+  ASSERT_EQ(gxPropPutStr(nullptr, 3, u"Vextral"), 1);
+  EXPECT_EQ(message(), u"Vextral");
+}
+
+// A layer the host switches on or off reaches the open layer window at once, and,
+// while the drawing leaves layers that are off out of its extents (drawing
+// property 3019 off), the window's extents: Ctrl+E zooms to what is shown.
+TEST_F(WindowBehaviourHost, ALayerTheHostSwitchesReachesTheLayerWindowAndTheWindowsExtents) {
+  EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);  // opens the layer window
+  QWidget* layers = LayerOrderWindow();
+  ASSERT_NE(layers, nullptr);
+  EXPECT_EQ(LampOfRow(layers, 0), Lamp::kOn);  // layer "0"
+
+  ASSERT_NE(gxBlockAddLine(model, 0, 0, 10, 10), nullptr);
+  GXHANDLE farLayer = gxDrwAddLayer(drawing, u"Far", nullptr, nullptr, -3);
+  ASSERT_NE(farLayer, nullptr);
+  GXHANDLE distant = gxBlockAddLine(model, 1000, 1000, 1010, 1010);
+  ASSERT_EQ(gxPropPutHandle(distant, 5020, farLayer), 1);
+  ASSERT_EQ(gxWndRedraw(window), 1);
+  EXPECT_EQ(LampOfRow(layers, 1), Lamp::kNone) << "listed as the window opened, before the layer came";
+
+  auto zoomExtents = [&] {
+    QTest::keyClick(View(), Qt::Key_E, Qt::ControlModifier);
+    return gxPropGetFloat(window, 314);  // right edge of the view
+  };
+  EXPECT_GE(zoomExtents(), 1010.0);
+
+  // The layers that are off still count: the layer window follows, the extents stay.
+  EXPECT_EQ(gxPropGetBool(drawing, 3019), 1);
+  ASSERT_EQ(gxPropPutBool(farLayer, 4115, 0), 1);
+  EXPECT_EQ(LampOfRow(layers, 1), Lamp::kOff);
+  EXPECT_GE(zoomExtents(), 1010.0);
+  ASSERT_EQ(gxPropPutBool(farLayer, 4115, 1), 1);
+  EXPECT_EQ(LampOfRow(layers, 1), Lamp::kOn);
+
+  // Left out of the extents: switching the layer is enough for Ctrl+E.
+  ASSERT_EQ(gxPropPutBool(drawing, 3019, 0), 1);
+  EXPECT_EQ(gxPropGetBool(drawing, 3019), 0);
+  ASSERT_EQ(gxPropPutBool(farLayer, 4115, 0), 1);
+  EXPECT_LT(zoomExtents(), 100.0);
+  ASSERT_EQ(gxPropPutBool(farLayer, 4115, 1), 1);
+  EXPECT_GE(zoomExtents(), 1010.0);
+
+  // Without a host procedure for event 303 or with the host's events off alike.
+  gxEventsEnable(0);
+  ASSERT_EQ(gxPropPutBool(farLayer, 4115, 0), 1);
+  EXPECT_LT(zoomExtents(), 100.0);
+  gxEventsEnable(1);
+  EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);  // closes it
+  EXPECT_EQ(LayerOrderWindow(), nullptr);
 }
 
 TEST_F(WindowBehaviourHost, ClosingTheWindowKeepsTheViewRememberedWithAKeptThumbnail) {
