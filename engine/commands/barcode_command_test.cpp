@@ -176,6 +176,13 @@ TEST_F(BarcodeCommandTest, SpaceStepsTheMaskOfASelectedQrCodeAndLetsItGo) {
   EXPECT_EQ(qr->forcedMask, -1);
   EXPECT_EQ(ms->Selection().count, 0);
   EXPECT_EQ(Modules(*qr), patterns[0]) << "automatic again";
+  // Ctrl+Space on an automatic code changes and records nothing, but lets it go.
+  const std::size_t automaticGroups = drawing.Undo().GroupCount();
+  ASSERT_TRUE(ms->SelectEntity(qr, true));
+  QTest::keyClick(view(), Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(qr->forcedMask, -1);
+  EXPECT_EQ(ms->Selection().count, 0);
+  EXPECT_EQ(drawing.Undo().GroupCount(), automaticGroups);
   ASSERT_TRUE(drawing.Undo().Undo());
   EXPECT_EQ(qr->forcedMask, seen.back());
 
