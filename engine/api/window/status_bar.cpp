@@ -73,8 +73,8 @@ class StatusBarWidget : public QWidget {
     p.setFont(font);
     const int ascent = QFontMetrics(font).ascent();
     for (const GxStatusBar::Cell& c : cells) {
-      const int width = c.width != 0 ? c.width : w - c.left - 2;
-      p.setClipRect(QRect(c.left, 2, std::max(0, width - 2), std::max(0, h - 4)));
+      const int cellWidth = c.width != 0 ? c.width : w - c.left - 2;
+      p.setClipRect(QRect(c.left, 2, std::max(0, cellWidth - 2), std::max(0, h - 4)));
       p.setPen(ToQColor(bar_->textColor));
       // The text's top at y, as the system draws it.
       p.drawText(c.left + 5, y + ascent, QString::fromStdU16String(c.text));
@@ -82,6 +82,8 @@ class StatusBarWidget : public QWidget {
     }
     p.end();
     QPainter screen(this);
+    // A widget the host made larger than the bar's size shows the background there.
+    if (width() > w || height() > h) screen.fillRect(rect(), ToQColor(bar_->background));
     screen.drawImage(0, 0, picture);
   }
 
