@@ -196,11 +196,12 @@ class CUndoBarcodeMask : public CUndoRecord {
 bool StepSelectedBarcodeMask(GxWindow&, GxDbEntity* entity, bool ctrl) {
   auto* barcode = dynamic_cast<GxDbBarcode*>(entity);
   GxDrawing* d = entity ? entity->Drawing() : nullptr;
-  if (!barcode || !d) return false;
+  if (!barcode || !d || barcode->type != gx::kBarcodeQr) return false;
   const std::int64_t before = barcode->forcedMask;
-  // Space steps to the next mask, Ctrl+Space returns to the automatic choice;
-  // other symbologies have no mask and nothing is recorded.
-  if (!barcode->CycleMask(!ctrl)) return false;
+  // Space steps to the next mask, Ctrl+Space returns to the automatic choice (an
+  // automatic code stays as it is and nothing is recorded); other symbologies have
+  // no mask.
+  if (!barcode->CycleMask(!ctrl)) return true;
   barcode->UpdateExtents();
   d->Undo().BeginGroup();
   d->Undo().AddAlways(std::make_unique<CUndoBarcodeMask>(barcode->key, before, barcode->forcedMask));

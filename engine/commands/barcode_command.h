@@ -11,8 +11,8 @@
 class GxDbEntity;
 
 /// Space on the one selected barcode: the next QR mask (Ctrl: back to the
-/// automatic one) in one undo step; false, and nothing recorded, for a barcode
-/// without masks or another entity.
+/// automatic one) in one undo step; true for every QR code (a Ctrl+Space on an
+/// automatic one records nothing), false for a barcode without masks or another entity.
 bool StepSelectedBarcodeMask(GxWindow& window, GxDbEntity* entity, bool ctrl);
 
 class CCmd_BARCODE : public CBaseCmd {

@@ -142,18 +142,21 @@ std::vector<double> Modules(const GxDbBarcode& b) {
   return out;
 }
 
-TEST_F(BarcodeCommandTest, SpaceStepsTheMaskOfASelectedQrCodeAndCtrlSpaceMakesItAutomatic) {
+TEST_F(BarcodeCommandTest, SpaceStepsTheMaskOfASelectedQrCodeAndLetsItGo) {
   Show();
   GxDbBarcode* qr = BlockAddBarcode(ms, gx::kBarcodeQr, {150, 150}, 60, 60, 0.0, u"1234567");
   GxDbBarcode* linear = BlockAddBarcode(ms, gx::kBarcodeCode128, {300, 100}, 60, 20, 0.0, u"1234567");
   ASSERT_TRUE(qr && linear);
   ASSERT_EQ(qr->forcedMask, -1);
-  ms->SelectEntity(qr, true);
   std::vector<std::int64_t> seen;
   std::vector<std::vector<double>> patterns = {Modules(*qr)};
   const std::size_t groups = drawing.Undo().GroupCount();
   for (int i = 0; i < 8; ++i) {
+    // Each step lets the code go, so it is picked again for the next one.
+    ASSERT_TRUE(ms->SelectEntity(qr, true));
     QTest::keyClick(view(), Qt::Key_Space);
+    EXPECT_EQ(ms->Selection().count, 0) << "the stepped code is no longer selected";
+    EXPECT_TRUE(ms->Selection().grips.empty());
     seen.push_back(qr->forcedMask);
     patterns.push_back(Modules(*qr));
     EXPECT_EQ(qr->text, u"1234567");
@@ -164,14 +167,26 @@ TEST_F(BarcodeCommandTest, SpaceStepsTheMaskOfASelectedQrCodeAndCtrlSpaceMakesIt
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], (seen[i - 1] + 1) % 8) << "in turn";
   for (std::size_t i = 1; i < patterns.size(); ++i) EXPECT_NE(patterns[i], patterns[i - 1]) << i;
   EXPECT_EQ(drawing.Undo().GroupCount(), groups + 8) << "one undo step each";
+  // With the code let go a further Space does not step it again.
+  QTest::keyClick(view(), Qt::Key_Space);
+  EXPECT_EQ(qr->forcedMask, seen.back());
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 8);
+  ASSERT_TRUE(ms->SelectEntity(qr, true));
   QTest::keyClick(view(), Qt::Key_Space, Qt::ControlModifier);
   EXPECT_EQ(qr->forcedMask, -1);
+  EXPECT_EQ(ms->Selection().count, 0);
   EXPECT_EQ(Modules(*qr), patterns[0]) << "automatic again";
+  // Ctrl+Space on an automatic code changes and records nothing, but lets it go.
+  const std::size_t automaticGroups = drawing.Undo().GroupCount();
+  ASSERT_TRUE(ms->SelectEntity(qr, true));
+  QTest::keyClick(view(), Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(qr->forcedMask, -1);
+  EXPECT_EQ(ms->Selection().count, 0);
+  EXPECT_EQ(drawing.Undo().GroupCount(), automaticGroups);
   ASSERT_TRUE(drawing.Undo().Undo());
   EXPECT_EQ(qr->forcedMask, seen.back());
 
-  // A barcode without masks: nothing changes, nothing is recorded.
-  ms->UnselectAll();
+  // A barcode without masks: nothing changes, nothing is recorded, it stays selected.
   ms->SelectEntity(linear, true);
   ASSERT_EQ(ms->Selection().count, 1);
   const std::size_t before = drawing.Undo().GroupCount();
@@ -180,6 +195,15 @@ TEST_F(BarcodeCommandTest, SpaceStepsTheMaskOfASelectedQrCodeAndCtrlSpaceMakesIt
   EXPECT_EQ(drawing.Undo().GroupCount(), before);
   EXPECT_TRUE(drawing.Undo().CanRedo()) << "a new step would have dropped the redo";
   EXPECT_EQ(Modules(*linear), bars);
+  EXPECT_EQ(ms->Selection().count, 1);
+
+  // A selection left holding an entity that is gone is let go by Space.
+  ms->UnselectAll();
+  linear->flags |= gx::kEntErased;
+  ASSERT_TRUE(ms->Selection().Add(linear));
+  QTest::keyClick(view(), Qt::Key_Space);
+  EXPECT_EQ(ms->Selection().count, 0);
+  linear->flags &= ~static_cast<std::uint32_t>(gx::kEntErased);
 }
 
 }  // namespace

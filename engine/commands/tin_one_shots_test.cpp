@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/api/drawing_dialogs.h"
+#include "engine/api/library_settings.h"
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/compare_drawings.h"
 #include "engine/raster/bri_image.h"
@@ -176,6 +177,43 @@ TEST_F(TinOneShotTest, StepModeOwnsTheKeysUntilEscapeAndLeavesNoIndex) {
   Type("TINSTEP");
   Enter();
   EXPECT_FALSE(TheTinModel().Flag(16));
+}
+
+// The host's begin and end procedures of the key event see the keys step mode takes,
+// and Tab stays the input dialog's key while step mode runs.
+int g_keyBegins = 0;
+int g_keyEnds = 0;
+
+TEST_F(TinOneShotTest, StepModeKeysPassTheHostKeyProceduresAndLeaveTabToTheDialog) {
+  Show();
+  Grid();
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  Run(279, 1);
+  Run(269);
+  ASSERT_TRUE(TheTinModel().StepRunning());
+  g_keyBegins = g_keyEnds = 0;
+  GetEventRec(111)->beginProc = [](GxEvent*) { ++g_keyBegins; };
+  GetEventRec(111)->endProc = [](GxEvent*) { ++g_keyEnds; };
+  const std::size_t made = TheTinModel().StepFront()->TriangleCount();
+  Enter();
+  EXPECT_EQ(TheTinModel().StepFront()->TriangleCount(), made + 1) << "step mode took Enter";
+  EXPECT_EQ(g_keyBegins, 1);
+  EXPECT_EQ(g_keyEnds, 1);
+
+  const bool tabOption = gx::Library().tabKeyOption;
+  gx::Library().tabKeyOption = true;
+  values.asked.clear();
+  values.answers = {std::nullopt};  // cancelled
+  QTest::keyClick(view(), Qt::Key_Tab);
+  gx::Library().tabKeyOption = tabOption;
+  ASSERT_EQ(values.asked.size(), 1u) << "Tab opened the input dialog";
+  EXPECT_EQ(values.asked[0].prompt, u"Enter Command");
+  EXPECT_TRUE(TheTinModel().StepRunning());
+  EXPECT_EQ(g_keyBegins, 2);
+  EXPECT_EQ(g_keyEnds, 2);
+  GetEventRec(111)->beginProc = nullptr;
+  GetEventRec(111)->endProc = nullptr;
 }
 
 TEST_F(TinOneShotTest, CancelledTriangulationSaysSoAndLeavesNoTrianglesInTheBoundary) {

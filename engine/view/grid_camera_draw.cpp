@@ -37,5 +37,5 @@ void GxWindow::DrawCamera(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
   e->Tessellate(buf);
   CItemPlineList list;
   buf.ToPlineList(list);
-  DrawPlineList(dc, list, preview);
+  DrawPlineList(dc, list, preview, (e->flags & gx::kEntSelected) != 0);
 }

@@ -47,6 +47,22 @@ class TestCamera : public GxDbEntity, public GxCameraViewSource {
   }
 };
 
+// A camera view whose outline holds a frame and a mark too small to be more than a pixel.
+class MarkedCamera : public GxDbEntity, public GxCameraViewSource {
+ public:
+  explicit MarkedCamera(GxDbBlock* b) : GxDbEntity(b, 0, 303) {}
+  void Tessellate(GxPaintBuf& buf) const override {
+    const CGePoint frame[4] = {{20, 20}, {60, 20}, {60, 50}, {20, 50}};
+    buf.AddRun(frame, 4, 0);
+    buf.AddRun(mark, 2, 0);
+  }
+  double UpdateExtents() override {
+    extents = {20, 20, 60, 50};
+    return GxDbEntity::UpdateExtents();
+  }
+  CGePoint mark[2] = {{30, 30}, {30.6, 30.4}};
+};
+
 class StillCamera : public GxCameraDevice {
  public:
   bool IsLive() const override { return false; }
@@ -149,6 +165,38 @@ TEST_F(MoreDrawersTest, CameraViewShowsTheCameraPictureInItsExtents) {
   EXPECT_EQ(images[0]->rect.left, ll.x);
   EXPECT_EQ(images[0]->rect.bottom, ll.y);
   EXPECT_EQ(images[0]->rect.right - images[0]->rect.left, 40);
+}
+
+TEST_F(MoreDrawersTest, ASelectedCameraOutlineShrunkToAPixelShowsAPlus) {
+  auto* camera = Append<MarkedCamera>(ms);
+  struct Case {
+    const char* what;
+    bool selected;
+    CGePoint mark[2];
+    bool plus;
+  } const cases[] = {
+      {"selected", true, {{30, 30}, {30.6, 30.4}}, true},
+      {"not selected", false, {{30, 30}, {30.6, 30.4}}, false},
+      {"selected, off the screen", true, {{-30, 30}, {-29.6, 30.4}}, false},
+      {"selected, longer than a pixel", true, {{30, 30}, {35, 30}}, false},
+  };
+  for (const Case& c : cases) {
+    camera->mark[0] = c.mark[0];
+    camera->mark[1] = c.mark[1];
+    if (c.selected) camera->flags |= gx::kEntSelected;
+    else camera->flags &= ~static_cast<std::uint32_t>(gx::kEntSelected);
+    Draw();
+    const GxPixel p = win.WorldToPixel(c.mark[0]);
+    const std::vector<GxPixel> row = {{p.x - 2, p.y}, {p.x + 3, p.y}};
+    const std::vector<GxPixel> col = {{p.x, p.y - 2}, {p.x, p.y + 3}};
+    int rows = 0, cols = 0;
+    for (const auto* call : dc.Of(Op::kPolyline)) {
+      rows += call->points == row;
+      cols += call->points == col;
+    }
+    EXPECT_EQ(rows, c.plus ? 1 : 0) << c.what;
+    EXPECT_EQ(cols, c.plus ? 1 : 0) << c.what;
+  }
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ void GxWindow::DrawImageAt(GxPaintDevice& dc, const GxImageView* image, const CG
   if (frame || framesOnly) DrawRect(dc, point.x, point.y, point.x + w * Scale(), point.y + h * Scale());
 }
 
-void GxWindow::DrawPlineList(GxPaintDevice& dc, const CItemPlineList& list, bool preview) {
+void GxWindow::DrawPlineList(GxPaintDevice& dc, const CItemPlineList& list, bool preview, bool selected) {
   thread_local std::vector<GxPixel> px;
   const bool asIs = panning || preview;
   for (CItemPline* item = list.First(); item; item = item->NextPline()) {
@@ -159,6 +159,17 @@ void GxWindow::DrawPlineList(GxPaintDevice& dc, const CItemPlineList& list, bool
       const GxPixel p = WorldToPixel(v->x, v->y);
       if (!px.empty() && std::abs(px.back().x - p.x) <= 1 && std::abs(px.back().y - p.y) <= 1) continue;
       px.push_back(p);
+    }
+    // Zoomed out to a pixel a selected outline would vanish: it shows as a small plus
+    // while it is on the screen.
+    if (selected && px.size() == 1 && px[0].x >= 0 && px[0].y >= 0 && px[0].x < static_cast<int>(PixelWidth()) &&
+        px[0].y < static_cast<int>(PixelHeight())) {
+      const GxPixel c = px.front();
+      const GxPixel row[2] = {{c.x - 2, c.y}, {c.x + 3, c.y}};
+      const GxPixel col[2] = {{c.x, c.y - 2}, {c.x, c.y + 3}};
+      dc.Polyline(row, 2);
+      dc.Polyline(col, 2);
+      continue;
     }
     if (item->IsClosed() && !px.empty()) px.push_back(px.front());
     if (px.size() >= 2) dc.Polyline(px.data(), static_cast<int>(px.size()));

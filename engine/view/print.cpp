@@ -104,6 +104,8 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
   // Each copy is a print job of its own; a printer that writes a file holds the
   // copies as pages of one document, since a second job would write over the first.
   const bool oneDocument = !printer->outputFileName().isEmpty();
+  // The print queue shows each job under the document name the print was given.
+  printer->setDocName(QString::fromStdU16String(cp.docName));
   bool saved = false;
   bool printedAll = true;
   for (int copy = 0; copy < copies; ++copy) {
@@ -169,7 +171,8 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
             const QString f = QString::fromStdU16String(cp.rasterFile);
             WriteImageFile(img, f, QFileInfo(f).suffix().toLower().toLatin1().constData());
           }
-          painter.drawImage(QRect(a.x, b.y - bh, bw + 2, bh + 2), img);
+          // Two pixels larger each way, its lower edge on the window's lower edge.
+          painter.drawImage(QRect(a.x, b.y - (bh + 2), bw + 2, bh + 2), img);
           drawn = true;
         }
       }

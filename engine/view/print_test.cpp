@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPaintEngine>
+#include <vector>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -192,7 +193,10 @@ TEST_P(PrintTest, ACopyThatCannotStartMakesThePrintFail) {
 // counts the jobs begun and ended and refuses to begin job number `refuseJob`.
 class JobCountingEngine : public QPaintEngine {
  public:
-  bool begin(QPaintDevice*) override { return ++begun != refuseJob; }
+  bool begin(QPaintDevice* device) override {
+    jobNames.push_back(static_cast<QPrinter*>(device)->docName());
+    return ++begun != refuseJob;
+  }
   bool end() override {
     ++ended;
     return true;
@@ -200,7 +204,9 @@ class JobCountingEngine : public QPaintEngine {
   // Nothing is drawn: only the jobs count.
   void updateState(const QPaintEngineState&) override {}
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawImage(const QRectF& target, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    imageTargets.push_back(target);
+  }
   void drawPath(const QPainterPath&) override {}
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
   void drawLines(const QLineF*, int) override {}
@@ -212,6 +218,8 @@ class JobCountingEngine : public QPaintEngine {
   int begun = 0;
   int ended = 0;
   int refuseJob = 0;
+  QStringList jobNames;  // the document name each job began with
+  std::vector<QRectF> imageTargets;
 };
 
 class SystemPrinter : public QPrinter {
@@ -243,6 +251,28 @@ TEST_P(PrintTest, EachCopyOnThePrintSystemIsAJobOfItsOwn) {
   EXPECT_FALSE(win.HasSavedState());
   EXPECT_EQ(win.VisibleRect(), view);
   EXPECT_FALSE(win.printing);
+}
+
+// The print queue names each job by the document name; a raster page's picture
+// ends on the print window's lower-left corner.
+TEST_P(PrintTest, SystemPrintJobsCarryTheDocumentNameAndTheRasterSitsOnTheWindowCorner) {
+  ThePrinter().docName = u"part.vxl - Layout1";
+  GxPrintRequest req;
+  req.window = {0, 0, 100, 100};
+  req.scale = 0.2;
+  req.copies = 2;
+  SystemPrinter printer;
+  ASSERT_TRUE(win.PrintToDevice(&printer, req));
+  EXPECT_EQ(printer.engine.jobNames, (QStringList{"part.vxl - Layout1", "part.vxl - Layout1"}));
+  if (!GetParam()) return;
+  ASSERT_EQ(printer.engine.imageTargets.size(), 2u);
+  // 100 units at 0.2 mm each and 150 dpi: 118 pixels, the picture 2 more, drawn
+  // 2 more again; the page starts at the window's left and top (what reaches above
+  // the page is cut off on the way to the printer).
+  const QRectF t = printer.engine.imageTargets[0];
+  EXPECT_EQ(t.left(), 0);
+  EXPECT_EQ(t.width(), 122);
+  EXPECT_EQ(t.top() + t.height(), 118) << "lower edge on py(y0)";
 }
 
 TEST_P(PrintTest, RasterFileIsWrittenOnlyWithTheSaveSwitch) {

@@ -7,7 +7,7 @@ class GxDbEntity;
 class GxWindow;
 
 /// Handles Space (Ctrl+Space with `ctrl`) for the one selected entity; true when
-/// the entity changed (the view then redraws).
+/// the key was the entity's (the view then lets the selection go and redraws).
 using GxSelectedSpaceHandler = bool (*)(GxWindow& window, GxDbEntity* entity, bool ctrl);
 /// Installs the handler (null removes it); a later call replaces it.
 void SetSelectedSpaceHandler(GxSelectedSpaceHandler handler);

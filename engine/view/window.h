@@ -493,8 +493,9 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void DrawDirTriangle(GxPaintDevice& dc, const CGePoint& point, double angle, double length);
   /// The picture at its own pixel size times the zoom, lower-left corner on the point.
   void DrawImageAt(GxPaintDevice& dc, const GxImageView* image, const CGePoint& point, double zoom, bool frame);
-  /// Polyline items of an outline list (construction items skipped, filled regions filled).
-  void DrawPlineList(GxPaintDevice& dc, const CItemPlineList& list, bool preview);
+  /// Polyline items of an outline list (construction items skipped, filled regions filled);
+  /// an item of a selected list that collapses to one pixel shows as a plus of half size 2.
+  void DrawPlineList(GxPaintDevice& dc, const CItemPlineList& list, bool preview, bool selected = false);
   void FillPlineList(GxPaintDevice& dc, const CItemPline* first);
   /// The picture stretched into the world rectangle; with a clip outline only
   /// inside the outline, which is then also the frame.

@@ -329,7 +329,6 @@ void GxWindow::OnKeyDown(int vk, unsigned data) {
   const GxKeyState& keys = KeyState();
   const bool ctrl = keys.ctrl;
   const bool shift = keys.shift;
-  if (g_keyFilter && g_keyFilter(*this, vk, shift, ctrl)) return;
   gxview::EventScope scope(111);
 
   if (vk == gx::kVkTab) {
@@ -339,11 +338,20 @@ void GxWindow::OnKeyDown(int vk, unsigned data) {
       return;
     }
   }
+  // Step triangulation owns its keys, after the host's begin procedure saw them.
+  if (g_keyFilter && g_keyFilter(*this, vk, shift, ctrl)) return;
   if (block_ && block_->Selection().count == 1 && vk == gx::kVkSpace) {
-    // Space belongs to the single selected entity (a barcode cycles its mask there).
+    // Space belongs to the single selected entity: a QR code steps its mask and is
+    // let go, so the next Space starts a fresh pick; a selection that holds no live
+    // entity any more is let go too.
     const std::vector<GxDbEntity*> selected = block_->Selection().Entities();
+    GxDbEntity* one = selected.size() == 1 ? selected.front() : nullptr;
+    if (!one || one->IsErased()) {
+      ClearInteraction(false);
+      return;
+    }
     GxSelectedSpaceHandler handler = SelectedSpaceHandler();
-    if (handler && selected.size() == 1 && handler(*this, selected.front(), ctrl)) Redraw();
+    if (handler && handler(*this, one, ctrl)) ClearInteraction(false);
     return;
   }
   // With something selected the nudge keys move the selection before the host or

@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_failure.h"
@@ -23,6 +27,18 @@ namespace {
 
 QColor ToQColor(GxRgb c) { return QColor(RgbRed(c), RgbGreen(c), RgbBlue(c)); }
 
+// A font given by its face and a height as the system takes it: a negative height is
+// the characters' own height, a positive one the whole cell including the leading.
+QFont CellFont(const std::u16string& face, int height) {
+  QFont font(QString::fromStdU16String(face));
+  font.setPixelSize(std::max(1, std::abs(height)));
+  if (height > 0) {
+    const int cell = QFontMetrics(font).height();
+    if (cell > 0 && cell != height) font.setPixelSize(std::max(1, height * height / cell));
+  }
+  return font;
+}
+
 // Paints the cells of its bar; the bar outlives it or takes it along.
 class StatusBarWidget : public QWidget {
  public:
@@ -33,29 +49,42 @@ class StatusBarWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), ToQColor(bar_->background));
+    // Drawn off the screen and put up in one copy, so frequent texts do not flicker.
+    const int w = bar_->width;
+    const int h = bar_->height;
+    QImage picture(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+    picture.fill(ToQColor(bar_->background));
+    QPainter p(&picture);
+    std::vector<GxStatusBar::Cell>& cells = bar_->cells;
+    for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+      // A cell runs up to one pixel before the next; a next cell to its left leaves
+      // it open (the unsigned width is then far above the limit).
+      const unsigned gap = static_cast<unsigned>(cells[i + 1].left - cells[i].left - 1);
+      if (cells[i].width == 0 && gap < 2000) cells[i].width = static_cast<int>(gap);
+    }
     p.setPen(ToQColor(bar_->frameColor));
-    p.drawLine(0, 0, width(), 0);
-    QFont font = QApplication::font();
-    if (!bar_->fontFace.empty() && bar_->fontHeight != 0) {
-      font.setFamily(QString::fromStdU16String(bar_->fontFace));
-      font.setPixelSize(std::abs(bar_->fontHeight));
-    }
+    const QPoint frame[5] = {{1, 1}, {w - 2, 1}, {w - 2, h - 3}, {1, h - 3}, {1, 1}};
+    p.drawPolyline(frame, 5);
+    for (const GxStatusBar::Cell& c : cells)
+      if (c.width != 0) p.drawLine(c.left + c.width, 1, c.left + c.width, h - 3);
+    const bool custom = !bar_->fontFace.empty() && bar_->fontHeight != 0;
+    const QFont font = custom ? CellFont(bar_->fontFace, bar_->fontHeight) : QApplication::font();
+    const int y = !custom ? 5 : bar_->textOffset > h - 5 ? 0 : bar_->textOffset;
     p.setFont(font);
-    // The offset only while it leaves room for the text.
-    const int top = bar_->textOffset <= height() - 5 ? bar_->textOffset : 0;
-    for (std::size_t i = 0; i < bar_->cells.size(); ++i) {
-      const GxStatusBar::Cell& c = bar_->cells[i];
-      int right = width();
-      if (c.width > 0) right = c.left + c.width;
-      else if (i + 1 < bar_->cells.size()) right = bar_->cells[i + 1].left;
-      p.setPen(ToQColor(bar_->frameColor));
-      if (c.left > 2) p.drawLine(c.left - 2, 2, c.left - 2, height() - 2);
+    const int ascent = QFontMetrics(font).ascent();
+    for (const GxStatusBar::Cell& c : cells) {
+      const int cellWidth = c.width != 0 ? c.width : w - c.left - 2;
+      p.setClipRect(QRect(c.left, 2, std::max(0, cellWidth - 2), std::max(0, h - 4)));
       p.setPen(ToQColor(bar_->textColor));
-      p.drawText(QRect(c.left, top, std::max(0, right - c.left - 3), height() - top), Qt::AlignLeft | Qt::AlignTop,
-                 QString::fromStdU16String(c.text));
+      // The text's top at y, as the system draws it.
+      p.drawText(c.left + 5, y + ascent, QString::fromStdU16String(c.text));
+      p.setClipping(false);
     }
+    p.end();
+    QPainter screen(this);
+    // A widget the host made larger than the bar's size shows the background there.
+    if (width() > w || height() > h) screen.fillRect(rect(), ToQColor(bar_->background));
+    screen.drawImage(0, 0, picture);
   }
 
  private:
