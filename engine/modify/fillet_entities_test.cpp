@@ -52,19 +52,20 @@ TEST_F(FilletTest, RadiusZeroExtendsBothLinesToTheirCorner) {
   EXPECT_EQ(Live().size(), 2u);
 }
 
-TEST_F(FilletTest, FailuresLeaveTheEntitiesAsTheyWere) {
+TEST_F(FilletTest, FailuresKeepTheCornerEditsAndChangeNothingElse) {
   GxDbLine* p1 = Line({0, 0}, {10, 0});
   GxDbLine* p2 = Line({0, 5}, {10, 5});
   EXPECT_FALSE(BlockFilletEntities(*model, *p1, *p2, {1, 0}, {1, 5}, 1.0));
   ExpectNearPoint(p1->End(), 10, 0);
 
   // The lines are brought to their corner first, then the radius does not fit:
-  // the corner edit is taken back.
+  // they stay at the corner, and no arc is added.
   GxDbLine* a = Line({-10, 0}, {-5, 0});
   GxDbLine* b = Line({0, 5}, {0, 10});
   EXPECT_FALSE(BlockFilletEntities(*model, *a, *b, {-9, 0}, {0, 9}, 50.0));
-  ExpectNearPoint(a->End(), -5, 0);
-  ExpectNearPoint(b->Start(), 0, 5);
+  ExpectNearPoint(a->End(), 0, 0);
+  ExpectNearPoint(b->Start(), 0, 0);
+  EXPECT_EQ(Live().size(), 4u);
 
   GxDbPolyline* closed = Pline({{0, 20}, {10, 20}, {10, 30}}, true);
   GxDbArc* sector = Arc({30, 30}, 5, 0, ge::kHalfPi);
