@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vextral64.h"
@@ -106,6 +107,46 @@ TEST_F(CurveHost, SpiralAndBezierTravelThroughAFileAndExportAsPoints) {
 
   EXPECT_EQ(gxDeleteDrawing(again), 1);
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The opposite-point probe hands out the point at the distance first and the point
+// across the outline second, for either direction the outline runs.
+TEST_F(CurveHost, OppositePointComesAfterThePointAtTheDistance) {
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> points;
+    double distance, x1, y1, x2, y2;
+  } const cases[] = {
+      {"counter-clockwise", {{0, 0}, {10, 0}, {10, 4}, {0, 4}}, 5, 5, 0, 5, 4},
+      {"clockwise", {{0, 0}, {0, 4}, {10, 4}, {10, 0}}, 9, 5, 4, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE pl = gxBlockAddPolyline(model, 0, 1, 0);
+    for (const auto& [x, y] : c.points) gxPlineAddVer(pl, nullptr, x, y);
+    gxPlineEnd(pl);
+    double x1 = -1, y1 = -1, unused = 7, x2 = -1, y2 = -1;
+    ASSERT_EQ(gxPlineGetPointOpp(pl, c.distance, &x1, &y1, &unused, &x2, &y2), 1);
+    EXPECT_NEAR(x1, c.x1, 1e-9);
+    EXPECT_NEAR(y1, c.y1, 1e-9);
+    EXPECT_NEAR(x2, c.x2, 1e-9);
+    EXPECT_NEAR(y2, c.y2, 1e-9);
+    EXPECT_EQ(unused, 7) << "the fifth argument is not written";
+  }
+  // An open polyline has no inside to probe across.
+  GXHANDLE open = gxBlockAddPolyline(model, 0, 0, 0);
+  gxPlineAddVer(open, nullptr, 0, 0);
+  gxPlineAddVer(open, nullptr, 10, 0);
+  gxPlineEnd(open);
+  double x = 0, y = 0;
+  EXPECT_EQ(gxPlineGetPointOpp(open, 5, &x, &y, nullptr, &x, &y), 0);
+  gxDeleteDrawing(drawing);
 }
 
 }  // namespace
