@@ -150,3 +150,34 @@ TEST_F(CurveHost, OppositePointComesAfterThePointAtTheDistance) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ellipse's extents are the box of the curve itself: its farthest points in x
+// and in y lie on the box, and every point the export hands out lies inside it.
+TEST_F(CurveHost, EllipseExtentsHoldTheWholeCurve) {
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  for (double rotation : {0.0, 0.3, 0.7854, 1.2, 2.5}) {
+    SCOPED_TRACE(rotation);
+    const double a = 10, b = 5, cx = 2, cy = -3;
+    GXHANDLE e = gxBlockAddEllipse(model, cx, cy, a, b, rotation, 0, 0);
+    ASSERT_NE(e, nullptr);
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    const double hx = std::hypot(a * c, b * s), hy = std::hypot(a * s, b * c);
+    EXPECT_NEAR(gxPropGetFloat(e, 5052), cx - hx, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5053), cy - hy, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5054), cx + hx, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5055), cy + hy, 1e-9);
+    for (const auto& pts : Export(e))
+      for (std::size_t i = 0; i + 1 < pts.size(); i += 2) {
+        EXPECT_GE(pts[i], gxPropGetFloat(e, 5052) - 1e-9);
+        EXPECT_LE(pts[i], gxPropGetFloat(e, 5054) + 1e-9);
+        EXPECT_GE(pts[i + 1], gxPropGetFloat(e, 5053) - 1e-9);
+        EXPECT_LE(pts[i + 1], gxPropGetFloat(e, 5055) + 1e-9);
+      }
+  }
+  gxDeleteDrawing(drawing);
+}
+
+}  // namespace
