@@ -181,3 +181,48 @@ TEST_F(CurveHost, EllipseExtentsHoldTheWholeCurve) {
 }
 
 }  // namespace
+
+namespace {
+
+// Angles are reduced into [0, 2π) by whole turns; within 1e-6 of a whole turn, and
+// beyond a million radians either way, they become 0. Up to ten turns the result
+// is bit for bit that of taking 2π off (or adding it) one turn at a time.
+double TurnByTurn(double a) {
+  if (a < 0.0) {
+    if (a < -1e6) return 0.0;
+    while (a < 0.0) a += 2 * M_PI;
+  } else {
+    if (a > 1e6) return 0.0;
+    while (a > 2 * M_PI) a -= 2 * M_PI;
+  }
+  return a < 1e-6 || a > 6.283184307179586 ? 0.0 : a;
+}
+
+TEST_F(CurveHost, ARectangleAngleIsReducedByWholeTurns) {
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  GXHANDLE rect = gxBlockAddRect(model, 0, 0, 4, 2, 0, 0);
+  ASSERT_NE(rect, nullptr);
+  auto reduced = [&](double a) {
+    gxPropPutFloat(rect, 5376, 1.0);
+    gxPropPutFloat(rect, 5376, a);
+    return gxPropGetFloat(rect, 5376);
+  };
+  for (int i = -640; i <= 640; ++i) {
+    const double a = i * 0.1 + 0.01;
+    EXPECT_EQ(reduced(a), TurnByTurn(a)) << a;
+  }
+  struct Case {
+    double angle, reduced;
+  } const cases[] = {{2 * M_PI, 0},     {5e-7, 0},         {-1e-7, 0},     {1e6 + 1, 0},  {-1e6 - 1, 0},
+                     {3 * M_PI, M_PI}, {-M_PI, M_PI},     {1e300, 0},     {-1e300, 0}};
+  for (const Case& c : cases) EXPECT_NEAR(reduced(c.angle), c.reduced, 1e-12) << c.angle;
+  // A million radians is still reduced, at once.
+  const double big = reduced(1e6);
+  EXPECT_GT(big, 0.0);
+  EXPECT_LT(big, 2 * M_PI);
+  EXPECT_NEAR(big, std::fmod(1e6, 2 * M_PI), 1e-7);
+  gxDeleteDrawing(drawing);
+}
+
+}  // namespace
