@@ -41,6 +41,13 @@ TEST(PaintBufTest, CrossesRectAndContainsPoint) {
   EXPECT_EQ(buf.ContainsPoint({15, 5}), 0);
   EXPECT_TRUE(buf.AddWideSegment({0, 0}, {10, 0}, 2));
   EXPECT_EQ(buf.runs.back().flags, 23);
+  // Right of the start first, then left of it, left of the end, right of the end.
+  const CGePoint* q = buf.points.data() + buf.points.size() - 4;
+  const CGePoint corners[4] = {{0, -1}, {0, 1}, {10, 1}, {10, -1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(q[i].x, corners[i].x, 1e-12) << i;
+    EXPECT_NEAR(q[i].y, corners[i].y, 1e-12) << i;
+  }
   GxExtents e;
   buf.GetExtents(e);
   EXPECT_EQ(e.yMin, -1.0);
