@@ -205,7 +205,19 @@ int GxPaintBuf::AddPlineList(const CItemPlineList& list, std::uint8_t flags) {
 }
 
 int GxPaintBuf::ToPlineList(CItemPlineList& list) const {
-  // Item values the readers of such lists tell apart.
+  constexpr std::uint8_t kExportClass = 128;
+  int n = 0;
+  ForEachRun([&](const CGePoint* pts, std::int32_t count, std::uint8_t flags) {
+    CItemPline* item = list.AddNew((flags & kExportClass) ? 1 : 0);
+    for (std::int32_t i = 0; i < count; ++i) item->AddVertex(pts[i]);
+    item->SetClosed((flags & kRunClosed) != 0);
+    ++n;
+  });
+  return n;
+}
+
+int GxPaintBuf::ToViewPlineList(CItemPlineList& list) const {
+  // Item values the view's drawing tells apart.
   constexpr std::uint64_t kFilledItem = 278;
   constexpr std::uint64_t kPreviewItem = 279;
   int n = 0;

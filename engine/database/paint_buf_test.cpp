@@ -144,7 +144,7 @@ TEST(PaintBufPlineListTest, PolylinesBecomeRunsAndBack) {
   const CGePoint lone[1] = {{5, 5}};
   buf.AddRun(lone, 1, 0);  // a single point makes no polyline
   CItemPlineList out;
-  EXPECT_EQ(buf.ToPlineList(out), 2);
+  EXPECT_EQ(buf.ToViewPlineList(out), 2);
   ASSERT_NE(out.First(), nullptr);
   EXPECT_EQ(out.First()->userValue, 278u);
   const CItemPline* second = out.First()->NextPline();
@@ -155,9 +155,38 @@ TEST(PaintBufPlineListTest, PolylinesBecomeRunsAndBack) {
   preview.preview = 1;
   preview.AddSegment({0, 0}, {1, 1});
   CItemPlineList out2;
-  preview.ToPlineList(out2);
+  preview.ToViewPlineList(out2);
   EXPECT_EQ(out2.First()->userValue, 279u);
   EXPECT_FALSE(out2.First()->IsClosed());
+}
+
+// Every run becomes one item, a lone point and a closed two-point run too; the item
+// carries the run's export class as 0 or 1 and drops repeated points.
+TEST(PaintBufPlineListTest, EveryRunBecomesOneItemWithItsExportClass) {
+  GxPaintBuf buf(100, 10);
+  const CGePoint square[5] = {{0, 0}, {4, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const CGePoint lone[1] = {{5, 5}};
+  const CGePoint pair[2] = {{1, 1}, {2, 2}};
+  buf.AddRun(square, 5, 128 | 17);
+  buf.AddRun(lone, 1, 0);
+  buf.AddRun(pair, 2, 1);
+  CItemPlineList out;
+  out.AddNew(7);  // the list is added to, not cleared
+  EXPECT_EQ(buf.ToPlineList(out), 3);
+  struct Want {
+    std::size_t count;
+    bool closed;
+    std::uint64_t value;
+  } const want[] = {{0, false, 7}, {4, true, 1}, {1, false, 0}, {2, true, 0}};
+  const CItemPline* item = out.First();
+  for (const Want& w : want) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Count(), w.count);
+    EXPECT_EQ(item->IsClosed(), w.closed);
+    EXPECT_EQ(item->userValue, w.value);
+    item = item->NextPline();
+  }
+  EXPECT_EQ(item, nullptr);
 }
 
 }  // namespace
