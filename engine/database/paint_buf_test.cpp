@@ -53,6 +53,25 @@ TEST(PaintBufTest, CrossesRectAndContainsPoint) {
   EXPECT_EQ(e.yMin, -1.0);
 }
 
+// A run the box holds whole is under the pick: a dot, a short slanted stroke, the
+// last of several runs; a box between the strokes is not.
+TEST(PaintBufTest, ARunInsideTheBoxCrossesIt) {
+  GxPaintBuf buf(100, 10);
+  const CGePoint far[2] = {{50, 50}, {60, 60}};
+  const CGePoint dot[1] = {{5, 5}};
+  const CGePoint stroke[2] = {{4.5, 4.2}, {5.5, 5.8}};
+  buf.AddRun(far, 2, 0);
+  EXPECT_FALSE(buf.CrossesRect({4, 4, 6, 6}));
+  buf.AddRun(dot, 1, 0);
+  EXPECT_TRUE(buf.CrossesRect({4, 4, 6, 6}));
+  EXPECT_FALSE(buf.CrossesRect({6.5, 4, 8, 6}));
+  buf.Reset();
+  buf.AddRun(far, 2, 0);
+  buf.AddRun(stroke, 2, 0);
+  EXPECT_TRUE(buf.CrossesRect({4, 4, 6, 6}));
+  EXPECT_FALSE(buf.CrossesRect({6.5, 4, 8, 6}));
+}
+
 TEST(PaintBufTest, AWideSegmentWithoutWidthAddsNothing) {
   GxPaintBuf buf(100, 10);
   EXPECT_FALSE(buf.AddWideSegment({0, 0}, {10, 0}, 0));
