@@ -75,6 +75,19 @@ TEST_F(FilletTest, FailuresKeepTheCornerEditsAndChangeNothingElse) {
   EXPECT_EQ(Live().size(), 6u);
 }
 
+// Two arcs are first brought to the crossing of their circles nearer the picks;
+// when no fillet arc fits, they stay there.
+TEST_F(FilletTest, ArcsWithoutAFittingFilletStayAtTheirCrossing) {
+  GxDbArc* a = Arc({0, 0}, 5, -0.2, 0.4);
+  GxDbArc* b = Arc({8, 0}, 5, ge::kPi - 0.2, 0.4);
+  EXPECT_FALSE(BlockFilletEntities(*model, *a, *b, {5, 0.5}, {3, 0.5}, 2.0));
+  ExpectNearPoint(a->EndPoint(), 4, 3);
+  ExpectNearPoint(a->StartPoint(), 5 * std::cos(-0.2), 5 * std::sin(-0.2));
+  ExpectNearPoint(b->StartPoint(), 4, 3);
+  ExpectNearPoint(b->EndPoint(), 8 + 5 * std::cos(ge::kPi + 0.2), 5 * std::sin(ge::kPi + 0.2));
+  EXPECT_EQ(Live().size(), 2u);
+}
+
 TEST_F(FilletTest, ALineAndACircle) {
   GxDbLine* line = Line({-10, 8}, {10, 8});
   GxDbCircle* circle = Circle({0, 0}, 5);
