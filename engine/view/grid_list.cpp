@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <algorithm>
@@ -426,6 +427,10 @@ class CQvGridWidget : public QWidget {
 
   void Sync() {
     SyncScroll();
+    // The header titles, readable by a host that knows the grid only as a widget.
+    QStringList titles;
+    for (int c = 0; c < grid_.ColumnCount(); ++c) titles << QString::fromStdU16String(grid_.GetColumn(c)->title);
+    setProperty("columns", titles);
     const bool open = grid_.IsEditOpen();
     if (open && !edit_) {
       edit_ = new QLineEdit(this);
