@@ -203,10 +203,25 @@ bool CQvGridCtrl::OnKey(int key, bool ctrl) {
       MarkAll(true);
       return true;
     case Qt::Key_Tab:
+      return onNavKey && onNavKey(*this, current_, ColumnId(currentColumn_), key);
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Down:
-      return onNavKey && onNavKey(*this, current_, ColumnId(currentColumn_), key);
+      if (onNavKey && onNavKey(*this, current_, ColumnId(currentColumn_), key)) return true;
+      [[fallthrough]];
+    case Qt::Key_Up: {
+      // Not taken by the owner: the list moves its focus, which a plain click's
+      // marking follows (only the newly focused row is marked).
+      if (DisplayCount() == 0) return true;
+      const int step = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : key == Qt::Key_PageUp ? -10 : 10;
+      const int to = std::clamp((current_ ? currentIndex_ : -1) + step, 0, DisplayCount() - 1);
+      EndEdit(false);
+      UnmarkAll();
+      GetRow(to)->SetMarked(true);
+      MakeCurrent(to);
+      Repaint();
+      return true;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter: {
       if (!current_ || current_->readOnly) return true;

@@ -228,6 +228,14 @@ TEST_F(GridListTest, AnEditBoxThatLostTheFocusOrItsCellClosesWithoutCommitting) 
   ASSERT_TRUE(grid.SelectRow(rows[29]));
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, Cell(9, 0));  // ten lines of 18 below the header
   EXPECT_EQ(grid.CurrentRow(), rows[29]) << "the last row on the last line shown";
+  // Up and Down not taken by the owner move the current row, which alone is marked.
+  QTest::keyClick(w, Qt::Key_Up);
+  EXPECT_EQ(grid.CurrentRow(), rows[28]);
+  EXPECT_TRUE(rows[28]->marked);
+  EXPECT_FALSE(rows[29]->marked);
+  grid.onNavKey = [](CQvGridCtrl&, CQvTRow*, int, int key) { return key == Qt::Key_Down; };
+  QTest::keyClick(w, Qt::Key_Down);
+  EXPECT_EQ(grid.CurrentRow(), rows[28]) << "the owner took Down";
 }
 
 TEST_F(GridListTest, AListColumnChoosesOneEntryAndHandsBackTheFocus) {
