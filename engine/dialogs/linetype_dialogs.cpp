@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -31,6 +32,7 @@
 #include "engine/dialogs/linetype_load_model.h"
 #include "engine/dialogs/linetype_manager_model.h"
 #include "engine/entities/line.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
 #include "engine/view/prompt_services.h"
 #include "engine/view/widget_application.h"
@@ -274,6 +276,34 @@ class LinetypePreview {
   GXHANDLE window_ = nullptr;
 };
 
+// One linetype of the manager's list: its texts, edits and order from the model.
+class CLtRow : public CQvTRow {
+ public:
+  CLtRow(GxDbLinetype& linetype, LinetypeManagerModel& model) : linetype_(linetype), model_(model) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    std::u16string text;
+    model_.CellText(linetype_, columnId, text);
+    return text;
+  }
+  void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
+    model_.SetCellText(linetype_, columnId, text);
+  }
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    const int c = model_.Compare(linetype_, static_cast<const CLtRow&>(other).linetype_, columnId);
+    return ascending ? c : -c;
+  }
+  GxDbLinetype& Linetype() const { return linetype_; }
+
+ private:
+  GxDbLinetype& linetype_;
+  LinetypeManagerModel& model_;
+};
+
+int LinetypeColumnKind(int column) {
+  if (column == kLtStatus) return CQvGridColumn::kOwnerDrawn;
+  return column == kLtLength || column == kLtScale || column == kLtRefs ? CQvGridColumn::kRight : CQvGridColumn::kLeft;
+}
+
 class LinetypesDialogWidget : public GxEngineDialog {
  public:
   LinetypesDialogWidget(GxWindow& window, LinetypeManagerModel& model)
@@ -295,11 +325,39 @@ class LinetypesDialogWidget : public GxEngineDialog {
     auto* cur = tool(103, u"DG_LT_TT_CURRENT", "\u2713");
     currentLine_ = new QLabel(this);
     currentLine_->setObjectName(QStringLiteral("104"));
-    grid_ = MakeGrid(this, 105,
-                     {u"DG_LT_H_STATUS", u"DG_LT_H_NAME", u"DG_LT_H_PATLEN", u"DG_LT_H_SCALE", u"DG_LT_H_REFS",
-                      u"DG_LT_H_DESCR", u"DG_LT_H_FORMAT"},
-                     kLinetypeColumnWidths);
-    RecallDialogSize(this, grid_, 1924);
+    CQvGridCtrl& grid = LinetypeManagerGrid();
+    grid.Clear();
+    grid.RemoveAllColumns();
+    constexpr std::u16string_view kTitles[kLtColumnCount] = {u"DG_LT_H_STATUS", u"DG_LT_H_NAME",  u"DG_LT_H_PATLEN",
+                                                             u"DG_LT_H_SCALE",  u"DG_LT_H_REFS",  u"DG_LT_H_DESCR",
+                                                             u"DG_LT_H_FORMAT"};
+    const DialogSizeMemory& memory = SizeMemoryOf(1924);
+    for (int c = 0; c < kLtColumnCount; ++c) {
+      const int kept = c < static_cast<int>(memory.columns.size()) ? memory.columns[static_cast<std::size_t>(c)] : 0;
+      grid.AddColumn(c, Text(kTitles[c]).toStdU16String(), kept > 0 ? kept : kLinetypeColumnWidths[c],
+                     LinetypeColumnKind(c), true);
+    }
+    grid.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
+      const GxDbLinetype& l = static_cast<CLtRow*>(row)->Linetype();
+      const GxDbTableRecord* current = model_.Drawing().Linetypes().Current();
+      p.drawText(inner.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 QString::fromStdU16String(&l == current             ? u"\u2714"
+                                           : (l.flags & kRecDeleted) ? u"\u2716"
+                                           : l.useCount > 0          ? u"\u25A0"
+                                                                     : u"\u25A1"));
+    };
+    grid.onClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
+      startEdit = Clicked(static_cast<CLtRow*>(row)->Linetype(), column);
+    };
+    grid.onDblClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool&) {
+      if (column <= kLtScale && !model_.Locked()) MakeCurrent(static_cast<CLtRow*>(row)->Linetype());
+    };
+    grid.onSelChange = [this](CQvGridCtrl&, CQvTRow* row) {
+      if (preview_) preview_->Show(row ? &static_cast<CLtRow*>(row)->Linetype() : nullptr);
+    };
+    grid_ = grid.CreateWidget(this);
+    grid_->setObjectName(QStringLiteral("105"));
+    RecallDialogSize(this, nullptr, 1924);
     previewFrame_ = new QWidget(this);
     previewFrame_->setObjectName(QStringLiteral("106"));
     previewFrame_->setFixedHeight(38);
@@ -328,49 +386,52 @@ class LinetypesDialogWidget : public GxEngineDialog {
     connect(load, &QToolButton::clicked, this, [this] { Load(); });
     connect(del, &QToolButton::clicked, this, [this] { Delete(); });
     connect(cur, &QToolButton::clicked, this, [this] {
-      if (GxDbLinetype* l = RowLinetype(grid_->currentRow())) MakeCurrent(*l);
-    });
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { Clicked(row, column); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-      GxDbLinetype* l = RowLinetype(row);
-      if (l && column <= kLtScale && !model_.Locked()) MakeCurrent(*l);
-    });
-    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { Edited(item); });
-    connect(grid_, &QTableWidget::currentCellChanged, this,
-            [this](int row) { preview_->Show(RowLinetype(row)); });
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-      ascending_ = column == model_.SortColumn() ? !ascending_ : true;
-      model_.SetSort(column, ascending_);
-      Fill(nullptr);
+      if (auto* row = static_cast<CLtRow*>(LinetypeManagerGrid().CurrentRow())) MakeCurrent(row->Linetype());
     });
     Fill(nullptr);
     HideHelpWithoutHost({901, 2});
   }
 
-  GxDbLinetype* RowLinetype(int row) const {
-    const auto& rows = model_.Rows();
-    return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
+  ~LinetypesDialogWidget() override {
+    // The grid outlives the dialog: it lets go of the rows and of this dialog.
+    CQvGridCtrl& grid = LinetypeManagerGrid();
+    grid.onSelChange = nullptr;
+    grid.Clear();
+    grid.onDrawCell = nullptr;
+    grid.onClick = nullptr;
+    grid.onDblClick = nullptr;
   }
   const LinetypePreview& Preview() const { return *preview_; }
+  /// The column widths for the next opening.
+  void KeepWidths() const {
+    CQvGridCtrl& grid = LinetypeManagerGrid();
+    DialogSizeMemory& memory = SizeMemoryOf(1924);
+    memory.columns.assign(static_cast<std::size_t>(grid.ColumnCount()), 0);
+    for (int c = 0; c < grid.ColumnCount(); ++c) memory.columns[static_cast<std::size_t>(c)] = grid.GetColumn(c)->width;
+  }
 
   void Fill(const GxDbLinetype* select) {
-    filling_ = true;
+    CQvGridCtrl& grid = LinetypeManagerGrid();
+    grid.Clear();
     model_.Refill();
-    const auto& rows = model_.Rows();
-    grid_->clearSelection();
-    grid_->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) ShowRow(r);
-    const GxDbLinetype* target =
+    const GxDbLinetype* wanted =
         select ? select : static_cast<const GxDbLinetype*>(model_.Drawing().Linetypes().Current());
-    const int row = model_.RowOf(target);
-    if (row >= 0) {
-      grid_->setCurrentCell(row, kLtName);
-      grid_->selectRow(row);
+    CLtRow* target = nullptr;
+    for (GxDbLinetype* l : model_.Rows()) {
+      auto row = std::make_unique<CLtRow>(*l, model_);
+      if (l == wanted) target = row.get();
+      grid.AddRow(std::move(row));
+    }
+    grid.SetCurrentColumn(kLtName);
+    grid.SetSortColumn(kLtName);
+    grid.Refill();
+    if (target) {
+      grid.SelectRow(target);
+      target->SetMarked(true);
     }
     currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
     setWindowTitle(QString::fromStdU16String(model_.Title()));
-    filling_ = false;
-    preview_->Show(RowLinetype(grid_->currentRow()));
+    preview_->Show(target ? &target->Linetype() : nullptr);
   }
 
  protected:
@@ -380,34 +441,18 @@ class LinetypesDialogWidget : public GxEngineDialog {
   }
 
  private:
-  void ShowRow(int r) {
-    const GxDbLinetype& l = *RowLinetype(r);
-    const GxDbTableRecord* current = model_.Drawing().Linetypes().Current();
-    grid_->setItem(r, kLtStatus,
-                   ReadOnlyItem(&l == current                 ? u"\u2714"
-                                : (l.flags & kRecDeleted)     ? u"\u2716"
-                                : l.useCount > 0              ? u"\u25A0"
-                                                              : u"\u25A1"));
-    for (int c = kLtName; c < kLtColumnCount; ++c) {
-      std::u16string text;
-      model_.CellText(l, c, text);
-      auto* item = ReadOnlyItem(text, c == kLtName || c == kLtScale || c == kLtDescription);
-      if (c == kLtLength || c == kLtScale || c == kLtRefs) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      grid_->setItem(r, c, item);
-    }
-  }
-
   void Repaint() {
-    filling_ = true;
-    for (int r = 0; r < grid_->rowCount(); ++r) ShowRow(r);
     currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
-    filling_ = false;
+    LinetypeManagerGrid().Repaint();
   }
 
+  /// The marked rows, else the current one.
   std::vector<GxDbLinetype*> Selected() const {
+    CQvGridCtrl& grid = LinetypeManagerGrid();
     std::vector<GxDbLinetype*> out;
-    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
-      if (GxDbLinetype* l = RowLinetype(i.row())) out.push_back(l);
+    for (int i = 0; i < grid.DisplayCount(); ++i)
+      if (grid.GetRow(i)->marked) out.push_back(&static_cast<CLtRow*>(grid.GetRow(i))->Linetype());
+    if (out.empty() && grid.CurrentRow()) out.push_back(&static_cast<CLtRow*>(grid.CurrentRow())->Linetype());
     return out;
   }
 
@@ -436,38 +481,35 @@ class LinetypesDialogWidget : public GxEngineDialog {
     Repaint();
   }
 
-  void Clicked(int row, int column) {
-    if (model_.Locked()) return;
+  // True when the cell's editor is to open: a second click on the same row in the
+  // name, scale or description column.
+  bool Clicked(GxDbLinetype& clicked, int column) {
+    if (model_.Locked()) return false;
     const int slot = column == kLtName ? 0 : column == kLtScale ? 1 : column == kLtDescription ? 2 : -1;
     if (slot < 0) {
-      for (int& m : lastClick_) m = -1;
-      return;
+      for (const GxDbLinetype*& m : lastClick_) m = nullptr;
+      return false;
     }
-    if (lastClick_[slot] == row)
-      if (QTableWidgetItem* item = grid_->item(row, column)) grid_->editItem(item);
-    lastClick_[slot] = row;
-  }
-
-  void Edited(QTableWidgetItem* item) {
-    if (filling_ || !item) return;
-    GxDbLinetype* l = RowLinetype(item->row());
-    if (!l) return;
-    model_.SetCellText(*l, item->column(), item->text().toStdU16String());
-    QMetaObject::invokeMethod(this, [this, l] { Fill(l); }, Qt::QueuedConnection);
+    const bool edit = lastClick_[slot] == &clicked;
+    lastClick_[slot] = &clicked;
+    return edit;
   }
 
   GxWindow& window_;
   LinetypeManagerModel& model_;
   QLabel* currentLine_;
-  QTableWidget* grid_;
+  QWidget* grid_;
   QWidget* previewFrame_;
   std::unique_ptr<LinetypePreview> preview_;
-  int lastClick_[3] = {-1, -1, -1};
-  bool filling_ = false;
-  bool ascending_ = true;
+  const GxDbLinetype* lastClick_[3] = {nullptr, nullptr, nullptr};
 };
 
 }  // namespace
+
+CQvGridCtrl& LinetypeManagerGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
 
 bool LinetypesDialog(GxWindow& window) {
   GxDrawing* drawing = window.GetDrawing();
@@ -480,7 +522,8 @@ bool LinetypesDialog(GxWindow& window) {
   {
     LinetypesDialogWidget dialog(window, model);
     code = dialog.Run();
-    KeepDialogSize(&dialog, dialog.findChild<QTableWidget*>(QStringLiteral("105")), 1924);
+    KeepDialogSize(&dialog, nullptr, 1924);
+    dialog.KeepWidths();
   }
   gxEventsEnable(events);
   if (code == kEndOk) model.PurgeMarked();

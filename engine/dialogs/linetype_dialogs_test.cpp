@@ -5,6 +5,8 @@
 #include <QImage>
 
 #include <QHeaderView>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include "engine/api/window/window_test_support.h"
@@ -13,6 +15,7 @@
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/linetype_dialogs.h"
+#include "engine/view/grid_list.h"
 #include "engine/dialogs/linetype_manager_model.h"
 
 namespace gx::dlg {
@@ -51,9 +54,9 @@ TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
         },
         manager);
     Click(manager, 101);
-    auto* grid = Child<QTableWidget>(manager, 105);
+    CQvGridCtrl& g = LinetypeManagerGrid();
     bool listed = false;
-    for (int r = 0; r < grid->rowCount(); ++r) listed = listed || grid->item(r, kLtName)->text() == "CENTERX";
+    for (int r = 0; r < g.DisplayCount(); ++r) listed = listed || g.GetRow(r)->GetText(g, kLtName) == u"CENTERX";
     EXPECT_TRUE(listed);
     Click(manager, 2);
   });
@@ -141,9 +144,12 @@ TEST_F(LinetypeDialogsTest, PreviewAndMarksAfterCancelAndOk) {
   const std::size_t undo = drawing->Undo().GroupCount();
   for (int ending : {2, 901}) {
     WhenModal([&](QWidget* manager) {
-      auto* grid = Child<QTableWidget>(manager, 105);
-      for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, kLtName)->text() == "dashed") grid->selectRow(r);
+      // A click on the row's status cell marks it alone (the grid list: a header of
+      // 20 pixels, rows of 18).
+      CQvGridCtrl& g = LinetypeManagerGrid();
+      for (int r = 0; r < g.DisplayCount(); ++r)
+        if (g.GetRow(r)->GetText(g, kLtName) == u"dashed")
+          QTest::mouseClick(Child(manager, 105), Qt::LeftButton, {}, QPoint(10, 20 + r * 18 + 9));
       if (ending == 2) Click(manager, 102);  // mark it; Cancel keeps the mark
       Click(manager, ending);
     });
@@ -162,9 +168,10 @@ TEST_F(LinetypeDialogsTest, ThePreviewLineLeavesAMarginAtBothEnds) {
   drawing->Linetypes().Add(u"dashed", u"A,1,-1", u"");
   int left = -1, right = -1, width = 0;
   WhenModal([&](QWidget* manager) {
-    auto* grid = Child<QTableWidget>(manager, 105);
-    for (int r = 0; r < grid->rowCount(); ++r)
-      if (grid->item(r, kLtName)->text() == "dashed") grid->setCurrentCell(r, kLtName);
+    CQvGridCtrl& g = LinetypeManagerGrid();
+    for (int r = 0; r < g.DisplayCount(); ++r)
+      if (g.GetRow(r)->GetText(g, kLtName) == u"dashed")
+        QTest::mouseClick(Child(manager, 105), Qt::LeftButton, {}, QPoint(10, 20 + r * 18 + 9));
     QWidget* strip = Child(manager, 106);
     ASSERT_NE(strip, nullptr);
     QApplication::processEvents();
@@ -186,11 +193,37 @@ TEST_F(LinetypeDialogsTest, ThePreviewLineLeavesAMarginAtBothEnds) {
   EXPECT_NEAR(width - 1 - right, width * 0.025, width * 0.01);
 }
 
+// A second click on a linetype's scale opens its edit box on the grid list; Enter
+// stores the scale.
+TEST_F(LinetypeDialogsTest, ASecondClickOnTheScaleEditsItInPlace) {
+  GxDbLinetype* dashed = drawing->Linetypes().Add(u"dashed", u"A,1,-1", u"");
+  WhenModal([&](QWidget* manager) {
+    CQvGridCtrl& g = LinetypeManagerGrid();
+    int row = -1;
+    for (int r = 0; r < g.DisplayCount(); ++r)
+      if (g.GetRow(r)->GetText(g, kLtName) == u"dashed") row = r;
+    ASSERT_GE(row, 0);
+    int x = g.GetColumn(kLtScale)->width / 2;
+    for (int c = 0; c < kLtScale; ++c) x += g.GetColumn(c)->width;
+    for (int i = 0; i < 2; ++i) {
+      QTest::mouseClick(Child(manager, 105), Qt::LeftButton, {}, QPoint(x, 20 + row * 18 + 9));
+      QTest::qWait(qApp->doubleClickInterval() + 50);  // a click of its own
+    }
+    auto* edit = Child(manager, 105)->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("2.5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Click(manager, 901);
+  });
+  W().ExecCommand(505, 0);
+  EXPECT_DOUBLE_EQ(dashed->scale, 2.5);
+}
+
 // The manager reopens with the size and column widths it was left with.
 TEST_F(LinetypeDialogsTest, TheManagerReopensWithItsSizeAndColumnWidths) {
   WhenModal([](QWidget* manager) {
     manager->resize(640, 420);
-    Child<QTableWidget>(manager, 105)->setColumnWidth(kLtName, 211);
+    LinetypeManagerGrid().GetColumn(kLtName)->SetWidth(211);
     Click(manager, 2);
   });
   W().ExecCommand(505, 0);
@@ -198,7 +231,7 @@ TEST_F(LinetypeDialogsTest, TheManagerReopensWithItsSizeAndColumnWidths) {
   int nameWidth = 0;
   WhenModal([&](QWidget* manager) {
     size = manager->size();
-    nameWidth = Child<QTableWidget>(manager, 105)->columnWidth(kLtName);
+    nameWidth = LinetypeManagerGrid().GetColumn(kLtName)->width;
     Click(manager, 2);
   });
   W().ExecCommand(505, 0);
