@@ -3,13 +3,11 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -49,29 +47,6 @@ std::u16string& LinetypeFolder() {
 
 bool g_linetypeFileSet = false;
 
-QTableWidget* MakeGrid(QWidget* parent, int id, std::initializer_list<std::u16string_view> keys,
-                       const int* widths) {
-  auto* grid = new QTableWidget(0, static_cast<int>(keys.size()), parent);
-  grid->setObjectName(QString::number(id));
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->verticalHeader()->hide();
-  QStringList titles;
-  for (auto key : keys) titles << Text(key);
-  grid->setHorizontalHeaderLabels(titles);
-  for (int c = 0; c < static_cast<int>(keys.size()); ++c) grid->setColumnWidth(c, widths[c]);
-  return grid;
-}
-
-QTableWidgetItem* ReadOnlyItem(const std::u16string& text, bool editable = false) {
-  auto* item = new QTableWidgetItem(QString::fromStdU16String(text));
-  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (editable) flags |= Qt::ItemIsEditable;
-  item->setFlags(flags);
-  return item;
-}
-
 bool PickLinetypeFile(QWidget* owner, std::u16string_view filter) {
   if (LinetypeFolder().empty()) LinetypeFolder() = Library().programFolder;
   GxFileRequest request;
@@ -86,6 +61,29 @@ bool PickLinetypeFile(QWidget* owner, std::u16string_view filter) {
 }
 
 // ---- Load linetypes ----------------------------------------------------------------------
+
+// One linetype of the file: its texts, and its place in the file for the load order.
+// Only the name orders the list.
+class CLltRow : public CQvTRow {
+ public:
+  CLltRow(const LinetypeFileRow& row, std::size_t fileIndex) : row_(row), fileIndex_(fileIndex) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    return columnId == 0 ? row_.name : columnId == 1 ? row_.description : row_.definition;
+  }
+  void SetText(CQvGridCtrl&, int, const std::u16string&) override {}
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    if (columnId != 0) return 0;
+    const std::u16string& a = row_.name;
+    const std::u16string& b = static_cast<const CLltRow&>(other).row_.name;
+    const int c = a < b ? -1 : (b < a ? 1 : 0);
+    return ascending ? c : -c;
+  }
+  std::size_t FileIndex() const { return fileIndex_; }
+
+ private:
+  LinetypeFileRow row_;
+  std::size_t fileIndex_;
+};
 
 class LoadLinetypesDialog : public GxEngineDialog {
  public:
@@ -102,8 +100,21 @@ class LoadLinetypesDialog : public GxEngineDialog {
     auto* available = new QLabel(Text(u"DG_LLT_AVAILABLE"), this);
     available->setObjectName(QStringLiteral("113"));
     static const int widths[] = {100, 150, 150};
-    grid_ = MakeGrid(this, 105, {u"DG_LLT_H_NAME", u"DG_LLT_H_DESCR", u"DG_LLT_H_FORMAT"}, widths);
-    RecallDialogSize(this, grid_, 1925);
+    static constexpr std::u16string_view kTitles[] = {u"DG_LLT_H_NAME", u"DG_LLT_H_DESCR", u"DG_LLT_H_FORMAT"};
+    CQvGridCtrl& grid = LinetypeLoadGrid();
+    grid.Clear();
+    grid.RemoveAllColumns();
+    const DialogSizeMemory& memory = SizeMemoryOf(1925);
+    for (int c = 0; c < 3; ++c) {
+      const int kept = c < static_cast<int>(memory.columns.size()) ? memory.columns[static_cast<std::size_t>(c)] : 0;
+      // Only the Name column sorts; each click on its header turns the order round.
+      grid.AddColumn(c, Text(kTitles[c]).toStdU16String(), kept > 0 ? kept : widths[c], CQvGridColumn::kLeft, c == 0);
+    }
+    grid.onDblClick = [this](CQvGridCtrl&, CQvTRow*, int, bool&) { done(kEndOk); };
+    grid.onEnter = [](CQvGridCtrl&, CQvTRow*, int, bool&) {};  // no cell is edited
+    grid_ = grid.CreateWidget(this);
+    grid_->setObjectName(QStringLiteral("105"));
+    RecallDialogSize(this, nullptr, 1925);
     QPushButton* ok = AddButton(1, u"DG_OK");
     ok->setDefault(true);
     QPushButton* cancel = AddButton(2, u"DG_CANCEL");
@@ -124,23 +135,22 @@ class LoadLinetypesDialog : public GxEngineDialog {
     connect(file, &QPushButton::clicked, this, [this] {
       if (PickLinetypeFile(this, u"Linetype  (*.lin)|*.lin|")) Read();
     });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { done(kEndOk); });
-    // Only the Name column sorts; each click on its header turns the order round.
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-      if (column != 0) return;
-      ascending_ = !ascending_;
-      Show();
-    });
-    grid_->horizontalHeader()->setSortIndicatorShown(true);
     Read();
   }
+  ~LoadLinetypesDialog() override {
+    CQvGridCtrl& grid = LinetypeLoadGrid();
+    grid.Clear();
+    grid.onDblClick = nullptr;
+    grid.onEnter = nullptr;
+  }
 
-  /// The chosen rows in the file's order.
+  /// The chosen rows (the marked ones, else the current one) in the file's order.
   std::vector<LinetypeFileRow> Chosen() const {
+    CQvGridCtrl& grid = LinetypeLoadGrid();
     std::vector<std::size_t> picked;
-    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
-      if (i.row() >= 0 && static_cast<std::size_t>(i.row()) < shown_.size())
-        picked.push_back(shown_[static_cast<std::size_t>(i.row())]);
+    for (int i = 0; i < grid.DisplayCount(); ++i)
+      if (grid.GetRow(i)->marked) picked.push_back(static_cast<CLltRow*>(grid.GetRow(i))->FileIndex());
+    if (picked.empty() && grid.CurrentRow()) picked.push_back(static_cast<CLltRow*>(grid.CurrentRow())->FileIndex());
     std::sort(picked.begin(), picked.end());
     std::vector<LinetypeFileRow> out;
     for (std::size_t i : picked) out.push_back(rows_[i]);
@@ -152,37 +162,30 @@ class LoadLinetypesDialog : public GxEngineDialog {
     std::vector<LinetypeFileRow> rows;
     if (!ReadLinetypeFile(CurrentLinetypeFile(), rows)) return;  // the list keeps its rows
     rows_ = std::move(rows);
-    ascending_ = true;
     Show();
     path_->setText(QString::fromStdU16String(CurrentLinetypeFile()));
   }
 
-  // Shown sorted by name; the rows stay in the file's order for Chosen().
+  // Shown sorted by name; the rows keep their place in the file for Chosen().
   void Show() {
-    shown_.resize(rows_.size());
-    for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = i;
-    std::stable_sort(shown_.begin(), shown_.end(), [this](std::size_t a, std::size_t b) {
-      return ascending_ ? rows_[a].name < rows_[b].name : rows_[b].name < rows_[a].name;
-    });
-    grid_->clearSelection();
-    grid_->horizontalHeader()->setSortIndicator(0, ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-    grid_->setRowCount(static_cast<int>(shown_.size()));
-    for (int r = 0; r < static_cast<int>(shown_.size()); ++r) {
-      const LinetypeFileRow& row = rows_[shown_[static_cast<std::size_t>(r)]];
-      grid_->setItem(r, 0, ReadOnlyItem(row.name));
-      grid_->setItem(r, 1, ReadOnlyItem(row.description));
-      grid_->setItem(r, 2, ReadOnlyItem(row.definition));
-    }
+    CQvGridCtrl& grid = LinetypeLoadGrid();
+    grid.Clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) grid.AddRow(std::make_unique<CLltRow>(rows_[i], i));
+    grid.SetSortColumn(0);
+    grid.Refill();
   }
 
   QLineEdit* path_;
-  QTableWidget* grid_;
+  QWidget* grid_;
   std::vector<LinetypeFileRow> rows_;  // in the file's order
-  std::vector<std::size_t> shown_;  // the row of rows_ each grid row shows
-  bool ascending_ = true;
 };
 
 }  // namespace
+
+CQvGridCtrl& LinetypeLoadGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
 
 std::u16string& CurrentLinetypeFile() {
   static std::u16string file;
@@ -201,7 +204,13 @@ bool DlgLoadLinetypes(QWidget* owner, GxDrawing& drawing, GxDbLinetype*& last, b
     return false;
   LoadLinetypesDialog dialog(owner);
   const int code = dialog.Run();
-  KeepDialogSize(&dialog, dialog.findChild<QTableWidget*>(QStringLiteral("105")), 1925);
+  KeepDialogSize(&dialog, nullptr, 1925);
+  {
+    CQvGridCtrl& grid = LinetypeLoadGrid();
+    DialogSizeMemory& memory = SizeMemoryOf(1925);
+    memory.columns.assign(static_cast<std::size_t>(grid.ColumnCount()), 0);
+    for (int c = 0; c < grid.ColumnCount(); ++c) memory.columns[static_cast<std::size_t>(c)] = grid.GetColumn(c)->width;
+  }
   if (code != kEndOk) return false;
   const LinetypeLoadResult result =
       LoadLinetypes(drawing, dialog.Chosen(), [&dialog](const std::u16string& name) {

@@ -20,6 +20,8 @@ bool DlgLoadLinetypes(QWidget* owner, GxDrawing& drawing, GxDbLinetype*& last, b
 bool LinetypesDialog(GxWindow& window);
 /// The manager's list grid (one for the process); its window lives in the open dialog.
 CQvGridCtrl& LinetypeManagerGrid();
+/// The load dialog's list grid (one for the process).
+CQvGridCtrl& LinetypeLoadGrid();
 
 /// The linetype file the load dialog reads (tests, and the library's load stage).
 std::u16string& CurrentLinetypeFile();

@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QApplication>
 #include <QLineEdit>
-#include <QTableWidget>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
@@ -40,6 +39,15 @@ class LinetypeDialogsTest : public gx::test::WindowApiTest {
   }
 };
 
+// The load dialog's list is the grid list: a header of 20 pixels; Ctrl+A marks every row.
+QStringList LoadNames() {
+  CQvGridCtrl& g = LinetypeLoadGrid();
+  QStringList out;
+  for (int r = 0; r < g.DisplayCount(); ++r) out << QString::fromStdU16String(g.GetRow(r)->GetText(g, 0));
+  return out;
+}
+void MarkAllRows(QWidget* load) { QTest::keyClick(Child(load, 105), Qt::Key_A, Qt::ControlModifier); }
+
 TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
   const std::size_t blocks = drawing->Blocks().Count();
   const std::size_t undo = drawing->Undo().GroupCount();
@@ -47,9 +55,8 @@ TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
   WhenModal([&](QWidget* manager) {
     WhenModal(
         [&](QWidget* load) {
-          auto* grid = Child<QTableWidget>(load, 105);
-          fileRows = grid->rowCount();
-          grid->selectAll();
+          fileRows = LinetypeLoadGrid().DisplayCount();
+          MarkAllRows(load);
           Click(load, 1);
         },
         manager);
@@ -73,12 +80,13 @@ TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
 TEST_F(LinetypeDialogsTest, TheNameHeaderTurnsTheOrderRound) {
   QStringList down, afterDescription;
   WhenModal([&](QWidget* load) {
-    auto* grid = Child<QTableWidget>(load, 105);
-    grid->horizontalHeader()->sectionClicked(0);
-    for (int r = 0; r < grid->rowCount(); ++r) down << grid->item(r, 0)->text();
-    grid->horizontalHeader()->sectionClicked(1);
-    for (int r = 0; r < grid->rowCount(); ++r) afterDescription << grid->item(r, 0)->text();
-    grid->selectAll();
+    QWidget* grid = Child(load, 105);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(10, 10));  // the Name header
+    down = LoadNames();
+    QTest::qWait(qApp->doubleClickInterval() + 50);  // a click of its own
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(LinetypeLoadGrid().GetColumn(0)->width + 10, 10));
+    afterDescription = LoadNames();
+    MarkAllRows(load);
     Click(load, 1);
   });
   GxDbLinetype* last = nullptr;
@@ -93,9 +101,8 @@ TEST_F(LinetypeDialogsTest, TheNameHeaderTurnsTheOrderRound) {
 TEST_F(LinetypeDialogsTest, ChosenRowsAreTakenInTheFilesOrderNotTheShownOne) {
   QStringList shown;
   WhenModal([&](QWidget* load) {
-    auto* grid = Child<QTableWidget>(load, 105);
-    for (int r = 0; r < grid->rowCount(); ++r) shown << grid->item(r, 0)->text();
-    grid->selectAll();
+    shown = LoadNames();
+    MarkAllRows(load);
     Click(load, 1);
   });
   GxDbLinetype* last = nullptr;
@@ -122,7 +129,7 @@ TEST_F(LinetypeDialogsTest, ReloadAsksOnceForYesToAll) {
   GxDbLinetype* last = nullptr;
   bool reloaded = false;
   WhenModal([&](QWidget* load) {
-    Child<QTableWidget>(load, 105)->selectAll();
+    MarkAllRows(load);
     std::function<void(QWidget*)> answer = [&](QWidget* ask) {
       ++questions;
       EXPECT_EQ(ask->objectName(), QStringLiteral("1920"));
