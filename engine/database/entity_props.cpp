@@ -225,7 +225,7 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
     case gx::kPropEntKey: {
       const std::int32_t old = userKey;
       userKey = v.i;
-      if (old != userKey && !ReportsSuspended()) NotifyEntPropInt(Drawing(), this, id, old, userKey);
+      if (old != userKey && !ReportsSuspended()) RecordEntPropInt(Drawing(), this, id, old, userKey);
       return 1;
     }
     // Colour as RGB or as a colour text; a text naming the colour already set is
@@ -260,7 +260,7 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
       if (old == v.b) return 1;
       flags ^= gx::kEntFilled;
       MarkChanged();
-      if (!ReportsSuspended()) NotifyEntPropBool(Drawing(), this, id, old, v.b);
+      if (!ReportsSuspended()) RecordEntPropBool(Drawing(), this, id, old, v.b);
       return 1;
     }
     case gx::kPropEntFilling: {
@@ -332,7 +332,7 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
       const bool old = flags & gx::kEntLocked;
       if (old == v.b) return 1;
       flags ^= gx::kEntLocked;
-      if (!ReportsSuspended()) NotifyEntPropBool(Drawing(), this, id, old, v.b);
+      if (!ReportsSuspended()) RecordEntPropBool(Drawing(), this, id, old, v.b);
       return 1;
     }
     case gx::kPropEntHidden: SetHidden(v.b); return 1;

@@ -20,11 +20,12 @@ GxEvent* PrepareEntityEvent(int id, GxDrawing* d, GxDbEntity* e) {
 }
 
 // Host event 135 (muted while recording is suspended), the undo record and the
-// modified flag shared by every property hook.
+// modified flag shared by every property hook; `raise` false keeps the change from
+// the host but not from undo or the modified flag.
 void PropChanged(GxDrawing* d, GxDbEntity* e, int id, const GxPropValue& oldValue, const GxPropValue& newValue,
-                 int vertex) {
+                 int vertex, bool raise = true) {
   if (!d || !e) return;
-  if (!EngineCtx().undoMuted) {
+  if (raise && !EngineCtx().undoMuted) {
     if (GxEvent* ev = PrepareEntityEvent(gx::kEvEntProp, d, e)) {
       ev->ints[0] = id;
       ev->ints[1] = vertex;
@@ -72,6 +73,14 @@ void NotifyEntAdded(GxDrawing* d, GxDbEntity* e, bool ownGroup) {
 
 void NotifyEntPropInt(GxDrawing* d, GxDbEntity* e, int id, std::int32_t o, std::int32_t n) {
   PropChanged(d, e, id, GxPropValue::Int(o), GxPropValue::Int(n), 0);
+}
+
+void RecordEntPropInt(GxDrawing* d, GxDbEntity* e, int id, std::int32_t o, std::int32_t n) {
+  PropChanged(d, e, id, GxPropValue::Int(o), GxPropValue::Int(n), 0, false);
+}
+
+void RecordEntPropBool(GxDrawing* d, GxDbEntity* e, int id, bool o, bool n) {
+  PropChanged(d, e, id, GxPropValue::Bool(o), GxPropValue::Bool(n), 0, false);
 }
 
 void NotifyEntPropDouble(GxDrawing* d, GxDbEntity* e, int id, double o, double n, int vertex) {

@@ -23,6 +23,11 @@ void NotifyEntAdded(GxDrawing* drawing, GxDbEntity* entity, bool ownGroup);
 void NotifyEntAddedRecorded(GxDrawing* drawing, GxDbEntity* entity);
 /// Property changed (event 135) with an undo record of the old value.
 void NotifyEntPropInt(GxDrawing* d, GxDbEntity* e, int id, std::int32_t oldValue, std::int32_t newValue);
+/// The key, filled and locked flags change unannounced to the host (no event 135),
+/// but with the undo record and the modified flag, so that an edit of them can be
+/// taken back and is not lost on closing.
+void RecordEntPropInt(GxDrawing* d, GxDbEntity* e, int id, std::int32_t oldValue, std::int32_t newValue);
+void RecordEntPropBool(GxDrawing* d, GxDbEntity* e, int id, bool oldValue, bool newValue);
 void NotifyEntPropDouble(GxDrawing* d, GxDbEntity* e, int id, double oldValue, double newValue, int vertex = 0);
 void NotifyEntPropBool(GxDrawing* d, GxDbEntity* e, int id, bool oldValue, bool newValue);
 void NotifyEntPropStr(GxDrawing* d, GxDbEntity* e, int id, const std::u16string& oldValue,

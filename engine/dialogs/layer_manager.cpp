@@ -5,9 +5,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QCursor>
+#include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/dialogs/linetype_choice.h"
 #include "engine/raster/viewport.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
 #include "engine/view/prompt_services.h"
 #include "engine/view/widget_application.h"
@@ -44,10 +45,49 @@ constexpr std::u16string_view kColumnKeys[kLayColumnCount] = {
     u"DG_LAY_H_COLOR",  u"DG_LAY_H_FCOLOR", u"DG_LAY_H_LW",   u"DG_LAY_H_LTYPE",
     u"DG_LAY_H_PRINT",  u"DG_LAY_H_OSNAP", u"DG_LAY_H_OBJS", u"DG_LAY_H_DESCR"};
 
-// Columns whose click keeps the other selected rows selected.
-bool KeepsSelection(int column) { return column >= kLayOn && column <= kLaySnap; }
+// The grid's column attributes: painted cells (3) for the status and the states,
+// text for the others; the state, colour, lineweight and linetype cells keep the
+// other marked rows (0x100), so that a click there acts on all of them.
+int LayerColumnKind(int column) {
+  switch (column) {
+    case kLayStatus: return CQvGridColumn::kOwnerDrawn;
+    case kLayOn:
+    case kLayLock:
+    case kLayColor:
+    case kLayFillColor:
+    case kLayPrint:
+    case kLaySnap: return CQvGridColumn::kOwnerDrawn | CQvGridColumn::kKeepMarks;
+    case kLayLineweight:
+    case kLayLinetype: return CQvGridColumn::kLeft | CQvGridColumn::kKeepMarks;
+    case kLayObjects: return CQvGridColumn::kRight;
+    default: return CQvGridColumn::kLeft;
+  }
+}
 
 QColor LayerQc(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+// One layer of the list: its text cells, edits and order come from the model.
+class CLayRow : public CQvTRow {
+ public:
+  CLayRow(GxDbLayer& layer, LayerManagerModel& model) : layer_(layer), model_(model) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    std::u16string text;
+    model_.CellText(layer_, columnId, text);
+    return text;
+  }
+  void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
+    model_.SetCellText(layer_, columnId, text);
+  }
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    const int c = model_.Compare(layer_, static_cast<const CLayRow&>(other).layer_, columnId);
+    return ascending ? c : -c;
+  }
+  GxDbLayer& Layer() const { return layer_; }
+
+ private:
+  GxDbLayer& layer_;
+  LayerManagerModel& model_;
+};
 
 class LayersDialogWidget : public GxEngineDialog {
  public:
@@ -62,23 +102,29 @@ class LayersDialogWidget : public GxEngineDialog {
     auto* currentButton = ToolButton(106, u"DG_LAY_TT_CURRENT", QStringLiteral("\u2713"));
     currentLine_ = new QLabel(this);
     currentLine_->setObjectName(QStringLiteral("107"));
-    grid_ = new QTableWidget(0, kLayColumnCount, this);
-    grid_->setObjectName(QStringLiteral("109"));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
-    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    QStringList titles;
-    for (auto key : kColumnKeys) titles << Text(key);
-    if (model_.ViewportMode()) titles[kLayStatus] = Text(u"DG_LAY_H_VP");
-    grid_->setHorizontalHeaderLabels(titles);
+    CQvGridCtrl& grid = LayerManagerGrid();
+    grid.Clear();
+    grid.RemoveAllColumns();
     const auto& widths = Library().layersDialog.columns;
-    for (int c = 0; c < kLayColumnCount; ++c)
-      grid_->setColumnWidth(c, widths[static_cast<std::size_t>(c)] > 0 ? widths[static_cast<std::size_t>(c)]
-                                                                         : kLayerColumnWidths[c]);
-    grid_->horizontalHeader()->setSectionsClickable(true);
-    grid_->viewport()->installEventFilter(this);
+    for (int c = 0; c < kLayColumnCount; ++c) {
+      const std::u16string title = GetLangStr(c == kLayStatus && model_.ViewportMode() ? u"DG_LAY_H_VP" : kColumnKeys[c]);
+      const int w = widths[static_cast<std::size_t>(c)] > 0 ? widths[static_cast<std::size_t>(c)] : kLayerColumnWidths[c];
+      grid.AddColumn(c, title, w, LayerColumnKind(c), true);
+    }
+    grid.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int column) {
+      PaintCell(p, inner, static_cast<CLayRow*>(row)->Layer(), column);
+    };
+    grid.onClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
+      startEdit = Clicked(static_cast<CLayRow*>(row)->Layer(), column);
+    };
+    grid.onDblClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool&) {
+      DoubleClicked(static_cast<CLayRow*>(row)->Layer(), column);
+    };
+    grid.onRightClick = [this](CQvGridCtrl&, CQvTRow* row, int) {
+      if (row) ContextMenu(static_cast<CLayRow*>(row)->Layer());
+    };
+    grid_ = grid.CreateWidget(this);
+    grid_->setObjectName(QStringLiteral("109"));
 
     QPushButton* ok = AddButton(901, u"DG_OK");
     ok->setDefault(true);
@@ -109,16 +155,7 @@ class LayersDialogWidget : public GxEngineDialog {
     });
     connect(currentButton, &QToolButton::clicked, this, [this] {
       if (RefusedInViewport()) return;
-      if (GxDbLayer* l = RowLayer(grid_->currentRow())) MakeCurrent(*l);
-    });
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { Clicked(row, column); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { DoubleClicked(row, column); });
-    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { Edited(item); });
-    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ContextMenu(at); });
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-      ascending_ = column == model_.SortColumn() ? !ascending_ : true;
-      model_.SetSort(column, ascending_);
-      Fill(nullptr);
+      if (auto* row = static_cast<CLayRow*>(LayerManagerGrid().CurrentRow())) MakeCurrent(row->Layer());
     });
 
     const auto& place = Library().layersDialog;
@@ -127,63 +164,59 @@ class LayersDialogWidget : public GxEngineDialog {
     HideHelpWithoutHost({901, 2});
   }
 
+  ~LayersDialogWidget() override {
+    // The grid outlives the dialog: it lets go of the rows and of this dialog.
+    CQvGridCtrl& grid = LayerManagerGrid();
+    grid.Clear();
+    grid.onDrawCell = nullptr;
+    grid.onClick = nullptr;
+    grid.onDblClick = nullptr;
+    grid.onRightClick = nullptr;
+  }
+
   /// The grid's current column widths (the dialog's end keeps them).
   void StoreWidths() const {
     auto& widths = Library().layersDialog.columns;
-    for (int c = 0; c < kLayColumnCount; ++c) widths[static_cast<std::size_t>(c)] = grid_->columnWidth(c);
+    CQvGridCtrl& grid = LayerManagerGrid();
+    for (int c = 0; c < kLayColumnCount && c < grid.ColumnCount(); ++c)
+      widths[static_cast<std::size_t>(c)] = grid.GetColumn(c)->width;
   }
 
-  GxDbLayer* RowLayer(int row) const {
-    const auto& rows = model_.Rows();
-    return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
-  }
-
+  /// The marked rows, else the current one.
   std::vector<GxDbLayer*> Selected() const {
+    CQvGridCtrl& grid = LayerManagerGrid();
     std::vector<GxDbLayer*> out;
-    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
-      if (GxDbLayer* l = RowLayer(i.row())) out.push_back(l);
+    for (int i = 0; i < grid.DisplayCount(); ++i)
+      if (grid.GetRow(i)->marked) out.push_back(&static_cast<CLayRow*>(grid.GetRow(i))->Layer());
+    if (out.empty() && grid.CurrentRow()) out.push_back(&static_cast<CLayRow*>(grid.CurrentRow())->Layer());
     return out;
   }
 
-  /// Fills the list again, selecting `select` (or the current layer).
+  /// Fills the list again, sorted by name, selecting `select` (or the current layer).
   void Fill(const GxDbLayer* select) {
-    filling_ = true;
+    CQvGridCtrl& grid = LayerManagerGrid();
+    grid.Clear();
     model_.Refill();
-    const auto& rows = model_.Rows();
-    grid_->clearSelection();
-    grid_->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) ShowRow(r);
-    const GxDbLayer* target = select ? select : model_.Drawing().Layers().CurrentLayer();
-    const int row = model_.RowOf(target);
-    if (row >= 0) {
-      grid_->setCurrentCell(row, kLayName);
-      grid_->selectRow(row);
+    CLayRow* target = nullptr;
+    const GxDbLayer* wanted = select ? select : model_.Drawing().Layers().CurrentLayer();
+    for (GxDbLayer* l : model_.Rows()) {
+      auto row = std::make_unique<CLayRow>(*l, model_);
+      if (l == wanted) target = row.get();
+      grid.AddRow(std::move(row));
+    }
+    grid.SetCurrentColumn(kLayName);
+    grid.SetSortColumn(kLayName);
+    grid.Refill();
+    if (target) {
+      grid.SelectRow(target);
+      target->SetMarked(true);
     }
     currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
     setWindowTitle(QString::fromStdU16String(model_.Title()));
-    filling_ = false;
+    grid.Repaint();
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Clicks in the state, colour, lineweight and linetype cells keep the other
-    // rows selected: they act on the selection instead of replacing it.
-    if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonPress) {
-      auto* e = static_cast<QMouseEvent*>(event);
-      const QModelIndex index = grid_->indexAt(e->position().toPoint());
-      if (e->button() == Qt::LeftButton && index.isValid() && KeepsSelection(index.column()) &&
-          !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
-        Clicked(index.row(), index.column());
-        return true;
-      }
-    }
-    if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-      auto* e = static_cast<QMouseEvent*>(event);
-      const QModelIndex index = grid_->indexAt(e->position().toPoint());
-      if (index.isValid() && KeepsSelection(index.column())) return true;
-    }
-    return GxEngineDialog::eventFilter(watched, event);
-  }
   void showEvent(QShowEvent* event) override {
     QDialog::showEvent(event);
     if (placed_) return;
@@ -220,42 +253,39 @@ class LayersDialogWidget : public GxEngineDialog {
     return b;
   }
 
-  void ShowRow(int r) {
-    const GxDbLayer& l = *RowLayer(r);
+  // Our own small symbols stand for the status, bulb, lock and printer pictures.
+  void PaintCell(QPainter& p, const QRect& inner, const GxDbLayer& l, int column) {
     const GxDbLayer* current = model_.Drawing().Layers().CurrentLayer();
-    auto set = [&](int c, const QString& text) {
-      auto* item = new QTableWidgetItem(text);
-      Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-      if (c == kLayName || c == kLayLineweight || c == kLayDescription) flags |= Qt::ItemIsEditable;
-      item->setFlags(flags);
-      if (c == kLayObjects) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      grid_->setItem(r, c, item);
-      return item;
+    auto glyph = [&](const QString& text, Qt::Alignment align = Qt::AlignLeft) {
+      p.drawText(inner.adjusted(2, 0, -3, 0), align | Qt::AlignVCenter, text);
     };
-    // Our own small symbols stand for the status, bulb, lock and printer pictures.
-    if (model_.ViewportMode())
-      set(kLayStatus, model_.HasOverride(l) ? QStringLiteral("+") : QStringLiteral("\u2212"));
-    else
-      set(kLayStatus, &l == current                ? QStringLiteral("\u2714")
-                    : (l.flags & kRecDeleted)    ? QStringLiteral("\u2716")
-                    : l.useCount > 0             ? QStringLiteral("\u25A0")
-                                                 : QStringLiteral("\u25A1"));
-    for (int c : {kLayName, kLayLineweight, kLayLinetype, kLayObjects, kLayDescription}) {
-      std::u16string text;
-      model_.CellText(l, c, text);
-      set(c, QString::fromStdU16String(text));
-    }
-    set(kLayOn, model_.Visible(l) ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB"));
-    set(kLayLock, l.IsLocked() ? QStringLiteral("\u2612") : QStringLiteral("\u2610"));
-    set(kLayPrint, (l.flags & kLayerNoPrint) ? QStringLiteral("\u2205") : QStringLiteral("\u2399"));
-    auto* snap = set(kLaySnap, Text((l.flags & kLayerNoSnap) ? u"PROP_NO" : u"PROP_YES"));
-    snap->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (int c : {kLayColor, kLayFillColor}) {
-      const std::int32_t color = model_.Color(l, c == kLayFillColor);
-      const std::uint32_t rgb =
-          color == PaletteColor(7) ? window_.foreground : ColorToRgb(color, &model_.Drawing());
-      auto* item = set(c, QString::fromStdU16String(ColorToDisplayName(color)));
-      item->setData(Qt::DecorationRole, LayerQc(rgb));
+    switch (column) {
+      case kLayStatus:
+        if (model_.ViewportMode())
+          glyph(model_.HasOverride(l) ? QStringLiteral("+") : QStringLiteral("\u2212"));
+        else
+          glyph(&l == current                ? QStringLiteral("\u2714")
+                : (l.flags & kRecDeleted)    ? QStringLiteral("\u2716")
+                : l.useCount > 0             ? QStringLiteral("\u25A0")
+                                             : QStringLiteral("\u25A1"));
+        return;
+      case kLayOn: glyph(model_.Visible(l) ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB")); return;
+      case kLayLock: glyph(l.IsLocked() ? QStringLiteral("\u2612") : QStringLiteral("\u2610")); return;
+      case kLayPrint: glyph((l.flags & kLayerNoPrint) ? QStringLiteral("\u2205") : QStringLiteral("\u2399")); return;
+      case kLaySnap: glyph(Text((l.flags & kLayerNoSnap) ? u"PROP_NO" : u"PROP_YES"), Qt::AlignRight); return;
+      case kLayColor:
+      case kLayFillColor: {
+        const std::int32_t color = model_.Color(l, column == kLayFillColor);
+        const std::uint32_t rgb =
+            color == PaletteColor(7) ? window_.foreground : ColorToRgb(color, &model_.Drawing());
+        const QRect swatch(inner.left() + 2, inner.top() + 3, 10, inner.height() - 6);
+        p.fillRect(swatch, LayerQc(rgb));
+        p.drawRect(swatch);
+        p.drawText(inner.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromStdU16String(ColorToDisplayName(color)));
+        return;
+      }
+      default: return;
     }
   }
 
@@ -297,30 +327,27 @@ class LayersDialogWidget : public GxEngineDialog {
 
   // Repaints every row without changing the selection or the order.
   void KeepSelectionAndRepaint() {
-    filling_ = true;
-    for (int r = 0; r < grid_->rowCount(); ++r) ShowRow(r);
     currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
-    filling_ = false;
+    LayerManagerGrid().Repaint();
   }
 
-  void Clicked(int row, int column) {
-    GxDbLayer* layer = RowLayer(row);
-    if (!layer) return;
+  // A click in a cell; true when the cell's editor is to open (a second click on
+  // the same row in the name, lineweight or description column).
+  bool Clicked(GxDbLayer& clicked, int column) {
+    GxDbLayer* layer = &clicked;
     const bool memoryColumn = column == kLayName || column == kLayLineweight || column == kLayDescription;
     if (!memoryColumn) {
-      for (int& m : lastClick_) m = -1;
+      for (const GxDbLayer*& m : lastClick_) m = nullptr;
     }
     std::vector<GxDbLayer*> selected = Selected();
     switch (column) {
       case kLayName:
       case kLayLineweight:
       case kLayDescription: {
-        int& memory = lastClick_[column == kLayName ? 0 : column == kLayLineweight ? 1 : 2];
-        if (memory == row) {
-          if (QTableWidgetItem* item = grid_->item(row, column)) grid_->editItem(item);
-        }
-        memory = row;
-        return;
+        const GxDbLayer*& memory = lastClick_[column == kLayName ? 0 : column == kLayLineweight ? 1 : 2];
+        const bool edit = memory == layer;
+        memory = layer;
+        return edit;
       }
       case kLayOn: {
         bool keepOn = false;
@@ -349,11 +376,11 @@ class LayersDialogWidget : public GxEngineDialog {
       default: break;
     }
     KeepSelectionAndRepaint();
+    return false;
   }
 
-  void DoubleClicked(int row, int column) {
-    GxDbLayer* layer = RowLayer(row);
-    if (!layer) return;
+  void DoubleClicked(GxDbLayer& clicked, int column) {
+    GxDbLayer* layer = &clicked;
     if (column == kLayStatus && model_.ViewportMode()) {
       model_.ToggleOverride(*layer);
       KeepSelectionAndRepaint();
@@ -363,19 +390,9 @@ class LayersDialogWidget : public GxEngineDialog {
       MakeCurrent(*layer);
   }
 
-  void Edited(QTableWidgetItem* item) {
-    if (filling_ || !item) return;
-    GxDbLayer* layer = RowLayer(item->row());
-    if (!layer) return;
-    model_.SetCellText(*layer, item->column(), item->text().toStdU16String());
-    // The grid is still inside the editor's commit: rebuild the rows afterwards.
-    QMetaObject::invokeMethod(this, [this, layer] { Fill(layer); }, Qt::QueuedConnection);
-  }
-
-  void ContextMenu(const QPoint& at) {
-    const QModelIndex index = grid_->indexAt(at);
-    GxDbLayer* layer = RowLayer(index.row());
-    if (!layer || model_.ViewportMode()) return;
+  void ContextMenu(GxDbLayer& clicked) {
+    GxDbLayer* layer = &clicked;
+    if (model_.ViewportMode()) return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("layer-menu"));
     auto add = [&](int id, std::u16string_view key) {
@@ -402,7 +419,7 @@ class LayersDialogWidget : public GxEngineDialog {
     }
     menu.addSeparator();
     add(8, u"DG_LAY_M2_LOADSHP")->setEnabled(g_shapefileLoader != nullptr);
-    QAction* chosen = menu.exec(grid_->viewport()->mapToGlobal(at));
+    QAction* chosen = menu.exec(QCursor::pos());
     RunMenuCommand(chosen ? chosen->data().toInt() : 0, layer);
   }
 
@@ -478,11 +495,10 @@ class LayersDialogWidget : public GxEngineDialog {
   GxWindow& window_;
   LayerManagerModel& model_;
   QLabel* currentLine_;
-  QTableWidget* grid_;
-  int lastClick_[3] = {-1, -1, -1};
-  bool filling_ = false;
+  QWidget* grid_;
+  // The last clicked row of the name, lineweight and description columns.
+  const GxDbLayer* lastClick_[3] = {nullptr, nullptr, nullptr};
   bool placed_ = false;
-  bool ascending_ = true;
 };
 
 }  // namespace
@@ -501,6 +517,12 @@ QRect LayersDialogWidget::QGuiApplicationScreen() {
 }  // namespace
 
 void RegisterShapefileLoader(GxShapefileLoader loader) { g_shapefileLoader = loader; }
+
+CQvGridCtrl& LayerManagerGrid() {
+  // One grid for the process, as each list dialog has; the dialog makes its window.
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
 
 bool LayersDialog(GxWindow& window, GxDbEntity* viewport) {
   GxDrawing* drawing = window.GetDrawing();

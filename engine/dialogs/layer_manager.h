@@ -9,6 +9,7 @@ class GxDbBlock;
 class GxDbEntity;
 class GxDbLayer;
 class GxWindow;
+class CQvGridCtrl;
 
 namespace gx::dlg {
 
@@ -23,5 +24,8 @@ bool LayersDialog(GxWindow& window, GxDbEntity* viewport);
 /// "Load ESRI Shapefile" entry is disabled.
 using GxShapefileLoader = int (*)(GxDbBlock* block, const std::u16string& path, GxDbLayer* layer);
 void RegisterShapefileLoader(GxShapefileLoader loader);
+
+/// The layer list's grid (one for the process); its window lives in the open dialog.
+CQvGridCtrl& LayerManagerGrid();
 
 }  // namespace gx::dlg

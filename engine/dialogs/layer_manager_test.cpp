@@ -1,8 +1,9 @@
 // The layer manager opened from the view's LAYER command and driven as a user would.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
-#include <QTableWidget>
 
 #include "engine/api/library_settings.h"
 #include "engine/api/window/window_test_support.h"
@@ -13,6 +14,7 @@
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layer_manager_model.h"
+#include "engine/view/grid_list.h"
 
 namespace gx::dlg {
 namespace {
@@ -26,16 +28,36 @@ class LayerManagerTest : public gx::test::WindowApiTest {
     InstallEngineDialogs();
     ShowModelAtUnitScale();
   }
-  static QTableWidget* Grid(QWidget* d) { return Child<QTableWidget>(d, 109); }
-  static int RowNamed(QWidget* d, const QString& name) {
-    QTableWidget* g = Grid(d);
-    for (int r = 0; r < g->rowCount(); ++r)
-      if (g->item(r, kLayName)->text() == name) return r;
+  // The layer list is the grid list: the grid's window is child 109, its rows the layers.
+  static CQvGridCtrl& G() { return LayerManagerGrid(); }
+  static QWidget* Grid(QWidget* d) { return Child<QWidget>(d, 109); }
+  static int RowNamed(QWidget*, const QString& name) {
+    for (int r = 0; r < G().DisplayCount(); ++r)
+      if (G().GetRow(r)->GetText(G(), kLayName) == name.toStdU16String()) return r;
     return -1;
   }
-  static void ClickCell(QWidget* d, int row, int column) {
-    QTableWidget* g = Grid(d);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, column)).center());
+  // The middle of a cell: the header is 20 pixels high, each row 18.
+  static QPoint CellAt(int row, int column) {
+    int x = 0;
+    for (int c = 0; c < column; ++c) x += G().GetColumn(c)->width;
+    return {x + G().GetColumn(column)->width / 2, 20 + row * 18 + 9};
+  }
+  static void ClickCell(QWidget* d, int row, int column, Qt::KeyboardModifiers keys = {}) {
+    QTest::mouseClick(Grid(d), Qt::LeftButton, keys, CellAt(row, column));
+    QTest::qWait(qApp->doubleClickInterval() + 50);  // the next click is a click of its own
+  }
+  // A plain click on the first name, then Ctrl+clicks: the rows are marked.
+  static void Mark(QWidget* d, std::initializer_list<const char*> names) {
+    bool first = true;
+    for (const char* name : names) {
+      ClickCell(d, RowNamed(d, QString::fromLatin1(name)), kLayName, first ? Qt::NoModifier : Qt::ControlModifier);
+      first = false;
+    }
+  }
+  static int MarkedCount() {
+    int n = 0;
+    for (int r = 0; r < G().DisplayCount(); ++r) n += G().GetRow(r)->marked ? 1 : 0;
+    return n;
   }
 };
 
@@ -53,8 +75,13 @@ TEST_F(LayerManagerTest, NewLayerWithPickedColourAndLineweight) {
         },
         d);
     ClickCell(d, row, kLayColor);
-    Grid(d)->item(RowNamed(d, QStringLiteral("Layer1")), kLayLineweight)->setText(QStringLiteral("0.25"));
-    QTest::qWait(20);
+    // A second click on the row's lineweight opens its edit box.
+    ClickCell(d, RowNamed(d, QStringLiteral("Layer1")), kLayLineweight);
+    ClickCell(d, RowNamed(d, QStringLiteral("Layer1")), kLayLineweight);
+    auto* edit = Grid(d)->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("0.25"));
+    QTest::keyClick(edit, Qt::Key_Return);
     Click(d, 901);
   });
   EXPECT_TRUE(W().ExecCommand(501, 0));
@@ -71,12 +98,10 @@ TEST_F(LayerManagerTest, DeleteMarksCancelKeepsMarksOkPurges) {
   drawing->Layers().SetCurrent(drawing->Layers().Find(u"0"));
   AddLine({0, 0}, {5, 5})->SetLayer(used);
   WhenModal([&](QWidget* d) {
-    QTableWidget* g = Grid(d);
-    g->clearSelection();
-    g->setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const char* name : {"0", "used", "empty"}) g->selectRow(RowNamed(d, QString::fromLatin1(name)));
+    Mark(d, {"0", "used", "empty"});
+    ASSERT_EQ(MarkedCount(), 3);
     Click(d, 105);
-    EXPECT_EQ(g->item(RowNamed(d, QStringLiteral("empty")), kLayStatus)->text(), QStringLiteral("\u2716"));
+    EXPECT_TRUE(drawing->Layers().Find(u"empty")->flags & kRecDeleted);
     Click(d, 2);
   });
   EXPECT_FALSE(W().ExecCommand(501, 0) && false);
@@ -103,7 +128,7 @@ TEST_F(LayerManagerTest, HelpTopicPlaceSizeAndWidthsAreKept) {
     EXPECT_TRUE(d->isVisible());
     d->move(21, 31);
     d->resize(700, 300);
-    Grid(d)->setColumnWidth(kLayDescription, 123);
+    G().GetColumn(kLayDescription)->SetWidth(123);
     QTest::keyClick(d, Qt::Key_Escape);
   });
   W().ExecCommand(501, 0);
@@ -131,12 +156,9 @@ TEST_F(LayerManagerTest, LockAndColourClicksActOnTheSelectedRows) {
   drawing->Layers().Add(u"a", PaletteColor(1), nullptr, kLweightDefault);
   drawing->Layers().Add(u"b", PaletteColor(2), nullptr, kLweightDefault);
   WhenModal([&](QWidget* d) {
-    QTableWidget* g = Grid(d);
-    g->clearSelection();
-    g->setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const char* name : {"0", "a", "b"}) g->selectRow(RowNamed(d, QString::fromLatin1(name)));
+    Mark(d, {"0", "a", "b"});
     ClickCell(d, RowNamed(d, QStringLiteral("a")), kLayLock);
-    EXPECT_EQ(g->selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(MarkedCount(), 3) << "a click in the lock column keeps the marks";
     // A cancelled picker still gives the selection the clicked row's colour.
     WhenModal([](QWidget* picker) { Click(picker, 2); }, d);
     ClickCell(d, RowNamed(d, QStringLiteral("b")), kLayColor);
@@ -149,10 +171,43 @@ TEST_F(LayerManagerTest, LockAndColourClicksActOnTheSelectedRows) {
   }
 }
 
+// The list is the grid list: a header click sorts by that column (again: the other
+// way round), Ctrl+A marks every row and a click in the lock column then locks them all.
+TEST_F(LayerManagerTest, HeaderClicksSortAndCtrlAMarksEveryRowForOneClick) {
+  GxDbLayer* busy = drawing->Layers().Add(u"busy", PaletteColor(1), nullptr, kLweightDefault);
+  drawing->Layers().Add(u"idle", PaletteColor(2), nullptr, kLweightDefault);
+  drawing->Layers().SetCurrent(drawing->Layers().Find(u"0"));
+  for (int i = 0; i < 3; ++i) AddLine({0, 0}, {5, 5.0 + i})->SetLayer(busy);
+  AddLine({0, 0}, {1, 1});  // one on layer 0
+  std::vector<std::u16string> byName, byCount, byCountDown;
+  auto names = [] {
+    std::vector<std::u16string> out;
+    for (int r = 0; r < G().DisplayCount(); ++r) out.push_back(G().GetRow(r)->GetText(G(), kLayName));
+    return out;
+  };
+  WhenModal([&](QWidget* d) {
+    byName = names();
+    const QPoint header(CellAt(0, kLayObjects).x(), 10);
+    QTest::mouseClick(Grid(d), Qt::LeftButton, {}, header);
+    byCount = names();
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    QTest::mouseClick(Grid(d), Qt::LeftButton, {}, header);
+    byCountDown = names();
+    QTest::keyClick(Grid(d), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(MarkedCount(), 3);
+    ClickCell(d, 1, kLayLock);
+    Click(d, 901);
+  });
+  W().ExecCommand(501, 0);
+  EXPECT_EQ(byName, (std::vector<std::u16string>{u"0", u"busy", u"idle"}));
+  EXPECT_EQ(byCount, (std::vector<std::u16string>{u"idle", u"0", u"busy"}));
+  EXPECT_EQ(byCountDown, (std::vector<std::u16string>{u"busy", u"0", u"idle"}));
+  for (const char16_t* name : {u"0", u"busy", u"idle"}) EXPECT_TRUE(drawing->Layers().Find(name)->IsLocked());
+}
+
 TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {
   bool enabled = true;
   WhenModal([&](QWidget* d) {
-    QTableWidget* g = Grid(d);
     QTimer::singleShot(50, [&] {
       if (auto* menu = d->findChild<QMenu*>(QStringLiteral("layer-menu"))) {
         for (QAction* a : menu->actions())
@@ -160,7 +215,7 @@ TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {
         menu->close();
       }
     });
-    emit g->customContextMenuRequested(g->visualItemRect(g->item(0, kLayName)).center());
+    QTest::mouseClick(Grid(d), Qt::RightButton, {}, CellAt(0, kLayName));
     Click(d, 2);
   });
   W().ExecCommand(501, 0);

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTableWidget>
 #include <QTest>
 
 #include "engine/api/window/window_test_support.h"
@@ -16,6 +15,7 @@
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/raster/viewport.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
 #include "engine/view/popup_menu.h"
 
@@ -38,36 +38,37 @@ class ViewportLayersDialogTest : public gx::test::WindowApiTest {
     walls = drawing->Layers().Add(u"Walls", PaletteColor(1), nullptr, kLweightDefault);
     ASSERT_NE(walls, nullptr);
   }
-  static int WallsRow(QTableWidget* g) {
-    for (int r = 0; r < g->rowCount(); ++r)
-      if (g->item(r, kLayName)->text() == QStringLiteral("Walls")) return r;
+  static CQvGridCtrl& G() { return LayerManagerGrid(); }
+  static int WallsRow() {
+    for (int r = 0; r < G().DisplayCount(); ++r)
+      if (G().GetRow(r)->GetText(G(), kLayName) == u"Walls") return r;
     return -1;
   }
+  static QString Header() { return QString::fromStdU16String(G().GetColumn(kLayStatus)->GetTitle()); }
   GxDbViewport* vp = nullptr;
   GxDbLayer* walls = nullptr;
 };
 
 TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecord) {
   QString header;
-  QStringList status;
+  std::vector<bool> records;
   WhenModal([&](QWidget* d) {
-    auto* g = Child<QTableWidget>(d, 109);
-    header = g->horizontalHeaderItem(kLayStatus)->text();
+    QWidget* g = Child<QWidget>(d, 109);
+    ASSERT_NE(g, nullptr);
+    header = Header();
     for (int id : {104, 105, 106}) Click(d, id);
-    const int row = WallsRow(g);
+    const int row = WallsRow();
     ASSERT_GE(row, 0);
-    const QPoint at = g->visualItemRect(g->item(row, kLayStatus)).center();
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    // The status cell: the first column, below the 20-pixel header, rows of 18.
+    const QPoint at(G().GetColumn(kLayStatus)->width / 2, 20 + row * 18 + 9);
+    QTest::mouseClick(g, Qt::LeftButton, {}, at);
     QTest::qWait(qApp->doubleClickInterval() + 50);
     for (int i = 0; i < 2; ++i) {
-      status << g->item(row, kLayStatus)->text();
-      QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+      records.push_back(vp->FindLayer(walls) != nullptr);
+      QTest::mouseDClick(g, Qt::LeftButton, {}, at);
       QTest::qWait(qApp->doubleClickInterval() + 50);
-      if (i == 0) {
-        EXPECT_NE(vp->FindLayer(walls), nullptr) << "the first double click adds the record";
-      }
     }
-    status << g->item(row, kLayStatus)->text();
+    records.push_back(vp->FindLayer(walls) != nullptr);
     Click(d, 901);
   });
   const std::size_t layers = drawing->Layers().Count();
@@ -79,7 +80,7 @@ TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecor
     EXPECT_EQ(box.type & 0xF0u, static_cast<unsigned>(kMbIconError));
   }
   EXPECT_EQ(drawing->Layers().Count(), layers) << "New added nothing";
-  EXPECT_EQ(status, (QStringList{QStringLiteral("\u2212"), QStringLiteral("+"), QStringLiteral("\u2212")}));
+  EXPECT_EQ(records, (std::vector<bool>{false, true, false})) << "each double click adds or removes the record";
   EXPECT_EQ(vp->FindLayer(walls), nullptr);
 }
 
@@ -94,7 +95,7 @@ TEST_F(ViewportLayersDialogTest, LayersFromTheViewportsMenuShowTheViewportsState
   QWidget* view = static_cast<QWidget*>(W().View());
   QStringList headers;
   auto readHeader = [&](QWidget* d) {
-    headers << Child<QTableWidget>(d, 109)->horizontalHeaderItem(kLayStatus)->text();
+    headers << Header();
     Click(d, 2);
   };
   menu.answers.push_back(501);

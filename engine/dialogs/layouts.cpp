@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -24,6 +24,7 @@
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/layouts_model.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
@@ -33,6 +34,34 @@ namespace gx::dlg {
 namespace {
 
 QString OneDecimal(double v) { return QString::number(v, 'f', 1); }
+
+// One layout of the list: name and object count as text, the order of every column
+// from the model; a rename goes through the block table.
+class CLoRow : public CQvTRow {
+ public:
+  CLoRow(GxDbBlock& block, LayoutsModel& model) : block_(block), model_(model) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    return columnId == kLoName || columnId == kLoObjects ? model_.CellText(block_, columnId) : std::u16string();
+  }
+  void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
+    if (columnId == kLoName) model_.Rename(block_, text);
+  }
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    const int c = model_.Compare(block_, static_cast<const CLoRow&>(other).block_, columnId);
+    return ascending ? c : -c;
+  }
+  GxDbBlock& Block() const { return block_; }
+
+ private:
+  GxDbBlock& block_;
+  LayoutsModel& model_;
+};
+
+int LayoutColumnKind(int column) {
+  return column == kLoName ? CQvGridColumn::kLeft
+         : column == kLoObjects ? CQvGridColumn::kRight
+                                : CQvGridColumn::kOwnerDrawn;
+}
 
 class LayoutsWidget : public GxEngineDialog {
  public:
@@ -56,18 +85,27 @@ class LayoutsWidget : public GxEngineDialog {
     auto* cur = tool(104, u"DG_LO_TT_CURRENT", "\u2713");
     currentLine_ = new QLabel(this);
     currentLine_->setObjectName(QStringLiteral("105"));
-    grid_ = new QTableWidget(0, kLoColumnCount, this);
-    grid_->setObjectName(QStringLiteral("106"));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
-    grid_->setHorizontalHeaderLabels(
-        {Text(u"DG_LO_H_STATUS"), Text(u"DG_LO_H_NAME"), Text(u"DG_LO_H_PAGE"), Text(u"DG_LO_H_ENTS")});
+    CQvGridCtrl& grid = LayoutsGrid();
+    grid.Clear();
+    grid.RemoveAllColumns();
+    constexpr std::u16string_view kTitles[kLoColumnCount] = {u"DG_LO_H_STATUS", u"DG_LO_H_NAME", u"DG_LO_H_PAGE",
+                                                             u"DG_LO_H_ENTS"};
     for (int c = 0; c < kLoColumnCount; ++c) {
       const int stored = memory.columns[std::size_t(c)];
-      grid_->setColumnWidth(c, stored > 0 ? stored : kLayoutColumnWidths[c]);
+      grid.AddColumn(c, Text(kTitles[c]).toStdU16String(), stored > 0 ? stored : kLayoutColumnWidths[c],
+                     LayoutColumnKind(c), true);
     }
+    grid.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int column) {
+      PaintCell(p, inner, static_cast<CLoRow*>(row)->Block(), column);
+    };
+    grid.onClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
+      startEdit = Clicked(static_cast<CLoRow*>(row)->Block(), column);
+    };
+    grid.onDblClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool&) {
+      if (column != kLoPaper) MakeCurrent(static_cast<CLoRow*>(row)->Block());
+    };
+    grid_ = grid.CreateWidget(this);
+    grid_->setObjectName(QStringLiteral("106"));
     sync_ = new QCheckBox(Text(u"DG_LO_SYNCZOOM"), this);
     sync_->setObjectName(QStringLiteral("107"));
     sync_->setChecked(syncZoom);
@@ -96,26 +134,19 @@ class LayoutsWidget : public GxEngineDialog {
     });
     connect(del, &QToolButton::clicked, this, [this] { Delete(); });
     connect(cur, &QToolButton::clicked, this, [this] {
-      if (GxDbBlock* b = RowBlock(grid_->currentRow())) MakeCurrent(*b);
-    });
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { Clicked(row, column); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-      GxDbBlock* b = RowBlock(row);
-      if (b && column != kLoPaper) MakeCurrent(*b);
-    });
-    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-      if (filling_ || item->column() != kLoName) return;
-      if (GxDbBlock* b = RowBlock(item->row())) model_.Rename(*b, item->text().toStdU16String());
-      QMetaObject::invokeMethod(this, [this] { Repaint(); }, Qt::QueuedConnection);
-    });
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-      ascending_ = column == sortColumn_ ? !ascending_ : true;
-      sortColumn_ = column;
-      model_.Sort(column, ascending_);
-      Repaint();
+      if (auto* row = static_cast<CLoRow*>(LayoutsGrid().CurrentRow())) MakeCurrent(row->Block());
     });
     Fill(nullptr);
     HideHelpWithoutHost({901, 2});
+  }
+
+  ~LayoutsWidget() override {
+    // The grid outlives the dialog: it lets go of the rows and of this dialog.
+    CQvGridCtrl& grid = LayoutsGrid();
+    grid.Clear();
+    grid.onDrawCell = nullptr;
+    grid.onClick = nullptr;
+    grid.onDblClick = nullptr;
   }
 
   bool SyncZoom() const { return sync_->isChecked(); }
@@ -124,19 +155,32 @@ class LayoutsWidget : public GxEngineDialog {
     auto& memory = Library().layoutsDialog;
     memory.w = width();
     memory.h = height();
-    for (int c = 0; c < kLoColumnCount; ++c) memory.columns[std::size_t(c)] = grid_->columnWidth(c);
-  }
-  GxDbBlock* RowBlock(int row) const {
-    const auto& rows = model_.Rows();
-    return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
+    CQvGridCtrl& grid = LayoutsGrid();
+    for (int c = 0; c < kLoColumnCount && c < grid.ColumnCount(); ++c)
+      memory.columns[std::size_t(c)] = grid.GetColumn(c)->width;
   }
 
  private:
+  // The layouts in tab order, without a sort column until a header is clicked.
   void Fill(const GxDbBlock* select) {
+    CQvGridCtrl& grid = LayoutsGrid();
+    grid.Clear();
     model_.Refill();
+    const GxDbBlock* wanted = select ? select : (shown_ ? shown_() : nullptr);
+    CLoRow* target = nullptr;
+    for (GxDbBlock* b : model_.Rows()) {
+      auto row = std::make_unique<CLoRow>(*b, model_);
+      if (b == wanted) target = row.get();
+      grid.AddRow(std::move(row));
+    }
+    grid.SetCurrentColumn(kLoName);
+    grid.ClearSortColumn();
+    grid.Refill();
+    if (target) {
+      grid.SelectRow(target);
+      target->SetMarked(true);
+    }
     Repaint();
-    const int row = model_.RowOf(select ? select : (shown_ ? shown_() : nullptr));
-    if (row >= 0) grid_->selectRow(row);
   }
   // The block the view window shows, asked afresh (a make-current changes it).
   std::function<const GxDbBlock*()> shown_;
@@ -149,41 +193,33 @@ class LayoutsWidget : public GxEngineDialog {
 
  private:
   void Repaint() {
-    filling_ = true;
-    const auto& rows = model_.Rows();
-    grid_->setRowCount(static_cast<int>(rows.size()));
-    const GxDbBlock* shown = shown_ ? shown_() : nullptr;
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-      const GxDbBlock& b = *rows[static_cast<std::size_t>(r)];
-      auto item = [&](int c, const std::u16string& text, bool editable) {
-        auto* it = new QTableWidgetItem(QString::fromStdU16String(text));
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (editable) f |= Qt::ItemIsEditable;
-        it->setFlags(f);
-        if (c == kLoObjects) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid_->setItem(r, c, it);
-      };
-      item(kLoStatus,
-           &b == shown                 ? u"\u2714"
-           : (b.flags & kRecDeleted)   ? u"\u2716"
-           : LayoutsModel::ObjectCount(b) > 0 ? u"\u25A0"
-                                              : u"\u25A1",
-           false);
-      item(kLoName, model_.CellText(b, kLoName), b.BlockKind() == kBlockLayout);
-      item(kLoPaper, model_.CellText(b, kLoPaper), false);
-      item(kLoObjects, model_.CellText(b, kLoObjects), false);
-    }
     currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
     setWindowTitle(QString::fromStdU16String(model_.Title()));
-    filling_ = false;
+    LayoutsGrid().Repaint();
+  }
+
+  // Our own symbols stand for the status pictures; the paper cell shows its text.
+  void PaintCell(QPainter& p, const QRect& inner, const GxDbBlock& b, int column) {
+    if (column == kLoStatus) {
+      const GxDbBlock* shown = shown_ ? shown_() : nullptr;
+      p.drawText(inner.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 QString::fromStdU16String(&b == shown                         ? u"\u2714"
+                                           : (b.flags & kRecDeleted)           ? u"\u2716"
+                                           : LayoutsModel::ObjectCount(b) > 0 ? u"\u25A0"
+                                                                               : u"\u25A1"));
+    } else if (column == kLoPaper) {
+      p.drawText(inner.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 QString::fromStdU16String(model_.CellText(b, kLoPaper)));
+    }
   }
 
   void Delete() {
-    // Only the first selected row, in list order.
-    int first = -1;
-    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
-      if (first < 0 || i.row() < first) first = i.row();
-    GxDbBlock* b = RowBlock(first);
+    // Only the first marked row in list order (else the current one).
+    CQvGridCtrl& grid = LayoutsGrid();
+    GxDbBlock* b = nullptr;
+    for (int i = 0; i < grid.DisplayCount() && !b; ++i)
+      if (grid.GetRow(i)->marked) b = &static_cast<CLoRow*>(grid.GetRow(i))->Block();
+    if (!b && grid.CurrentRow()) b = &static_cast<CLoRow*>(grid.CurrentRow())->Block();
     if (!b) return;
     const std::u16string warning = model_.Delete(*b);
     if (!warning.empty()) MessageBoxService().Show(this, warning, EngineCaption(), kMbOk | kMbIconWarning);
@@ -198,29 +234,27 @@ class LayoutsWidget : public GxEngineDialog {
     Repaint();
   }
 
-  void Clicked(int row, int column) {
-    GxDbBlock* b = RowBlock(row);
-    if (!b) return;
+  // True when the name's editor is to open: a second click on a paper layout's name.
+  bool Clicked(GxDbBlock& clicked, int column) {
+    GxDbBlock* b = &clicked;
     if (column == kLoName) {
-      if (lastNameClick_ == row && b->BlockKind() == kBlockLayout) grid_->editItem(grid_->item(row, column));
-      lastNameClick_ = row;
-      return;
+      const bool edit = lastNameClick_ == b && b->BlockKind() == kBlockLayout;
+      lastNameClick_ = b;
+      return edit;
     }
-    lastNameClick_ = -1;
+    if (column == kLoStatus || column == kLoObjects) lastNameClick_ = nullptr;
     if (column == kLoPaper && b->BlockKind() == kBlockLayout && !model_.Locked()) {
       DlgPageSetup(grid_, b->page);
       Repaint();
     }
+    return false;
   }
 
   LayoutsModel& model_;
   QLabel* currentLine_;
-  QTableWidget* grid_;
+  QWidget* grid_;
   QCheckBox* sync_;
-  int lastNameClick_ = -1;
-  int sortColumn_ = -1;
-  bool ascending_ = true;
-  bool filling_ = false;
+  const GxDbBlock* lastNameClick_ = nullptr;
 };
 
 class PageSetupWidget : public GxEngineDialog {
@@ -318,6 +352,11 @@ class PageSetupWidget : public GxEngineDialog {
 };
 
 }  // namespace
+
+CQvGridCtrl& LayoutsGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
 
 bool DlgPageSetup(QWidget* owner, GxPageSetup& page) {
   if (!gx::WidgetsAvailableFor("page setup")) return false;

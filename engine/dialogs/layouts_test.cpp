@@ -2,16 +2,19 @@
 // dialogs opened by LAYOUT.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QComboBox>
 #include <QRadioButton>
-#include <QTableWidget>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/layouts.h"
+#include "engine/view/grid_list.h"
 #include "engine/dialogs/layouts_model.h"
 
 namespace gx::dlg {
@@ -87,11 +90,15 @@ TEST_F(LayoutsTest, PageSetupFromThePaperCell) {
   GxDbBlock* paper = drawing->Blocks().AddPaperBlock(u"");
   ASSERT_NE(paper, nullptr);
   WhenModal([&](QWidget* layouts) {
-    auto* grid = Child<QTableWidget>(layouts, 106);
+    // The list is the grid list: a header of 20 pixels, rows of 18.
+    CQvGridCtrl& g = LayoutsGrid();
+    QWidget* grid = Child(layouts, 106);
+    ASSERT_NE(grid, nullptr);
     int row = -1;
-    for (int r = 0; r < grid->rowCount(); ++r)
-      if (grid->item(r, kLoName)->text().toStdU16String() == paper->page.layoutName) row = r;
+    for (int r = 0; r < g.DisplayCount(); ++r)
+      if (g.GetRow(r)->GetText(g, kLoName) == paper->page.layoutName) row = r;
     ASSERT_GE(row, 0);
+    const int x = g.GetColumn(kLoStatus)->width + g.GetColumn(kLoName)->width + 20;
     WhenModal(
         [](QWidget* setup) {
           Child<QComboBox>(setup, 104)->setCurrentIndex(0);
@@ -101,7 +108,7 @@ TEST_F(LayoutsTest, PageSetupFromThePaperCell) {
           Click(setup, 1);
         },
         layouts);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, kLoPaper)).center());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(x, 20 + row * 18 + 9));
     Click(layouts, 901);
   });
   EXPECT_TRUE(W().ExecCommand(516, 0));
@@ -145,12 +152,50 @@ TEST_F(LayoutsTest, SynchronizeZoomIsTheDrawingsOwnSwitch) {
   W().SetBlock(model, true);
 }
 
+// A second click on a paper layout's name opens its edit box on the grid list; Enter
+// renames the layout. Model space's name opens none.
+TEST_F(LayoutsTest, ASecondClickOnALayoutsNameRenamesItInPlace) {
+  GxDbBlock* paper = drawing->Blocks().AddPaperBlock(u"");
+  ASSERT_NE(paper, nullptr);
+  bool modelEdits = true;
+  WhenModal([&](QWidget* d) {
+    CQvGridCtrl& g = LayoutsGrid();
+    QWidget* grid = Child(d, 106);
+    ASSERT_NE(grid, nullptr);
+    auto rowOf = [&](const std::u16string& name) {
+      for (int r = 0; r < g.DisplayCount(); ++r)
+        if (g.GetRow(r)->GetText(g, kLoName) == name) return r;
+      return -1;
+    };
+    const int x = g.GetColumn(kLoStatus)->width + 20;
+    auto clickName = [&](int row) {
+      QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(x, 20 + row * 18 + 9));
+      QTest::qWait(qApp->doubleClickInterval() + 50);  // a click of its own
+    };
+    ASSERT_GE(rowOf(u"Model"), 0);
+    clickName(rowOf(u"Model"));
+    clickName(rowOf(u"Model"));
+    modelEdits = g.IsEditOpen();
+    ASSERT_GE(rowOf(paper->page.layoutName), 0);
+    clickName(rowOf(paper->page.layoutName));
+    clickName(rowOf(paper->page.layoutName));
+    auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("Sheet A"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Click(d, 901);
+  });
+  W().ExecCommand(516, 0);
+  EXPECT_FALSE(modelEdits);
+  EXPECT_EQ(paper->page.layoutName, u"Sheet A");
+}
+
 TEST_F(LayoutsTest, TheManagerReopensWithItsSizeAndColumnWidths) {
   QSize first;
   WhenModal([&](QWidget* d) {
     first = d->size();
     d->resize(700, 450);
-    Child<QTableWidget>(d, 106)->setColumnWidth(kLoName, 222);
+    LayoutsGrid().GetColumn(kLoName)->SetWidth(222);
     Click(d, 2);
   });
   W().ExecCommand(516, 0);
@@ -158,7 +203,7 @@ TEST_F(LayoutsTest, TheManagerReopensWithItsSizeAndColumnWidths) {
   int nameWidth = 0;
   WhenModal([&](QWidget* d) {
     second = d->size();
-    nameWidth = Child<QTableWidget>(d, 106)->columnWidth(kLoName);
+    nameWidth = LayoutsGrid().GetColumn(kLoName)->width;
     Click(d, 2);
   });
   W().ExecCommand(516, 0);

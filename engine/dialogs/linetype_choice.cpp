@@ -1,11 +1,10 @@
 #include "engine/dialogs/linetype_choice.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
@@ -15,6 +14,7 @@
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/preview_frame.h"
 #include "engine/entities/line.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
@@ -57,7 +57,38 @@ class LinetypeChoicePreview {
   GxDbLinetype* copy_ = nullptr;
 };
 
+// One linetype of the list; no cell is edited.
+class CSltRow : public CQvTRow {
+ public:
+  explicit CSltRow(GxDbLinetype& linetype) : linetype_(linetype) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    return columnId == 1 ? linetype_.Description() : linetype_.Name();
+  }
+  void SetText(CQvGridCtrl&, int, const std::u16string&) override {}
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override;
+  GxDbLinetype& Linetype() const { return linetype_; }
+
+ private:
+  GxDbLinetype& linetype_;
+};
+
+// The grid lets go of the rows and of the dialog's callbacks when the dialog ends.
+struct SltGridRelease {
+  CQvGridCtrl& grid;
+  ~SltGridRelease() {
+    grid.Clear();
+    grid.onClick = nullptr;
+    grid.onSelChange = nullptr;
+    grid.onEnter = nullptr;
+  }
+};
+
 }  // namespace
+
+CQvGridCtrl& LinetypeChoiceGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
 
 std::vector<GxDbLinetype*> LinetypeCandidates(GxDrawing& drawing) {
   std::vector<GxDbLinetype*> out;
@@ -75,66 +106,64 @@ int CompareLinetypeRows(const GxDbLinetype& a, const GxDbLinetype& b, int column
   return ascending ? r : -r;
 }
 
+namespace {
+int CSltRow::Compare(const CQvTRow& other, int columnId, bool ascending) const {
+  return CompareLinetypeRows(linetype_, static_cast<const CSltRow&>(other).linetype_, columnId, ascending);
+}
+}  // namespace
+
 bool DlgSelectLinetype(QWidget* owner, GxWindow* view, GxDbLinetype*& linetype) {
   GxDrawing* drawing = view ? view->GetDrawing() : nullptr;
   if (!drawing || !gx::WidgetsAvailableFor("linetype choice")) return false;
   drawing->CountUsage();
   std::vector<GxDbLinetype*> rows = LinetypeCandidates(*drawing);
-  int sortColumn = 0;
-  bool ascending = true;
   GxDbLinetype* chosen = linetype;
 
   GxEngineDialog dialog(owner, 1926, kLinetypeChoiceHelpTopic, &PlaceOf(1926));
   dialog.SetCloseCode(16);
   dialog.SetOkCode(901);
   dialog.setWindowTitle(Text(u"DG_SELLTYPE"));
-  auto* grid = new QTableWidget(0, 2, &dialog);
-  grid->setObjectName(QStringLiteral("102"));
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->verticalHeader()->hide();
-  grid->setHorizontalHeaderLabels({Text(u"DG_SLT_H_NAME"), Text(u"DG_SLT_H_DESCR")});
-  grid->setColumnWidth(0, 150);
-  grid->setColumnWidth(1, 350);
-  RecallDialogSize(&dialog, grid, 1926, false);
-  grid->horizontalHeader()->setSortIndicatorShown(true);
-  bool filling = false;
-  auto fill = [&] {
-    filling = true;
-    std::stable_sort(rows.begin(), rows.end(), [&](const GxDbLinetype* a, const GxDbLinetype* b) {
-      return CompareLinetypeRows(*a, *b, sortColumn, ascending) < 0;
-    });
-    grid->setRowCount(0);
-    grid->clearSelection();
-    for (GxDbLinetype* lt : rows) {
-      const int r = grid->rowCount();
-      grid->insertRow(r);
-      grid->setItem(r, 0, new QTableWidgetItem(QString::fromStdU16String(lt->Name())));
-      grid->setItem(r, 1, new QTableWidgetItem(QString::fromStdU16String(lt->Description())));
-      if (lt == chosen) grid->selectRow(r);
-    }
-    grid->horizontalHeader()->setSortIndicator(sortColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    filling = false;
+  // The grid list of the drawing's linetypes, sorted by name; the widths are kept
+  // while the library stays loaded.
+  CQvGridCtrl& grid = LinetypeChoiceGrid();
+  SltGridRelease release{grid};
+  grid.Clear();
+  grid.RemoveAllColumns();
+  DialogSizeMemory& memory = SizeMemoryOf(1926);
+  auto width = [&](int c, int fallback) {
+    return c < static_cast<int>(memory.columns.size()) && memory.columns[static_cast<std::size_t>(c)] > 0
+               ? memory.columns[static_cast<std::size_t>(c)]
+               : fallback;
   };
-  fill();
-  QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, &dialog, [&](int column) {
-    ascending = column == sortColumn ? !ascending : true;
-    sortColumn = column;
-    fill();
-  });
+  grid.AddColumn(0, Text(u"DG_SLT_H_NAME").toStdU16String(), width(0, 150), CQvGridColumn::kLeft, true);
+  grid.AddColumn(1, Text(u"DG_SLT_H_DESCR").toStdU16String(), width(1, 350), CQvGridColumn::kLeft, true);
+  CSltRow* given = nullptr;
+  for (GxDbLinetype* lt : rows) {
+    auto row = std::make_unique<CSltRow>(*lt);
+    if (lt == chosen) given = row.get();
+    grid.AddRow(std::move(row));
+  }
+  grid.SetSortColumn(0);
+  grid.Refill();
+  QWidget* gridWindow = grid.CreateWidget(&dialog);
+  gridWindow->setObjectName(QStringLiteral("102"));
+  gridWindow->setMinimumSize(300, 150);
+  RecallDialogSize(&dialog, nullptr, 1926, false);
   auto* frame = new PreviewFrame(&dialog, 0.95);
   frame->setObjectName(QStringLiteral("103"));
   frame->setMinimumSize(100, 50);
   LinetypeChoicePreview preview(frame);
   preview.Show(chosen);
   // A click chooses; moving with the keyboard only previews.
-  QObject::connect(grid, &QTableWidget::cellClicked, &dialog, [&](int row, int) {
-    if (!filling && row >= 0 && row < static_cast<int>(rows.size())) chosen = rows[static_cast<std::size_t>(row)];
-  });
-  QObject::connect(grid, &QTableWidget::currentCellChanged, &dialog, [&](int row, int) {
-    if (!filling && row >= 0 && row < static_cast<int>(rows.size())) preview.Show(rows[static_cast<std::size_t>(row)]);
-  });
+  grid.onClick = [&](CQvGridCtrl&, CQvTRow* row, int, bool&) { chosen = &static_cast<CSltRow*>(row)->Linetype(); };
+  grid.onSelChange = [&](CQvGridCtrl&, CQvTRow* row) {
+    if (row) preview.Show(&static_cast<CSltRow*>(row)->Linetype());
+  };
+  grid.onEnter = [](CQvGridCtrl&, CQvTRow*, int, bool&) {};  // no cell is edited
+  if (given) {
+    grid.SelectRow(given);
+    given->SetMarked(true);
+  }
   QPushButton* ok = dialog.AddButton(901, u"DG_OK");
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(901); });
@@ -146,12 +175,14 @@ bool DlgSelectLinetype(QWidget* owner, GxWindow* view, GxDbLinetype*& linetype) 
   row->addWidget(cancel);
   row->addWidget(help);
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(grid);
+  layout->addWidget(gridWindow, 1);
   layout->addWidget(frame);
   layout->addLayout(row);
   dialog.HideHelpWithoutHost({901, 2});
   const int code = dialog.Run();
-  KeepDialogSize(&dialog, grid, 1926, false);
+  KeepDialogSize(&dialog, nullptr, 1926, false);
+  memory.columns.assign(static_cast<std::size_t>(grid.ColumnCount()), 0);
+  for (int c = 0; c < grid.ColumnCount(); ++c) memory.columns[static_cast<std::size_t>(c)] = grid.GetColumn(c)->width;
   if (code != 901) return false;
   linetype = chosen;
   return true;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class CQvGridCtrl;
 class GxDbLinetype;
 class GxDrawing;
 class GxWindow;
@@ -21,5 +22,7 @@ int CompareLinetypeRows(const GxDbLinetype& a, const GxDbLinetype& b, int column
 /// True when confirmed: `linetype` is then the clicked row's linetype, or the
 /// given one when no row was clicked; false when cancelled (the argument unchanged).
 bool DlgSelectLinetype(QWidget* owner, GxWindow* view, GxDbLinetype*& linetype);
+/// The list's grid (one for the process); its window lives in the open dialog.
+CQvGridCtrl& LinetypeChoiceGrid();
 
 }  // namespace gx::dlg

@@ -1,8 +1,8 @@
 // The linetype choice: candidates and sort rules, then the dialog.
 #include <gtest/gtest.h>
 
-#include <QHeaderView>
-#include <QTableWidget>
+#include <QApplication>
+#include <QTest>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/layer_tables.h"
@@ -11,6 +11,7 @@
 #include "engine/dialogs/preview_frame.h"
 #include "engine/entities/line.h"
 #include "engine/database/block.h"
+#include "engine/view/grid_list.h"
 
 namespace gx::dlg {
 namespace {
@@ -27,10 +28,16 @@ class LinetypeChoiceTest : public gx::test::WindowApiTest {
     gone->flags |= kRecDeleted;
     border = drawing->Linetypes().Add(u"Border", u"2,-1", u"C border");
   }
-  QStringList Column(QTableWidget* g, int c) {
+  // The list is the grid list: a header of 20 pixels, rows of 18.
+  static CQvGridCtrl& G() { return LinetypeChoiceGrid(); }
+  static QStringList Column(int c) {
     QStringList out;
-    for (int r = 0; r < g->rowCount(); ++r) out << g->item(r, c)->text();
+    for (int r = 0; r < G().DisplayCount(); ++r) out << QString::fromStdU16String(G().GetRow(r)->GetText(G(), c));
     return out;
+  }
+  static QPoint CellAt(int row, int column) {
+    const int x = column == 0 ? 10 : G().GetColumn(0)->width + 10;
+    return {x, 20 + row * 18 + 9};
   }
   GxDbLinetype* dashed = nullptr;
   GxDbLinetype* gone = nullptr;
@@ -55,8 +62,8 @@ TEST_F(LinetypeChoiceTest, ByLayerShowsNoRowOkReturnsItAndAClickChooses) {
   GxDbLinetype* lt = byLayer;
   bool helpHidden = false;
   WhenModal([&](QWidget* d) {
-    auto* grid = Child<QTableWidget>(d, 102);
-    EXPECT_FALSE(grid->selectionModel()->hasSelection());
+    ASSERT_NE(Child(d, 102), nullptr);
+    EXPECT_EQ(G().CurrentRow(), nullptr);
     helpHidden = !Child(d, 9)->isVisible();
     Click(d, 901);
   });
@@ -66,12 +73,12 @@ TEST_F(LinetypeChoiceTest, ByLayerShowsNoRowOkReturnsItAndAClickChooses) {
 
   QStringList names, descending;
   WhenModal([&](QWidget* d) {
-    auto* grid = Child<QTableWidget>(d, 102);
-    names = Column(grid, 0);
-    grid->horizontalHeader()->sectionClicked(0);
-    descending = Column(grid, 0);
+    QWidget* grid = Child(d, 102);
+    names = Column(0);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(10, 10));  // the name header
+    descending = Column(0);
     const int row = static_cast<int>(descending.indexOf(QStringLiteral("Border")));
-    grid->cellClicked(row, 1);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, CellAt(row, 1));
     Click(d, 901);
   });
   ASSERT_TRUE(DlgSelectLinetype(host.get(), &W(), lt));
@@ -83,7 +90,7 @@ TEST_F(LinetypeChoiceTest, ByLayerShowsNoRowOkReturnsItAndAClickChooses) {
   EXPECT_EQ(descending, reversed);
 
   WhenModal([&](QWidget* d) {
-    Child<QTableWidget>(d, 102)->cellClicked(0, 0);
+    QTest::mouseClick(Child(d, 102), Qt::LeftButton, {}, CellAt(0, 0));
     d->close();
   });
   EXPECT_FALSE(DlgSelectLinetype(host.get(), &W(), lt));
@@ -107,10 +114,14 @@ TEST_F(LinetypeChoiceTest, ThePreviewShowsTheLinetypeUnderTheSelection) {
   };
   WhenModal([&](QWidget* d) {
     look(d);
-    auto* grid = Child<QTableWidget>(d, 102);
+    QWidget* grid = Child(d, 102);
     grid->setFocus();
-    const int row = static_cast<int>(Column(grid, 0).indexOf(QStringLiteral("Border")));
-    grid->setCurrentCell(row, 0);
+    // From "dashed" the keys go up to "Border" (names by code units: "Border" first).
+    const int from = static_cast<int>(Column(0).indexOf(QStringLiteral("dashed")));
+    const int to = static_cast<int>(Column(0).indexOf(QStringLiteral("Border")));
+    ASSERT_LT(to, from);
+    for (int i = to; i < from; ++i) QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(G().CurrentRow(), G().GetRow(to));
     look(d);
     Click(d, 901);
   });
@@ -127,13 +138,13 @@ TEST_F(LinetypeChoiceTest, ThePreviewShowsTheLinetypeUnderTheSelection) {
 TEST_F(LinetypeChoiceTest, TheColumnWidthsAreKeptForTheNextOpening) {
   GxDbLinetype* lt = dashed;
   WhenModal([](QWidget* d) {
-    Child<QTableWidget>(d, 102)->setColumnWidth(1, 123);
+    G().GetColumn(1)->SetWidth(123);
     Click(d, 2);
   });
   DlgSelectLinetype(host.get(), &W(), lt);
   int width = 0;
   WhenModal([&](QWidget* d) {
-    width = Child<QTableWidget>(d, 102)->columnWidth(1);
+    width = G().GetColumn(1)->width;
     Click(d, 2);
   });
   DlgSelectLinetype(host.get(), &W(), lt);

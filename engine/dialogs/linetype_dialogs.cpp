@@ -3,12 +3,11 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "engine/dialogs/linetype_load_model.h"
 #include "engine/dialogs/linetype_manager_model.h"
 #include "engine/entities/line.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
 #include "engine/view/prompt_services.h"
 #include "engine/view/widget_application.h"
@@ -47,29 +47,6 @@ std::u16string& LinetypeFolder() {
 
 bool g_linetypeFileSet = false;
 
-QTableWidget* MakeGrid(QWidget* parent, int id, std::initializer_list<std::u16string_view> keys,
-                       const int* widths) {
-  auto* grid = new QTableWidget(0, static_cast<int>(keys.size()), parent);
-  grid->setObjectName(QString::number(id));
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->verticalHeader()->hide();
-  QStringList titles;
-  for (auto key : keys) titles << Text(key);
-  grid->setHorizontalHeaderLabels(titles);
-  for (int c = 0; c < static_cast<int>(keys.size()); ++c) grid->setColumnWidth(c, widths[c]);
-  return grid;
-}
-
-QTableWidgetItem* ReadOnlyItem(const std::u16string& text, bool editable = false) {
-  auto* item = new QTableWidgetItem(QString::fromStdU16String(text));
-  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (editable) flags |= Qt::ItemIsEditable;
-  item->setFlags(flags);
-  return item;
-}
-
 bool PickLinetypeFile(QWidget* owner, std::u16string_view filter) {
   if (LinetypeFolder().empty()) LinetypeFolder() = Library().programFolder;
   GxFileRequest request;
@@ -84,6 +61,29 @@ bool PickLinetypeFile(QWidget* owner, std::u16string_view filter) {
 }
 
 // ---- Load linetypes ----------------------------------------------------------------------
+
+// One linetype of the file: its texts, and its place in the file for the load order.
+// Only the name orders the list.
+class CLltRow : public CQvTRow {
+ public:
+  CLltRow(const LinetypeFileRow& row, std::size_t fileIndex) : row_(row), fileIndex_(fileIndex) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    return columnId == 0 ? row_.name : columnId == 1 ? row_.description : row_.definition;
+  }
+  void SetText(CQvGridCtrl&, int, const std::u16string&) override {}
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    if (columnId != 0) return 0;
+    const std::u16string& a = row_.name;
+    const std::u16string& b = static_cast<const CLltRow&>(other).row_.name;
+    const int c = a < b ? -1 : (b < a ? 1 : 0);
+    return ascending ? c : -c;
+  }
+  std::size_t FileIndex() const { return fileIndex_; }
+
+ private:
+  LinetypeFileRow row_;
+  std::size_t fileIndex_;
+};
 
 class LoadLinetypesDialog : public GxEngineDialog {
  public:
@@ -100,8 +100,21 @@ class LoadLinetypesDialog : public GxEngineDialog {
     auto* available = new QLabel(Text(u"DG_LLT_AVAILABLE"), this);
     available->setObjectName(QStringLiteral("113"));
     static const int widths[] = {100, 150, 150};
-    grid_ = MakeGrid(this, 105, {u"DG_LLT_H_NAME", u"DG_LLT_H_DESCR", u"DG_LLT_H_FORMAT"}, widths);
-    RecallDialogSize(this, grid_, 1925);
+    static constexpr std::u16string_view kTitles[] = {u"DG_LLT_H_NAME", u"DG_LLT_H_DESCR", u"DG_LLT_H_FORMAT"};
+    CQvGridCtrl& grid = LinetypeLoadGrid();
+    grid.Clear();
+    grid.RemoveAllColumns();
+    const DialogSizeMemory& memory = SizeMemoryOf(1925);
+    for (int c = 0; c < 3; ++c) {
+      const int kept = c < static_cast<int>(memory.columns.size()) ? memory.columns[static_cast<std::size_t>(c)] : 0;
+      // Only the Name column sorts; each click on its header turns the order round.
+      grid.AddColumn(c, Text(kTitles[c]).toStdU16String(), kept > 0 ? kept : widths[c], CQvGridColumn::kLeft, c == 0);
+    }
+    grid.onDblClick = [this](CQvGridCtrl&, CQvTRow*, int, bool&) { done(kEndOk); };
+    grid.onEnter = [](CQvGridCtrl&, CQvTRow*, int, bool&) {};  // no cell is edited
+    grid_ = grid.CreateWidget(this);
+    grid_->setObjectName(QStringLiteral("105"));
+    RecallDialogSize(this, nullptr, 1925);
     QPushButton* ok = AddButton(1, u"DG_OK");
     ok->setDefault(true);
     QPushButton* cancel = AddButton(2, u"DG_CANCEL");
@@ -122,23 +135,22 @@ class LoadLinetypesDialog : public GxEngineDialog {
     connect(file, &QPushButton::clicked, this, [this] {
       if (PickLinetypeFile(this, u"Linetype  (*.lin)|*.lin|")) Read();
     });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { done(kEndOk); });
-    // Only the Name column sorts; each click on its header turns the order round.
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-      if (column != 0) return;
-      ascending_ = !ascending_;
-      Show();
-    });
-    grid_->horizontalHeader()->setSortIndicatorShown(true);
     Read();
   }
+  ~LoadLinetypesDialog() override {
+    CQvGridCtrl& grid = LinetypeLoadGrid();
+    grid.Clear();
+    grid.onDblClick = nullptr;
+    grid.onEnter = nullptr;
+  }
 
-  /// The chosen rows in the file's order.
+  /// The chosen rows (the marked ones, else the current one) in the file's order.
   std::vector<LinetypeFileRow> Chosen() const {
+    CQvGridCtrl& grid = LinetypeLoadGrid();
     std::vector<std::size_t> picked;
-    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
-      if (i.row() >= 0 && static_cast<std::size_t>(i.row()) < shown_.size())
-        picked.push_back(shown_[static_cast<std::size_t>(i.row())]);
+    for (int i = 0; i < grid.DisplayCount(); ++i)
+      if (grid.GetRow(i)->marked) picked.push_back(static_cast<CLltRow*>(grid.GetRow(i))->FileIndex());
+    if (picked.empty() && grid.CurrentRow()) picked.push_back(static_cast<CLltRow*>(grid.CurrentRow())->FileIndex());
     std::sort(picked.begin(), picked.end());
     std::vector<LinetypeFileRow> out;
     for (std::size_t i : picked) out.push_back(rows_[i]);
@@ -150,37 +162,30 @@ class LoadLinetypesDialog : public GxEngineDialog {
     std::vector<LinetypeFileRow> rows;
     if (!ReadLinetypeFile(CurrentLinetypeFile(), rows)) return;  // the list keeps its rows
     rows_ = std::move(rows);
-    ascending_ = true;
     Show();
     path_->setText(QString::fromStdU16String(CurrentLinetypeFile()));
   }
 
-  // Shown sorted by name; the rows stay in the file's order for Chosen().
+  // Shown sorted by name; the rows keep their place in the file for Chosen().
   void Show() {
-    shown_.resize(rows_.size());
-    for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = i;
-    std::stable_sort(shown_.begin(), shown_.end(), [this](std::size_t a, std::size_t b) {
-      return ascending_ ? rows_[a].name < rows_[b].name : rows_[b].name < rows_[a].name;
-    });
-    grid_->clearSelection();
-    grid_->horizontalHeader()->setSortIndicator(0, ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-    grid_->setRowCount(static_cast<int>(shown_.size()));
-    for (int r = 0; r < static_cast<int>(shown_.size()); ++r) {
-      const LinetypeFileRow& row = rows_[shown_[static_cast<std::size_t>(r)]];
-      grid_->setItem(r, 0, ReadOnlyItem(row.name));
-      grid_->setItem(r, 1, ReadOnlyItem(row.description));
-      grid_->setItem(r, 2, ReadOnlyItem(row.definition));
-    }
+    CQvGridCtrl& grid = LinetypeLoadGrid();
+    grid.Clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) grid.AddRow(std::make_unique<CLltRow>(rows_[i], i));
+    grid.SetSortColumn(0);
+    grid.Refill();
   }
 
   QLineEdit* path_;
-  QTableWidget* grid_;
+  QWidget* grid_;
   std::vector<LinetypeFileRow> rows_;  // in the file's order
-  std::vector<std::size_t> shown_;  // the row of rows_ each grid row shows
-  bool ascending_ = true;
 };
 
 }  // namespace
+
+CQvGridCtrl& LinetypeLoadGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
 
 std::u16string& CurrentLinetypeFile() {
   static std::u16string file;
@@ -199,7 +204,13 @@ bool DlgLoadLinetypes(QWidget* owner, GxDrawing& drawing, GxDbLinetype*& last, b
     return false;
   LoadLinetypesDialog dialog(owner);
   const int code = dialog.Run();
-  KeepDialogSize(&dialog, dialog.findChild<QTableWidget*>(QStringLiteral("105")), 1925);
+  KeepDialogSize(&dialog, nullptr, 1925);
+  {
+    CQvGridCtrl& grid = LinetypeLoadGrid();
+    DialogSizeMemory& memory = SizeMemoryOf(1925);
+    memory.columns.assign(static_cast<std::size_t>(grid.ColumnCount()), 0);
+    for (int c = 0; c < grid.ColumnCount(); ++c) memory.columns[static_cast<std::size_t>(c)] = grid.GetColumn(c)->width;
+  }
   if (code != kEndOk) return false;
   const LinetypeLoadResult result =
       LoadLinetypes(drawing, dialog.Chosen(), [&dialog](const std::u16string& name) {
@@ -274,6 +285,34 @@ class LinetypePreview {
   GXHANDLE window_ = nullptr;
 };
 
+// One linetype of the manager's list: its texts, edits and order from the model.
+class CLtRow : public CQvTRow {
+ public:
+  CLtRow(GxDbLinetype& linetype, LinetypeManagerModel& model) : linetype_(linetype), model_(model) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    std::u16string text;
+    model_.CellText(linetype_, columnId, text);
+    return text;
+  }
+  void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
+    model_.SetCellText(linetype_, columnId, text);
+  }
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    const int c = model_.Compare(linetype_, static_cast<const CLtRow&>(other).linetype_, columnId);
+    return ascending ? c : -c;
+  }
+  GxDbLinetype& Linetype() const { return linetype_; }
+
+ private:
+  GxDbLinetype& linetype_;
+  LinetypeManagerModel& model_;
+};
+
+int LinetypeColumnKind(int column) {
+  if (column == kLtStatus) return CQvGridColumn::kOwnerDrawn;
+  return column == kLtLength || column == kLtScale || column == kLtRefs ? CQvGridColumn::kRight : CQvGridColumn::kLeft;
+}
+
 class LinetypesDialogWidget : public GxEngineDialog {
  public:
   LinetypesDialogWidget(GxWindow& window, LinetypeManagerModel& model)
@@ -295,11 +334,39 @@ class LinetypesDialogWidget : public GxEngineDialog {
     auto* cur = tool(103, u"DG_LT_TT_CURRENT", "\u2713");
     currentLine_ = new QLabel(this);
     currentLine_->setObjectName(QStringLiteral("104"));
-    grid_ = MakeGrid(this, 105,
-                     {u"DG_LT_H_STATUS", u"DG_LT_H_NAME", u"DG_LT_H_PATLEN", u"DG_LT_H_SCALE", u"DG_LT_H_REFS",
-                      u"DG_LT_H_DESCR", u"DG_LT_H_FORMAT"},
-                     kLinetypeColumnWidths);
-    RecallDialogSize(this, grid_, 1924);
+    CQvGridCtrl& grid = LinetypeManagerGrid();
+    grid.Clear();
+    grid.RemoveAllColumns();
+    constexpr std::u16string_view kTitles[kLtColumnCount] = {u"DG_LT_H_STATUS", u"DG_LT_H_NAME",  u"DG_LT_H_PATLEN",
+                                                             u"DG_LT_H_SCALE",  u"DG_LT_H_REFS",  u"DG_LT_H_DESCR",
+                                                             u"DG_LT_H_FORMAT"};
+    const DialogSizeMemory& memory = SizeMemoryOf(1924);
+    for (int c = 0; c < kLtColumnCount; ++c) {
+      const int kept = c < static_cast<int>(memory.columns.size()) ? memory.columns[static_cast<std::size_t>(c)] : 0;
+      grid.AddColumn(c, Text(kTitles[c]).toStdU16String(), kept > 0 ? kept : kLinetypeColumnWidths[c],
+                     LinetypeColumnKind(c), true);
+    }
+    grid.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
+      const GxDbLinetype& l = static_cast<CLtRow*>(row)->Linetype();
+      const GxDbTableRecord* current = model_.Drawing().Linetypes().Current();
+      p.drawText(inner.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 QString::fromStdU16String(&l == current             ? u"\u2714"
+                                           : (l.flags & kRecDeleted) ? u"\u2716"
+                                           : l.useCount > 0          ? u"\u25A0"
+                                                                     : u"\u25A1"));
+    };
+    grid.onClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
+      startEdit = Clicked(static_cast<CLtRow*>(row)->Linetype(), column);
+    };
+    grid.onDblClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool&) {
+      if (column <= kLtScale && !model_.Locked()) MakeCurrent(static_cast<CLtRow*>(row)->Linetype());
+    };
+    grid.onSelChange = [this](CQvGridCtrl&, CQvTRow* row) {
+      if (preview_) preview_->Show(row ? &static_cast<CLtRow*>(row)->Linetype() : nullptr);
+    };
+    grid_ = grid.CreateWidget(this);
+    grid_->setObjectName(QStringLiteral("105"));
+    RecallDialogSize(this, nullptr, 1924);
     previewFrame_ = new QWidget(this);
     previewFrame_->setObjectName(QStringLiteral("106"));
     previewFrame_->setFixedHeight(38);
@@ -328,49 +395,52 @@ class LinetypesDialogWidget : public GxEngineDialog {
     connect(load, &QToolButton::clicked, this, [this] { Load(); });
     connect(del, &QToolButton::clicked, this, [this] { Delete(); });
     connect(cur, &QToolButton::clicked, this, [this] {
-      if (GxDbLinetype* l = RowLinetype(grid_->currentRow())) MakeCurrent(*l);
-    });
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { Clicked(row, column); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-      GxDbLinetype* l = RowLinetype(row);
-      if (l && column <= kLtScale && !model_.Locked()) MakeCurrent(*l);
-    });
-    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { Edited(item); });
-    connect(grid_, &QTableWidget::currentCellChanged, this,
-            [this](int row) { preview_->Show(RowLinetype(row)); });
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-      ascending_ = column == model_.SortColumn() ? !ascending_ : true;
-      model_.SetSort(column, ascending_);
-      Fill(nullptr);
+      if (auto* row = static_cast<CLtRow*>(LinetypeManagerGrid().CurrentRow())) MakeCurrent(row->Linetype());
     });
     Fill(nullptr);
     HideHelpWithoutHost({901, 2});
   }
 
-  GxDbLinetype* RowLinetype(int row) const {
-    const auto& rows = model_.Rows();
-    return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
+  ~LinetypesDialogWidget() override {
+    // The grid outlives the dialog: it lets go of the rows and of this dialog.
+    CQvGridCtrl& grid = LinetypeManagerGrid();
+    grid.onSelChange = nullptr;
+    grid.Clear();
+    grid.onDrawCell = nullptr;
+    grid.onClick = nullptr;
+    grid.onDblClick = nullptr;
   }
   const LinetypePreview& Preview() const { return *preview_; }
+  /// The column widths for the next opening.
+  void KeepWidths() const {
+    CQvGridCtrl& grid = LinetypeManagerGrid();
+    DialogSizeMemory& memory = SizeMemoryOf(1924);
+    memory.columns.assign(static_cast<std::size_t>(grid.ColumnCount()), 0);
+    for (int c = 0; c < grid.ColumnCount(); ++c) memory.columns[static_cast<std::size_t>(c)] = grid.GetColumn(c)->width;
+  }
 
   void Fill(const GxDbLinetype* select) {
-    filling_ = true;
+    CQvGridCtrl& grid = LinetypeManagerGrid();
+    grid.Clear();
     model_.Refill();
-    const auto& rows = model_.Rows();
-    grid_->clearSelection();
-    grid_->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) ShowRow(r);
-    const GxDbLinetype* target =
+    const GxDbLinetype* wanted =
         select ? select : static_cast<const GxDbLinetype*>(model_.Drawing().Linetypes().Current());
-    const int row = model_.RowOf(target);
-    if (row >= 0) {
-      grid_->setCurrentCell(row, kLtName);
-      grid_->selectRow(row);
+    CLtRow* target = nullptr;
+    for (GxDbLinetype* l : model_.Rows()) {
+      auto row = std::make_unique<CLtRow>(*l, model_);
+      if (l == wanted) target = row.get();
+      grid.AddRow(std::move(row));
+    }
+    grid.SetCurrentColumn(kLtName);
+    grid.SetSortColumn(kLtName);
+    grid.Refill();
+    if (target) {
+      grid.SelectRow(target);
+      target->SetMarked(true);
     }
     currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
     setWindowTitle(QString::fromStdU16String(model_.Title()));
-    filling_ = false;
-    preview_->Show(RowLinetype(grid_->currentRow()));
+    preview_->Show(target ? &target->Linetype() : nullptr);
   }
 
  protected:
@@ -380,34 +450,18 @@ class LinetypesDialogWidget : public GxEngineDialog {
   }
 
  private:
-  void ShowRow(int r) {
-    const GxDbLinetype& l = *RowLinetype(r);
-    const GxDbTableRecord* current = model_.Drawing().Linetypes().Current();
-    grid_->setItem(r, kLtStatus,
-                   ReadOnlyItem(&l == current                 ? u"\u2714"
-                                : (l.flags & kRecDeleted)     ? u"\u2716"
-                                : l.useCount > 0              ? u"\u25A0"
-                                                              : u"\u25A1"));
-    for (int c = kLtName; c < kLtColumnCount; ++c) {
-      std::u16string text;
-      model_.CellText(l, c, text);
-      auto* item = ReadOnlyItem(text, c == kLtName || c == kLtScale || c == kLtDescription);
-      if (c == kLtLength || c == kLtScale || c == kLtRefs) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      grid_->setItem(r, c, item);
-    }
-  }
-
   void Repaint() {
-    filling_ = true;
-    for (int r = 0; r < grid_->rowCount(); ++r) ShowRow(r);
     currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
-    filling_ = false;
+    LinetypeManagerGrid().Repaint();
   }
 
+  /// The marked rows, else the current one.
   std::vector<GxDbLinetype*> Selected() const {
+    CQvGridCtrl& grid = LinetypeManagerGrid();
     std::vector<GxDbLinetype*> out;
-    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
-      if (GxDbLinetype* l = RowLinetype(i.row())) out.push_back(l);
+    for (int i = 0; i < grid.DisplayCount(); ++i)
+      if (grid.GetRow(i)->marked) out.push_back(&static_cast<CLtRow*>(grid.GetRow(i))->Linetype());
+    if (out.empty() && grid.CurrentRow()) out.push_back(&static_cast<CLtRow*>(grid.CurrentRow())->Linetype());
     return out;
   }
 
@@ -436,38 +490,35 @@ class LinetypesDialogWidget : public GxEngineDialog {
     Repaint();
   }
 
-  void Clicked(int row, int column) {
-    if (model_.Locked()) return;
+  // True when the cell's editor is to open: a second click on the same row in the
+  // name, scale or description column.
+  bool Clicked(GxDbLinetype& clicked, int column) {
+    if (model_.Locked()) return false;
     const int slot = column == kLtName ? 0 : column == kLtScale ? 1 : column == kLtDescription ? 2 : -1;
     if (slot < 0) {
-      for (int& m : lastClick_) m = -1;
-      return;
+      for (const GxDbLinetype*& m : lastClick_) m = nullptr;
+      return false;
     }
-    if (lastClick_[slot] == row)
-      if (QTableWidgetItem* item = grid_->item(row, column)) grid_->editItem(item);
-    lastClick_[slot] = row;
-  }
-
-  void Edited(QTableWidgetItem* item) {
-    if (filling_ || !item) return;
-    GxDbLinetype* l = RowLinetype(item->row());
-    if (!l) return;
-    model_.SetCellText(*l, item->column(), item->text().toStdU16String());
-    QMetaObject::invokeMethod(this, [this, l] { Fill(l); }, Qt::QueuedConnection);
+    const bool edit = lastClick_[slot] == &clicked;
+    lastClick_[slot] = &clicked;
+    return edit;
   }
 
   GxWindow& window_;
   LinetypeManagerModel& model_;
   QLabel* currentLine_;
-  QTableWidget* grid_;
+  QWidget* grid_;
   QWidget* previewFrame_;
   std::unique_ptr<LinetypePreview> preview_;
-  int lastClick_[3] = {-1, -1, -1};
-  bool filling_ = false;
-  bool ascending_ = true;
+  const GxDbLinetype* lastClick_[3] = {nullptr, nullptr, nullptr};
 };
 
 }  // namespace
+
+CQvGridCtrl& LinetypeManagerGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
 
 bool LinetypesDialog(GxWindow& window) {
   GxDrawing* drawing = window.GetDrawing();
@@ -480,7 +531,8 @@ bool LinetypesDialog(GxWindow& window) {
   {
     LinetypesDialogWidget dialog(window, model);
     code = dialog.Run();
-    KeepDialogSize(&dialog, dialog.findChild<QTableWidget*>(QStringLiteral("105")), 1924);
+    KeepDialogSize(&dialog, nullptr, 1924);
+    dialog.KeepWidths();
   }
   gxEventsEnable(events);
   if (code == kEndOk) model.PurgeMarked();

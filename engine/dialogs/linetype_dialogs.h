@@ -3,6 +3,7 @@
 
 #include <string>
 
+class CQvGridCtrl;
 class GxDbLinetype;
 class GxDrawing;
 class GxWindow;
@@ -17,6 +18,10 @@ bool DlgLoadLinetypes(QWidget* owner, GxDrawing& drawing, GxDbLinetype*& last, b
 
 /// The linetype manager of the window's drawing; true when ended with OK.
 bool LinetypesDialog(GxWindow& window);
+/// The manager's list grid (one for the process); its window lives in the open dialog.
+CQvGridCtrl& LinetypeManagerGrid();
+/// The load dialog's list grid (one for the process).
+CQvGridCtrl& LinetypeLoadGrid();
 
 /// The linetype file the load dialog reads (tests, and the library's load stage).
 std::u16string& CurrentLinetypeFile();

@@ -5,7 +5,8 @@
 #include <QImage>
 
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QApplication>
+#include <QLineEdit>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
@@ -13,6 +14,7 @@
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/linetype_dialogs.h"
+#include "engine/view/grid_list.h"
 #include "engine/dialogs/linetype_manager_model.h"
 
 namespace gx::dlg {
@@ -37,6 +39,15 @@ class LinetypeDialogsTest : public gx::test::WindowApiTest {
   }
 };
 
+// The load dialog's list is the grid list: a header of 20 pixels; Ctrl+A marks every row.
+QStringList LoadNames() {
+  CQvGridCtrl& g = LinetypeLoadGrid();
+  QStringList out;
+  for (int r = 0; r < g.DisplayCount(); ++r) out << QString::fromStdU16String(g.GetRow(r)->GetText(g, 0));
+  return out;
+}
+void MarkAllRows(QWidget* load) { QTest::keyClick(Child(load, 105), Qt::Key_A, Qt::ControlModifier); }
+
 TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
   const std::size_t blocks = drawing->Blocks().Count();
   const std::size_t undo = drawing->Undo().GroupCount();
@@ -44,16 +55,15 @@ TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
   WhenModal([&](QWidget* manager) {
     WhenModal(
         [&](QWidget* load) {
-          auto* grid = Child<QTableWidget>(load, 105);
-          fileRows = grid->rowCount();
-          grid->selectAll();
+          fileRows = LinetypeLoadGrid().DisplayCount();
+          MarkAllRows(load);
           Click(load, 1);
         },
         manager);
     Click(manager, 101);
-    auto* grid = Child<QTableWidget>(manager, 105);
+    CQvGridCtrl& g = LinetypeManagerGrid();
     bool listed = false;
-    for (int r = 0; r < grid->rowCount(); ++r) listed = listed || grid->item(r, kLtName)->text() == "CENTERX";
+    for (int r = 0; r < g.DisplayCount(); ++r) listed = listed || g.GetRow(r)->GetText(g, kLtName) == u"CENTERX";
     EXPECT_TRUE(listed);
     Click(manager, 2);
   });
@@ -70,12 +80,13 @@ TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
 TEST_F(LinetypeDialogsTest, TheNameHeaderTurnsTheOrderRound) {
   QStringList down, afterDescription;
   WhenModal([&](QWidget* load) {
-    auto* grid = Child<QTableWidget>(load, 105);
-    grid->horizontalHeader()->sectionClicked(0);
-    for (int r = 0; r < grid->rowCount(); ++r) down << grid->item(r, 0)->text();
-    grid->horizontalHeader()->sectionClicked(1);
-    for (int r = 0; r < grid->rowCount(); ++r) afterDescription << grid->item(r, 0)->text();
-    grid->selectAll();
+    QWidget* grid = Child(load, 105);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(10, 10));  // the Name header
+    down = LoadNames();
+    QTest::qWait(qApp->doubleClickInterval() + 50);  // a click of its own
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(LinetypeLoadGrid().GetColumn(0)->width + 10, 10));
+    afterDescription = LoadNames();
+    MarkAllRows(load);
     Click(load, 1);
   });
   GxDbLinetype* last = nullptr;
@@ -90,9 +101,8 @@ TEST_F(LinetypeDialogsTest, TheNameHeaderTurnsTheOrderRound) {
 TEST_F(LinetypeDialogsTest, ChosenRowsAreTakenInTheFilesOrderNotTheShownOne) {
   QStringList shown;
   WhenModal([&](QWidget* load) {
-    auto* grid = Child<QTableWidget>(load, 105);
-    for (int r = 0; r < grid->rowCount(); ++r) shown << grid->item(r, 0)->text();
-    grid->selectAll();
+    shown = LoadNames();
+    MarkAllRows(load);
     Click(load, 1);
   });
   GxDbLinetype* last = nullptr;
@@ -119,7 +129,7 @@ TEST_F(LinetypeDialogsTest, ReloadAsksOnceForYesToAll) {
   GxDbLinetype* last = nullptr;
   bool reloaded = false;
   WhenModal([&](QWidget* load) {
-    Child<QTableWidget>(load, 105)->selectAll();
+    MarkAllRows(load);
     std::function<void(QWidget*)> answer = [&](QWidget* ask) {
       ++questions;
       EXPECT_EQ(ask->objectName(), QStringLiteral("1920"));
@@ -141,9 +151,12 @@ TEST_F(LinetypeDialogsTest, PreviewAndMarksAfterCancelAndOk) {
   const std::size_t undo = drawing->Undo().GroupCount();
   for (int ending : {2, 901}) {
     WhenModal([&](QWidget* manager) {
-      auto* grid = Child<QTableWidget>(manager, 105);
-      for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, kLtName)->text() == "dashed") grid->selectRow(r);
+      // A click on the row's status cell marks it alone (the grid list: a header of
+      // 20 pixels, rows of 18).
+      CQvGridCtrl& g = LinetypeManagerGrid();
+      for (int r = 0; r < g.DisplayCount(); ++r)
+        if (g.GetRow(r)->GetText(g, kLtName) == u"dashed")
+          QTest::mouseClick(Child(manager, 105), Qt::LeftButton, {}, QPoint(10, 20 + r * 18 + 9));
       if (ending == 2) Click(manager, 102);  // mark it; Cancel keeps the mark
       Click(manager, ending);
     });
@@ -162,9 +175,10 @@ TEST_F(LinetypeDialogsTest, ThePreviewLineLeavesAMarginAtBothEnds) {
   drawing->Linetypes().Add(u"dashed", u"A,1,-1", u"");
   int left = -1, right = -1, width = 0;
   WhenModal([&](QWidget* manager) {
-    auto* grid = Child<QTableWidget>(manager, 105);
-    for (int r = 0; r < grid->rowCount(); ++r)
-      if (grid->item(r, kLtName)->text() == "dashed") grid->setCurrentCell(r, kLtName);
+    CQvGridCtrl& g = LinetypeManagerGrid();
+    for (int r = 0; r < g.DisplayCount(); ++r)
+      if (g.GetRow(r)->GetText(g, kLtName) == u"dashed")
+        QTest::mouseClick(Child(manager, 105), Qt::LeftButton, {}, QPoint(10, 20 + r * 18 + 9));
     QWidget* strip = Child(manager, 106);
     ASSERT_NE(strip, nullptr);
     QApplication::processEvents();
@@ -186,11 +200,37 @@ TEST_F(LinetypeDialogsTest, ThePreviewLineLeavesAMarginAtBothEnds) {
   EXPECT_NEAR(width - 1 - right, width * 0.025, width * 0.01);
 }
 
+// A second click on a linetype's scale opens its edit box on the grid list; Enter
+// stores the scale.
+TEST_F(LinetypeDialogsTest, ASecondClickOnTheScaleEditsItInPlace) {
+  GxDbLinetype* dashed = drawing->Linetypes().Add(u"dashed", u"A,1,-1", u"");
+  WhenModal([&](QWidget* manager) {
+    CQvGridCtrl& g = LinetypeManagerGrid();
+    int row = -1;
+    for (int r = 0; r < g.DisplayCount(); ++r)
+      if (g.GetRow(r)->GetText(g, kLtName) == u"dashed") row = r;
+    ASSERT_GE(row, 0);
+    int x = g.GetColumn(kLtScale)->width / 2;
+    for (int c = 0; c < kLtScale; ++c) x += g.GetColumn(c)->width;
+    for (int i = 0; i < 2; ++i) {
+      QTest::mouseClick(Child(manager, 105), Qt::LeftButton, {}, QPoint(x, 20 + row * 18 + 9));
+      QTest::qWait(qApp->doubleClickInterval() + 50);  // a click of its own
+    }
+    auto* edit = Child(manager, 105)->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("2.5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Click(manager, 901);
+  });
+  W().ExecCommand(505, 0);
+  EXPECT_DOUBLE_EQ(dashed->scale, 2.5);
+}
+
 // The manager reopens with the size and column widths it was left with.
 TEST_F(LinetypeDialogsTest, TheManagerReopensWithItsSizeAndColumnWidths) {
   WhenModal([](QWidget* manager) {
     manager->resize(640, 420);
-    Child<QTableWidget>(manager, 105)->setColumnWidth(kLtName, 211);
+    LinetypeManagerGrid().GetColumn(kLtName)->SetWidth(211);
     Click(manager, 2);
   });
   W().ExecCommand(505, 0);
@@ -198,7 +238,7 @@ TEST_F(LinetypeDialogsTest, TheManagerReopensWithItsSizeAndColumnWidths) {
   int nameWidth = 0;
   WhenModal([&](QWidget* manager) {
     size = manager->size();
-    nameWidth = Child<QTableWidget>(manager, 105)->columnWidth(kLtName);
+    nameWidth = LinetypeManagerGrid().GetColumn(kLtName)->width;
     Click(manager, 2);
   });
   W().ExecCommand(505, 0);

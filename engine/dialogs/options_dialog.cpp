@@ -1,3 +1,4 @@
+#include "engine/view/grid_list.h"
 #include "engine/dialogs/options_dialog.h"
 
 #include <QEvent>
@@ -7,8 +8,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QPainter>
 #include <QTreeWidget>
+#include <memory>
 #include <QVBoxLayout>
 
 #include "engine/api/library_settings.h"
@@ -136,6 +138,44 @@ bool OptionParse(int id, std::u16string_view text) {
 
 bool TreeWidthAccepted(int width, int dialogWidth) { return width > 30 && width < dialogWidth - 200; }
 
+namespace {
+// One option of the grid: its name, the value text the editor starts from, and a
+// parse that reads and drops what was typed. The options keep the order they are
+// added in.
+class COptRow : public CQvTRow {
+ public:
+  COptRow(int id, const GxWindow& window) : id_(id), window_(window) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    if (columnId == 0) return Text(OptNameKey(id_)).toStdU16String();
+    return OptionValueText(id_, window_.CrosshairSize());
+  }
+  void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
+    if (columnId == 1) OptionParse(id_, text);
+  }
+  int Compare(const CQvTRow&, int, bool) const override { return 0; }
+  int Id() const { return id_; }
+
+ private:
+  int id_;
+  const GxWindow& window_;
+};
+
+struct OptGridRelease {
+  CQvGridCtrl& grid;
+  ~OptGridRelease() {
+    grid.Clear();
+    grid.onClick = nullptr;
+    grid.onDrawCell = nullptr;
+    grid.onEnter = nullptr;
+  }
+};
+}  // namespace
+
+CQvGridCtrl& OptionsGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
+
 void OptionsDialog(GxWindow& window) {
   if (!gx::WidgetsAvailableFor("options")) return;
   OptionsPlace& place = TheOptionsPlace();
@@ -148,38 +188,45 @@ void OptionsDialog(GxWindow& window) {
   auto* tree = new QTreeWidget(splitter);
   tree->setObjectName(QStringLiteral("101"));
   tree->setHeaderHidden(true);
-  auto* grid = new QTableWidget(0, 2, splitter);
-  grid->setObjectName(QStringLiteral("102"));
-  grid->setHorizontalHeaderLabels({Text(u"DG_OPT_H_NAME"), Text(u"DG_OPT_H_VALUE")});
-  grid->verticalHeader()->hide();
-  grid->setColumnWidth(0, place.columns[0]);
-  grid->setColumnWidth(1, place.columns[1]);
+  CQvGridCtrl& grid = OptionsGrid();
+  OptGridRelease release{grid};
+  grid.Clear();
+  grid.RemoveAllColumns();
+  grid.AddColumn(0, Text(u"DG_OPT_H_NAME").toStdU16String(), place.columns[0], CQvGridColumn::kLeft, false);
+  grid.AddColumn(1, Text(u"DG_OPT_H_VALUE").toStdU16String(), place.columns[1], CQvGridColumn::kOwnerDrawn, false);
+  // Only the steps show their numbers; the crosshair size's text is for its editor
+  // alone, the cell stays empty.
+  grid.onDrawCell = [](QPainter& p, const QRect& inner, CQvGridCtrl& g, CQvTRow* row, int column) {
+    const int id = static_cast<COptRow*>(row)->Id();
+    if (column == 1 && OptEditable(id))
+      p.drawText(inner.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 QString::fromStdU16String(row->GetText(g, 1)));
+  };
+  grid.onClick = [](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
+    startEdit = column == 1 && OptEditable(static_cast<COptRow*>(row)->Id());
+  };
+  grid.onEnter = [](CQvGridCtrl& g, CQvTRow* row, int column, bool& startEdit) {
+    startEdit = column == 1 && OptEditable(static_cast<COptRow*>(row)->Id());
+    (void)g;
+  };
+  QWidget* gridWindow = grid.CreateWidget(splitter);
+  gridWindow->setObjectName(QStringLiteral("102"));
   splitter->setSizes({place.treeWidth, place.width - place.treeWidth});
   tree->installEventFilter(new OptHelpKey(&dialog));
 
-  bool filling = false;
   auto fillGrid = [&](int category) {
-    filling = true;
-    grid->setRowCount(0);
+    grid.Clear();
     if (category == kOptCategory) {
-      for (int id : kOptionIds) {
-        const int row = grid->rowCount();
-        grid->insertRow(row);
-        auto* name = new QTableWidgetItem(Text(OptNameKey(id)));
-        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-        name->setData(Qt::UserRole, id);
-        // Only the steps show their numbers; the crosshair size's text is its
-        // format text alone, the cell stays empty.
-        auto* value = new QTableWidgetItem(
-            id == 1003 ? QString() : QString::fromStdU16String(OptionValueText(id, window.CrosshairSize())));
-        if (!OptEditable(id)) value->setFlags(value->flags() & ~Qt::ItemIsEditable);
-        grid->setItem(row, 0, name);
-        grid->setItem(row, 1, value);
-      }
-      if (grid->rowCount() > 0) grid->selectRow(0);
+      for (int id : kOptionIds) grid.AddRow(std::make_unique<COptRow>(id, window));
     }
     place.lastCategory = category;
-    filling = false;
+    if (grid.RowCount() > 0) {
+      grid.SetSortColumn(0);
+      grid.Refill();
+      grid.SelectRow(grid.GetRow(0));
+    } else {
+      grid.Refill();
+    }
   };
   auto fillTree = [&] {
     tree->clear();
@@ -190,15 +237,6 @@ void OptionsDialog(GxWindow& window) {
   };
   QObject::connect(tree, &QTreeWidget::currentItemChanged, &dialog, [&](QTreeWidgetItem* item) {
     if (item) fillGrid(item->data(0, Qt::UserRole).toInt());
-  });
-  // A typed value is read and dropped: the cell shows its fixed value again.
-  QObject::connect(grid, &QTableWidget::itemChanged, &dialog, [&](QTableWidgetItem* item) {
-    if (filling || item->column() != 1) return;
-    const int id = grid->item(item->row(), 0)->data(Qt::UserRole).toInt();
-    OptionParse(id, item->text().toStdU16String());
-    filling = true;
-    item->setText(QString::fromStdU16String(OptionValueText(id, window.CrosshairSize())));
-    filling = false;
   });
   QObject::connect(splitter, &QSplitter::splitterMoved, &dialog, [&](int pos, int) {
     if (TreeWidthAccepted(pos, dialog.width())) place.treeWidth = pos;
@@ -239,8 +277,8 @@ void OptionsDialog(GxWindow& window) {
   layout->addLayout(buttons);
   fillTree();
   const int result = dialog.Run();
-  place.columns[0] = grid->columnWidth(0);
-  place.columns[1] = grid->columnWidth(1);
+  place.columns[0] = grid.GetColumn(0)->width;
+  place.columns[1] = grid.GetColumn(1)->width;
   if (result == kOptOkCode) window.UpdateView();
   window.Redraw();
   window.TakeFocus();

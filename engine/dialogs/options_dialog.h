@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+class CQvGridCtrl;
 class GxWindow;
 
 namespace gx::dlg {
@@ -34,5 +35,7 @@ bool TreeWidthAccepted(int width, int dialogWidth);
 
 /// Runs the dialog over the window; the window is re-laid and repainted on OK.
 void OptionsDialog(GxWindow& window);
+/// The options grid (one for the process); its window lives in the open dialog.
+CQvGridCtrl& OptionsGrid();
 
 }  // namespace gx::dlg

@@ -3,11 +3,15 @@
 // configuration folder where it is.
 
 #include "engine/dialogs/options_dialog.h"
+#include "engine/view/grid_list.h"
 
 #include <gtest/gtest.h>
 
 #include <QScreen>
-#include <QTableWidget>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "engine/api/library_settings.h"
@@ -64,12 +68,37 @@ TEST_F(OptionsDialogTest, OpensCentredTypedValuesAreDroppedAndHelpComesFromF1And
   WhenModal([&](QWidget* d) {
     size = d->size();
     at = d->frameGeometry().topLeft();
-    auto* grid = Child<QTableWidget>(d, 102);
-    rows = grid->rowCount();
-    grid->item(5, 1)->setText(QStringLiteral("2.5"));
-    zoomAfter = grid->item(5, 1)->text();
-    emptyCell = grid->item(0, 1)->text();
-    crosshairCell = grid->item(2, 1)->text();
+    // The grid list: a header of 20 pixels, rows of 18; the value column right of
+    // the name column. A click on a step's value opens its editor; what is typed is
+    // read and dropped.
+    CQvGridCtrl& g = OptionsGrid();
+    QWidget* grid = Child(d, 102);
+    ASSERT_NE(grid, nullptr);
+    rows = g.DisplayCount();
+    const int valueX = g.GetColumn(0)->width + 10;
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(valueX, 20 + 5 * 18 + 9));
+    auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("2.5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    zoomAfter = QString::fromStdU16String(g.GetRow(5)->GetText(g, 1));
+    // What the value cells show: ink in row 5, none in rows 0 and 2.
+    QCoreApplication::processEvents();
+    const QImage shot = grid->grab().toImage();
+    auto ink = [&](int row) {
+      int n = 0;
+      for (int y = 20 + row * 18 + 2; y < 20 + row * 18 + 16; ++y)
+        for (int x = g.GetColumn(0)->width + 2; x < g.GetColumn(0)->width + g.GetColumn(1)->width - 3; ++x)
+          n += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+      return n;
+    };
+    EXPECT_GT(ink(5), 0) << "the step shows its number";
+    emptyCell = ink(0) > 0 ? QStringLiteral("ink") : QString();
+    crosshairCell = ink(2) > 0 ? QStringLiteral("ink") : QString();
+    // The crosshair size's cell opens no editor.
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(valueX, 20 + 2 * 18 + 9));
+    EXPECT_FALSE(g.IsEditOpen());
     QTest::keyClick(Child(d, 101), Qt::Key_F1);
     dt::Click(d, 9);
     d->move(40, 50);

@@ -2,9 +2,9 @@
 
 #include <QFileDialog>
 #include <QScreen>
-#include <QHeaderView>
+#include <QCursor>
 #include <QLabel>
-#include <QTableWidget>
+#include <memory>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
@@ -17,6 +17,7 @@
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/file_dialogs.h"
 #include "engine/raster/xref.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
 #include "engine/view/popup_menu.h"
 #include "engine/view/prompt_services.h"
@@ -65,20 +66,30 @@ XrefsPlace& XrefsPlaceOf() {
   return place;
 }
 
-// A cell that sorts by its record's order for its column.
-class XrefItem : public QTableWidgetItem {
+// One external file of the list: its texts and its order by a column.
+class CXrefRow : public CQvTRow {
  public:
-  XrefItem(const QString& text, GxXrefDrw* record, int column)
-      : QTableWidgetItem(text), record_(record), column_(column) {}
-  bool operator<(const QTableWidgetItem& other) const override {
-    const auto& o = static_cast<const XrefItem&>(other);
-    return CompareXrefs(*record_, *o.record_, column_, true) < 0;
+  explicit CXrefRow(GxXrefDrw& record) : record_(record) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override;
+  void SetText(CQvGridCtrl&, int, const std::u16string&) override {}
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    return CompareXrefs(record_, static_cast<const CXrefRow&>(other).record_, columnId, ascending);
   }
-  GxXrefDrw* Record() const { return record_; }
+  GxXrefDrw* Record() const { return &record_; }
 
  private:
-  GxXrefDrw* record_;
-  int column_;
+  GxXrefDrw& record_;
+};
+
+// The grid lets go of the rows and of the dialog's callbacks when the dialog ends.
+struct XrefGridRelease {
+  CQvGridCtrl& grid;
+  ~XrefGridRelease() {
+    grid.Clear();
+    grid.onClick = nullptr;
+    grid.onRightClick = nullptr;
+    grid.onEnter = nullptr;
+  }
 };
 
 class XrefsWindow : public GxEngineDialog {
@@ -153,27 +164,48 @@ int CompareXrefs(const GxXrefDrw& a, const GxXrefDrw& b, int column, bool ascend
 
 int EraseXrefEntities(GxDrawing& drawing, GxXrefDrw* record) { return EraseXrefReferences(drawing, record); }
 
+namespace {
+std::u16string CXrefRow::GetText(CQvGridCtrl&, int columnId) const {
+  switch (columnId) {
+    case 0: return XrefFileName(record_.path);
+    case 1: return XrefStatus(record_);
+    case 2: {
+      const std::string n = std::to_string(record_.refCount);
+      return std::u16string(n.begin(), n.end());
+    }
+    case 3: return XrefFolder(record_.path);
+    default: return {};
+  }
+}
+}  // namespace
+
+CQvGridCtrl& XrefsGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
+
 bool XrefsDialog(GxWindow& window) {
   if (!gx::WidgetsAvailableFor("external references")) return false;
   GxDrawing* drawing = window.GetDrawing();
   XrefsWindow dialog(static_cast<QWidget*>(window.View()));
-  auto* grid = new QTableWidget(0, 4, &dialog);
-  grid->setObjectName(QStringLiteral("101"));
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  CQvGridCtrl& grid = XrefsGrid();
+  XrefGridRelease release{grid};
+  grid.Clear();
+  grid.RemoveAllColumns();
   static constexpr const char16_t* kHeads[4] = {u"DG_XRE_H_NAME", u"DG_XRE_H_STATUS", u"DG_XRE_H_REFS",
                                                 u"DG_XRE_H_PATH"};
   static constexpr int kWidths[4] = {170, 75, 75, 350};
-  QStringList heads;
-  for (const char16_t* key : kHeads) heads << Text(key);
-  grid->setHorizontalHeaderLabels(heads);
-  for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, XrefsPlaceOf().columns[c] > 0 ? XrefsPlaceOf().columns[c] : kWidths[c]);
+  for (int c = 0; c < 4; ++c)
+    grid.AddColumn(c, Text(kHeads[c]).toStdU16String(),
+                   XrefsPlaceOf().columns[c] > 0 ? XrefsPlaceOf().columns[c] : kWidths[c],
+                   c == 2 ? CQvGridColumn::kRight : CQvGridColumn::kLeft, true);
+  QWidget* gridWindow = grid.CreateWidget(&dialog);
+  gridWindow->setObjectName(QStringLiteral("101"));
+  gridWindow->setMinimumSize(300, 150);
   auto* path = new QLabel(&dialog);
   path->setObjectName(QStringLiteral("102"));
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(grid);
+  layout->addWidget(gridWindow, 1);
   layout->addWidget(path);
 
   auto showCurrent = [&] {
@@ -181,35 +213,28 @@ bool XrefsDialog(GxWindow& window) {
     path->setText(r && GxXrefDrw::InList(r) ? QString::fromStdU16String(r->path) : QString());
   };
   auto fill = [&] {
-    grid->setSortingEnabled(false);
-    grid->setRowCount(0);
-    int row = 0;
-    for (CQvObject* o = GxXrefDrw::List().Head(); o; o = o->Next(), ++row) {
-      auto* r = static_cast<GxXrefDrw*>(o);
-      grid->insertRow(row);
-      const std::u16string texts[4] = {XrefFileName(r->path), XrefStatus(*r), std::u16string(), XrefFolder(r->path)};
-      for (int c = 0; c < 4; ++c) {
-        const QString text = c == 2 ? QString::number(r->refCount) : QString::fromStdU16String(texts[c]);
-        grid->setItem(row, c, new XrefItem(text, r, c));
-      }
+    grid.Clear();
+    CXrefRow* current = nullptr;
+    for (CQvObject* o = GxXrefDrw::List().Head(); o; o = o->Next()) {
+      auto row = std::make_unique<CXrefRow>(*static_cast<GxXrefDrw*>(o));
+      if (row->Record() == GxXrefDrw::GetCurrent()) current = row.get();
+      grid.AddRow(std::move(row));
     }
     // After every change the list is in file-name order again.
-    grid->setSortingEnabled(true);
-    grid->sortItems(0, Qt::AscendingOrder);
-    GxXrefDrw* cur = GxXrefDrw::GetCurrent();
-    for (int i = 0; i < grid->rowCount(); ++i)
-      if (static_cast<XrefItem*>(grid->item(i, 0))->Record() == cur) grid->selectRow(i);
+    grid.SetSortColumn(0);
+    grid.Refill();
+    if (current) {
+      grid.SelectRow(current);
+      current->SetMarked(true);
+    }
     showCurrent();
-    dialog.setWindowTitle(Text(u"DG_XREFS") + QStringLiteral("  (%1)").arg(grid->rowCount()));
+    dialog.setWindowTitle(Text(u"DG_XREFS") + QStringLiteral("  (%1)").arg(grid.DisplayCount()));
   };
-  auto recordAt = [&](int row) -> GxXrefDrw* {
-    if (row < 0 || row >= grid->rowCount()) return nullptr;
-    return static_cast<XrefItem*>(grid->item(row, 0))->Record();
-  };
-  QObject::connect(grid, &QTableWidget::cellClicked, &dialog, [&](int row, int) {
-    GxXrefDrw::SetCurrent(recordAt(row));
+  grid.onClick = [&](CQvGridCtrl&, CQvTRow* row, int, bool&) {
+    GxXrefDrw::SetCurrent(static_cast<CXrefRow*>(row)->Record());
     showCurrent();
-  });
+  };
+  grid.onEnter = [](CQvGridCtrl&, CQvTRow*, int, bool&) {};  // no cell is edited
   auto box = [&](const std::u16string& text, unsigned type) {
     return MessageBoxService().Show(&dialog, text, EngineCaption(), type);
   };
@@ -219,16 +244,16 @@ bool XrefsDialog(GxWindow& window) {
     if (at != std::u16string::npos) text.replace(at, 2, argument);
     return text;
   };
-  QObject::connect(grid, &QTableWidget::customContextMenuRequested, &dialog, [&](const QPoint& at) {
-    const int row = grid->rowAt(at.y());
+  // The row's menu (only Exit below the rows), at the pointer.
+  grid.onRightClick = [&](CQvGridCtrl&, CQvTRow* row, int) {
     std::vector<GxMenuItem> items;
-    if (row >= 0) {
+    if (row) {
       items = {{kXrefReload, GetLangStr(u"DG_XREF_M_RELOAD")}, {kXrefReloadDir, GetLangStr(u"DG_XREF_M_DIR")}, {0, {}},
                {kXrefUnload, GetLangStr(u"DG_XREF_M_UNLOAD")}, {kXrefDelete, GetLangStr(u"DG_XREF_M_DELETE")}, {0, {}}};
-      GxXrefDrw::SetCurrent(recordAt(row));
+      GxXrefDrw::SetCurrent(static_cast<CXrefRow*>(row)->Record());
     }
     items.push_back({kXrefExit, GetLangStr(u"DG_XREF_M_EXIT")});
-    const QPoint global = grid->viewport()->mapToGlobal(at);
+    const QPoint global = QCursor::pos();
     const int chosen = CommandMenuService().Show(window, items, GxPixel{global.x(), global.y()});
     if (chosen == kXrefExit) {
       dialog.done(kXrefExitCode);
@@ -282,10 +307,10 @@ bool XrefsDialog(GxWindow& window) {
       }
       default: break;
     }
-  });
+  };
   fill();
   const int result = dialog.Run();
-  for (int c = 0; c < 4; ++c) XrefsPlaceOf().columns[c] = grid->columnWidth(c);
+  for (int c = 0; c < 4 && c < grid.ColumnCount(); ++c) XrefsPlaceOf().columns[c] = grid.GetColumn(c)->width;
   window.TakeFocus();
   return result == 901;
 }

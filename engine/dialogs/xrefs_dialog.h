@@ -5,6 +5,7 @@
 
 #include <string>
 
+class CQvGridCtrl;
 class GxDrawing;
 class GxWindow;
 class GxXrefDrw;
@@ -22,5 +23,7 @@ int EraseXrefEntities(GxDrawing& drawing, GxXrefDrw* record);
 /// Runs the dialog over the drawing of the window's current block; false in
 /// practice (there is no OK), every change is made at once.
 bool XrefsDialog(GxWindow& window);
+/// The list's grid (one for the process); its window lives in the open dialog.
+CQvGridCtrl& XrefsGrid();
 
 }  // namespace gx::dlg

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
-#include <QHeaderView>
-#include <QTableWidget>
+#include <QApplication>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "engine/commands/command_test_support.h"
@@ -15,6 +15,7 @@
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/entities/line.h"
 #include "engine/raster/xref.h"
+#include "engine/view/grid_list.h"
 
 namespace gx::dlg {
 namespace {
@@ -36,6 +37,16 @@ class XrefsDialogTest : public CommandTest {
   void Refs(const char16_t* path, int n) {
     for (int i = 0; i < n; ++i) ASSERT_NE(AddXref(ms, path, {0, 0}, 1, 1, 0), nullptr);
   }
+  // The list is the grid list: a header of 20 pixels, rows of 18.
+  static CQvGridCtrl& G() { return XrefsGrid(); }
+  static QString Cell(int row, int column) { return QString::fromStdU16String(G().GetRow(row)->GetText(G(), column)); }
+  static QStringList Column(int column) {
+    QStringList out;
+    for (int r = 0; r < G().DisplayCount(); ++r) out << Cell(r, column);
+    return out;
+  }
+  static int RowNamed(const QString& name) { return static_cast<int>(Column(0).indexOf(name)); }
+  static QPoint RowPoint(int row) { return {10, 20 + row * 18 + 9}; }
 };
 
 TEST_F(XrefsDialogTest, CounterSortsNumericallyAndDeleteReportsTheErasedCount) {
@@ -45,22 +56,23 @@ TEST_F(XrefsDialogTest, CounterSortsNumericallyAndDeleteReportsTheErasedCount) {
   QStringList byCounter, byCounterDown, afterDelete;
   QString statusText;
   WhenModal([&](QWidget* d) {
-    auto* grid = Child<QTableWidget>(d, 101);
-    statusText = grid->item(0, 1)->text();
-    grid->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
-    for (int r = 0; r < grid->rowCount(); ++r) byCounter << grid->item(r, 2)->text();
-    grid->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
-    for (int r = 0; r < grid->rowCount(); ++r) byCounterDown << grid->item(r, 2)->text();
+    QWidget* grid = Child(d, 101);
+    ASSERT_NE(grid, nullptr);
+    statusText = Cell(0, 1);
+    // The counter's header, clicked once and then again.
+    const QPoint header(G().GetColumn(0)->width + G().GetColumn(1)->width + 10, 10);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, header);
+    byCounter = Column(2);
+    QTest::qWait(qApp->doubleClickInterval() + 50);  // a click of its own
+    QTest::mouseClick(grid, Qt::LeftButton, {}, header);
+    byCounterDown = Column(2);
     // Delete the reference of three entities through the row's menu.
-    int row = -1;
-    for (int r = 0; r < grid->rowCount(); ++r)
-      if (grid->item(r, 0)->text() == QStringLiteral("c_three.vxl")) row = r;
+    const int row = RowNamed(QStringLiteral("c_three.vxl"));
     ASSERT_GE(row, 0);
     menu.answers = {4};
     boxes.answers = {gx::kIdYes, gx::kIdOk};
-    const QRect cell = grid->visualItemRect(grid->item(row, 0));
-    emit grid->customContextMenuRequested(cell.center());
-    for (int r = 0; r < grid->rowCount(); ++r) afterDelete << grid->item(r, 0)->text();
+    QTest::mouseClick(grid, Qt::RightButton, {}, RowPoint(row));
+    afterDelete = Column(0);
     d->close();
   });
   win->ExecCommand(517, 0);
@@ -75,9 +87,9 @@ TEST_F(XrefsDialogTest, CounterSortsNumericallyAndDeleteReportsTheErasedCount) {
   EXPECT_EQ(live, 12);
   // A menu over empty space offers only Exit.
   WhenModal([&](QWidget* d) {
-    auto* grid = Child<QTableWidget>(d, 101);
+    QWidget* grid = Child(d, 101);
     menu.answers = {5};
-    emit grid->customContextMenuRequested(QPoint(5, grid->viewport()->height() - 2));
+    QTest::mouseClick(grid, Qt::RightButton, {}, QPoint(5, grid->height() - 2));
   });
   menu.shown.clear();
   win->ExecCommand(517, 0);
@@ -93,7 +105,7 @@ TEST_F(XrefsDialogTest, ReloadFileAsksWithTheOpenDrawingDialog) {
   QStringList filters;
   QString statusAfter;
   WhenModal([&](QWidget* d) {
-    auto* grid = Child<QTableWidget>(d, 101);
+    QWidget* grid = Child(d, 101);
     WhenModal(
         [&](QWidget* ask) {
           auto* files = qobject_cast<QFileDialog*>(ask);
@@ -104,8 +116,8 @@ TEST_F(XrefsDialogTest, ReloadFileAsksWithTheOpenDrawingDialog) {
         },
         d);
     menu.answers = {1};
-    emit grid->customContextMenuRequested(grid->visualItemRect(grid->item(0, 0)).center());
-    statusAfter = grid->item(0, 1)->text();
+    QTest::mouseClick(grid, Qt::RightButton, {}, RowPoint(0));
+    statusAfter = Cell(0, 1);
     d->close();
   });
   win->ExecCommand(517, 0);
@@ -168,14 +180,11 @@ TEST_F(XrefsDialogTest, DeleteIsOneUndoStep) {
 
   const std::size_t steps = drawing.Undo().GroupCount();
   WhenModal([&](QWidget* d) {
-    auto* grid = Child<QTableWidget>(d, 101);
-    int row = -1;
-    for (int r = 0; r < grid->rowCount(); ++r)
-      if (grid->item(r, 0)->text() == QStringLiteral("shown.vxl")) row = r;
+    const int row = RowNamed(QStringLiteral("shown.vxl"));
     ASSERT_GE(row, 0);
     menu.answers = {4};
     boxes.answers = {gx::kIdYes, gx::kIdOk};
-    emit grid->customContextMenuRequested(grid->visualItemRect(grid->item(row, 0)).center());
+    QTest::mouseClick(Child(d, 101), Qt::RightButton, {}, RowPoint(row));
     d->close();
   });
   win->ExecCommand(517, 0);

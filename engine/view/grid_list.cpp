@@ -7,6 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <algorithm>
@@ -199,10 +203,25 @@ bool CQvGridCtrl::OnKey(int key, bool ctrl) {
       MarkAll(true);
       return true;
     case Qt::Key_Tab:
+      return onNavKey && onNavKey(*this, current_, ColumnId(currentColumn_), key);
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Down:
-      return onNavKey && onNavKey(*this, current_, ColumnId(currentColumn_), key);
+      if (onNavKey && onNavKey(*this, current_, ColumnId(currentColumn_), key)) return true;
+      [[fallthrough]];
+    case Qt::Key_Up: {
+      // Not taken by the owner: the list moves its focus, which a plain click's
+      // marking follows (only the newly focused row is marked).
+      if (DisplayCount() == 0) return true;
+      const int step = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : key == Qt::Key_PageUp ? -10 : 10;
+      const int to = std::clamp((current_ ? currentIndex_ : -1) + step, 0, DisplayCount() - 1);
+      EndEdit(false);
+      UnmarkAll();
+      GetRow(to)->SetMarked(true);
+      MakeCurrent(to);
+      Repaint();
+      return true;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter: {
       if (!current_ || current_->readOnly) return true;
@@ -396,12 +415,37 @@ class CQvGridWidget : public QWidget {
   CQvGridWidget(CQvGridCtrl& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
     setObjectName(QStringLiteral("QvGridWnd"));
     setFocusPolicy(Qt::StrongFocus);
+    bar_ = new QScrollBar(Qt::Vertical, this);
+    bar_->setFocusPolicy(Qt::NoFocus);
+    bar_->hide();
+    connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
+      top_ = v;
+      update();
+    });
+    // Timer 102 of the edit box: an editor whose box lost the focus or whose cell
+    // moved closes without committing.
+    editTimer_.setInterval(100);
+    connect(&editTimer_, &QTimer::timeout, this, [this] {
+      if (!edit_) {
+        editTimer_.stop();
+        return;
+      }
+      const QRect cell = CellRect(grid_.EditRow(), grid_.EditColumn());
+      if (editLostFocus_ || cell.left() != editCell_.left() || cell.top() != editCell_.top() ||
+          cell.right() != editCell_.right())
+        grid_.EndEdit(false);
+    });
   }
   ~CQvGridWidget() override {
     if (grid_.widget_ == this) grid_.widget_ = nullptr;
   }
 
   void Sync() {
+    SyncScroll();
+    // The header titles, readable by a host that knows the grid only as a widget.
+    QStringList titles;
+    for (int c = 0; c < grid_.ColumnCount(); ++c) titles << QString::fromStdU16String(grid_.GetColumn(c)->title);
+    setProperty("columns", titles);
     const bool open = grid_.IsEditOpen();
     if (open && !edit_) {
       edit_ = new QLineEdit(this);
@@ -413,7 +457,11 @@ class CQvGridWidget : public QWidget {
       edit_->setGeometry(cell.left() + 2, cell.top() + 2, std::max(10, cell.width() - 4), 15);
       edit_->show();
       edit_->setFocus();
+      editCell_ = cell;
+      editLostFocus_ = false;
+      editTimer_.start();
     } else if (!open && edit_) {
+      editTimer_.stop();
       QLineEdit* e = edit_;
       edit_ = nullptr;
       // Closed from inside its own key event: it goes later, nameless meanwhile.
@@ -469,6 +517,9 @@ class CQvGridWidget : public QWidget {
         return true;
       }
     }
+    if (o == edit_ && e->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+      editLostFocus_ = true;
     if (o == edit_ && e->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(e)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Up ||
@@ -497,7 +548,16 @@ class CQvGridWidget : public QWidget {
       p.drawLine(h.right(), 0, h.right(), kHeaderHeight);
       x += col.width;
     }
-    for (int i = 0; i < grid_.DisplayCount(); ++i) PaintRow(p, i);
+    const int last = std::min(grid_.DisplayCount(), top_ + VisibleRows() + 1);
+    for (int i = top_; i < last; ++i) PaintRow(p, i);
+  }
+
+  void resizeEvent(QResizeEvent*) override { SyncScroll(); }
+
+  void wheelEvent(QWheelEvent* e) override {
+    if (!bar_->isVisible()) return;
+    const int steps = e->angleDelta().y() / 120;
+    bar_->setValue(bar_->value() - 3 * steps);
   }
 
   void PaintRow(QPainter& p, int i) {
@@ -514,7 +574,7 @@ class CQvGridWidget : public QWidget {
       back = rgb(0x742E14);
       text = Qt::white;
     }
-    const int top = kHeaderHeight + i * CQvGridCtrl::kRowHeight;
+    const int top = kHeaderHeight + (i - top_) * CQvGridCtrl::kRowHeight;
     p.fillRect(0, top, width(), CQvGridCtrl::kRowHeight, back);
     int x = 0;
     for (int c = 0; c < grid_.ColumnCount(); ++c) {
@@ -558,7 +618,7 @@ class CQvGridWidget : public QWidget {
       if (e->button() == Qt::LeftButton) grid_.OnHeaderClick(column);
       return;
     }
-    const int row = (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
+    const int row = top_ + (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
     grid_.OnClick(row < grid_.DisplayCount() ? row : -1, column, e->button() == Qt::RightButton,
                   e->modifiers() & Qt::ControlModifier, e->modifiers() & Qt::ShiftModifier);
     pressRow_ = e->button() == Qt::LeftButton && row < grid_.DisplayCount() ? row : -1;
@@ -590,7 +650,7 @@ class CQvGridWidget : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     const QPoint at = e->position().toPoint();
     if (at.y() < kHeaderHeight || e->button() != Qt::LeftButton) return;
-    const int row = (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
+    const int row = top_ + (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
     grid_.OnDoubleClick(row, ColumnAt(at.x()));
   }
 
@@ -611,7 +671,27 @@ class CQvGridWidget : public QWidget {
     int x = 0;
     for (int c = 0; c < column; ++c) x += grid_.GetColumn(c)->width;
     const int w = column < grid_.ColumnCount() ? grid_.GetColumn(column)->width : 0;
-    return {x, kHeaderHeight + row * CQvGridCtrl::kRowHeight, w, CQvGridCtrl::kRowHeight};
+    return {x, kHeaderHeight + (row - top_) * CQvGridCtrl::kRowHeight, w, CQvGridCtrl::kRowHeight};
+  }
+
+  int VisibleRows() const { return std::max(1, (height() - kHeaderHeight) / CQvGridCtrl::kRowHeight); }
+
+  // The scroll bar appears when the rows do not fit; a new current row is scrolled
+  // into view.
+  void SyncScroll() {
+    const int hidden = std::max(0, grid_.DisplayCount() - VisibleRows());
+    bar_->setGeometry(width() - 16, kHeaderHeight, 16, std::max(0, height() - kHeaderHeight));
+    bar_->setRange(0, hidden);
+    bar_->setPageStep(VisibleRows());
+    bar_->setVisible(hidden > 0);
+    top_ = std::clamp(top_, 0, hidden);
+    const int current = grid_.CurrentRow() ? grid_.CurrentIndex() : -1;
+    if (current >= 0 && current != shownCurrent_) {
+      if (current < top_) top_ = current;
+      else if (current >= top_ + VisibleRows()) top_ = current - VisibleRows() + 1;
+    }
+    shownCurrent_ = current;
+    bar_->setValue(top_);
   }
 
   bool OverDropTarget(const QPoint& global) const {
@@ -624,6 +704,12 @@ class CQvGridWidget : public QWidget {
   QPoint pressAt_;
   QPointer<QLineEdit> edit_;
   QPointer<QComboBox> list_;
+  QScrollBar* bar_ = nullptr;
+  int top_ = 0;  // the first row shown
+  int shownCurrent_ = -1;
+  QTimer editTimer_;
+  QRect editCell_;
+  bool editLostFocus_ = false;
 };
 
 QWidget* CQvGridCtrl::CreateWidget(QWidget* parent) {

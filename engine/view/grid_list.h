@@ -103,6 +103,11 @@ class CQvGridCtrl {
   // ---- Sorting ------------------------------------------------------------------------------
   /// The column becomes sortable and the sort column, ascending.
   void SetSortColumn(int index);
+  /// No sort column: the rows show in data order until a header is clicked.
+  void ClearSortColumn() {
+    sortColumn_ = -1;
+    ascending_ = true;
+  }
   int SortColumnIndex() const { return sortColumn_; }
   bool SortAscending() const { return ascending_; }
   /// The id of the sort column, 0 without one.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "engine/view/view_test_support.h"
 
@@ -179,6 +180,62 @@ TEST_F(GridListTest, AnOperatorMarksSelectsAndEditsWithMouseAndKeys) {
   QTest::keyClick(w.get(), Qt::Key_Delete);
   EXPECT_EQ(deleted, a);
   w.reset();
+}
+
+// The edit box closes by itself, keeping the cell as it was, once it has lost the
+// focus or its cell has moved (the rows scrolled); the rows beyond the window's
+// height are reached by scrolling, and a row made current is scrolled into view.
+TEST_F(GridListTest, AnEditBoxThatLostTheFocusOrItsCellClosesWithoutCommitting) {
+  grid.AddColumn(1, u"Name", 100, CQvGridColumn::kLeft, false);
+  std::vector<NameRow*> rows;
+  for (int i = 0; i < 30; ++i) rows.push_back(Add(std::u16string(1, char16_t(u'a' + i % 26)).c_str(), i));
+  grid.Refill();
+  QWidget frame;
+  frame.resize(300, 220);
+  QWidget* w = grid.CreateWidget(&frame);
+  w->setGeometry(0, 0, 300, 200);
+  auto* other = new QLineEdit(&frame);
+  other->setGeometry(0, 200, 300, 20);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  auto editor = [&] { return w->findChild<QLineEdit*>(QStringLiteral("102")); };
+
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, Cell(1, 0));
+  QTest::keyClick(w, Qt::Key_Return);
+  ASSERT_TRUE(grid.IsEditOpen());
+  ASSERT_NE(editor(), nullptr);
+  QTest::keyClicks(editor(), QStringLiteral("zz"));
+  other->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.IsEditOpen(); }));
+  EXPECT_EQ(rows[1]->name, u"b");
+  EXPECT_EQ(rows[1]->sets, 0);
+
+  // Scrolled while editing: the cell moved away, the editor goes.
+  w->setFocus();
+  QTest::keyClick(w, Qt::Key_Return);
+  ASSERT_TRUE(grid.IsEditOpen());
+  QTest::keyClicks(editor(), QStringLiteral("yy"));
+  QWheelEvent wheel(QPointF(50, 100), w->mapToGlobal(QPointF(50, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &wheel);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.IsEditOpen(); }));
+  EXPECT_EQ(rows[1]->sets, 0);
+  // Three rows scrolled: a click at the top row's place hits the fourth row.
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, Cell(0, 0));
+  EXPECT_EQ(grid.CurrentRow(), rows[3]);
+  // A row far down made current comes into view, and clicks find it there.
+  ASSERT_TRUE(grid.SelectRow(rows[29]));
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, Cell(9, 0));  // ten lines of 18 below the header
+  EXPECT_EQ(grid.CurrentRow(), rows[29]) << "the last row on the last line shown";
+  // Up and Down not taken by the owner move the current row, which alone is marked.
+  QTest::keyClick(w, Qt::Key_Up);
+  EXPECT_EQ(grid.CurrentRow(), rows[28]);
+  EXPECT_TRUE(rows[28]->marked);
+  EXPECT_FALSE(rows[29]->marked);
+  grid.onNavKey = [](CQvGridCtrl&, CQvTRow*, int, int key) { return key == Qt::Key_Down; };
+  QTest::keyClick(w, Qt::Key_Down);
+  EXPECT_EQ(grid.CurrentRow(), rows[28]) << "the owner took Down";
 }
 
 TEST_F(GridListTest, AListColumnChoosesOneEntryAndHandsBackTheFocus) {

@@ -2,8 +2,7 @@
 // the native format ("CF_TESSIK3", written and read), plain polyline lists
 // ("CF_GXPLINES", read only) and pictures saved as numbered files.
 
-#include <QImage>
-#include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -14,9 +13,10 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/notify.h"
 #include "engine/entities/polyline.h"
+#include "engine/raster/dib.h"
+#include "engine/raster/image_bridge.h"
 #include "engine/view/clipboard_service.h"
 #include "engine/view/entity_sources.h"
-#include "engine/view/image_file_writer.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
@@ -174,10 +174,19 @@ bool GxWindow::ClipboardHasData() {
   const std::size_t dot = name.rfind(u'.');
   if (name.size() >= 3 && dot != std::u16string::npos && dot > 0) ext = LowerAscii(name.substr(dot + 1, 5));
   if (ext.empty()) return false;
-  const QImage img(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
-                   picture.width * 4, QImage::Format_ARGB32);
-  const std::string format(ext.begin(), ext.end());
-  const bool written = WriteImageFile(img, Q(name), ext == u"bmp" ? "BMP" : format.c_str());
+  // BMP is the engine's own; every other format needs the image library, and
+  // without it nothing is written.
+  if (ext != u"bmp" && !gx::raster::ImageLibLoaded()) return false;
+  // A bottom-up picture, as the image library keeps its rows.
+  const auto w = static_cast<std::size_t>(std::max(picture.width, 0));
+  if (picture.pixels.size() != w * static_cast<std::size_t>(std::max(picture.height, 0))) return false;
+  std::vector<std::uint32_t> rows(picture.pixels.size());
+  for (std::size_t y = 0, h = static_cast<std::size_t>(picture.height); y < h; ++y)
+    std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * w), w,
+                rows.begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * w));
+  CQvDib dib;
+  if (!dib.Create(picture.width, picture.height, 32, nullptr, rows.data(), false)) return false;
+  const bool written = ext == u"bmp" ? dib.SaveBmp(name) : gx::raster::SaveFreeImage(dib, name);
   if (written) ++s.clipboardPictureNumber;
   return false;
 }

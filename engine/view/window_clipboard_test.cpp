@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 
+#include "engine/raster/image_bridge.h"
 #include "engine/view/interaction_test_support.h"
 #include "engine/view/paste_command.h"
 
@@ -238,10 +239,27 @@ TEST_F(ClipboardTest, APictureIsSavedAsANumberedFileWhenTheSettingsAskForIt) {
   EXPECT_EQ(lib.clipboardPictureNumber, 4);
   EXPECT_FALSE(win->ClipboardHasData());  // every test writes one more
   EXPECT_TRUE(QFile::exists(stem + QStringLiteral(" 4 .BMP")));
+  // Other formats go through the image library: without it nothing is written.
+  const bool hadLibrary = gx::raster::ImageLibLoaded();
+  gx::raster::ImageLibUnload();
   lib.clipboardPictureExt = u"png";
   EXPECT_FALSE(win->ClipboardHasData());
-  EXPECT_TRUE(QFile::exists(stem + QStringLiteral(" 5 .png")));
-  EXPECT_EQ(QImage(stem + QStringLiteral(" 5 .png")).size(), QSize(4, 3));
+  EXPECT_FALSE(QFile::exists(stem + QStringLiteral(" 5 .png")));
+  EXPECT_EQ(lib.clipboardPictureNumber, 5);
+  if (!gx::raster::ImageLibLoad("")) GTEST_SKIP() << "no image library on this system";
+  clipboard.picture.pixels[0] = 0xFFFF0000u;  // the top-left pixel red
+  EXPECT_FALSE(win->ClipboardHasData());
+  EXPECT_EQ(lib.clipboardPictureNumber, 6);
+  const QImage png(stem + QStringLiteral(" 5 .png"));
+  EXPECT_EQ(png.size(), QSize(4, 3));
+  EXPECT_EQ(png.pixel(0, 0) & 0xFFFFFFu, 0xFF0000u) << "the picture the right way up";
+  EXPECT_EQ(png.pixel(3, 2) & 0xFFFFFFu, 0x336699u);
+  lib.clipboardPictureExt = u"bmp";
+  EXPECT_FALSE(win->ClipboardHasData());
+  const QImage bmp(stem + QStringLiteral(" 6 .bmp"));
+  EXPECT_EQ(bmp.size(), QSize(4, 3));
+  EXPECT_EQ(bmp.pixel(0, 0) & 0xFFFFFFu, 0xFF0000u);
+  if (!hadLibrary) gx::raster::ImageLibUnload();
 }
 
 TEST_F(ClipboardTest, TheSystemClipboardCarriesTheDrawingFormat) {

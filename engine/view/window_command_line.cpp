@@ -195,7 +195,8 @@ void GxWindow::AppendCmdHistory(std::u16string_view line) {
 }
 
 void GxWindow::SetCmdLineText(std::u16string_view text) {
-  if (cmdPane_ && cmdPane_->shown) cmdPane_->SetInput(text);
+  // A hidden pane keeps the text too: it shows it when it is shown again.
+  if (cmdPane_) cmdPane_->SetInput(text);
 }
 
 void GxWindow::UpdateCmdwin() {

@@ -60,9 +60,18 @@ std::u16string PromptNumberText(double value, int decimals) {
 namespace {
 
 // The dialog's top-left corner goes to the last cursor position over the view
-// (its client's top-left corner before the mouse ever moved there).
+// (its client's top-left corner before the mouse ever moved there). A position
+// above and left of the view (the pointer left it while captured) is passed on
+// as it is, both negative, and the dialog centres itself on the view; one that
+// is outside on one side only is kept on the view's edge.
 void PlacePrompt(GxWindow& w, GxValueRequest& r) {
   r.owner = w.View();
+  const bool neverMoved = w.cursorPixel == GxPixel{-1, -1};  // the window's start value
+  if (!neverMoved && w.cursorPixel.x < 0 && w.cursorPixel.y < 0) {
+    r.x = w.cursorPixel.x;
+    r.y = w.cursorPixel.y;
+    return;
+  }
   auto* view = static_cast<QWidget*>(w.View());
   const int x = std::max(0, w.cursorPixel.x);
   const int y = std::max(0, w.cursorPixel.y);

@@ -99,6 +99,31 @@ TEST_F(PromptTest, DialogOpensAtTheLastCursorPosition) {
   EXPECT_EQ(values.asked[1].y, at.y());
 }
 
+// The pointer last seen above and left of the view, dragged there with the button
+// held: the prompt is not placed at a point but centred on the view.
+TEST_F(PromptTest, APointerLastSeenAboveAndLeftOfTheViewCentresTheDialog) {
+  Show();
+  values.answers = {std::nullopt, std::nullopt};
+  QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, At({100, 100}));
+  const QPoint outside(-30, -20);
+  QMouseEvent move(QEvent::MouseMove, QPointF(outside), view()->mapToGlobal(QPointF(outside)), Qt::LeftButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view(), &move);
+  QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, outside);
+  ASSERT_LT(win->cursorPixel.x, 0);
+  ASSERT_LT(win->cursorPixel.y, 0);
+  win->AskCoarseDelta();
+  ASSERT_EQ(values.asked.size(), 1u);
+  EXPECT_LT(values.asked[0].x, 0);
+  EXPECT_LT(values.asked[0].y, 0);
+  // Outside on one side only: on the view's edge.
+  win->cursorPixel = {-5, 40};
+  win->AskCoarseDelta();
+  const QPoint edge = view()->mapToGlobal(QPoint(0, 40));
+  EXPECT_EQ(values.asked[1].x, edge.x());
+  EXPECT_EQ(values.asked[1].y, edge.y());
+}
+
 // A big raster image that "loads" files whose name says so.
 class FakeBri : public GxDbEntity, public GxFileEntitySource {
  public:

@@ -263,7 +263,10 @@ bool GxWindow::ApplyPropText(int filter, std::int64_t id, std::u16string_view te
     for (GxDbEntity* e : block_->Selection().Entities()) {
       if (!MatchesFilter(e, filter)) continue;
       const GxExtents before = e->extents;
-      gx::EditEntityPropText(*e, static_cast<int>(id), text);
+      // A fill transparency given here may be the block's first: the window draws
+      // translucent fills only while it knows the block has them.
+      if (gx::EditEntityPropText(*e, static_cast<int>(id), text) && id == gx::kPropEntFillAlpha)
+        imagesViaBitmap = block_->usesFillAlpha != 0;
       if (!(e->extents == before)) block_->extents = GxExtents{0, 0, 0, 0};
     }
     GxSelSet& sel = block_->Selection();

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host_drawing_fixture.h"
 #include "vextral64.h"
@@ -184,6 +186,53 @@ TEST_F(CommonPropsHost, EveryRowOfTheCommonTableAnswersAcrossEntityKinds) {
       EXPECT_NEAR(gxPropGetFloat(e, 5060), k.length, k.length * 1e-5);
     }
   }
+}
+
+// The host hears of colour, fill and erase changes (event 135 with the property id);
+// key, filled and locked change unannounced, yet each put is one undo step.
+std::vector<int> g_heard;
+void OnPropChanged(GXHANDLE record) { g_heard.push_back(gxPropGetInt(record, 12021)); }
+
+TEST_F(CommonPropsHost, KeyFilledAndLockedChangeUnannouncedButUndoable) {
+  struct Case {
+    const char* name;
+    int id;
+    bool reported;
+    std::function<int(GXHANDLE)> put;
+    std::function<int(GXHANDLE)> get;
+  };
+  const Case cases[] = {
+      {"key", 5002, false, [](GXHANDLE e) { return gxPropPutInt(e, 5002, 7); },
+       [](GXHANDLE e) { return gxPropGetInt(e, 5002); }},
+      {"filled", 5008, false, [](GXHANDLE e) { return gxPropPutBool(e, 5008, 1); },
+       [](GXHANDLE e) { return gxPropGetBool(e, 5008); }},
+      {"locked", 5026, false, [](GXHANDLE e) { return gxPropPutBool(e, 5026, 1); },
+       [](GXHANDLE e) { return gxPropGetBool(e, 5026); }},
+      {"colour", 5003, true, [](GXHANDLE e) { return gxPropPutInt(e, 5004, 3); },
+       [](GXHANDLE e) { return gxPropGetInt(e, 5004); }},
+      {"fill alpha", 5017, true, [](GXHANDLE e) { return gxPropPutInt(e, 5017, 90); },
+       [](GXHANDLE e) { return gxPropGetInt(e, 5017); }},
+  };
+  gxEventsEnable(1);
+  ASSERT_NE(gxEventSetProc(135, &OnPropChanged, 0, nullptr), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE e = gxBlockAddCircle(model, 0, 0, 5, 0);
+    ASSERT_NE(e, nullptr);
+    const int before = c.get(e);
+    g_heard.clear();
+    ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+    ASSERT_EQ(c.put(e), 1);
+    gxDrwUndoRecord(drawing, 1);
+    const int after = c.get(e);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(std::count(g_heard.begin(), g_heard.end(), c.id), c.reported ? 1 : 0);
+    ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+    EXPECT_EQ(c.get(e), before) << "undone";
+    ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+    EXPECT_EQ(c.get(e), after) << "redone";
+  }
+  gxEventSetProc(135, nullptr, 0, nullptr);
 }
 
 TEST_F(CommonPropsHost, ALayerPutIsWhatTheHandleReadAnswersForEveryKind) {

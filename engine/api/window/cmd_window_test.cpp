@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QWidget>
 
 #include "engine/api/window/window_test_support.h"
@@ -80,6 +81,26 @@ TEST_F(WindowApiTest, HiddenCommandWindowMovesNothing) {
   ASSERT_EQ(gxPropPutBool(cmdwin, 11001, 1), 1);
   EXPECT_FALSE(frame->isHidden());
   EXPECT_EQ(gxPropPutInt(window, 11001, 1), 0);  // a view window is no pane
+}
+
+// What the operator types while the command window is hidden is on its line when it
+// shows again, before any new prompt.
+TEST_F(WindowApiTest, AHiddenCommandWindowTakesWhatIsTypedMeanwhile) {
+  GXHANDLE cmdwin = gxCreateCmdwin(host.get(), 0, 200, 400, 100);
+  ASSERT_EQ(gxWndSetCmdwin(window, cmdwin), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  auto* view = static_cast<QWidget*>(W().View());
+  view->setFocus();
+  ASSERT_EQ(gxPropPutBool(cmdwin, 11001, 0), 1);
+  QTest::keyClicks(view, QStringLiteral("lin"));
+  EXPECT_EQ(PaneOf(cmdwin).Input(), u"LIN");
+  ASSERT_EQ(gxPropPutBool(cmdwin, 11001, 1), 1);
+  EXPECT_EQ(PaneOf(cmdwin).CurrentLine(), u"Command: LIN");
+  QTest::keyClick(view, Qt::Key_E);
+  EXPECT_EQ(PaneOf(cmdwin).Input(), u"LINE");
+  ASSERT_EQ(gxWndSetCmdwin(window, nullptr), 1);
 }
 
 TEST_F(WindowApiTest, CommandWindowHandlesAreChecked) {

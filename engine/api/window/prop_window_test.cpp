@@ -177,6 +177,33 @@ TEST_F(PropWindowTest, EditFieldAppliesOnEnterAndKeepsTheOldTextOnEscape) {
   EXPECT_GT(Sheet().SelectedRow(), before);
 }
 
+// A block's first translucent fill, given in the fill alpha row, is drawn
+// translucent at once: the window takes the block's transparency flag after the edit.
+TEST_F(PropWindowTest, AFillAlphaGivenInTheSheetSwitchesTheWindowToTranslucentFills) {
+  GxDbCircle* circle = AddCircle({50, 50}, 20);
+  circle->flags |= gx::kEntClosed | gx::kEntFilled;
+  circle->fillAlpha = 0;
+  ASSERT_EQ(model->usesFillAlpha, 0);
+  ShowSelection({circle});
+  ASSERT_EQ(gxPropGetBool(window, 350), 0);
+  ClickValue(5017);
+  QLineEdit* edit = EditField();
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("128"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(circle->fillAlpha, 128);
+  EXPECT_EQ(gxPropGetBool(window, 350), 1) << "translucent fills are drawn as such";
+  // Another row's edit leaves the window's copy alone.
+  ASSERT_EQ(gxPropPutBool(window, 350, 0), 1);
+  ClickValue(5002);
+  edit = EditField();
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("3"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(circle->userKey, 3);
+  EXPECT_EQ(gxPropGetBool(window, 350), 0);
+}
+
 TEST_F(PropWindowTest, ChoiceRowsSwitchOnTheSecondClickOnly) {
   ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   ASSERT_EQ(gxWndSetProps(window, props), 1);

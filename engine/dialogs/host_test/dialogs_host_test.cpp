@@ -107,10 +107,18 @@ TEST_F(DialogsHostTest, TypedLayerCommandMakesALayerWithPickedColourAndLineweigh
     Type(prompt, 101, "LAYER");
     WhenModal(
         [&](QWidget* layers) {
-          auto* grid = Child<QTableWidget>(layers, 109);
+          // The layer list is the grid list: a header of 20 pixels, rows of 18, the
+          // columns at their default widths (status 50, name 150, on 50, lock 50,
+          // colour 80, fill colour 80, lineweight 80, ...); sorted by name, the new
+          // "Layer1" comes after "0".
+          QWidget* grid = Child<QWidget>(layers, 109);
+          ASSERT_NE(grid, nullptr);
           Click(layers, 104);
-          const int row = RowNamed(grid, QStringLiteral("Layer1"));
-          ASSERT_GE(row, 0);
+          const int y = 20 + 18 + 9;
+          const auto click = [&](int x) {
+            QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(x, y));
+            QTest::qWait(QApplication::doubleClickInterval() + 50);  // no double click
+          };
           WhenModal(
               [&](QWidget* picker) {
                 Type(picker, 113, "10,20,30");
@@ -118,9 +126,13 @@ TEST_F(DialogsHostTest, TypedLayerCommandMakesALayerWithPickedColourAndLineweigh
                 Click(picker, 1);
               },
               layers);
-          QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 4)).center());
-          grid->item(RowNamed(grid, QStringLiteral("Layer1")), 6)->setText(QStringLiteral("0.25"));
-          QTest::qWait(20);
+          click(300 + 40);  // the colour cell opens the colour picker
+          click(460 + 40);  // the lineweight cell: the second click opens its edit box
+          click(460 + 40);
+          auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("102"));
+          ASSERT_NE(edit, nullptr);
+          edit->setText(QStringLiteral("0.25"));
+          QTest::keyClick(edit, Qt::Key_Return);
           layers->grab().save(pictures.filePath("layers.png"));
           Click(layers, 901);
         },
@@ -363,11 +375,15 @@ TEST_F(DialogsHostTest, AViewportsLayerSwitchedOffInTheDialogIsOffInThatViewport
   QString title, statusHeader;
   WhenModal([&](QWidget* layers) {
     title = layers->windowTitle();
-    auto* grid = Child<QTableWidget>(layers, 109);
-    statusHeader = grid->horizontalHeaderItem(0)->text();
-    const int row = RowNamed(grid, QStringLiteral("Walls"));
-    ASSERT_GE(row, 0);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 2)).center());
+    // The grid list: its header titles as the widget's "columns"; a header of 20
+    // pixels and rows of 18, "Walls" after "0"; the On cell right of the status (50)
+    // and name (150) columns.
+    QWidget* grid = Child<QWidget>(layers, 109);
+    ASSERT_NE(grid, nullptr);
+    const QStringList columns = grid->property("columns").toStringList();
+    ASSERT_FALSE(columns.isEmpty());
+    statusHeader = columns.front();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(50 + 150 + 25, 20 + 18 + 9));
     Click(layers, 901);
   });
   EXPECT_EQ(gxVportLayerDlg(first, window), 1);

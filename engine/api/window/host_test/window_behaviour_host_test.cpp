@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -672,6 +675,49 @@ TEST_F(WindowBehaviourHost, TheLinetypeLimitsHoldAgainstEachOtherWithAnOddMaximu
   gxDeleteWindow(other);
   ASSERT_EQ(gxPropPutInt(window, 426, 10), 1);
   ASSERT_EQ(gxPropPutInt(window, 427, 3000), 1);
+}
+
+// The engine's settings ask for clipboard pictures to be saved as numbered PNG files
+// (CBDIBFIL, CBDIBEXT, CBDIBNUM): a picture on the clipboard when the operator
+// pastes with Ctrl+V is written through the image library, one file a paste; the
+// BMP-only engine (no image library) writes none.
+class ClipboardPictureHost : public WindowBehaviourHost {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Config")));
+    QFile cfg(folder.filePath(QStringLiteral("Config/Vextral.cfg")));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    const QByteArray text = "CBDIBFIL=" + folder.filePath(QStringLiteral("clip")).toUtf8() + "\nCBDIBEXT=png\nCBDIBNUM=7\n";
+    ASSERT_EQ(cfg.write(text), text.size());
+    cfg.close();
+    WindowBehaviourHost::SetUp();
+  }
+};
+
+TEST_F(ClipboardPictureHost, APastedPictureIsSavedThroughTheImageLibraryOnly) {
+  QImage picture(5, 4, QImage::Format_RGB32);
+  picture.fill(QColor(0x33, 0x66, 0x99));
+  picture.setPixel(0, 0, qRgb(255, 0, 0));
+  QGuiApplication::clipboard()->setImage(picture);
+  for (int paste = 0; paste < 2; ++paste) {
+    const std::vector<std::u16string> boxes =
+        BoxesDuring([&] { QTest::keyClick(View(), Qt::Key_V, Qt::ControlModifier); });
+    ASSERT_EQ(boxes.size(), 1u) << "no drawing data to paste";
+  }
+  const QString first = folder.filePath(QStringLiteral("clip 7 .png"));
+  const QString second = folder.filePath(QStringLiteral("clip 8 .png"));
+  if (std::getenv("VEXTRAL64_NO_FREEIMAGE")) {
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("clip*")}, QDir::Files).isEmpty())
+        << "without the image library nothing is written";
+    return;
+  }
+  ASSERT_TRUE(QFile::exists(first));
+  EXPECT_TRUE(QFile::exists(second)) << "every paste saves one more";
+  const QImage saved(first);
+  ASSERT_EQ(saved.size(), QSize(5, 4));
+  EXPECT_EQ(saved.pixel(0, 0) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(saved.pixel(4, 3) & 0xFFFFFFu, 0x336699u);
 }
 
 }  // namespace
