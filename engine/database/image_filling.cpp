@@ -61,6 +61,10 @@ void GxDbImage::FreePicture() {
   state &= ~static_cast<std::uint32_t>(kLoaded);
 }
 
+std::vector<std::uint8_t> GxDbImage::PictureBytes() const {
+  return picture && PictureOps().toBmp ? PictureOps().toBmp(picture) : std::vector<std::uint8_t>{};
+}
+
 bool GxDbImage::SetImageData(const void* source) {
   if (!source || !PictureOps().copy) return false;
   void* copy = PictureOps().copy(source);

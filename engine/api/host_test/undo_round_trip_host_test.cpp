@@ -2392,3 +2392,59 @@ TEST_F(UndoRoundTrip, ARecordedRefillLeavesTheBlockAndTellsTheHostAsAnUnrecorded
   EXPECT_EQ(recorded.events, unrecorded.events);
 }
 }  // namespace
+
+// A pixel or palette put changes a picture read from a file in place: the record
+// still names that file, so a later load of another file reads the new file, and
+// undo and redo of the put give back its pixels exactly.
+TEST_F(UndoRoundTrip, APixelPutLeavesAPictureFromAFileLinkedToItsFile) {
+  Scene s;
+  s.folder = folder;
+  const std::u16string first = PictureFile(s);
+  ASSERT_FALSE(first.empty());
+  // The same picture with its first pixel (blue, green, red) = (77, 0, 255).
+  std::ifstream in(folder / "picture.bmp", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 58u);
+  bytes[54] = static_cast<char>(77);
+  const std::u16string second = (folder / "second.bmp").u16string();
+  std::ofstream(folder / "second.bmp", std::ios::binary) << bytes;
+  const auto pixel = [](GXHANDLE image, int column) {
+    int r = -1, g = -1, b = -1;
+    gxImageGetPixelRGB(image, column, 0, &r, &g, &b);
+    return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
+  };
+  struct Case {
+    const char* name;
+    std::function<int(GXHANDLE)> put;
+    bool undone;  // the put undone before the load
+  };
+  const std::vector<Case> cases = {
+      {"a pixel colour", [](GXHANDLE image) { return gxImageSetPixelRGB(image, 0, 0, 1, 2, 3); }, false},
+      {"a pixel colour undone", [](GXHANDLE image) { return gxImageSetPixelRGB(image, 0, 0, 1, 2, 3); }, true},
+      {"a mirror", [](GXHANDLE image) { return gxImageProc(image, 2) == 0 ? 1 : 0; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE image = gxDrwAddImage(d, u"P", first.c_str());
+    ASSERT_NE(image, nullptr);
+    const std::string was = pixel(image, 0) + " " + pixel(image, 1);
+    ASSERT_EQ(was, "255,0,0 0,255,0");
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(c.put(image), 1);
+    gxDrwUndoRecord(d, 1);
+    const std::string edited = pixel(image, 0) + " " + pixel(image, 1);
+    ASSERT_NE(edited, was);
+    ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(pixel(image, 0) + " " + pixel(image, 1), was);
+    if (!c.undone) {
+      ASSERT_EQ(gxDrwUndo(d, 1), 1);
+      EXPECT_EQ(pixel(image, 0) + " " + pixel(image, 1), edited);
+    }
+    // The load reads the file it is given, not the pixels the drawing had.
+    ASSERT_EQ(gxImageLoad(image, second.c_str(), nullptr), 1);
+    EXPECT_EQ(pixel(image, 0), "255,0,77");
+    EXPECT_EQ(pixel(image, 1), "0,255,0");
+    gxDeleteDrawing(d);
+  }
+}
