@@ -238,10 +238,9 @@ void RecordTableAdds(const std::vector<GxDbTableRecord*>& records) {
 void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {
   if (!record || !table.Records().Contains(record)) return;
   if (!Recording(*record)) {
-    // Freed for good: the erased entities that point at it go with it. Image
-    // references find their image by its id and stay as the image's delete left them.
+    // Freed for good: the erased entities that point at it go with it.
     GxDrawing* d = record->Drawing();
-    if (d && record->TableKind() != gx::kTableImage) d->DeleteErasedUsersOf(record);
+    if (d) d->DeleteErasedUsersOf(record);
     table.Records().Delete(record);
     return;
   }
