@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -1185,13 +1186,23 @@ class CommandHost {
     if (!box) return;
     for (const auto& [id, on] : checks)
       if (auto* c = box->findChild<QCheckBox*>(id)) c->setChecked(on);
-    for (const auto& [id, text] : edits)
+    for (const auto& [id, text] : edits) {
       if (auto* e = box->findChild<QLineEdit*>(id)) e->setText(text);
+      else if (auto* p = box->findChild<QPlainTextEdit*>(id)) p->setPlainText(text);
+    }
     // Tied to the view: a command that ends with the dialog takes its window along.
     if (then) QTimer::singleShot(0, view, [then] { then(); });
     QTest::keyClick(box, Qt::Key_Return);
   }
   void Escape() const { QTest::keyClick(view, Qt::Key_Escape); }
+  // Answers the dialog that the next click or key opens, from within its loop.
+  // The click's own event processing comes first: the answer waits for the dialog.
+  void AnswerNext(std::map<QString, QString> edits, std::map<QString, bool> checks = {}, int tries = 100) const {
+    QTimer::singleShot(10, view, [this, edits, checks, tries] {
+      if (QApplication::activeModalWidget()) Answer(edits, checks);
+      else if (tries > 0) AnswerNext(edits, checks, tries - 1);
+    });
+  }
 
   GXHANDLE cmdwin;
   GXHANDLE window = nullptr;
@@ -1293,6 +1304,27 @@ std::vector<CommandRow> CommandRows() {
          h.Answer({{"102", "Row"}, {"104", "2.5"}, {"112", "5"}, {"113", "7"}},
                   {{"122", false}, {"123", false}, {"124", false}});
        }},
+      {"MTEXT", 215, 0, none,
+       [](H h) {
+         h.Click(150, 280);
+         h.AnswerNext({{"102", "two\nlines"}});
+         h.Click(190, 260);
+       }},
+      {"INSERT", 216, 0, none,
+       [](H h) {
+         h.Answer({{"104", "300"}, {"105", "150"}, {"108", "2"}, {"109", "2"}, {"113", "30"}},
+                  {{"103", false}, {"107", false}, {"112", false}, {"114", false}});
+       }},
+      {"BARCODE", 217, 0, none, [](H h) { h.Type("0,450"); h.Type("30,470"); h.Escape(); }},
+      {"LEADER", 228, 0, none,
+       [](H h) {
+         h.Click(150, 280);
+         h.AnswerNext({{"102", "note"}});
+         h.Click(190, 300);
+       }},
+      {"HATCH", 233, 0, [](Scene& s) { Sel(s, {&Scene::circle}); }, [](H h) { h.Answer({}, {}); }},
+      {"CONN", 357, 0, [](Scene& s) { Sel(s, {&Scene::line, &Scene::cross2b}); },
+       [](H h) { h.Answer({{"1006", "5"}, {"308", "1"}}, {}); }},
       {"DIMORD", 224, 0, none, [](H h) { h.Type("0,-100"); h.Type("0,-130"); h.Escape(); }},
       {"DIMRAD", 225, 0, none, [](H h) { h.Click(107.071, 7.071); h.Click(130, 25); h.Escape(); }},
       {"DIMDIA", 226, 0, none, [](H h) { h.Click(107.071, 7.071); h.Click(125, 30); h.Escape(); }},
@@ -1352,11 +1384,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {207, "RPOLYGON: asks its side count in a modal box before its points; the entity is as gxBlockAddRPolygon's row"},
       {213, "WTEXT: as TEXT"},
       {214, "ATEXT: as TEXT (gxBlockAddArcText's row)"},
-      {215, "MTEXT: its text editor; not driven yet (gxBlockAddMText's row)"},
-      {216, "INSERT: chooses the block in a dialog; not driven yet (gxBlockAddBlockRef's row)"},
-      {217, "BARCODE: its settings dialog; not driven yet (gxBlockAddBarcode's row)"},
-      {228, "LEADER: its text editor; not driven yet (gxBlockAddLeader's row)"},
-      {233, "HATCH: its pattern dialog; not driven yet (gxBlockAddHatch's row)"},
       {235, "VPORT: viewports live in layouts; not driven yet (gxBlockAddViewport's row)"},
       {240, "SKETCH: freehand drags; not driven yet"},
       {241, "RPLAN: road plans are outside undo by their contract"},
@@ -1370,7 +1397,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {267, "TIN boundary edit: the TIN surface"},
       {320, "BASEPT: a block's base point, no entity data"},
       {332, "IMGPOS: places an image by two point pairs; not driven yet"},
-      {357, "CONN: not driven yet"},
       {508, "BLOCK: its dialog; not driven yet (gxBlockSelBlock's open rows)"},
       {509, "BLOCKS: the block list dialog"},
       {510, "IMAGE: chooses a picture file in a dialog"},
