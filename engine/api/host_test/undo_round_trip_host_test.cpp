@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -1177,6 +1179,19 @@ class CommandHost {
     QTest::keyClick(view, Qt::Key_Return);
   }
   void Enter() const { QTest::keyClick(view, Qt::Key_Return); }
+  // A drag with the left button through the points, as a hand draws.
+  void Drag(std::initializer_list<std::array<double, 2>> points) const {
+    const auto* p = points.begin();
+    QTest::mouseMove(view, At((*p)[0], (*p)[1]));
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, At((*p)[0], (*p)[1]));
+    for (++p; p != points.end(); ++p) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(At((*p)[0], (*p)[1])), view->mapToGlobal(QPointF(At((*p)[0], (*p)[1]))),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view, &move);
+    }
+    const auto& last = *(points.end() - 1);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, At(last[0], last[1]));
+  }
   // Fills the modal dialog the command has open as a user would (line edits and
   // check boxes by their ids), confirms it with Return, and goes on with `then`
   // once the dialog has closed and the command waits again.
@@ -1189,6 +1204,7 @@ class CommandHost {
     for (const auto& [id, text] : edits) {
       if (auto* e = box->findChild<QLineEdit*>(id)) e->setText(text);
       else if (auto* p = box->findChild<QPlainTextEdit*>(id)) p->setPlainText(text);
+      else if (auto* c = box->findChild<QComboBox*>(id)) c->setEditText(text);
     }
     // Tied to the view: a command that ends with the dialog takes its window along.
     if (then) QTimer::singleShot(0, view, [then] { then(); });
@@ -1215,6 +1231,7 @@ struct CommandRow {
   int argument;
   std::function<void(Scene&)> select;             // the selection it starts with
   std::function<void(const CommandHost&)> input;  // what the user gives while it runs
+  std::function<void(Scene&, GXHANDLE window)> show = {};  // what the window shows, when not model space
 };
 
 void Sel(Scene& s, std::initializer_list<GXHANDLE Scene::*> es) {
@@ -1325,6 +1342,22 @@ std::vector<CommandRow> CommandRows() {
       {"HATCH", 233, 0, [](Scene& s) { Sel(s, {&Scene::circle}); }, [](H h) { h.Answer({}, {}); }},
       {"CONN", 357, 0, [](Scene& s) { Sel(s, {&Scene::line, &Scene::cross2b}); },
        [](H h) { h.Answer({{"1006", "5"}, {"308", "1"}}, {}); }},
+      {"IMGPOS", 332, 0, [](Scene& s) { Sel(s, {&Scene::imageRef}); },
+       [](H h) {
+         h.Click(500, 0);
+         h.Click(540, 0);
+         h.Click(300, 100);
+         h.Click(320, 120);
+       }},
+      {"SKETCH", 240, 0, none,
+       [](H h) {
+         h.Drag({{{150, 260}}, {{160, 265}}, {{170, 262}}, {{185, 275}}});
+         h.Escape();
+       }},
+      {"BLOCK", 508, 0, [](Scene& s) { Sel(s, {&Scene::circle, &Scene::arc}); },
+       [](H h) { h.Answer({{"101", "Made"}, {"112", "made here"}}, {}); }},
+      {"VPORT", 235, 0, none, [](H h) { h.Type("10,10"); h.Type("100,80"); h.Escape(); },
+       [](Scene& s, GXHANDLE window) { gxWndSetBlock(window, gxDrwGetFirstObject(s.drawing, 11)); }},
       {"DIMORD", 224, 0, none, [](H h) { h.Type("0,-100"); h.Type("0,-130"); h.Escape(); }},
       {"DIMRAD", 225, 0, none, [](H h) { h.Click(107.071, 7.071); h.Click(130, 25); h.Escape(); }},
       {"DIMDIA", 226, 0, none, [](H h) { h.Click(107.071, 7.071); h.Click(125, 30); h.Escape(); }},
@@ -1384,8 +1417,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {207, "RPOLYGON: asks its side count in a modal box before its points; the entity is as gxBlockAddRPolygon's row"},
       {213, "WTEXT: as TEXT"},
       {214, "ATEXT: as TEXT (gxBlockAddArcText's row)"},
-      {235, "VPORT: viewports live in layouts; not driven yet (gxBlockAddViewport's row)"},
-      {240, "SKETCH: freehand drags; not driven yet"},
       {241, "RPLAN: road plans are outside undo by their contract"},
       {242, "MLINE: multi-lines are made without an undo step by their contract"},
       {257, "TIN point: the TIN surface is no part of a drawing's undo"},
@@ -1396,8 +1427,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {266, "TIN boundary: the TIN surface"},
       {267, "TIN boundary edit: the TIN surface"},
       {320, "BASEPT: a block's base point, no entity data"},
-      {332, "IMGPOS: places an image by two point pairs; not driven yet"},
-      {508, "BLOCK: its dialog; not driven yet (gxBlockSelBlock's open rows)"},
       {509, "BLOCKS: the block list dialog"},
       {510, "IMAGE: chooses a picture file in a dialog"},
       {29999, "AKAGRIP: grip drags; not driven yet (gxEntPutGrip's rows)"},
@@ -1452,6 +1481,7 @@ void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
     }
   }
   if (prepare) prepare(s);
+  if (command && command->show) command->show(s, window->window);
   if (command) command->select(s);
   gxDrwUndoRecord(s.drawing, 2);
   const auto before = dumper.Dump(s.drawing);
