@@ -1109,7 +1109,7 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxDrwExplode", "purges model space's erased entities for good after exploding, by its contract"},
       // Not driven yet.
       {"gxDrwAddImage3", "adds nothing on this system: no host bitmap converts to a picture here, so it answers null"},
-      {"gxDrwAddImageCam", "not driven yet: needs the camera"},
+      {"gxDrwAddImageCam", "takes a frame from the camera vendor's grabber module (tisgrabber_x64.so in the engine's folder), which this system does not have: without it the export answers null and adds nothing"},
       {"gxDrwClearXData", "clears the extended data of the drawing and its records, which only files and plug-ins bring and no export reads or writes"},
       {"gxImageLoadDIB", "takes a picture object of the engine's own, which no export hands a host; any other pointer is refused and changes nothing"},
       {"gxImageLoadCamera", "needs the camera"},
@@ -1429,7 +1429,7 @@ const std::map<int, const char*>& LeftOutCommands() {
       {320, "BASEPT: a block's base point, no entity data"},
       {509, "BLOCKS: the block list dialog"},
       {510, "IMAGE: chooses a picture file in a dialog"},
-      {29999, "AKAGRIP: grip drags; not driven yet (gxEntPutGrip's rows)"},
+      {29999, "AKAGRIP: starts only on the current grip of a selected line, which a click on a shown grip sets before the grip menu runs the command; the table starts each command itself, with no grip current, so it refuses at once (the line edits are gxEntPutGrip's rows)"},
       {354, "recompute: recomputes, the data stay"},
       {515, "fillings: a dialog"},
   };
