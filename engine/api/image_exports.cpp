@@ -26,14 +26,11 @@ CQvDib* PictureOf(GXHANDLE handle) {
   return image ? static_cast<CQvDib*>(image->picture) : nullptr;
 }
 
-// A put changes the record's own copy of the pixels: from then on the drawing keeps
-// them (as after a whole new picture), not the file they came from, so that the
-// change is saved and undo's before and after states hold the pixels.
-void TakePixelsAsOwn(GXHANDLE handle) {
-  if (GxDbImage* image = ImageRecord(handle)) {
-    image->embedded.clear();
-    image->state |= GxDbImage::kEmbedded | GxDbImage::kLoaded | GxDbImage::kChanged;
-  }
+// A put changes the picture in place: the record keeps where it came from (a file
+// stays linked, so a later load reads the file it names), and only the image
+// references are told to draw it again.
+void MarkPictureChanged(GXHANDLE handle) {
+  if (GxDbImage* image = ImageRecord(handle)) image->state |= GxDbImage::kChanged;
 }
 
 // Column below the width and row below the row count, compared unsigned so that
@@ -82,7 +79,7 @@ GX_API int gxImageSetPalColor(GXHANDLE image, int index, int red, int green, int
   // Inside an undo group the put is one step: the record's picture before and after.
   gx::RecordStateStep step(*ImageRecord(image));
   if (!dib->SetPaletteEntry(index, std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue))) return 0;
-  TakePixelsAsOwn(image);
+  MarkPictureChanged(image);
   step.Record();
   return 1;
 } GX_EXPORT_CATCH()
@@ -100,7 +97,7 @@ GX_API int gxImageSetPixelI(GXHANDLE image, int column, int row, int value) try 
   CQvDib* dib = PixelTarget(image, column, row, 8);
   if (!dib) return 0;
   gx::RecordStateStep step(*ImageRecord(image));
-  TakePixelsAsOwn(image);
+  MarkPictureChanged(image);
   dib->SetPixel8(column, row, std::uint8_t(value));
   step.Record();
   return 1;
@@ -123,7 +120,7 @@ GX_API int gxImageSetPixelRGB(GXHANDLE image, int column, int row, int red, int 
   CQvDib* dib = PixelTarget(image, column, row, 24);
   if (!dib) return 0;
   gx::RecordStateStep step(*ImageRecord(image));
-  TakePixelsAsOwn(image);
+  MarkPictureChanged(image);
   dib->SetPixel24(column, row, std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue));
   step.Record();
   return 1;
@@ -151,7 +148,7 @@ GX_API int gxImageProc(GXHANDLE image, int operation) try {
   if (!dib || !dib->IsValid()) return 0;
   if (operation < 1 || operation > 4) return 0;
   // Inside an undo group the operation is one step: the record's picture before and
-  // after, which from then on the drawing keeps as its own.
+  // after.
   gx::RecordStateStep step(*ImageRecord(image));
   // Each of these reports nothing: a refused operation leaves the picture as it was.
   switch (operation) {
@@ -161,7 +158,7 @@ GX_API int gxImageProc(GXHANDLE image, int operation) try {
     case 4: dib->Rotate180(); break;
     default: break;
   }
-  TakePixelsAsOwn(image);
+  MarkPictureChanged(image);
   step.Record();
   return 0;
 } GX_EXPORT_CATCH()

@@ -9,6 +9,7 @@
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
 #include "engine/database/notify.h"
 #include "engine/database/palette.h"
 #include "engine/entities/face3d.h"
@@ -73,7 +74,12 @@ void CCmd_SKETCH::OnLButtonUp(const CGePoint&, GxPixel, bool, bool) {
   if (stroke_.size() > 1 && block) {
     if (auto* pl = static_cast<GxDbPolyline*>(block->AppendEntity(GxDbPolyline::New(block)))) {
       block->reportsSuspended = 1;
-      pl->AppendPoints(stroke_.data(), static_cast<int>(stroke_.size()));
+      {
+        // The add's own undo step holds the stroke: vertex steps on top of it would
+        // put the points in a second time at redo.
+        UndoSuspend quiet(block->Drawing());
+        pl->AppendPoints(stroke_.data(), static_cast<int>(stroke_.size()));
+      }
       block->reportsSuspended = 0;
       AnnounceMade(*w, pl);
     }

@@ -354,6 +354,21 @@ int GxDrawing::EraseUsersOf(const GxDbTableRecord* record) {
   return erased;
 }
 
+bool GxDrawing::HasUnerasableUserOf(const GxDbTableRecord* record) {
+  std::vector<GxDbTableRecord*> used;
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    for (GxDbEntity* e = static_cast<GxDbBlock*>(r)->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      if (e->IsErased() || !(e->flags & gx::kEntNotErasable)) continue;
+      auto it = RecordUses().find(e->TypeCode());
+      if (it == RecordUses().end()) continue;
+      used.clear();
+      it->second(*e, used);
+      if (std::find(used.begin(), used.end(), record) != used.end()) return true;
+    }
+  }
+  return false;
+}
+
 int GxDrawing::PurgeUnusedBlocks() {
   CountUsage();
   int marked = 0;

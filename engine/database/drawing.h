@@ -317,6 +317,9 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// Erases (SetErased) every entity of every block that uses the record by the
   /// registered record readers; not-erasable entities stay. The number erased.
   int EraseUsersOf(const GxDbTableRecord* record);
+  /// Whether an entity not erased that uses the record by the registered record
+  /// readers is marked not erasable (EraseUsersOf would leave it naming the record).
+  bool HasUnerasableUserOf(const GxDbTableRecord* record);
   /// Deletes for good every erased entity of every block that names the record (its
   /// layer, line type or filling, or by the registered record readers): the record is
   /// about to be freed, and restoring such an entity would name freed memory. The

@@ -8,6 +8,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/record_undo.h"
+#include "engine/database/undo.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "shared/util/qv_str.h"
@@ -59,6 +60,10 @@ void GxDbImage::FreePicture() {
   if (picture && PictureOps().free) PictureOps().free(picture);
   picture = nullptr;
   state &= ~static_cast<std::uint32_t>(kLoaded);
+}
+
+std::vector<std::uint8_t> GxDbImage::PictureBytes() const {
+  return picture && PictureOps().toBmp ? PictureOps().toBmp(picture) : std::vector<std::uint8_t>{};
 }
 
 bool GxDbImage::SetImageData(const void* source) {
@@ -217,7 +222,18 @@ bool GxDbImageTable::Rename(GxDbImage* record, std::u16string_view name) {
 
 bool GxDbImageTable::DeleteImage(GxDbImage* record) {
   if (!record || !records_.Contains(record)) return false;
-  if (drawing_) drawing_->EraseUsersOf(record);
+  if (drawing_) {
+    // A reference that cannot be erased would go on showing a record that is gone.
+    if (drawing_->HasUnerasableUserOf(record)) return false;
+    GxUndoList& undo = drawing_->Undo();
+    // Outside a group the record is freed, and its erased users with it. While the
+    // undo list holds a step, one could bring a user back (unerase it, or put back
+    // the block that holds it) naming freed memory: then any user refuses.
+    if (!undo.CanRecord() && (undo.GroupCount() > 0 || undo.PendingSize() > 0) &&
+        drawing_->IsRecordNamed(*record, true, true))
+      return false;
+    drawing_->EraseUsersOf(record);
+  }
   if (current_ == record) current_ = nullptr;
   gx::DropTableRecord(*this, record);
   if (!current_) current_ = First();

@@ -85,6 +85,9 @@ class GxDbImage : public GxDbTableRecord {
   void Unload();
   /// Frees the picture.
   void FreePicture();
+  /// The picture as a BMP file image (empty without one): what an edit of the
+  /// pixels in place changes, which the saved record of a linked file does not hold.
+  std::vector<std::uint8_t> PictureBytes() const;
 
   std::uint32_t state = 0;
   /// Pixels kept in the drawing (state 0x10) as a BMP file image; a record made in

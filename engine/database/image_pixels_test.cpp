@@ -209,12 +209,25 @@ TEST_F(ImagePixelsTest, DeleteImageErasesTheReferencesThatShowIt) {
   guarded->SetNotErasable(true);
   GxDbEntity* other = ref(d->ModelSpace(), kept);
 
+  // A reference that cannot be erased would show a freed image: the delete is refused.
+  EXPECT_FALSE(d->Images().DeleteImage(gone));
+  EXPECT_EQ(d->Images().FindByName(u"Gone"), gone);
+  EXPECT_FALSE(inModel->IsErased());
+  EXPECT_FALSE(inBlock->IsErased());
+  guarded->SetNotErasable(false);
+  const auto count = [](const GxDbBlock* b) {
+    int n = 0;
+    for (const GxDbEntity* e = b->FirstEntity(); e; e = GxDbBlock::NextOf(e)) ++n;
+    return n;
+  };
+  const int modelBefore = count(d->ModelSpace());
   EXPECT_TRUE(d->Images().DeleteImage(gone));
   EXPECT_EQ(d->Images().FindByName(u"Gone"), nullptr);
   EXPECT_EQ(d->Images().Current(), d->Images().First());
-  EXPECT_TRUE(inModel->IsErased());
-  EXPECT_TRUE(inBlock->IsErased());
-  EXPECT_FALSE(guarded->IsErased());
+  // Nothing can undo the erase: the references go with the image.
+  EXPECT_EQ(count(d->ModelSpace()), modelBefore - 2);
+  EXPECT_EQ(count(named), 0);
+  EXPECT_EQ(d->ModelSpace()->FirstEntity(), other);
   EXPECT_FALSE(other->IsErased());
   EXPECT_FALSE(d->Images().DeleteImage(nullptr));
   GxDrawing elsewhere;

@@ -5,6 +5,7 @@
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
+#include "engine/database/image_filling.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/undo.h"
 #include "shared/util/qv_stream.h"
@@ -206,7 +207,13 @@ std::unique_ptr<GxDbTableRecord> StateOf(const GxDbTableRecord& record) {
 // entities, so that a put into a large block does not write them all twice).
 std::vector<std::uint8_t> StateBytes(const GxDbTableRecord& record, const GxDbTableRecord* state) {
   if (record.TableKind() == gx::kTableBlock) return state ? SavedBytes(*state) : std::vector<std::uint8_t>{};
-  return SavedBytes(record);
+  std::vector<std::uint8_t> bytes = SavedBytes(record);
+  // A picture read from a file saves only its name: its pixels are compared too.
+  if (record.TableKind() == gx::kTableImage) {
+    const std::vector<std::uint8_t> pixels = static_cast<const GxDbImage&>(record).PictureBytes();
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -231,10 +238,9 @@ void RecordTableAdds(const std::vector<GxDbTableRecord*>& records) {
 void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {
   if (!record || !table.Records().Contains(record)) return;
   if (!Recording(*record)) {
-    // Freed for good: the erased entities that point at it go with it. Image
-    // references find their image by its id and stay as the image's delete left them.
+    // Freed for good: the erased entities that point at it go with it.
     GxDrawing* d = record->Drawing();
-    if (d && record->TableKind() != gx::kTableImage) d->DeleteErasedUsersOf(record);
+    if (d) d->DeleteErasedUsersOf(record);
     table.Records().Delete(record);
     return;
   }

@@ -382,7 +382,12 @@ int ImagesDialog(GxWindow& window) {
       const bool asked = r->useCount != 0;
       if (!asked || ImageBox(&dialog, GetLangStr(u"DG_IMG_CANT_DEL"), gx::kMbYesNo | gx::kMbIconQuestion) == gx::kIdYes) {
         if (lastClicked == r) lastClicked = nullptr;
-        if (table.DeleteImage(r)) {
+        // One undo step: outside a group the delete would free the image, which the
+        // table refuses while undo could still bring a reference to it back.
+        drawing->Undo().BeginGroup();
+        const bool deleted = table.DeleteImage(r);
+        drawing->Undo().EndGroup();
+        if (deleted) {
           fill();
           window.Redraw();
         }

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -1114,7 +1119,7 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxDrwExplode", "purges model space's erased entities for good after exploding, by its contract"},
       // Not driven yet.
       {"gxDrwAddImage3", "adds nothing on this system: no host bitmap converts to a picture here, so it answers null"},
-      {"gxDrwAddImageCam", "not driven yet: needs the camera"},
+      {"gxDrwAddImageCam", "takes a frame from the camera vendor's grabber module (tisgrabber_x64.so in the engine's folder), which this system does not have: without it the export answers null and adds nothing"},
       {"gxDrwClearXData", "clears the extended data of the drawing and its records, which only files and plug-ins bring and no export reads or writes"},
       {"gxImageLoadDIB", "takes a picture object of the engine's own, which no export hands a host; any other pointer is refused and changes nothing"},
       {"gxImageLoadCamera", "needs the camera"},
@@ -1184,7 +1189,46 @@ class CommandHost {
     QTest::keyClick(view, Qt::Key_Return);
   }
   void Enter() const { QTest::keyClick(view, Qt::Key_Return); }
+  // A drag with the left button through the points, as a hand draws.
+  void Drag(std::initializer_list<std::array<double, 2>> points) const {
+    const auto* p = points.begin();
+    QTest::mouseMove(view, At((*p)[0], (*p)[1]));
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, At((*p)[0], (*p)[1]));
+    for (++p; p != points.end(); ++p) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(At((*p)[0], (*p)[1])), view->mapToGlobal(QPointF(At((*p)[0], (*p)[1]))),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view, &move);
+    }
+    const auto& last = *(points.end() - 1);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, At(last[0], last[1]));
+  }
+  // Fills the modal dialog the command has open as a user would (line edits and
+  // check boxes by their ids), confirms it with Return, and goes on with `then`
+  // once the dialog has closed and the command waits again.
+  void Answer(const std::map<QString, QString>& edits, const std::map<QString, bool>& checks,
+              std::function<void()> then = {}) const {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    for (const auto& [id, on] : checks)
+      if (auto* c = box->findChild<QCheckBox*>(id)) c->setChecked(on);
+    for (const auto& [id, text] : edits) {
+      if (auto* e = box->findChild<QLineEdit*>(id)) e->setText(text);
+      else if (auto* p = box->findChild<QPlainTextEdit*>(id)) p->setPlainText(text);
+      else if (auto* c = box->findChild<QComboBox*>(id)) c->setEditText(text);
+    }
+    // Tied to the view: a command that ends with the dialog takes its window along.
+    if (then) QTimer::singleShot(0, view, [then] { then(); });
+    QTest::keyClick(box, Qt::Key_Return);
+  }
   void Escape() const { QTest::keyClick(view, Qt::Key_Escape); }
+  // Answers the dialog that the next click or key opens, from within its loop.
+  // The click's own event processing comes first: the answer waits for the dialog.
+  void AnswerNext(std::map<QString, QString> edits, std::map<QString, bool> checks = {}, int tries = 100) const {
+    QTimer::singleShot(10, view, [this, edits, checks, tries] {
+      if (QApplication::activeModalWidget()) Answer(edits, checks);
+      else if (tries > 0) AnswerNext(edits, checks, tries - 1);
+    });
+  }
 
   GXHANDLE cmdwin;
   GXHANDLE window = nullptr;
@@ -1197,6 +1241,7 @@ struct CommandRow {
   int argument;
   std::function<void(Scene&)> select;             // the selection it starts with
   std::function<void(const CommandHost&)> input;  // what the user gives while it runs
+  std::function<void(Scene&, GXHANDLE window)> show = {};  // what the window shows, when not model space
 };
 
 void Sel(Scene& s, std::initializer_list<GXHANDLE Scene::*> es) {
@@ -1281,6 +1326,79 @@ std::vector<CommandRow> CommandRows() {
          Sel(s, {&Scene::extra});
        },
        [](H) {}},
+      {"TEXT", 212, 0, none,
+       [](H h) {
+         h.Answer({{"102", "Row"}, {"104", "2.5"}, {"112", "5"}, {"113", "7"}},
+                  {{"122", false}, {"123", false}, {"124", false}});
+       }},
+      {"MTEXT", 215, 0, none,
+       [](H h) {
+         h.Click(150, 280);
+         h.AnswerNext({{"102", "two\nlines"}});
+         h.Click(190, 260);
+       }},
+      {"INSERT", 216, 0, none,
+       [](H h) {
+         h.Answer({{"104", "300"}, {"105", "150"}, {"108", "2"}, {"109", "2"}, {"113", "30"}},
+                  {{"103", false}, {"107", false}, {"112", false}, {"114", false}});
+       }},
+      {"BARCODE", 217, 0, none, [](H h) { h.Type("0,450"); h.Type("30,470"); h.Escape(); }},
+      {"LEADER", 228, 0, none,
+       [](H h) {
+         h.Click(150, 280);
+         h.AnswerNext({{"102", "note"}});
+         h.Click(190, 300);
+       }},
+      {"HATCH", 233, 0, [](Scene& s) { Sel(s, {&Scene::circle}); }, [](H h) { h.Answer({}, {}); }},
+      {"CONN", 357, 0, [](Scene& s) { Sel(s, {&Scene::line, &Scene::cross2b}); },
+       [](H h) { h.Answer({{"1006", "5"}, {"308", "1"}}, {}); }},
+      {"IMGPOS", 332, 0, [](Scene& s) { Sel(s, {&Scene::imageRef}); },
+       [](H h) {
+         h.Click(500, 0);
+         h.Click(540, 0);
+         h.Click(300, 100);
+         h.Click(320, 120);
+       }},
+      {"SKETCH", 240, 0, none,
+       [](H h) {
+         h.Drag({{{150, 260}}, {{160, 265}}, {{170, 262}}, {{185, 275}}});
+         h.Escape();
+       }},
+      {"BLOCK", 508, 0, [](Scene& s) { Sel(s, {&Scene::circle, &Scene::arc}); },
+       [](H h) { h.Answer({{"101", "Made"}, {"112", "made here"}}, {}); }},
+      {"VPORT", 235, 0, none, [](H h) { h.Type("10,10"); h.Type("100,80"); h.Escape(); },
+       [](Scene& s, GXHANDLE window) { gxWndSetBlock(window, gxDrwGetFirstObject(s.drawing, 11)); }},
+      {"DIMORD", 224, 0, none, [](H h) { h.Type("0,-100"); h.Type("0,-130"); h.Escape(); }},
+      {"DIMRAD", 225, 0, none, [](H h) { h.Click(107.071, 7.071); h.Click(130, 25); h.Escape(); }},
+      {"DIMDIA", 226, 0, none, [](H h) { h.Click(107.071, 7.071); h.Click(125, 30); h.Escape(); }},
+      {"DIMANG", 227, 0, none,
+       [](H h) {
+         h.Click(0, -100);
+         h.Click(30, -100);
+         h.Click(0, -70);
+         h.Click(20, -80);
+         h.Escape();
+       }},
+      {"BEZIER", 243, 0, none,
+       [](H h) {
+         h.Click(250, 250);
+         h.Click(290, 250);
+         h.Click(270, 280);
+         h.Click(250.3, 250.3);  // on the first vertex: closed
+         h.Escape();
+       }},
+      {"MIRROR", 311, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::arc}); },
+       [](H h) { h.Type("0,0"); h.Type("0,10"); h.Escape(); }},
+      {"ORDER above", 316, 3, none, [](H h) { h.Click(110, 50); h.Click(25, 0); h.Escape(); }},
+      {"ORDER under", 316, 4, none, [](H h) { h.Click(25, 0); h.Click(110, 50); h.Escape(); }},
+      {"ORDER swap", 316, 5, none, [](H h) { h.Click(110, 50); h.Click(25, 0); h.Escape(); }},
+      // The deviation box and the count box after it are answered by Return.
+      {"coarsen", 120, 0,
+       [](Scene& s) {
+         s.extra = Pline(s.model, {{{0, 400, 0}}, {{10, 400.001, 0}}, {{20, 400, 0}}, {{20, 420, 0}}}, false);
+         Sel(s, {&Scene::extra});
+       },
+       [](H) {}},
   };
 }
 
@@ -1307,23 +1425,10 @@ const std::map<int, const char*>& LeftOutCommands() {
       {421, "ZOOM: the view only"},
       {206, "SPLINE: ends through its right-click menu, which the host cannot script; the same polyline building as PLINE's row"},
       {207, "RPOLYGON: asks its side count in a modal box before its points; the entity is as gxBlockAddRPolygon's row"},
-      {212, "TEXT: typed text in its own editor; not driven yet (the entity is as gxBlockAddText's rows)"},
       {213, "WTEXT: as TEXT"},
       {214, "ATEXT: as TEXT (gxBlockAddArcText's row)"},
-      {215, "MTEXT: its text editor; not driven yet (gxBlockAddMText's row)"},
-      {216, "INSERT: chooses the block in a dialog; not driven yet (gxBlockAddBlockRef's row)"},
-      {217, "BARCODE: its settings dialog; not driven yet (gxBlockAddBarcode's row)"},
-      {224, "DIMORD: not driven yet (gxBlockAddDimOrd's row)"},
-      {225, "DIMRAD: not driven yet (gxBlockAddDimRad's row)"},
-      {226, "DIMDIA: not driven yet (gxBlockAddDimDia's row)"},
-      {227, "DIMANG: not driven yet (gxBlockAddDimAng's row)"},
-      {228, "LEADER: its text editor; not driven yet (gxBlockAddLeader's row)"},
-      {233, "HATCH: its pattern dialog; not driven yet (gxBlockAddHatch's row)"},
-      {235, "VPORT: viewports live in layouts; not driven yet (gxBlockAddViewport's row)"},
-      {240, "SKETCH: freehand drags; not driven yet"},
       {241, "RPLAN: road plans are outside undo by their contract"},
       {242, "MLINE: multi-lines are made without an undo step by their contract"},
-      {243, "BEZIER: not driven yet (gxBlockAddBezier's row)"},
       {257, "TIN point: the TIN surface is no part of a drawing's undo"},
       {259, "TIN point edit: the TIN surface"},
       {260, "TIN point delete: the TIN surface"},
@@ -1331,16 +1436,10 @@ const std::map<int, const char*>& LeftOutCommands() {
       {264, "TIN triangle swap: the TIN surface"},
       {266, "TIN boundary: the TIN surface"},
       {267, "TIN boundary edit: the TIN surface"},
-      {311, "MIRROR: asks whether to keep the source in a box; not driven yet (gxBlockSelMirror's rows)"},
-      {316, "ORDER with a pick of two entities (above, under, swap): not driven yet; to top and the selection to back are rows"},
       {320, "BASEPT: a block's base point, no entity data"},
-      {332, "IMGPOS: places an image by two point pairs; not driven yet"},
-      {357, "CONN: not driven yet"},
-      {508, "BLOCK: its dialog; not driven yet (gxBlockSelBlock's open rows)"},
       {509, "BLOCKS: the block list dialog"},
       {510, "IMAGE: chooses a picture file in a dialog"},
-      {29999, "AKAGRIP: grip drags; not driven yet (gxEntPutGrip's rows)"},
-      {120, "coarsen: asks the deviation in a box; not driven yet"},
+      {29999, "AKAGRIP: starts only on the current grip of a selected line, which a click on a shown grip sets before the grip menu runs the command; the table starts each command itself, with no grip current, so it refuses at once (the line edits are gxEntPutGrip's rows)"},
       {354, "recompute: recomputes, the data stay"},
       {515, "fillings: a dialog"},
   };
@@ -1392,6 +1491,7 @@ void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
     }
   }
   if (prepare) prepare(s);
+  if (command && command->show) command->show(s, window->window);
   if (command) command->select(s);
   gxDrwUndoRecord(s.drawing, 2);
   const auto before = dumper.Dump(s.drawing);
@@ -2402,3 +2502,154 @@ TEST_F(UndoRoundTrip, ARecordedRefillLeavesTheBlockAndTellsTheHostAsAnUnrecorded
   EXPECT_EQ(recorded.events, unrecorded.events);
 }
 }  // namespace
+
+// A pixel or palette put changes a picture read from a file in place: the record
+// still names that file, so a later load of another file reads the new file, and
+// undo and redo of the put give back its pixels exactly.
+TEST_F(UndoRoundTrip, APixelPutLeavesAPictureFromAFileLinkedToItsFile) {
+  Scene s;
+  s.folder = folder;
+  const std::u16string first = PictureFile(s);
+  ASSERT_FALSE(first.empty());
+  // The same picture with its first pixel (blue, green, red) = (77, 0, 255).
+  std::ifstream in(folder / "picture.bmp", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 58u);
+  bytes[54] = static_cast<char>(77);
+  const std::u16string second = (folder / "second.bmp").u16string();
+  std::ofstream(folder / "second.bmp", std::ios::binary) << bytes;
+  const auto pixel = [](GXHANDLE image, int column) {
+    int r = -1, g = -1, b = -1;
+    gxImageGetPixelRGB(image, column, 0, &r, &g, &b);
+    return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
+  };
+  struct Case {
+    const char* name;
+    std::function<int(GXHANDLE)> put;
+    bool undone;  // the put undone before the load
+  };
+  const std::vector<Case> cases = {
+      {"a pixel colour", [](GXHANDLE image) { return gxImageSetPixelRGB(image, 0, 0, 1, 2, 3); }, false},
+      {"a pixel colour undone", [](GXHANDLE image) { return gxImageSetPixelRGB(image, 0, 0, 1, 2, 3); }, true},
+      {"a mirror", [](GXHANDLE image) { return gxImageProc(image, 2) == 0 ? 1 : 0; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE image = gxDrwAddImage(d, u"P", first.c_str());
+    ASSERT_NE(image, nullptr);
+    const std::string was = pixel(image, 0) + " " + pixel(image, 1);
+    ASSERT_EQ(was, "255,0,0 0,255,0");
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(c.put(image), 1);
+    gxDrwUndoRecord(d, 1);
+    const std::string edited = pixel(image, 0) + " " + pixel(image, 1);
+    ASSERT_NE(edited, was);
+    ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(pixel(image, 0) + " " + pixel(image, 1), was);
+    if (!c.undone) {
+      ASSERT_EQ(gxDrwUndo(d, 1), 1);
+      EXPECT_EQ(pixel(image, 0) + " " + pixel(image, 1), edited);
+    }
+    // The load reads the file it is given, not the pixels the drawing had.
+    ASSERT_EQ(gxImageLoad(image, second.c_str(), nullptr), 1);
+    EXPECT_EQ(pixel(image, 0), "255,0,77");
+    EXPECT_EQ(pixel(image, 1), "0,255,0");
+    gxDeleteDrawing(d);
+  }
+}
+
+// An image record goes with its references only when nothing can bring one back:
+// outside an undo group, while the undo list holds a step (a reference erased in
+// it, or a block undo took away holding one), the delete is refused, so undo and
+// redo never give back a reference naming a freed image. With the list empty the
+// references go with the image; one that cannot be erased keeps it.
+TEST_F(UndoRoundTrip, AnImageIsDeletedOnlyWhenNothingCanBringBackAReferenceToIt) {
+  struct Case {
+    const char* name;
+    // Makes the drawing's state before the delete; the reference to watch.
+    std::function<GXHANDLE(GXHANDLE d, GXHANDLE m, GXHANDLE image)> before;
+    int deleted;
+    // After the delete: undo or redo, and whether the reference names the image.
+    std::function<void(GXHANDLE d)> after;
+  };
+  const auto ref = [](GXHANDLE block, GXHANDLE image) { return gxBlockAddImageRef(block, image, 0, 0, 10, 10, 0); };
+  const std::vector<Case> cases = {
+      {"a reference erased in a group on the undo list",
+       [&](GXHANDLE d, GXHANDLE m, GXHANDLE image) {
+         GXHANDLE r = ref(m, image);
+         gxDrwUndoRecord(d, 0);
+         gxEntErase(r, 1);
+         gxDrwUndoRecord(d, 1);
+         return r;
+       },
+       0, [](GXHANDLE d) { EXPECT_EQ(gxDrwUndo(d, 0), 1); }},
+      {"a reference in a block undo holds",
+       [&](GXHANDLE d, GXHANDLE, GXHANDLE image) {
+         gxDrwUndoRecord(d, 0);
+         GXHANDLE b = gxDrwAddBlock(d, u"Sheet", 0, 0);
+         GXHANDLE r = ref(b, image);
+         gxDrwUndoRecord(d, 1);
+         gxDrwUndo(d, 0);
+         return r;
+       },
+       0, [](GXHANDLE d) { EXPECT_EQ(gxDrwUndo(d, 1), 1); }},
+      {"a shown reference while the undo list holds its add",
+       [&](GXHANDLE d, GXHANDLE m, GXHANDLE image) {
+         gxDrwUndoRecord(d, 0);
+         GXHANDLE r = ref(m, image);
+         gxDrwUndoRecord(d, 1);
+         return r;
+       },
+       0, [](GXHANDLE d) { EXPECT_EQ(gxDrwUndo(d, 0), 1); EXPECT_EQ(gxDrwUndo(d, 1), 1); }},
+      {"a reference that cannot be erased",
+       [&](GXHANDLE, GXHANDLE m, GXHANDLE image) {
+         GXHANDLE r = ref(m, image);
+         gxPropPutBool(r, 5032, 1);
+         return r;
+       },
+       0, [](GXHANDLE) {}},
+      {"a shown reference with the undo list empty", [&](GXHANDLE, GXHANDLE m, GXHANDLE image) { return ref(m, image); },
+       1, [](GXHANDLE) {}},
+      {"an erased reference with the undo list empty",
+       [&](GXHANDLE d, GXHANDLE m, GXHANDLE image) {
+         GXHANDLE r = ref(m, image);
+         gxDrwUndoRecord(d, 0);
+         gxEntErase(r, 1);
+         gxDrwUndoRecord(d, 1);
+         gxDrwUndoRecord(d, 2);
+         return r;
+       },
+       1, [](GXHANDLE) {}},
+  };
+  const unsigned char pixels[8] = {1, 2, 0, 0, 3, 4, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    GXHANDLE image = gxDrwAddImage2(d, u"Pic", 2, 2, 8, pixels, sizeof pixels);
+    ASSERT_NE(image, nullptr);
+    GXHANDLE r = c.before(d, m, image);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(gxDrwDeleteObject(d, image), c.deleted);
+    c.after(d);
+    if (c.deleted == 0) {
+      EXPECT_EQ(gxDrwGetObjectByName(d, 6, u"Pic"), image);
+      EXPECT_EQ(gxPropGetHandle(r, 5551), image);
+      EXPECT_EQ(gxPropGetBool(r, 5031), 0);
+    } else {
+      EXPECT_EQ(gxDrwGetObjectByName(d, 6, u"Pic"), nullptr);
+      // The reference went with the image: model space holds nothing.
+      EXPECT_EQ(gxBlockGetFirstEnt(m), nullptr);
+    }
+    // Whatever undo and redo can still do reads no freed image.
+    while (gxDrwUndo(d, 0) == 1) {
+    }
+    while (gxDrwUndo(d, 1) == 1) {
+    }
+    const std::u16string file = (folder / "image-delete.vxl").u16string();
+    EXPECT_EQ(gxDrwSave(d, file.c_str(), 0, nullptr), 1);
+    Dumper().Dump(d);
+    gxDeleteDrawing(d);
+  }
+}
