@@ -991,8 +991,9 @@ GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double
 /// Distance from (x, y) to the outline, or -1 for an invalid handle.
 GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nearestX, double* nearestY,
                              double* along);
-/// Closed polylines: the point at the distance along the outline and the nearest
-/// point where the inward normal there meets the outline again. `unused` is not read.
+/// Closed polylines: (x1, y1) the point at the distance along the outline, (x2, y2)
+/// the nearest point where the inward normal there meets the outline again.
+/// `unused` is not read.
 GX_API int gxPlineGetPointOpp(GXHANDLE polyline, double distance, double* x1, double* y1, double* unused,
                               double* x2, double* y2);
 /// Round-vertex polylines: the rounding arc at the vertex (tangent points and bulge).

@@ -113,6 +113,42 @@ TEST_F(TrimCommandTest, RightClickWithoutEdgesEndsAndExtendSwapsTheKeys) {
   Escape();
 }
 
+// A line flagged not erasable stays where it is; the trimmed and the extended
+// lines are added beside it, and one undo takes each away again.
+TEST_F(TrimCommandTest, ANotErasableLineStaysBesideItsTrimmedAndExtendedCopies) {
+  Show();
+  GxDbLine* kept = AddLine({100, 150}, {300, 150});
+  kept->SetNotErasable(true);
+  AddLine({200, 100}, {200, 200});
+  AddLine({50, 100}, {50, 200});
+  const std::size_t groups = drawing.Undo().GroupCount();
+  ASSERT_TRUE(win->ExecCommand(321, 0));
+  Click({200, 120});
+  Click({50, 120});
+  RightClick({10, 10});
+  Click({150, 150});  // the part left of the vertical edge goes
+  EXPECT_FALSE(kept->IsErased());
+  auto lines = Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines.back()->x1, 200);
+  EXPECT_EQ(lines.back()->x2, 300);
+  Click({120, 150}, Qt::ShiftModifier);  // the original, its start extended to x = 50
+  EXPECT_FALSE(kept->IsErased());
+  lines = Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_NEAR(lines.back()->x1, 50, 1e-9);
+  EXPECT_EQ(lines.back()->x2, 300);
+  RightClick({10, 10});
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 2);
+  win->ExecCommand(304, 0);
+  win->ExecCommand(304, 0);
+  lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), kept);
+  EXPECT_EQ(kept->x1, 100);
+  EXPECT_EQ(kept->x2, 300);
+}
+
 TEST_F(TrimCommandTest, SplitTakesTwoToAThousandParts) {
   Show();
   AddLine({0, 0}, {90, 0});

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/geometry/ge_constants.h"
+#include "shared/geometry/ge_context.h"
 #include "shared/geometry/insert_xform.h"
 #include "shared/geometry/item_pline_list.h"
 
@@ -73,14 +75,13 @@ bool GxPaintBuf::AddSegment(const CGePoint& a, const CGePoint& b) {
 
 bool GxPaintBuf::AddWideSegment(const CGePoint& a, const CGePoint& b, double width) {
   if (!(width > 0.0)) return false;  // no area, no run
-  const double len = a.DistanceTo(b);
-  double nx = 0.0;
-  double ny = width / 2;
-  if (len > 0.0) {
-    nx = -(b.y - a.y) / len * width / 2;
-    ny = (b.x - a.x) / len * width / 2;
-  }
-  const CGePoint pts[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+  // Across the segment to its left, through the shared sine/cosine cache; a
+  // segment of no length goes up. The run starts at the corner right of a.
+  double c = 0.0, s = 0.0;
+  GeCosSin(a.AngleTo(b) + ge::kHalfPi, c, s);
+  const double h = width / 2;
+  const CGePoint pts[4] = {{a.x - h * c, a.y - h * s}, {a.x + h * c, a.y + h * s}, {b.x + h * c, b.y + h * s},
+                           {b.x - h * c, b.y - h * s}};
   return AddRun(pts, 4, kRunClosed | kRunFirst | kRunLast | kRunFilled);
 }
 
@@ -204,7 +205,19 @@ int GxPaintBuf::AddPlineList(const CItemPlineList& list, std::uint8_t flags) {
 }
 
 int GxPaintBuf::ToPlineList(CItemPlineList& list) const {
-  // Item values the readers of such lists tell apart.
+  constexpr std::uint8_t kExportClass = 128;
+  int n = 0;
+  ForEachRun([&](const CGePoint* pts, std::int32_t count, std::uint8_t flags) {
+    CItemPline* item = list.AddNew((flags & kExportClass) ? 1 : 0);
+    for (std::int32_t i = 0; i < count; ++i) item->AddVertex(pts[i]);
+    item->SetClosed((flags & kRunClosed) != 0);
+    ++n;
+  });
+  return n;
+}
+
+int GxPaintBuf::ToViewPlineList(CItemPlineList& list) const {
+  // Item values the view's drawing tells apart.
   constexpr std::uint64_t kFilledItem = 278;
   constexpr std::uint64_t kPreviewItem = 279;
   int n = 0;

@@ -101,10 +101,15 @@ class GxPaintBuf {
   /// run takes the flag's bit 1 (closed). Runs that do not fit are skipped; the
   /// number added.
   int AddPlineList(const CItemPlineList& list, std::uint8_t flags);
-  /// Appends one polyline item per run of two points or more: closed by the run's
-  /// closed bit, user value 278 for a filled run and 279 for the runs of a
-  /// preview tessellation, 0 otherwise; the number appended.
+  /// Appends one polyline item per run, in order (repeated points dropped): closed
+  /// by the run's closed bit, user value the run's export-class bit (128) as 0 or 1;
+  /// the number of runs. The list is not cleared.
   int ToPlineList(CItemPlineList& list) const;
+  /// What the view draws: one polyline item per run of two points or more, closed
+  /// by the run's closed bit when it has more than two, user value 278 for a filled
+  /// run and 279 for the runs of a preview tessellation, 0 otherwise; the number
+  /// appended.
+  int ToViewPlineList(CItemPlineList& list) const;
   /// Carries every point through the chain of block-insert transforms.
   void TransformByInserts(const GxInsertXform* chain);
 

@@ -41,9 +41,35 @@ TEST(PaintBufTest, CrossesRectAndContainsPoint) {
   EXPECT_EQ(buf.ContainsPoint({15, 5}), 0);
   EXPECT_TRUE(buf.AddWideSegment({0, 0}, {10, 0}, 2));
   EXPECT_EQ(buf.runs.back().flags, 23);
+  // Right of the start first, then left of it, left of the end, right of the end.
+  const CGePoint* q = buf.points.data() + buf.points.size() - 4;
+  const CGePoint corners[4] = {{0, -1}, {0, 1}, {10, 1}, {10, -1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(q[i].x, corners[i].x, 1e-12) << i;
+    EXPECT_NEAR(q[i].y, corners[i].y, 1e-12) << i;
+  }
   GxExtents e;
   buf.GetExtents(e);
   EXPECT_EQ(e.yMin, -1.0);
+}
+
+// A run the box holds whole is under the pick: a dot, a short slanted stroke, the
+// last of several runs; a box between the strokes is not.
+TEST(PaintBufTest, ARunInsideTheBoxCrossesIt) {
+  GxPaintBuf buf(100, 10);
+  const CGePoint far[2] = {{50, 50}, {60, 60}};
+  const CGePoint dot[1] = {{5, 5}};
+  const CGePoint stroke[2] = {{4.5, 4.2}, {5.5, 5.8}};
+  buf.AddRun(far, 2, 0);
+  EXPECT_FALSE(buf.CrossesRect({4, 4, 6, 6}));
+  buf.AddRun(dot, 1, 0);
+  EXPECT_TRUE(buf.CrossesRect({4, 4, 6, 6}));
+  EXPECT_FALSE(buf.CrossesRect({6.5, 4, 8, 6}));
+  buf.Reset();
+  buf.AddRun(far, 2, 0);
+  buf.AddRun(stroke, 2, 0);
+  EXPECT_TRUE(buf.CrossesRect({4, 4, 6, 6}));
+  EXPECT_FALSE(buf.CrossesRect({6.5, 4, 8, 6}));
 }
 
 TEST(PaintBufTest, AWideSegmentWithoutWidthAddsNothing) {
@@ -137,7 +163,7 @@ TEST(PaintBufPlineListTest, PolylinesBecomeRunsAndBack) {
   const CGePoint lone[1] = {{5, 5}};
   buf.AddRun(lone, 1, 0);  // a single point makes no polyline
   CItemPlineList out;
-  EXPECT_EQ(buf.ToPlineList(out), 2);
+  EXPECT_EQ(buf.ToViewPlineList(out), 2);
   ASSERT_NE(out.First(), nullptr);
   EXPECT_EQ(out.First()->userValue, 278u);
   const CItemPline* second = out.First()->NextPline();
@@ -148,9 +174,38 @@ TEST(PaintBufPlineListTest, PolylinesBecomeRunsAndBack) {
   preview.preview = 1;
   preview.AddSegment({0, 0}, {1, 1});
   CItemPlineList out2;
-  preview.ToPlineList(out2);
+  preview.ToViewPlineList(out2);
   EXPECT_EQ(out2.First()->userValue, 279u);
   EXPECT_FALSE(out2.First()->IsClosed());
+}
+
+// Every run becomes one item, a lone point and a closed two-point run too; the item
+// carries the run's export class as 0 or 1 and drops repeated points.
+TEST(PaintBufPlineListTest, EveryRunBecomesOneItemWithItsExportClass) {
+  GxPaintBuf buf(100, 10);
+  const CGePoint square[5] = {{0, 0}, {4, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const CGePoint lone[1] = {{5, 5}};
+  const CGePoint pair[2] = {{1, 1}, {2, 2}};
+  buf.AddRun(square, 5, 128 | 17);
+  buf.AddRun(lone, 1, 0);
+  buf.AddRun(pair, 2, 1);
+  CItemPlineList out;
+  out.AddNew(7);  // the list is added to, not cleared
+  EXPECT_EQ(buf.ToPlineList(out), 3);
+  struct Want {
+    std::size_t count;
+    bool closed;
+    std::uint64_t value;
+  } const want[] = {{0, false, 7}, {4, true, 1}, {1, false, 0}, {2, true, 0}};
+  const CItemPline* item = out.First();
+  for (const Want& w : want) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Count(), w.count);
+    EXPECT_EQ(item->IsClosed(), w.closed);
+    EXPECT_EQ(item->userValue, w.value);
+    item = item->NextPline();
+  }
+  EXPECT_EQ(item, nullptr);
 }
 
 }  // namespace

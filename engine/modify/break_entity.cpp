@@ -181,7 +181,7 @@ GxDbEntity* MakeWrapPiece(const GxDbEntity& e, const BreakCurve& c, GxDbBlock& b
 bool BlockBreakEntity(GxDbBlock& block, GxDbEntity& entity, const CGePoint* points, std::size_t count,
                       double tolerance, std::vector<GxDbEntity*>* out) {
   if (out) out->clear();
-  if (!points || IsProtected(entity) || entity.IsErased()) return false;
+  if (!points || entity.IsErased()) return false;
   if (entity.flags & gx::kEntChanged) entity.UpdateExtents();
   std::vector<CGePoint> kept;
   for (std::size_t i = 0; i < count && kept.size() < kMaxBreakPoints; ++i) {

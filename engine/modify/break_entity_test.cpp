@@ -101,12 +101,20 @@ TEST_F(BreakTest, PolylinesBecomeStraightPieces) {
   EXPECT_FALSE(other->IsErased());
 }
 
-TEST_F(BreakTest, AProtectedEntityIsRefused) {
+TEST_F(BreakTest, ANotErasableEntityStaysBesideItsPieces) {
   GxDbLine* line = Line({0, 0}, {10, 0});
   line->flags |= gx::kEntNotErasable;
   const CGePoint at{5, 0};
-  EXPECT_FALSE(BlockBreakEntity(*model, *line, &at, 1, 0.1));
+  std::vector<GxDbEntity*> pieces;
+  ASSERT_TRUE(BlockBreakEntity(*model, *line, &at, 1, 0.1, &pieces));
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_FALSE(line->IsErased());
+  EXPECT_EQ(Live().size(), 3u);
+  ASSERT_TRUE(d.Undo().Undo());
   EXPECT_EQ(Live().size(), 1u);
+  ASSERT_TRUE(d.Undo().Redo());
+  EXPECT_EQ(Live().size(), 3u);
+  EXPECT_FALSE(line->IsErased()) << "redo leaves the kept entity in place";
 }
 
 TEST_F(BreakTest, ArcsAndEllipsesKeepTheirDirection) {

@@ -30,38 +30,6 @@ constexpr double kOnArcTolerance = 1e-4;
 constexpr double kEndSegmentReach = 10.0;
 constexpr double kNoPickCost = 1e13;
 
-// What a fillet changed and how to put it back.
-class FilletEdits {
- public:
-  void Remember(GxDbEntity& e) {
-    if (e.TypeCode() == gx::kTypeLine) {
-      auto& l = static_cast<GxDbLine&>(e);
-      lines_.push_back({&l, CGeLine(l.Start(), l.End())});
-    } else if (e.TypeCode() == gx::kTypeArc) {
-      auto& a = static_cast<GxDbArc&>(e);
-      arcs_.push_back({&a, a});
-    }
-  }
-  void Restore() {
-    for (auto& [line, old] : lines_) {
-      line->SetStart(old.Start());
-      line->SetEndPoint(old.End());
-      line->UpdateExtents();
-    }
-    for (auto& [arc, old] : arcs_) {
-      arc->SetCenter(old.Centre());
-      arc->SetRadius(old.radius);
-      arc->SetStartAngle(old.start);
-      arc->SetSweep(old.sweep);
-      arc->UpdateExtents();
-    }
-  }
-
- private:
-  std::vector<std::pair<GxDbLine*, CGeLine>> lines_;
-  std::vector<std::pair<GxDbArc*, CGeArc>> arcs_;
-};
-
 // A polyline's end segment as working geometry: inner vertex to end vertex.
 struct EndSegment {
   GxDbPolyline* pl = nullptr;
@@ -149,7 +117,6 @@ class Fillet {
   bool arcsBothWays_ = false;  // the arc-and-arc filter
   bool foundCommon_ = false;
   std::vector<CGeArc> candidates_;
-  FilletEdits edits_;
 };
 
 GxDbArc* Fillet::AddArc(const CGeArc& c, GxDbEntity& source) {
@@ -247,12 +214,9 @@ bool Fillet::Finish(GxDbEntity& source, GxDbArc** out) {
 
 bool Fillet::Run(GxDbEntity& a, GxDbEntity& b, GxDbArc** out) {
   const std::int16_t ta = a.TypeCode(), tb = b.TypeCode();
-  edits_.Remember(a);
-  edits_.Remember(b);
-  auto fail = [&] {
-    edits_.Restore();
-    return false;
-  };
+  // The prepare step's edits are real edits through the setters, recorded in the
+  // caller's undo group: they stay when no arc can be made.
+  auto fail = [] { return false; };
   auto candidates = [&](std::size_t slots, auto compute) {
     std::vector<CGeArc> buf(slots);
     const std::size_t n = compute(buf.data(), slots);

@@ -52,19 +52,20 @@ TEST_F(FilletTest, RadiusZeroExtendsBothLinesToTheirCorner) {
   EXPECT_EQ(Live().size(), 2u);
 }
 
-TEST_F(FilletTest, FailuresLeaveTheEntitiesAsTheyWere) {
+TEST_F(FilletTest, FailuresKeepTheCornerEditsAndChangeNothingElse) {
   GxDbLine* p1 = Line({0, 0}, {10, 0});
   GxDbLine* p2 = Line({0, 5}, {10, 5});
   EXPECT_FALSE(BlockFilletEntities(*model, *p1, *p2, {1, 0}, {1, 5}, 1.0));
   ExpectNearPoint(p1->End(), 10, 0);
 
   // The lines are brought to their corner first, then the radius does not fit:
-  // the corner edit is taken back.
+  // they stay at the corner, and no arc is added.
   GxDbLine* a = Line({-10, 0}, {-5, 0});
   GxDbLine* b = Line({0, 5}, {0, 10});
   EXPECT_FALSE(BlockFilletEntities(*model, *a, *b, {-9, 0}, {0, 9}, 50.0));
-  ExpectNearPoint(a->End(), -5, 0);
-  ExpectNearPoint(b->Start(), 0, 5);
+  ExpectNearPoint(a->End(), 0, 0);
+  ExpectNearPoint(b->Start(), 0, 0);
+  EXPECT_EQ(Live().size(), 4u);
 
   GxDbPolyline* closed = Pline({{0, 20}, {10, 20}, {10, 30}}, true);
   GxDbArc* sector = Arc({30, 30}, 5, 0, ge::kHalfPi);
@@ -72,6 +73,19 @@ TEST_F(FilletTest, FailuresLeaveTheEntitiesAsTheyWere) {
   EXPECT_FALSE(BlockFilletEntities(*model, *closed, *a, {0, 20}, {-9, 0}, 1.0));
   EXPECT_FALSE(BlockFilletEntities(*model, *sector, *a, {35, 30}, {-9, 0}, 1.0));
   EXPECT_EQ(Live().size(), 6u);
+}
+
+// Two arcs are first brought to the crossing of their circles nearer the picks;
+// when no fillet arc fits, they stay there.
+TEST_F(FilletTest, ArcsWithoutAFittingFilletStayAtTheirCrossing) {
+  GxDbArc* a = Arc({0, 0}, 5, -0.2, 0.4);
+  GxDbArc* b = Arc({8, 0}, 5, ge::kPi - 0.2, 0.4);
+  EXPECT_FALSE(BlockFilletEntities(*model, *a, *b, {5, 0.5}, {3, 0.5}, 2.0));
+  ExpectNearPoint(a->EndPoint(), 4, 3);
+  ExpectNearPoint(a->StartPoint(), 5 * std::cos(-0.2), 5 * std::sin(-0.2));
+  ExpectNearPoint(b->StartPoint(), 4, 3);
+  ExpectNearPoint(b->EndPoint(), 8 + 5 * std::cos(ge::kPi + 0.2), 5 * std::sin(ge::kPi + 0.2));
+  EXPECT_EQ(Live().size(), 2u);
 }
 
 TEST_F(FilletTest, ALineAndACircle) {

@@ -24,8 +24,6 @@ namespace {
 constexpr std::uint32_t kPieceDropFlags = gx::kEntClosed;
 }  // namespace
 
-bool IsProtected(const GxDbEntity& e) { return (e.flags & gx::kEntNotErasable) != 0; }
-
 GxDbLine* AddLinePiece(const GxDbEntity& source, GxDbBlock& block, const CGePoint& a, const CGePoint& b,
                        double startZ, double endZ) {
   GxDbEntity* made = AddDerived(source, block, kPieceDropFlags, [&]() -> GxDbEntity* {
@@ -88,7 +86,11 @@ void FinishReplacement(GxDbEntity& old, const std::vector<GxDbEntity*>& pieces, 
   std::vector<std::int64_t> newIds;
   newIds.reserve(pieces.size());
   for (const GxDbEntity* p : pieces) newIds.push_back(p->Id());
-  d->Undo().AddExplode({old.Id()}, std::move(newIds));
+  // A not-erasable entity stays beside its pieces; the record names it only when
+  // it went, so that redo does not erase it.
+  std::vector<std::int64_t> oldIds;
+  if (old.IsErased()) oldIds.push_back(old.Id());
+  d->Undo().AddExplode(std::move(oldIds), std::move(newIds));
 }
 
 }  // namespace gx::modify

@@ -18,9 +18,6 @@ struct CGeArc;
 
 namespace gx::modify {
 
-/// Entities with flag 0x800 may not be replaced: their pieces would stand beside them.
-bool IsProtected(const GxDbEntity& e);
-
 /// A line piece of `source` from a to b with the given end Z values (widths 0).
 GxDbLine* AddLinePiece(const GxDbEntity& source, GxDbBlock& block, const CGePoint& a, const CGePoint& b,
                        double startZ = 0.0, double endZ = 0.0);
@@ -35,8 +32,9 @@ GxDbEllipse* AddEllipsePiece(const GxDbEntity& source, GxDbBlock& block, const C
 /// `z`; undo recording is held off while it is built. Null for fewer than 2 points.
 GxDbPolyline* AddPolylinePiece(const GxDbEntity& source, GxDbBlock& block, const CGePolyline& run, double z);
 
-/// Erases the replaced entity and, while the undo group records, appends one
-/// explode-kind record: the old id and the pieces' ids.
+/// Erases the replaced entity (one flagged not erasable stays beside its pieces)
+/// and, while the undo group records, appends one explode-kind record: the old
+/// id when it was erased, and the pieces' ids.
 void FinishReplacement(GxDbEntity& old, const std::vector<GxDbEntity*>& pieces, bool recordUndo);
 
 }  // namespace gx::modify

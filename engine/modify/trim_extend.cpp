@@ -386,13 +386,13 @@ bool ExtendPolyline(GxDbBlock& block, GxDbPolyline& pl, const CGePoint& pick, do
 
 bool BlockTrimEntity(GxDbBlock& block, GxDbEntity& entity, const CGePoint& pick) {
   UndoGroup group(block.Drawing());
-  if (!IsTrimKind(entity.TypeCode()) || IsProtected(entity) || entity.IsErased()) return false;
+  if (!IsTrimKind(entity.TypeCode()) || entity.IsErased()) return false;
   return TrimAt(block, entity, pick, group.Records());
 }
 
 bool BlockExtendEntity(GxDbBlock& block, GxDbEntity& entity, const CGePoint& pick, double tolerance) {
   UndoGroup group(block.Drawing());
-  if (IsProtected(entity) || entity.IsErased()) return false;
+  if (entity.IsErased()) return false;
   const bool records = group.Records();
   switch (entity.TypeCode()) {
     case gx::kTypeLine: return ExtendLine(block, static_cast<GxDbLine&>(entity), pick, records);

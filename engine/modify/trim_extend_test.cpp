@@ -130,17 +130,37 @@ TEST_F(TrimTest, RefusalsChangeNothing) {
   }
 }
 
-TEST_F(TrimTest, AProtectedEntityIsRefusedAndGetsNoDuplicatePieces) {
+// A not-erasable entity stays; its trimmed or extended replacement stands beside it,
+// and undo and redo take only the replacement away and back.
+TEST_F(TrimTest, ANotErasableEntityStaysBesideItsReplacement) {
   GxDbLine* line = Line({0, 0}, {10, 0});
   line->flags |= gx::kEntNotErasable;
   GxDbLine* edge = Line({4, -5}, {4, 5});
   Select({edge});
-  EXPECT_FALSE(BlockTrimEntity(*model, *line, {2, 0}));
-  EXPECT_FALSE(BlockExtendEntity(*model, *edge, {4, 4}, 0.1));
+  ASSERT_TRUE(BlockTrimEntity(*model, *line, {2, 0}));
+  EXPECT_FALSE(line->IsErased());
+  auto live = Live();
+  ASSERT_EQ(live.size(), 3u);
+  auto* piece = static_cast<GxDbLine*>(live[2]);
+  ExpectNearPoint(piece->Start(), 4, 0);
+  ExpectNearPoint(piece->End(), 10, 0);
+  EXPECT_TRUE(piece->flags & gx::kEntNotErasable) << "the piece takes the old flags";
+  ASSERT_TRUE(d.Undo().Undo());
+  EXPECT_EQ(Live().size(), 2u);
+  EXPECT_FALSE(line->IsErased());
+  ASSERT_TRUE(d.Undo().Redo());
+  EXPECT_EQ(Live().size(), 3u);
+  EXPECT_FALSE(line->IsErased()) << "redo leaves the kept entity in place";
+
   GxDbLine* shortLine = Line({0, 2}, {2, 2});
   shortLine->flags |= gx::kEntNotErasable;
-  EXPECT_FALSE(BlockExtendEntity(*model, *shortLine, {1.9, 2}, 0.1));
-  EXPECT_EQ(Live().size(), 3u);
+  ASSERT_TRUE(BlockExtendEntity(*model, *shortLine, {1.9, 2}, 0.1));
+  EXPECT_FALSE(shortLine->IsErased());
+  live = Live();
+  ASSERT_EQ(live.size(), 5u);
+  auto* longer = static_cast<GxDbLine*>(live.back());
+  ExpectNearPoint(longer->Start(), 0, 2);
+  ExpectNearPoint(longer->End(), 4, 2);
 }
 
 TEST_F(TrimTest, OneUndoRestoresTheOriginalAndRemovesThePieces) {

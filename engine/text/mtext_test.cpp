@@ -162,6 +162,34 @@ TEST_F(MTextEntityTest, TessellatesAtMost500Characters) {
   EXPECT_FALSE(t->PaintChar(600, one, nullptr, color));
 }
 
+// A filled text draws a fraction bar as a filled quadrilateral; its corners come
+// right of the bar's start first, then left of it, then left and right of its end.
+TEST_F(MTextEntityTest, AFilledFractionBarStartsAtTheCornerRightOfItsStart) {
+  GxDbTextStyle* style = CurrentTextStyle(&d);
+  style->filledGlyphs = 1;
+  style->fillOption = 1;
+  GxDbMText* t = NewMText(u"\\S1/2;");
+  GxPaintBuf buf;
+  buf.Reset();
+  t->Tessellate(buf);
+  const CGePoint* bar = nullptr;
+  for (int i = 0; i < buf.subBufsUsed && !bar; ++i) {
+    const GxPaintSubBuf& sub = buf.subBufs[static_cast<std::size_t>(i)];
+    if (sub.runCount != 1 || sub.runs[0].count != 4 || sub.runs[0].flags != 23) continue;
+    // The bar is long and thin; the digits' strokes are not.
+    GxExtents box{sub.points[0].x, sub.points[0].y, sub.points[0].x, sub.points[0].y};
+    for (const CGePoint& p : sub.points) box.Grow(p);
+    if (box.xMax - box.xMin > 5 * (box.yMax - box.yMin)) bar = sub.points.data();
+  }
+  ASSERT_NE(bar, nullptr);
+  EXPECT_NEAR(bar[0].x, bar[1].x, 1e-9);
+  EXPECT_LT(bar[0].y, bar[1].y);
+  EXPECT_GT(bar[2].x, bar[1].x);
+  EXPECT_NEAR(bar[2].y, bar[1].y, 1e-9);
+  EXPECT_NEAR(bar[3].x, bar[2].x, 1e-9);
+  EXPECT_LT(bar[3].y, bar[2].y);
+}
+
 TEST_F(MTextEntityTest, FrameGripSetsTheWrapWidth) {
   GxDbMText* t = NewMText(u"abc");
   GxGrip g;

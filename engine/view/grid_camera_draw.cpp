@@ -36,6 +36,6 @@ void GxWindow::DrawCamera(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
   buf.preview = preview ? 1 : 0;
   e->Tessellate(buf);
   CItemPlineList list;
-  buf.ToPlineList(list);
+  buf.ToViewPlineList(list);
   DrawPlineList(dc, list, preview, (e->flags & gx::kEntSelected) != 0);
 }

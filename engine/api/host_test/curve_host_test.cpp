@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vextral64.h"
@@ -204,6 +205,122 @@ TEST_F(CurveHost, ABezierIsUndoneWithTheGroupThatAddedIt) {
 
   gxEventSetProc(132, nullptr, 0, nullptr);
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The opposite-point probe hands out the point at the distance first and the point
+// across the outline second, for either direction the outline runs.
+TEST_F(CurveHost, OppositePointComesAfterThePointAtTheDistance) {
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> points;
+    double distance, x1, y1, x2, y2;
+  } const cases[] = {
+      {"counter-clockwise", {{0, 0}, {10, 0}, {10, 4}, {0, 4}}, 5, 5, 0, 5, 4},
+      {"clockwise", {{0, 0}, {0, 4}, {10, 4}, {10, 0}}, 9, 5, 4, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE pl = gxBlockAddPolyline(model, 0, 1, 0);
+    for (const auto& [x, y] : c.points) gxPlineAddVer(pl, nullptr, x, y);
+    gxPlineEnd(pl);
+    double x1 = -1, y1 = -1, unused = 7, x2 = -1, y2 = -1;
+    ASSERT_EQ(gxPlineGetPointOpp(pl, c.distance, &x1, &y1, &unused, &x2, &y2), 1);
+    EXPECT_NEAR(x1, c.x1, 1e-9);
+    EXPECT_NEAR(y1, c.y1, 1e-9);
+    EXPECT_NEAR(x2, c.x2, 1e-9);
+    EXPECT_NEAR(y2, c.y2, 1e-9);
+    EXPECT_EQ(unused, 7) << "the fifth argument is not written";
+  }
+  // An open polyline has no inside to probe across.
+  GXHANDLE open = gxBlockAddPolyline(model, 0, 0, 0);
+  gxPlineAddVer(open, nullptr, 0, 0);
+  gxPlineAddVer(open, nullptr, 10, 0);
+  gxPlineEnd(open);
+  double x = 0, y = 0;
+  EXPECT_EQ(gxPlineGetPointOpp(open, 5, &x, &y, nullptr, &x, &y), 0);
+  gxDeleteDrawing(drawing);
+}
+
+}  // namespace
+
+namespace {
+
+// An ellipse's extents are the box of the curve itself: its farthest points in x
+// and in y lie on the box, and every point the export hands out lies inside it.
+TEST_F(CurveHost, EllipseExtentsHoldTheWholeCurve) {
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  for (double rotation : {0.0, 0.3, 0.7854, 1.2, 2.5}) {
+    SCOPED_TRACE(rotation);
+    const double a = 10, b = 5, cx = 2, cy = -3;
+    GXHANDLE e = gxBlockAddEllipse(model, cx, cy, a, b, rotation, 0, 0);
+    ASSERT_NE(e, nullptr);
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    const double hx = std::hypot(a * c, b * s), hy = std::hypot(a * s, b * c);
+    EXPECT_NEAR(gxPropGetFloat(e, 5052), cx - hx, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5053), cy - hy, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5054), cx + hx, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5055), cy + hy, 1e-9);
+    for (const auto& pts : Export(e))
+      for (std::size_t i = 0; i + 1 < pts.size(); i += 2) {
+        EXPECT_GE(pts[i], gxPropGetFloat(e, 5052) - 1e-9);
+        EXPECT_LE(pts[i], gxPropGetFloat(e, 5054) + 1e-9);
+        EXPECT_GE(pts[i + 1], gxPropGetFloat(e, 5053) - 1e-9);
+        EXPECT_LE(pts[i + 1], gxPropGetFloat(e, 5055) + 1e-9);
+      }
+  }
+  gxDeleteDrawing(drawing);
+}
+
+}  // namespace
+
+namespace {
+
+// Angles are reduced into [0, 2π) by whole turns; within 1e-6 of a whole turn, and
+// beyond a million radians either way, they become 0. Up to ten turns the result
+// is bit for bit that of taking 2π off (or adding it) one turn at a time.
+double TurnByTurn(double a) {
+  if (a < 0.0) {
+    if (a < -1e6) return 0.0;
+    while (a < 0.0) a += 2 * M_PI;
+  } else {
+    if (a > 1e6) return 0.0;
+    while (a > 2 * M_PI) a -= 2 * M_PI;
+  }
+  return a < 1e-6 || a > 6.283184307179586 ? 0.0 : a;
+}
+
+TEST_F(CurveHost, ARectangleAngleIsReducedByWholeTurns) {
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  GXHANDLE rect = gxBlockAddRect(model, 0, 0, 4, 2, 0, 0);
+  ASSERT_NE(rect, nullptr);
+  auto reduced = [&](double a) {
+    gxPropPutFloat(rect, 5376, 1.0);
+    gxPropPutFloat(rect, 5376, a);
+    return gxPropGetFloat(rect, 5376);
+  };
+  for (int i = -640; i <= 640; ++i) {
+    const double a = i * 0.1 + 0.01;
+    EXPECT_EQ(reduced(a), TurnByTurn(a)) << a;
+  }
+  struct Case {
+    double angle, reduced;
+  } const cases[] = {{2 * M_PI, 0},     {5e-7, 0},         {-1e-7, 0},     {1e6 + 1, 0},  {-1e6 - 1, 0},
+                     {3 * M_PI, M_PI}, {-M_PI, M_PI},     {1e300, 0},     {-1e300, 0}};
+  for (const Case& c : cases) EXPECT_NEAR(reduced(c.angle), c.reduced, 1e-12) << c.angle;
+  // A million radians is still reduced, at once.
+  const double big = reduced(1e6);
+  EXPECT_GT(big, 0.0);
+  EXPECT_LT(big, 2 * M_PI);
+  EXPECT_NEAR(big, std::fmod(1e6, 2 * M_PI), 1e-7);
+  gxDeleteDrawing(drawing);
 }
 
 }  // namespace

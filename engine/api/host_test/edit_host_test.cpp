@@ -80,12 +80,46 @@ TEST_F(EditHost, FilletTwoLines) {
   EXPECT_TRUE(Near(second.front(), 0, 2));
 }
 
+// Two lines that stop short of their corner are brought to it before the arc is
+// sought; when the radius does not fit they stay at the corner, with no arc.
+TEST_F(EditHost, AFilletThatDoesNotFitLeavesTheLinesAtTheirCorner) {
+  GXHANDLE a = gxBlockAddLine(model, -10, 0, -5, 0);
+  GXHANDLE b = gxBlockAddLine(model, 0, 5, 0, 10);
+  EXPECT_EQ(gxBlockAddFillet(model, a, b, 50), nullptr);
+  const auto first = Exported(a), second = Exported(b);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_TRUE(Near(first.front(), -10, 0) && Near(first.back(), 0, 0));
+  EXPECT_TRUE(Near(second.front(), 0, 0) && Near(second.back(), 0, 10));
+  EXPECT_EQ(gxBlockGetNextEnt(model, b), nullptr) << "no arc";
+}
+
 TEST_F(EditHost, ACircleIsNotBrokenAtOnePoint) {
   GXHANDLE circle = gxBlockAddCircle(model, 0, 0, 5, 0);
   EXPECT_EQ(gxEntBreak(circle, 0, 5, 0.01, 0, 0), nullptr);
   EXPECT_EQ(gxPropGetBool(circle, 5031), 0) << "the circle stays";
   EXPECT_EQ(gxBlockGetFirstEnt(model), circle);
   EXPECT_EQ(gxBlockGetNextEnt(model, circle), nullptr);
+}
+
+// A line flagged not erasable (property 5032) is broken all the same: its two
+// pieces are added and the line stays, also when the host asks to erase it.
+TEST_F(EditHost, ANotErasableLineStaysBesideItsPieces) {
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 10, 0);
+  ASSERT_EQ(gxPropPutBool(line, 5032, 1), 1);
+  GXHANDLE first = gxEntBreak(line, 4, 0, 0.01, 0, 1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(gxPropGetBool(line, 5031), 0) << "the line stays";
+  GXHANDLE second = gxBlockGetNextEnt(model, first);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(gxBlockGetFirstEnt(model), line);
+  EXPECT_EQ(gxBlockGetNextEnt(model, line), first);
+  const auto a = Exported(first), b = Exported(second);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_TRUE(Near(a.front(), 0, 0) && Near(a.back(), 4, 0));
+  EXPECT_TRUE(Near(b.front(), 4, 0) && Near(b.back(), 10, 0));
+  EXPECT_EQ(gxPropGetBool(first, 5032), 1) << "the pieces keep the flag";
 }
 
 TEST_F(EditHost, ConnectTwoLines) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_drawing_fixture.h"
@@ -168,6 +169,50 @@ TEST_F(HatchHost, HatchExportsRefuseWhatIsNoLiveHatch) {
     EXPECT_EQ(gxGetErrorCode(), 1);
     EXPECT_EQ(gxBlockAddHatchShape2(bad, 1, 0, 2), nullptr);
     EXPECT_EQ(gxGetErrorCode(), 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ShapeFillHost : public HostDrawingTest {
+ protected:
+  ShapeFillHost() : HostDrawingTest("shape-fill") {}
+};
+
+// A square turned by the fill angle has its lower side on the fill's first scan
+// line, up to the rounding of the turn. Its two lower corners must leave that line
+// the same way: were they parted by the rounding, the line would cross the lower
+// side halfway and add half a fill line along it.
+TEST_F(ShapeFillHost, EveryFillLineOfATurnedSquareSpansItWhole) {
+  for (int step = 0; step < 63; ++step) {
+    const double angle = step * 0.1;
+    SCOPED_TRACE(angle);
+    const double c = std::cos(angle), s = std::sin(angle);
+    gxBlockSelectEnt(model, nullptr, 0);
+    gxBlockBeginShape(model);
+    GXHANDLE p = gxBlockAddPolyline(model, 0, 1, 0);
+    for (const auto& v : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}})
+      gxPlineAddVer(p, nullptr, c * v.first - s * v.second, s * v.first + c * v.second);
+    gxPlineEnd(p);
+    GXHANDLE shape = gxBlockAddShape(model);
+    ASSERT_NE(shape, nullptr);
+    gxShapeEnd(shape);
+    gxBlockSelectEnt(model, nullptr, 0);
+    gxBlockSelectEnt(model, shape, 1);
+    GXHANDLE fill = gxBlockAddHatchShape2(model, 1, angle, 3);
+    ASSERT_NE(fill, nullptr);
+    int spans = 0;
+    for (GXHANDLE e = gxShapeGetFirstEnt(fill); e; e = gxShapeGetNextEnt(fill, e)) {
+      const auto segs = ExportedSegments(e);
+      ASSERT_EQ(segs.size(), 1u);
+      const double length = std::hypot(segs[0].x2 - segs[0].x1, segs[0].y2 - segs[0].y1);
+      EXPECT_NEAR(length, 10, 1e-3);
+      ++spans;
+    }
+    // The lines at 1 to 9; those at 0 and 10 lie on the sides.
+    EXPECT_EQ(spans, 9);
   }
 }
 

@@ -279,7 +279,7 @@ struct Scene {
   GXHANDLE layer = nullptr, cross1 = nullptr, cross2 = nullptr, roundEllipse = nullptr, mline = nullptr;
   GXHANDLE rplan = nullptr, bezier = nullptr, hatch = nullptr, shape = nullptr, xline = nullptr, image = nullptr;
   GXHANDLE imageRef = nullptr, figure8 = nullptr, dim = nullptr, mtext = nullptr, cross2b = nullptr, extra = nullptr;
-  GXHANDLE mlineStyle = nullptr;
+  GXHANDLE mlineStyle = nullptr, extra2 = nullptr;
   std::filesystem::path folder;
 };
 
@@ -579,6 +579,13 @@ std::vector<Row> ExportRows() {
        [](S& s) { return gxBlockAddBlockRef(s.model, s.part, 10, 10, 2, 0.5) != nullptr; }},
       {"fillet entities", {"gxBlockAddFillet"},
        [](S& s) { return gxBlockAddFillet(s.model, s.cross1, s.cross2, 2) != nullptr; }},
+      // The radius does not fit: the lines stay brought to their corner, no arc.
+      {"fillet that does not fit", {"gxBlockAddFillet"},
+       [](S& s) { return gxBlockAddFillet(s.model, s.extra, s.extra2, 50) == nullptr; },
+       [](S& s) {
+         s.extra = gxBlockAddLine(s.model, -10, -60, -5, -60);
+         s.extra2 = gxBlockAddLine(s.model, 0, -55, 0, -50);
+       }},
       {"smooth connection", {"gxEntSmoothConn"},
        [](S& s) { return gxEntSmoothConn(s.line, s.cross2, 2, 2) != nullptr; }},
       {"viewport", {"gxBlockAddViewport"},
@@ -639,6 +646,9 @@ std::vector<Row> ExportRows() {
        }},
       {"xdata", {"gxEntXData"}, [](S& s) { return gxEntXData(s.line, 1000, 2, 16) == 1; }},
       {"break line", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.line, 20, 0, 0.1, 0, 0) != nullptr; }},
+      // The line stays beside its pieces.
+      {"break not-erasable line", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.line, 20, 0, 0.1, 0, 1) != nullptr; },
+       [](S& s) { gxPropPutBool(s.line, 5032, 1); }},
       {"break polyline", {"gxEntBreak"}, [](S& s) { return gxEntBreak(s.figure8, 320, 10, 0.1, 0, 0) != nullptr; }},
       {"break arc", {"gxEntBreak"},
        [](S& s) { return gxEntBreak(s.arc, 100 + 10 * std::cos(0.5), 10 * std::sin(0.5), 0.1, 0, 0) != nullptr; }},
