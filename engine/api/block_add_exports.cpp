@@ -299,7 +299,7 @@ GX_API GXHANDLE gxBlockRepEllipse(GXHANDLE blockHandle, GXHANDLE ellipseHandle, 
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   auto* ellipse =
-      static_cast<GxDbEllipse*>(gx::CheckEntity(ellipseHandle, gx::kTypeEllipse, gx::Report::kYes));
+      static_cast<GxDbEllipse*>(gx::CheckEntity(ellipseHandle, gx::kTypeEllipse, gx::Report::kNo));
   if (!ellipse || !((ellipse->a + ellipse->b) / 1000.0 > std::fabs(ellipse->a - ellipse->b))) return nullptr;
   GxDbEntity* made = nullptr;
   // The new curve and the erased ellipse are one step of undo.

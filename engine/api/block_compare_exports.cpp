@@ -251,10 +251,9 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
   GX_ENTRY_GUARD();
   GX_FINITE(pixelSize);
   gx::ClearErrorMessage();
-  // Both blocks report: a compare's 0 is also the answer "they differ", so one that
-  // did not run leaves a code beside its message.
+  // Only B sets the code; the stored message tells a bad A (or B) from the 0 "they differ".
   GxDbBlock* b = gx::CheckBlock(blockB, gx::Report::kYes);
-  GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kYes);
+  GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kNo);
   if (!a || !b) {
     gx::SetErrorMessage(u"Invalid block object.");
     return 0;

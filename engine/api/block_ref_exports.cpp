@@ -66,7 +66,8 @@ GX_API GXHANDLE gxBlockAddBlockRef(GXHANDLE blockHandle, GXHANDLE blockRecord, d
   GX_FINITE(x, y, scale, rotation);
   GxDbBlock* into = gx::CheckBlock(blockHandle);
   if (!into) return nullptr;
-  GxDbBlock* referenced = gx::CheckBlock(blockRecord);
+  // A block the reference cannot name is the null alone: the code tells only the block added to.
+  GxDbBlock* referenced = gx::CheckBlock(blockRecord, gx::Report::kNo);
   if (!referenced) return nullptr;
   return gx::Handle(into->AddBlockRef(referenced, {x, y}, scale, scale, rotation));
 } GX_EXPORT_CATCH()

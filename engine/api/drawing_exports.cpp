@@ -414,7 +414,8 @@ GX_API long long gxDrwSaveMem(GXHANDLE drawing, void* memory, int capacity) try 
 
 GX_API int gxDrwCopy(GXHANDLE destination, GXHANDLE source) try {
   GX_ENTRY_GUARD();
-  GxDrawing* to = gx::CheckDrawing(destination, gx::Report::kYes);
+  // Only the source tells in the error code; a bad destination is the 0 alone.
+  GxDrawing* to = gx::CheckDrawing(destination, gx::Report::kNo);
   GxDrawing* from = gx::CheckDrawing(source, gx::Report::kYes);
   if (to == nullptr || from == nullptr) return 0;
   // A copy of the drawing alone: the TIN surface is the engine's, not the drawing's.

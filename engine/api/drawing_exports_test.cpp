@@ -292,10 +292,11 @@ TEST_F(DrawingExportsTest, MemoryImagesAndCopies) {
   EXPECT_NE(gxDrwGetObjectByName(other, 1, u"Mark"), nullptr);
   EXPECT_EQ(copy->ModelSpace()->CountEntities(), 1);
   EXPECT_NE(copy->Identity(), drawing->Identity());
-  // Either handle that is not a drawing fails the copy with code 1.
+  // Either handle that is not a drawing fails the copy; only the source's check sets
+  // the code (1), the destination's is the 0 result alone.
   gxStrSet(u"NO_SUCH_KEY", u"");
   EXPECT_EQ(gxDrwCopy(nullptr, d), 0);
-  EXPECT_EQ(gxGetErrorCode(), 1);
+  EXPECT_EQ(gxGetErrorCode(), 0);
   EXPECT_EQ(gxDrwCopy(other, nullptr), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
   gxDeleteDrawing(other);

@@ -320,8 +320,9 @@ GX_API GXHANDLE gxBlockAddFillet(GXHANDLE blockHandle, GXHANDLE entity1, GXHANDL
   GX_FINITE(radius);
   GxDbBlock* block = gx::CheckBlock(blockHandle);
   if (!block) return nullptr;
-  GxDbEntity* a = gx::CheckEntity(entity1, gx::kAnySubKind, gx::Report::kYes);
-  GxDbEntity* b = gx::CheckEntity(entity2, gx::kAnySubKind, gx::Report::kYes);
+  // Entities the fillet cannot use are the null alone, as in the other adds.
+  GxDbEntity* a = gx::CheckEntity(entity1, gx::kAnySubKind, gx::Report::kNo);
+  GxDbEntity* b = gx::CheckEntity(entity2, gx::kAnySubKind, gx::Report::kNo);
   // Both entities must stand in the block the fillet is added to.
   if (!a || !b || a->Block() != block || b->Block() != block) return nullptr;
   GxDbArc* arc = nullptr;

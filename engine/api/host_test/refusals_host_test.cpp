@@ -2,9 +2,11 @@
 // built only against vextral64.h and libVextral64.so: counts no polyline can hold,
 // numbers that are not finite, bad handles in any argument place, a second thread
 // calling in, and the user value that the drawing file does not keep. Every refusal
-// is a failure result with a non-zero error code (the entity adds give code 0 for a
-// second argument they cannot use, keeping 1 for a bad block), changes nothing, and
-// is told in the engine's log, never on the host's standard error.
+// is a failure result with a non-zero error code, changes nothing, and is told in the
+// engine's log, never on the host's standard error. A few arguments are checked
+// without the code and their refusal is the failure result with code 0: the second
+// handle of an entity add (a bad block keeps 1), the destination of a drawing copy
+// and the first block of a compare (which still stores "Invalid block object.").
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -471,13 +473,11 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
     // A line is a live entity: where any entity is taken, a layer stands for the wrong kind.
     GXHANDLE notEntity = bad == line ? layer : bad;
     std::vector<std::pair<const char*, std::function<bool()>>> calls = {
-        {"gxDrwCopy destination", [&] { return Done(gxDrwCopy(bad, drawing) != 0); }},
         {"gxDrwCopy source", [&] { return Done(gxDrwCopy(other, bad) != 0); }},
         {"gxDrwAddBlockFromDrw drawing",
          [&] { return gxDrwAddBlockFromDrw(bad, u"Part", other, 0, nullptr) != nullptr; }},
         {"gxDrwAddBlockFromDrw source",
          [&] { return gxDrwAddBlockFromDrw(drawing, u"Part", bad, 0, nullptr) != nullptr; }},
-        {"gxBlockCompare first", [&] { return Done(gxBlockCompare(bad, model, nullptr, 0.5) != 0); }},
         {"gxBlockCompare second", [&] { return Done(gxBlockCompare(model, bad, nullptr, 0.5) != 0); }},
         {"gxDrwAddLayer2 source", [&] { return gxDrwAddLayer2(drawing, u"L2", bad) != nullptr; }},
         {"gxDrwAddBlockCopy source", [&] { return gxDrwAddBlockCopy(drawing, u"C2", bad) != nullptr; }},
@@ -485,8 +485,6 @@ TEST_F(Refusals, EveryFailingReportingCallLeavesANonZeroCode) {
         {"gxBlockCopyLayer destination", [&] { return Done(gxBlockCopyLayer(model, layer, bad) != 0); }},
         {"gxBlockGetNextEnt entity", [&] { return gxBlockGetNextEnt(model, notEntity) != nullptr; }},
         {"gxDrwUpdateBlkRefs block", [&] { return Done(gxDrwUpdateBlkRefs(drawing, bad) != 0); }},
-        {"gxBlockRepEllipse ellipse", [&] { return gxBlockRepEllipse(model, bad, nullptr) != nullptr; }},
-        {"gxBlockAddFillet first", [&] { return gxBlockAddFillet(model, notEntity, line, 1) != nullptr; }},
         {"gxDrwUndo drawing", [&] { return Done(gxDrwUndo(bad, 0) != 0); }},
         {"gxDrwUndoRecord drawing", [&] { return Done(gxDrwUndoRecord(bad, 0) != 0); }},
     };
@@ -523,11 +521,24 @@ TEST_F(Refusals, ASecondArgumentTheAddCannotUseLeavesCodeZeroABadBlockCodeOne) {
   GXHANDLE circle = gxBlockAddCircle(model, 0, 0, 5, 0);
   GXHANDLE circle2 = gxBlockAddCircle(model, 20, 0, 5, 0);
   GXHANDLE line = gxBlockAddLine(model, 0, 0, 10, 0);
-  ASSERT_TRUE(circle && circle2 && line && layer);
+  GXHANDLE upright = gxBlockAddLine(model, 20, 5, 20, 30);
+  GXHANDLE otherLine = gxBlockAddLine(otherModel, 0, 0, 0, 10);
+  ASSERT_TRUE(circle && circle2 && line && upright && otherLine && layer);
   const int entities = CountEntities(model);
   std::vector<std::pair<std::string, std::function<bool()>>> calls;
   for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), line, layer, gone}) {
     const std::string what = bad == line ? "a line" : bad == layer ? "a layer" : bad ? "a deleted drawing" : "null";
+    // A line is no block and no ellipse; a layer is no entity.
+    calls.push_back({"gxBlockAddBlockRef block, " + what,
+                     [&, bad] { return gxBlockAddBlockRef(model, bad, 0, 0, 1, 0) != nullptr; }});
+    calls.push_back({"gxBlockRepEllipse ellipse, " + what,
+                     [&, bad] { return gxBlockRepEllipse(model, bad, nullptr) != nullptr; }});
+    if (bad != line) {
+      calls.push_back({"gxBlockAddFillet first, " + what,
+                       [&, bad] { return gxBlockAddFillet(model, bad, upright, 1) != nullptr; }});
+      calls.push_back({"gxBlockAddFillet second, " + what,
+                       [&, bad] { return gxBlockAddFillet(model, line, bad, 1) != nullptr; }});
+    }
     calls.push_back({"gxBlockAddLineTan first, " + what, [&, bad] { return gxBlockAddLineTan(model, bad, circle2, 0) != nullptr; }});
     calls.push_back({"gxBlockAddLineTan second, " + what, [&, bad] { return gxBlockAddLineTan(model, circle, bad, 0) != nullptr; }});
     if (bad != line)
@@ -536,6 +547,9 @@ TEST_F(Refusals, ASecondArgumentTheAddCannotUseLeavesCodeZeroABadBlockCodeOne) {
   for (int variant : {-1, 4, 100})
     calls.push_back({"gxBlockAddLineTan variant " + std::to_string(variant),
                      [&, variant] { return gxBlockAddLineTan(model, circle, circle2, variant) != nullptr; }});
+  // An entity of another block is no entity of this one.
+  calls.push_back({"gxBlockAddFillet, a line of another drawing",
+                   [&] { return gxBlockAddFillet(model, line, otherLine, 1) != nullptr; }});
   for (const auto& [name, call] : calls) {
     for (bool pending : {false, true}) {
       // An earlier failure's code does not stay behind either.
@@ -562,10 +576,67 @@ TEST_F(Refusals, ASecondArgumentTheAddCannotUseLeavesCodeZeroABadBlockCodeOne) {
     ClearError();
     EXPECT_EQ(gxBlockAddClone(block, line), nullptr);
     EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
+    ClearError();
+    EXPECT_EQ(gxBlockAddFillet(block, line, upright, 1), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
+    ClearError();
+    EXPECT_EQ(gxBlockRepEllipse(block, layer, nullptr), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
+    ClearError();
+    EXPECT_EQ(gxBlockAddBlockRef(block, otherModel, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrWrongObject);
   }
   // Good arguments still make the line and the copy.
   EXPECT_NE(gxBlockAddLineTan(model, circle, circle2, 3), nullptr);
   EXPECT_NE(gxBlockAddClone(otherModel, line), nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_NE(gxBlockAddFillet(model, line, upright, 1), nullptr);
+  EXPECT_NE(gxBlockAddBlockRef(model, gxDrwAddBlock(drawing, u"Ref", 0, 0), 0, 0, 1, 0), nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+}
+
+// A drawing copy checks its destination, and a compare its first block, without the
+// code: the failure result alone (0) tells, with code 0 also after an earlier failure.
+// The compare still stores its message, which is how a host tells "could not compare"
+// from "they differ"; the source of a copy and the second block of a compare set 1.
+TEST_F(Refusals, ACopysDestinationAndACompareFirstBlockAreCheckedWithoutTheCode) {
+  GXHANDLE gone = gxCreateDrawing();
+  ASSERT_EQ(gxDeleteDrawing(gone), 1);
+  GXHANDLE layer = gxDrwGetFirstObject(drawing, 1);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 10, 0);
+  GXHANDLE target = NewDrawing();
+  ASSERT_NE(gxBlockAddCircle(gxDrwGetFirstObject(target, 10), 0, 0, 3, 0), nullptr);
+  const Bytes source = Save(drawing);
+  const Bytes kept = Save(target);
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), line, layer, gone}) {
+    const std::string what = bad == line ? "a line" : bad == layer ? "a layer" : bad ? "a deleted drawing" : "null";
+    for (bool pending : {false, true}) {
+      SCOPED_TRACE(what + (pending ? " after a failure" : ""));
+      auto start = [&] {
+        if (!pending) return ClearError();
+        EXPECT_EQ(gxBlockAddLine(nullptr, 0, 0, 1, 1), nullptr);
+        ASSERT_EQ(gxGetErrorCode(), kErrWrongObject);
+      };
+      start();
+      EXPECT_EQ(gxDrwCopy(bad, drawing), 0);
+      EXPECT_EQ(gxGetErrorCode(), 0) << "gxDrwCopy destination";
+      start();
+      EXPECT_EQ(gxBlockCompare(bad, model, nullptr, 0.5), 0);
+      EXPECT_EQ(gxGetErrorCode(), 0) << "gxBlockCompare first";
+      EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Invalid block object.");
+      // The other argument still reports.
+      start();
+      EXPECT_EQ(gxDrwCopy(target, bad), 0);
+      EXPECT_EQ(gxGetErrorCode(), kErrWrongObject) << "gxDrwCopy source";
+      start();
+      EXPECT_EQ(gxBlockCompare(model, bad, nullptr, 0.5), 0);
+      EXPECT_EQ(gxGetErrorCode(), kErrWrongObject) << "gxBlockCompare second";
+      EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Invalid block object.");
+    }
+  }
+  EXPECT_TRUE(Save(drawing) == source) << "a refused copy changed its source";
+  EXPECT_TRUE(Save(target) == kept) << "a refused copy changed its destination";
+  EXPECT_EQ(gxDrwCopy(target, drawing), 1);
   EXPECT_EQ(gxGetErrorCode(), 0);
 }
 

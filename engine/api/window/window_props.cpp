@@ -237,15 +237,15 @@ int PutBackgroundImage(GxWindow& w, int type) {
 int PutLinetypeLimit(GxWindow& w, int id, int type) {
   int v = 0;
   if (!TakeInt(type, v)) return 0;
+  if (!(id == 426 ? w.SetLtypeViewMin(v) : w.SetLtypeViewMax(v))) return 0;
+  // The pair is the library's: every window takes it at once, not at its next resize.
   LibrarySettings& lib = Library();
-  if (id == 426) {
-    if (!w.SetLtypeViewMin(v)) return 0;
-    lib.linetypeViewMin = v;
-  } else {
-    if (!w.SetLtypeViewMax(v)) return 0;
-    lib.linetypeViewMax = v;
+  lib.linetypeViewMin = w.LtypeViewMin();
+  lib.linetypeViewMax = w.LtypeViewMax();
+  for (GxWindow* each : GxWindow::LiveWindows()) {
+    each->SetLtypeViewRange(lib.linetypeViewMin, lib.linetypeViewMax);
+    each->Redraw();
   }
-  w.Redraw();
   return 1;
 }
 

@@ -720,4 +720,25 @@ TEST_F(ClipboardPictureHost, APastedPictureIsSavedThroughTheImageLibraryOnly) {
   EXPECT_EQ(saved.pixel(4, 3) & 0xFFFFFFu, 0x336699u);
 }
 
+// One pair of limits serves every window: a put through one window is what the other
+// answers and tests against at once, without a resize or redraw of that one.
+TEST_F(WindowBehaviourHost, ALinetypeLimitPutThroughOneWindowReachesEveryWindowAtOnce) {
+  GXHANDLE other = gxCreateWindow(host.get(), 0);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(gxPropGetInt(other, 426), 10);
+  ASSERT_EQ(gxPropPutInt(window, 426, 20), 1);
+  ASSERT_EQ(gxPropPutInt(window, 427, 4000), 1);
+  EXPECT_EQ(gxPropGetInt(other, 426), 20);
+  EXPECT_EQ(gxPropGetInt(other, 427), 4000);
+  // The other window tests its puts against the shared pair: 1999 is below 4000 / 2.
+  EXPECT_EQ(gxPropPutInt(other, 426, 2000), 0);
+  EXPECT_EQ(gxPropPutInt(other, 426, 1999), 1);
+  EXPECT_EQ(gxPropGetInt(window, 426), 1999);
+  EXPECT_EQ(gxPropPutInt(window, 427, 3998), 0) << "not above 2 * 1999";
+  ASSERT_EQ(gxPropPutInt(other, 426, 10), 1);
+  ASSERT_EQ(gxPropPutInt(other, 427, 3000), 1);
+  EXPECT_EQ(gxPropGetInt(window, 427), 3000);
+  gxDeleteWindow(other);
+}
+
 }  // namespace
