@@ -88,13 +88,15 @@ double DropWholeTurns(double a) {
   return r == 0.0 ? k2Pi : r;
 }
 
+// Whole turns come off one at a time, so a reduced angle has the same bits wherever
+// it is computed; the limits of a million radians bound the loop.
 double NormalizeAngle(double a) {
-  if (!(a >= -1e6 && a <= 1e6)) return 0.0;
   if (a < 0.0) {
-    a = std::fmod(a, k2Pi);
-    if (a < 0.0) a += k2Pi;
+    if (a < -1e6) return 0.0;
+    while (a < 0.0) a += k2Pi;
   } else {
-    a = DropWholeTurns(a);
+    if (!(a <= 1e6)) return 0.0;  // NaN too
+    while (a > k2Pi) a -= k2Pi;
   }
   if (a < 1e-6 || a > 6.283184307179586) return 0.0;
   return a;
