@@ -26,21 +26,21 @@ namespace {
 
 constexpr int kMeasureButton = 32911;
 // The engine window's running command (a handle; null when none runs).
-constexpr int kRunningCommand = 358;
+constexpr int kMeasureRunningCommand = 358;
 // The window's cancel of whatever command runs.
-constexpr int kCancelCommand = 1003;
+constexpr int kMeasureCancel = 1003;
 
 class MeasureEndToEnd : public shell::test::QuietProgramTest {};
 
 // The menu that is open now, or null.
-QMenu* OpenMenu() {
+QMenu* OpenMeasureMenu() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) return menu;
   return nullptr;
 }
 
 // Its items without the separators, in order.
-std::vector<QAction*> Items(QMenu& menu) {
+std::vector<QAction*> MeasureMenuItems(QMenu& menu) {
   std::vector<QAction*> items;
   for (QAction* action : menu.actions())
     if (!action->isSeparator()) items.push_back(action);
@@ -73,14 +73,14 @@ TEST_F(MeasureEndToEnd, PressedAgainWhileMeasuringItStillEndsByItsMenu) {
     QTimer rescue;
     QObject::connect(&rescue, &QTimer::timeout, [&] {
       rescued = true;
-      gxWndExeCommand(window, kCancelCommand, 0);
+      gxWndExeCommand(window, kMeasureCancel, 0);
     });
     QTimer menuWatch;
     QObject::connect(&menuWatch, &QTimer::timeout, [&] {
-      QMenu* menu = OpenMenu();
+      QMenu* menu = OpenMeasureMenu();
       if (!menu) return;
       menuWatch.stop();
-      const std::vector<QAction*> items = Items(*menu);
+      const std::vector<QAction*> items = MeasureMenuItems(*menu);
       if (items.size() < 2) {
         menu->hide();
         return;
@@ -108,20 +108,20 @@ TEST_F(MeasureEndToEnd, PressedAgainWhileMeasuringItStillEndsByItsMenu) {
     EXPECT_TRUE(secondReturned);
     EXPECT_TRUE(menuShown) << "no measure menu";
     EXPECT_FALSE(rescued) << "the menu's exit did not end the command; the cancel had to";
-    EXPECT_EQ(gxPropGetHandle(window, kRunningCommand), nullptr);
+    EXPECT_EQ(gxPropGetHandle(window, kMeasureRunningCommand), nullptr);
   }
   // Nothing keeps running: pressed once and left by its menu, it ends at once.
   bool rescued = false;
   QTimer rescue;
   QObject::connect(&rescue, &QTimer::timeout, [&] {
     rescued = true;
-    gxWndExeCommand(window, kCancelCommand, 0);
+    gxWndExeCommand(window, kMeasureCancel, 0);
   });
   QTimer menuWatch;
   QObject::connect(&menuWatch, &QTimer::timeout, [&] {
-    if (QMenu* menu = OpenMenu()) {
+    if (QMenu* menu = OpenMeasureMenu()) {
       menuWatch.stop();
-      menu->setActiveAction(Items(*menu).back());
+      menu->setActiveAction(MeasureMenuItems(*menu).back());
       QTest::keyClick(menu, Qt::Key_Return);
     }
   });
@@ -132,7 +132,7 @@ TEST_F(MeasureEndToEnd, PressedAgainWhileMeasuringItStillEndsByItsMenu) {
   });
   QTest::mouseClick(measure, Qt::LeftButton);
   EXPECT_FALSE(rescued);
-  EXPECT_EQ(gxPropGetHandle(window, kRunningCommand), nullptr);
+  EXPECT_EQ(gxPropGetHandle(window, kMeasureRunningCommand), nullptr);
 }
 
 }  // namespace
