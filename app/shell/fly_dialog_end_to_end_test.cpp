@@ -23,8 +23,12 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_user_level.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/shell/prompt_service.h"
 #include "platform/core/profile.h"
+#include "platform/varnel/sim_controller.h"
 
 namespace {
 
@@ -90,6 +94,62 @@ TEST_F(FlyDialogEndToEnd, TheFlyScanListHoldsWhatThePanelMarkedToCut) {
     EXPECT_TRUE(drill->m_bMarked);
     EXPECT_NE(drill->m_nLayerId, 7);
   }
+}
+
+// The two-dimensional page's data planning that the fly library refuses: its reasons
+// come in a warning box, in the interface language.
+class Fly2DPlanEndToEnd : public shell::test::QuietProgramTest {};
+
+TEST_F(Fly2DPlanEndToEnd, APlanningTheLibraryRefusesComesInAWarningBox) {
+  // A controller whose version reply names the two-dimensional board ("...5-S]").
+  platform::varnel::SimController::Get(1).SetVersionWord("A0805-S");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  ASSERT_TRUE(shell::test::LogIn(frame, kLevelAdministrator));
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.show();
+  QTest::mouseClick(frame.Ribbon()->Button(shell::test::kSelectAllButton), Qt::LeftButton);
+
+  ASSERT_TRUE(program->View().Dispatch(ID_BTN_FLYCUTPARA));
+  QCoreApplication::processEvents();
+  auto* dialog = program->Frame().findChild<CFlyCutParameterDlg*>(QString::number(fly_cut_ids::kContainer));
+  ASSERT_NE(dialog, nullptr);
+  auto* tabs = dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs));
+  ASSERT_EQ(tabs->count(), 2) << "the two-dimensional tab";
+  tabs->setCurrentIndex(1);
+  QWidget* page = dialog->findChild<QWidget*>("573");
+  ASSERT_NE(page, nullptr);
+  auto* ready = page->findChild<QPushButton*>("2159");
+  auto* plan = page->findChild<QPushButton*>("2158");
+  ASSERT_NE(ready, nullptr);
+  ASSERT_NE(plan, nullptr);
+  QTest::mouseClick(ready, Qt::LeftButton);
+  ASSERT_FALSE(program->App().Cutter().FlyScan2D().Drills().empty()) << "the selection is handed over";
+  const std::size_t before = prompts.Prompts().size();
+  QTest::mouseClick(plan, Qt::LeftButton);
+  const std::string intro = "数据准备过程中发生错误：";
+  IPromptService::TPrompt shown;
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        const auto all = prompts.Prompts();
+        for (std::size_t i = before; i < all.size(); ++i)
+          if (all[i].text.rfind(intro, 0) == 0) {
+            shown = all[i];
+            return true;
+          }
+        return false;
+      },
+      60000))
+      << "no box of the failed planning";
+  EXPECT_EQ(shown.icon, IPromptService::IconWarning) << "a warning box, not an information box";
+  EXPECT_EQ(shown.caption, "Corvane");
+  const std::string ruler = intro + "\n---------------------\n";
+  ASSERT_EQ(shown.text.rfind(ruler, 0), 0u) << shown.text;
+  EXPECT_GT(shown.text.size(), ruler.size()) << "the library's reasons follow";
+  dialog->close();
 }
 
 }  // namespace

@@ -95,6 +95,39 @@ TEST_F(TextViewTest, APickJudgesTheCharacterAsTheViewDrawsIt) {
   }
 }
 
+// The same for an arc text: on a circle so large that its O stands upright on the
+// base line, a click at the edge of the O's cell picks it only while the view draws
+// it as that cell.
+TEST_F(TextViewTest, APickJudgesAnArcTextCharacterAsTheViewDrawsIt) {
+  GxDbArcText* t = BlockNewArcText(model);
+  t->SetText(u"O");
+  t->SetCenter({10, -990});
+  t->SetRadius(1000);
+  t->SetAngle(M_PI / 2);
+  t->SetHeight(3);
+  t->UpdateExtents();
+  model->UpdateExtents(t);
+  ASSERT_TRUE(win.SetBlock(model, false));
+  ASSERT_NEAR(t->extents.yMin, 10, 0.01);
+  const double x = t->extents.xMin + 0.1;
+  const GxExtents pick{x - 0.1, 9.9, x + 0.1, 10.1};
+  struct Case {
+    GxExtents view;
+    bool hit;
+  };
+  const Case cases[] = {
+      {{0, 0, 100, 100}, true},  // 6 pixels high: below the smallest glyph size, a box
+      {{0, 0, 20, 20}, false},   // 30 pixels high: its strokes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view.xMax);
+    win.ZoomBox(c.view);
+    model->UnselectAll();
+    EXPECT_EQ(win.SelectAtPoint(pick, false, false) != 0, c.hit);
+    EXPECT_EQ((t->flags & gx::kEntSelected) != 0, c.hit);
+  }
+}
+
 TEST_F(TextViewTest, PointLabelsDrawGlyphStrokes) {
   GxDbPntStyle* style = d.PntStyles().AddNew(u"Labelled", 0, 1);
   ASSERT_NE(style, nullptr);

@@ -436,6 +436,14 @@ struct Row {
   std::function<void(Scene&)> prepare = {};  // more of the drawing, before the dump
 };
 
+// An arc text in a stroke font (one that explodes into polylines).
+GXHANDLE StrokeArcText(Scene& s, const char16_t* text) {
+  if (!gxDrwGetObjectByName(s.drawing, 3, u"simplex")) gxDrwAddTextStyle(s.drawing, u"simplex", u"simplex", 0);
+  GXHANDLE t = gxBlockAddArcText(s.model, text, 0, -150, 20, M_PI / 2, 1, 3, 1, 0);
+  gxPropPutStr(t, 5481, u"simplex");
+  return t;
+}
+
 void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
   gxBlockSelectEnt(s.model, nullptr, 0);
   for (GXHANDLE e : es) gxBlockSelectEnt(s.model, e, 1);
@@ -623,6 +631,11 @@ std::vector<Row> ExportRows() {
       {"explode mtext", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.mtext, 0, 1) >= 1; }},
       {"explode shape", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.shape, 0, 1) >= 1; }},
       {"explode spline-like bezier", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.bezier, 0, 1) >= 1; }},
+      {"explode arc text", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.extra, 0, 1) == 1; },
+       [](S& s) { s.extra = StrokeArcText(s, u"Lo"); }},
+      // No polyline comes of blanks; the arc text goes all the same, and comes back.
+      {"explode blank arc text", {"gxEntExplode"}, [](S& s) { return gxEntExplode(s.extra, 0, 1) == 1; },
+       [](S& s) { s.extra = StrokeArcText(s, u"   "); }},
       {"split polyline", {"gxEntSplit"}, [](S& s) { return gxEntSplit(s.pline, 3, 0, 1) != nullptr; }},
       {"split circle", {"gxEntSplit"}, [](S& s) { return gxEntSplit(s.circle, 4, 0, 1) != nullptr; }},
       {"offset closed polyline", {"gxEntOffset"}, [](S& s) { return gxEntOffset(s.square, 1) >= 1; }},
