@@ -368,7 +368,7 @@ PointFile ReadPointFile(const std::filesystem::path& path) {
       if (run.size() > 15) {
         stop = true;
       } else if (!run.empty() && count < 3) {
-        values[count++] = std::strtod(run.c_str(), nullptr);
+        values[count++] = platform::StrtodC(run.c_str(), nullptr);
       }
       run.clear();
     };

@@ -179,7 +179,7 @@ int PutRecordProp(GxDbTableRecord* record, int id, int type) {
     if (through >= 0) return through;
   }
   // Inside an undo group a put is one undo step: the record's data before and after.
-  gx::RecordStateStep step(*record);
+  gx::RecordStateStep step(*record, id);
   const int result = record->SetProp(id, value);
   if (result) step.Record();
   return result;

@@ -6,6 +6,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "shared/util/qv_str.h"
+#include "platform/core/text.h"
 
 std::u16string LengthText(const GxDrawing* drawing, double value) {
   return drawing ? drawing->FormatLength(value) : FormatDouble(value, 4);
@@ -33,6 +34,6 @@ bool LeadingNumber(std::u16string_view text, double& value) {
   const std::string narrow = CQvStr::ToUtf8(text.substr(0, 62));
   const char* begin = narrow.c_str();
   char* end = nullptr;
-  value = std::strtod(begin, &end);
+  value = platform::StrtodC(begin, &end);
   return end != begin;
 }

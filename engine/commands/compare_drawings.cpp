@@ -26,6 +26,7 @@
 #include "engine/view/view_command.h"
 #include "engine/view/window.h"
 #include "shared/util/qv_str.h"
+#include "platform/core/text.h"
 
 namespace gx {
 namespace {
@@ -102,9 +103,7 @@ std::u16string BaseName(std::u16string_view path) {
 }
 
 std::u16string SevenDecimals(double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.7f", v);
-  std::string s = buffer;
+  std::string s = platform::FormatC("%.7f", v);
   // Trimmed as a length text: a whole number keeps ".0".
   while (s.size() > 1 && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.push_back('0');

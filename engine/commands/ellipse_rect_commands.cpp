@@ -12,6 +12,7 @@
 #include "engine/entities/rect.h"
 #include "engine/view/window.h"
 #include "shared/util/qv_str.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool LeadingValue(std::u16string_view text, double& out) {
   std::string ascii;
   for (char16_t c : text) ascii.push_back(c < 128 ? static_cast<char>(c) : ' ');
   char* end = nullptr;
-  out = std::strtod(ascii.c_str(), &end);
+  out = platform::StrtodC(ascii.c_str(), &end);
   return end != ascii.c_str() && std::isfinite(out);
 }
 

@@ -63,7 +63,7 @@ bool LeadingNumber(std::u16string_view text, double& out) {
   std::string ascii;
   for (char16_t c : text) ascii.push_back(c < 128 ? static_cast<char>(c) : '?');
   char* end = nullptr;
-  out = std::strtod(ascii.c_str(), &end);
+  out = platform::StrtodC(ascii.c_str(), &end);
   return end != ascii.c_str() && std::isfinite(out);
 }
 

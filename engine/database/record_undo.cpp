@@ -126,8 +126,9 @@ class CUndoTableRecordSet final : public CUndoRecord {
 // A record's data before and after an edit, as copies outside every table.
 class CUndoRecordState final : public CUndoRecord {
  public:
-  CUndoRecordState(std::int64_t id, std::unique_ptr<GxDbTableRecord> before, std::unique_ptr<GxDbTableRecord> after)
-      : CUndoRecord(kUndoTableRecord), id_(id), before_(std::move(before)), after_(std::move(after)) {}
+  CUndoRecordState(std::int64_t id, int propId, std::unique_ptr<GxDbTableRecord> before,
+                   std::unique_ptr<GxDbTableRecord> after)
+      : CUndoRecord(kUndoTableRecord), id_(id), propId_(propId), before_(std::move(before)), after_(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, *before_); }
   void Redo(GxDrawing& d) override { Apply(d, *after_); }
   // The states name records of their own (a layer's line type, a style's lines):
@@ -144,9 +145,16 @@ class CUndoRecordState final : public CUndoRecord {
     r->CopyFrom(state);
     r->SetName(state.Name());
     r->flags = state.flags;
-    if (r->TableKind() == gx::kTableLayer) d.Layers().NotifyChanged();
+    if (r->TableKind() != gx::kTableLayer) return;
+    // The followers of a layer switch (the windows' extents) listen for the
+    // property the edit changed, so its undo and redo name it too.
+    if (propId_ != 0)
+      static_cast<GxDbLayer*>(r)->NotifyChanged(propId_);
+    else
+      d.Layers().NotifyChanged();
   }
   std::int64_t id_;
+  int propId_;
   std::unique_ptr<GxDbTableRecord> before_, after_;
 };
 
@@ -266,7 +274,7 @@ void TableOrderStep::Record() {
   d->Undo().Add(std::make_unique<CUndoTableOrder>(table_.Kind(), std::move(before_), std::move(after)));
 }
 
-RecordStateStep::RecordStateStep(GxDbTableRecord& record) : record_(record) {
+RecordStateStep::RecordStateStep(GxDbTableRecord& record, int propId) : record_(record), propId_(propId) {
   if (!Recording(record)) return;
   before_ = StateOf(record);
   if (before_) bytes_ = StateBytes(record, before_.get());
@@ -278,7 +286,7 @@ void RecordStateStep::Record() {
   if (!before_ || !Recording(record_)) return;
   std::unique_ptr<GxDbTableRecord> after = StateOf(record_);
   if (!after || StateBytes(record_, after.get()) == bytes_) return;
-  record_.Drawing()->Undo().Add(std::make_unique<CUndoRecordState>(record_.Id(), std::move(before_), std::move(after)));
+  record_.Drawing()->Undo().Add(std::make_unique<CUndoRecordState>(record_.Id(), propId_, std::move(before_), std::move(after)));
 }
 
 }  // namespace gx

@@ -44,10 +44,12 @@ class TableOrderStep {
 
 /// The data of a record before an edit (name, description, flags, order and the
 /// record's own fields); Record keeps them and the data after as one step when
-/// they differ: undo puts the old data back, redo the new.
+/// they differ: undo puts the old data back, redo the new. `propId` names the
+/// property the edit puts (0: several or none), so that undo and redo report the
+/// same change the edit reported.
 class RecordStateStep {
  public:
-  explicit RecordStateStep(GxDbTableRecord& record);
+  explicit RecordStateStep(GxDbTableRecord& record, int propId = 0);
   ~RecordStateStep();
   RecordStateStep(const RecordStateStep&) = delete;
   RecordStateStep& operator=(const RecordStateStep&) = delete;
@@ -55,6 +57,7 @@ class RecordStateStep {
 
  private:
   GxDbTableRecord& record_;
+  int propId_;
   std::unique_ptr<GxDbTableRecord> before_;
   std::vector<std::uint8_t> bytes_;
 };

@@ -22,6 +22,7 @@
 #include "engine/dialogs/widget_texts.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
+#include "platform/core/text.h"
 
 namespace gx::dlg {
 
@@ -316,7 +317,7 @@ bool DlgShapeHatchParams(GxWindow& window, double& distance, double& angle) {
   dialog.SetConfirm([&] {
     std::string ascii;
     for (char16_t c : dist->text().toStdU16String().substr(0, kNumberLimit)) ascii.push_back(c < 128 ? char(c) : '?');
-    d = std::strtod(ascii.c_str(), nullptr);
+    d = platform::StrtodC(ascii.c_str(), nullptr);
     a = AngleField(drawing, ang->text().toStdU16String(), kNumberLimit);
     return true;
   });

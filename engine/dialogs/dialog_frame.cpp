@@ -5,6 +5,7 @@
 
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "platform/core/text.h"
 
 namespace gx::dlg {
 
@@ -40,7 +41,7 @@ bool ReadDouble(std::u16string_view text, double& out, std::size_t limit) {
   // not belong to the number; a text without one reads as 0.
   const char* begin = bytes.c_str();
   char* end = nullptr;
-  const double v = std::strtod(begin, &end);
+  const double v = platform::StrtodC(begin, &end);
   if (end == begin) {
     out = 0.0;
     return false;

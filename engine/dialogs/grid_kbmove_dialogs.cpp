@@ -18,6 +18,7 @@
 #include "engine/dialogs/widget_texts.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
+#include "platform/core/text.h"
 
 namespace gx::dlg {
 
@@ -43,7 +44,7 @@ void PaintSwatch(QLabel* swatch, std::int32_t color) {
 double LeadingNumber(std::u16string_view text, std::size_t limit) {
   std::string ascii;
   for (char16_t c : text.substr(0, std::min(text.size(), limit))) ascii.push_back(c < 128 ? static_cast<char>(c) : '?');
-  return std::strtod(ascii.c_str(), nullptr);
+  return platform::StrtodC(ascii.c_str(), nullptr);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ double ParsePointNumber(const char* begin, std::size_t length) {
   char run[kPointsLineBuffer];
   std::memcpy(run, begin, length);
   run[length] = '\0';
-  return std::strtod(run, nullptr);
+  return platform::StrtodC(run, nullptr);
 }
 
 enum class PointLine { kPoint, kNoNumbers, kShort };

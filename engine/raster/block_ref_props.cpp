@@ -9,6 +9,7 @@
 #include "engine/entities/entity_common.h"
 #include "engine/raster/block_ref.h"
 #include "shared/util/qv_str.h"
+#include "platform/core/text.h"
 
 namespace {
 constexpr int kAttribPropBase = 30100;
@@ -39,7 +40,7 @@ const char16_t* const kUnitKeys[21] = {
 
 double NumberOf(std::u16string_view t) {
   const std::string narrow = CQvStr::ToUtf8(t);
-  return std::strtod(narrow.c_str(), nullptr);
+  return platform::StrtodC(narrow.c_str(), nullptr);
 }
 
 long WholeOf(std::u16string_view t) {

@@ -12,6 +12,7 @@
 #include "engine/raster/dib.h"
 #include "engine/raster/image_ref.h"
 #include "shared/util/qv_str.h"
+#include "platform/core/text.h"
 
 namespace {
 constexpr int kSizeRow = 1;  // the picture's dimensions, a text of the class's own
@@ -72,7 +73,7 @@ std::u16string Decimal(long long v) { return CQvStr::FromUtf8(std::to_string(v))
 
 double NumberOf(std::u16string_view t) {
   const std::string narrow = CQvStr::ToUtf8(t.substr(0, 62));
-  return std::strtod(narrow.c_str(), nullptr);
+  return platform::StrtodC(narrow.c_str(), nullptr);
 }
 
 long WholeOf(std::u16string_view t) {

@@ -20,6 +20,7 @@
 #include "shared/geometry/ge_line.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
+#include "platform/core/text.h"
 
 namespace {
 constexpr int kVersionViewCentre = 54;
@@ -38,7 +39,7 @@ GxDbViewport*& OverrideViewport() {
 
 GxDbEntity* CreateViewport(GxDbBlock* b) { return b->AppendEntity(std::make_unique<GxDbViewport>(b)); }
 
-double VpNumber(std::u16string_view t) { return std::strtod(CQvStr::ToUtf8(t).c_str(), nullptr); }
+double VpNumber(std::u16string_view t) { return platform::StrtodC(CQvStr::ToUtf8(t).c_str(), nullptr); }
 
 const GxPropRowDef kViewportRows[12] = {
     {0, kPropTypeNone, u"PROP_VPORT", kEditValue, 0},

@@ -18,6 +18,7 @@
 #include "shared/geometry/ge_constants.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
+#include "platform/core/text.h"
 
 namespace {
 // A chain of external drawings deeper than this is treated as a loop.
@@ -496,7 +497,7 @@ std::u16string DirPart(const std::u16string& p) {
   return cut == std::u16string::npos ? std::u16string() : p.substr(0, cut + 1);
 }
 
-double XrefNumber(std::u16string_view t) { return std::strtod(CQvStr::ToUtf8(t).c_str(), nullptr); }
+double XrefNumber(std::u16string_view t) { return platform::StrtodC(CQvStr::ToUtf8(t).c_str(), nullptr); }
 }  // namespace
 
 bool GxDbXref::GetPropRow(int row, GxPropRow& out) const { return FillPropRow(kXrefRows, 8, row, out); }

@@ -28,6 +28,7 @@
 #include "engine/view/prop_sheet.h"
 #include "engine/view/tin_draw.h"
 #include "engine/view/view_widget.h"
+#include "engine/view/waiting_input.h"
 #include "engine/view/tab_strip_widget.h"
 #include "engine/view/window_tabs.h"
 #include "engine/view/frame_strip.h"
@@ -91,6 +92,7 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
   flags_ = flags;
   auto* parent = static_cast<QWidget*>(parentWidget);
   widget_ = new GxViewWidget(this, parent);
+  InstallWaitingInputCheck(*this);
   // After the view, so that the view stays the host's first child.
   if (EdgeWidth(flags) > 0) {
     edge_ = new GxViewEdgeRing(flags, parent);

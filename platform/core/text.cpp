@@ -333,6 +333,8 @@ std::string FormatDouble(double value, int decimals) {
 int ParseIntPrefix(std::string_view text) { return ParseIntegerPrefix<int>(text); }
 long long ParseInt64Prefix(std::string_view text) { return ParseIntegerPrefix<long long>(text); }
 
+double StrtodC(const char* text, char** end) { return strtod_l(text, end, CLocale()); }
+
 double ParseRealPrefix(std::string_view text) {
     const std::string copy(text);  // strtod needs a terminated string
     return strtod_l(copy.c_str(), nullptr, CLocale());

@@ -56,6 +56,9 @@ int ParseIntPrefix(std::string_view text);
 long long ParseInt64Prefix(std::string_view text);
 /// atof rules in the C locale: longest valid prefix (exponents, "inf", "nan", hex); 0 when none.
 double ParseRealPrefix(std::string_view text);
+/// std::strtod in the C locale: the same longest prefix and end pointer, '.' as decimal
+/// point whatever LC_NUMERIC the host process has set.
+double StrtodC(const char* text, char** end = nullptr);
 /// Strict: the whole text (surrounding blanks allowed) must be one in-range integer.
 bool ParseInt(std::string_view text, int& value);
 /// Strict: the whole text (surrounding blanks allowed) must be one real number.

@@ -131,10 +131,15 @@ TEST(FormatC, UsesAPointUnderAGermanLocale) {
     const std::string formatted = FormatC("%g", 1.5);
     const std::string fixed = FormatDouble(2.25, 2);
     const double parsed = ParseRealPrefix("2.5");
+    const char* run = "12.75.1 ";
+    char* end = nullptr;
+    const double prefix = StrtodC(run, &end);
     std::setlocale(LC_NUMERIC, previous.c_str());
     EXPECT_EQ(formatted, "1.5");
     EXPECT_EQ(fixed, "2.25");
     EXPECT_EQ(parsed, 2.5);
+    EXPECT_EQ(prefix, 12.75);
+    EXPECT_EQ(end, run + 5) << "the longest number at the start, as strtod reads it";
 }
 
 TEST(FormatDouble, FixedDecimals) {

@@ -8,14 +8,14 @@
 #include "shared/geometry/ge_constants.h"
 #include "shared/geometry/ge_context.h"
 #include "shared/geometry/ge_extents.h"
+#include "platform/core/text.h"
 
 namespace {
 
 // Rounds through the decimal text, the way a literal of that many places reads.
 double RoundToPlaces(long double value, int places) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*Lf", places, value);
-  double r = std::strtod(buf, nullptr);
+  const std::string text = platform::FormatC("%.*Lf", places, value);
+  double r = platform::StrtodC(text.c_str(), nullptr);
   return r == 0.0 ? 0.0 : r;  // no negative zero in the table
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,6 +108,50 @@ TEST_F(ArrowFrameArrayHost, APointsLineWithUncleanNumberRunsGivesThePointStrtodR
   EXPECT_EQ(gxPropGetFloat(cloud, 5053), 0.0);     // "3 - 3" is (3, 0)
   EXPECT_EQ(gxPropGetFloat(cloud, 5054), 2024.0);  // "2024-05-01" is 2024
   EXPECT_EQ(gxPropGetFloat(cloud, 5055), 10.0);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+// A host running in a locale whose decimal separator is ',' (a Qt host on a
+// German desktop) sets LC_NUMERIC from its environment; the points file still
+// reads '.' as the decimal point.
+class HostNumericLocale {
+ public:
+  HostNumericLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
+                             "ru_RU.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8"}) {
+      if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
+        active_ = true;
+        return;
+      }
+    }
+    std::setlocale(LC_NUMERIC, saved_.c_str());
+  }
+  ~HostNumericLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+  bool Active() const { return active_; }
+
+ private:
+  std::string saved_;
+  bool active_ = false;
+};
+
+TEST_F(ArrowFrameArrayHost, APointsFileReadsDecimalPointsInAHostWithADecimalCommaLocale) {
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  const std::filesystem::path points = folder / "decimals.txt";
+  std::ofstream(points) << "12.5 7.25 -3.5\n1.5 0.5 2.5\n2.0.1 2 2\n";
+  HostNumericLocale locale;
+  if (!locale.Active()) {
+    gxDeleteDrawing(drawing);
+    GTEST_SKIP() << "no installed locale with a decimal comma";
+  }
+  GXHANDLE cloud = gxBlockAddPtArray(model, points.u16string().c_str(), nullptr);
+  ASSERT_NE(cloud, nullptr);
+  EXPECT_EQ(gxPropGetInt(cloud, 5116), 3);
+  ASSERT_EQ(gxEntUpdate(cloud), 1);
+  EXPECT_EQ(gxPropGetFloat(cloud, 5052), 1.5);
+  EXPECT_EQ(gxPropGetFloat(cloud, 5053), 0.5);
+  EXPECT_EQ(gxPropGetFloat(cloud, 5054), 12.5);
+  EXPECT_EQ(gxPropGetFloat(cloud, 5055), 7.25);
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
 

@@ -9,6 +9,7 @@
 #include "plugins/color_layers.h"
 #include "plugins/import_file.h"
 #include "shared/util/qv_str.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ bool AiParseNumber(const std::string& word, double& value) {
     }
   }
   if (text.empty()) return false;
-  value = std::strtod(text.c_str(), nullptr);
+  value = platform::StrtodC(text.c_str(), nullptr);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "plugins/dxf/convert/dxf_spline.h"
 #include "plugins/dxf/reader/dxf_doc.h"
 #include "shared/util/qv_str.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -970,9 +971,7 @@ std::string DroppedReferencesNote() {
 
 // Trailing zeros off, one digit kept after the point.
 std::u16string PatternNumber(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.5f", v);
-  std::string s(buf);
+  std::string s = platform::FormatC("%.5f", v);
   const size_t dot = s.find('.');
   if (dot != std::string::npos) {
     while (s.size() > dot + 2 && s.back() == '0') s.pop_back();

@@ -10,6 +10,7 @@
 #include "plugins/color_layers.h"
 #include "plugins/import_file.h"
 #include "shared/util/qv_str.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ class HpglImporter {
         break;
       }
       const std::string item = text.substr(i, j - i);
-      out.push_back(item.empty() ? 0.0 : std::strtod(item.c_str(), nullptr));
+      out.push_back(item.empty() ? 0.0 : platform::StrtodC(item.c_str(), nullptr));
       while (j < text.size() && text[j] == ' ') ++j;
       if (j < text.size() && text[j] == ',') ++j;
       i = j;

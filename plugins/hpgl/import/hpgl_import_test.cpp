@@ -1,6 +1,8 @@
 // The HP-GL/2 import through libVextral64.so: plot texts in, engine entities out.
 #include "plugins/hpgl/import/hpgl_import.h"
 
+#include <clocale>
+
 #include "plugins/engine_test_fixture.h"
 
 namespace {
@@ -60,6 +62,26 @@ TEST_F(HpglImportTest, VectorCommandsBecomeEntitiesInMillimetres) {
     Import(c.text);
     EXPECT_EQ(Shapes(), c.shapes);
   }
+}
+
+// A host whose LC_NUMERIC has a decimal comma (a Qt host on a German desktop)
+// still reads the plot's decimal points.
+TEST_F(HpglImportTest, DecimalPointsReadTheSameInAHostWithADecimalCommaLocale) {
+  const std::string kept = std::setlocale(LC_NUMERIC, nullptr);
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
+      comma = true;
+      break;
+    }
+  if (!comma) {
+    std::setlocale(LC_NUMERIC, kept.c_str());
+    GTEST_SKIP() << "no installed locale with a decimal comma";
+  }
+  Import("IN;SP1;PU0,0;PD40.5,20.25;PU;");
+  const std::vector<Shape> shapes = Shapes();
+  std::setlocale(LC_NUMERIC, kept.c_str());
+  EXPECT_EQ(shapes, (std::vector<Shape>{{101, {{0, 0}, {40.5 / 40, 20.25 / 40}}}}));
 }
 
 TEST_F(HpglImportTest, PensGetLayersOfTheirColours) {

@@ -18,6 +18,7 @@
 #include "shared/util/qv_str.h"
 #include "shared/xml/xml_reader.h"
 #include "shared/xml/xml_tran.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ class SvgImporter {
   static bool OpacityOf(const std::u16string& v, double& out) {
     const std::string s(v.begin(), v.end());
     char* end = nullptr;
-    double x = std::strtod(s.c_str(), &end);
+    double x = platform::StrtodC(s.c_str(), &end);
     if (end == s.c_str() || !std::isfinite(x)) return false;
     const std::string rest = end;
     if (rest == "%") x /= 100;
@@ -216,16 +217,15 @@ class SvgImporter {
       for (const std::u16string& w : Words(args)) {
         const std::string t(w.begin(), w.end());
         char* end = nullptr;
-        const double x = std::strtod(t.c_str(), &end);
+        const double x = platform::StrtodC(t.c_str(), &end);
         if (end == t.c_str() || !std::isfinite(x)) return false;
         const std::string unit = end;
         double value = x;
         if (angle && unit == "rad") value = x / kSvgDegrees;
         else if (angle && unit == "grad") value = x * 0.9;
         else if (!unit.empty() && unit != (angle ? "deg" : "px")) return false;
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", value);
-        numbers.emplace_back(text, text + std::strlen(text));
+        const std::string text = platform::FormatC("%.17g", value);
+        numbers.emplace_back(text.begin(), text.end());
       }
       auto list = [&numbers](std::initializer_list<std::u16string> head, std::initializer_list<std::u16string> tail) {
         std::u16string out;
@@ -245,12 +245,11 @@ class SvgImporter {
       } else if (name == u"skew") {
         // skew(a, b) is the matrix of both tangents; skew(a) is skewX(a).
         if (n != 1 && n != 2) return false;
-        const double ax = std::strtod(std::string(numbers[0].begin(), numbers[0].end()).c_str(), nullptr);
-        const double ay = n == 2 ? std::strtod(std::string(numbers[1].begin(), numbers[1].end()).c_str(), nullptr) : 0;
-        char text[120];
-        std::snprintf(text, sizeof text, "matrix(1 %.17g %.17g 1 0 0) ", std::tan(ay * kSvgDegrees),
-                      std::tan(ax * kSvgDegrees));
-        svg += std::u16string(text, text + std::strlen(text));
+        const double ax = platform::StrtodC(std::string(numbers[0].begin(), numbers[0].end()).c_str(), nullptr);
+        const double ay = n == 2 ? platform::StrtodC(std::string(numbers[1].begin(), numbers[1].end()).c_str(), nullptr) : 0;
+        const std::string text =
+            platform::FormatC("matrix(1 %.17g %.17g 1 0 0) ", std::tan(ay * kSvgDegrees), std::tan(ax * kSvgDegrees));
+        svg += std::u16string(text.begin(), text.end());
         at = close + 1;
         continue;
       } else {
@@ -1544,7 +1543,7 @@ int SvgParseTransform(const std::u16string& text, GxXformStack& stack) {
       const char c = i < n ? s[i] : '\0';
       if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')) return 0;
       char* end = nullptr;
-      const double x = std::strtod(s.c_str() + i, &end);
+      const double x = platform::StrtodC(s.c_str() + i, &end);
       if (end == s.c_str() + i || !std::isfinite(x)) return 0;
       v.push_back(x);
       i = static_cast<size_t>(end - s.c_str());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/xml/xml_reader.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool NumberList(const std::u16string& text, std::vector<double>& out) {
       continue;
     }
     char* end = nullptr;
-    const double v = std::strtod(p, &end);
+    const double v = platform::StrtodC(p, &end);
     if (end == p || !std::isfinite(v)) return false;
     out.push_back(v);
     p = end;
@@ -66,7 +67,7 @@ const SvgUnit kSvgUnits[] = {{"", kSvgPixelMm},       {"px", kSvgPixelMm},   {"m
 bool SplitLength(const std::u16string& text, double& value, double& unitMm, std::string* unitName = nullptr) {
   const std::string s = Trimmed(NarrowValue(text));
   char* end = nullptr;
-  value = std::strtod(s.c_str(), &end);
+  value = platform::StrtodC(s.c_str(), &end);
   unitMm = 0;
   if (end == s.c_str() || !std::isfinite(value)) return false;
   const std::string unit = Trimmed(end);

@@ -603,6 +603,34 @@ TEST_F(WindowBehaviourHost, ALayerTheHostSwitchesReachesTheLayerWindowAndTheWind
   EXPECT_EQ(LayerOrderWindow(), nullptr);
 }
 
+// A layer switch the host undoes with gxDrwUndo moves the windows' extents back
+// as the switch itself moved them, and its redo moves them again.
+TEST_F(WindowBehaviourHost, UndoingTheHostsLayerSwitchBringsTheWindowsExtentsBack) {
+  ASSERT_NE(gxBlockAddLine(model, 0, 0, 10, 10), nullptr);
+  GXHANDLE farLayer = gxDrwAddLayer(drawing, u"Far", nullptr, nullptr, -3);
+  ASSERT_NE(farLayer, nullptr);
+  ASSERT_EQ(gxPropPutHandle(gxBlockAddLine(model, 1000, 1000, 1010, 1010), 5020, farLayer), 1);
+  ASSERT_EQ(gxPropPutBool(drawing, 3019, 0), 1);
+  ASSERT_EQ(gxWndRedraw(window), 1);
+  auto zoomExtents = [&] {
+    QTest::keyClick(View(), Qt::Key_E, Qt::ControlModifier);
+    return gxPropGetFloat(window, 314);  // right edge of the view
+  };
+  EXPECT_GE(zoomExtents(), 1010.0);
+
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxPropPutBool(farLayer, 4115, 0), 1);
+  gxDrwUndoRecord(drawing, 1);
+  EXPECT_LT(zoomExtents(), 100.0);
+
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetBool(farLayer, 4115), 1);
+  EXPECT_GE(zoomExtents(), 1010.0) << "the undo brought the far layer's line back into the extents";
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxPropGetBool(farLayer, 4115), 0);
+  EXPECT_LT(zoomExtents(), 100.0) << "the redo left it out again";
+}
+
 TEST_F(WindowBehaviourHost, ClosingTheWindowKeepsTheViewRememberedWithAKeptThumbnail) {
   gxBlockAddLine(model, 0, 0, 100, 100);
   const std::u16string file = Path("kept.vxl");
