@@ -30,21 +30,16 @@ constexpr int kDrawingPropsOk = 901;
 
 QColor PropQc(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
-// One property of the shown group: its label and value through the model.
+// One property of the shown group: its label, and the text its value's editor starts
+// with (the edit form, fewer decimals; none for rows without an editor). The value
+// cell itself is painted by the dialog.
 class CDrawingPropRow : public CQvTRow {
  public:
-  CDrawingPropRow(int id, DrawingPropsModel& model) : id_(id), model_(model) {
-    const PropRowKind kind = DrawingPropsModel::Kind(id);
-    readOnly = kind == PropRowKind::kReadOnly;
-  }
+  CDrawingPropRow(int id, DrawingPropsModel& model) : id_(id), model_(model) {}
   std::u16string GetText(CQvGridCtrl&, int columnId) const override {
     if (columnId == 0) return GetLangStr(DrawingPropsModel::LabelKey(id_));
-    // The editor starts with the edit form of the value (fewer decimals).
-    if (editForm_) {
-      editForm_ = false;
-      return model_.EditText(id_);
-    }
-    return model_.ValueText(id_);
+    const PropRowKind kind = DrawingPropsModel::Kind(id_);
+    return kind == PropRowKind::kText || kind == PropRowKind::kCopyOnly ? model_.EditText(id_) : std::u16string();
   }
   void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
     if (columnId == 1 && DrawingPropsModel::Kind(id_) == PropRowKind::kText) model_.SetText(id_, text);
@@ -52,13 +47,10 @@ class CDrawingPropRow : public CQvTRow {
   // The rows keep the model's order.
   int Compare(const CQvTRow&, int, bool) const override { return 0; }
   int Id() const { return id_; }
-  /// The next reading of the value is the editor's.
-  void EditNext() const { editForm_ = true; }
 
  private:
   int id_;
   DrawingPropsModel& model_;
-  mutable bool editForm_ = false;
 };
 
 class DrawingPropsWidget : public GxEngineDialog {
@@ -81,7 +73,7 @@ class DrawingPropsWidget : public GxEngineDialog {
     grid.AddColumn(0, Text(u"DG_DPR_H_NAME").toStdU16String(), w0 >= 10 && w0 <= 400 ? w0 : 200, CQvGridColumn::kLeft,
                    false);
     grid.AddColumn(1, Text(u"DG_DPR_H_VALUE").toStdU16String(), w1 != 0 ? w1 : 300, CQvGridColumn::kOwnerDrawn, false);
-    grid.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl& g, CQvTRow* row, int) {
+    grid.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
       const int id = static_cast<CDrawingPropRow*>(row)->Id();
       int left = inner.left() + 1;
       if (DrawingPropsModel::Kind(id) == PropRowKind::kColor) {
@@ -92,15 +84,11 @@ class DrawingPropsWidget : public GxEngineDialog {
         left = swatch.right() + 5;
       }
       p.drawText(QRect(left, inner.top(), inner.right() - left, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                 QString::fromStdU16String(row->GetText(g, 1)));
+                 QString::fromStdU16String(model_.ValueText(id)));
     };
+    // Clicks on a name do nothing; Enter in the grid opens the editor on the current cell.
     grid.onClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
       if (column == 1) startEdit = ValueClicked(*static_cast<CDrawingPropRow*>(row));
-    };
-    // Enter acts on the value of the current row, whichever cell is current.
-    grid.onEnter = [this](CQvGridCtrl& g, CQvTRow* row, int, bool& startEdit) {
-      g.SetCurrentColumn(1);
-      startEdit = ValueClicked(*static_cast<CDrawingPropRow*>(row));
     };
     grid_ = grid.CreateWidget(splitter_);
     grid_->setObjectName(QStringLiteral("102"));
@@ -145,7 +133,6 @@ class DrawingPropsWidget : public GxEngineDialog {
     grid.Clear();
     grid.onDrawCell = nullptr;
     grid.onClick = nullptr;
-    grid.onEnter = nullptr;
   }
 
   void StoreWidths() const {
@@ -185,13 +172,10 @@ class DrawingPropsWidget : public GxEngineDialog {
     ApplySplit();
   }
   void keyPressEvent(QKeyEvent* e) override {
-    // Enter edits the current cell; it never ends the dialog.
+    // Enter edits the grid's current cell; it never ends the dialog.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
       CQvGridCtrl& grid = DrawingPropsGrid();
-      if (auto* row = static_cast<CDrawingPropRow*>(grid.CurrentRow()); row && !row->readOnly) {
-        grid.SetCurrentColumn(1);
-        if (ValueClicked(*row)) grid.EditCurrentCell();
-      }
+      if (grid.CurrentRow()) grid.EditCurrentCell();
       return;
     }
     if (e->key() == Qt::Key_F1) {
@@ -231,7 +215,7 @@ class DrawingPropsWidget : public GxEngineDialog {
     const int id = row.Id();
     switch (DrawingPropsModel::Kind(id)) {
       case PropRowKind::kText:
-      case PropRowKind::kCopyOnly: row.EditNext(); return true;
+      case PropRowKind::kCopyOnly: return true;
       case PropRowKind::kYesNo: model_.Flip(id); break;
       case PropRowKind::kColor: {
         QColorDialog d(PropQc(model_.Color(id)), this);

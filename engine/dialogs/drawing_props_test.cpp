@@ -204,9 +204,10 @@ TEST_F(DrawingPropsTest, DrwprmOpensCentredWithDefaultsAndKeepsItsPlace) {
 }
 
 
-// A click on a yes/no value flips it at once; Enter on a text row opens the edit box
-// on its value (the edit form) and Esc leaves the value as it was.
-TEST_F(DrawingPropsTest, AClickFlipsAYesNoValueAndEnterEditsTheCurrentValue) {
+// A click on a yes/no value flips it at once; a click on a text value opens the edit
+// box on its edit form, Esc closes it storing nothing, and Enter in the grid opens
+// it again on the current cell.
+TEST_F(DrawingPropsTest, AClickFlipsAYesNoValueAndEnterEditsTheCurrentCell) {
   auto indexOf = [](const std::vector<int>& v, int x) {
     return static_cast<int>(std::find(v.begin(), v.end(), x) - v.begin());
   };
@@ -216,31 +217,38 @@ TEST_F(DrawingPropsTest, AClickFlipsAYesNoValueAndEnterEditsTheCurrentValue) {
   ASSERT_LT(textGroup, static_cast<int>(groups.size()));
   const int flagRow = indexOf(DrawingPropsModel::RowsOf(groups[flagGroup]), 4001);
   const int textRow = indexOf(DrawingPropsModel::RowsOf(groups[textGroup]), 3002);
-  DrawingPropsModel before(*drawing, W());
-  const std::u16string flagBefore = before.ValueText(4001);
-  std::u16string flagAfter, editText;
-  bool editOpen = false;
+  const std::u16string flagBefore = DrawingPropsModel(*drawing, W()).ValueText(4001);
+  std::u16string clickedText, enterText;
+  bool enterOpens = false;
   WhenModal([&](QWidget* d) {
     CQvGridCtrl& g = DrawingPropsGrid();
     auto* tree = Child<QTreeWidget>(d, 101);
     QWidget* grid = d->findChild<QWidget*>(QStringLiteral("102"));
+    const int valueX = g.GetColumn(0)->width + 20;
     tree->setCurrentItem(tree->topLevelItem(flagGroup));
-    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(g.GetColumn(0)->width + 20, 20 + flagRow * 18 + 9));
-    flagAfter = g.GetRow(flagRow)->GetText(g, 1);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(valueX, 20 + flagRow * 18 + 9));
+    EXPECT_FALSE(g.IsEditOpen()) << "a yes/no value has no edit box";
     tree->setCurrentItem(tree->topLevelItem(textGroup));
-    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(10, 20 + textRow * 18 + 9));  // the name cell
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(valueX, 20 + textRow * 18 + 9));
+    auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    clickedText = edit->text().toStdU16String();
+    edit->setText(QStringLiteral("128"));
+    QTest::keyClick(edit, Qt::Key_Escape);
     QTest::keyClick(grid, Qt::Key_Return);
-    editOpen = g.IsEditOpen() && g.EditColumn() == 1;
-    if (auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("102"))) {
-      editText = edit->text().toStdU16String();
-      QTest::keyClick(edit, Qt::Key_Escape);
+    enterOpens = g.IsEditOpen() && g.EditColumn() == 1 && g.EditRow() == textRow;
+    if (auto* again = grid->findChild<QLineEdit*>(QStringLiteral("102"))) {
+      enterText = again->text().toStdU16String();
+      QTest::keyClick(again, Qt::Key_Escape);
     }
     Click(d, 901);
   });
   EXPECT_TRUE(W().ExecCommand(522, 0));
-  EXPECT_NE(flagAfter, flagBefore);
-  EXPECT_TRUE(editOpen);
-  EXPECT_EQ(editText, before.EditText(3002));
+  EXPECT_NE(DrawingPropsModel(*drawing, W()).ValueText(4001), flagBefore);
+  const std::u16string editForm = DrawingPropsModel(*drawing, W()).EditText(3002);
+  EXPECT_EQ(clickedText, editForm);
+  EXPECT_TRUE(enterOpens);
+  EXPECT_EQ(enterText, editForm);
   EXPECT_EQ(drawing->circleRes, 64) << "Esc stores nothing";
 }
 
