@@ -119,10 +119,9 @@ class CImageRow : public CQvTRow {
       default: return {};
     }
   }
-  // A refused name leaves the record's own, which the cell shows again; the list
-  // is in its order again after a rename.
-  void SetText(CQvGridCtrl& grid, int columnId, const std::u16string& text) override {
-    if (columnId == 0 && table_.Rename(&record_, text)) grid.Refill();
+  // A refused name leaves the record's own, which the cell shows again.
+  void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
+    if (columnId == 0) table_.Rename(&record_, text);
   }
   int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
     return CompareImages(record_, static_cast<const CImageRow&>(other).record_, columnId, ascending);
@@ -138,7 +137,6 @@ class CImageRow : public CQvTRow {
 struct ImageGridRelease {
   CQvGridCtrl& grid;
   ~ImageGridRelease() {
-    grid.onSelChange = nullptr;
     grid.Clear();
     grid.onClick = nullptr;
     grid.onDblClick = nullptr;
@@ -325,8 +323,7 @@ int ImagesDialog(GxWindow& window) {
   static constexpr const char16_t* kHeads[kImageColumns] = {u"DG_IMG_H_NAME",  u"DG_IMG_H_STATUS", u"DG_IMG_H_FSIZE",
                                                             u"DG_IMG_H_ISIZE", u"DG_IMG_H_REFS",   u"DG_IMG_H_PATH"};
   for (int c = 0; c < kImageColumns; ++c)
-    grid.AddColumn(c, Text(kHeads[c]).toStdU16String(), ImageColumnWidth(c),
-                   c == 2 || c == 4 ? CQvGridColumn::kRight : CQvGridColumn::kLeft, true);
+    grid.AddColumn(c, Text(kHeads[c]).toStdU16String(), ImageColumnWidth(c), CQvGridColumn::kLeft, true);
   QWidget* gridWindow = grid.CreateWidget(&dialog);
   gridWindow->setObjectName(QStringLiteral("101"));
   gridWindow->setMinimumSize(200, 150);
@@ -489,9 +486,6 @@ int ImagesDialog(GxWindow& window) {
   };
   grid.onDblClick = [&](CQvGridCtrl&, CQvTRow*, int, bool&) { dialog.done(kImagesInsert); };
   grid.onEnter = [](CQvGridCtrl&, CQvTRow*, int, bool&) {};  // names are edited by a second click
-  grid.onSelChange = [&](CQvGridCtrl&, CQvTRow* row) {
-    if (row) showRecord(recordOf(row));
-  };
   // The row's menu (only Exit below the rows), at the pointer.
   grid.onRightClick = [&](CQvGridCtrl&, CQvTRow* row, int) {
     GxDbImage* r = recordOf(row);

@@ -367,7 +367,7 @@ TEST_F(ImageManagerTest, ASecondClickOnTheNameRenamesAndTakenNamesAreRefused) {
   win->ExecCommand(CCmd_IMAGE::kId, 0);
   EXPECT_FALSE(firstClickEdits);
   EXPECT_TRUE(edited[0] && edited[1] && edited[2]);
-  EXPECT_EQ(names, (QStringList{"Beta", "gamma"}));
+  EXPECT_EQ(names, (QStringList{"gamma", "Beta"})) << "renamed in place; the order stays until the list is filled again";
   EXPECT_NE(drawing.Images().FindByName(u"gamma"), nullptr);
   EXPECT_NE(drawing.Images().FindByName(u"Beta"), nullptr);
 }

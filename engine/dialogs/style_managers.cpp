@@ -133,6 +133,9 @@ class StyleListWidget : public GxEngineDialog {
     };
     // No cell opens its editor from the keyboard: edits start with a second click.
     grid_.onEnter = [](CQvGridCtrl&, CQvTRow*, int, bool&) {};
+    grid_.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int column) {
+      DrawCell(p, inner, *row, column);
+    };
     gridWindow_ = grid_.CreateWidget(this);
     gridWindow_->setObjectName(QStringLiteral("105"));
 
@@ -285,6 +288,17 @@ class StyleListWidget : public GxEngineDialog {
   virtual std::u16string CellShown(const GxDbTableRecord& record, int column) const {
     std::u16string text;
     return model_.CellText(record, column, text) ? text : std::u16string();
+  }
+  /// Paints a cell of a drawn column (kind 3): its text at the left.
+  virtual void DrawCell(QPainter& p, const QRect& inner, CQvTRow& row, int column) {
+    p.drawText(inner.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromStdU16String(CellShown(*RecordOfRow(&row), column)));
+  }
+  /// The columns' kinds: text left or right, or drawn, with the bit that keeps the
+  /// marks of marked rows on a plain click (the columns whose click acts on a style).
+  void SetKinds(std::span<const int> kinds) {
+    for (int c = 0; c < grid_.ColumnCount() && c < static_cast<int>(kinds.size()); ++c)
+      grid_.GetColumn(c)->SetKind(kinds[static_cast<std::size_t>(c)]);
   }
   /// Which last-click memory a column uses for its second-click edit; -1 none.
   virtual int MemoryOf(int column) const = 0;
@@ -476,6 +490,9 @@ class PointStylesWidget : public StyleListWidget {
     type->setAutoDefault(false);
     buttons_->insertWidget(0, type);
     connect(type, &QPushButton::clicked, this, [this] { PointType(); });
+    constexpr int kKeep = CQvGridColumn::kKeepMarks, kDrawn = CQvGridColumn::kOwnerDrawn;
+    constexpr int kKinds[kPsColumnCount] = {kDrawn, 0, kKeep, kKeep, kKeep, kKeep, kDrawn | kKeep, kDrawn | kKeep, 0, 0};
+    SetKinds(kKinds);
     if (place_.sample.empty()) place_.sample = u"pt07";
     sampleEdit_->setText(QString::fromStdU16String(place_.sample));
     preview = std::make_unique<PointStylePreview>(preview_, model.Drawing());
@@ -617,17 +634,11 @@ class TextStylesWidget : public StyleListWidget {
                         PlaceOfList(Library().textStylesDialog, Library().textStylesSample), 0.95),
         ts_(model) {
     update_->setText(Text(u"DG_TS_BTNPREVIEW"));
-    for (int c : {kTsSolid, kTsHeight, kTsWidth, kTsOblique, kTsRefs}) grid_.GetColumn(c)->SetKind(CQvGridColumn::kRight);
-    grid_.GetColumn(kTsFont)->SetKind(CQvGridColumn::kOwnerDrawn);
-    grid_.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
-      const auto& s = static_cast<const GxDbTextStyle&>(*RecordOfRow(row));
-      bool substituted = false;
-      TextStylesModel::FontCell(s, substituted);
-      // A substituted font shows in red, unless the row is painted highlighted.
-      if (substituted && row != grid_.CurrentRow() && !row->marked) p.setPen(Dark());
-      p.drawText(inner.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                 QString::fromStdU16String(CellShown(s, kTsFont)));
-    };
+    constexpr int kKeep = CQvGridColumn::kKeepMarks, kDrawn = CQvGridColumn::kOwnerDrawn,
+                  kRight = CQvGridColumn::kRight;
+    constexpr int kKinds[kTsColumnCount] = {kDrawn, 0, kDrawn | kKeep, kDrawn, kRight | kKeep, kRight | kKeep,
+                                            kRight | kKeep, kRight, 0};
+    SetKinds(kKinds);
     grid_.onRightClick = [this](CQvGridCtrl&, CQvTRow* row, int) {
       if (row) ContextMenu(*RecordOfRow(row));
     };
@@ -653,6 +664,21 @@ class TextStylesWidget : public StyleListWidget {
 
  protected:
   void ShowTitle() override { setWindowTitle(QString::fromStdU16String(ts_.Title())); }
+  void DrawCell(QPainter& p, const QRect& inner, CQvTRow& row, int column) override {
+    const auto& s = static_cast<const GxDbTextStyle&>(*RecordOfRow(&row));
+    if (column == kTsSolid) {
+      p.drawText(inner.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::fromStdU16String(CellShown(s, column)));
+      return;
+    }
+    if (column == kTsFont) {
+      bool substituted = false;
+      TextStylesModel::FontCell(s, substituted);
+      // A substituted font shows in red, unless the row is painted highlighted.
+      if (substituted && &row != grid_.CurrentRow() && !row.marked) p.setPen(Dark());
+    }
+    StyleListWidget::DrawCell(p, inner, row, column);
+  }
   std::u16string CellShown(const GxDbTableRecord& r, int column) const override {
     const auto& s = static_cast<const GxDbTextStyle&>(r);
     switch (column) {
