@@ -207,7 +207,7 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
   grid.onDrawCell = [&](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
     const GxFontChoice& f = static_cast<CFontRow*>(row)->Font();
     p.drawPixmap(inner.left() + 1, inner.top() + (inner.height() - 15) / 2, f.trueType ? trueTypePicture : vectorPicture);
-    p.drawText(inner.adjusted(19, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdU16String(f.name));
+    p.drawText(inner.adjusted(17, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdU16String(f.name));
   };
   // Fills the grid from the model's rows, focusing the row like `focus`; the grid
   // sorts them by its sort column (the name, ascending, at first).
