@@ -75,7 +75,7 @@ class DrawingPropsWidget : public GxEngineDialog {
     grid.AddColumn(1, Text(u"DG_DPR_H_VALUE").toStdU16String(), w1 != 0 ? w1 : 300, CQvGridColumn::kOwnerDrawn, false);
     grid.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
       const int id = static_cast<CDrawingPropRow*>(row)->Id();
-      int left = inner.left() + 1;
+      int left = inner.left();  // the value at the cell's left + 1
       if (DrawingPropsModel::Kind(id) == PropRowKind::kColor) {
         // A swatch of the colour before its value.
         const QRect swatch(left + 1, inner.top() + 2, 20, inner.height() - 4);
