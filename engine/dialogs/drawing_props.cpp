@@ -3,14 +3,14 @@
 #include <QColorDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "engine/api/library_settings.h"
 #include "engine/database/db_helpers.h"
@@ -18,6 +18,7 @@
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/drawing_props_model.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
@@ -28,6 +29,29 @@ namespace {
 constexpr int kDrawingPropsOk = 901;
 
 QColor PropQc(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+// One property of the shown group: its label, and the text its value's editor starts
+// with (the edit form, fewer decimals; none for rows without an editor). The value
+// cell itself is painted by the dialog.
+class CDrawingPropRow : public CQvTRow {
+ public:
+  CDrawingPropRow(int id, DrawingPropsModel& model) : id_(id), model_(model) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    if (columnId == 0) return GetLangStr(DrawingPropsModel::LabelKey(id_));
+    const PropRowKind kind = DrawingPropsModel::Kind(id_);
+    return kind == PropRowKind::kText || kind == PropRowKind::kCopyOnly ? model_.EditText(id_) : std::u16string();
+  }
+  void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
+    if (columnId == 1 && DrawingPropsModel::Kind(id_) == PropRowKind::kText) model_.SetText(id_, text);
+  }
+  // The rows keep the model's order.
+  int Compare(const CQvTRow&, int, bool) const override { return 0; }
+  int Id() const { return id_; }
+
+ private:
+  int id_;
+  DrawingPropsModel& model_;
+};
 
 class DrawingPropsWidget : public GxEngineDialog {
  public:
@@ -42,16 +66,32 @@ class DrawingPropsWidget : public GxEngineDialog {
     tree_ = new QTreeWidget(splitter_);
     tree_->setObjectName(QStringLiteral("101"));
     tree_->setHeaderHidden(true);
-    grid_ = new QTableWidget(0, 2, splitter_);
-    grid_->setObjectName(QStringLiteral("102"));
-    grid_->setHorizontalHeaderLabels({Text(u"DG_DPR_H_NAME"), Text(u"DG_DPR_H_VALUE")});
-    grid_->verticalHeader()->hide();
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CQvGridCtrl& grid = DrawingPropsGrid();
+    grid.Clear();
+    grid.RemoveAllColumns();
     const int w0 = place.columns[0], w1 = place.columns[1];
-    grid_->setColumnWidth(0, w0 >= 10 && w0 <= 400 ? w0 : 200);
-    grid_->setColumnWidth(1, w1 != 0 ? w1 : 300);
+    grid.AddColumn(0, Text(u"DG_DPR_H_NAME").toStdU16String(), w0 >= 10 && w0 <= 400 ? w0 : 200, CQvGridColumn::kLeft,
+                   false);
+    grid.AddColumn(1, Text(u"DG_DPR_H_VALUE").toStdU16String(), w1 != 0 ? w1 : 300, CQvGridColumn::kOwnerDrawn, false);
+    grid.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
+      const int id = static_cast<CDrawingPropRow*>(row)->Id();
+      int left = inner.left();  // the value at the cell's left + 1
+      if (DrawingPropsModel::Kind(id) == PropRowKind::kColor) {
+        // A swatch of the colour before its value.
+        const QRect swatch(left + 1, inner.top() + 2, 20, inner.height() - 4);
+        p.fillRect(swatch, PropQc(model_.Color(id)));
+        p.drawRect(swatch);
+        left = swatch.right() + 5;
+      }
+      p.drawText(QRect(left, inner.top(), inner.right() - left, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                 QString::fromStdU16String(model_.ValueText(id)));
+    };
+    // Clicks on a name do nothing; Enter in the grid opens the editor on the current cell.
+    grid.onClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
+      if (column == 1) startEdit = ValueClicked(*static_cast<CDrawingPropRow*>(row));
+    };
+    grid_ = grid.CreateWidget(splitter_);
+    grid_->setObjectName(QStringLiteral("102"));
     splitter_->setChildrenCollapsible(false);
     QPushButton* ok = AddButton(kDrawingPropsOk, u"DG_OK");
     QPushButton* cancel = AddButton(2, u"DG_CANCEL");
@@ -75,8 +115,6 @@ class DrawingPropsWidget : public GxEngineDialog {
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
       if (item) ShowGroup(item->data(0, Qt::UserRole).toInt());
     });
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { Clicked(row, column); });
-    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { Edited(item); });
     connect(splitter_, &QSplitter::splitterMoved, this, [this](int pos) { SplitMoved(pos); });
 
     resize(std::max(400, place.w), std::max(200, place.h));
@@ -89,13 +127,19 @@ class DrawingPropsWidget : public GxEngineDialog {
     HideHelpWithoutHost({kDrawingPropsOk, 2});
   }
 
-  void StoreWidths() const {
-    Library().drawingPropsDialog.columns[0] = grid_->columnWidth(0);
-    Library().drawingPropsDialog.columns[1] = grid_->columnWidth(1);
+  ~DrawingPropsWidget() override {
+    // The grid outlives the dialog: it lets go of the rows and of this dialog.
+    CQvGridCtrl& grid = DrawingPropsGrid();
+    grid.Clear();
+    grid.onDrawCell = nullptr;
+    grid.onClick = nullptr;
   }
-  int RowId(int row) const {
-    QTableWidgetItem* item = grid_->item(row, 0);
-    return item ? item->data(Qt::UserRole).toInt() : 0;
+
+  void StoreWidths() const {
+    CQvGridCtrl& grid = DrawingPropsGrid();
+    if (grid.ColumnCount() < 2) return;
+    Library().drawingPropsDialog.columns[0] = grid.GetColumn(0)->width;
+    Library().drawingPropsDialog.columns[1] = grid.GetColumn(1)->width;
   }
 
  protected:
@@ -128,9 +172,10 @@ class DrawingPropsWidget : public GxEngineDialog {
     ApplySplit();
   }
   void keyPressEvent(QKeyEvent* e) override {
-    // Enter edits the current cell; it never ends the dialog.
+    // Enter edits the grid's current cell; it never ends the dialog.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-      if (grid_->currentRow() >= 0 && grid_->currentColumn() >= 0) Clicked(grid_->currentRow(), 1);
+      CQvGridCtrl& grid = DrawingPropsGrid();
+      if (grid.CurrentRow()) grid.EditCurrentCell();
       return;
     }
     if (e->key() == Qt::Key_F1) {
@@ -154,50 +199,23 @@ class DrawingPropsWidget : public GxEngineDialog {
 
   void ShowGroup(int group) {
     LastDrawingPropsGroup() = group;
-    filling_ = true;
-    const std::vector<int> ids = DrawingPropsModel::RowsOf(group);
-    grid_->clearContents();
-    grid_->setRowCount(static_cast<int>(ids.size()));
-    for (int r = 0; r < static_cast<int>(ids.size()); ++r) {
-      auto* label = new QTableWidgetItem(Text(DrawingPropsModel::LabelKey(ids[static_cast<std::size_t>(r)])));
-      label->setData(Qt::UserRole, ids[static_cast<std::size_t>(r)]);
-      label->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      grid_->setItem(r, 0, label);
-      ShowValue(r);
+    CQvGridCtrl& grid = DrawingPropsGrid();
+    grid.Clear();
+    for (int id : DrawingPropsModel::RowsOf(group)) grid.AddRow(std::make_unique<CDrawingPropRow>(id, model_));
+    grid.Refill();
+    if (CQvTRow* first = grid.GetRow(0)) {
+      grid.SetCurrentColumn(0);
+      grid.SelectRow(first);
     }
-    if (!ids.empty()) grid_->setCurrentCell(0, 0);
-    filling_ = false;
   }
 
-  void ShowValue(int row) {
-    const int id = RowId(row);
-    const PropRowKind kind = DrawingPropsModel::Kind(id);
-    auto* value = new QTableWidgetItem(QString::fromStdU16String(model_.ValueText(id)));
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (kind == PropRowKind::kText || kind == PropRowKind::kCopyOnly) flags |= Qt::ItemIsEditable;
-    value->setFlags(flags);
-    if (kind == PropRowKind::kColor) value->setData(Qt::DecorationRole, PropQc(model_.Color(id)));
-    const bool was = filling_;
-    filling_ = true;
-    grid_->setItem(row, 1, value);
-    filling_ = was;
-  }
-
-  void Clicked(int row, int column) {
-    if (column != 1) return;
-    const int id = RowId(row);
+  // A click on a value: true when its editor is to open; yes/no values flip and
+  // colours are chosen in the system's colour dialog.
+  bool ValueClicked(const CDrawingPropRow& row) {
+    const int id = row.Id();
     switch (DrawingPropsModel::Kind(id)) {
       case PropRowKind::kText:
-      case PropRowKind::kCopyOnly: {
-        QTableWidgetItem* item = grid_->item(row, 1);
-        if (!item) return;
-        // The editor starts with the edit form of the value (fewer decimals).
-        filling_ = true;
-        item->setText(QString::fromStdU16String(model_.EditText(id)));
-        filling_ = false;
-        grid_->editItem(item);
-        return;
-      }
+      case PropRowKind::kCopyOnly: return true;
       case PropRowKind::kYesNo: model_.Flip(id); break;
       case PropRowKind::kColor: {
         QColorDialog d(PropQc(model_.Color(id)), this);
@@ -208,28 +226,25 @@ class DrawingPropsWidget : public GxEngineDialog {
         }
         break;
       }
-      default: return;
+      default: break;
     }
-    ShowValue(row);
-  }
-
-  void Edited(QTableWidgetItem* item) {
-    if (filling_ || !item || item->column() != 1) return;
-    const int row = item->row();
-    const int id = RowId(row);
-    if (DrawingPropsModel::Kind(id) == PropRowKind::kText) model_.SetText(id, item->text().toStdU16String());
-    QMetaObject::invokeMethod(this, [this, row] { ShowValue(row); }, Qt::QueuedConnection);
+    DrawingPropsGrid().Repaint();
+    return false;
   }
 
   DrawingPropsModel& model_;
   QSplitter* splitter_;
   QTreeWidget* tree_;
-  QTableWidget* grid_;
-  bool filling_ = false;
+  QWidget* grid_;
   bool placed_ = false;
 };
 
 }  // namespace
+
+CQvGridCtrl& DrawingPropsGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
 
 bool DrawingPropsDialog(GxWindow& window) {
   GxDrawing* drawing = window.GetDrawing();

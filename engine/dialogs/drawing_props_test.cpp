@@ -2,8 +2,10 @@
 // dialog opened by DRWPRM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QSplitter>
-#include <QTableWidget>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include "engine/api/library_settings.h"
@@ -11,10 +13,25 @@
 #include "engine/api/window/window_test_support.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/drawing_props.h"
+#include "engine/view/grid_list.h"
 #include "engine/dialogs/drawing_props_model.h"
 
 namespace gx::dlg {
 namespace {
+
+// The property rows are the grid list (a header of 20 pixels, rows of 18): a click on
+// a value opens its edit box, Enter stores the typed text.
+void TypeValue(QWidget* d, int row, const QString& text) {
+  CQvGridCtrl& g = DrawingPropsGrid();
+  QWidget* grid = d->findChild<QWidget*>(QStringLiteral("102"));
+  ASSERT_NE(grid, nullptr);
+  QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(g.GetColumn(0)->width + 20, 20 + row * 18 + 9));
+  auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("102"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(text);
+  QTest::keyClick(edit, Qt::Key_Return);
+}
 
 using namespace gx::dlg::test;
 
@@ -95,9 +112,7 @@ TEST_F(DrawingPropsTest, TheRectSnapFrameIsTheDrawingsInEveryWindow) {
   WhenModal([&](QWidget* d) {
     auto* tree = Child<QTreeWidget>(d, 101);
     tree->setCurrentItem(tree->topLevelItem(5));
-    auto* grid = Child<QTableWidget>(d, 102);
-    grid->item(1, 1)->setText(QStringLiteral("12"));  // Xmin
-    QTest::qWait(20);
+    TypeValue(d, 1, QStringLiteral("12"));  // Xmin
     Click(d, 901);
   });
   EXPECT_TRUE(W().ExecCommand(522, 0));
@@ -152,17 +167,15 @@ TEST_F(DrawingPropsTest, DrwprmOpensCentredWithDefaultsAndKeepsItsPlace) {
   WhenModal([&](QWidget* d) {
     size = d->size();
     treeWidth = d->findChild<QSplitter*>()->sizes().front();
-    auto* grid = Child<QTableWidget>(d, 102);
-    col0 = grid->columnWidth(0);
-    col1 = grid->columnWidth(1);
+    col0 = DrawingPropsGrid().GetColumn(0)->width;
+    col1 = DrawingPropsGrid().GetColumn(1)->width;
     firstGroup = Child<QTreeWidget>(d, 101)->currentItem()->text(0);
     // The limits group: Xmin 50, Xmax 10, Ymin 0, Ymax 20.
     auto* tree = Child<QTreeWidget>(d, 101);
     tree->setCurrentItem(tree->topLevelItem(4));
-    rows = grid->rowCount();
+    rows = DrawingPropsGrid().DisplayCount();
     const char16_t* texts[] = {u"50", u"0", u"10", u"20"};
-    for (int r = 1; r <= 4; ++r) grid->item(r, 1)->setText(QString::fromStdU16String(texts[r - 1]));
-    QTest::qWait(20);
+    for (int r = 1; r <= 4; ++r) TypeValue(d, r, QString::fromStdU16String(texts[r - 1]));
     d->move(40, 50);
     Click(d, 901);
   });
@@ -188,6 +201,55 @@ TEST_F(DrawingPropsTest, DrwprmOpensCentredWithDefaultsAndKeepsItsPlace) {
   EXPECT_FALSE(W().ExecCommand(522, 0) && false);
   EXPECT_EQ(seen, QPoint(40, 50));
   EXPECT_EQ(group.toStdU16String(), GetLangStr(u"DG_DPR_LIMITS"));
+}
+
+
+// A click on a yes/no value flips it at once; a click on a text value opens the edit
+// box on its edit form, Esc closes it storing nothing, and Enter in the grid opens
+// it again on the current cell.
+TEST_F(DrawingPropsTest, AClickFlipsAYesNoValueAndEnterEditsTheCurrentCell) {
+  auto indexOf = [](const std::vector<int>& v, int x) {
+    return static_cast<int>(std::find(v.begin(), v.end(), x) - v.begin());
+  };
+  const std::vector<int>& groups = DrawingPropsModel::Groups();
+  const int flagGroup = indexOf(groups, 4001 / 1000 * 1000), textGroup = indexOf(groups, 3002 / 1000 * 1000);
+  ASSERT_LT(flagGroup, static_cast<int>(groups.size()));
+  ASSERT_LT(textGroup, static_cast<int>(groups.size()));
+  const int flagRow = indexOf(DrawingPropsModel::RowsOf(groups[flagGroup]), 4001);
+  const int textRow = indexOf(DrawingPropsModel::RowsOf(groups[textGroup]), 3002);
+  const std::u16string flagBefore = DrawingPropsModel(*drawing, W()).ValueText(4001);
+  std::u16string clickedText, enterText;
+  bool enterOpens = false;
+  WhenModal([&](QWidget* d) {
+    CQvGridCtrl& g = DrawingPropsGrid();
+    auto* tree = Child<QTreeWidget>(d, 101);
+    QWidget* grid = d->findChild<QWidget*>(QStringLiteral("102"));
+    const int valueX = g.GetColumn(0)->width + 20;
+    tree->setCurrentItem(tree->topLevelItem(flagGroup));
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(valueX, 20 + flagRow * 18 + 9));
+    EXPECT_FALSE(g.IsEditOpen()) << "a yes/no value has no edit box";
+    tree->setCurrentItem(tree->topLevelItem(textGroup));
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(valueX, 20 + textRow * 18 + 9));
+    auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    clickedText = edit->text().toStdU16String();
+    edit->setText(QStringLiteral("128"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(grid, Qt::Key_Return);
+    enterOpens = g.IsEditOpen() && g.EditColumn() == 1 && g.EditRow() == textRow;
+    if (auto* again = grid->findChild<QLineEdit*>(QStringLiteral("102"))) {
+      enterText = again->text().toStdU16String();
+      QTest::keyClick(again, Qt::Key_Escape);
+    }
+    Click(d, 901);
+  });
+  EXPECT_TRUE(W().ExecCommand(522, 0));
+  EXPECT_NE(DrawingPropsModel(*drawing, W()).ValueText(4001), flagBefore);
+  const std::u16string editForm = DrawingPropsModel(*drawing, W()).EditText(3002);
+  EXPECT_EQ(clickedText, editForm);
+  EXPECT_TRUE(enterOpens);
+  EXPECT_EQ(enterText, editForm);
+  EXPECT_EQ(drawing->circleRes, 64) << "Esc stores nothing";
 }
 
 }  // namespace

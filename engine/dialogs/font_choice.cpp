@@ -2,20 +2,19 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/text/font.h"
 #include "engine/text/font_registry.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/widget_application.h"
 
 namespace gx::dlg {
@@ -41,7 +40,7 @@ std::u16string Cut(std::u16string_view text, std::size_t most) { return std::u16
 
 // The 15 x 15 marker before a font's name: two overlapping T letters for a TrueType
 // font, a stroked A (the font is made of strokes) for a vector font.
-QIcon FontKindIcon(bool trueType) {
+QPixmap FontKindPicture(bool trueType) {
   QPixmap picture(15, 15);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
@@ -58,8 +57,41 @@ QIcon FontKindIcon(bool trueType) {
     p.drawPolyline(QPolygonF({QPointF(2, 13.5), QPointF(7.5, 1.5), QPointF(13, 13.5)}));
     p.drawLine(QPointF(4.5, 9), QPointF(10.5, 9));
   }
-  return QIcon(picture);
+  p.end();
+  return picture;
 }
+
+// One font of the list; the name cell is drawn (marker and name).
+class CFontRow : public CQvTRow {
+ public:
+  explicit CFontRow(const GxFontChoice& font) : font_(font) {
+    if (font.builtIn) background = 0xE6FFE6;
+  }
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    return columnId == FontChoiceModel::kColName ? font_.name : FontChoiceModel::CellText(font_, columnId);
+  }
+  void SetText(CQvGridCtrl&, int, const std::u16string&) override {}
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    return FontChoiceModel::Compare(font_, static_cast<const CFontRow&>(other).font_, columnId, ascending,
+                                    FontChoiceModel::SeparateTypes());
+  }
+  const GxFontChoice& Font() const { return font_; }
+
+ private:
+  GxFontChoice font_;
+};
+
+// The grid lets go of the rows and of the dialog's callbacks when the dialog ends.
+struct FontGridRelease {
+  CQvGridCtrl& grid;
+  ~FontGridRelease() {
+    grid.onSelChange = nullptr;
+    grid.Clear();
+    grid.onDrawCell = nullptr;
+    grid.onDblClick = nullptr;
+    grid.onEnter = nullptr;
+  }
+};
 
 }  // namespace
 
@@ -135,6 +167,11 @@ void FontChoiceModel::Resort() {
   });
 }
 
+CQvGridCtrl& FontChoiceGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
+
 bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
   if (!gx::WidgetsAvailableFor("font choice")) return false;
   FontChoiceModel model = FontChoiceModel::FromRegistry(GxFontReg::Get());
@@ -150,58 +187,50 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
   dialog.setSizeGripEnabled(true);
   dialog.resize(550, 500);
   dialog.setMinimumSize(300, 300);
-  auto* grid = new QTableWidget(0, 3, &dialog);
-  grid->setObjectName(QStringLiteral("101"));
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->verticalHeader()->hide();
-  grid->setHorizontalHeaderLabels({Text(u"DG_SF_H_NAME"), Text(u"DG_SF_H_FILE"), Text(u"DG_SF_H_FSIZE")});
-  grid->setColumnWidth(0, 200);
-  grid->setColumnWidth(1, 160);
-  grid->setColumnWidth(2, 85);
-  RecallDialogSize(&dialog, grid, 1928);
-  grid->horizontalHeader()->setSortIndicatorShown(true);
-
-  grid->setIconSize(QSize(15, 15));
-  const QIcon trueTypeIcon = FontKindIcon(true);
-  const QIcon vectorIcon = FontKindIcon(false);
-  auto fill = [&](const GxFontChoice* focus) {
-    grid->setRowCount(0);
-    int focusRow = -1;
-    for (const GxFontChoice& row : model.Rows()) {
-      const int r = grid->rowCount();
-      grid->insertRow(r);
-      auto* nameItem = new QTableWidgetItem(QString::fromStdU16String(row.name));
-      nameItem->setData(Qt::UserRole, row.trueType);
-      nameItem->setIcon(row.trueType ? trueTypeIcon : vectorIcon);
-      if (row.builtIn) nameItem->setBackground(QColor(230, 255, 230));
-      grid->setItem(r, 0, nameItem);
-      grid->setItem(r, 1, new QTableWidgetItem(QString::fromStdU16String(FontChoiceModel::CellText(row, 1))));
-      auto* sizeItem = new QTableWidgetItem(QString::fromStdU16String(FontChoiceModel::CellText(row, 2)));
-      sizeItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      grid->setItem(r, 2, sizeItem);
-      if (focus && focusRow < 0 && row.name == focus->name && row.trueType == focus->trueType &&
-          row.builtIn == focus->builtIn)
-        focusRow = r;
+  CQvGridCtrl& grid = FontChoiceGrid();
+  FontGridRelease release{grid};
+  grid.Clear();
+  grid.RemoveAllColumns();
+  {
+    const DialogSizeMemory& memory = SizeMemoryOf(1928);
+    constexpr int kWidths[3] = {200, 160, 85};
+    constexpr std::u16string_view kTitles[3] = {u"DG_SF_H_NAME", u"DG_SF_H_FILE", u"DG_SF_H_FSIZE"};
+    constexpr int kKinds[3] = {CQvGridColumn::kOwnerDrawn, CQvGridColumn::kLeft, CQvGridColumn::kRight};
+    for (int c = 0; c < 3; ++c) {
+      const int kept = c < static_cast<int>(memory.columns.size()) ? memory.columns[static_cast<std::size_t>(c)] : 0;
+      grid.AddColumn(c, Text(kTitles[c]).toStdU16String(), kept > 0 ? kept : kWidths[c], kKinds[c], true);
     }
-    grid->horizontalHeader()->setSortIndicator(model.SortColumn(),
-                                               model.Ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-    if (focusRow >= 0) grid->selectRow(focusRow);
+  }
+  RecallDialogSize(&dialog, nullptr, 1928);
+  const QPixmap trueTypePicture = FontKindPicture(true);
+  const QPixmap vectorPicture = FontKindPicture(false);
+  grid.onDrawCell = [&](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
+    const GxFontChoice& f = static_cast<CFontRow*>(row)->Font();
+    p.drawPixmap(inner.left() + 1, inner.top() + (inner.height() - 15) / 2, f.trueType ? trueTypePicture : vectorPicture);
+    p.drawText(inner.adjusted(17, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdU16String(f.name));
+  };
+  // Fills the grid from the model's rows, focusing the row like `focus`; the grid
+  // sorts them by its sort column (the name, ascending, at first).
+  auto fill = [&](const GxFontChoice* focus) {
+    grid.Clear();
+    CQvTRow* target = nullptr;
+    for (const GxFontChoice& row : model.Rows()) {
+      auto r = std::make_unique<CFontRow>(row);
+      if (focus && !target && row.name == focus->name && row.trueType == focus->trueType && row.builtIn == focus->builtIn)
+        target = r.get();
+      grid.AddRow(std::move(r));
+    }
+    grid.Refill();
+    if (target) grid.SelectRow(target);
   };
   auto focused = [&]() -> const GxFontChoice* {
-    const int r = grid->currentRow();
-    return r >= 0 && r < static_cast<int>(model.Rows().size()) && grid->selectionModel()->hasSelection()
-               ? &model.Rows()[static_cast<std::size_t>(r)]
-               : nullptr;
+    return grid.CurrentRow() ? &static_cast<CFontRow*>(grid.CurrentRow())->Font() : nullptr;
   };
+  grid.SetSortColumn(FontChoiceModel::kColName);
   fill(start ? &startRow : nullptr);
-  QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, &dialog, [&](int column) {
-    const GxFontChoice* f = focused();
-    const GxFontChoice keep = f ? *f : GxFontChoice{};
-    model.SortBy(column);
-    fill(f ? &keep : nullptr);
-  });
+  QWidget* gridWindow = grid.CreateWidget(&dialog);
+  gridWindow->setObjectName(QStringLiteral("101"));
+  gridWindow->setMinimumSize(200, 150);
   auto* separate = new QCheckBox(Text(u"DG_SF_SEPARATE"), &dialog);
   separate->setObjectName(QStringLiteral("102"));
   separate->setChecked(FontChoiceModel::SeparateTypes());
@@ -209,9 +238,8 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
     const GxFontChoice* f = focused();
     const GxFontChoice keep = f ? *f : GxFontChoice{};
     FontChoiceModel::SeparateTypes() = on;
-    model.Resort();
     fill(f ? &keep : nullptr);
-    grid->setFocus();
+    gridWindow->setFocus();
   });
   GxFontChoice chosen;
   auto take = [&]() {
@@ -225,9 +253,13 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
   QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
     if (take()) dialog.done(kEndOk);
   });
-  QObject::connect(grid, &QTableWidget::cellDoubleClicked, &dialog, [&] {
+  grid.onDblClick = [&](CQvGridCtrl&, CQvTRow*, int, bool&) {
     if (take()) dialog.done(kEndOk);
-  });
+  };
+  // Enter on a row ends with it, as OK does; no cell is edited.
+  grid.onEnter = [&](CQvGridCtrl&, CQvTRow*, int, bool&) {
+    if (take()) dialog.done(kEndOk);
+  };
   QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");
   QPushButton* help = dialog.AddButton(9, u"DG_HELP");
   auto* buttons = new QHBoxLayout;
@@ -237,11 +269,16 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
   buttons->addWidget(cancel);
   buttons->addWidget(help);
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(grid);
+  layout->addWidget(gridWindow, 1);
   layout->addLayout(buttons);
-  grid->setFocus();
+  gridWindow->setFocus();
   const int code = dialog.Run();
-  KeepDialogSize(&dialog, grid, 1928);
+  KeepDialogSize(&dialog, nullptr, 1928);
+  {
+    DialogSizeMemory& memory = SizeMemoryOf(1928);
+    memory.columns.assign(static_cast<std::size_t>(grid.ColumnCount()), 0);
+    for (int c = 0; c < grid.ColumnCount(); ++c) memory.columns[static_cast<std::size_t>(c)] = grid.GetColumn(c)->width;
+  }
   if (code != kEndOk) return false;
   name = chosen.name;
   trueType = chosen.trueType;

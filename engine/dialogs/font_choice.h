@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+class CQvGridCtrl;
 class GxFontReg;
 class QWidget;
 
@@ -63,5 +64,7 @@ class FontChoiceModel {
 
 /// Runs the dialog; on OK the name and TrueType flag of the focused row.
 bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType);
+/// The font list's grid (one for the process); its window lives in the open dialog.
+CQvGridCtrl& FontChoiceGrid();
 
 }  // namespace gx::dlg

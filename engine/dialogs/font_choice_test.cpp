@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QHeaderView>
-#include <QTableWidget>
+#include <QApplication>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/font_choice.h"
 #include "engine/text/font_registry.h"
+#include "engine/view/grid_list.h"
 
 namespace gx::dlg {
 namespace {
@@ -66,7 +66,22 @@ TEST(FontChoiceRules, OpeningRowPrefersTheTrueTypeRowOfTheName) {
   EXPECT_EQ(m.InitialRow(u"Nothing", true), 0);
 }
 
-class FontChoiceDialogTest : public gx::test::WindowApiTest {};
+class FontChoiceDialogTest : public gx::test::WindowApiTest {
+ protected:
+  // The list is the grid list: a header of 20 pixels, rows of 18.
+  static CQvGridCtrl& G() { return FontChoiceGrid(); }
+  static QString Cell(int row, int column) { return QString::fromStdU16String(G().GetRow(row)->GetText(G(), column)); }
+  static QStringList Column(int column) {
+    QStringList out;
+    for (int r = 0; r < G().DisplayCount(); ++r) out << Cell(r, column);
+    return out;
+  }
+  static QPoint CellPoint(int row, int column) {
+    int x = G().GetColumn(column)->width / 2;
+    for (int c = 0; c < column; ++c) x += G().GetColumn(c)->width;
+    return {x, 20 + row * 18 + 9};
+  }
+};
 
 // The dialog reopens with the size and column widths it was left with.
 TEST_F(FontChoiceDialogTest, TheDialogReopensWithItsSizeAndColumnWidths) {
@@ -74,7 +89,7 @@ TEST_F(FontChoiceDialogTest, TheDialogReopensWithItsSizeAndColumnWidths) {
   bool trueType = true;
   WhenModal([](QWidget* d) {
     d->resize(610, 520);
-    Child<QTableWidget>(d, 101)->setColumnWidth(1, 177);
+    G().GetColumn(1)->SetWidth(177);
     Click(d, 2);
   });
   DlgSelectFont(host.get(), name, trueType);
@@ -82,7 +97,7 @@ TEST_F(FontChoiceDialogTest, TheDialogReopensWithItsSizeAndColumnWidths) {
   int fileWidth = 0;
   WhenModal([&](QWidget* d) {
     size = d->size();
-    fileWidth = Child<QTableWidget>(d, 101)->columnWidth(1);
+    fileWidth = G().GetColumn(1)->width;
     Click(d, 2);
   });
   DlgSelectFont(host.get(), name, trueType);
@@ -97,8 +112,7 @@ TEST_F(FontChoiceDialogTest, ArialOpensOnItsTrueTypeRowAndOkReturnsIt) {
   bool trueType = true;
   QString fileShown;
   WhenModal([&](QWidget* d) {
-    auto* grid = Child<QTableWidget>(d, 101);
-    fileShown = grid->item(grid->currentRow(), 1)->text();
+    fileShown = Cell(G().CurrentIndex(), 1);
     Click(d, 901);
   });
   ASSERT_TRUE(DlgSelectFont(host.get(), name, trueType));
@@ -110,6 +124,33 @@ TEST_F(FontChoiceDialogTest, ArialOpensOnItsTrueTypeRowAndOkReturnsIt) {
   name = u"kept";
   EXPECT_FALSE(DlgSelectFont(host.get(), name, trueType));
   EXPECT_EQ(name, u"kept");
+}
+
+// The font list is the grid list: a click on the Size header sorts by size, a click
+// on a row focuses it, and Enter ends the dialog with it.
+TEST_F(FontChoiceDialogTest, TheSizeHeaderSortsAndEnterTakesTheClickedRow) {
+  GxFontReg& reg = GxFontReg::Get();
+  reg.AddTrueTypeFamily(u"Bigface", u"bigface.ttf", 900000);
+  reg.AddTrueTypeFamily(u"Smallface", u"smallface.ttf", 1000);
+  std::u16string name = u"Bigface";
+  bool trueType = true;
+  QStringList byName, bySize;
+  WhenModal([&](QWidget* d) {
+    QWidget* grid = Child(d, 101);
+    ASSERT_NE(grid, nullptr);
+    byName = Column(1);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(CellPoint(0, 2).x(), 10));
+    bySize = Column(1);
+    const int small = static_cast<int>(bySize.indexOf(QStringLiteral("smallface.ttf")));
+    ASSERT_GE(small, 0);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, CellPoint(small, 1));
+    QTest::keyClick(grid, Qt::Key_Return);
+  });
+  ASSERT_TRUE(DlgSelectFont(host.get(), name, trueType));
+  EXPECT_EQ(name, u"Smallface");
+  EXPECT_TRUE(trueType);
+  EXPECT_LT(byName.indexOf(QStringLiteral("bigface.ttf")), byName.indexOf(QStringLiteral("smallface.ttf")));
+  EXPECT_GT(bySize.indexOf(QStringLiteral("bigface.ttf")), bySize.indexOf(QStringLiteral("smallface.ttf")));
 }
 
 }  // namespace

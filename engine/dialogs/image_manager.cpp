@@ -3,15 +3,14 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "engine/raster/dib.h"
 #include "engine/raster/image_bridge.h"
 #include "engine/view/clipboard_service.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
 #include "engine/view/popup_menu.h"
 #include "engine/view/prompt_services.h"
@@ -104,21 +104,45 @@ class ImagePreview : public QWidget {
   GxDbImageTable* table_;
 };
 
-// A cell that sorts by its record's order for its column.
-class ImageItem : public QTableWidgetItem {
+// One image of the list: its texts, its rename and its order by a column.
+class CImageRow : public CQvTRow {
  public:
-  ImageItem(const QString& text, GxDbImage* record, int column)
-      : QTableWidgetItem(text), record_(record), column_(column) {
-    setFlags(column == 0 ? flags() | Qt::ItemIsEditable : flags() & ~Qt::ItemIsEditable);
+  CImageRow(GxDbImage& record, GxDbImageTable& table) : record_(record), table_(table) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override {
+    switch (columnId) {
+      case 0: return record_.Name();
+      case 1: return ImageStatusText(record_);
+      case 2: return ImageFileSizeText(record_);
+      case 3: return ImageSizeText(record_);
+      case 4: return QString::number(record_.useCount).toStdU16String();
+      case 5: return ImagePathText(record_);
+      default: return {};
+    }
   }
-  bool operator<(const QTableWidgetItem& other) const override {
-    return CompareImages(*record_, *static_cast<const ImageItem&>(other).record_, column_, true) < 0;
+  // A refused name leaves the record's own, which the cell shows again.
+  void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
+    if (columnId == 0) table_.Rename(&record_, text);
   }
-  GxDbImage* Record() const { return record_; }
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    return CompareImages(record_, static_cast<const CImageRow&>(other).record_, columnId, ascending);
+  }
+  GxDbImage* Record() const { return &record_; }
 
  private:
-  GxDbImage* record_;
-  int column_;
+  GxDbImage& record_;
+  GxDbImageTable& table_;
+};
+
+// The grid lets go of the rows and of the dialog's callbacks when the dialog ends.
+struct ImageGridRelease {
+  CQvGridCtrl& grid;
+  ~ImageGridRelease() {
+    grid.Clear();
+    grid.onClick = nullptr;
+    grid.onDblClick = nullptr;
+    grid.onRightClick = nullptr;
+    grid.onEnter = nullptr;
+  }
 };
 
 // Place and size live in the library's settings (the settings file keeps them).
@@ -279,6 +303,11 @@ GxDbImage* ImageSaveChoice(GxWindow& window, void* owner, const CQvDib& picture,
   return added;
 }
 
+CQvGridCtrl& ImagesGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
+
 int ImagesDialog(GxWindow& window) {
   if (!gx::WidgetsAvailableFor("image manager")) return -1;
   GxDrawing* drawing = window.CurrentBlock() ? window.CurrentBlock()->Drawing() : window.GetDrawing();
@@ -287,19 +316,17 @@ int ImagesDialog(GxWindow& window) {
   GxDbImageTable& table = drawing->Images();
 
   ImagesWindow dialog(static_cast<QWidget*>(window.View()));
-  auto* grid = new QTableWidget(0, kImageColumns, &dialog);
-  grid->setObjectName(QStringLiteral("101"));
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  grid->verticalHeader()->hide();
+  CQvGridCtrl& grid = ImagesGrid();
+  ImageGridRelease release{grid};
+  grid.Clear();
+  grid.RemoveAllColumns();
   static constexpr const char16_t* kHeads[kImageColumns] = {u"DG_IMG_H_NAME",  u"DG_IMG_H_STATUS", u"DG_IMG_H_FSIZE",
                                                             u"DG_IMG_H_ISIZE", u"DG_IMG_H_REFS",   u"DG_IMG_H_PATH"};
-  QStringList heads;
-  for (const char16_t* key : kHeads) heads << Text(key);
-  grid->setHorizontalHeaderLabels(heads);
-  for (int c = 0; c < kImageColumns; ++c) grid->setColumnWidth(c, ImageColumnWidth(c));
+  for (int c = 0; c < kImageColumns; ++c)
+    grid.AddColumn(c, Text(kHeads[c]).toStdU16String(), ImageColumnWidth(c), CQvGridColumn::kLeft, true);
+  QWidget* gridWindow = grid.CreateWidget(&dialog);
+  gridWindow->setObjectName(QStringLiteral("101"));
+  gridWindow->setMinimumSize(200, 150);
 
   auto* preview = new ImagePreview(&dialog, &table);
   auto* status = new QLabel(&dialog);
@@ -319,7 +346,7 @@ int ImagesDialog(GxWindow& window) {
   for (QPushButton* b : {insert, close, help}) buttons->addWidget(b);
   buttons->addStretch();
   auto* top = new QHBoxLayout;
-  top->addWidget(grid, 1);
+  top->addWidget(gridWindow, 1);
   top->addLayout(buttons);
   auto* layout = new QVBoxLayout(&dialog);
   layout->setContentsMargins(6, 6, 6, 6);
@@ -327,53 +354,36 @@ int ImagesDialog(GxWindow& window) {
   layout->addWidget(status);
   dialog.HideHelpWithoutHost({});
 
-  bool filling = false;
   bool changed = false;
   GxDbImage* lastClicked = nullptr;
 
-  auto recordAt = [&](int row) -> GxDbImage* {
-    QTableWidgetItem* item = row >= 0 && row < grid->rowCount() ? grid->item(row, 0) : nullptr;
-    return item ? static_cast<ImageItem*>(item)->Record() : nullptr;
-  };
-  auto selected = [&]() -> GxDbImage* {
-    const QList<QTableWidgetItem*> items = grid->selectedItems();
-    return items.isEmpty() ? nullptr : recordAt(items.front()->row());
-  };
+  auto recordOf = [](CQvTRow* row) -> GxDbImage* { return row ? static_cast<CImageRow*>(row)->Record() : nullptr; };
+  auto selected = [&]() -> GxDbImage* { return recordOf(grid.CurrentRow()); };
   auto showRecord = [&](GxDbImage* r) {
     table.SetCurrent(r);
     status->setText(r ? ImageQ(r->Path()) : QString());
     preview->update();
   };
+  // After every change the list is in name order again, on the table's current image.
   auto fill = [&] {
-    filling = true;
-    grid->setSortingEnabled(false);
-    grid->clearContents();
-    grid->setRowCount(0);
-    int row = 0;
-    for (auto* o = table.First(); o; o = static_cast<GxDbTableRecord*>(o->Next()), ++row) {
-      auto* r = static_cast<GxDbImage*>(o);
-      grid->insertRow(row);
-      const std::u16string texts[kImageColumns] = {r->Name(),        ImageStatusText(*r),
-                                                   ImageFileSizeText(*r), ImageSizeText(*r),
-                                                   std::u16string(), ImagePathText(*r)};
-      for (int c = 0; c < kImageColumns; ++c) {
-        const QString text = c == 4 ? QString::number(r->useCount) : ImageQ(texts[c]);
-        grid->setItem(row, c, new ImageItem(text, r, c));
-      }
-    }
-    grid->setSortingEnabled(true);
-    grid->sortItems(0, Qt::AscendingOrder);
+    grid.Clear();
     auto* current = static_cast<GxDbImage*>(table.Current());
-    GxDbImage* shown = nullptr;
-    for (int i = 0; i < grid->rowCount(); ++i)
-      if (recordAt(i) == current) {
-        grid->selectRow(i);
-        shown = current;
-      }
-    if (shown) showRecord(shown);
-    else preview->update();
+    CQvTRow* shown = nullptr;
+    for (auto* o = table.First(); o; o = static_cast<GxDbTableRecord*>(o->Next())) {
+      auto row = std::make_unique<CImageRow>(*static_cast<GxDbImage*>(o), table);
+      if (row->Record() == current) shown = row.get();
+      grid.AddRow(std::move(row));
+    }
+    grid.SetSortColumn(0);
+    grid.Refill();
+    if (shown) {
+      grid.SelectRow(shown);
+      shown->SetMarked(true);
+      showRecord(current);
+    } else {
+      preview->update();
+    }
     dialog.setWindowTitle(Text(u"DG_IMAGES") + QStringLiteral("  (%1)").arg(table.Count()));
-    filling = false;
   };
 
   auto doDelete = [&] {
@@ -463,33 +473,24 @@ int ImagesDialog(GxWindow& window) {
   QObject::connect(insert, &QPushButton::clicked, &dialog, [&] { dialog.done(kImagesInsert); });
   QObject::connect(close, &QPushButton::clicked, &dialog, [&] { dialog.done(kImagesClosed); });
 
-  QObject::connect(grid, &QTableWidget::cellClicked, &dialog, [&](int row, int column) {
-    GxDbImage* r = recordAt(row);
+  grid.onClick = [&](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
+    GxDbImage* r = recordOf(row);
     showRecord(r);
     if (column != 0) {
       lastClicked = nullptr;
       return;
     }
     // A second click on the name of the row clicked last renames it.
-    if (r && r == lastClicked) grid->editItem(grid->item(row, 0));
+    startEdit = r && r == lastClicked;
     lastClicked = r;
-  });
-  QObject::connect(grid, &QTableWidget::cellDoubleClicked, &dialog, [&](int, int) { dialog.done(kImagesInsert); });
-  QObject::connect(grid, &QTableWidget::itemChanged, &dialog, [&](QTableWidgetItem* item) {
-    if (filling || !item || item->column() != 0) return;
-    GxDbImage* r = static_cast<ImageItem*>(item)->Record();
-    // A refused name shows the record's own again.
-    if (table.Rename(r, item->text().toStdU16String()) && item->text() == ImageQ(r->Name())) return;
-    filling = true;
-    item->setText(ImageQ(r->Name()));
-    filling = false;
-  });
-  QObject::connect(grid, &QTableWidget::customContextMenuRequested, &dialog, [&](const QPoint& at) {
-    const int row = grid->rowAt(at.y());
-    GxDbImage* r = recordAt(row);
+  };
+  grid.onDblClick = [&](CQvGridCtrl&, CQvTRow*, int, bool&) { dialog.done(kImagesInsert); };
+  grid.onEnter = [](CQvGridCtrl&, CQvTRow*, int, bool&) {};  // names are edited by a second click
+  // The row's menu (only Exit below the rows), at the pointer.
+  grid.onRightClick = [&](CQvGridCtrl&, CQvTRow* row, int) {
+    GxDbImage* r = recordOf(row);
     std::vector<GxMenuItem> items;
     if (r) {
-      grid->selectRow(row);
       showRecord(r);
       if (!(r->state & GxDbImage::kEmbedded)) {
         items.push_back({kRowEmbed, GetLangStr(u"DG_IMG_M_EMBED")});
@@ -504,7 +505,7 @@ int ImagesDialog(GxWindow& window) {
     }
     items.push_back({kRowExit, GetLangStr(u"DG_IMG_M_EXIT")});
     auto* view = static_cast<QWidget*>(window.View());
-    const QPoint global = grid->viewport()->mapToGlobal(at);
+    const QPoint global = QCursor::pos();
     const QPoint local = view ? view->mapFromGlobal(global) : global;
     switch (CommandMenuService().Show(window, items, GxPixel{local.x(), local.y()})) {
       case kRowInsert: dialog.done(kImagesInsert); break;
@@ -521,13 +522,14 @@ int ImagesDialog(GxWindow& window) {
         break;
       default: break;
     }
-  });
+  };
 
   fill();
   lastClicked = nullptr;
   const int code = dialog.Run();
   if (changed) drawing->RefreshChangedImages();
-  for (int c = 0; c < kImageColumns; ++c) Library().imagesDialog.columns[std::size_t(c)] = grid->columnWidth(c);
+  for (int c = 0; c < kImageColumns && c < grid.ColumnCount(); ++c)
+    Library().imagesDialog.columns[std::size_t(c)] = grid.GetColumn(c)->width;
   window.TakeFocus();
   return code;
 }

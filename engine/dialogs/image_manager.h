@@ -8,6 +8,7 @@
 #include <string_view>
 
 class CQvDib;
+class CQvGridCtrl;
 class GxDbImage;
 class GxWindow;
 
@@ -38,6 +39,8 @@ int ImageColumnWidth(int column);
 /// (17 with the record to insert left current in the image table), -1 when it
 /// could not be shown.
 int ImagesDialog(GxWindow& window);
+/// The list's grid (one for the process); its window lives in the open dialog.
+CQvGridCtrl& ImagesGrid();
 /// The image open dialog; a non-empty `path` starts in its folder with its name.
 /// True when a file was chosen (then in `path`).
 bool DlgOpenImageFile(void* owner, std::u16string& path);

@@ -3,6 +3,7 @@
 // a big raster image opened from the window with its loading box.
 
 #include "engine/dialogs/image_manager.h"
+#include "engine/view/grid_list.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include "engine/api/handle_check.h"
@@ -121,24 +122,34 @@ class ImageManagerTest : public CommandTest {
     std::vector<std::uint8_t> pixels(std::size_t(20) * rows, 7);
     return drawing.Images().AddFromPixels(name, 6, rows, 24, pixels.data(), pixels.size());
   }
-  static QTableWidget* Grid(QWidget* d) { return Child<QTableWidget>(d, 101); }
-  static int RowOf(QTableWidget* grid, const QString& name) {
-    for (int r = 0; r < grid->rowCount(); ++r)
-      if (grid->item(r, 0)->text() == name) return r;
+  // The list is the grid list: a header of 20 pixels, rows of 18.
+  static QWidget* Grid(QWidget* d) { return Child(d, 101); }
+  static CQvGridCtrl& G() { return ImagesGrid(); }
+  static QString Cell(int row, int column) { return QString::fromStdU16String(G().GetRow(row)->GetText(G(), column)); }
+  static int RowOf(QWidget*, const QString& name) {
+    for (int r = 0; r < G().DisplayCount(); ++r)
+      if (Cell(r, 0) == name) return r;
     return -1;
   }
-  static QStringList Column(QTableWidget* grid, int column) {
+  static QStringList Column(QWidget*, int column) {
     QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r) out << grid->item(r, column)->text();
+    for (int r = 0; r < G().DisplayCount(); ++r) out << Cell(r, column);
     return out;
   }
-  static void Select(QTableWidget* grid, int row) {
-    grid->selectRow(row);
-    emit grid->cellClicked(row, 1);
+  static QPoint CellPoint(int row, int column) {
+    int x = G().GetColumn(column)->width / 2;
+    for (int c = 0; c < column; ++c) x += G().GetColumn(c)->width;
+    return {x, 20 + row * 18 + 9};
   }
-  void RightClick(QTableWidget* grid, int row, std::initializer_list<int> answers) {
+  // A click of its own (the next one is no double click).
+  static void ClickCell(QWidget* grid, int row, int column) {
+    QTest::mouseClick(grid, Qt::LeftButton, {}, CellPoint(row, column));
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+  }
+  static void Select(QWidget* grid, int row) { ClickCell(grid, row, 1); }
+  void RightClick(QWidget* grid, int row, std::initializer_list<int> answers) {
     menu.answers = answers;
-    emit grid->customContextMenuRequested(grid->visualItemRect(grid->item(row, 0)).center());
+    QTest::mouseClick(grid, Qt::RightButton, {}, CellPoint(row, 0));
   }
 
   QTemporaryDir dir;
@@ -201,19 +212,19 @@ TEST_F(ImageManagerTest, APngAddedFromTheCommandLineUnloadsAndReloads) {
   QStringList afterAdd, afterUnload, afterReload;
   WhenModal([&](QWidget* d) {
     title = d->windowTitle();
-    QTableWidget* grid = Grid(d);
+    QWidget* grid = Grid(d);
     menu.answers = {1};
     files.answers = {png};
     dt::Click(d, 104);
-    ASSERT_EQ(grid->rowCount(), 1);
-    for (int c = 0; c < 6; ++c) afterAdd << grid->item(0, c)->text();
+    ASSERT_EQ(G().DisplayCount(), 1);
+    for (int c = 0; c < 6; ++c) afterAdd << Cell(0, c);
     Select(grid, 0);
     dt::Click(d, 108);
-    for (int c = 0; c < 4; ++c) afterUnload << grid->item(0, c)->text();
+    for (int c = 0; c < 4; ++c) afterUnload << Cell(0, c);
     Select(grid, 0);
     files.answers = {png};
     dt::Click(d, 107);
-    for (int c = 0; c < 4; ++c) afterReload << grid->item(0, c)->text();
+    for (int c = 0; c < 4; ++c) afterReload << Cell(0, c);
     dt::Click(d, 8);
   });
   Type("IMAGE");
@@ -278,7 +289,7 @@ TEST_F(ImageManagerTest, ThePreviewShowsTheChosenImageFittedAndCentred) {
   ASSERT_NE(MemoryImage(u"tall", 60), nullptr);
   QImage shown, unloaded;
   WhenModal([&](QWidget* d) {
-    QTableWidget* grid = Grid(d);
+    QWidget* grid = Grid(d);
     Select(grid, 0);
     shown = Child<QWidget>(d, 102)->grab().toImage();
     d->close();
@@ -300,7 +311,7 @@ TEST_F(ImageManagerTest, DeleteAsksOnlyForAnImageInUseAndErasesItsReferences) {
   QStringList refs, afterNo, afterYes;
   int questions = 0;
   WhenModal([&](QWidget* d) {
-    QTableWidget* grid = Grid(d);
+    QWidget* grid = Grid(d);
     refs = Column(grid, 4);
     Select(grid, RowOf(grid, "used"));
     boxes.answers = {gx::kIdNo};
@@ -328,27 +339,25 @@ TEST_F(ImageManagerTest, DeleteAsksOnlyForAnImageInUseAndErasesItsReferences) {
 
 TEST_F(ImageManagerTest, ASecondClickOnTheNameRenamesAndTakenNamesAreRefused) {
   ASSERT_TRUE(MemoryImage(u"alpha") && MemoryImage(u"Beta"));
-  auto rename = [](QTableWidget* grid, const QString& from, const QString& to) {
+  auto rename = [](QWidget* grid, const QString& from, const QString& to) {
     const int row = RowOf(grid, from);
     if (row < 0) return false;
-    emit grid->cellClicked(row, 0);
-    emit grid->cellClicked(row, 0);
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ClickCell(grid, row, 0);
+    ClickCell(grid, row, 0);
+    auto* editor = grid->findChild<QLineEdit*>(QStringLiteral("102"));
     if (!editor || !editor->isVisible()) return false;
     editor->setText(to);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(20);
     return true;
   };
   bool firstClickEdits = true;
   QStringList names;
   bool edited[3] = {};
   WhenModal([&](QWidget* d) {
-    QTableWidget* grid = Grid(d);
-    emit grid->cellClicked(RowOf(grid, "alpha"), 0);
-    auto* early = grid->viewport()->findChild<QLineEdit*>();
-    firstClickEdits = early && early->isVisible();
-    emit grid->cellClicked(RowOf(grid, "alpha"), 2);  // another column forgets the click
+    QWidget* grid = Grid(d);
+    ClickCell(grid, RowOf(grid, "alpha"), 0);
+    firstClickEdits = G().IsEditOpen();
+    ClickCell(grid, RowOf(grid, "alpha"), 2);  // another column forgets the click
     edited[0] = rename(grid, "alpha", "BETA");
     edited[1] = rename(grid, "alpha", "ALPHA");
     edited[2] = rename(grid, "alpha", "gamma");
@@ -358,7 +367,7 @@ TEST_F(ImageManagerTest, ASecondClickOnTheNameRenamesAndTakenNamesAreRefused) {
   win->ExecCommand(CCmd_IMAGE::kId, 0);
   EXPECT_FALSE(firstClickEdits);
   EXPECT_TRUE(edited[0] && edited[1] && edited[2]);
-  EXPECT_EQ(names, (QStringList{"Beta", "gamma"}));
+  EXPECT_EQ(names, (QStringList{"gamma", "Beta"})) << "renamed in place; the order stays until the list is filled again";
   EXPECT_NE(drawing.Images().FindByName(u"gamma"), nullptr);
   EXPECT_NE(drawing.Images().FindByName(u"Beta"), nullptr);
 }
@@ -370,7 +379,7 @@ TEST_F(ImageManagerTest, EmbeddingIsOfferedForImagesNotEmbeddedAndTakesOnlyLoade
   std::vector<std::vector<GxMenuItem>> shown;
   QStringList paths;
   WhenModal([&](QWidget* d) {
-    QTableWidget* grid = Grid(d);
+    QWidget* grid = Grid(d);
     RightClick(grid, RowOf(grid, "made"), {11});
     RightClick(grid, RowOf(grid, "made"), {0});
     RightClick(grid, RowOf(grid, "missing"), {11});
@@ -387,6 +396,35 @@ TEST_F(ImageManagerTest, EmbeddingIsOfferedForImagesNotEmbeddedAndTakesOnlyLoade
   EXPECT_TRUE(made->state & GxDbImage::kEmbedded);
   EXPECT_FALSE(missing->state & GxDbImage::kEmbedded) << "no pixels to keep";
   EXPECT_EQ(paths, (QStringList{"Embedded", "/nowhere/missing.png"}));
+}
+
+// The list is the grid list: the header of the reference counts sorts by them, a
+// second click on it reverses the order; a double click on a row inserts its image.
+TEST_F(ImageManagerTest, TheCountHeaderSortsBothWaysAndADoubleClickInserts) {
+  GxDbImage* twice = MemoryImage(u"a_twice");
+  GxDbImage* once = MemoryImage(u"b_once");
+  ASSERT_TRUE(twice && once && MemoryImage(u"c_none"));
+  for (int i = 0; i < 2; ++i) ASSERT_NE(AddImageRef(ms, twice, {0, 0}, 10, 0, true), nullptr);
+  ASSERT_NE(AddImageRef(ms, once, {0, 0}, 10, 0, true), nullptr);
+  QStringList byName, up, down;
+  WhenModal([&](QWidget* d) {
+    QWidget* grid = Grid(d);
+    byName = Column(grid, 0);
+    const QPoint header(CellPoint(0, 4).x(), 10);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, header);
+    up = Column(grid, 0);
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, header);
+    down = Column(grid, 0);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, CellPoint(RowOf(grid, "b_once"), 1));
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, CellPoint(RowOf(grid, "b_once"), 1));
+  });
+  EXPECT_EQ(ImagesDialog(*win), kImagesInsert);
+  EXPECT_EQ(byName, (QStringList{"a_twice", "b_once", "c_none"}));
+  EXPECT_EQ(up, (QStringList{"c_none", "b_once", "a_twice"}));
+  EXPECT_EQ(down, (QStringList{"a_twice", "b_once", "c_none"}));
+  EXPECT_EQ(drawing.Images().Current(), once) << "the double-clicked image is the one to insert";
 }
 
 TEST_F(ImageManagerTest, PastedAndScannedPicturesBecomeRecordsOrSayWhyNot) {
@@ -595,9 +633,10 @@ TEST_F(ImageManagerTest, TheWindowKeepsItsMinimumAndItsColumnsAndEndCodes) {
   int sizeColumn = 0;
   QSize small;
   WhenModal([&](QWidget* d) {
-    QTableWidget* grid = Grid(d);
-    sizeColumn = grid->columnWidth(2);
-    grid->setColumnWidth(5, 123);
+    QWidget* grid = Grid(d);
+    ASSERT_NE(grid, nullptr);
+    sizeColumn = G().GetColumn(2)->width;
+    G().GetColumn(5)->SetWidth(123);
     d->resize(200, 200);
     small = d->size();
     dt::Click(d, 109);

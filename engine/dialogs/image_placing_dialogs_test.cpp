@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <cmath>
 
 #include "engine/commands/command_test_support.h"
@@ -192,9 +191,8 @@ TEST_F(ImagePlacingTest, InsertImageTakesTheTypedPointAndScale) {
   };
   WhenDialog(1962, insertDialog);
   WhenDialog(1961, [&](QWidget* manager) {
-    auto* grid = Child<QTableWidget>(manager, 101);
-    grid->selectRow(0);
-    emit grid->cellClicked(0, 1);
+    // The first image's row of the grid list (a header of 20 pixels, rows of 18).
+    QTest::mouseClick(Child<QWidget>(manager, 101), Qt::LeftButton, {}, QPoint(10, 20 + 9));
     dt::Click(manager, 109);
   });
   Type("IMAGE");

@@ -4,18 +4,18 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableWidget>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -40,6 +40,7 @@
 #include "engine/text/font.h"
 #include "engine/text/style_font.h"
 #include "engine/text/text.h"
+#include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
@@ -69,15 +70,42 @@ ListPlace PlaceOfList(gx::DialogPlace<N>& p, std::u16string& sample) {
 
 QColor Dark() { return QColor(192, 0, 0); }
 
+// One style of a manager's list: texts and edits through the manager's model, the
+// order by the model's comparison of a column.
+class CStyleRow : public CQvTRow {
+ public:
+  CStyleRow(GxDbTableRecord& record, StyleListModel& model, std::function<std::u16string(const GxDbTableRecord&, int)> text,
+            std::function<void(GxDbTableRecord&)> edited)
+      : record_(record), model_(model), text_(std::move(text)), edited_(std::move(edited)) {}
+  std::u16string GetText(CQvGridCtrl&, int columnId) const override { return text_(record_, columnId); }
+  void SetText(CQvGridCtrl&, int columnId, const std::u16string& text) override {
+    model_.SetCellText(record_, columnId, text);
+    edited_(record_);
+  }
+  int Compare(const CQvTRow& other, int columnId, bool ascending) const override {
+    const int c = model_.Compare(record_, static_cast<const CStyleRow&>(other).record_, columnId);
+    return ascending ? c : -c;
+  }
+  GxDbTableRecord& Record() const { return record_; }
+
+ private:
+  GxDbTableRecord& record_;
+  StyleListModel& model_;
+  std::function<std::u16string(const GxDbTableRecord&, int)> text_;
+  std::function<void(GxDbTableRecord&)> edited_;
+};
+
+GxDbTableRecord* RecordOfRow(CQvTRow* row) { return row ? &static_cast<CStyleRow*>(row)->Record() : nullptr; }
+
 // What the two managers share: the tool buttons, the current-style line, the grid
 // with its typed rows, the preview group and the persisted geometry.
 class StyleListWidget : public GxEngineDialog {
  public:
-  StyleListWidget(GxWindow& window, StyleListModel& model, int resourceId, int helpTopic,
+  StyleListWidget(GxWindow& window, StyleListModel& model, CQvGridCtrl& grid, int resourceId, int helpTopic,
                   std::span<const std::u16string_view> titleKeys, std::span<const int> defaultWidths,
                   ListPlace place, double previewFactor)
       : GxEngineDialog(static_cast<QWidget*>(window.View()), resourceId, helpTopic, nullptr), window_(window),
-        model_(model), place_(place), defaults_(defaultWidths.begin(), defaultWidths.end()) {
+        model_(model), place_(place), grid_(grid), defaults_(defaultWidths.begin(), defaultWidths.end()) {
     SetCloseCode(kEndCancel);  // the title bar's close acts as Cancel
     SetOkCode(kStylesOk);
     setSizeGripEnabled(true);
@@ -87,21 +115,29 @@ class StyleListWidget : public GxEngineDialog {
     auto* cur = Tool(103, model_.Key(u"TT_CURRENT"), QStringLiteral("\u2713"));
     currentLine_ = new QLabel(this);
     currentLine_->setObjectName(QStringLiteral("104"));
-    grid_ = new QTableWidget(0, model_.ColumnCount(), this);
-    grid_->setObjectName(QStringLiteral("105"));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
-    QStringList titles;
-    for (auto key : titleKeys) titles << Text(key);
-    grid_->setHorizontalHeaderLabels(titles);
+    grid_.Clear();
+    grid_.RemoveAllColumns();
     for (int c = 0; c < model_.ColumnCount(); ++c) {
       const std::int32_t stored = c < static_cast<int>(place_.columns.size()) ? place_.columns[c] : 0;
-      grid_->setColumnWidth(c, stored > 0 ? stored : defaults_[static_cast<std::size_t>(c)]);
+      grid_.AddColumn(c, Text(titleKeys[static_cast<std::size_t>(c)]).toStdU16String(),
+                      stored > 0 ? stored : defaults_[static_cast<std::size_t>(c)], CQvGridColumn::kLeft, true);
     }
-    grid_->horizontalHeader()->setSortIndicatorShown(true);
-    grid_->horizontalHeader()->setSectionsClickable(true);
+    grid_.onClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
+      startEdit = Clicked(*RecordOfRow(row), column);
+    };
+    grid_.onDblClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool&) {
+      if (!model_.Locked() && DoubleClickMakesCurrent(column)) MakeCurrent(*RecordOfRow(row));
+    };
+    grid_.onSelChange = [this](CQvGridCtrl&, CQvTRow* row) {
+      if (!filling_) Preview(RecordOfRow(row));
+    };
+    // No cell opens its editor from the keyboard: edits start with a second click.
+    grid_.onEnter = [](CQvGridCtrl&, CQvTRow*, int, bool&) {};
+    grid_.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int column) {
+      DrawCell(p, inner, *row, column);
+    };
+    gridWindow_ = grid_.CreateWidget(this);
+    gridWindow_->setObjectName(QStringLiteral("105"));
 
     group_ = new QGroupBox(Text(u"DG_TS_PREVIEW"), this);
     group_->setObjectName(QStringLiteral("106"));
@@ -145,73 +181,75 @@ class StyleListWidget : public GxEngineDialog {
     bottom->addLayout(buttons_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(grid_, 1);
+    layout->addWidget(gridWindow_, 1);
     layout->addLayout(bottom);
 
     connect(ok_, &QPushButton::clicked, this, [this] { done(kStylesOk); });
     connect(add, &QToolButton::clicked, this, [this] { New(); });
     connect(del, &QToolButton::clicked, this, [this] { Delete(); });
     connect(cur, &QToolButton::clicked, this, [this] {
-      if (GxDbTableRecord* r = RowRecord(grid_->currentRow())) MakeCurrent(*r);
+      if (GxDbTableRecord* r = CurrentRecord()) MakeCurrent(*r);
     });
     connect(update_, &QPushButton::clicked, this, [this] { PreviewSample(); });
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { Clicked(row, column); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-      GxDbTableRecord* r = RowRecord(row);
-      if (r && !model_.Locked() && DoubleClickMakesCurrent(column)) MakeCurrent(*r);
-    });
-    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { Edited(item); });
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-      if (!filling_) Preview(RowRecord(row));
-    });
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-      GxDbTableRecord* keep = RowRecord(grid_->currentRow());
-      model_.ClickHeader(column);
-      Fill(keep, false);
-    });
 
     resize(std::max(kMinWidth, static_cast<int>(place_.w)), std::max(kMinHeight, static_cast<int>(place_.h)));
     if (place_.sample.size() > 63) place_.sample.resize(63);
   }
 
+  ~StyleListWidget() override {
+    // The grid outlives the dialog: it lets go of the rows and of this dialog.
+    grid_.onSelChange = nullptr;
+    grid_.Clear();
+    grid_.onClick = nullptr;
+    grid_.onDblClick = nullptr;
+    grid_.onEnter = nullptr;
+    grid_.onRightClick = nullptr;
+    grid_.onDrawCell = nullptr;
+  }
+
   /// The grid's current column widths go back into the settings values.
   void StoreWidths() const {
-    for (int c = 0; c < model_.ColumnCount() && c < static_cast<int>(place_.columns.size()); ++c)
-      place_.columns[c] = grid_->columnWidth(c);
+    for (int c = 0; c < grid_.ColumnCount() && c < static_cast<int>(place_.columns.size()); ++c)
+      place_.columns[c] = grid_.GetColumn(c)->width;
   }
 
-  GxDbTableRecord* RowRecord(int row) const {
-    const auto& rows = model_.Rows();
-    return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
-  }
+  GxDbTableRecord* CurrentRecord() const { return RecordOfRow(grid_.CurrentRow()); }
 
+  /// The marked rows, else the current one.
   std::vector<GxDbTableRecord*> Selected() const {
     std::vector<GxDbTableRecord*> out;
-    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
-      if (GxDbTableRecord* r = RowRecord(i.row())) out.push_back(r);
+    for (int i = 0; i < grid_.DisplayCount(); ++i)
+      if (grid_.GetRow(i)->marked) out.push_back(RecordOfRow(grid_.GetRow(i)));
+    if (out.empty() && grid_.CurrentRow()) out.push_back(CurrentRecord());
     return out;
   }
 
-  /// Fills the list again in the model's order, selecting `select` (or the current
-  /// record); `resort` goes back to Name ascending as a fresh fill does.
+  /// Fills the list again, selecting `select` (or the current record); `resort` goes
+  /// back to Name ascending as a fresh fill does, else the grid keeps its order.
   void Fill(const GxDbTableRecord* select, bool resort) {
     filling_ = true;
-    if (resort) model_.SetSort(1, true);
-    else model_.Refill();
-    grid_->clearSelection();
-    grid_->setRowCount(static_cast<int>(model_.Rows().size()));
-    for (int r = 0; r < grid_->rowCount(); ++r) ShowRow(r);
-    grid_->horizontalHeader()->setSortIndicator(model_.SortColumn(),
-                                               model_.Ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-    const int row = model_.RowOf(select ? select : model_.Current());
-    if (row >= 0) {
-      grid_->setCurrentCell(row, 1);
-      grid_->selectRow(row);
+    grid_.Clear();
+    model_.Refill();
+    const GxDbTableRecord* wanted = select ? select : model_.Current();
+    CQvTRow* target = nullptr;
+    for (GxDbTableRecord* r : model_.Rows()) {
+      auto row = std::make_unique<CStyleRow>(
+          *r, model_, [this](const GxDbTableRecord& rec, int column) { return CellShown(rec, column); },
+          [this](GxDbTableRecord& rec) { AfterEdit(rec); });
+      if (r == wanted) target = row.get();
+      grid_.AddRow(std::move(row));
+    }
+    if (resort || grid_.SortColumnIndex() < 0) grid_.SetSortColumn(1);
+    grid_.Refill();
+    if (target) {
+      grid_.SetCurrentColumn(1);
+      grid_.SelectRow(target);
+      target->SetMarked(true);
     }
     currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
     ShowTitle();
     filling_ = false;
-    Preview(RowRecord(row));
+    Preview(RecordOfRow(target));
   }
 
   /// Applies a context-menu command to the clicked record (tests use it too).
@@ -246,8 +284,22 @@ class StyleListWidget : public GxEngineDialog {
 
   // ---- What each manager adds ----------------------------------------------------------------
   virtual void ShowTitle() = 0;
-  /// The painted cells (status, flags, font) and any colour of a text cell.
-  virtual void ShowDrawnCell(const GxDbTableRecord& record, int column, QTableWidgetItem& item) = 0;
+  /// The text of a cell: the model's, or the manager's own for its symbol and flag cells.
+  virtual std::u16string CellShown(const GxDbTableRecord& record, int column) const {
+    std::u16string text;
+    return model_.CellText(record, column, text) ? text : std::u16string();
+  }
+  /// Paints a cell of a drawn column (kind 3): its text at the left.
+  virtual void DrawCell(QPainter& p, const QRect& inner, CQvTRow& row, int column) {
+    p.drawText(inner.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromStdU16String(CellShown(*RecordOfRow(&row), column)));
+  }
+  /// The columns' kinds: text left or right, or drawn, with the bit that keeps the
+  /// marks of marked rows on a plain click (the columns whose click acts on a style).
+  void SetKinds(std::span<const int> kinds) {
+    for (int c = 0; c < grid_.ColumnCount() && c < static_cast<int>(kinds.size()); ++c)
+      grid_.GetColumn(c)->SetKind(kinds[static_cast<std::size_t>(c)]);
+  }
   /// Which last-click memory a column uses for its second-click edit; -1 none.
   virtual int MemoryOf(int column) const = 0;
   /// Columns whose click does not forget the other columns' memories.
@@ -268,7 +320,7 @@ class StyleListWidget : public GxEngineDialog {
   void New() {
     if (GxDbTableRecord* r = model_.New()) {
       Fill(r, false);
-      grid_->setFocus();
+      gridWindow_->setFocus();
     }
   }
 
@@ -278,7 +330,7 @@ class StyleListWidget : public GxEngineDialog {
     const std::u16string warning = model_.DeleteWarning(result);
     if (!warning.empty()) Warn(warning);
     Repaint();
-    grid_->setFocus();
+    gridWindow_->setFocus();
   }
 
   void MakeCurrent(GxDbTableRecord& record) {
@@ -293,19 +345,18 @@ class StyleListWidget : public GxEngineDialog {
 
   // Every row again without changing the order or the selection.
   void Repaint() {
-    filling_ = true;
-    for (int r = 0; r < grid_->rowCount(); ++r) ShowRow(r);
+    grid_.Repaint();
     currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
-    filling_ = false;
   }
 
-  void ForgetMemories() { lastClick_.fill(-1); }
+  void ForgetMemories() { lastClick_.fill(nullptr); }
 
   GxWindow& window_;
   StyleListModel& model_;
   ListPlace place_;
+  CQvGridCtrl& grid_;
   QLabel* currentLine_;
-  QTableWidget* grid_;
+  QWidget* gridWindow_;
   PreviewFrame* preview_;
   QLineEdit* sampleEdit_;
   QPushButton* update_;
@@ -323,61 +374,39 @@ class StyleListWidget : public GxEngineDialog {
     return b;
   }
 
-  void ShowRow(int r) {
-    const GxDbTableRecord& rec = *RowRecord(r);
-    for (int c = 0; c < model_.ColumnCount(); ++c) {
-      std::u16string text;
-      const bool hasText = model_.CellText(rec, c, text);
-      auto* item = new QTableWidgetItem(hasText ? QString::fromStdU16String(text) : QString());
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (MemoryOf(c) >= 0 ? Qt::ItemIsEditable : Qt::NoItemFlags));
-      ShowDrawnCell(rec, c, *item);
-      grid_->setItem(r, c, item);
-    }
-  }
-
-  void Clicked(int row, int column) {
-    GxDbTableRecord* record = RowRecord(row);
-    if (!record) return;
-    Preview(record);
-    if (model_.Locked()) return;
+  // True when the cell's editor is to open: a second click on the same row in a
+  // column with a click memory.
+  bool Clicked(GxDbTableRecord& record, int column) {
+    Preview(&record);
+    if (model_.Locked()) return false;
     if (ForgetsAll(column)) ForgetMemories();
     const int memory = MemoryOf(column);
     if (!KeepsOtherMemories(column)) {
       // A click elsewhere forgets the name and description memories.
       for (int m = 0; m < static_cast<int>(lastClick_.size()); ++m)
-        if (m != memory && KeepsOtherMemoriesSlot(m)) lastClick_[static_cast<std::size_t>(m)] = -1;
+        if (m != memory && KeepsOtherMemoriesSlot(m)) lastClick_[static_cast<std::size_t>(m)] = nullptr;
     }
     if (memory >= 0) {
-      int& last = lastClick_[static_cast<std::size_t>(memory)];
-      if (last == row) {
-        if (QTableWidgetItem* item = grid_->item(row, column)) grid_->editItem(item);
-      }
-      last = row;
-      return;
+      const GxDbTableRecord*& last = lastClick_[static_cast<std::size_t>(memory)];
+      const bool edit = last == &record;
+      last = &record;
+      return edit;
     }
-    if (ActOnCell(*record, column)) {
+    if (ActOnCell(record, column)) {
       Repaint();
-      Preview(record);
+      Preview(&record);
     }
+    return false;
   }
 
   // The name and description memories sit in the first and last slots.
   bool KeepsOtherMemoriesSlot(int slot) const { return slot == 0 || slot == kDescriptionSlot; }
 
-  void Edited(QTableWidgetItem* item) {
-    if (filling_ || !item) return;
-    GxDbTableRecord* record = RowRecord(item->row());
-    if (!record) return;
-    model_.SetCellText(*record, item->column(), item->text().toStdU16String());
-    // The grid is still inside the editor's commit: show the rows afterwards.
-    QMetaObject::invokeMethod(
-        this,
-        [this, record] {
-          Repaint();
-          ShowTitle();
-          Preview(record);
-        },
-        Qt::QueuedConnection);
+  // An edited cell was taken by the model.
+  void AfterEdit(GxDbTableRecord& record) {
+    currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
+    ShowTitle();
+    Preview(&record);
   }
 
  protected:
@@ -385,7 +414,7 @@ class StyleListWidget : public GxEngineDialog {
 
  private:
   std::vector<int> defaults_;
-  std::array<int, 5> lastClick_{-1, -1, -1, -1, -1};
+  std::array<const GxDbTableRecord*, 5> lastClick_{};
   bool filling_ = false;
   bool placed_ = false;
 };
@@ -450,7 +479,7 @@ QString StatusGlyph(const GxDbTableRecord& r, const GxDbTableRecord* current) {
 class PointStylesWidget : public StyleListWidget {
  public:
   PointStylesWidget(GxWindow& window, PointStylesModel& model)
-      : StyleListWidget(window, model, 1931, 16, kPsTitleKeys, kPointStyleWidths,
+      : StyleListWidget(window, model, PointStylesGrid(), 1931, 16, kPsTitleKeys, kPointStyleWidths,
                         PlaceOfList(Library().pointStylesDialog, Library().pointStylesSample), 0.85),
         ps_(model) {
     // The point styles dialog has fixed texts here, not string-table keys.
@@ -461,6 +490,9 @@ class PointStylesWidget : public StyleListWidget {
     type->setAutoDefault(false);
     buttons_->insertWidget(0, type);
     connect(type, &QPushButton::clicked, this, [this] { PointType(); });
+    constexpr int kKeep = CQvGridColumn::kKeepMarks, kDrawn = CQvGridColumn::kOwnerDrawn;
+    constexpr int kKinds[kPsColumnCount] = {kDrawn, 0, kKeep, kKeep, kKeep, kKeep, kDrawn | kKeep, kDrawn | kKeep, 0, 0};
+    SetKinds(kKinds);
     if (place_.sample.empty()) place_.sample = u"pt07";
     sampleEdit_->setText(QString::fromStdU16String(place_.sample));
     preview = std::make_unique<PointStylePreview>(preview_, model.Drawing());
@@ -475,13 +507,13 @@ class PointStylesWidget : public StyleListWidget {
 
  protected:
   void ShowTitle() override { setWindowTitle(Text(u"DG_PNTSTYLES")); }
-  void ShowDrawnCell(const GxDbTableRecord& r, int column, QTableWidgetItem& item) override {
+  std::u16string CellShown(const GxDbTableRecord& r, int column) const override {
     const auto& s = static_cast<const GxDbPntStyle&>(r);
     switch (column) {
-      case kPsStatus: item.setText(StatusGlyph(r, ps_.Current())); break;
-      case kPsSnap: item.setText(Text((s.flags & 1u) ? u"PROP_YES" : u"PROP_NO")); break;
-      case kPsFixed: item.setText(Text((s.flags & 2u) ? u"PROP_YES" : u"PROP_NO")); break;
-      default: break;
+      case kPsStatus: return StatusGlyph(r, ps_.Current()).toStdU16String();
+      case kPsSnap: return GetLangStr((s.flags & 1u) ? u"PROP_YES" : u"PROP_NO");
+      case kPsFixed: return GetLangStr((s.flags & 2u) ? u"PROP_YES" : u"PROP_NO");
+      default: return StyleListWidget::CellShown(r, column);
     }
   }
   int MemoryOf(int column) const override {
@@ -532,7 +564,7 @@ class PointStylesWidget : public StyleListWidget {
   void ReadSample() { place_.sample = sampleEdit_->text().left(63).toStdU16String(); }
 
   void PointType() {
-    auto* s = static_cast<GxDbPntStyle*>(RowRecord(grid_->currentRow()));
+    auto* s = static_cast<GxDbPntStyle*>(CurrentRecord());
     if (!s || ps_.Locked()) return;
     std::int32_t type = s->mode;
     double size = s->size;
@@ -598,12 +630,18 @@ constexpr std::u16string_view kTsTitleKeys[kTsColumnCount] = {
 class TextStylesWidget : public StyleListWidget {
  public:
   TextStylesWidget(GxWindow& window, TextStylesModel& model)
-      : StyleListWidget(window, model, 1927, 15, kTsTitleKeys, kTextStyleWidths,
+      : StyleListWidget(window, model, TextStylesGrid(), 1927, 15, kTsTitleKeys, kTextStyleWidths,
                         PlaceOfList(Library().textStylesDialog, Library().textStylesSample), 0.95),
         ts_(model) {
     update_->setText(Text(u"DG_TS_BTNPREVIEW"));
-    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ContextMenu(at); });
+    constexpr int kKeep = CQvGridColumn::kKeepMarks, kDrawn = CQvGridColumn::kOwnerDrawn,
+                  kRight = CQvGridColumn::kRight;
+    constexpr int kKinds[kTsColumnCount] = {kDrawn, 0, kDrawn | kKeep, kDrawn, kRight | kKeep, kRight | kKeep,
+                                            kRight | kKeep, kRight, 0};
+    SetKinds(kKinds);
+    grid_.onRightClick = [this](CQvGridCtrl&, CQvTRow* row, int) {
+      if (row) ContextMenu(*RecordOfRow(row));
+    };
     if (place_.sample.empty()) place_.sample = u"ABCDefgh1234567890";
     sampleEdit_->setText(QString::fromStdU16String(place_.sample));
     preview = std::make_unique<TextStylesPreview>(preview_);
@@ -626,28 +664,34 @@ class TextStylesWidget : public StyleListWidget {
 
  protected:
   void ShowTitle() override { setWindowTitle(QString::fromStdU16String(ts_.Title())); }
-  void ShowDrawnCell(const GxDbTableRecord& r, int column, QTableWidgetItem& item) override {
+  void DrawCell(QPainter& p, const QRect& inner, CQvTRow& row, int column) override {
+    const auto& s = static_cast<const GxDbTextStyle&>(*RecordOfRow(&row));
+    if (column == kTsSolid) {
+      p.drawText(inner.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::fromStdU16String(CellShown(s, column)));
+      return;
+    }
+    if (column == kTsFont) {
+      bool substituted = false;
+      TextStylesModel::FontCell(s, substituted);
+      // A substituted font shows in red, unless the row is painted highlighted.
+      if (substituted && &row != grid_.CurrentRow() && !row.marked) p.setPen(Dark());
+    }
+    StyleListWidget::DrawCell(p, inner, row, column);
+  }
+  std::u16string CellShown(const GxDbTableRecord& r, int column) const override {
     const auto& s = static_cast<const GxDbTextStyle&>(r);
     switch (column) {
-      case kTsStatus: item.setText(StatusGlyph(r, ts_.Current())); break;
+      case kTsStatus: return StatusGlyph(r, ts_.Current()).toStdU16String();
       case kTsFont: {
         bool substituted = false;
-        item.setText(QString::fromStdU16String(TextStylesModel::FontCell(s, substituted)));
+        const std::u16string name = TextStylesModel::FontCell(s, substituted);
         const CQvFont* font = gx::text::StyleFont(s);
         // A small mark stands for the TrueType and vector font pictures.
-        item.setText((font && font->trueType ? QStringLiteral("T  ") : QStringLiteral("V  ")) + item.text());
-        if (substituted) item.setForeground(Dark());
-        break;
+        return (font && font->trueType ? u"T  " : u"V  ") + name;
       }
-      case kTsSolid:
-        item.setText(Text(s.fillOption && s.filledGlyphs ? u"PROP_YES" : u"PROP_NO"));
-        item.setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        break;
-      case kTsHeight:
-      case kTsWidth:
-      case kTsOblique:
-      case kTsRefs: item.setTextAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
-      default: break;
+      case kTsSolid: return GetLangStr(s.fillOption && s.filledGlyphs ? u"PROP_YES" : u"PROP_NO");
+      default: return StyleListWidget::CellShown(r, column);
     }
   }
   int MemoryOf(int column) const override {
@@ -689,9 +733,8 @@ class TextStylesWidget : public StyleListWidget {
   }
 
  private:
-  void ContextMenu(const QPoint& at) {
-    GxDbTableRecord* record = RowRecord(grid_->indexAt(at).row());
-    if (!record) return;
+  void ContextMenu(GxDbTableRecord& clicked) {
+    GxDbTableRecord* record = &clicked;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("text-style-menu"));
     auto add = [&](int id, std::u16string_view key) { menu.addAction(Text(key))->setData(id); };
@@ -700,7 +743,7 @@ class TextStylesWidget : public StyleListWidget {
     add(4, (record->flags & kRecDeleted) ? u"DG_TS_M2_UNDELETE" : u"DG_TS_M2_DELETE");
     menu.addSeparator();
     add(8, u"DG_TS_M2_MONOWIDTH");
-    QAction* chosen = menu.exec(grid_->viewport()->mapToGlobal(at));
+    QAction* chosen = menu.exec(QCursor::pos());
     RunMenuCommand(chosen ? chosen->data().toInt() : 0, record);
   }
 
@@ -735,6 +778,16 @@ class EventsSwitchedOff {
 };
 
 }  // namespace
+
+CQvGridCtrl& PointStylesGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
+
+CQvGridCtrl& TextStylesGrid() {
+  static auto* grid = new CQvGridCtrl;
+  return *grid;
+}
 
 bool PointStylesDialog(GxWindow& window) {
   GxDrawing* drawing = window.GetDrawing();

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QHeaderView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTableWidget>
 #include <QTimer>
 #include <map>
 
@@ -18,12 +17,15 @@
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/font_choice.h"
 #include "engine/dialogs/preview_frame.h"
 #include "engine/dialogs/style_list_model.h"
+#include "engine/dialogs/style_managers.h"
 #include "engine/entities/point.h"
 #include "engine/text/font_registry.h"
 #include "engine/text/text.h"
 #include "engine/text/text_services.h"
+#include "engine/view/grid_list.h"
 
 namespace gx::dlg {
 namespace {
@@ -65,22 +67,38 @@ class StyleManagersTest : public gx::test::WindowApiTest {
     Library().textStylesSample.clear();
   }
   GxDbPntStyle* AddPointStyle(std::u16string_view name) { return drawing->PntStyles().AddNew(name, 3, -3.0); }
-  static QTableWidget* Grid(QWidget* d) { return Child<QTableWidget>(d, 105); }
-  static int RowNamed(QWidget* d, const QString& name) {
-    QTableWidget* g = Grid(d);
-    for (int r = 0; r < g->rowCount(); ++r)
-      if (g->item(r, 1)->text() == name) return r;
+  // The list is the grid list (a header of 20 pixels, rows of 18); the open manager's
+  // grid is the one holding rows.
+  static CQvGridCtrl& G() { return PointStylesGrid().DisplayCount() > 0 ? PointStylesGrid() : TextStylesGrid(); }
+  static QString Cell(int row, int column) { return QString::fromStdU16String(G().GetRow(row)->GetText(G(), column)); }
+  static int RowNamed(QWidget*, const QString& name) {
+    for (int r = 0; r < G().DisplayCount(); ++r)
+      if (Cell(r, 1) == name) return r;
     return -1;
   }
-  // An in-place editor is open over a cell.
-  static bool Editing(QWidget* d) {
-    for (auto* e : Grid(d)->viewport()->findChildren<QLineEdit*>())
-      if (e->isVisible()) return true;
-    return false;
+  static QStringList Names() {
+    QStringList out;
+    for (int r = 0; r < G().DisplayCount(); ++r) out << Cell(r, 1);
+    return out;
   }
-  static void ClickCell(QWidget* d, int row, int column) {
-    QTableWidget* g = Grid(d);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, column)).center());
+  // An in-place editor is open over a cell.
+  static bool Editing(QWidget*) { return G().IsEditOpen(); }
+  static QPoint CellPoint(int row, int column) {
+    int x = G().GetColumn(column)->width / 2;
+    for (int c = 0; c < column; ++c) x += G().GetColumn(c)->width;
+    return {x, 20 + row * 18 + 9};
+  }
+  static void ClickCell(QWidget* d, int row, int column, Qt::MouseButton button = Qt::LeftButton,
+                        Qt::KeyboardModifiers keys = {}) {
+    QTest::mouseClick(Child(d, 105), button, keys, CellPoint(row, column));
+    QTest::qWait(qApp->doubleClickInterval() + 50);  // the next click is one of its own
+  }
+  // Types into the open edit box and presses Enter.
+  static void TypeInCell(QWidget* d, const QString& text) {
+    auto* edit = Child(d, 105)->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
   }
 };
 
@@ -206,13 +224,13 @@ TEST_F(StyleManagersTest, PstyleNewStyleWithScaleAndRelativePointType) {
     Click(d, 101);
     const int row = RowNamed(d, QStringLiteral("Style1"));
     ASSERT_GE(row, 0);
-    EXPECT_EQ(Grid(d)->currentRow(), row);
+    EXPECT_EQ(G().CurrentIndex(), row);
     // A second click on the same Scale cell edits it.
     ClickCell(d, row, kPsScale);
     ClickCell(d, row, kPsScale);
     EXPECT_TRUE(Editing(d));
-    Grid(d)->item(row, kPsScale)->setText(QStringLiteral("2"));
-    QTest::qWait(20);
+    TypeInCell(d, QStringLiteral("2"));
+    EXPECT_EQ(Cell(row, kPsScale), QStringLiteral("2.0"));
     WhenModal(
         [](QWidget* type) {
           Child<QComboBox>(type, 102)->setCurrentIndex(2);
@@ -254,7 +272,7 @@ TEST_F(StyleManagersTest, PreviewTextIsCutAndCancelAfterDeleteKeepsTheStyles) {
     Child<QLineEdit>(d, 108)->setText(QString(70, QLatin1Char('w')));
     Click(d, 109);
     label = previewPoint->label;
-    Grid(d)->selectRow(RowNamed(d, QStringLiteral("Spare")));
+    ClickCell(d, RowNamed(d, QStringLiteral("Spare")), kPsStatus);
     Click(d, 102);
     Click(d, 2);
   });
@@ -281,7 +299,7 @@ TEST_F(StyleManagersTest, FrameClosesAsCancelCentresFirstKeepsTheMinimumAndHides
     title = d->windowTitle();
     helpVisible = Child(d, 9)->isVisible();
     opened = d->pos();
-    obliqueWidth = Grid(d)->columnWidth(kTsOblique);
+    obliqueWidth = G().GetColumn(kTsOblique)->width;
     d->resize(300, 200);
     shrunk = d->size();
     Click(d, 101);  // a new style
@@ -316,8 +334,7 @@ TEST_F(StyleManagersTest, TstyleWidthZeroIsOneAndOkLaysTheTextsOutAgain) {
     ClickCell(d, row, kTsWidth);
     ClickCell(d, row, kTsWidth);
     ASSERT_TRUE(Editing(d));
-    Grid(d)->item(row, kTsWidth)->setText(QStringLiteral("0"));
-    QTest::qWait(20);
+    TypeInCell(d, QStringLiteral("0"));
     Click(d, 901);
   });
   EXPECT_TRUE(W().ExecCommand(507, 0));
@@ -334,7 +351,7 @@ TEST_F(StyleManagersTest, UnderTheEditLockButtonsEditsAndTheMenuChangeNothing) {
   WhenModal([&](QWidget* d) {
     const int row = RowNamed(d, QStringLiteral("Notes"));
     ASSERT_GE(row, 0);
-    Grid(d)->selectRow(row);
+    ClickCell(d, row, kTsStatus);
     Click(d, 101);
     Click(d, 102);
     Click(d, 103);
@@ -344,10 +361,10 @@ TEST_F(StyleManagersTest, UnderTheEditLockButtonsEditsAndTheMenuChangeNothing) {
     ClickCell(d, row, kTsSolid);
     for (int command : {3, 4}) {  // New, Delete from the context menu
       WhenMenu(command, &menuSeen);
-      emit Grid(d)->customContextMenuRequested(Grid(d)->visualItemRect(Grid(d)->item(row, 1)).center());
+      ClickCell(d, row, kTsName, Qt::RightButton);
     }
-    Grid(d)->item(row, kTsHeight)->setText(QStringLiteral("9"));
-    QTest::qWait(20);
+    QTest::keyClick(Child(d, 105), Qt::Key_Return);  // Enter opens no editor either
+    EXPECT_FALSE(Editing(d));
     Click(d, 901);
   });
   EXPECT_TRUE(W().ExecCommand(507, 0));
@@ -357,6 +374,32 @@ TEST_F(StyleManagersTest, UnderTheEditLockButtonsEditsAndTheMenuChangeNothing) {
   EXPECT_EQ(notes->height, 2.5);
   EXPECT_EQ(notes->fillOption, 1);
   EXPECT_TRUE(menuSeen);
+}
+
+// The text styles list is the grid list: a click on the Name header reverses the
+// order, Ctrl+click marks a second row beside the clicked one, and Delete marks
+// every marked style deleted (OK removes them).
+TEST_F(StyleManagersTest, TheNameHeaderReversesAndCtrlClickMarksRowsForDelete) {
+  drawing->TextStyles().Add(u"Alpha", u"simplex", false);
+  drawing->TextStyles().Add(u"Beta", u"simplex", false);
+  const std::size_t count = drawing->TextStyles().Count();
+  QStringList opened, reversed;
+  WhenModal([&](QWidget* d) {
+    opened = Names();
+    QTest::mouseClick(Child(d, 105), Qt::LeftButton, {}, QPoint(CellPoint(0, kTsName).x(), 10));
+    reversed = Names();
+    ClickCell(d, RowNamed(d, QStringLiteral("Alpha")), kTsStatus);
+    ClickCell(d, RowNamed(d, QStringLiteral("Beta")), kTsStatus, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(Cell(G().CurrentIndex(), kTsName), QStringLiteral("Alpha")) << "Ctrl+click keeps the current row";
+    Click(d, 102);
+    Click(d, 901);
+  });
+  EXPECT_TRUE(W().ExecCommand(507, 0));
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Standard")}));
+  EXPECT_EQ(reversed, (QStringList{QStringLiteral("Standard"), QStringLiteral("Beta"), QStringLiteral("Alpha")}));
+  EXPECT_EQ(drawing->TextStyles().Count(), count - 2);
+  EXPECT_EQ(drawing->TextStyles().FindByName(u"Alpha"), nullptr);
+  EXPECT_EQ(drawing->TextStyles().FindByName(u"Beta"), nullptr);
 }
 
 // Clicking a style's font cell opens the font choice, where each font's name carries
@@ -373,10 +416,12 @@ TEST_F(StyleManagersTest, TheFontChoiceMarksTrueTypeAndVectorFontsApart) {
     ASSERT_GE(row, 0);
     WhenModal(
         [&](QWidget* fonts) {
-          auto* grid = Child<QTableWidget>(fonts, 101);
-          iconSize = grid->iconSize();
-          for (int r = 0; r < grid->rowCount(); ++r)
-            marker[grid->item(r, 1)->text()] = grid->item(r, 0)->icon().pixmap(QSize(15, 15)).toImage();
+          // The marker sits at the left of each name cell, over the row's background.
+          CQvGridCtrl& g = FontChoiceGrid();
+          const QImage shown = Child(fonts, 101)->grab().toImage();
+          for (int r = 0; r < g.DisplayCount(); ++r)
+            marker[QString::fromStdU16String(g.GetRow(r)->GetText(g, 1))] = shown.copy(2, 20 + r * 18 + 1, 15, 15);
+          iconSize = QSize(15, 15);
           Click(fonts, 2);
         },
         d);
@@ -392,9 +437,9 @@ TEST_F(StyleManagersTest, TheFontChoiceMarksTrueTypeAndVectorFontsApart) {
   EXPECT_NE(trueType, vector);
   EXPECT_EQ(marker[QStringLiteral("blockface.ttf")], trueType);
   for (const QImage* image : {&trueType, &vector}) {
-    int drawn = 0;
+    int drawn = 0;  // pixels other than the row's background in the corner
     for (int y = 0; y < 15; ++y)
-      for (int x = 0; x < 15; ++x) drawn += qAlpha(image->pixel(x, y)) > 128;
+      for (int x = 0; x < 15; ++x) drawn += image->pixel(x, y) != image->pixel(0, 14);
     EXPECT_GT(drawn, 10);
   }
 }

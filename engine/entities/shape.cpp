@@ -146,9 +146,9 @@ class PathJoiner {
     std::vector<CGePoint> pts;
     pts.reserve(static_cast<std::size_t>(path_.Count()));
     for (const CGeVertex* v = path_.First(); v; v = v->NextVertex()) pts.push_back(v->Point());
+    // A closed run keeps its last point as it is, within the joining distance of
+    // its first point or on it: the closing segment is drawn from there.
     path_.Clear();
-    // A closed run needs no copy of its first point at its end.
-    if (closed && pts.size() > 2 && Meets(pts.front(), pts.back())) pts.pop_back();
     if (out_.runCount >= out_.runCapacity) return;
     const auto room = static_cast<std::size_t>(std::max(0, out_.pointCapacity - out_.pointCount));
     if (pts.size() > room) pts.resize(room);

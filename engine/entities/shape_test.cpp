@@ -177,14 +177,15 @@ TEST_F(ShapeTest, OpenPartsThatMeetJoinIntoPaths) {
   }
 }
 
-TEST_F(ShapeTest, ClosedSquareIsOneRunWithoutARepeatedCorner) {
+TEST_F(ShapeTest, ClosedSquareIsOneRunThatKeepsItsLastCorner) {
   GxDbShape* s = ShapeOf({Line({0, 0}, {1, 0}), Line({1, 1}, {1, 0}), Line({1, 1}, {0, 1}), Line({0, 1}, {0, 0})});
   GxPaintBuf buf(1000, 10);
   s->Tessellate(buf);
   ASSERT_EQ(buf.runCount, 1);
   EXPECT_EQ(buf.runs[0].flags, kRunClosed);
-  ASSERT_EQ(buf.pointCount, 4);
+  ASSERT_EQ(buf.pointCount, 5);
   ExpectAt(buf.points[2], 1, 1);  // the reversed side was turned round
+  ExpectAt(buf.points[4], 0, 0);  // the last line's end, on the first point
   EXPECT_EQ(buf.entityRunEnd, 1);
 }
 

@@ -321,4 +321,36 @@ TEST_F(CurveHost, ARectangleAngleIsReducedByWholeTurns) {
   gxDeleteDrawing(drawing);
 }
 
+
+// A shape of lines that close on their first point exports as one path that keeps
+// every point of its lines: the last line's end, then the first point again that
+// opens the path (once only when the two are the same point).
+TEST_F(CurveHost, AClosedShapePathKeepsItsLastPoint) {
+  GXHANDLE drawing = gxCreateDrawing();
+  ASSERT_NE(drawing, nullptr);
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  ASSERT_NE(model, nullptr);
+  const struct {
+    double lastY;  // where the fourth line ends, just above (0, 0) or on it
+  } cases[] = {{0.0}, {0.0005}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastY);
+    ASSERT_EQ(gxBlockBeginShape(model), 1);
+    ASSERT_NE(gxBlockAddLine(model, 0, 0, 1, 0), nullptr);
+    ASSERT_NE(gxBlockAddLine(model, 1, 1, 1, 0), nullptr);  // drawn the other way round
+    ASSERT_NE(gxBlockAddLine(model, 1, 1, 0, 1), nullptr);
+    ASSERT_NE(gxBlockAddLine(model, 0, 1, 0, c.lastY), nullptr);
+    GXHANDLE shape = gxBlockAddShape(model);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(gxShapeEnd(shape), 1);
+    const auto paths = Export(shape);
+    ASSERT_EQ(paths.size(), 1u);
+    std::vector<double> expected = {0, 0, 1, 0, 1, 1, 0, 1, 0, c.lastY};
+    if (c.lastY != 0) expected.insert(expected.end(), {0, 0});  // the closing segment
+    ASSERT_EQ(paths[0].size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(paths[0][i], expected[i], 1e-12) << i;
+  }
+  gxDeleteDrawing(drawing);
+}
+
 }  // namespace

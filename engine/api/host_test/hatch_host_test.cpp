@@ -216,4 +216,47 @@ TEST_F(ShapeFillHost, EveryFillLineOfATurnedSquareSpansItWhole) {
   }
 }
 
+
+// A square made of four lines (one drawn the other way round, the last ending on the
+// first point or within the joining distance of it) fills like the closed polyline
+// of the same square: its path keeps that last point and closes from there.
+TEST_F(ShapeFillHost, ASquareOfLinesFillsLikeTheClosedPolyline) {
+  // The number of fill lines and their summed length.
+  auto fillOf = [this](GXHANDLE shape) {
+    gxShapeEnd(shape);
+    gxBlockSelectEnt(model, nullptr, 0);
+    gxBlockSelectEnt(model, shape, 1);
+    GXHANDLE fill = gxBlockAddHatchShape2(model, 1, 0.3, 3);
+    EXPECT_NE(fill, nullptr);
+    std::pair<int, double> out{0, 0.0};
+    for (GXHANDLE e = fill ? gxShapeGetFirstEnt(fill) : nullptr; e; e = gxShapeGetNextEnt(fill, e))
+      for (const Segment& g : ExportedSegments(e)) {
+        ++out.first;
+        out.second += std::hypot(g.x2 - g.x1, g.y2 - g.y1);
+      }
+    return out;
+  };
+  gxBlockSelectEnt(model, nullptr, 0);
+  gxBlockBeginShape(model);
+  GXHANDLE p = gxBlockAddPolyline(model, 0, 1, 0);
+  for (const auto& v : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}}) gxPlineAddVer(p, nullptr, v.first, v.second);
+  gxPlineEnd(p);
+  const auto reference = fillOf(gxBlockAddShape(model));
+  ASSERT_GE(reference.first, 12);
+  for (const double lastY : {0.0, 0.0005}) {
+    SCOPED_TRACE(lastY);
+    gxBlockSelectEnt(model, nullptr, 0);
+    gxBlockBeginShape(model);
+    gxBlockAddLine(model, 0, 0, 10, 0);
+    gxBlockAddLine(model, 10, 10, 10, 0);
+    gxBlockAddLine(model, 10, 10, 0, 10);
+    gxBlockAddLine(model, 0, 10, 0, lastY);
+    GXHANDLE shape = gxBlockAddShape(model);
+    ASSERT_NE(shape, nullptr);
+    const auto filled = fillOf(shape);
+    EXPECT_EQ(filled.first, reference.first);
+    EXPECT_NEAR(filled.second, reference.second, 0.01);
+  }
+}
+
 }  // namespace

@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vextral64.h"
 
@@ -64,11 +64,6 @@ void Click(QWidget* d, int id) {
 }
 void Type(QWidget* d, int id, const char* text) {
   if (auto* e = Child<QLineEdit>(d, id)) e->setText(QString::fromUtf8(text));
-}
-int RowNamed(QTableWidget* g, const QString& name) {
-  for (int r = 0; r < g->rowCount(); ++r)
-    if (g->item(r, 1)->text() == name) return r;
-  return -1;
 }
 
 class DialogsHostTest : public ::testing::Test {
@@ -187,27 +182,44 @@ TEST_F(DialogsHostTest, ColourCommandsSetTheDrawingsCurrentColours) {
 }
 
 TEST_F(DialogsHostTest, DrawingPropertiesSetTheViewLimits) {
+  // The property rows are the grid list: a header of 20 pixels, rows of 18, the name
+  // column 200 pixels wide; a click on a value opens its edit box.
   auto limitsGroup = [](QWidget* d) {
     auto* tree = Child<QTreeWidget>(d, 101);
     tree->setCurrentItem(tree->topLevelItem(4));
-    return Child<QTableWidget>(d, 102);
+    return Child<QWidget>(d, 102);
+  };
+  auto editValue = [](QWidget* grid, int row) -> QLineEdit* {
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(220, 20 + row * 18 + 9));
+    return grid->findChild<QLineEdit*>(QStringLiteral("102"));
   };
   WhenModal([&](QWidget* d) {
-    QTableWidget* grid = limitsGroup(d);
+    QWidget* grid = limitsGroup(d);
+    ASSERT_NE(grid, nullptr);
     const char* texts[] = {"50", "0", "10", "20"};  // Xmin, Ymin, Xmax, Ymax
-    for (int r = 1; r <= 4; ++r) grid->item(r, 1)->setText(QString::fromUtf8(texts[r - 1]));
-    QTest::qWait(20);
+    for (int r = 1; r <= 4; ++r) {
+      QLineEdit* edit = editValue(grid, r);
+      ASSERT_NE(edit, nullptr);
+      edit->setText(QString::fromUtf8(texts[r - 1]));
+      QTest::keyClick(edit, Qt::Key_Return);
+    }
     Click(d, 901);
   });
   EXPECT_EQ(gxWndExeCommand(window, 522, 0), 1);
-  QStringList shown;
+  std::vector<double> shown;
   WhenModal([&](QWidget* d) {
-    QTableWidget* grid = limitsGroup(d);
-    for (int r = 1; r <= 4; ++r) shown << grid->item(r, 1)->text();
+    QWidget* grid = limitsGroup(d);
+    ASSERT_NE(grid, nullptr);
+    for (int r = 1; r <= 4; ++r) {
+      QLineEdit* edit = editValue(grid, r);
+      ASSERT_NE(edit, nullptr);
+      shown.push_back(edit->text().toDouble());
+      QTest::keyClick(edit, Qt::Key_Escape);
+    }
     Click(d, 2);
   });
   EXPECT_EQ(gxWndExeCommand(window, 522, 0), 1);
-  EXPECT_EQ(shown, (QStringList{"10.0", "0.0", "50.0", "20.0"}));
+  EXPECT_EQ(shown, (std::vector<double>{10, 0, 50, 20}));
 }
 
 TEST_F(DialogsHostTest, ScalebTypedOrByIdScalesTheShownBlock) {
@@ -252,19 +264,27 @@ TEST_F(DialogsHostTest, ScalebTypedOrByIdScalesTheShownBlock) {
 // The point and text style managers opened by their one-shot ids.
 TEST_F(DialogsHostTest, PointAndTextStyleManagersEditTheirTables) {
   QTemporaryDir pictures;
-  auto cellClick = [](QTableWidget* grid, int row, int column) {
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, column)).center());
+  // The lists are the grid list: a header of 20 pixels, rows of 18, sorted by name.
+  auto cellClick = [](QWidget* grid, int row, int x) {
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(x, 20 + row * 18 + 9));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // no double click
+  };
+  auto typeInCell = [](QWidget* grid, const QString& text) {
+    auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
   };
   // PSTYLE: New, Scale 2, five percent of the window height as the point type's size.
+  // "Style1" comes after "Standard"; the Scale cell right of the status (45), name
+  // (120) and block (120) columns.
   WhenModal([&](QWidget* d) {
-    auto* grid = Child<QTableWidget>(d, 105);
+    QWidget* grid = Child<QWidget>(d, 105);
+    ASSERT_NE(grid, nullptr);
     Click(d, 101);
-    const int row = RowNamed(grid, QStringLiteral("Style1"));
-    ASSERT_GE(row, 0);
-    cellClick(grid, row, 3);
-    cellClick(grid, row, 3);
-    grid->item(row, 3)->setText(QStringLiteral("2"));
-    QTest::qWait(20);
+    cellClick(grid, 1, 45 + 120 + 120 + 25);
+    cellClick(grid, 1, 45 + 120 + 120 + 25);
+    typeInCell(grid, QStringLiteral("2"));
     WhenModal(
         [](QWidget* type) {
           Child<QComboBox>(type, 102)->setCurrentIndex(3);
@@ -293,14 +313,14 @@ TEST_F(DialogsHostTest, PointAndTextStyleManagersEditTheirTables) {
   const double start = gxPropGetFloat(text, 5419);
   double lengths[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
+    // The only style's Width cell, right of the status (50), name (150), font (150),
+    // solid (50) and height (50) columns.
     WhenModal([&, i](QWidget* d) {
-      auto* grid = Child<QTableWidget>(d, 105);
-      const int row = RowNamed(grid, QStringLiteral("Standard"));
-      ASSERT_GE(row, 0);
-      cellClick(grid, row, 5);
-      cellClick(grid, row, 5);
-      grid->item(row, 5)->setText(i == 0 ? QStringLiteral("2") : QStringLiteral("0"));
-      QTest::qWait(20);
+      QWidget* grid = Child<QWidget>(d, 105);
+      ASSERT_NE(grid, nullptr);
+      cellClick(grid, 0, 50 + 150 + 150 + 50 + 50 + 25);
+      cellClick(grid, 0, 50 + 150 + 150 + 50 + 50 + 25);
+      typeInCell(grid, i == 0 ? QStringLiteral("2") : QStringLiteral("0"));
       if (i == 1) d->grab().save(pictures.filePath("text_styles.png"));
       Click(d, 901);
     });
@@ -315,8 +335,7 @@ TEST_F(DialogsHostTest, PointAndTextStyleManagersEditTheirTables) {
   int before = 0;
   for (GXHANDLE r = gxDrwGetFirstObject(drawing, 5); r; r = gxDrwGetNextObject(drawing, r)) ++before;
   WhenModal([&](QWidget* d) {
-    auto* grid = Child<QTableWidget>(d, 105);
-    grid->selectRow(RowNamed(grid, QStringLiteral("Style1")));
+    cellClick(Child<QWidget>(d, 105), 1, 20);  // Style1's status cell
     Click(d, 102);
     Click(d, 2);
   });
