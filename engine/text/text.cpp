@@ -368,6 +368,11 @@ void GxDbText::Layout() {
 
 int TextGlyphDetail(const GxDbEntity& e, const GxDbTextStyle* style, double height, const GxPaintBuf& buf,
                     double* sizeOut) {
+  return TextGlyphDetailCurved(e, style && style->curvedGlyphs, height, buf, sizeOut);
+}
+
+int TextGlyphDetailCurved(const GxDbEntity& e, bool curved, double height, const GxPaintBuf& buf,
+                          double* sizeOut) {
   GxDrawing* d = e.Drawing();
   const int drawingDetail = d ? d->textDetail : 5;
   if (buf.mode == 1) {
@@ -382,7 +387,7 @@ int TextGlyphDetail(const GxDbEntity& e, const GxDbTextStyle* style, double heig
   if (buf.detail > 0) return buf.detail;
   if (buf.pixelSize <= 0.0) return drawingDetail;
   if (size < SmallestGlyphSize()) return 0;
-  if (!(style && style->curvedGlyphs) || size <= 20) return 1;
+  if (!curved || size <= 20) return 1;
   if (size <= 50) return 2;
   if (size <= 150) return 3;
   if (size <= 450) return 4;

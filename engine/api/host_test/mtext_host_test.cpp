@@ -16,6 +16,20 @@ class MTextHost : public HostDrawingTest {
   MTextHost() : HostDrawingTest("mtext") {}
 };
 
+// A TrueType face opened for painting names the file it came from (no folder) and
+// has no point flags, which only vector font files carry.
+TEST_F(MTextHost, ATrueTypePaintFontNamesItsFileAndHasNoPointFlags) {
+  GXHANDLE font = gxPaint_FontOpenTT(u"DejaVu Sans", 0, 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(gxPropGetBool(font, 603), 0) << "not a vector font";
+  EXPECT_EQ(gxPropGetBool(font, 605), 1) << "outline";
+  EXPECT_EQ(gxPropGetBool(font, 606), 0) << "no point flags";
+  const std::u16string file = gxPropGetStr(font, 601);
+  EXPECT_EQ(file.find(u'/'), std::u16string::npos) << "the file of the font list, not a path";
+  EXPECT_EQ(file.rfind(u"dejavusans", 0), 0u);
+  EXPECT_EQ(gxPaint_FontClose(font), 1);
+}
+
 TEST_F(MTextHost, AddedMultiLineTextExportsDrawsAndReloads) {
   EXPECT_EQ(gxBlockAddMText(nullptr, u"x", 0, 0, 0, 0, 0, 1, 1), nullptr);
   EXPECT_EQ(gxGetErrorCode(), 1);
