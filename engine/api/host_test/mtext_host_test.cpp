@@ -30,6 +30,21 @@ TEST_F(MTextHost, ATrueTypePaintFontNamesItsFileAndHasNoPointFlags) {
   EXPECT_EQ(gxPaint_FontClose(font), 1);
 }
 
+// An aligned or fitted text stands at its first point and reaches the second with
+// its last letter's right edge; the first letter's bearing counts in the measure.
+TEST_F(MTextHost, TwoPointTextsStandAtTheFirstPoint) {
+  for (const int align : {11, 12}) {
+    SCOPED_TRACE(align);
+    GXHANDLE t = gxBlockAddText3(model, u"FIT", 10, 5, 70, 5, align, align == 11 ? 1.0 : 5.0, 0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(gxEntUpdate(t), 1);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(t, 5417), 10.0) << "origin x";
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(t, 5418), 5.0) << "origin y";
+    EXPECT_NEAR(gxPropGetFloat(t, 5054), 70.0, 1e-6) << "right edge at the second point";
+    EXPECT_GT(gxPropGetFloat(t, 5052), 10.0 + 1e-3) << "the F's bearing after the first point";
+  }
+}
+
 TEST_F(MTextHost, AddedMultiLineTextExportsDrawsAndReloads) {
   EXPECT_EQ(gxBlockAddMText(nullptr, u"x", 0, 0, 0, 0, 0, 1, 1), nullptr);
   EXPECT_EQ(gxGetErrorCode(), 1);
