@@ -136,9 +136,10 @@ std::optional<std::vector<std::uint8_t>> EncodeTriplets(const std::u16string& te
     for (std::size_t i = k; i < text.size(); ++i) out.push_back(AsciiCodeword(text[i]));
   };
   if (tailValues == 0) {
-    // Without an unlatch a reader takes two or more codewords left in the symbol
+    // The unlatch goes in when the size that holds one codeword more leaves room
+    // for it: without it a reader takes two or more codewords left in the symbol
     // as another triple; one left it reads as ASCII.
-    const std::size_t cap = sizes.CapacityFor(u);
+    const std::size_t cap = sizes.CapacityFor(u + 1);
     if (cap >= u + 2) out.push_back(kUnlatch);
   } else if (tailValues == 1) {
     asciiTail(sizes.CapacityFor(u + 1) > u + 1);

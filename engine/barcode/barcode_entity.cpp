@@ -194,8 +194,10 @@ void GxDbBarcode::AddText(GxPaintBuf& buf, std::uint8_t barFlags) const {
   GxGlyphPlacement at;
   at.height = m;
   at.angle = angle;
+  // The digits of a filled style are drawn as the bars are (filled or outlined
+  // with them); otherwise as open outlines.
   at.filled = textStyle->filledGlyphs != 0;
-  (void)barFlags;
+  at.runFlags = at.filled ? barFlags : 0;
   // Glyph detail follows the text's size on screen like other labels.
   const GxDrawing* d = Drawing();
   at.detail = buf.detail > 0 ? buf.detail : (d ? d->textDetail : 5);

@@ -25,7 +25,7 @@ class BoxFont : public GxLabelFont {
         RotatePoint(p, {0, 0}, at.angle);
         p = {p.x + at.pen.x, p.y + at.pen.y};
       }
-      buf.AddRun(box, 4, 1);
+      buf.AddRun(box, 4, static_cast<std::uint8_t>(at.runFlags >= 0 ? at.runFlags : 1));
     }
     return true;
   }
@@ -95,6 +95,33 @@ TEST_F(BarcodeEntityTest, TextIsDrawnUnderTheBarsWithTheStyleFont) {
   const CGePoint* first = &buf.points[static_cast<std::size_t>(bars) * 4];
   EXPECT_NEAR(first[0].y, 35, 1e-9);
   EXPECT_NEAR(first[0].x, 50 - (2 + 2) / 2.0, 1e-9);
+}
+
+// The digits of a filled text style take the bars' run flags (filled only when the
+// bars are); with a style that is not filled they are open outlines.
+TEST_F(BarcodeEntityTest, TheDigitsAreDrawnAsTheBarsWhenTheStyleIsFilled) {
+  RegisterLabelFontProvider(&BoxFontFor);
+  GxDbBarcode* c = AddCode(gx::kBarcodeCode128, u"12", 40, 10);
+  ASSERT_NE(c->textStyle, nullptr);
+  struct Case {
+    bool drawingFills, entityFilled, styleFilled;
+    int digits;  // the flags the digits' outlines are asked to take
+  };
+  const Case cases[] = {
+      {true, false, true, 17}, {false, false, true, 1}, {false, true, true, 15},
+      {true, false, false, 0}, {false, false, false, 0},
+  };
+  const int bars = static_cast<int>(c->ownOutlines.Count());
+  for (const Case& k : cases) {
+    model->Drawing()->barcodesFilled = k.drawingFills ? 1 : 0;
+    if (k.entityFilled) c->flags |= gx::kEntFilled;
+    else c->flags &= ~gx::kEntFilled;
+    c->textStyle->filledGlyphs = k.styleFilled ? 1 : 0;
+    GxPaintBuf buf;
+    c->Tessellate(buf);
+    ASSERT_EQ(buf.runCount, bars + 2);
+    EXPECT_EQ(buf.runs[static_cast<std::size_t>(bars)].flags, k.digits) << k.drawingFills << k.entityFilled << k.styleFilled;
+  }
 }
 
 TEST_F(BarcodeEntityTest, BadTextsShowPlaceholderOrNothing) {

@@ -16,6 +16,8 @@ struct GxGlyphPlacement {
   double angle = 0.0;
   bool filled = false;
   int detail = 0;
+  /// The outline runs' flags when 0 or above; below 0 they follow `filled`.
+  int runFlags = -1;
 };
 
 /// What the font says about a character it placed.

@@ -17,6 +17,7 @@
 #include "engine/entities/ellipse.h"
 #include "engine/entities/entity_common.h"
 #include "engine/raster/block_ref.h"
+#include "engine/raster/image_ref.h"
 #include "engine/text/attdef.h"
 #include "shared/geometry/ge_constants.h"
 
@@ -292,13 +293,18 @@ bool GxDbBlockRef::HitTest(const GxExtents& rect, bool crossing, bool pick) {
 
 bool GxDbBlockRef::PickInside(const CGePoint& centre) const {
   // A click inside a shape of the block picks the reference as it would pick the
-  // shape itself: Windows texts always, closed shapes under the selection options.
+  // shape itself: Windows texts always, closed shapes and pictures under the
+  // selection options.
   const GxSelOptions& so = EngineCtx().selOptions;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const GxInsertXform xf = InstanceXform(InstancePosition(r, c));
       for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
         if (ChildSkipped(e)) continue;
+        if (e->TypeCode() == gx::kTypeImageRef) {
+          if (so.pickInImage && static_cast<GxDbImageRef*>(e)->ContainsPoint(Into(centre, xf))) return true;
+          continue;
+        }
         const bool text = e->TypeCode() == gx::kTypeTextWin;
         const bool shape = so.pickInPolygon && (e->flags & gx::kEntClosed) &&
                            (!so.pickInPolygonFilled || (e->flags & gx::kEntFilled));

@@ -701,7 +701,7 @@ bool GxDbImageRef::HitTest(const GxExtents& rect, bool crossing, bool pick) {
   }
   if (rect.Contains(extents)) return true;
   const CGePoint mid{(rect.xMin + rect.xMax) / 2, (rect.yMin + rect.yMax) / 2};
-  if (pick && ContainsPoint(mid)) return true;
+  if (pick && EngineCtx().selOptions.pickInImage && ContainsPoint(mid)) return true;
   if (!crossing || !rect.Overlaps(extents)) return false;
   CGePoint o[4];
   GetOutline(o);
@@ -859,6 +859,8 @@ int GxDbImageRef::GetProp(int id, GxPropValue& v) const {
   switch (id) {
     case 5551:
       v = GxPropValue::Ref(image_ ? image_->Id() : 0);
+      v.s = image_ ? image_->Name() : std::u16string();
+      v.object = image_;
       return 1;
     case 5552:
       v = GxPropValue::Double(centre.x);
@@ -938,11 +940,25 @@ int GxDbImageRef::GetProp(int id, GxPropValue& v) const {
   }
 }
 
+// A handle put: only an image record of this reference's own drawing (ids alone
+// are not unique across tables, so the object must be that record).
+int GxDbImageRef::SetImageByHandle(const GxPropValue& v) {
+  if (v.type != kPropTypeInt64 || v.object == nullptr) return 0;
+  GxDrawing* d = Drawing();
+  if (!d) return 0;
+  for (GxDbTableRecord* r = d->Images().First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    if (r != v.object) continue;
+    SetImage(static_cast<GxDbImage*>(r));
+    return 1;
+  }
+  return 0;
+}
+
 int GxDbImageRef::SetProp(int id, const GxPropValue& v) {
   if (id < 5100) return PutBaseProp(id, v);
   switch (id) {
     case 5551:
-      return v.s.empty() ? 0 : SetImageByName(v.s);
+      return v.type == kPropTypeStr ? SetImageByName(v.s) : SetImageByHandle(v);
     case 5552:
       SetCenterX(v.d);
       return 1;

@@ -134,6 +134,7 @@ class GxDbImageRef : public GxDbEntity, public GxRasterSource {
   bool greyQuery = false;
 
  private:
+  int SetImageByHandle(const GxPropValue& v);
   struct Geom {
     double cx, cy, w, h, rot;
     bool flipV;

@@ -267,15 +267,16 @@ bool CQvFont::CopyFrom(const CQvFont& o) {
 
 bool CQvFont::OpenTrueType(std::u16string_view face, std::u16string_view file) {
   Close();
+  // The point flags are a property of vector font files: a face leaves them as
+  // they were.
   trueType = true;
   outline = true;
-  pointFlags = true;
   default_.MakeBox(true);
   name = std::u16string(face.substr(0, kMaxFontName));
   face_ = GxTrueTypeFace::Open(face, file, bold, italic);
   if (!face_) return false;
   ttOpen_ = true;
-  fileName = file.empty() ? platform::Utf8ToUtf16Lossy(face_->Path()) : std::u16string(file);
+  if (!file.empty()) fileName = std::u16string(file);
   return true;
 }
 

@@ -242,4 +242,19 @@ TEST(TrueTypeFont, RendersLatinAndChineseOutlines) {
   EXPECT_NE(f.GetChar('H', false), nullptr);
 }
 
+// A face keeps the file name it is given, and none without one; the point flags of
+// vector fonts are not touched.
+TEST(TrueTypeFont, KeepsTheGivenFileNameAndThePointFlags) {
+  CQvFont f;
+  ASSERT_TRUE(f.OpenTrueType(u"DejaVu Sans", u""));
+  EXPECT_EQ(f.fileName, u"");
+  EXPECT_FALSE(f.pointFlags);
+  ASSERT_TRUE(f.OpenTrueType(u"DejaVu Sans", u"dejavusans.ttf"));
+  EXPECT_EQ(f.fileName, u"dejavusans.ttf");
+  f.pointFlags = true;
+  ASSERT_TRUE(f.OpenTrueType(u"DejaVu Sans", u""));
+  EXPECT_TRUE(f.pointFlags);
+  EXPECT_EQ(f.fileName, u"");
+}
+
 }  // namespace

@@ -375,8 +375,11 @@ bool GxDbMText::PaintChar(int i, GxPaintBuf& buf, GxPaintSubBuf* sub, int& color
   if (buf.mode != 1 && c.font && !(c.height > 0.0f)) return false;
   double size = 0.0;
   const double h = c.font ? c.height : GetHeight(false);
-  const int detail = TextGlyphDetail(*this, style_, h, buf, &size);
-  int runFlags = c.font && (c.font->trueType || c.font->pointFlags) ? 17 : 0;
+  // Each character's own font says whether its glyphs are curved (a \F switch
+  // can change the face inside the style's).
+  const bool curved = c.font && (c.font->trueType || c.font->pointFlags);
+  const int detail = TextGlyphDetailCurved(*this, curved, h, buf, &size);
+  int runFlags = curved ? 17 : 0;
   if (size <= 14) runFlags &= ~(2 | 4 | 16);
   PaintCharAt(i, buf, sub, detail, runFlags);
   if (buf.inserts) buf.TransformByInserts(buf.inserts);
@@ -444,16 +447,36 @@ double GxDbMText::UpdateExtents() {
   return StoreExtents(*this, box);
 }
 
-bool GxDbMText::HitTest(const GxExtents& rect, bool crossing, bool) {
+bool GxDbMText::HitTest(const GxExtents& rect, bool crossing, bool fill) {
   if (rect.Contains(extents)) return true;
   if (!extents.Overlaps(rect) || !crossing) return false;
   EnsureLayout();
   GxPaintBuf& buf = EngineCtx().PaintBuf();
+  const CGePoint centre{(rect.xMin + rect.xMax) / 2, (rect.yMin + rect.yMax) / 2};
   bool hit = false;
   for (int i = 0; i < static_cast<int>(Chars().size()) && !hit; ++i) {
-    buf.Reset();
-    buf.detail = 1;
     int color = 0;
+    buf.Reset();
+    if (!fill) {
+      buf.detail = 1;
+      PaintChar(i, buf, nullptr, color);
+      hit = buf.CrossesRect(rect);
+      continue;
+    }
+    // With the fill flag the character's box picks it first; only then are its
+    // strokes drawn as the view shows them.
+    buf.mode = 1;
+    PaintChar(i, buf, nullptr, color);
+    const bool inBox = buf.ContainsPoint(centre) != 0 || buf.CrossesRect(rect);
+    buf.Reset();
+    if (!inBox) continue;
+    const double pixel = ViewPixelSize();
+    if (pixel > 0.0) {
+      buf.pixelSize = pixel;
+      buf.detail = -1;
+    } else {
+      buf.detail = 3;
+    }
     PaintChar(i, buf, nullptr, color);
     hit = buf.CrossesRect(rect);
   }

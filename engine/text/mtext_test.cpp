@@ -190,6 +190,67 @@ TEST_F(MTextEntityTest, AFilledFractionBarStartsAtTheCornerRightOfItsStart) {
   EXPECT_LT(bar[3].y, bar[2].y);
 }
 
+// A character switched to a TrueType face inside a stroke-font style takes the
+// detail of curved glyphs at its size on screen.
+TEST_F(MTextEntityTest, ACharacterOfATrueTypeFaceIsDrawnWithCurveDetail) {
+  GxFontReg::Get().Init(u"");
+  gx::text::AddBuiltInFonts();
+  GxDbMText* t = NewMText(u"\\FDejaVu Sans;O", 100.0);
+  ASSERT_EQ(t->Chars().size(), 1u);
+  ASSERT_NE(t->Chars()[0].font, nullptr);
+  ASSERT_TRUE(t->Chars()[0].font->trueType) << "DejaVu Sans is installed with the system fonts";
+  ASSERT_FALSE(t->Style()->curvedGlyphs);
+  auto points = [&](int detail) {
+    GxPaintBuf buf;
+    buf.pixelSize = 0.1;  // 1000 pixels high
+    buf.detail = detail;
+    int colour = 0;
+    EXPECT_TRUE(t->PaintChar(0, buf, nullptr, colour));
+    return buf.pointCount;
+  };
+  EXPECT_EQ(points(-1), points(5));
+  EXPECT_GT(points(5), points(1));
+}
+
+// With the fill flag a pick is judged against the strokes the view draws at its
+// resolution, found through the character's box; without it against coarse chords.
+TEST_F(MTextEntityTest, AFillPickTakesTheCharacterAtTheViewsDetail) {
+  GxFontReg::Get().Init(u"");
+  gx::text::AddBuiltInFonts();
+  GxDbMText* t = NewMText(u"\\FDejaVu Sans;O", 100.0);
+  ASSERT_TRUE(t->Chars()[0].font && t->Chars()[0].font->trueType);
+  int colour = 0;
+  GxPaintBuf fine, coarse;
+  fine.pixelSize = 0.1;
+  fine.detail = -1;
+  ASSERT_TRUE(t->PaintChar(0, fine, nullptr, colour));
+  coarse.detail = 1;
+  ASSERT_TRUE(t->PaintChar(0, coarse, nullptr, colour));
+  // A point of the drawn outline that the chords miss by more than the pick box.
+  const double half = 0.05;
+  GxExtents pick{};
+  bool found = false;
+  for (int i = 0; i < fine.pointCount && !found; ++i) {
+    const CGePoint p = fine.points[static_cast<std::size_t>(i)];
+    const GxExtents r{p.x - half, p.y - half, p.x + half, p.y + half};
+    if (!coarse.CrossesRect(r)) {
+      pick = r;
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found);
+  SetViewPixelSize(0.1);
+  EXPECT_TRUE(t->HitTest(pick, true, true));
+  EXPECT_FALSE(t->HitTest(pick, true, false));
+  // Inside the box but off the strokes, and beside the box: no hit either way.
+  GxExtents box;
+  ASSERT_TRUE(coarse.GetExtents(box));
+  const CGePoint mid{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2};
+  const GxExtents hole{mid.x - half, mid.y - half, mid.x + half, mid.y + half};
+  EXPECT_FALSE(t->HitTest(hole, true, true));
+  SetViewPixelSize(0.0);
+}
+
 TEST_F(MTextEntityTest, FrameGripSetsTheWrapWidth) {
   GxDbMText* t = NewMText(u"abc");
   GxGrip g;

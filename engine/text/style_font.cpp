@@ -59,7 +59,8 @@ class StyleLabelFont final : public GxLabelFont {
     if (addOutline) {
       CQvGlyphPlace place;
       place.Set(at.pen, at.height, at.widthFactor, at.angle, 0.0, false, false, 0.0);
-      ch->Paint(place, buf, nullptr, at.filled ? kRunClosed | kRunFilled : 0, at.detail);
+      const int runFlags = at.runFlags >= 0 ? at.runFlags : at.filled ? kRunClosed | kRunFilled : 0;
+      ch->Paint(place, buf, nullptr, runFlags, at.detail);
     }
     return true;
   }

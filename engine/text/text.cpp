@@ -111,17 +111,6 @@ void MeasureLine(CQvFont* font, std::u16string_view text, double h, double w, do
     pen += h * w * (ch->advance + spacing);
   }
 }
-
-// How far the first glyph's drawing starts right of its origin, in units of the
-// height (0 for a glyph that draws nothing, and for one reaching left of its origin).
-double LeftBearing(CQvFont* font, std::u16string_view text) {
-  if (text.empty()) return 0.0;
-  const CQvFontChar* ch = font->GetChar(text.front(), true);
-  if (!ch || ch->points.empty()) return 0.0;
-  double left = ch->points.front().x;
-  for (const CGePoint& p : ch->points) left = std::min(left, p.x);
-  return std::max(left, 0.0);
-}
 }  // namespace
 
 void LayoutTextLine(GxTextLine& g, CQvFont* font, std::u16string_view text, double h, double w, double spacing,
@@ -136,25 +125,14 @@ void LayoutTextLine(GxTextLine& g, CQvFont* font, std::u16string_view text, doub
     g.rotation = g.insertion.AngleTo(g.alignPoint);
     const double d = g.insertion.DistanceTo(g.alignPoint);
     g.length = d;
-    // The drawn letters fill the two points: from the first glyph's left edge to the
-    // last one's right edge, so the first glyph's bearing is not part of the fit. A
+    // The measure runs from the first point to the last letter's right edge. A
     // line that measures nothing keeps its size rather than dividing by zero.
-    const double bearing = LeftBearing(font, text);
-    double shift = 0.0;
     if (g.align == 12) {
       MeasureLine(font, text, h, 1.0, spacing, pen, right);
-      const double inked = right - h * bearing;
-      if (inked > 0.0 && d > 0.0) g.widthFactor = d / inked;
-      shift = h * g.widthFactor * bearing;
+      if (right > 0.0 && d > 0.0) g.widthFactor = d / right;
     } else {
       MeasureLine(font, text, 1.0, w, spacing, pen, right);
-      const double inked = right - w * bearing;
-      if (inked > 0.0 && d > 0.0) g.height = d / inked;
-      shift = g.height * w * bearing;
-    }
-    if (shift > 0.0) {
-      const double back = g.Backward() ? -shift : shift;
-      g.origin = {g.insertion.x - back * std::cos(g.rotation), g.insertion.y - back * std::sin(g.rotation)};
+      if (right > 0.0 && d > 0.0) g.height = d / right;
     }
     return;
   }
@@ -368,6 +346,11 @@ void GxDbText::Layout() {
 
 int TextGlyphDetail(const GxDbEntity& e, const GxDbTextStyle* style, double height, const GxPaintBuf& buf,
                     double* sizeOut) {
+  return TextGlyphDetailCurved(e, style && style->curvedGlyphs, height, buf, sizeOut);
+}
+
+int TextGlyphDetailCurved(const GxDbEntity& e, bool curved, double height, const GxPaintBuf& buf,
+                          double* sizeOut) {
   GxDrawing* d = e.Drawing();
   const int drawingDetail = d ? d->textDetail : 5;
   if (buf.mode == 1) {
@@ -382,7 +365,7 @@ int TextGlyphDetail(const GxDbEntity& e, const GxDbTextStyle* style, double heig
   if (buf.detail > 0) return buf.detail;
   if (buf.pixelSize <= 0.0) return drawingDetail;
   if (size < SmallestGlyphSize()) return 0;
-  if (!(style && style->curvedGlyphs) || size <= 20) return 1;
+  if (!curved || size <= 20) return 1;
   if (size <= 50) return 2;
   if (size <= 150) return 3;
   if (size <= 450) return 4;

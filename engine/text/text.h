@@ -158,6 +158,10 @@ class GxDbText : public GxDbEntity, public GxScreenTextSource {
 /// size on screen, which goes to `sizeOut` in pixels.
 int TextGlyphDetail(const GxDbEntity& e, const GxDbTextStyle* style, double height, const GxPaintBuf& buf,
                     double* sizeOut);
+/// The same with the font's curvedness given: curved glyphs (TrueType, or a vector
+/// font with on-curve point flags) take more detail as they grow.
+int TextGlyphDetailCurved(const GxDbEntity& e, bool curved, double height, const GxPaintBuf& buf,
+                          double* sizeOut);
 /// Run flags of a text's glyphs from its style's fill settings and its own fill
 /// flag and lineweight: 0, 1, 7, 15 or 17.
 int TextGlyphRunFlags(const GxDbEntity& e, const GxDbTextStyle* style);

@@ -170,9 +170,10 @@ TEST_F(TextEntityTest, TwoPointAlignmentsFollowTheSecondPoint) {
   EXPECT_EQ(empty->line.height, 2.0);
 }
 
-// Fitted and aligned texts are drawn from their first point to their second: the
-// first glyph's left bearing is left out of the fit, as its right side is.
-TEST_F(TextEntityTest, TwoPointTextsDrawFromTheFirstPointToTheSecond) {
+// Fitted and aligned texts are measured from their first point, where their origin
+// stands, to the last letter's right edge at the second point: the first letter's
+// left bearing is part of the measure.
+TEST_F(TextEntityTest, TwoPointTextsMeasureFromTheFirstPointToTheSecond) {
   for (const int align : {11, 12}) {
     for (const char16_t* text : {u"FIT", u"HHHH", u"W"}) {
       SCOPED_TRACE(align);
@@ -181,9 +182,11 @@ TEST_F(TextEntityTest, TwoPointTextsDrawFromTheFirstPointToTheSecond) {
       t->SetPosition({10, 0});
       t->SetAlignPoint({70, 0});
       t->UpdateExtents();
-      EXPECT_NEAR(t->extents.xMin, 10.0, 1e-6);
+      EXPECT_GE(t->extents.xMin, 10.0 - 1e-9);
       EXPECT_NEAR(t->extents.xMax, 70.0, 1e-6);
       EXPECT_NEAR(t->line.insertion.x, 10.0, 1e-12);
+      EXPECT_EQ(t->line.origin.x, 10.0);
+      EXPECT_EQ(t->line.origin.y, 0.0);
     }
   }
 }

@@ -90,6 +90,41 @@ TEST_F(BarcodeHost, CodeMarksDecodeBeforeAndAfterAFileTrip) {
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
 
+// C40 and TEXT end their data with the unlatch even when the triples would just
+// fill a size, so such a text is no shorter than in ASCII and takes ASCII (the
+// earlier on a tie) in the next size; the symbol reads back.
+TEST_F(BarcodeHost, DataMatrixTriplesThatFillASizeStillEndWithTheUnlatch) {
+  constexpr int kPropDataType = 5775, kPropSize = 5776;
+  struct Case {
+    const char16_t* text;
+    const char* utf8;
+    int dataType;  // 2 ASCII, 3 C40
+    int version;   // the size's row: 1 is 10 x 10, 2 12 x 12, 3 14 x 14, ...
+  };
+  const Case cases[] = {
+      {u"ABCDEF", "ABCDEF", 2, 3},
+      {u"abcdef", "abcdef", 2, 3},
+      {u"ABCDEFGHIJKLMNOPQRSTUVWXYZABCD", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD", 3, 6},  // one codeword left: none
+  };
+  const bool canRead =
+      symbol_reader::HaveTool("dmtxread") && symbol_reader::HaveTool("convert");
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  ASSERT_NE(model, nullptr);
+  double x = 0;
+  for (const Case& c : cases) {
+    GXHANDLE dm = gxBlockAddBarcode(model, kDataMatrix, x, 0, 20, 0, c.text);
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(gxPropGetInt(dm, kPropDataType), c.dataType) << c.utf8;
+    EXPECT_EQ(gxPropGetInt(dm, kPropSize), c.version) << c.utf8;
+    if (canRead) {
+      EXPECT_EQ(ReadBack(model, x, 0, 20, true, "fill.png"), c.utf8);
+    }
+    x += 100;
+  }
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
 // A payload is kept whole up to the longest text a barcode holds, through the
 // property interface and a file trip, and a longer one is refused, never cut.
 TEST_F(BarcodeHost, LongPayloadsAreKeptWholeOrRefused) {

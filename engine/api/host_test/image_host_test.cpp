@@ -375,3 +375,50 @@ TEST_F(ImageRefHost, ResizedReferencesAnswerFromTheResampledPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+class ImageRefNameHost : public HostDrawingTest {
+ protected:
+  ImageRefNameHost() : HostDrawingTest("image-ref-name-host") {}
+  GXHANDLE Record(const char16_t* name) {
+    const std::vector<std::uint8_t> pixels(4 * 2 * 3, 90);
+    return gxDrwAddImage2(drawing, name, 4, 2, 24, pixels.data(), int(pixels.size()));
+  }
+};
+
+// The record of a reference (property 5551) is read as a handle and as its name,
+// and put either way.
+TEST_F(ImageRefNameHost, TheRecordIsReadAndPutAsHandleOrName) {
+  GXHANDLE a = Record(u"A");
+  GXHANDLE b = Record(u"B");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  GXHANDLE ref = gxBlockAddImageRef(model, a, 0, 0, 8, 4, 0);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(gxPropGetHandle(ref, 5551), a);
+  EXPECT_EQ(std::u16string(gxPropGetStr(ref, 5551)), u"A");
+
+  EXPECT_EQ(gxPropPutHandle(ref, 5551, b), 1);
+  EXPECT_EQ(gxPropGetHandle(ref, 5551), b);
+  EXPECT_EQ(std::u16string(gxPropGetStr(ref, 5551)), u"B");
+
+  EXPECT_EQ(gxPropPutStr(ref, 5551, u"a"), 1) << "names ignore case";
+  EXPECT_EQ(gxPropGetHandle(ref, 5551), a);
+
+  // What is not an image record of the drawing is refused; the record stays.
+  EXPECT_EQ(gxPropPutHandle(ref, 5551, model), 0) << "a block";
+  EXPECT_EQ(gxPropPutHandle(ref, 5551, ref), 0) << "an entity";
+  EXPECT_EQ(gxPropPutStr(ref, 5551, u"C"), 0);
+  EXPECT_EQ(gxPropPutStr(ref, 5551, u""), 0);
+  EXPECT_EQ(gxPropGetHandle(ref, 5551), a);
+  GXHANDLE other = gxCreateDrawing();
+  const std::vector<std::uint8_t> pixels(4 * 2 * 3, 90);
+  GXHANDLE foreign = gxDrwAddImage2(other, u"B", 4, 2, 24, pixels.data(), int(pixels.size()));
+  ASSERT_NE(foreign, nullptr);
+  EXPECT_EQ(gxPropPutHandle(ref, 5551, foreign), 0) << "a record of another drawing";
+  EXPECT_EQ(gxPropGetHandle(ref, 5551), a);
+  gxDeleteDrawing(other);
+}
+
+}  // namespace

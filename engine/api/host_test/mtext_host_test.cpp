@@ -16,6 +16,35 @@ class MTextHost : public HostDrawingTest {
   MTextHost() : HostDrawingTest("mtext") {}
 };
 
+// A TrueType face opened for painting names the file it came from (no folder) and
+// has no point flags, which only vector font files carry.
+TEST_F(MTextHost, ATrueTypePaintFontNamesItsFileAndHasNoPointFlags) {
+  GXHANDLE font = gxPaint_FontOpenTT(u"DejaVu Sans", 0, 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(gxPropGetBool(font, 603), 0) << "not a vector font";
+  EXPECT_EQ(gxPropGetBool(font, 605), 1) << "outline";
+  EXPECT_EQ(gxPropGetBool(font, 606), 0) << "no point flags";
+  const std::u16string file = gxPropGetStr(font, 601);
+  EXPECT_EQ(file.find(u'/'), std::u16string::npos) << "the file of the font list, not a path";
+  EXPECT_EQ(file.rfind(u"dejavusans", 0), 0u);
+  EXPECT_EQ(gxPaint_FontClose(font), 1);
+}
+
+// An aligned or fitted text stands at its first point and reaches the second with
+// its last letter's right edge; the first letter's bearing counts in the measure.
+TEST_F(MTextHost, TwoPointTextsStandAtTheFirstPoint) {
+  for (const int align : {11, 12}) {
+    SCOPED_TRACE(align);
+    GXHANDLE t = gxBlockAddText3(model, u"FIT", 10, 5, 70, 5, align, align == 11 ? 1.0 : 5.0, 0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(gxEntUpdate(t), 1);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(t, 5417), 10.0) << "origin x";
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(t, 5418), 5.0) << "origin y";
+    EXPECT_NEAR(gxPropGetFloat(t, 5054), 70.0, 1e-6) << "right edge at the second point";
+    EXPECT_GT(gxPropGetFloat(t, 5052), 10.0 + 1e-3) << "the F's bearing after the first point";
+  }
+}
+
 TEST_F(MTextHost, AddedMultiLineTextExportsDrawsAndReloads) {
   EXPECT_EQ(gxBlockAddMText(nullptr, u"x", 0, 0, 0, 0, 0, 1, 1), nullptr);
   EXPECT_EQ(gxGetErrorCode(), 1);

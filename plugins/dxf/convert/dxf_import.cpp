@@ -462,6 +462,37 @@ GXHANDLE TextStyle(const CDxfStyle* style) {
 // below, and that line is the text's "bottom".
 constexpr double kDescentShare = 1.0 / 3.0;
 
+// The engine measures a text between two points from the first point, so its first
+// letter's left bearing shows after that point; CAD programs and ezdxf fit the drawn
+// letters between the points. Laid out level, unslanted and upright the bearing is
+// b over the distance d; standing the first point back along the baseline by
+// d * b / (d - b) fits the letters again, the size growing with the distance.
+void FitDrawnLetters(GXHANDLE e, const DxfPoint& p1, const DxfPoint& p2) {
+  using UpdateFn = int (*)(GXHANDLE);
+  static const UpdateFn update = EngineExport<UpdateFn>("gxEntUpdate");
+  const double d = std::hypot(p2.x - p1.x, p2.y - p1.y);
+  if (update == nullptr || !(d > kImpTol)) return;
+  const double oblique = gxPropGetFloat(e, 5414);
+  const int upsideDown = gxPropGetBool(e, 5421), backward = gxPropGetBool(e, 5422);
+  gxPropPutFloat(e, 5414, 0.0);
+  gxPropPutBool(e, 5421, 0);
+  gxPropPutBool(e, 5422, 0);
+  gxPropPutFloat(e, 5407, 0.0);
+  gxPropPutFloat(e, 5408, 0.0);
+  gxPropPutFloat(e, 5419, d);
+  gxPropPutFloat(e, 5420, 0.0);
+  const double bearing = update(e) ? gxPropGetFloat(e, 5052) : 0.0;
+  gxPropPutFloat(e, 5414, oblique);
+  gxPropPutBool(e, 5421, upsideDown);
+  gxPropPutBool(e, 5422, backward);
+  const double back = bearing > 0.0 && bearing < d / 2 ? d * bearing / (d - bearing) : 0.0;
+  gxPropPutFloat(e, 5407, p1.x - back * (p2.x - p1.x) / d);
+  gxPropPutFloat(e, 5408, p1.y - back * (p2.y - p1.y) / d);
+  gxPropPutFloat(e, 5419, p2.x);
+  gxPropPutFloat(e, 5420, p2.y);
+  update(e);
+}
+
 void ConvertText(GXHANDLE block, const CDxfEntText& r) {
   static const AddTextFn addText = EngineExport<AddTextFn>("gxBlockAddText2");
   if (r.text.empty() || addText == nullptr) return;
@@ -535,6 +566,7 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
     gxPropPutFloat(e, 5408, p2.y + shift * std::cos(rotation));
   }
   gxPropPutInt(e, 5405, align);
+  if (twoPoint) FitDrawnLetters(e, p1, p2);
 }
 
 void ConvertMText(GXHANDLE block, const CDxfEntMText& r) {
