@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vextral64.h"
@@ -424,6 +426,69 @@ TEST_F(PluginHost, APanelOfManyBlockReferencesOpens) {
   int lines = 0;
   for (GXHANDLE e = gxBlockGetFirstEnt(cell); e; e = gxBlockGetNextEnt(cell, e)) ++lines;
   EXPECT_EQ(lines, 1001);
+}
+
+// Group codes and values of a DXF file, one pair per entry.
+std::string DxfPairs(std::initializer_list<std::pair<int, const char*>> pairs) {
+  std::string out;
+  for (const auto& [code, value] : pairs) out += std::to_string(code) + "\n" + value + "\n";
+  return out;
+}
+
+// An entity in a true colour goes to the first layer whose colour is that colour,
+// whether the layer holds it as a palette number or as a true colour; only a colour
+// no layer has makes a new layer.
+TEST_F(PluginHost, DxfTrueColoursJoinTheFirstLayerOfThatColourWhateverItsKind) {
+  const std::filesystem::path file = Temp("true_colours.dxf");
+  std::ofstream(file) << DxfPairs({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"},
+                                   {0, "LAYER"}, {2, "0"}, {70, "0"}, {62, "7"},
+                                   {0, "LAYER"}, {2, "RED"}, {70, "0"}, {62, "1"},
+                                   {0, "LAYER"}, {2, "TEAL"}, {70, "0"}, {62, "4"}, {420, "32896"},
+                                   {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"},
+                                   {0, "LINE"}, {8, "0"}, {420, "16711680"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+                                   {0, "LINE"}, {8, "RED"}, {420, "16777215"}, {10, "0"}, {20, "1"}, {11, "1"}, {21, "1"},
+                                   {0, "LINE"}, {8, "0"}, {420, "32896"}, {10, "0"}, {20, "2"}, {11, "1"}, {21, "2"},
+                                   {0, "LINE"}, {8, "0"}, {420, "4227327"}, {10, "0"}, {20, "3"}, {11, "1"}, {21, "3"},
+                                   {0, "LINE"}, {8, "RED"}, {420, "4227327"}, {10, "0"}, {20, "4"}, {11, "1"}, {21, "4"},
+                                   {0, "ENDSEC"}, {0, "EOF"}});
+  ASSERT_EQ(gxDrwLoad(drawing, file.u16string().c_str(), nullptr), 1);
+  GXHANDLE white = gxDrwGetObjectByName(drawing, 1, u"0");
+  ASSERT_NE(white, nullptr);
+  ASSERT_EQ(gxPropGetInt(white, 4103), 0xFFFFFF) << "the foreground of layer 0 is white";
+  std::vector<std::u16string> layers;
+  GXHANDLE m = gxPropGetHandle(drawing, 3151);
+  for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) layers.push_back(Str(gxPropGetStr(e, 5020)));
+  // Red (palette 1), white (layer 0's foreground), the true colour of TEAL, and twice
+  // a colour that no layer has.
+  EXPECT_EQ(layers, (std::vector<std::u16string>{u"RED", u"0", u"TEAL", u"Layer1", u"Layer1"}));
+  EXPECT_EQ(gxDrwCountObjects(drawing, 1), 4);
+  GXHANDLE made = gxDrwGetObjectByName(drawing, 1, u"Layer1");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(gxPropGetInt(made, 4103), 0xFF8040);
+}
+
+// A layer takes the linetype the layer before it named when it is made, so a layer
+// naming a linetype the file lacks right after one that named DASHED keeps DASHED;
+// the one after that finds nothing remembered and is continuous.
+TEST_F(PluginHost, DxfLayerOfAnUndefinedLinetypeTakesWhatThePreviousLayerFound) {
+  const std::filesystem::path file = Temp("undefined_linetype.dxf");
+  std::ofstream(file) << DxfPairs({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LTYPE"},
+                                   {0, "LTYPE"}, {2, "DASHED"}, {70, "0"}, {3, "Dashed"}, {72, "65"}, {73, "2"},
+                                   {40, "0.75"}, {49, "0.5"}, {49, "-0.25"}, {0, "ENDTAB"},
+                                   {0, "TABLE"}, {2, "LAYER"},
+                                   {0, "LAYER"}, {2, "A"}, {70, "0"}, {62, "1"}, {6, "DASHED"},
+                                   {0, "LAYER"}, {2, "B"}, {70, "0"}, {62, "2"}, {6, "NOSUCH"},
+                                   {0, "LAYER"}, {2, "C"}, {70, "0"}, {62, "3"}, {6, "NOSUCH"},
+                                   {0, "LAYER"}, {2, "D"}, {70, "0"}, {62, "4"}, {6, "DASHED"},
+                                   {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"},
+                                   {0, "EOF"}});
+  ASSERT_EQ(gxDrwLoad(drawing, file.u16string().c_str(), nullptr), 1);
+  std::vector<std::u16string> linetypes;
+  for (const char16_t* name : {u"A", u"B", u"C", u"D"}) {
+    GXHANDLE l = gxDrwGetObjectByName(drawing, 1, name);
+    linetypes.push_back(l ? Str(gxPropGetStr(l, 4111)) : u"<no layer>");
+  }
+  EXPECT_EQ(linetypes, (std::vector<std::u16string>{u"DASHED", u"DASHED", u"Continuous", u"DASHED"}));
 }
 
 TEST_F(PluginHost, DxfInsertsAndDimensionsBecomeBlockReferences) {
