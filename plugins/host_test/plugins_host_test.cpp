@@ -167,6 +167,41 @@ TEST_F(PluginHost, LoadsAnIllustratorFile) {
 
 std::u16string Str(const char16_t* text) { return text ? std::u16string(text) : std::u16string(u"<null>"); }
 
+// Pattern names are ANSI text of the code page CP936 (GBK), as Illustrator writes
+// them on a Chinese system; a name whose bytes are UTF-8 and cannot be GBK (a newer
+// tool's file) is read as UTF-8. Bytes that are both are GBK.
+TEST_F(PluginHost, IllustratorPatternNamesAreGbkOrElseUtf8) {
+  const struct {
+    const char* bytes;
+    const char16_t* name;
+  } cases[] = {
+      {"\xB5\xE3", u"\u70B9"},          // GBK for the dot character
+      {"\xCF\xDF", u"\u7EBF"},          // GBK for the line character
+      {"\xE9\x9D\xA2", u"\u9762"},      // UTF-8 for the face character: no GBK text
+      {"\xC3\xA9", u"\u8305"},          // UTF-8 for e-acute, but GBK as well
+      {"Dots", u"Dots"},
+  };
+  const std::filesystem::path ai = Temp("patterns.ai");
+  {
+    std::ofstream out(ai, std::ios::binary);
+    out << "%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 8.0\n%%EndComments\n";
+    for (const auto& c : cases)
+      out << "%AI3_BeginPattern: (" << c.bytes << ")\n0 0 m\n10 0 l\nS\n%AI3_EndPattern\n";
+    out << "%AI5_BeginLayer\n0 0 m\n0 10 l\nS\n%AI5_EndLayer--\n%%EOF\n";
+  }
+  ASSERT_EQ(gxDrwLoad(drawing, ai.u16string().c_str(), nullptr), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    GXHANDLE block = gxDrwGetObjectByName(drawing, 10, c.name);
+    ASSERT_NE(block, nullptr) << "no block of that name";
+    int paths = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) ++paths;
+    EXPECT_EQ(paths, 1);
+  }
+  // Only the path outside the patterns is in the model space.
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{102, 1}}));
+}
+
 // The layer states, current records and point display of the ezdxf layer fixture,
 // as the engine holds them.
 void ExpectLayerFixtureStates(GXHANDLE d) {
