@@ -11,7 +11,6 @@
 #include "plugins/color_layers.h"
 #include "plugins/import_file.h"
 #include "platform/core/text.h"
-#include "shared/util/qv_str.h"
 
 namespace {
 
