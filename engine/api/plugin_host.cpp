@@ -31,6 +31,7 @@ constexpr std::size_t kMaxName = 15;
 constexpr std::size_t kMaxInterfaceName = 62;
 constexpr std::size_t kMaxDescription = 254;
 constexpr std::size_t kMaxAuthor = 62;
+constexpr std::size_t kMaxCopyright = 62;
 constexpr std::size_t kMaxExtensions = 14;
 constexpr std::size_t kMaxFilter = 62;
 constexpr std::size_t kImportMessage = 320;
@@ -101,6 +102,17 @@ std::unique_ptr<GxPlugin> MakeRecord(const std::string& path, std::int64_t id, i
   r->name = FileStem(path);
   // The version sits after the marker in the file; a plug-in without one shows zeros.
   if (const auto version = ReadPluginVersion(path)) r->version = *version;
+  // The maker's name and legal notice follow it; the name is the author until the
+  // plug-in names one itself.
+  const std::map<std::string, std::string> texts = ReadPluginStrings(path);
+  auto text = [&texts](const char* key, std::size_t max) {
+    const auto it = texts.find(key);
+    std::u16string value = it == texts.end() ? std::u16string() : platform::Utf8ToUtf16Lossy(it->second);
+    if (value.size() > max) value.resize(max);
+    return value;
+  };
+  r->author = text("CompanyName", kMaxAuthor);
+  r->copyright = text("LegalCopyright", kMaxCopyright);
   // The record keeps this reference to its library for its whole life.
   r->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (auto getName = reinterpret_cast<GXPLUG_GETINAME>(r->Resolve("GxPlug_GetIName"))) {

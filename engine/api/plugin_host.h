@@ -46,13 +46,13 @@ class GxPlugin {
   int index = 0;
   std::u16string name;  // file name without folder and extension, at most 15
   void* module = nullptr;
-  std::array<std::uint16_t, 4> version{};  // no version resource here: zeros
+  std::array<std::uint16_t, 4> version{};  // zeros when the file states none
   std::uint64_t fileTime = 0;  // last write as a FILETIME: 100 ns units since 1601, UTC
   std::int32_t fileSize = 0;  // low 32 bits
-  std::u16string copyright;
+  std::u16string copyright;  // the legal notice the file states, at most 62
   std::u16string interfaceName;  // at most 62
   std::u16string description;    // at most 254
-  std::u16string author;         // at most 62
+  std::u16string author;         // at most 62: the plug-in's own, else the maker the file states
   bool enabled = true;
   bool hasOptions = false;
   std::u16string extensions;  // comma-separated, at most 14

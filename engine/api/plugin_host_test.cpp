@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,32 @@ TEST_F(PluginHostTest, TheVersionAfterTheMarkerReachesEveryRecord) {
   // Without a version after the marker the record shows zeros.
   EXPECT_EQ(ReadPluginVersion((folder / "Renamed.so").string()), std::nullopt);
   EXPECT_EQ(ReadPluginVersion((folder / "Qor_Plain.so").string()), std::nullopt);
+}
+
+// The maker's legal notice the file states after its version fills every record;
+// the maker's name is the author only for a plug-in that names none itself.
+TEST_F(PluginHostTest, TheLegalNoticeAfterTheVersionReachesEveryRecord) {
+  ASSERT_EQ(Scan(), 2);
+  for (const auto& r : PluginHost().Records()) {
+    EXPECT_EQ(r->copyright, u"(C) Fixture Works, 2024");
+    EXPECT_EQ(r->author, u"Test bench");
+  }
+  EXPECT_EQ(ReadPluginStrings((folder / "Qor_Dual.so").string()),
+            (std::map<std::string, std::string>{{"CompanyName", "Fixture Works"},
+                                                {"LegalCopyright", "(C) Fixture Works, 2024"}}));
+  EXPECT_TRUE(ReadPluginStrings((folder / "Renamed.so").string()).empty());
+  EXPECT_TRUE(ReadPluginStrings((folder / "Qor_Plain.so").string()).empty());
+  EXPECT_TRUE(ReadPluginStrings((folder / "Qor_NotALibrary.so").string()).empty());
+
+  PluginHost().Clear();
+  fs::remove(folder / "Qor_Dual.so");
+  fs::copy_file(fs::path(API_FIXTURE_PLUGINS) / "fixture_nonames.so", folder / "Qor_NoNames.so");
+  ASSERT_EQ(Scan(), 2);
+  for (const auto& r : PluginHost().Records()) {
+    EXPECT_EQ(r->name, u"Qor_NoNames");
+    EXPECT_EQ(r->author, u"Fixture Works");
+    EXPECT_EQ(r->copyright, u"(C) Fixture Works, 2024");
+  }
 }
 
 TEST(PluginVersionText, OnlyFourDottedNumbersOfSixteenBitsAreAVersion) {

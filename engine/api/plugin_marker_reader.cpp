@@ -57,8 +57,8 @@ std::optional<std::string> ReadMarkerSection(const std::string& path, std::size_
   return std::nullopt;
 }
 
-// Room for the marker, its terminator and the longest version text.
-constexpr std::size_t kSectionLimit = 64;
+// Room for the marker, its version and the maker's texts after it.
+constexpr std::size_t kSectionLimit = 1024;
 
 }  // namespace
 
@@ -96,6 +96,23 @@ std::optional<std::array<std::uint16_t, 4>> ReadPluginVersion(const std::string&
   if (end == std::string::npos) return std::nullopt;
   const std::string after = bytes->substr(end + 1);
   return ParsePluginVersion(std::string_view(after.c_str()));
+}
+
+std::map<std::string, std::string> ReadPluginStrings(const std::string& path) {
+  std::map<std::string, std::string> texts;
+  std::optional<std::string> bytes = ReadMarkerSection(path, kSectionLimit);
+  if (!bytes) return texts;
+  // Marker, version, then key and value pairs; only NUL-terminated texts count.
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < bytes->size();) {
+    const std::size_t end = bytes->find('\0', at);
+    if (end == std::string::npos) break;
+    parts.push_back(bytes->substr(at, end - at));
+    at = end + 1;
+  }
+  for (std::size_t i = 2; i + 1 < parts.size(); i += 2)
+    if (!parts[i].empty()) texts.emplace(parts[i], parts[i + 1]);
+  return texts;
 }
 
 }  // namespace gx

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace gx {
 
@@ -24,6 +26,11 @@ std::optional<std::string> ReadPluginMarker(const std::string& path);
 /// section, as "major.minor.build.revision" (each 0 to 65535); nothing when the
 /// file has no marker section or the text after it is no such version.
 std::optional<std::array<std::uint16_t, 4>> ReadPluginVersion(const std::string& path);
+/// The texts a plug-in states after its version in the same section, as pairs of a
+/// key and a value, each NUL-terminated ("CompanyName", "LegalCopyright"); empty when
+/// the file has no marker section or states none. A key given twice keeps its first
+/// value; a key without its value is not taken.
+std::map<std::string, std::string> ReadPluginStrings(const std::string& path);
 /// The four parts of a version text; nothing unless it is exactly four decimal
 /// numbers of 0 to 65535 separated by dots.
 std::optional<std::array<std::uint16_t, 4>> ParsePluginVersion(std::string_view text);

@@ -55,8 +55,11 @@ std::vector<std::string> Exported(const std::vector<char>& bytes) {
 TEST(DxfPluginModule, CarriesItsMarkerInItsOwnSection) {
   const std::vector<char> bytes = FileBytes(QOR_DXF_PATH);
   ASSERT_GT(bytes.size(), sizeof(Elf64_Ehdr));
-  // The marker, its terminator, then the file version the host shows.
-  EXPECT_EQ(Section(bytes, ".gxplugin"), std::string("TESSIK_PLUGIN\0" "3.0.1.165", 24));
+  // The marker, its terminator, then the file version, the maker and the legal notice
+  // the host shows, each NUL-terminated.
+  const char kSection[] = "TESSIK_PLUGIN\0" "3.0.1.165\0" "CompanyName\0" "Qorvant\0"
+                          "LegalCopyright\0" "Copyright (C) 2025 Qorvant. All rights reserved.";
+  EXPECT_EQ(Section(bytes, ".gxplugin"), std::string(kSection, sizeof kSection));
 }
 
 TEST(DxfPluginModule, ExportsNothingOfItsReader) {

@@ -79,8 +79,9 @@ DXF_EXPORT int GxPlug_Export(int index, GXHANDLE drawing, const char16_t* path, 
                              char16_t* message) {
   if (index != 1) return 0;
   try {
-    if (DxfExportDrawing(path, drawing)) return 1;
-    PluginCopyMessage(message, "Cannot open file for writing.", 256);
+    std::string error;
+    if (DxfExportDrawing(path, drawing, &error)) return 1;
+    PluginCopyMessage(message, error.c_str(), 256);
   } catch (...) {
     PluginCopyMessage(message, "The DXF export failed.", 256);
   }

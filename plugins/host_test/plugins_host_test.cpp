@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vextral64.h"
@@ -97,6 +100,30 @@ TEST_F(PluginHost, SavesAsDxfThroughThePlugin) {
   gxDeleteDrawing(back);
 }
 
+// A drawing holding a polyline of one vertex cannot be saved as DXF: the save fails
+// with the reason and the file saved before stays as it was, with nothing beside it.
+TEST_F(PluginHost, ADxfSaveOfAPolylineOfOneVertexFailsAndKeepsTheOldFile) {
+  const std::filesystem::path folder = Temp("one-vertex");
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path out = folder / "cut.dxf";
+  GXHANDLE m = gxDrwGetFirstObject(drawing, 10);
+  gxBlockAddLine(m, 0, 0, 10, 0);
+  ASSERT_EQ(gxDrwSave(drawing, out.u16string().c_str(), 0, nullptr), 1);
+  std::ifstream before(out, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+  ASSERT_NE(saved.find("LINE"), std::string::npos);
+  GXHANDLE lone = gxBlockAddPolyline(m, 0, 0, 0);
+  gxPlineAddVer(lone, nullptr, 5, 5);
+  gxPlineEnd(lone);
+  EXPECT_EQ(gxDrwSave(drawing, out.u16string().c_str(), 0, nullptr), 0);
+  EXPECT_NE(std::u16string(gxGetErrorStr()).find(u"fewer than 2 vertices"), std::u16string::npos);
+  std::ifstream after(out, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), saved);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
 TEST_F(PluginHost, LoadsSvgFilesOfOtherProgramsDialects) {
   ASSERT_EQ(gxDrwLoad(drawing, Data("svg/inkscape_style.svg").c_str(), nullptr), 1);
   // Rectangles come in as rectangles and each path as one shape.
@@ -139,6 +166,41 @@ TEST_F(PluginHost, LoadsAnIllustratorFile) {
 }
 
 std::u16string Str(const char16_t* text) { return text ? std::u16string(text) : std::u16string(u"<null>"); }
+
+// Pattern names are ANSI text of the code page CP936 (GBK), as Illustrator writes
+// them on a Chinese system; a name whose bytes are UTF-8 and cannot be GBK (a newer
+// tool's file) is read as UTF-8. Bytes that are both are GBK.
+TEST_F(PluginHost, IllustratorPatternNamesAreGbkOrElseUtf8) {
+  const struct {
+    const char* bytes;
+    const char16_t* name;
+  } cases[] = {
+      {"\xB5\xE3", u"\u70B9"},          // GBK for the dot character
+      {"\xCF\xDF", u"\u7EBF"},          // GBK for the line character
+      {"\xE9\x9D\xA2", u"\u9762"},      // UTF-8 for the face character: no GBK text
+      {"\xC3\xA9", u"\u8305"},          // UTF-8 for e-acute, but GBK as well
+      {"Dots", u"Dots"},
+  };
+  const std::filesystem::path ai = Temp("patterns.ai");
+  {
+    std::ofstream out(ai, std::ios::binary);
+    out << "%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 8.0\n%%EndComments\n";
+    for (const auto& c : cases)
+      out << "%AI3_BeginPattern: (" << c.bytes << ")\n0 0 m\n10 0 l\nS\n%AI3_EndPattern\n";
+    out << "%AI5_BeginLayer\n0 0 m\n0 10 l\nS\n%AI5_EndLayer--\n%%EOF\n";
+  }
+  ASSERT_EQ(gxDrwLoad(drawing, ai.u16string().c_str(), nullptr), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    GXHANDLE block = gxDrwGetObjectByName(drawing, 10, c.name);
+    ASSERT_NE(block, nullptr) << "no block of that name";
+    int paths = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) ++paths;
+    EXPECT_EQ(paths, 1);
+  }
+  // Only the path outside the patterns is in the model space.
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{102, 1}}));
+}
 
 // The layer states, current records and point display of the ezdxf layer fixture,
 // as the engine holds them.
@@ -424,6 +486,69 @@ TEST_F(PluginHost, APanelOfManyBlockReferencesOpens) {
   int lines = 0;
   for (GXHANDLE e = gxBlockGetFirstEnt(cell); e; e = gxBlockGetNextEnt(cell, e)) ++lines;
   EXPECT_EQ(lines, 1001);
+}
+
+// Group codes and values of a DXF file, one pair per entry.
+std::string DxfPairs(std::initializer_list<std::pair<int, const char*>> pairs) {
+  std::string out;
+  for (const auto& [code, value] : pairs) out += std::to_string(code) + "\n" + value + "\n";
+  return out;
+}
+
+// An entity in a true colour goes to the first layer whose colour is that colour,
+// whether the layer holds it as a palette number or as a true colour; only a colour
+// no layer has makes a new layer.
+TEST_F(PluginHost, DxfTrueColoursJoinTheFirstLayerOfThatColourWhateverItsKind) {
+  const std::filesystem::path file = Temp("true_colours.dxf");
+  std::ofstream(file) << DxfPairs({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"},
+                                   {0, "LAYER"}, {2, "0"}, {70, "0"}, {62, "7"},
+                                   {0, "LAYER"}, {2, "RED"}, {70, "0"}, {62, "1"},
+                                   {0, "LAYER"}, {2, "TEAL"}, {70, "0"}, {62, "4"}, {420, "32896"},
+                                   {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"},
+                                   {0, "LINE"}, {8, "0"}, {420, "16711680"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+                                   {0, "LINE"}, {8, "RED"}, {420, "16777215"}, {10, "0"}, {20, "1"}, {11, "1"}, {21, "1"},
+                                   {0, "LINE"}, {8, "0"}, {420, "32896"}, {10, "0"}, {20, "2"}, {11, "1"}, {21, "2"},
+                                   {0, "LINE"}, {8, "0"}, {420, "4227327"}, {10, "0"}, {20, "3"}, {11, "1"}, {21, "3"},
+                                   {0, "LINE"}, {8, "RED"}, {420, "4227327"}, {10, "0"}, {20, "4"}, {11, "1"}, {21, "4"},
+                                   {0, "ENDSEC"}, {0, "EOF"}});
+  ASSERT_EQ(gxDrwLoad(drawing, file.u16string().c_str(), nullptr), 1);
+  GXHANDLE white = gxDrwGetObjectByName(drawing, 1, u"0");
+  ASSERT_NE(white, nullptr);
+  ASSERT_EQ(gxPropGetInt(white, 4103), 0xFFFFFF) << "the foreground of layer 0 is white";
+  std::vector<std::u16string> layers;
+  GXHANDLE m = gxPropGetHandle(drawing, 3151);
+  for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) layers.push_back(Str(gxPropGetStr(e, 5020)));
+  // Red (palette 1), white (layer 0's foreground), the true colour of TEAL, and twice
+  // a colour that no layer has.
+  EXPECT_EQ(layers, (std::vector<std::u16string>{u"RED", u"0", u"TEAL", u"Layer1", u"Layer1"}));
+  EXPECT_EQ(gxDrwCountObjects(drawing, 1), 4);
+  GXHANDLE made = gxDrwGetObjectByName(drawing, 1, u"Layer1");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(gxPropGetInt(made, 4103), 0xFF8040);
+}
+
+// A layer takes the linetype the layer before it named when it is made, so a layer
+// naming a linetype the file lacks right after one that named DASHED keeps DASHED;
+// the one after that finds nothing remembered and is continuous.
+TEST_F(PluginHost, DxfLayerOfAnUndefinedLinetypeTakesWhatThePreviousLayerFound) {
+  const std::filesystem::path file = Temp("undefined_linetype.dxf");
+  std::ofstream(file) << DxfPairs({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LTYPE"},
+                                   {0, "LTYPE"}, {2, "DASHED"}, {70, "0"}, {3, "Dashed"}, {72, "65"}, {73, "2"},
+                                   {40, "0.75"}, {49, "0.5"}, {49, "-0.25"}, {0, "ENDTAB"},
+                                   {0, "TABLE"}, {2, "LAYER"},
+                                   {0, "LAYER"}, {2, "A"}, {70, "0"}, {62, "1"}, {6, "DASHED"},
+                                   {0, "LAYER"}, {2, "B"}, {70, "0"}, {62, "2"}, {6, "NOSUCH"},
+                                   {0, "LAYER"}, {2, "C"}, {70, "0"}, {62, "3"}, {6, "NOSUCH"},
+                                   {0, "LAYER"}, {2, "D"}, {70, "0"}, {62, "4"}, {6, "DASHED"},
+                                   {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"},
+                                   {0, "EOF"}});
+  ASSERT_EQ(gxDrwLoad(drawing, file.u16string().c_str(), nullptr), 1);
+  std::vector<std::u16string> linetypes;
+  for (const char16_t* name : {u"A", u"B", u"C", u"D"}) {
+    GXHANDLE l = gxDrwGetObjectByName(drawing, 1, name);
+    linetypes.push_back(l ? Str(gxPropGetStr(l, 4111)) : u"<no layer>");
+  }
+  EXPECT_EQ(linetypes, (std::vector<std::u16string>{u"DASHED", u"DASHED", u"Continuous", u"DASHED"}));
 }
 
 TEST_F(PluginHost, DxfInsertsAndDimensionsBecomeBlockReferences) {

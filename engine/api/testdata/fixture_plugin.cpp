@@ -3,7 +3,9 @@
 //                       interface for "dxf", options, a preview and test controls;
 //   FIXTURE_RENAMED     the same plug-in, for copies under names without the prefix;
 //   FIXTURE_LONGMARKER  the right file name but a marker one character longer;
-//   FIXTURE_PLAIN       a library without any marker.
+//   FIXTURE_PLAIN       a library without any marker;
+//   FIXTURE_NONAMES     the dual plug-in without GxPlug_GetIName, so the host takes
+//                       the maker its file states as the author.
 // Each one notes in the environment that its constructor ran, so a test can tell
 // whether the host ran its code.
 #include <cstdlib>
@@ -15,13 +17,19 @@
 
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
 
+#if defined(FIXTURE_NONAMES)
+#define FIXTURE_DUAL 1
+#endif
 #if defined(FIXTURE_DUAL)
-// The version after the marker is what the host shows.
-extern "C" __attribute__((used, section(".gxplugin"))) const char gxPluginMarker[] = "TESSIK_PLUGIN\0" "2.7.0.41";
+// The version, the maker and the legal notice after the marker are what the host shows.
+extern "C" __attribute__((used, section(".gxplugin"))) const char gxPluginMarker[] =
+    "TESSIK_PLUGIN\0" "2.7.0.41\0" "CompanyName\0" "Fixture Works\0" "LegalCopyright\0" "(C) Fixture Works, 2024";
 #elif defined(FIXTURE_RENAMED)
 extern "C" __attribute__((used, section(".gxplugin"))) const char gxPluginMarker[] = "TESSIK_PLUGIN";
 #endif
-#if defined(FIXTURE_DUAL)
+#if defined(FIXTURE_NONAMES)
+#define FIXTURE_NAME "NONAMES"
+#elif defined(FIXTURE_DUAL)
 #define FIXTURE_NAME "DUAL"
 #elif defined(FIXTURE_RENAMED)
 #define FIXTURE_NAME "RENAMED"
@@ -62,11 +70,13 @@ FIXTURE_EXPORT int GxPlug_CountIfaces() { return 2; }
 
 FIXTURE_EXPORT int GxPlug_GetIType(int index) { return index == 0 ? 2 : index == 1 ? 3 : 0; }
 
+#if !defined(FIXTURE_NONAMES)
 FIXTURE_EXPORT void GxPlug_GetIName(int index, char* name, char* description, char* author) {
   CopyText(name, 64, index == 0 ? "Fixture import" : "Fixture export");
   CopyText(description, 256, "Reads and writes fixture DXF files");
   CopyText(author, 64, "Test bench");
 }
+#endif
 
 FIXTURE_EXPORT void GxPlug_LoadOptions(const char16_t*) { ++g_loadOptionsCalls; }
 

@@ -182,6 +182,38 @@ TEST_F(FileDialogsHostTest, SvgSwitchedOffInThePluginsDialogLeavesTheOpenDialogW
   gxWndExeCommand(window, 141, 0);
 }
 
+// Every row of the plug-ins dialog shows the plug-in's legal notice and its author
+// in the details once the operator makes it current.
+TEST_F(FileDialogsHostTest, ThePluginsDialogShowsEachPluginsLegalNoticeAndAuthor) {
+  QStringList files, notices, authors;
+  OnModal([&](QWidget* plugins) {
+    auto* list = plugins->findChild<QTreeWidget*>(QStringLiteral("102"));
+    ASSERT_NE(list, nullptr);
+    auto label = [plugins](const char* id) {
+      auto* l = plugins->findChild<QLabel*>(QString::fromLatin1(id));
+      return l ? l->text() : QStringLiteral("<no label>");
+    };
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      list->setCurrentItem(list->topLevelItem(i));
+      files << label("112");
+      notices << label("122");
+      authors << label("120");
+    }
+    plugins->close();
+  });
+  EXPECT_EQ(gxWndExeCommand(window, 141, 0), 1);
+  // Qor_DXF has two interfaces, each a row.
+  ASSERT_EQ(files.size(), 5) << files.join(' ').toStdString();
+  for (const QString& name : {QStringLiteral("Qor_DXF.so"), QStringLiteral("Qor_SVG.so"), QStringLiteral("Qor_AI.so"),
+                              QStringLiteral("Qor_HPGL.so")})
+    EXPECT_TRUE(files.contains(name)) << name.toStdString();
+  for (int i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].toStdString());
+    EXPECT_EQ(notices[i], QStringLiteral("Copyright (C) 2025 Qorvant. All rights reserved."));
+    EXPECT_EQ(authors[i].size(), 33);
+  }
+}
+
 TEST_F(FileDialogsHostTest, AnEmptyRecentFilesListIsReportedInABox) {
   ASSERT_EQ(gxMru_Load(folder.filePath(QStringLiteral("none.mru")).toStdU16String().c_str()), 0);  // empties it
   QString caption, text;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "plugins/color_layers.h"
@@ -16,6 +18,15 @@ namespace {
 constexpr double kPointMm = 0.352777778;
 constexpr size_t kAiLineMax = 2048;
 constexpr size_t kAiWordMax = 512;
+
+// The text of a pattern name: ANSI bytes of the code page CP936, as Illustrator writes
+// them on a Chinese system. A newer tool may write UTF-8; bytes that are UTF-8 and
+// cannot be GBK are taken as UTF-8, any others as GBK (a bad sequence as U+FFFD).
+std::u16string AiNameText(const std::string& bytes) {
+  if (std::optional<std::u16string> gbk = platform::CodePageToUtf16(bytes, "CP936")) return *gbk;
+  if (std::optional<std::u16string> utf8 = platform::Utf8ToUtf16(bytes)) return *utf8;
+  return platform::CodePageToUtf16Lossy(bytes, "CP936");
+}
 
 struct AiPoint {
   double x, y;
@@ -90,7 +101,7 @@ class AiImporter {
       for (size_t i = open + 1; i < close; ++i)
         if (rest[i] != '(') name.push_back(rest[i]);
       if (name.size() > 253) return;
-      if (GXHANDLE block = gxDrwAddBlock(drawing_, CQvStr::FromUtf8(name).c_str(), 0, 0)) target_ = block;
+      if (GXHANDLE block = gxDrwAddBlock(drawing_, AiNameText(name).c_str(), 0, 0)) target_ = block;
     }
   }
 

@@ -91,7 +91,8 @@ void WriteExpBlocks(DL_Dxf& dxf, DL_WriterA& dw) {
   dw.sectionEnd();
 }
 
-void WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHANDLE e) {
+// False for an entity that cannot be written and so ends the export.
+bool WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHANDLE e) {
   const double z = gxPropGetFloat(e, 5051);
   switch (gxPropGetInt(e, 5030)) {
     case 101:
@@ -102,8 +103,9 @@ void WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHA
       break;
     case 102: {
       const int count = gxPropGetInt(e, 5303);
-      // A polyline of fewer than two vertices is no DXF polyline: it is left out.
-      if (count < 2) break;
+      // A polyline of fewer than two vertices is no DXF polyline. Leaving it out would
+      // hand on a file that lacks a contour of the drawing, so the export fails.
+      if (count < 2) return false;
       if (gxPropGetInt(e, 5301) != kExpFitBulge) {
         WriteExpFittedPolyline(dxf, dw, attr, e, z, gxPropGetBool(e, 5302) != 0);
         break;
@@ -133,11 +135,13 @@ void WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHA
       break;
     default: break;
   }
+  return true;
 }
 
 }  // namespace
 
-bool DxfExportDrawing(const char16_t* fileName, GXHANDLE drawing) {
+bool DxfExportDrawing(const char16_t* fileName, GXHANDLE drawing, std::string* error) {
+  if (error) *error = kDxfCannotOpen;
   if (fileName == nullptr) return false;
   GXHANDLE model = gxPropGetHandle(drawing, 3151);
   if (model == nullptr) model = gxDrwGetFirstObject(drawing, 10);
@@ -161,7 +165,13 @@ bool DxfExportDrawing(const char16_t* fileName, GXHANDLE drawing) {
   for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) {
     GXHANDLE layer = gxPropGetHandle(e, 5020);
     if (layer && gxPropGetBool(layer, 4120)) continue;
-    WriteExpEntity(dxf, *dw, attr, e);
+    if (!WriteExpEntity(dxf, *dw, attr, e)) {
+      // The half-written temporary file goes; the target stays as it was.
+      dw->close();
+      file.Abandon();
+      if (error) *error = kDxfShortPolyline;
+      return false;
+    }
   }
   dw->sectionEnd();
   dxf.writeObjects(*dw);

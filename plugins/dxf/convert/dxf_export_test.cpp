@@ -28,7 +28,7 @@ constexpr double kExportPi = 3.141592653589793;
 class DxfExportTest : public plugtest::EngineTest {
  protected:
   // Line, arcs both ways, circle, closed polyline with an arc, open polyline, point,
-  // and kinds the writer passes over (ellipse, a polyline of one vertex).
+  // and a kind the writer passes over (an ellipse).
   void Fill() {
     GXHANDLE m = Model();
     gxBlockAddLine(m, 1, 2, 3, 4);
@@ -46,9 +46,6 @@ class DxfExportTest : public plugtest::EngineTest {
     gxPlineEnd(open);
     gxBlockAddPoint(m, 9, 9);
     gxBlockAddEllipse(m, 0, 0, 4, 2, 0, 0, 0);
-    GXHANDLE lone = gxBlockAddPolyline(m, 0, 0, 0);
-    gxPlineAddVer(lone, nullptr, 1, 1);
-    gxPlineEnd(lone);
   }
   std::string Path() const {
     return (std::filesystem::temp_directory_path() / ("dxf-export-" + std::to_string(::getpid()) + ".dxf")).string();
@@ -142,6 +139,50 @@ TEST_F(DxfExportTest, AFullDiskKeepsTheOldFileAndLeavesNoNewOne) {
     }
     EXPECT_EQ(leftovers(), 0);
   }
+}
+
+// A polyline of one vertex cannot go into the file: wherever it stands among the
+// entities, the export fails with the reason, an old file stays as it was and a new
+// one is not left behind.
+TEST_F(DxfExportTest, APolylineOfOneVertexFailsTheExportAndLeavesTheTargetAsItWas) {
+  const std::filesystem::path path = Path();
+  auto leftovers = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+      n += entry.path().filename().string().rfind("." + path.filename().string(), 0) == 0;
+    return n;
+  };
+  for (const int at : {0, 1, 2}) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "polyline at " << at << (existing ? " over an old file" : " as a new file"));
+      gxDrwNew(drawing, nullptr, nullptr);
+      GXHANDLE m = Model();
+      for (int i = 0; i < 3; ++i) {
+        if (i != at) {
+          gxBlockAddLine(m, i, 0, i, 1);
+          continue;
+        }
+        GXHANDLE lone = gxBlockAddPolyline(m, 0, 0, 0);
+        gxPlineAddVer(lone, nullptr, 1, 1);
+        gxPlineEnd(lone);
+        ASSERT_EQ(gxPropGetInt(lone, 5303), 1);
+      }
+      std::filesystem::remove(path);
+      if (existing) std::ofstream(path, std::ios::binary) << "old";
+      std::string error;
+      EXPECT_FALSE(DxfExportDrawing(CQvStr::FromUtf8(path.string()).c_str(), drawing, &error));
+      EXPECT_EQ(error, kDxfShortPolyline);
+      EXPECT_EQ(std::filesystem::exists(path), existing);
+      if (existing) {
+        EXPECT_EQ(ReadAll(path.string()), "old");
+      }
+      EXPECT_EQ(leftovers(), 0);
+    }
+  }
+  // Without it the same drawing goes out.
+  gxDrwNew(drawing, nullptr, nullptr);
+  gxBlockAddLine(Model(), 0, 0, 1, 1);
+  EXPECT_TRUE(DxfExportDrawing(CQvStr::FromUtf8(path.string()).c_str(), drawing));
 }
 
 // The records of a DXF file: each a list of (group code, value) pairs starting

@@ -28,11 +28,16 @@ constexpr ColorEquiv kColorEquiv[] = {{22, 1, 0x0000FF},   {2, 2, 0x00FFFF},   {
                                       {142, 4, 0xFFFF00}, {186, 5, 0xFF0000}, {232, 6, 0xFF00FF}};
 
 // A layer of the drawing as the colour rule sees it, in the drawing's layer order.
+// `value` is what a palette colour is matched against (0 for a palette layer's
+// foreground number 7, as the palette gives no colour for it); `rgb` is the colour
+// value the engine reports for the layer (property 4103), the palette's RGB for a
+// palette layer, against which true colours are matched.
 struct ImpLayerColor {
   GXHANDLE layer;
   bool isNumber;
   int number;
   int32_t value;
+  int32_t rgb;
 };
 
 // Text, block reference and multi-line text creation are looked up at run time: an
@@ -79,7 +84,8 @@ int32_t PaletteValue(int c) {
 ImpLayerColor EngineLayerColor(GXHANDLE layer) {
   const bool isNumber = gxPropGetBool(layer, 4102) != 0;
   const int number = isNumber ? gxPropGetInt(layer, 4102) : 0;
-  return {layer, isNumber, number, isNumber ? PaletteValue(number) : gxPropGetInt(layer, 4103)};
+  const int32_t rgb = gxPropGetInt(layer, 4103);
+  return {layer, isNumber, number, isNumber ? PaletteValue(number) : rgb, rgb};
 }
 
 std::u16string RgbText(int32_t v) {
@@ -141,7 +147,7 @@ void AssignColorLayer(GXHANDLE e) {
   if (r.trueColor >= 0) {
     const int32_t v = r.trueColor & 0xFFFFFF;
     for (const ImpLayerColor& l : g_imp->layerColors)
-      if (!l.isNumber && l.value == v) {
+      if (l.rgb == v) {
         layer = l.layer;
         break;
       }
@@ -891,12 +897,13 @@ void ConvertLayers() {
     } else {
       h = gxDrwAddLayer(d, l->name.c_str(), colorText.c_str(), linetype, DxfLineweightToEngine(l->lineWeight));
     }
+    // The next layer is made with this layer's linetype, or with none (Continuous)
+    // when the record names none or one the drawing lacks.
+    GXHANDLE lt = ImpRecord(l->ltype);
+    linetype = lt;
     if (h == nullptr) continue;
     gxPropPutStr(h, 4001, DxfHandleText(l->handle).c_str());
-    if (GXHANDLE lt = ImpRecord(l->ltype)) {
-      linetype = lt;
-      gxPropPutHandle(h, 4111, lt);
-    }
+    if (lt) gxPropPutHandle(h, 4111, lt);
     gxPropPutInt(h, 4112, DxfLineweightToEngine(l->lineWeight));
     if (rgb)
       gxPropPutInt(h, 4103, l->trueColor & 0xFFFFFF);
@@ -1069,7 +1076,7 @@ bool DxfImport(const char16_t* fileName, GXHANDLE drawing, bool plineCircle, std
   if (state.modelSpace == nullptr) state.modelSpace = gxDrwGetFirstObject(drawing, 10);
   state.firstLinetype = gxDrwGetFirstObject(drawing, 2);
   for (GXHANDLE l = gxDrwGetFirstObject(drawing, 1); l; l = gxDrwGetNextObject(drawing, l))
-    state.layerColors.push_back({l, true, 7, 0});
+    state.layerColors.push_back({l, true, 7, 0, gxPropGetInt(l, 4103)});
   ConvertHeader();
   ConvertLinetypes();
   ConvertLayers();
