@@ -100,28 +100,30 @@ TEST_F(PluginHost, SavesAsDxfThroughThePlugin) {
   gxDeleteDrawing(back);
 }
 
-// A drawing holding a polyline of one vertex cannot be saved as DXF: the save fails
-// with the reason and the file saved before stays as it was, with nothing beside it.
-TEST_F(PluginHost, ADxfSaveOfAPolylineOfOneVertexFailsAndKeepsTheOldFile) {
-  const std::filesystem::path folder = Temp("one-vertex");
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path out = folder / "cut.dxf";
+// A polyline of one vertex (a contour the program keeps like any other) goes into the
+// DXF file with its vertex: the save succeeds and the file read back holds it.
+TEST_F(PluginHost, ADxfSaveKeepsAPolylineOfOneVertex) {
+  const std::filesystem::path out = Temp("one-vertex.dxf");
   GXHANDLE m = gxDrwGetFirstObject(drawing, 10);
   gxBlockAddLine(m, 0, 0, 10, 0);
-  ASSERT_EQ(gxDrwSave(drawing, out.u16string().c_str(), 0, nullptr), 1);
-  std::ifstream before(out, std::ios::binary);
-  const std::string saved((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
-  ASSERT_NE(saved.find("LINE"), std::string::npos);
   GXHANDLE lone = gxBlockAddPolyline(m, 0, 0, 0);
-  gxPlineAddVer(lone, nullptr, 5, 5);
+  gxPlineAddVer(lone, nullptr, 5, 6);
   gxPlineEnd(lone);
-  EXPECT_EQ(gxDrwSave(drawing, out.u16string().c_str(), 0, nullptr), 0);
-  EXPECT_NE(std::u16string(gxGetErrorStr()).find(u"fewer than 2 vertices"), std::u16string::npos);
-  std::ifstream after(out, std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), saved);
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file();
-  EXPECT_EQ(files, 1);
+  ASSERT_EQ(gxPropGetInt(lone, 5303), 1);
+  ASSERT_EQ(gxDrwSave(drawing, out.u16string().c_str(), 0, nullptr), 1);
+  GXHANDLE back = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(back, out.u16string().c_str(), nullptr), 1);
+  std::swap(drawing, back);
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 1}, {102, 1}}));
+  for (GXHANDLE e = gxBlockGetFirstEnt(gxDrwGetFirstObject(drawing, 10)); e;
+       e = gxBlockGetNextEnt(gxDrwGetFirstObject(drawing, 10), e)) {
+    if (gxPropGetInt(e, 5030) != 102) continue;
+    ASSERT_EQ(gxPropGetInt(e, 5303), 1);
+    GXHANDLE v = gxPlineGetFirstVer(e);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(v, 10001), 5);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(v, 10002), 6);
+  }
+  gxDeleteDrawing(back);
 }
 
 TEST_F(PluginHost, LoadsSvgFilesOfOtherProgramsDialects) {

@@ -91,8 +91,7 @@ void WriteExpBlocks(DL_Dxf& dxf, DL_WriterA& dw) {
   dw.sectionEnd();
 }
 
-// False for an entity that cannot be written and so ends the export.
-bool WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHANDLE e) {
+void WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHANDLE e) {
   const double z = gxPropGetFloat(e, 5051);
   switch (gxPropGetInt(e, 5030)) {
     case 101:
@@ -103,10 +102,12 @@ bool WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHA
       break;
     case 102: {
       const int count = gxPropGetInt(e, 5303);
-      // A polyline of fewer than two vertices is no DXF polyline. Leaving it out would
-      // hand on a file that lacks a contour of the drawing, so the export fails.
-      if (count < 2) return false;
-      if (gxPropGetInt(e, 5301) != kExpFitBulge) {
+      // An empty polyline holds nothing to keep. A polyline of one vertex (a contour
+      // the operator's program splits and keeps like any other) goes out as a
+      // polyline of that one vertex: left out, the contour would be lost, and failing
+      // would stop every save of a drawing that holds one.
+      if (count < 1) break;
+      if (count > 1 && gxPropGetInt(e, 5301) != kExpFitBulge) {
         WriteExpFittedPolyline(dxf, dw, attr, e, z, gxPropGetBool(e, 5302) != 0);
         break;
       }
@@ -135,7 +136,6 @@ bool WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHA
       break;
     default: break;
   }
-  return true;
 }
 
 }  // namespace
@@ -165,13 +165,7 @@ bool DxfExportDrawing(const char16_t* fileName, GXHANDLE drawing, std::string* e
   for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) {
     GXHANDLE layer = gxPropGetHandle(e, 5020);
     if (layer && gxPropGetBool(layer, 4120)) continue;
-    if (!WriteExpEntity(dxf, *dw, attr, e)) {
-      // The half-written temporary file goes; the target stays as it was.
-      dw->close();
-      file.Abandon();
-      if (error) *error = kDxfShortPolyline;
-      return false;
-    }
+    WriteExpEntity(dxf, *dw, attr, e);
   }
   dw->sectionEnd();
   dxf.writeObjects(*dw);

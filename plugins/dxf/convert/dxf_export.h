@@ -7,13 +7,12 @@
 
 /// The reasons an export fails, as the plug-in reports them to the host.
 inline constexpr char kDxfCannotOpen[] = "Cannot open file for writing.";
-inline constexpr char kDxfShortPolyline[] = "A polyline with fewer than 2 vertices cannot be written to a DXF file.";
 
 /// Writes the lines, polylines, circles, arcs and points of the drawing's model
 /// space to the file (layer "mainlayer", colour and linetype by layer); entities on
 /// layers flagged 4120 and of other kinds are passed over. Fitted polylines are
 /// written as the points they are drawn with; arc angles lie in [0, 360). One
-/// drawing always gives the same bytes. False, with the reason in `error`, when the
-/// file cannot be written or a polyline has fewer than 2 vertices; the target file
-/// is then as it was before.
+/// drawing always gives the same bytes; a polyline of one vertex is written with
+/// that vertex. False, with the reason in `error`, when the file cannot be written;
+/// the target file is then as it was before.
 bool DxfExportDrawing(const char16_t* fileName, GXHANDLE drawing, std::string* error = nullptr);

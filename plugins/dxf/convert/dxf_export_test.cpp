@@ -141,48 +141,31 @@ TEST_F(DxfExportTest, AFullDiskKeepsTheOldFileAndLeavesNoNewOne) {
   }
 }
 
-// A polyline of one vertex cannot go into the file: wherever it stands among the
-// entities, the export fails with the reason, an old file stays as it was and a new
-// one is not left behind.
-TEST_F(DxfExportTest, APolylineOfOneVertexFailsTheExportAndLeavesTheTargetAsItWas) {
+// A polyline of one vertex goes into the file with its vertex, wherever it stands
+// among the entities; an empty one holds nothing and is left out.
+TEST_F(DxfExportTest, APolylineOfOneVertexIsWrittenWithItsVertex) {
   const std::filesystem::path path = Path();
-  auto leftovers = [&] {
-    int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
-      n += entry.path().filename().string().rfind("." + path.filename().string(), 0) == 0;
-    return n;
-  };
   for (const int at : {0, 1, 2}) {
-    for (const bool existing : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "polyline at " << at << (existing ? " over an old file" : " as a new file"));
-      gxDrwNew(drawing, nullptr, nullptr);
-      GXHANDLE m = Model();
-      for (int i = 0; i < 3; ++i) {
-        if (i != at) {
-          gxBlockAddLine(m, i, 0, i, 1);
-          continue;
-        }
-        GXHANDLE lone = gxBlockAddPolyline(m, 0, 0, 0);
-        gxPlineAddVer(lone, nullptr, 1, 1);
-        gxPlineEnd(lone);
-        ASSERT_EQ(gxPropGetInt(lone, 5303), 1);
+    SCOPED_TRACE(testing::Message() << "polyline at " << at);
+    gxDrwNew(drawing, nullptr, nullptr);
+    GXHANDLE m = Model();
+    for (int i = 0; i < 3; ++i) {
+      if (i != at) {
+        gxBlockAddLine(m, i, 0, i, 1);
+        continue;
       }
-      std::filesystem::remove(path);
-      if (existing) std::ofstream(path, std::ios::binary) << "old";
-      std::string error;
-      EXPECT_FALSE(DxfExportDrawing(CQvStr::FromUtf8(path.string()).c_str(), drawing, &error));
-      EXPECT_EQ(error, kDxfShortPolyline);
-      EXPECT_EQ(std::filesystem::exists(path), existing);
-      if (existing) {
-        EXPECT_EQ(ReadAll(path.string()), "old");
-      }
-      EXPECT_EQ(leftovers(), 0);
+      GXHANDLE lone = gxBlockAddPolyline(m, 0, 0, 0);
+      gxPlineAddVer(lone, nullptr, 7.5, 2.25);
+      gxPlineEnd(lone);
+      ASSERT_EQ(gxPropGetInt(lone, 5303), 1);
     }
+    gxBlockAddPolyline(m, 0, 0, 0);  // empty
+    std::string error;
+    ASSERT_TRUE(DxfExportDrawing(CQvStr::FromUtf8(path.string()).c_str(), drawing, &error)) << error;
+    const std::string file = ReadAll(path.string());
+    EXPECT_NE(file.find("7.5"), std::string::npos);
+    EXPECT_NE(file.find("2.25"), std::string::npos);
   }
-  // Without it the same drawing goes out.
-  gxDrwNew(drawing, nullptr, nullptr);
-  gxBlockAddLine(Model(), 0, 0, 1, 1);
-  EXPECT_TRUE(DxfExportDrawing(CQvStr::FromUtf8(path.string()).c_str(), drawing));
 }
 
 // The records of a DXF file: each a list of (group code, value) pairs starting
