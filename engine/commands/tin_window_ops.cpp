@@ -1,6 +1,9 @@
 #include "engine/commands/tin_window_ops.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -69,6 +72,56 @@ bool LeadingNumber(std::u16string_view text, double& out) {
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+bool IsUserInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While a long operation polls, the operator can reach its progress window (the
+// Cancel button) and nothing else: input for other windows is dropped, so the
+// drawing is not edited under the running operation.
+class ProgressInputGate : public QObject {
+ public:
+  explicit ProgressInputGate(QWidget* box) : box_(box) {}
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* e) override {
+    if (!IsUserInput(e->type())) return false;
+    return !ForBox(target);
+  }
+
+ private:
+  bool ForBox(QObject* target) const {
+    if (!box_) return false;
+    if (target->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(target);
+      return w == box_ || box_->isAncestorOf(w);
+    }
+    return target->isWindowType() && target == box_->windowHandle();
+  }
+  QWidget* box_;
+};
+
 // The progress window of the long operations, updated at most every 250 ms.
 class Progress {
  public:
@@ -88,7 +141,12 @@ class Progress {
     const std::int64_t now = NowMs();
     if (now - last_ < kProgressIntervalMs) return true;
     last_ = now;
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      ProgressInputGate gate(static_cast<QWidget*>(wnd_.Window()));
+      app->installEventFilter(&gate);
+      QApplication::processEvents();
+      app->removeEventFilter(&gate);
+    }
     if (wnd_.Cancelled()) return false;
     make();
     return true;
