@@ -131,6 +131,33 @@ TEST_F(TinHostTest, ProfileAndLabelsThroughTheInterface) {
   EXPECT_EQ(alignment, 0);
 }
 
+// A profile line lying along a triangle edge meets that edge only at an end point
+// the two share; elsewhere the edges leaving the line's vertices give the crossings.
+TEST_F(TinHostTest, AProfileAlongAnEdgeCountsItOnlyAtASharedEndPoint) {
+  FivePoints();
+  ASSERT_EQ(gxTIN_BndAuto(0, nullptr), 1);
+  ASSERT_EQ(gxTIN_Triangulate(), 1);
+  const struct {
+    double x1, y1, x2, y2;
+    int crossings;
+  } cases[] = {
+      {-1, 0, 11, 0, 4},  // beyond both corners: the side edges and diagonals only
+      {0, 0, 10, 0, 5},   // from corner to corner: the bottom edge once as well
+      {2, 0, 8, 0, 0},    // inside the bottom edge
+      {-1, 10, 0, 10, 3},  // ends on the upper left corner, which the top edge shares
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+    ASSERT_EQ(gxTIN_InterLine(c.x1, c.y1, c.x2, c.y2), c.crossings);
+    for (int i = 0; i < c.crossings; ++i) {
+      double x = -5, y = -5, z = -5;
+      ASSERT_EQ(gxTIN_InterGetPoint(i, &x, &y, &z), 1);
+      EXPECT_NEAR(y, c.y1, 1e-9);
+      EXPECT_TRUE(std::fabs(x) < 1e-9 || std::fabs(x - 10) < 1e-9) << x;
+    }
+  }
+}
+
 TEST_F(TinHostTest, BoundaryFromTheHostsOutline) {
   FivePoints();
   GXHANDLE ll = gxTIN_GetNearPoint(0, 0), ul = gxTIN_GetNearPoint(0, 10), ur = gxTIN_GetNearPoint(10, 10),
