@@ -434,6 +434,29 @@ TEST_F(TinOneShotTest, DuplicateDeltaStartsAtATenthAndANegativeKeepsThePrevious)
   EXPECT_EQ(values.asked.back().text, u"1.0");
 }
 
+// A typed distance or delta that does not begin with a number counts as 0: the
+// automatic boundary walks without a limit, duplicates must then coincide.
+TEST_F(TinOneShotTest, ATextWithoutALeadingNumberCountsAsZero) {
+  Show();
+  Grid();
+  for (const char16_t* typed : {u"abc", u"", u"inf"}) {
+    SCOPED_TRACE(std::string(typed, typed + std::char_traits<char16_t>::length(typed)));
+    TheTinModel().ClearBoundary();
+    values.answers.push_back(std::u16string(typed));
+    EXPECT_TRUE(Run(268));
+    EXPECT_TRUE(TheTinModel().boundaryDefined);
+    EXPECT_GE(TheTinModel().BoundaryCount(), 3);
+  }
+  values.answers.push_back(std::u16string(u"1"));
+  Run(261);
+  ASSERT_EQ(gx::tinops::RememberedDelta(), 1.0);
+  TheTinModel().AddPointXYZ(100.5, 100, 0);
+  values.answers.push_back(std::u16string(u"x2"));
+  EXPECT_FALSE(Run(261));
+  EXPECT_EQ(gx::tinops::RememberedDelta(), 0.0);
+  EXPECT_EQ(LastBox(), u"No duplicate points") << "0.5 apart is more than a delta of 0";
+}
+
 TEST_F(TinOneShotTest, ZoomToAFlatZeroSurfaceUsesTheStoredLimits) {
   Show();
   TheTinModel().AddPointXYZ(0, 0, 0);

@@ -61,13 +61,14 @@ int KeyBox(GxWindow& w, std::u16string_view key, unsigned type) { return Box(w, 
 
 bool IsDialogName(const char16_t* name) { return !name || !*name || std::u16string_view(name) == u"<Dialog>"; }
 
-// Reads the leading number of a text; the rest is ignored.
-bool LeadingNumber(std::u16string_view text, double& out) {
+// The leading number of a text, the rest ignored; a text that does not begin with
+// a (finite) number counts as 0.
+double LeadingNumber(std::u16string_view text) {
   std::string ascii;
   for (char16_t c : text) ascii.push_back(c < 128 ? static_cast<char>(c) : '?');
   char* end = nullptr;
-  out = std::strtod(ascii.c_str(), &end);
-  return end != ascii.c_str() && std::isfinite(out);
+  const double v = std::strtod(ascii.c_str(), &end);
+  return end != ascii.c_str() && std::isfinite(v) ? v : 0.0;
 }
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -436,7 +437,12 @@ bool AutoBoundary(GxWindow& w, double distance) {
     r.text = Ascii(gx::tin::FormatTinNumber(m.boundaryDistance, 5));
     r.maxLength = 10;
     r.owner = w.View();
-    if (!ValueInputService().Ask(r) || !LeadingNumber(r.text, distance) || distance < 0) {
+    if (!ValueInputService().Ask(r)) {
+      Finish(w);
+      return false;
+    }
+    distance = LeadingNumber(r.text);
+    if (distance < 0) {
       Finish(w);
       return false;
     }
@@ -515,8 +521,8 @@ bool AskDuplicateDelta(GxWindow& w) {
   r.maxLength = 10;
   r.owner = w.View();
   if (!ValueInputService().Ask(r)) return false;
-  double value = 0;
-  if (LeadingNumber(r.text, value) && value >= 0) g_delta = value;
+  const double value = LeadingNumber(r.text);
+  if (value >= 0) g_delta = value;
   return true;
 }
 

@@ -93,6 +93,7 @@ TEST_F(TinHostTest, FivePointsThroughTriangulationIsolinesAndFiles) {
   std::stringstream text;
   text << std::ifstream(folder / "surface.xml").rdbuf();
   EXPECT_NE(text.str().find("<Definition surfType=\"TIN\">"), std::string::npos);
+  EXPECT_EQ(text.str().substr(0, 23), "<?xml version=\"1.0\"?>\r\n");
   gxTIN_Clear();
   EXPECT_EQ(gxTIN_GetFirstPoint(), nullptr);
   EXPECT_EQ(gxTIN_GetZ(2, 5, &z), 0);
@@ -156,6 +157,18 @@ TEST_F(TinHostTest, AProfileAlongAnEdgeCountsItOnlyAtASharedEndPoint) {
       EXPECT_TRUE(std::fabs(x) < 1e-9 || std::fabs(x - 10) < 1e-9) << x;
     }
   }
+}
+
+// The outline refuses a vertex that repeats the last one within the point
+// tolerance (1e-7 in x and y), not only an exact repeat.
+TEST_F(TinHostTest, TheOutlineRefusesAVertexWithinThePointToleranceOfTheLast) {
+  GXHANDLE a = gxTIN_AddPoint(0, 0, 0);
+  GXHANDLE near = gxTIN_AddPoint(5e-8, -9e-8, 0);
+  GXHANDLE apart = gxTIN_AddPoint(2e-7, 0, 0);
+  ASSERT_TRUE(a && near && apart);
+  EXPECT_EQ(gxTIN_BndAddPoint(a), 1);
+  EXPECT_EQ(gxTIN_BndAddPoint(near), 0);
+  EXPECT_EQ(gxTIN_BndAddPoint(apart), 1);
 }
 
 TEST_F(TinHostTest, BoundaryFromTheHostsOutline) {
