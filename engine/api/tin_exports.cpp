@@ -41,7 +41,8 @@ std::vector<tin::TinOutlineVertex>& HostOutline() {
   return outline;
 }
 
-constexpr double kOutlineTolerance = 1e-10;
+// A vertex repeating the last one within the kernel's point tolerance is refused.
+constexpr double kOutlineTolerance = 1e-7;
 }  // namespace
 
 void SetTinWindowOps(const TinWindowOps& ops) { g_windowOps = ops; }

@@ -30,7 +30,56 @@
 #include "engine/tin/tin_model.h"
 #include "engine/view/context_menu.h"
 
+// Real input comes through the platform's window-system queue, which Qt holds back
+// while events are processed without user input; QTest's helpers hand the event to
+// the widget at once, past that queue. The test queues its clicks where the platform
+// would (a function of QtGui's platform interface, declared here for that alone).
+class QWindowSystemInterface {
+ public:
+  struct AsynchronousDelivery;
+  template <typename Delivery>
+  static bool handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
+                               Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods,
+                               Qt::MouseEventSource source);
+  template <typename Delivery>
+  static bool handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                             const QString& text, bool autorep, ushort count);
+};
+
 namespace {
+
+// Queues a left click at a widget's centre as the platform queues an operator's click.
+void QueueClick(QWidget* w) {
+  QWidget* top = w->window();
+  const QPointF local = QPointF(w->mapTo(top, w->rect().center()));
+  const QPointF global = QPointF(top->mapToGlobal(local.toPoint()));
+  using Queued = QWindowSystemInterface::AsynchronousDelivery;
+  QWindowSystemInterface::handleMouseEvent<Queued>(top->windowHandle(), local, global, Qt::LeftButton, Qt::LeftButton,
+                                                   QEvent::MouseButtonPress, Qt::NoModifier,
+                                                   Qt::MouseEventNotSynthesized);
+  QWindowSystemInterface::handleMouseEvent<Queued>(top->windowHandle(), local, global, Qt::NoButton, Qt::LeftButton,
+                                                   QEvent::MouseButtonRelease, Qt::NoModifier,
+                                                   Qt::MouseEventNotSynthesized);
+}
+
+void QueueKey(QWidget* w, int key, const QString& text) {
+  using Queued = QWindowSystemInterface::AsynchronousDelivery;
+  QWindow* top = w->window()->windowHandle();
+  QWindowSystemInterface::handleKeyEvent<Queued>(top, QEvent::KeyPress, key, Qt::NoModifier, text, false, 1);
+  QWindowSystemInterface::handleKeyEvent<Queued>(top, QEvent::KeyRelease, key, Qt::NoModifier, text, false, 1);
+}
+
+// Counts the key presses that reach a widget.
+class KeyCounter : public QObject {
+ public:
+  int presses = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) ++presses;
+    return false;
+  }
+};
 
 using gx::tin::CTinModel;
 using gx::tin::TheTinModel;
@@ -245,6 +294,53 @@ TEST_F(TinOneShotTest, CancelledTriangulationSaysSoAndLeavesNoTrianglesInTheBoun
   EXPECT_GT(TheTinModel().TriangleCount(), 0u);
 }
 
+// The operator's click on Cancel reaches the progress window while the operation
+// runs, for triangulation and for the automatic boundary; keys typed into the view
+// meanwhile do not reach it.
+TEST_F(TinOneShotTest, AnOperatorsClickOnCancelStopsTheRunningOperation) {
+  Show();
+  Grid(300);
+  KeyCounter keys;
+  view()->installEventFilter(&keys);
+  bool clicked = false;
+  QTimer clicker;
+  clicker.setInterval(5);
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    if (clicked) return;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QStringLiteral("ProgressWnd"))
+        if (auto* b = w->findChild<QPushButton*>(QStringLiteral("101")); b && b->isVisible()) {
+          QueueKey(view(), Qt::Key_A, QStringLiteral("A"));
+          QueueClick(b);
+          clicked = true;
+        }
+  });
+
+  // The automatic boundary: cancelled, it leaves no boundary defined.
+  clicker.start();
+  values.answers.push_back(std::u16string(u"0"));
+  EXPECT_FALSE(Run(268));
+  clicker.stop();
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(TheTinModel().boundaryDefined);
+
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));  // not clicked this time: runs to its end
+  ASSERT_TRUE(TheTinModel().boundaryDefined);
+  clicked = false;
+  clicker.start();
+  boxes.asked.clear();
+  Run(269);
+  clicker.stop();
+  EXPECT_TRUE(clicked);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
+  EXPECT_EQ(TheTinModel().TriangleCount(), 0u);
+  QCoreApplication::processEvents();
+  view()->removeEventFilter(&keys);
+  EXPECT_EQ(keys.presses, 0) << "keys typed during the runs did not reach the view";
+}
+
 TEST_F(TinOneShotTest, PageKeysFinishAStepTriangulation) {
   Show();
   Grid();
@@ -336,6 +432,29 @@ TEST_F(TinOneShotTest, DuplicateDeltaStartsAtATenthAndANegativeKeepsThePrevious)
   EXPECT_EQ(TheTinModel().PointCount(), 2u);
   EXPECT_FALSE(Run(261)) << "cancelled";
   EXPECT_EQ(values.asked.back().text, u"1.0");
+}
+
+// A typed distance or delta that does not begin with a number counts as 0: the
+// automatic boundary walks without a limit, duplicates must then coincide.
+TEST_F(TinOneShotTest, ATextWithoutALeadingNumberCountsAsZero) {
+  Show();
+  Grid();
+  for (const char16_t* typed : {u"abc", u"", u"inf"}) {
+    SCOPED_TRACE(std::string(typed, typed + std::char_traits<char16_t>::length(typed)));
+    TheTinModel().ClearBoundary();
+    values.answers.push_back(std::u16string(typed));
+    EXPECT_TRUE(Run(268));
+    EXPECT_TRUE(TheTinModel().boundaryDefined);
+    EXPECT_GE(TheTinModel().BoundaryCount(), 3);
+  }
+  values.answers.push_back(std::u16string(u"1"));
+  Run(261);
+  ASSERT_EQ(gx::tinops::RememberedDelta(), 1.0);
+  TheTinModel().AddPointXYZ(100.5, 100, 0);
+  values.answers.push_back(std::u16string(u"x2"));
+  EXPECT_FALSE(Run(261));
+  EXPECT_EQ(gx::tinops::RememberedDelta(), 0.0);
+  EXPECT_EQ(LastBox(), u"No duplicate points") << "0.5 apart is more than a delta of 0";
 }
 
 TEST_F(TinOneShotTest, ZoomToAFlatZeroSurfaceUsesTheStoredLimits) {

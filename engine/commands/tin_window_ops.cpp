@@ -1,6 +1,9 @@
 #include "engine/commands/tin_window_ops.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -58,16 +61,67 @@ int KeyBox(GxWindow& w, std::u16string_view key, unsigned type) { return Box(w, 
 
 bool IsDialogName(const char16_t* name) { return !name || !*name || std::u16string_view(name) == u"<Dialog>"; }
 
-// Reads the leading number of a text; the rest is ignored.
-bool LeadingNumber(std::u16string_view text, double& out) {
+// The leading number of a text, the rest ignored; a text that does not begin with
+// a (finite) number counts as 0.
+double LeadingNumber(std::u16string_view text) {
   std::string ascii;
   for (char16_t c : text) ascii.push_back(c < 128 ? static_cast<char>(c) : '?');
   char* end = nullptr;
-  out = platform::StrtodC(ascii.c_str(), &end);
-  return end != ascii.c_str() && std::isfinite(out);
+  const double v = platform::StrtodC(ascii.c_str(), &end);
+  return end != ascii.c_str() && std::isfinite(v) ? v : 0.0;
 }
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+bool IsUserInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While a long operation polls, the operator can reach its progress window (the
+// Cancel button) and nothing else: input for other windows is dropped, so the
+// drawing is not edited under the running operation.
+class ProgressInputGate : public QObject {
+ public:
+  explicit ProgressInputGate(QWidget* box) : box_(box) {}
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* e) override {
+    if (!IsUserInput(e->type())) return false;
+    return !ForBox(target);
+  }
+
+ private:
+  bool ForBox(QObject* target) const {
+    if (!box_) return false;
+    if (target->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(target);
+      return w == box_ || box_->isAncestorOf(w);
+    }
+    return target->isWindowType() && target == box_->windowHandle();
+  }
+  QWidget* box_;
+};
 
 // The progress window of the long operations, updated at most every 250 ms.
 class Progress {
@@ -88,7 +142,12 @@ class Progress {
     const std::int64_t now = NowMs();
     if (now - last_ < kProgressIntervalMs) return true;
     last_ = now;
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      ProgressInputGate gate(static_cast<QWidget*>(wnd_.Window()));
+      app->installEventFilter(&gate);
+      QApplication::processEvents();
+      app->removeEventFilter(&gate);
+    }
     if (wnd_.Cancelled()) return false;
     make();
     return true;
@@ -378,7 +437,12 @@ bool AutoBoundary(GxWindow& w, double distance) {
     r.text = Ascii(gx::tin::FormatTinNumber(m.boundaryDistance, 5));
     r.maxLength = 10;
     r.owner = w.View();
-    if (!ValueInputService().Ask(r) || !LeadingNumber(r.text, distance) || distance < 0) {
+    if (!ValueInputService().Ask(r)) {
+      Finish(w);
+      return false;
+    }
+    distance = LeadingNumber(r.text);
+    if (distance < 0) {
       Finish(w);
       return false;
     }
@@ -457,8 +521,8 @@ bool AskDuplicateDelta(GxWindow& w) {
   r.maxLength = 10;
   r.owner = w.View();
   if (!ValueInputService().Ask(r)) return false;
-  double value = 0;
-  if (LeadingNumber(r.text, value) && value >= 0) g_delta = value;
+  const double value = LeadingNumber(r.text);
+  if (value >= 0) g_delta = value;
   return true;
 }
 

@@ -154,15 +154,15 @@ std::u16string PrintDialogModel::OffsetText(double v) const {
 
 bool DlgPrinterRaster(QWidget* parent) {
   if (!gx::WidgetsAvailableFor("printer raster mode")) return false;
-  CPrinter& printer = ThePrinter();
-  bool on = printer.rasterOn, toFile = printer.saveRaster;
+  gx::LibrarySettings& settings = gx::Library();
+  bool on = settings.rasterPrint, toFile = settings.rasterToFile;
   GxEngineDialog dialog(parent, 1904, 0, nullptr);
   dialog.setWindowTitle(Text(u"DG_PRNRASTER"));
   auto* useRaster = new QCheckBox(Text(u"DG_PRR_ON"), &dialog);
   useRaster->setObjectName(QStringLiteral("101"));
   auto* saveFile = new QCheckBox(Text(u"DG_PRR_FILE"), &dialog);
   saveFile->setObjectName(QStringLiteral("102"));
-  auto* file = new QLineEdit(PrnText(printer.rasterFile), &dialog);
+  auto* file = new QLineEdit(PrnText(settings.rasterFile), &dialog);
   file->setObjectName(QStringLiteral("104"));
   file->setMaxLength(255);
   auto* browse = new QPushButton(QStringLiteral("<"), &dialog);
@@ -214,9 +214,9 @@ bool DlgPrinterRaster(QWidget* parent) {
   layout->addLayout(row);
   layout->addLayout(buttons);
   if (dialog.Run() != kEndOk) return false;
-  printer.rasterOn = on;
-  printer.saveRaster = toFile;
-  printer.rasterFile = file->text().toStdU16String().substr(0, 255);
+  settings.rasterPrint = on;
+  settings.rasterToFile = toFile;
+  settings.rasterFile = file->text().toStdU16String().substr(0, 255);
   return true;
 }
 

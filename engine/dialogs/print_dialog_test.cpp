@@ -178,11 +178,13 @@ TEST_F(PrintCommandTest, WindowEndsForAPickAndTheDialogReopensWithPickEnabled) {
 }
 
 TEST_F(PrintCommandTest, RasterModeOpensFromPrintWhenTheHostShowsItsButton) {
-  CPrinter& printer = ThePrinter();
-  printer.rasterOn = true;
-  printer.saveRaster = false;
+  gx::LibrarySettings& settings = gx::Library();
+  settings.rasterPrint = true;
+  settings.rasterToFile = false;
+  settings.rasterFile = u"/tmp/raster-picture.bmp";
   gx::Library().rasterOption27 = false;
-  bool hiddenWithout27 = false, fileHiddenWithout28 = false, fileEnabledAfter = false;
+  bool hiddenWithout27 = false, fileHiddenWithout28 = false, fileEnabledAfter = false, shownOn = false;
+  QString shownFile;
   WhenModal([&](QWidget* d) {
     hiddenWithout27 = Child(d, 173)->isHidden();
     dt::Click(d, 2);
@@ -194,6 +196,8 @@ TEST_F(PrintCommandTest, RasterModeOpensFromPrintWhenTheHostShowsItsButton) {
     WhenModal(
         [&](QWidget* r) {
           fileHiddenWithout28 = Child(r, 104)->isHidden();
+          shownOn = static_cast<QCheckBox*>(Child(r, 101))->isChecked();
+          shownFile = static_cast<QLineEdit*>(Child(r, 104))->text();
           dt::Click(r, 102);
           fileEnabledAfter = Child(r, 104)->isEnabled();
           dt::Click(r, 101);  // raster mode off
@@ -209,8 +213,11 @@ TEST_F(PrintCommandTest, RasterModeOpensFromPrintWhenTheHostShowsItsButton) {
   EXPECT_TRUE(hiddenWithout27);
   EXPECT_TRUE(fileHiddenWithout28);
   EXPECT_TRUE(fileEnabledAfter) << "raster mode and file both on";
-  EXPECT_FALSE(printer.rasterOn);
-  EXPECT_TRUE(printer.saveRaster);
+  EXPECT_TRUE(shownOn) << "the library's raster switch";
+  EXPECT_EQ(shownFile, QStringLiteral("/tmp/raster-picture.bmp"));
+  EXPECT_FALSE(settings.rasterPrint);
+  EXPECT_TRUE(settings.rasterToFile);
+  settings.rasterFile.clear();
 }
 
 // Renders page 1 of a PDF with pdftoppm into a PNG and answers it.

@@ -36,8 +36,6 @@ namespace {
 constexpr std::size_t kTinNumberField = 13;
 constexpr int kTinTextLine = 31;
 constexpr int kTinFolderLine = 255;
-// A fixed text like the other refusals of the surface's windows that have no key.
-constexpr char16_t kTinTooLargeText[] = u"The image would be too large: choose a bigger pixel size";
 
 std::u16string TinEq(std::u16string_view key, std::u16string_view value) {
   return Text(key).toStdU16String() + u" = " + std::u16string(value);
@@ -191,7 +189,7 @@ bool TinFillDialog(GxWindow& window, QWidget* parent) {
   dialog.SetConfirm([&] {
     if (!model.CanCreate()) return false;
     if (model.TooLarge()) {
-      MessageBoxService().Show(&dialog, kTinTooLargeText, EngineCaption(), gx::kMbOk | gx::kMbIconError);
+      MessageBoxService().Show(&dialog, Text(u"DG_TINF_TOOLARGE").toStdU16String(), EngineCaption(), gx::kMbOk | gx::kMbIconError);
       return false;
     }
     return true;
@@ -437,8 +435,9 @@ class TinPlacedDialog : public GxEngineDialog {
 bool TinPointDialog(GxWindow& window, int pickX, int pickY, CTinPoint& point) {
   if (!gx::WidgetsAvailableFor("surface point")) return false;
   QWidget* view = TinParentOf(window);
-  // The dialog stays inside the window the view sits in.
-  QWidget* host = view ? view->window() : nullptr;
+  // The dialog stays inside the widget that holds the view (a pane of the host's
+  // window, say), not merely inside the top-level window.
+  QWidget* host = view ? (view->parentWidget() ? view->parentWidget() : view->window()) : nullptr;
   QRect bounds = host ? QRect(host->mapToGlobal(QPoint(0, 0)), host->size()) : QRect(0, 0, 1 << 20, 1 << 20);
   TinPlacedDialog dialog(view, 2035, [=](QSize size) {
     int x = 0, y = 0;

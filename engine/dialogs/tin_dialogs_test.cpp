@@ -7,11 +7,14 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QLabel>
+#include <QTest>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
+#include "engine/api/string_table.h"
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/tin_window_ops.h"
 #include "engine/dialogs/dialog_install.h"
@@ -250,6 +253,33 @@ TEST_F(TinDialogTest, ATooLargePictureIsRefusedWithAMessageAndTheDialogStaysOpen
   EXPECT_DOUBLE_EQ(m.fillPixelSize, 1) << "nothing stored";
 }
 
+// The refusal's text comes from the string table, so a language file translates it.
+TEST_F(TinDialogTest, TheTooLargeRefusalSpeaksTheLanguageFilesLanguage) {
+  Show();
+  CTinModel& m = TheTinModel();
+  for (double x : {0.0, 200000.0})
+    for (double y : {0.0, 200000.0}) m.AddPointXYZ(x, y, x / 20000);
+  m.UpdateExtents();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tin-lang-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto language = [&](const char* name, const char* text) {
+    const std::filesystem::path file = dir / (std::string(name) + ".lng");
+    std::ofstream(file, std::ios::binary) << "GXLNG01\nNAME=" << name << "\nDG_TINF_TOOLARGE=" << text << "\n";
+    return gx::LangFileLoad(file.u16string());
+  };
+  ASSERT_TRUE(language("zh", "\xE5\x9B\xBE\xE5\x83\x8F\xE5\xA4\xAA\xE5\xA4\xA7"));
+  WhenModal([&](QWidget* d) {
+    dt::Type(d, 115, QStringLiteral("1"));
+    dt::Click(d, 1);
+    dt::Click(d, 2);
+  });
+  win->ExecCommand(256, 0);
+  language("en", "The image would be too large: choose a bigger pixel size");
+  std::filesystem::remove_all(dir);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"\u56FE\u50CF\u592A\u5927");
+}
+
 TEST_F(TinDialogTest, GenerateAlwaysRegeneratesAndBoldStepOutOfRangeIsKept) {
   Show();
   Surface();
@@ -370,6 +400,34 @@ TEST_F(TinDialogTest, PointDialogEditsCoordinatesAndItsFieldsDialogStoresAtOnce)
   EXPECT_DOUBLE_EQ(p->x, 7);
   EXPECT_DOUBLE_EQ(p->y, 2.5);
   EXPECT_DOUBLE_EQ(p->z, 0) << "an empty field reads 0";
+}
+
+// With the view in a pane of a larger window, a pick near the pane's right and
+// bottom edges keeps the dialog inside the pane.
+TEST_F(TinDialogTest, PointDialogStaysInsideThePaneThatHoldsTheView) {
+  Show();
+  QWidget outer;
+  outer.resize(kWidth + 400, kHeight + 300);
+  host->setParent(&outer);
+  host->move(0, 0);
+  host->show();
+  outer.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&outer));
+  QWidget* pane = view()->parentWidget();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_NE(pane, view()->window());
+  CTinPoint* p = TheTinModel().AddPointXYZ(1, 2, 3);
+  const QRect bounds(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+  QRect shown;
+  WhenModal([&](QWidget* d) {
+    shown = d->frameGeometry();
+    dt::Click(d, 2);
+  });
+  TinPointDialog(*win, bounds.right() - 5, bounds.bottom() - 5, *p);
+  host->setParent(nullptr);
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.right() + 1, bounds.right() + 1 - 3);
+  EXPECT_EQ(shown.bottom() + 1, bounds.bottom() + 1 - 3);
 }
 
 }  // namespace

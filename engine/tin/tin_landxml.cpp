@@ -64,7 +64,8 @@ bool CTinModel::ExportLandXml(std::u16string_view path) const {
   if (!file.Begin()) return false;
   XmlLines out(file);
   auto num = [](double v) { return FormatTinNumber(v, 5); };
-  out.Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  // No encoding declaration: XML reads a file without one as UTF-8, which it is.
+  out.Line("<?xml version=\"1.0\"?>");
   out.Line(
       "<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.1\" "
       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "

@@ -20,17 +20,17 @@ bool MeetBounded(double x1, double y1, double x2, double y2, double x3, double y
   const double ex = x2 - x1, ey = y2 - y1, fx = x4 - x3, fy = y4 - y3;
   const double cross = ex * fy - ey * fx;
   if (std::fabs(cross) <= 1e-7) {
-    // Parallel: they count only where an end point of the edge lies on the line segment.
+    // Parallel: they meet only at an end point both have (within the point
+    // tolerance); an edge lying along the line elsewhere is met by its neighbours.
     for (int k = 0; k < 2; ++k) {
       const double px = k ? x4 : x3, py = k ? y4 : y3;
-      const double len2 = ex * ex + ey * ey;
-      if (len2 == 0) continue;
-      const double along = ((px - x1) * ex + (py - y1) * ey) / len2;
-      const double off = std::fabs((px - x1) * ey - (py - y1) * ex) / std::sqrt(len2);
-      if (off <= 1e-7 && along >= -0.00001 && along <= 1.00001) {
-        mx = px;
-        my = py;
-        return true;
+      for (int e = 0; e < 2; ++e) {
+        const double qx = e ? x2 : x1, qy = e ? y2 : y1;
+        if (std::fabs(px - qx) <= 1e-7 && std::fabs(py - qy) <= 1e-7) {
+          mx = px;
+          my = py;
+          return true;
+        }
       }
     }
     return false;

@@ -377,6 +377,7 @@ TEST(TinFiles, LandXmlIsEscapedUtf8AndValidates) {
   std::stringstream text;
   text << std::ifstream(path, std::ios::binary).rdbuf();
   const std::string xml = text.str();
+  EXPECT_EQ(xml.substr(0, 23), "<?xml version=\"1.0\"?>\r\n");
   EXPECT_NE(xml.find("name=\"A&amp;B &quot;\xE4\xBD\xA0&quot; &lt;x&gt;\">1.25 -0.5 100.0</P>"), std::string::npos)
       << xml;
   EXPECT_NE(xml.find("<Project name=\"R&amp;D &apos;one&apos;\">"), std::string::npos);
@@ -385,6 +386,15 @@ TEST(TinFiles, LandXmlIsEscapedUtf8AndValidates) {
   const std::string command = "xmllint --noout --schema " TIN_TESTDATA "/landxml-1.1-reduced.xsd " + path.string() +
                               " > /dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << xml;
+  // Without a declared encoding the reader takes the text as UTF-8: the name comes back whole.
+  const std::string name = "xmllint --xpath 'string(//*[local-name()=\"P\"][1]/@name)' " + path.string() + " 2>/dev/null";
+  std::string read;
+  if (FILE* pipe = ::popen(name.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) read += buffer;
+    ::pclose(pipe);
+  }
+  EXPECT_EQ(read, "A&B \"\xE4\xBD\xA0\" <x>\n");
   // A folder that does not exist: refused, nothing left behind.
   EXPECT_FALSE(m.SaveFile(U16(dir / "missing" / "x.xml"), 0));
 }

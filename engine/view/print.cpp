@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/api/library_settings.h"
 #include "engine/view/image_file_writer.h"
 #include "engine/view/printer.h"
 #include "engine/view/qt_paint_device.h"
@@ -147,7 +148,8 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
     printScale = request.scaleLineweights ? s : 1.0;
     printMonochrome = request.monochrome;
     bool drawn = false;
-    if (cp.rasterOn) {
+    const gx::LibrarySettings& raster = gx::Library();
+    if (raster.rasterPrint) {
       // Raster mode: the print window as one picture at printer resolution.
       const int bw = static_cast<int>(pw.Width() * s / 25.4 * dpiX + 0.5) + 2;
       const int bh = static_cast<int>(pw.Height() * s / 25.4 * dpiY + 0.5) + 2;
@@ -167,8 +169,8 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
           }
           SetView(pageView, false);
           SetPixelSize(keepW, keepH, true);
-          if (cp.saveRaster && !cp.rasterFile.empty()) {
-            const QString f = QString::fromStdU16String(cp.rasterFile);
+          if (raster.rasterToFile && !raster.rasterFile.empty()) {
+            const QString f = QString::fromStdU16String(raster.rasterFile);
             WriteImageFile(img, f, QFileInfo(f).suffix().toLower().toLatin1().constData());
           }
           // Two pixels larger each way, its lower edge on the window's lower edge.

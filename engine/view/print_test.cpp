@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/engine_context.h"
 #include "engine/view/printer.h"
 #include "engine/view/view_test_support.h"
@@ -32,9 +33,14 @@ class PrintTest : public ::testing::TestWithParam<bool> {
     TestPoly::Add(drawing.ModelSpace(), {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
     TestPoly::Add(drawing.ModelSpace(), {{0, 0}, {100, 100}});
     win.SetBlock(drawing.ModelSpace(), false);
-    ThePrinter().rasterOn = GetParam();
+    keep_ = gx::Library();
+    gx::Library().rasterPrint = GetParam();
   }
-  void TearDown() override { ThePrinter() = CPrinter{}; }
+  void TearDown() override {
+    ThePrinter() = CPrinter{};
+    gx::Library() = keep_;
+  }
+  gx::LibrarySettings keep_;
   QTemporaryDir dir;
   GxDrawing drawing;
   GxWindow win;
@@ -73,6 +79,7 @@ TEST_P(PrintTest, PrintsAPdfWhoseFirstPageRenders) {
 TEST(PrintRasterTest, ALockedViewKeepsItsRectangleForThePicture) {
   TestApp();
   ResetEngineContext();
+  const gx::LibrarySettings keep = gx::Library();
   QTemporaryDir dir;
   GxDrawing drawing;
   drawing.InitNew();
@@ -86,10 +93,10 @@ TEST(PrintRasterTest, ALockedViewKeepsItsRectangleForThePicture) {
     win.ZoomBox({1000, 1000, 1100, 1100});
     win.SetViewLock(locked);
     ThePrinter() = CPrinter{};
-    ThePrinter().rasterOn = true;
-    ThePrinter().saveRaster = true;
+    gx::Library().rasterPrint = true;
+    gx::Library().rasterToFile = true;
     const QString picture = dir.filePath(locked ? "locked.bmp" : "free.bmp");
-    ThePrinter().rasterFile = picture.toStdU16String();
+    gx::Library().rasterFile = picture.toStdU16String();
     GxPrintRequest req;
     req.window = {0, 0, 100, 100};
     req.scale = 1.0;
@@ -106,6 +113,7 @@ TEST(PrintRasterTest, ALockedViewKeepsItsRectangleForThePicture) {
     }
   }
   ThePrinter() = CPrinter{};
+  gx::Library() = keep;
 }
 
 TEST_P(PrintTest, EachCopyIsAPage) {
@@ -277,13 +285,14 @@ TEST_P(PrintTest, SystemPrintJobsCarryTheDocumentNameAndTheRasterSitsOnTheWindow
 
 TEST_P(PrintTest, RasterFileIsWrittenOnlyWithTheSaveSwitch) {
   const QString bmp = dir.filePath("raster.BMP");
-  ThePrinter().rasterFile = bmp.toStdU16String();
+  gx::Library().rasterFile = bmp.toStdU16String();
+  gx::Library().rasterToFile = false;
   GxPrintRequest req;
   req.window = {0, 0, 100, 100};
   req.scale = 0.2;
   ASSERT_TRUE(win.PrintToPdf(dir.filePath("a.pdf").toStdU16String(), req));
   EXPECT_FALSE(QFile::exists(bmp));
-  ThePrinter().saveRaster = true;
+  gx::Library().rasterToFile = true;
   ASSERT_TRUE(win.PrintToPdf(dir.filePath("b.pdf").toStdU16String(), req));
   // Only raster printing makes a picture to save.
   EXPECT_EQ(QFile::exists(bmp), GetParam());

@@ -33,8 +33,11 @@ GxPrinterDialogs& PrinterDialogs();
 /// Installs the dialogs (not owned); none goes back to the Qt ones.
 void SetPrinterDialogs(GxPrinterDialogs* dialogs);
 
-/// The process-wide printer record: paper, unprintable margins and the raster
-/// print settings. Printing itself goes through the print system of the toolkit.
+/// The process-wide printer record: paper and unprintable margins. The raster print
+/// settings are the library's (raster mode, saving the picture and its file, kept in
+/// the settings file and open to hosts as library properties), read by printing
+/// and the raster mode dialog alike. Printing itself goes through the print system
+/// of the toolkit.
 struct CPrinter {
   int paperId = 5;  // 210 x 297
   bool landscape = false;
@@ -46,9 +49,6 @@ struct CPrinter {
   double marginRight = 0.0;
   double marginBottom = 0.0;
   double marginTop = 0.0;
-  bool rasterOn = true;  // PRNRAS_ON
-  bool saveRaster = false;  // PRNRAS_SAVEFILE
-  std::u16string rasterFile;  // PRNRAS_FILENAME
   std::u16string docName;
   int resolution = 300;  // dpi of PDF output
   bool noPrinter = false;
@@ -71,8 +71,8 @@ struct CPrinter {
   /// At most bufferSize - 2 characters, empty for a buffer below 32.
   std::u16string GetDeviceName(std::size_t bufferSize) const;
   std::u16string GetPortName() const;
-  /// A non-empty name becomes the raster file name (at most 255 characters).
-  void SetRasterFile(std::u16string_view name);
+  /// A non-empty name becomes the library's raster file name (at most 255 characters).
+  static void SetRasterFile(std::u16string_view name);
   /// The printer (a QPrinter*, one per process), none while there is no printer.
   static void* Device();
   /// Forgets the printer (tests).
@@ -81,7 +81,8 @@ struct CPrinter {
   /// Stores the four physical margins sorted as the print frames use them.
   void SetMargins(double left, double right, double bottom, double top);
   void SetDocName(std::u16string_view text) { docName = std::u16string(text.substr(0, 95)); }
-  bool RasterToFile() const { return rasterOn && !rasterFile.empty(); }
+  /// Raster mode is on and names a file for the picture.
+  static bool RasterToFile();
   /// The paper rectangle shrunk by the margins (millimetres when `unitsMm`, else
   /// inches), sorted.
   GxExtents GetPrintRect(const GxExtents& paper, bool unitsMm) const;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/paper_size.h"
 #include "engine/view/printer.h"
 
@@ -166,5 +167,10 @@ std::u16string CPrinter::GetPortName() const {
 }
 
 void CPrinter::SetRasterFile(std::u16string_view name) {
-  if (!name.empty()) rasterFile.assign(name.substr(0, 255));
+  if (!name.empty()) gx::Library().rasterFile.assign(name.substr(0, 255));
+}
+
+bool CPrinter::RasterToFile() {
+  const gx::LibrarySettings& s = gx::Library();
+  return s.rasterPrint && !s.rasterFile.empty();
 }

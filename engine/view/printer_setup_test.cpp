@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/engine_context.h"
 #include "engine/view/printer.h"
 #include "engine/view/view_test_support.h"
@@ -165,14 +166,26 @@ TEST(PrinterDefaultTest, FirstUseWithAnApplicationTakesTheDefaultPrinter) {
 }
 
 TEST_F(PrinterSetupTest, RasterFileNameIsKeptAgainstAnEmptyOne) {
-  CPrinter& cp = ThePrinter();
-  cp.SetRasterFile(u"/tmp/Printer.bmp");
-  cp.SetRasterFile(u"");
-  EXPECT_EQ(cp.rasterFile, u"/tmp/Printer.bmp");
-  cp.SetRasterFile(std::u16string(300, u'a'));
-  EXPECT_EQ(cp.rasterFile.size(), 255u);
-  cp.rasterOn = false;
-  EXPECT_FALSE(cp.RasterToFile());
+  const gx::LibrarySettings keep = gx::Library();
+  CPrinter::SetRasterFile(u"/tmp/Printer.bmp");
+  CPrinter::SetRasterFile(u"");
+  EXPECT_EQ(gx::Library().rasterFile, u"/tmp/Printer.bmp");
+  CPrinter::SetRasterFile(std::u16string(300, u'a'));
+  EXPECT_EQ(gx::Library().rasterFile.size(), 255u);
+  gx::Library().rasterPrint = true;
+  EXPECT_TRUE(CPrinter::RasterToFile());
+  gx::Library().rasterPrint = false;
+  EXPECT_FALSE(CPrinter::RasterToFile());
+  gx::Library() = keep;
+}
+
+// Printing starts in vector mode, as the library's raster switch does, with the
+// picture file "Printer.bmp" in the configuration folder.
+TEST_F(PrinterSetupTest, RasterPrintingStartsOffWithThePictureInTheConfigurationFolder) {
+  const gx::LibrarySettings s = gx::DefaultLibrarySettings(u"/opt/vextral");
+  EXPECT_FALSE(s.rasterPrint);
+  EXPECT_FALSE(s.rasterToFile);
+  EXPECT_EQ(s.rasterFile, gx::JoinPath(s.configFolder, u"Printer.bmp"));
 }
 
 TEST_F(PrinterSetupTest, PreviewFramesBlinkWithoutRepaintingTheBlock) {

@@ -93,6 +93,7 @@ TEST_F(TinHostTest, FivePointsThroughTriangulationIsolinesAndFiles) {
   std::stringstream text;
   text << std::ifstream(folder / "surface.xml").rdbuf();
   EXPECT_NE(text.str().find("<Definition surfType=\"TIN\">"), std::string::npos);
+  EXPECT_EQ(text.str().substr(0, 23), "<?xml version=\"1.0\"?>\r\n");
   gxTIN_Clear();
   EXPECT_EQ(gxTIN_GetFirstPoint(), nullptr);
   EXPECT_EQ(gxTIN_GetZ(2, 5, &z), 0);
@@ -129,6 +130,45 @@ TEST_F(TinHostTest, ProfileAndLabelsThroughTheInterface) {
   int alignment = 7;
   EXPECT_EQ(gxTIN_GetIsoLabel(-1, &x, &y, &angle, &alignment), 0);
   EXPECT_EQ(alignment, 0);
+}
+
+// A profile line lying along a triangle edge meets that edge only at an end point
+// the two share; elsewhere the edges leaving the line's vertices give the crossings.
+TEST_F(TinHostTest, AProfileAlongAnEdgeCountsItOnlyAtASharedEndPoint) {
+  FivePoints();
+  ASSERT_EQ(gxTIN_BndAuto(0, nullptr), 1);
+  ASSERT_EQ(gxTIN_Triangulate(), 1);
+  const struct {
+    double x1, y1, x2, y2;
+    int crossings;
+  } cases[] = {
+      {-1, 0, 11, 0, 4},  // beyond both corners: the side edges and diagonals only
+      {0, 0, 10, 0, 5},   // from corner to corner: the bottom edge once as well
+      {2, 0, 8, 0, 0},    // inside the bottom edge
+      {-1, 10, 0, 10, 3},  // ends on the upper left corner, which the top edge shares
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+    ASSERT_EQ(gxTIN_InterLine(c.x1, c.y1, c.x2, c.y2), c.crossings);
+    for (int i = 0; i < c.crossings; ++i) {
+      double x = -5, y = -5, z = -5;
+      ASSERT_EQ(gxTIN_InterGetPoint(i, &x, &y, &z), 1);
+      EXPECT_NEAR(y, c.y1, 1e-9);
+      EXPECT_TRUE(std::fabs(x) < 1e-9 || std::fabs(x - 10) < 1e-9) << x;
+    }
+  }
+}
+
+// The outline refuses a vertex that repeats the last one within the point
+// tolerance (1e-7 in x and y), not only an exact repeat.
+TEST_F(TinHostTest, TheOutlineRefusesAVertexWithinThePointToleranceOfTheLast) {
+  GXHANDLE a = gxTIN_AddPoint(0, 0, 0);
+  GXHANDLE near = gxTIN_AddPoint(5e-8, -9e-8, 0);
+  GXHANDLE apart = gxTIN_AddPoint(2e-7, 0, 0);
+  ASSERT_TRUE(a && near && apart);
+  EXPECT_EQ(gxTIN_BndAddPoint(a), 1);
+  EXPECT_EQ(gxTIN_BndAddPoint(near), 0);
+  EXPECT_EQ(gxTIN_BndAddPoint(apart), 1);
 }
 
 TEST_F(TinHostTest, BoundaryFromTheHostsOutline) {

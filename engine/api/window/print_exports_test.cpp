@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "engine/api/library_settings.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/core/object_registry.h"
 #include "engine/view/printer.h"
@@ -96,6 +97,9 @@ TEST_F(PrintExportsTest, ABlockPrintTakesItsCopiesFromThePageSetupAndItsOptionBi
   wide->color = static_cast<std::int32_t>(0x80000001u);  // palette colour 1, red
   wide->lineweight = 200;  // 2 mm
   model->page.printCopies = 3;
+  // Printed in raster mode (the library's raster switch), the mode this was measured in.
+  const bool rasterWas = gx::Library().rasterPrint;
+  gx::Library().rasterPrint = true;
   // Half a millimetre of paper per unit: lineweights that follow the scale differ.
   const struct {
     const char* file;
@@ -117,6 +121,7 @@ TEST_F(PrintExportsTest, ABlockPrintTakesItsCopiesFromThePageSetupAndItsOptionBi
   EXPECT_EQ(red[1], 0) << "printed in black";
   EXPECT_GT(ink[1], ink[0]) << "the red line is black now";
   EXPECT_GT(red[2], red[0] * 3 / 2) << "the wide line grows with the print";
+  gx::Library().rasterPrint = rasterWas;
 }
 
 // A page setup asking for no copies, or for more than a print takes, prints one.
