@@ -705,3 +705,86 @@ TEST(CommandHost, MultiLineClosedByClicksThenOneContinuedThroughTheExportedComma
 }
 
 }  // namespace
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+// The operator picks the drawing's picture in the image list, types where it goes
+// and its resolution; the inserted image is one undo step, undone and redone
+// without the host opening an undo group, and the host hears of it once.
+TEST(CommandHost, AnInsertedImageIsAnUndoStepOfItsOwn) {
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = gxCreateWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  const unsigned char pixels[4 * 4] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  ASSERT_NE(gxDrwAddImage2(drawing, u"Pic", 4, 4, 8, pixels, sizeof pixels), nullptr);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 2), 1);
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  g_added = 0;
+  gxEventSetProc(132, &CountAdded, 0, nullptr);
+  gxEventsEnable(1);
+
+  bool listed = false, placed = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* list = QApplication::activeModalWidget();
+    auto* grid = list ? list->findChild<QTableWidget*>(QStringLiteral("101")) : nullptr;
+    auto* insert = list ? list->findChild<QPushButton*>(QStringLiteral("109")) : nullptr;
+    if (!grid || !insert || grid->rowCount() != 1) {
+      if (list) QTest::keyClick(list, Qt::Key_Escape);
+      return;
+    }
+    listed = true;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualItemRect(grid->item(0, 0)).center());
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      auto* onScreenPoint = box->findChild<QCheckBox*>(QStringLiteral("106"));
+      auto* onScreenScale = box->findChild<QCheckBox*>(QStringLiteral("110"));
+      auto* x = box->findChild<QLineEdit*>(QStringLiteral("107"));
+      auto* y = box->findChild<QLineEdit*>(QStringLiteral("108"));
+      auto* dpi = box->findChild<QLineEdit*>(QStringLiteral("111"));
+      if (onScreenPoint && onScreenScale && x && y && dpi) {
+        placed = true;
+        onScreenPoint->setChecked(false);
+        onScreenScale->setChecked(false);
+        x->setText(QStringLiteral("30"));
+        y->setText(QStringLiteral("20"));
+        dpi->setText(QStringLiteral("2.54"));
+      }
+      QTest::keyClick(box, placed ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    insert->click();
+  });
+  gxWndExeCommand(window, 510, 0);
+  ASSERT_TRUE(listed) << "the image list shows the drawing's picture";
+  ASSERT_TRUE(placed) << "the insert dialog took the typed place";
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << "the command has ended";
+  const int imageRefType = 115;
+  ASSERT_EQ(BlockTypes(model), std::vector<int>{imageRefType});
+  EXPECT_EQ(g_added, 1);
+  gxEventSetProc(132, nullptr, 0, nullptr);
+
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_TRUE(BlockTypes(model).empty()) << "undo takes the image out";
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(BlockTypes(model), std::vector<int>{imageRefType}) << "redo puts it back";
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  gxDeleteDrawing(drawing);
+}
+
+}  // namespace
