@@ -788,3 +788,49 @@ TEST(CommandHost, AnInsertedImageIsAnUndoStepOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two array dialogs of COPY keep a "rotate items" choice each: the rectangular
+// one starts unticked, the circular one ticked, and a change in one leaves the other.
+TEST(CommandHost, EachArrayDialogKeepsItsOwnRotateItemsChoice) {
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = gxCreateWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  GXHANDLE line = gxBlockAddLine(model, 10, 10, 20, 10);
+  ASSERT_NE(line, nullptr);
+  gxBlockSelectEnt(model, line, 1);
+
+  // Opens the array dialog of the mode, reads its rotate box, sets it and cancels.
+  auto openAndSet = [&](int mode, const char* box, bool set) {
+    int shown = -1;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      auto* rotate = dialog ? dialog->findChild<QCheckBox*>(QString::fromLatin1(box)) : nullptr;
+      if (rotate) {
+        shown = rotate->isChecked() ? 1 : 0;
+        rotate->setChecked(set);
+      }
+      if (dialog) QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    gxWndExeCommand(window, 306, mode);
+    return shown;
+  };
+  EXPECT_EQ(openAndSet(5, "115", true), 0) << "rectangular: unticked at first";
+  EXPECT_EQ(openAndSet(6, "132", false), 1) << "circular: ticked at first";
+  EXPECT_EQ(openAndSet(5, "115", false), 1) << "rectangular: its own choice kept";
+  EXPECT_EQ(openAndSet(6, "132", true), 0) << "circular: its own choice kept";
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  gxDeleteDrawing(drawing);
+}
+
+}  // namespace
