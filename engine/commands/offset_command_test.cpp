@@ -158,18 +158,30 @@ TEST_F(OffsetCommandTest, TheThroughAndSidePointsSnapToAnObjectPoint) {
   }
 }
 
-TEST_F(OffsetCommandTest, DistanceZeroOrUnreadableMakesNothing) {
+// Distance 0 is a distance like any other: the copy lies on the curve, one undo
+// step; an unreadable distance keeps the one before.
+TEST_F(OffsetCommandTest, DistanceZeroCopiesOnTheCurveAndAnUnreadableOneKeepsTheLast) {
   Show();
+  win->osnapPrm->on = 0;
   AddCircle({200, 150}, 10);
-  for (const char16_t* typed : {u"0", u"nan"}) {
-    ASSERT_TRUE(win->ExecCommand(323, 2));
-    values.answers.push_back(std::u16string(typed));
-    Menu(4);
-    Click({210, 150});
-    Click({250, 150});
-    EXPECT_EQ(Radii(), std::vector<double>{10});
-    Escape();
-  }
+  const std::size_t groups = drawing.Undo().GroupCount();
+  ASSERT_TRUE(win->ExecCommand(323, 2));
+  values.answers.push_back(std::u16string(u"0"));
+  Menu(4);
+  Click({210, 150});
+  Click({250, 150});
+  EXPECT_EQ(Radii(), (std::vector<double>{10, 10}));
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  Escape();
+
+  ASSERT_TRUE(win->ExecCommand(323, 2));
+  values.answers.push_back(std::u16string(u"nan"));
+  Menu(4);
+  EXPECT_EQ(win->CmdPrompt(), u" Offset (Distance <0.0>) ");
+  Click({210, 150});
+  Click({180, 150});
+  EXPECT_EQ(Radii(), (std::vector<double>{10, 10, 10}));
+  Escape();
 }
 
 }  // namespace
