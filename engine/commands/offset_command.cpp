@@ -197,7 +197,7 @@ bool CCmd_OFFSET::InputDistance() {
   r.title = u"OFFSET";
   r.prompt = GetLangStr(u"OFFSET_DIST_PROMPT");
   r.text = DistanceText();
-  r.owner = w->View();
+  w->PlacePromptAtCursor(r);
   const bool confirmed = ValueInputService().Ask(r);
   if (confirmed) {
     const double v = CQvStr::ToDouble(r.text);

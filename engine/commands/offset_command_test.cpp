@@ -53,6 +53,10 @@ TEST_F(OffsetCommandTest, MultipleDistanceOffsetsStepOutwardAndInwardPerSide) {
   Menu(4);  // Input distance...
   Menu(5);  // Multiple
   EXPECT_EQ(win->CmdPrompt(), u" Offset (Distance <2.0>) ");
+  const QPoint cursor = view()->mapToGlobal(At({390, 290}));
+  ASSERT_EQ(values.asked.size(), 1u);
+  EXPECT_EQ(values.asked[0].x, cursor.x()) << "at the cursor";
+  EXPECT_EQ(values.asked[0].y, cursor.y());
   Click({210, 150});  // the circle
   EXPECT_EQ(win->RunningCommand()->step, 2);
   // The window drops a click on the spot of the one before, so each is elsewhere.
