@@ -392,7 +392,6 @@ TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
   auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
   auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
   auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
-  auto wndToDrw = Export<int (*)(GXHANDLE, int, int, double*, double*)>("gxCoordWndToDrw", missing);
   auto createCmdwin = Export<GXHANDLE (*)(GXHANDLE, int, int, int, int)>("gxCreateCmdwin", missing);
   auto setCmdwin = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetCmdwin", missing);
   if (!missing.empty()) {
@@ -452,18 +451,10 @@ TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
   typed("JOIN");
   EXPECT_EQ(BlockTypes(model), (std::vector<int>{109, 102, 102}));
 
-  // DIST through three points 50 and 60 pixels apart: the prompt shows the total
-  // and the last segment.
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  ASSERT_EQ(wndToDrw(window, 450, 350, &x0, &y0), 1);
-  ASSERT_EQ(wndToDrw(window, 550, 350, &x1, &y1), 1);
-  const double unit = (x1 - x0) / 100;  // drawing units per pixel
+  // DIST through three points: the total and the last segment go to the prompt box
+  // in the view (the measuring tests read it); the command window keeps its own
+  // prompt line, as no step prints there.
   const QPoint p[3] = {{450, 350}, {480, 310}, {480, 250}};
-  auto measure = [](double v) {
-    QString t = QString::number(v, 'f', 3);
-    while (t.endsWith(u'0') && !t.endsWith(QStringLiteral(".0"))) t.chop(1);
-    return t;
-  };
   QWidget* line = host->findChild<QWidget*>(QStringLiteral("WClassCmdLine"));
   ASSERT_NE(line, nullptr);
   QString shown;
@@ -476,9 +467,8 @@ TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
     QTest::keyClick(view, Qt::Key_Escape);
   });
   exeCommand(window, 111, 0);  // returns once Escape has ended the measuring
-  const QString expected = QStringLiteral("Distance = ") + measure(110 * unit) + QStringLiteral(" (") +
-                           measure(60 * unit) + QStringLiteral(")");
-  EXPECT_TRUE(shown.contains(expected)) << shown.toStdString() << " / " << expected.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("Distance"))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Command:"))) << shown.toStdString();
   EXPECT_EQ(BlockTypes(model), (std::vector<int>{109, 102, 102})) << "measuring adds nothing";
   EXPECT_EQ(deleteWindow(window), 1);
 }
