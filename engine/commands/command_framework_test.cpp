@@ -231,21 +231,30 @@ TEST_F(FrameworkTest, DestroyingTheWindowInsideTheLoopReturnsSafely) {
 
 namespace {
 
-TEST_F(FrameworkTest, PromptsAreEchoedInTheCommandWindow) {
+// A step prompt goes to the prompt box; the command window gets only what a command
+// prints there, and a pane attached while a command runs shows the last printed line.
+TEST_F(FrameworkTest, StepPromptsStayInThePromptBox) {
   Show();
+  const std::u16string historyBefore = pane.History();
   ASSERT_TRUE(win->RunCommandLine(u"LINE"));
-  EXPECT_EQ(pane.Prompt(), u"Line (Serial)");
-  EXPECT_EQ(win->LastPrintedPrompt(), u"Line (Serial)");
+  EXPECT_EQ(win->CmdPrompt(), u" Line (Serial) ");
+  EXPECT_EQ(pane.Prompt(), GetLangStr(u"COMMAND"));
   Type("12");
   EXPECT_EQ(pane.Input(), u"12");
-  // A pane attached while the command runs shows its prompt again.
+  Escape();
+  EXPECT_EQ(pane.History().find(u"Line (Serial)"), std::u16string::npos);
+
+  ASSERT_TRUE(win->ExecCommand(209, 1));
+  EXPECT_EQ(win->CmdPrompt(), u" Circle (Center, Radius) ");
+  EXPECT_EQ(pane.History().find(u"Circle (Center, Radius)"), std::u16string::npos) << "no line for the prompt";
+  EXPECT_NE(pane.History().find(u"Current mode:  Center, Radius"), std::u16string::npos);
+  const std::u16string printed = pane.Prompt();
+  EXPECT_NE(printed.find(u"<0.0,0.0>"), std::u16string::npos);
   GxCommandPane second;
   win->AttachCommandPane(&second);
-  EXPECT_EQ(second.Prompt(), u"Line (Serial)");
-  EXPECT_EQ(second.Input(), u"12");
+  EXPECT_EQ(second.Prompt(), printed);
   Escape();
   EXPECT_EQ(second.Prompt(), GetLangStr(u"COMMAND"));
-  EXPECT_NE(second.History().find(u"Line (Serial) 12"), std::u16string::npos);
   win->AttachCommandPane(nullptr);
 }
 

@@ -67,7 +67,6 @@ CCmd_COPY::CCmd_COPY(GxWindow* window) : CBaseCmd(kId, u"COPY", u"CMD_MOVE", win
   array_.items = 4;
   array_.fillAngle = kFullCircle;
   array_.itemAngle = M_PI / 2;
-  array_.rotateItems = true;
 }
 
 void CCmd_COPY::ShowPrompt() {
@@ -321,7 +320,7 @@ void CCmd_COPY::DrawRectItems(GxPaintDevice& dc, const GxArrayParams& v) {
       const double oy = j * v.columnDistance * s + i * v.rowDistance * c;
       CGePoint pts[4];
       for (int k = 0; k < 4; ++k) pts[k] = {box_[k].x + ox, box_[k].y + oy};
-      if (v.rotateItems) RotatePointArray(pts, 4, {box_[4].x + ox, box_[4].y + oy}, v.angle);
+      if (v.rotateRectItems) RotatePointArray(pts, 4, {box_[4].x + ox, box_[4].y + oy}, v.angle);
       w->DrawPolylinePts(dc, pts, 4, true);
     }
   }
@@ -338,7 +337,7 @@ void CCmd_COPY::DrawPolarItems(GxPaintDevice& dc, const GxArrayParams& v) {
     const CGePoint p{c.x + r * std::cos(a0 + k * step), c.y + r * std::sin(a0 + k * step)};
     CGePoint pts[4];
     for (int i = 0; i < 4; ++i) pts[i] = {box_[i].x + p.x - v.objectPoint.x, box_[i].y + p.y - v.objectPoint.y};
-    if (v.rotateItems) RotatePointArray(pts, 4, p, k * step);
+    if (v.rotatePolarItems) RotatePointArray(pts, 4, p, k * step);
     w->DrawPolylinePts(dc, pts, 4, true);
     w->DrawLine(dc, c, p);
     w->DrawPointGlyph(dc, p, 2);

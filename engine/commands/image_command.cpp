@@ -169,10 +169,17 @@ void CCmd_IMAGE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) { Exit(); }
 void CCmd_IMAGE::Insert() {
   GxWindow* w = Owner();
   GxDbBlock* block = w->CurrentBlock();
-  GxDbImageRef* r =
-      block ? AddImageRefFromRecord(block, insertion_.image, insertion_.point, insertion_.resolution, insertion_.border)
-            : nullptr;
-  if (r) block->UpdateExtents(r);
+  GxDbImageRef* r = nullptr;
+  if (block) {
+    // The add stays silent; the command announces the image in its own undo step.
+    block->skipAddReport = 1;
+    r = AddImageRefFromRecord(block, insertion_.image, insertion_.point, insertion_.resolution, insertion_.border);
+    block->skipAddReport = 0;
+  }
+  if (r) {
+    block->UpdateExtents(r);
+    NotifyEntAdded(block->Drawing(), r, true);
+  }
   w->UpdateFromBlock();
   w->Redraw();
   w->TakeFocus();

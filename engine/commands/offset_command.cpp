@@ -147,8 +147,8 @@ void CCmd_OFFSET::DoOffset() {
   GxDrawing* d = w->GetDrawing();
   if (!entity_ || !d) return;
   const double offset = negativeSide_ ? -(negativeCount_ * distance_) : positiveCount_ * distance_;
-  // A zero or unreadable distance would stack a copy on the curve itself.
-  if (!(offset != 0) || !std::isfinite(offset)) return;
+  // Distance 0 is taken as asked: the copy lies on the curve itself.
+  if (!std::isfinite(offset)) return;
   d->Undo().BeginGroup();
   const int made = entity_->Offset(offset, nullptr);
   block_->UpdateExtents();
@@ -197,7 +197,7 @@ bool CCmd_OFFSET::InputDistance() {
   r.title = u"OFFSET";
   r.prompt = GetLangStr(u"OFFSET_DIST_PROMPT");
   r.text = DistanceText();
-  r.owner = w->View();
+  w->PlacePromptAtCursor(r);
   const bool confirmed = ValueInputService().Ask(r);
   if (confirmed) {
     const double v = CQvStr::ToDouble(r.text);

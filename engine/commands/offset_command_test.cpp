@@ -53,6 +53,10 @@ TEST_F(OffsetCommandTest, MultipleDistanceOffsetsStepOutwardAndInwardPerSide) {
   Menu(4);  // Input distance...
   Menu(5);  // Multiple
   EXPECT_EQ(win->CmdPrompt(), u" Offset (Distance <2.0>) ");
+  const QPoint cursor = view()->mapToGlobal(At({390, 290}));
+  ASSERT_EQ(values.asked.size(), 1u);
+  EXPECT_EQ(values.asked[0].x, cursor.x()) << "at the cursor";
+  EXPECT_EQ(values.asked[0].y, cursor.y());
   Click({210, 150});  // the circle
   EXPECT_EQ(win->RunningCommand()->step, 2);
   // The window drops a click on the spot of the one before, so each is elsewhere.
@@ -158,18 +162,30 @@ TEST_F(OffsetCommandTest, TheThroughAndSidePointsSnapToAnObjectPoint) {
   }
 }
 
-TEST_F(OffsetCommandTest, DistanceZeroOrUnreadableMakesNothing) {
+// Distance 0 is a distance like any other: the copy lies on the curve, one undo
+// step; an unreadable distance keeps the one before.
+TEST_F(OffsetCommandTest, DistanceZeroCopiesOnTheCurveAndAnUnreadableOneKeepsTheLast) {
   Show();
+  win->osnapPrm->on = 0;
   AddCircle({200, 150}, 10);
-  for (const char16_t* typed : {u"0", u"nan"}) {
-    ASSERT_TRUE(win->ExecCommand(323, 2));
-    values.answers.push_back(std::u16string(typed));
-    Menu(4);
-    Click({210, 150});
-    Click({250, 150});
-    EXPECT_EQ(Radii(), std::vector<double>{10});
-    Escape();
-  }
+  const std::size_t groups = drawing.Undo().GroupCount();
+  ASSERT_TRUE(win->ExecCommand(323, 2));
+  values.answers.push_back(std::u16string(u"0"));
+  Menu(4);
+  Click({210, 150});
+  Click({250, 150});
+  EXPECT_EQ(Radii(), (std::vector<double>{10, 10}));
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  Escape();
+
+  ASSERT_TRUE(win->ExecCommand(323, 2));
+  values.answers.push_back(std::u16string(u"nan"));
+  Menu(4);
+  EXPECT_EQ(win->CmdPrompt(), u" Offset (Distance <0.0>) ");
+  Click({210, 150});
+  Click({180, 150});
+  EXPECT_EQ(Radii(), (std::vector<double>{10, 10, 10}));
+  Escape();
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ bool FindById(GxWindow& w) {
   r.title = GetLangStr(u"FIND_BY_ID");
   r.prompt = GetLangStr(u"PROMPT_ID");
   r.maxLength = 15;
-  r.owner = w.View();
+  w.PlacePromptAtCursor(r);
   if (!d || !ValueInputService().Ask(r)) return false;
   std::int64_t id = 0;
   GxDbEntity* found = nullptr;
@@ -93,7 +93,7 @@ bool FindBlockRefs(GxWindow& w) {
   r.title = GetLangStr(u"FIND_BLOCKREFS");
   r.prompt = u"Block name";
   r.maxLength = 15;
-  r.owner = w.View();
+  w.PlacePromptAtCursor(r);
   GxDrawing* d = w.GetDrawing();
   GxDbBlock* shown = w.CurrentBlock();
   if (!d || !shown || !ValueInputService().Ask(r)) return false;
@@ -181,7 +181,7 @@ bool CoarsenPolyline(GxWindow& w, int, int) {
   r.title = GetLangStr(u"COARSE_VAL_TITLE");
   r.prompt = GetLangStr(u"COARSE_VAL_DELTA");
   r.text = LengthText(d, g_coarseDeviation);
-  r.owner = w.View();
+  w.PlacePromptAtCursor(r);
   if (!ValueInputService().Ask(r)) return false;
   const double deviation = CQvStr::ToDouble(r.text);
   if (!(deviation > 0) || !std::isfinite(deviation)) return false;

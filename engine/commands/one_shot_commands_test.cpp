@@ -224,6 +224,32 @@ TEST_F(OneShotActionTest, FindByIdShowsTheOtherBlockAndSelectsTheEntity) {
   EXPECT_FALSE(win->Commands().Find(105)->oneShotResult);
 }
 
+// The find and coarsen value dialogs open with their corner at the cursor.
+TEST_F(OneShotActionTest, FindAndCoarsenAskAtTheCursor) {
+  Show();
+  auto* pl = static_cast<GxDbPolyline*>(ms->AppendEntity(GxDbPolyline::New(ms)));
+  for (CGePoint p : {CGePoint{0, 0}, CGePoint{10, 0.05}, CGePoint{20, 0}}) pl->AddVertex(p);
+  pl->UpdateExtents();
+  ms->SelectEntity(pl, true);
+  struct Case {
+    const char* what;
+    int id, menuItem;
+    CGePoint cursor;
+  } const cases[] = {{"find by id", 105, 1, {40, 30}}, {"find block references", 105, 2, {60, 20}},
+                     {"coarsen", 120, 0, {30, 50}}};
+  for (const Case& c : cases) {
+    Move(c.cursor);
+    if (c.menuItem) menu.answers.push_back(c.menuItem);
+    values.answers.push_back(std::nullopt);  // cancelled
+    const std::size_t asked = values.asked.size();
+    win->ExecCommand(c.id, 0);
+    ASSERT_EQ(values.asked.size(), asked + 1) << c.what;
+    const QPoint at = view()->mapToGlobal(At(c.cursor));
+    EXPECT_EQ(values.asked.back().x, at.x()) << c.what;
+    EXPECT_EQ(values.asked.back().y, at.y()) << c.what;
+  }
+}
+
 TEST_F(OneShotActionTest, CoarsenDropsVerticesWithinTheDeviationInOneUndoStep) {
   Show();
   drawing.Undo().BeginGroup();

@@ -546,13 +546,14 @@ void CCmd_SPLINE::OnMouseMove(GxPaintDevice& dc, const CGePoint& p, GxPixel, boo
 }
 
 void CCmd_SPLINE::Paint(GxPaintDevice& dc, GxRgb color) {
-  GxVertexDrawingCommand::Paint(dc, color);
+  // Only the vertices are marked; the fitted curve follows the pointer.
   GxDbPolyline* pl = Polyline();
   if (!pl || VertexCount() == 0) return;
+  dc.SetPen({color, 1, GxPenStyle::kSolid});
   const GxExtents& view = Owner()->VisibleRect();
   for (GxVertex* v = pl->First(); v; v = v->NextVertex()) {
     const CGePoint at = v->Point();
     if (at.x > view.xMin && at.x < view.xMax && at.y > view.yMin && at.y < view.yMax)
-      Owner()->DrawPointGlyph(dc, at, 3);
+      Owner()->DrawPointGlyph(dc, at, 3);  // from 3 pixels before to 4 past the vertex
   }
 }

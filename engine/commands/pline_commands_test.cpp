@@ -11,6 +11,7 @@
 #include "engine/database/undo.h"
 #include "engine/entities/polyline.h"
 #include "engine/view/prompt_services.h"
+#include "engine/view/recording_paint_device.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -208,6 +209,35 @@ TEST_F(PlineCommandTest, SplineClosedOnItsFirstVertexTakesATypedTangent) {
   EXPECT_TRUE(s->plineFlags & GxDbPolyline::kPlStartVector);
   EXPECT_TRUE(s->plineFlags & GxDbPolyline::kPlEndVector);
   EXPECT_NEAR(s->startVectorAngle, M_PI / 2, 1e-9) << "towards +y";
+  Escape();
+}
+
+// A repaint while SPLINE runs marks each vertex with a small cross in the colour
+// given, 3 pixels left/up to 4 right/down of it, and draws nothing else.
+TEST_F(PlineCommandTest, SplinePaintMarksEachVertexWithACrossOnly) {
+  Show();
+  StartTyped("SPLINE");
+  Click({100, 100});
+  Click({200, 100});
+  Click({150, 180});
+  ASSERT_NE(win->RunningCommand(), nullptr);
+  GxRecordingPaintDevice dc(400, 300);
+  win->RunningCommand()->Paint(dc, 0x3366CC);
+  std::vector<std::vector<GxPixel>> expected;
+  for (CGePoint v : {CGePoint{100, 100}, CGePoint{200, 100}, CGePoint{150, 180}}) {
+    const GxPixel p = win->WorldToPixel(v);
+    expected.push_back({{p.x - 3, p.y}, {p.x + 4, p.y}});
+    expected.push_back({{p.x, p.y - 3}, {p.x, p.y + 4}});
+  }
+  std::vector<std::vector<GxPixel>> drawn;
+  for (const auto& c : dc.calls) {
+    ASSERT_EQ(c.op, GxRecordingPaintDevice::Op::kPolyline) << "crosses only";
+    EXPECT_EQ(c.pen.color, 0x3366CCu);
+    EXPECT_EQ(c.pen.width, 1);
+    EXPECT_EQ(c.pen.style, GxPenStyle::kSolid);
+    drawn.push_back(c.points);
+  }
+  EXPECT_EQ(drawn, expected);
   Escape();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/commands/trim_commands.h"
 
-#include <charconv>
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/database/block.h"
@@ -21,17 +22,18 @@ bool IsEdgeType(std::int16_t type) {
   }
 }
 
-// A whole number in the text, blanks around it allowed; false for anything else.
-bool ReadWholeNumber(std::u16string_view text, int& out) {
-  std::string ascii;
-  for (char16_t c : text) {
-    if (c == u' ') continue;
-    if (c >= 128) return false;
-    ascii.push_back(static_cast<char>(c));
-  }
-  if (ascii.empty()) return false;
-  const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), out);
-  return ec == std::errc() && end == ascii.data() + ascii.size();
+// The whole number the text starts with, as the C library reads one: blanks, a
+// sign, then digits up to the first other character ("5.5" and "5 parts" are 5).
+// No digits read as 0; a number too long for an int saturates.
+int LeadingWholeNumber(std::u16string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+    value = std::min<long long>(value * 10 + (text[i] - u'0'), std::numeric_limits<int>::max());
+  return static_cast<int>(negative ? -value : value);
 }
 
 }  // namespace
@@ -133,8 +135,8 @@ bool CCmd_SPLIT::Start(int) {
   const bool confirmed = ValueInputService().Ask(r);
   w->Redraw();
   w->TakeFocus();
-  int parts = 0;
-  if (!confirmed || !ReadWholeNumber(r.text, parts) || parts < kMinParts || parts > kMaxParts) return false;
+  const int parts = confirmed ? LeadingWholeNumber(r.text) : 0;
+  if (parts < kMinParts || parts > kMaxParts) return false;
   parts_ = parts;
   d->Undo().BeginGroup();
   block->SelSplit(parts);

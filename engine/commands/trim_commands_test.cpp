@@ -157,7 +157,7 @@ TEST_F(TrimCommandTest, SplitTakesTwoToAThousandParts) {
   struct Case {
     const char16_t* typed;
     int lines;
-  } const cases[] = {{u"1", 1}, {u"1001", 1}, {u"x", 1}, {u"2.5", 1}, {u"3", 3}};
+  } const cases[] = {{u"1", 1}, {u"1001", 1}, {u"x", 1}, {u"99999999999", 1}, {u"2.5", 2}, {u" 3 parts", 6}};
   for (const Case& c : cases) {
     ms->SelectAll();
     values.answers.push_back(std::u16string(c.typed));
@@ -165,9 +165,9 @@ TEST_F(TrimCommandTest, SplitTakesTwoToAThousandParts) {
     EXPECT_EQ(static_cast<int>(Lines().size()), c.lines);
     EXPECT_EQ(win->RunningCommand(), nullptr);
   }
-  EXPECT_EQ(values.asked.back().text, u"3") << "the last valid number is offered";
+  EXPECT_EQ(values.asked.back().text, u"2") << "the last valid number is offered";
   win->ExecCommand(304, 0);
-  EXPECT_EQ(Lines().size(), 1u) << "one undo step";
+  EXPECT_EQ(Lines().size(), 2u) << "one undo step";
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ bool CCmd_XLINE::InputAngle() {
     const char16_t* unit = d ? AngleUnitKey(d->angleUnit) : nullptr;
     r.prompt = GetLangStr(u"XLINE_ANG_PROMPT") + u" (" + (unit ? GetLangStr(unit) : std::u16string()) + u")";
     r.text = d ? d->FormatAngle(angle_) : std::u16string();
-    r.owner = w->View();
+    w->PlacePromptAtCursor(r);
     if (!ValueInputService().Ask(r)) break;
     double direction = 0.0;
     if (TypedDirection(std::u16string_view(r.text).substr(0, 62), direction) && direction > -2 * M_PI &&

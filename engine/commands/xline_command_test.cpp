@@ -86,6 +86,9 @@ TEST_F(XlineCommandTest, RaySettingModesAndTheAngleDialog) {
   EXPECT_EQ(boxes.asked.back().text, u"INVALID_VALUE");
   ASSERT_EQ(values.asked.size(), 2u);
   EXPECT_EQ(values.asked[0].prompt, u"Input angle (Decimal Degrees)");
+  const QPoint cursor = view()->mapToGlobal(At({200, 200}));
+  EXPECT_EQ(values.asked[0].x, cursor.x()) << "at the cursor";
+  EXPECT_EQ(values.asked[0].y, cursor.y());
   EXPECT_EQ(Xline()->Mode(), CCmd_XLINE::kAngle);
   EXPECT_NEAR(Xline()->Angle(), M_PI / 6, 1e-12);
   Escape();

@@ -110,7 +110,10 @@ struct GxArrayParams {
   bool clockwise = false;
   CGePoint centre;
   CGePoint objectPoint;
-  bool rotateItems = false;
+  // Each array kind keeps its own choice: rectangular copies stay upright at first,
+  // circular ones turn with their place.
+  bool rotateRectItems = false;
+  bool rotatePolarItems = true;
 };
 
 /// Definition record of GxDbBlock::SelToBlock.

@@ -538,7 +538,7 @@ int GxDbBlock::ArrayRect(const GxArrayParams& p) {
   GetSelectionBox(box);
   const CGePoint m = box.Centre();
   const std::vector<GxDbEntity*> selected = sel_.Entities();
-  const bool turn = p.rotateItems && p.angle != 0.0;
+  const bool turn = p.rotateRectItems && p.angle != 0.0;
   int made = 0;
   const auto cells = ArrayCells(p.columns, p.rows, p.order);
   for (std::size_t k = 1; k < cells.size(); ++k) {
@@ -603,7 +603,7 @@ int GxDbBlock::ArrayPolar(const GxArrayParams& p) {
       if (!c) continue;
       if (c->TypeCode() != gx::kTypeBri) {
         c->Move({at.x - p.objectPoint.x, at.y - p.objectPoint.y});
-        if (p.rotateItems) c->Rotate(at, k * step);
+        if (p.rotatePolarItems) c->Rotate(at, k * step);
       }
       c->UpdateExtents();
       c->Block()->UpdateExtents(c);

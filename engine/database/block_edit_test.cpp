@@ -232,7 +232,7 @@ TEST_F(BlockEditTest, PolarArrayByMethod) {
   p.fillAngle = 2 * ge::kPi;  // full turn: step 2π/4
   p.centre = {0, 0};
   p.objectPoint = {2, 0};
-  p.rotateItems = true;
+  p.rotatePolarItems = true;
   EXPECT_EQ(model->ArrayPolar(p), 3);
   auto* first = static_cast<TestSegment*>(model->LastEntity()->Prev()->Prev());
   // Moved by (0,2)-(2,0) to (-2,2)-(2,2), then turned a quarter about (0,2).

@@ -149,8 +149,8 @@ int DlgArrayRect(GxWindow& window, GxArrayParams& p) {
   QPushButton* pickDistances = PickButton(dialog, 111, "<<", 101, read);
   QPushButton* pickAngle = PickButton(dialog, 114, "<<", 102, read);
   auto* rotate = static_cast<QCheckBox*>(Named(new QCheckBox(Text(u"DG_ARR_ROT"), &dialog), 115));
-  rotate->setChecked(p.rotateItems);
-  QObject::connect(rotate, &QCheckBox::toggled, &dialog, [&p](bool on) { p.rotateItems = on; });
+  rotate->setChecked(p.rotateRectItems);
+  QObject::connect(rotate, &QCheckBox::toggled, &dialog, [&p](bool on) { p.rotateRectItems = on; });
   auto* order = static_cast<QGroupBox*>(Named(new QGroupBox(Text(u"DG_ARR_ORDER"), &dialog), 120));
   auto* orderRow = new QGridLayout(order);
   const std::u16string_view orderKeys[4] = {u"DG_ARR_ORD1", u"DG_ARR_ORD2", u"DG_ARR_ORD3", u"DG_ARR_ORD4"};
@@ -254,8 +254,8 @@ int DlgArrayPolar(GxWindow& window, GxArrayParams& p) {
   clockwise->setChecked(p.clockwise);
   QObject::connect(clockwise, &QCheckBox::toggled, &dialog, [&p](bool on) { p.clockwise = on; });
   auto* rotate = static_cast<QCheckBox*>(Named(new QCheckBox(Text(u"DG_ARR_ROT"), &dialog), 132));
-  rotate->setChecked(p.rotateItems);
-  QObject::connect(rotate, &QCheckBox::toggled, &dialog, [&p](bool on) { p.rotateItems = on; });
+  rotate->setChecked(p.rotatePolarItems);
+  QObject::connect(rotate, &QCheckBox::toggled, &dialog, [&p](bool on) { p.rotatePolarItems = on; });
   QPushButton* ok = dialog.AddButton(1, u"DG_OK");
   ok->setDefault(true);
   QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");

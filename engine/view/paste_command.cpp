@@ -1,6 +1,5 @@
 #include "engine/view/paste_command.h"
 
-#include <charconv>
 #include <string>
 
 #include "engine/database/db_helpers.h"
@@ -56,8 +55,9 @@ void GxPasteCommand::OnMouseMove(GxPaintDevice&, const CGePoint& p, GxPixel, boo
 void GxPasteCommand::OnLButtonDown(const CGePoint& point, GxPixel, bool, bool) { PasteAt(point); }
 
 void GxPasteCommand::OnText(std::u16string_view text) {
+  // The usual typed point: absolute, '@' relative, distance<angle, or b for the last point.
   CGePoint point;
-  if (ParseTypedPoint(text, point)) PasteAt(point);
+  if (Owner()->ParsePointInput(text, point, true, false)) PasteAt(point);
 }
 
 void GxPasteCommand::PasteAt(const CGePoint& point) {
@@ -67,26 +67,3 @@ void GxPasteCommand::PasteAt(const CGePoint& point) {
 }
 
 std::unique_ptr<GxViewCommand> MakePasteCommand(GxWindow* owner) { return std::make_unique<GxPasteCommand>(owner); }
-
-bool ParseTypedPoint(std::u16string_view text, CGePoint& out) {
-  // Numbers are ASCII; anything wider cannot be one.
-  std::string s;
-  for (char16_t c : text) {
-    if (c > 0x7F) return false;
-    s.push_back(static_cast<char>(c));
-  }
-  const std::size_t comma = s.find(',');
-  if (comma == std::string::npos) return false;
-  auto number = [](std::string_view part, double& v) {
-    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-    if (part.empty()) return false;
-    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-    return ec == std::errc() && end == part.data() + part.size();
-  };
-  CGePoint p;
-  if (!number(std::string_view(s).substr(0, comma), p.x) || !number(std::string_view(s).substr(comma + 1), p.y))
-    return false;
-  out = p;
-  return true;
-}

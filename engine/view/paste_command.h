@@ -26,6 +26,3 @@ class GxPasteCommand : public GxViewCommand {
 };
 
 std::unique_ptr<GxViewCommand> MakePasteCommand(GxWindow* owner);
-
-/// Reads an absolute point typed as "x,y" (blanks allowed round the numbers).
-bool ParseTypedPoint(std::u16string_view text, CGePoint& out);

@@ -4,25 +4,6 @@
 
 namespace {
 
-TEST(PasteTypedPoint, ReadsAbsolutePointsAndRefusesTheRest) {
-  struct Case {
-    const char16_t* text;
-    bool ok;
-    double x, y;
-  };
-  const Case cases[] = {
-      {u"250,200", true, 250, 200},   {u" -1.5 , 2e2 ", true, -1.5, 200}, {u"250", false, 0, 0},
-      {u"250,", false, 0, 0},         {u",200", false, 0, 0},             {u"2x0,200", false, 0, 0},
-      {u"250,200,7", false, 0, 0},    {u"\u00b2,1", false, 0, 0},         {u"", false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    CGePoint p{-9, -9};
-    EXPECT_EQ(ParseTypedPoint(c.text, p), c.ok) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
-    if (c.ok) EXPECT_EQ(p, CGePoint(c.x, c.y));
-    else EXPECT_EQ(p, CGePoint(-9, -9));  // a refused text leaves the point alone
-  }
-}
-
 class PasteCommandTest : public InteractionTest {
  protected:
   void SetUp() override {
@@ -62,6 +43,46 @@ TEST_F(PasteCommandTest, PastesAtTheClickedOrTypedPoint) {
   EXPECT_NEAR(Live().back()->extents.xMin, 300, 1e-9);
   EXPECT_NEAR(Live().back()->extents.yMin, 10, 1e-9);
   EXPECT_TRUE(boxes.asked.empty());
+}
+
+// The paste point is typed as any other point: relative to the last point with '@',
+// as distance<angle, or b for the last point itself; a bare number is no point.
+TEST_F(PasteCommandTest, TypedPointsTakeTheUsualForms) {
+  Show();
+  GxDbLine* line = AddLine({20, 30}, {60, 50});
+  ms->SelectEntity(line, true);
+  QTest::keyClick(view(), Qt::Key_C, Qt::ControlModifier);
+  struct Case {
+    const char* typed;
+    double x, y;
+  };
+  const Case cases[] = {{"@10,5", 110, 105}, {"20<90", 0, 20}, {"@30<0", 130, 100}, {"7,8,0", 7, 8}, {"b", 100, 100}};
+  for (const Case& c : cases) {
+    const CGePoint last{100, 100};
+    win->SetLastPoint(&last);
+    QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_NE(win->RunningCommand(), nullptr) << c.typed;
+    const std::size_t before = Live().size();
+    Type("25");  // a bare distance is no paste point
+    QTest::keyClick(view(), Qt::Key_Return);
+    EXPECT_EQ(Live().size(), before) << c.typed;
+    // '@' and '<' come with Shift, as on the keyboard. The keyboard gives letters
+    // upper-cased, so the last point's "b" comes as a line of its own.
+    if (c.typed[0] == 'b') {
+      win->RunCommandLine(u"b");
+    } else {
+      for (const char* k = c.typed; *k; ++k) {
+        if (*k == '@') QTest::keyClick(view(), Qt::Key_At, Qt::ShiftModifier);
+        else if (*k == '<') QTest::keyClick(view(), Qt::Key_Less, Qt::ShiftModifier);
+        else QTest::keyClick(view(), *k);
+      }
+      QTest::keyClick(view(), Qt::Key_Return);
+    }
+    EXPECT_EQ(win->RunningCommand(), nullptr) << c.typed;
+    ASSERT_EQ(Live().size(), before + 1) << c.typed;
+    EXPECT_NEAR(Live().back()->extents.xMin, c.x, 1e-9) << c.typed;
+    EXPECT_NEAR(Live().back()->extents.yMin, c.y, 1e-9) << c.typed;
+  }
 }
 
 TEST_F(PasteCommandTest, AnEmptyClipboardWarnsAndStartsNothing) {

@@ -561,9 +561,8 @@ void GxWindow::SetCmdPrompt(std::u16string_view key) {
   const std::u16string text = GetLangStr(key);
   const std::size_t n = std::min<std::size_t>(text.size(), 254);
   prompt_.assign(n + 2, u' ');
+  // The prompt box only: the command window shows what the commands print there.
   std::copy_n(text.begin(), n, prompt_.begin() + 1);
-  // A command's prompt is echoed in the command window too.
-  if (running_ && cmdPane_) CmdwinPrint(text);
 }
 
 void GxWindow::SetCursorText(std::u16string_view key) {

@@ -28,6 +28,7 @@ struct GxClipOutline {
   bool closed = true;
 };
 struct GxBlockRefInfo;
+struct GxValueRequest;
 class GxDrawing;
 class GxLinePen;
 class GxPaintBuf;
@@ -820,6 +821,9 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   CProgressWnd& ProgressWindow();
 
   // ---- Value prompts and file commands -----------------------------------------------------
+  /// Puts a value dialog's top-left corner at the last cursor position over the view
+  /// (centred on the view when that lies above and left of it) and the view as owner.
+  void PlacePromptAtCursor(GxValueRequest& r);
   bool AskCoarseDelta();
   bool AskBulge();
   bool AskRadius(double& value, bool fillet, double maximum);

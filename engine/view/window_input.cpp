@@ -200,13 +200,14 @@ bool GxWindow::HandleTabKey(bool, bool) {
   r.title = u"Value";
   r.owner = View();
   r.maxLength = 256;  // 255 characters, a keyword or a text as long as the command line takes
+  // Beside the cursor, where the operator is looking.
+  if (widget_) {
+    const QPoint g = widget_->mapToGlobal(QPoint(cursorPixel.x + 10, cursorPixel.y + 10));
+    r.x = g.x();
+    r.y = g.y();
+  }
   if (running_) {
-    r.prompt = cursorText_;
-    if (widget_) {
-      const QPoint g = widget_->mapToGlobal(QPoint(cursorPixel.x + 10, cursorPixel.y + 10));
-      r.x = g.x();
-      r.y = g.y();
-    }
+    r.prompt = prompt_;
     if (ValueInputService().Ask(r) && running_) {
       running_->OnText(r.text);
       CheckCommandExit();
@@ -215,11 +216,6 @@ bool GxWindow::HandleTabKey(bool, bool) {
     return true;
   }
   r.prompt = GetLangStr(u"CMD_BYTAB");
-  if (widget_) {
-    const QPoint g = widget_->mapToGlobal(QPoint(10, 10));
-    r.x = g.x();
-    r.y = g.y();
-  }
   if (ValueInputService().Ask(r)) {
     if (GxViewCommand* cmd = FindCommand(r.text, true)) {
       ExecCommand(cmd->Id(), 0);

@@ -171,6 +171,30 @@ TEST_F(KeysTest, TabAsksForACommandAndReportsAnUnknownOne) {
   EXPECT_EQ(Command(202)->texts[1], longText);
 }
 
+// The Tab dialog is labelled with the command's prompt (not the cursor label) and
+// opens 10 pixels right of and below the cursor, with or without a command.
+TEST_F(KeysTest, TabValueCarriesThePromptAndOpensBesideTheCursor) {
+  Show();
+  gx::Library().tabKeyOption = true;
+  QTest::mouseMove(view(), QPoint(120, 90));
+  QApplication::processEvents();
+  const QPoint beside = view()->mapToGlobal(QPoint(130, 100));
+  values.answers = {std::u16string(u"line")};
+  QTest::keyClick(view(), Qt::Key_Tab);
+  ASSERT_EQ(values.asked.size(), 1u);
+  EXPECT_EQ(values.asked[0].x, beside.x());
+  EXPECT_EQ(values.asked[0].y, beside.y());
+  ASSERT_EQ(win->RunningCommand(), Command(202));
+  win->SetCmdPrompt(u"Line (Serial)");
+  win->SetCursorText(u"10.0, 5.0");
+  values.answers = {std::u16string(u"10,20")};
+  QTest::keyClick(view(), Qt::Key_Tab);
+  ASSERT_EQ(values.asked.size(), 2u);
+  EXPECT_EQ(values.asked[1].prompt, win->CmdPrompt());
+  EXPECT_EQ(values.asked[1].x, beside.x());
+  EXPECT_EQ(values.asked[1].y, beside.y());
+}
+
 TEST_F(KeysTest, TabTypesTheValueOfThePickedGrip) {
   Show();
   gx::Library().tabKeyOption = true;

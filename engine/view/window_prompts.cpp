@@ -57,14 +57,13 @@ std::u16string PromptNumberText(double value, int decimals) {
   return std::u16string(s.begin(), s.end());
 }
 
-namespace {
-
 // The dialog's top-left corner goes to the last cursor position over the view
 // (its client's top-left corner before the mouse ever moved there). A position
 // above and left of the view (the pointer left it while captured) is passed on
 // as it is, both negative, and the dialog centres itself on the view; one that
 // is outside on one side only is kept on the view's edge.
-void PlacePrompt(GxWindow& w, GxValueRequest& r) {
+void GxWindow::PlacePromptAtCursor(GxValueRequest& r) {
+  GxWindow& w = *this;
   r.owner = w.View();
   const bool neverMoved = w.cursorPixel == GxPixel{-1, -1};  // the window's start value
   if (!neverMoved && w.cursorPixel.x < 0 && w.cursorPixel.y < 0) {
@@ -80,7 +79,6 @@ void PlacePrompt(GxWindow& w, GxValueRequest& r) {
   r.y = g.y();
 }
 
-}  // namespace
 
 bool GxWindow::AskCoarseDelta() {
   GxPromptValues& v = PromptValues();
@@ -88,7 +86,7 @@ bool GxWindow::AskCoarseDelta() {
   r.title = GetLangStr(u"COARSE_VAL_TITLE");
   r.prompt = GetLangStr(u"COARSE_VAL_DELTA");
   r.text = PromptNumberText(v.coarseDelta, 5);
-  PlacePrompt(*this, r);
+  PlacePromptAtCursor(r);
   bool ok = false;
   if (ValueInputService().Ask(r)) {
     const double d = LeadingDouble(r.text);
@@ -107,7 +105,7 @@ bool GxWindow::AskBulge() {
   r.title = GetLangStr(u"BULGE_VAL_TITLE");
   r.prompt = GetLangStr(u"BULGE_VAL_PROMPT");
   r.text = PromptNumberText(v.bulge, 7);
-  PlacePrompt(*this, r);
+  PlacePromptAtCursor(r);
   bool ok = false;
   if (ValueInputService().Ask(r)) {
     v.bulge = LeadingDouble(r.text);
@@ -128,7 +126,7 @@ bool GxWindow::AskRadius(double& value, bool fillet, double maximum) {
     r.prompt = GetLangStr(u"RADIUS_VAL");
   }
   r.text = PromptNumberText(shown, 5);
-  PlacePrompt(*this, r);
+  PlacePromptAtCursor(r);
   bool ok = false;
   if (ValueInputService().Ask(r)) {
     const double d = LeadingDouble(r.text);

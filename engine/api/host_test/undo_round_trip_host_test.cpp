@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -1356,6 +1358,20 @@ std::vector<CommandRow> CommandRows() {
                   {{"103", false}, {"107", false}, {"112", false}, {"114", false}});
        }},
       {"BARCODE", 217, 0, none, [](H h) { h.Type("0,450"); h.Type("30,470"); h.Escape(); }},
+      // The picture comes from the drawing's image list: its row is clicked and
+      // inserted, then placed at a typed point and resolution.
+      {"IMAGE", 510, 0, none,
+       [](H h) {
+         QWidget* box = QApplication::activeModalWidget();
+         if (!box) return;
+         auto* grid = box->findChild<QTableWidget*>(QStringLiteral("101"));
+         auto* insert = box->findChild<QPushButton*>(QStringLiteral("109"));
+         if (!grid || !insert || grid->rowCount() < 1) return;
+         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           grid->visualItemRect(grid->item(0, 0)).center());
+         h.AnswerNext({{"107", "300"}, {"108", "150"}, {"111", "2.54"}}, {{"106", false}, {"110", false}});
+         insert->click();
+       }},
       {"LEADER", 228, 0, none,
        [](H h) {
          h.Click(150, 280);
@@ -1451,7 +1467,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {267, "TIN boundary edit: the TIN surface"},
       {320, "BASEPT: a block's base point, no entity data"},
       {509, "BLOCKS: the block list dialog"},
-      {510, "IMAGE: chooses a picture file in a dialog"},
       {29999, "AKAGRIP: starts only on the current grip of a selected line, which a click on a shown grip sets before the grip menu runs the command; the table starts each command itself, with no grip current, so it refuses at once (the line edits are gxEntPutGrip's rows)"},
       {354, "recompute: recomputes, the data stay"},
       {515, "fillings: a dialog"},

@@ -392,7 +392,6 @@ TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
   auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
   auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
   auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
-  auto wndToDrw = Export<int (*)(GXHANDLE, int, int, double*, double*)>("gxCoordWndToDrw", missing);
   auto createCmdwin = Export<GXHANDLE (*)(GXHANDLE, int, int, int, int)>("gxCreateCmdwin", missing);
   auto setCmdwin = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetCmdwin", missing);
   if (!missing.empty()) {
@@ -452,18 +451,10 @@ TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
   typed("JOIN");
   EXPECT_EQ(BlockTypes(model), (std::vector<int>{109, 102, 102}));
 
-  // DIST through three points 50 and 60 pixels apart: the prompt shows the total
-  // and the last segment.
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  ASSERT_EQ(wndToDrw(window, 450, 350, &x0, &y0), 1);
-  ASSERT_EQ(wndToDrw(window, 550, 350, &x1, &y1), 1);
-  const double unit = (x1 - x0) / 100;  // drawing units per pixel
+  // DIST through three points: the total and the last segment go to the prompt box
+  // in the view (the measuring tests read it); the command window keeps its own
+  // prompt line, as no step prints there.
   const QPoint p[3] = {{450, 350}, {480, 310}, {480, 250}};
-  auto measure = [](double v) {
-    QString t = QString::number(v, 'f', 3);
-    while (t.endsWith(u'0') && !t.endsWith(QStringLiteral(".0"))) t.chop(1);
-    return t;
-  };
   QWidget* line = host->findChild<QWidget*>(QStringLiteral("WClassCmdLine"));
   ASSERT_NE(line, nullptr);
   QString shown;
@@ -476,9 +467,8 @@ TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
     QTest::keyClick(view, Qt::Key_Escape);
   });
   exeCommand(window, 111, 0);  // returns once Escape has ended the measuring
-  const QString expected = QStringLiteral("Distance = ") + measure(110 * unit) + QStringLiteral(" (") +
-                           measure(60 * unit) + QStringLiteral(")");
-  EXPECT_TRUE(shown.contains(expected)) << shown.toStdString() << " / " << expected.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("Distance"))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Command:"))) << shown.toStdString();
   EXPECT_EQ(BlockTypes(model), (std::vector<int>{109, 102, 102})) << "measuring adds nothing";
   EXPECT_EQ(deleteWindow(window), 1);
 }
@@ -702,6 +692,135 @@ TEST(CommandHost, MultiLineClosedByClicksThenOneContinuedThroughTheExportedComma
   EXPECT_EQ(MlineVertexCount(open), 3);
   EXPECT_EQ(gxPropGetBool(open, 5355), 1);
   EXPECT_EQ(deleteWindow(window), 1);
+}
+
+}  // namespace
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+// The operator picks the drawing's picture in the image list, types where it goes
+// and its resolution; the inserted image is one undo step, undone and redone
+// without the host opening an undo group, and the host hears of it once.
+TEST(CommandHost, AnInsertedImageIsAnUndoStepOfItsOwn) {
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = gxCreateWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  const unsigned char pixels[4 * 4] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  ASSERT_NE(gxDrwAddImage2(drawing, u"Pic", 4, 4, 8, pixels, sizeof pixels), nullptr);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 2), 1);
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  g_added = 0;
+  gxEventSetProc(132, &CountAdded, 0, nullptr);
+  gxEventsEnable(1);
+
+  bool listed = false, placed = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* list = QApplication::activeModalWidget();
+    auto* grid = list ? list->findChild<QTableWidget*>(QStringLiteral("101")) : nullptr;
+    auto* insert = list ? list->findChild<QPushButton*>(QStringLiteral("109")) : nullptr;
+    if (!grid || !insert || grid->rowCount() != 1) {
+      if (list) QTest::keyClick(list, Qt::Key_Escape);
+      return;
+    }
+    listed = true;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualItemRect(grid->item(0, 0)).center());
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      auto* onScreenPoint = box->findChild<QCheckBox*>(QStringLiteral("106"));
+      auto* onScreenScale = box->findChild<QCheckBox*>(QStringLiteral("110"));
+      auto* x = box->findChild<QLineEdit*>(QStringLiteral("107"));
+      auto* y = box->findChild<QLineEdit*>(QStringLiteral("108"));
+      auto* dpi = box->findChild<QLineEdit*>(QStringLiteral("111"));
+      if (onScreenPoint && onScreenScale && x && y && dpi) {
+        placed = true;
+        onScreenPoint->setChecked(false);
+        onScreenScale->setChecked(false);
+        x->setText(QStringLiteral("30"));
+        y->setText(QStringLiteral("20"));
+        dpi->setText(QStringLiteral("2.54"));
+      }
+      QTest::keyClick(box, placed ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    insert->click();
+  });
+  gxWndExeCommand(window, 510, 0);
+  ASSERT_TRUE(listed) << "the image list shows the drawing's picture";
+  ASSERT_TRUE(placed) << "the insert dialog took the typed place";
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << "the command has ended";
+  const int imageRefType = 115;
+  ASSERT_EQ(BlockTypes(model), std::vector<int>{imageRefType});
+  EXPECT_EQ(g_added, 1);
+  gxEventSetProc(132, nullptr, 0, nullptr);
+
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_TRUE(BlockTypes(model).empty()) << "undo takes the image out";
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(BlockTypes(model), std::vector<int>{imageRefType}) << "redo puts it back";
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  gxDeleteDrawing(drawing);
+}
+
+}  // namespace
+
+namespace {
+
+// The two array dialogs of COPY keep a "rotate items" choice each: the rectangular
+// one starts unticked, the circular one ticked, and a change in one leaves the other.
+TEST(CommandHost, EachArrayDialogKeepsItsOwnRotateItemsChoice) {
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = gxCreateWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  GXHANDLE line = gxBlockAddLine(model, 10, 10, 20, 10);
+  ASSERT_NE(line, nullptr);
+  gxBlockSelectEnt(model, line, 1);
+
+  // Opens the array dialog of the mode, reads its rotate box, sets it and cancels.
+  auto openAndSet = [&](int mode, const char* box, bool set) {
+    int shown = -1;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      auto* rotate = dialog ? dialog->findChild<QCheckBox*>(QString::fromLatin1(box)) : nullptr;
+      if (rotate) {
+        shown = rotate->isChecked() ? 1 : 0;
+        rotate->setChecked(set);
+      }
+      if (dialog) QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    gxWndExeCommand(window, 306, mode);
+    return shown;
+  };
+  EXPECT_EQ(openAndSet(5, "115", true), 0) << "rectangular: unticked at first";
+  EXPECT_EQ(openAndSet(6, "132", false), 1) << "circular: ticked at first";
+  EXPECT_EQ(openAndSet(5, "115", false), 1) << "rectangular: its own choice kept";
+  EXPECT_EQ(openAndSet(6, "132", true), 0) << "circular: its own choice kept";
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  gxDeleteDrawing(drawing);
 }
 
 }  // namespace
