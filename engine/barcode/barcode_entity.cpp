@@ -209,7 +209,8 @@ void GxDbBarcode::AddText(GxPaintBuf& buf, std::uint8_t barFlags) const {
   at.widthFactor = ean ? 1.0 : textWidthFactor;
   const double unit = m * at.widthFactor;
 
-  // Measure: advances of all characters but the last, plus the last one's width.
+  // Measure: advances of all characters but the last, plus the right edge of the
+  // last one's outlines (its advance when it draws nothing, as a space).
   GxPaintBuf probe(4000, 200);
   std::vector<double> advances;
   double total = 0.0;
@@ -218,13 +219,17 @@ void GxDbBarcode::AddText(GxPaintBuf& buf, std::uint8_t barFlags) const {
     GxGlyphPlacement origin = at;
     origin.pen = {0, 0};
     origin.angle = 0.0;
-    if (!font.AddGlyph(text[i], origin, false, probe, gm)) {
+    const bool last = i + 1 == text.size();
+    if (last) probe.Reset();
+    if (!font.AddGlyph(text[i], origin, last && text[i] != u' ', probe, gm)) {
       advances.push_back(-1.0);  // no glyph: skipped
       continue;
     }
     const double adv = unit * (gm.advance + charSpacing);
     advances.push_back(adv);
-    total += i + 1 < text.size() ? adv : unit * gm.advance;
+    GxExtents ink;
+    if (!last) total += adv;
+    else total += probe.GetExtents(ink) ? ink.xMax : unit * gm.advance;
   }
   if (total <= 0.0) return;
 

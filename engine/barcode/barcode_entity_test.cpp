@@ -91,10 +91,24 @@ TEST_F(BarcodeEntityTest, TextIsDrawnUnderTheBarsWithTheStyleFont) {
   buf.Reset();
   c->Tessellate(buf);
   ASSERT_EQ(buf.runCount, bars + 2);  // '$' has no glyph and no advance
-  // Centred: two advances of 2 less the last one's spacing, around x = 50.
+  // Centred: the first advance (2) and the last letter's ink (0.8 of 2 wide) make
+  // the width, around x = 50.
   const CGePoint* first = &buf.points[static_cast<std::size_t>(bars) * 4];
   EXPECT_NEAR(first[0].y, 35, 1e-9);
-  EXPECT_NEAR(first[0].x, 50 - (2 + 2) / 2.0, 1e-9);
+  EXPECT_NEAR(first[0].x, 50 - (2 + 1.6) / 2.0, 1e-9);
+  // Aligned left the text starts on the left anchor; aligned right the last
+  // letter's ink ends on the right one, as far from x = 50.
+  const auto firstX = [&](int align) {
+    EXPECT_TRUE(c->SetTextAlign(align));
+    buf.Reset();
+    c->Tessellate(buf);
+    EXPECT_EQ(buf.runCount, bars + 2);
+    return buf.points[static_cast<std::size_t>(bars) * 4].x;
+  };
+  const double left = firstX(0);
+  EXPECT_LT(left, 48.2);
+  const double inkEnd = firstX(2) + 2 + 1.6;
+  EXPECT_NEAR(inkEnd - 50, 50 - left, 1e-9);
 }
 
 // The digits of a filled text style take the bars' run flags (filled only when the

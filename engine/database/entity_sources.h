@@ -158,6 +158,14 @@ class GxRasterSource {
   virtual GxRasterInfo GetRasterInfo() const = 0;
 };
 
+/// Entities that show an image record: undo and redo put the record back by the id
+/// they recorded (0: none), which a host's handle put could not express.
+class GxImageRecordUser {
+ public:
+  virtual ~GxImageRecordUser() = default;
+  virtual void RestoreImageRecord(std::int64_t id) = 0;
+};
+
 /// An active-viewport record of model space: the frame of what a paper viewport
 /// shows, with its handles.
 struct GxActVportInfo {

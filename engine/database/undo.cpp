@@ -49,6 +49,8 @@ namespace {
 // the record's vertex is made current first, so that undo changes that vertex.
 // The viewport's view centre x, y, scale and angle.
 constexpr int kVportViewFirst = 5713;
+// An image reference's record.
+constexpr int kImageRecordProp = 5551;
 
 void SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int vertex) {
   constexpr int kPlineCurrentVertex = 1;
@@ -64,6 +66,12 @@ void SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int ve
   if (propId == gx::kPropEntFillColor) {
     e->SetFillColor(value.i);
     return;
+  }
+  if (propId == kImageRecordProp && value.type == kPropTypeInt64) {
+    if (auto* user = dynamic_cast<GxImageRecordUser*>(e)) {
+      user->RestoreImageRecord(value.i64);
+      return;
+    }
   }
   // A viewport's view (centre, scale, angle) is no value a host may put; it comes
   // back as a whole.

@@ -174,6 +174,7 @@ class GxDbBlockRef : public GxDbEntity, public GxBlockRefSource {
   bool ChildExtents(GxDbEntity* child, const GxInsertXform& xf, GxExtents& out) const;
   bool HitChild(GxDbEntity* child, const GxExtents& box, const GxInsertXform& xf) const;
   bool PickInside(const CGePoint& centre) const;
+  bool PickInsideBlock(const GxDbBlock& b, const CGePoint& centre, const GxInsertXform& xf) const;
 };
 
 /// Appends a reference to `referenced` in `into` bound, scaled and turned, with

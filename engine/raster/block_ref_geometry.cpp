@@ -103,6 +103,11 @@ CGePoint Into(const CGePoint& p, const GxInsertXform& xf) {
   q.y = xf.yScale != 0.0 ? q.y / xf.yScale : 0.0;
   return {q.x + xf.baseX, q.y + xf.baseY};
 }
+
+// Block coordinates of a world point under a whole chain (its outermost node last).
+CGePoint IntoChain(const CGePoint& p, const GxInsertXform& xf) {
+  return Into(xf.next ? IntoChain(p, *xf.next) : p, xf);
+}
 }  // namespace
 
 CGePoint GxDbBlockRef::InstancePosition(int row, int column) const {
@@ -292,31 +297,47 @@ bool GxDbBlockRef::HitTest(const GxExtents& rect, bool crossing, bool pick) {
 }
 
 bool GxDbBlockRef::PickInside(const CGePoint& centre) const {
-  // A click inside a shape of the block picks the reference as it would pick the
-  // shape itself: Windows texts always, closed shapes and pictures under the
-  // selection options.
-  const GxSelOptions& so = EngineCtx().selOptions;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const GxInsertXform xf = InstanceXform(InstancePosition(r, c));
-      for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
-        if (ChildSkipped(e)) continue;
-        if (e->TypeCode() == gx::kTypeImageRef) {
-          if (so.pickInImage && static_cast<GxDbImageRef*>(e)->ContainsPoint(Into(centre, xf))) return true;
-          continue;
-        }
-        const bool text = e->TypeCode() == gx::kTypeTextWin;
-        const bool shape = so.pickInPolygon && (e->flags & gx::kEntClosed) &&
-                           (!so.pickInPolygonFilled || (e->flags & gx::kEntFilled));
-        if (!text && !shape) continue;
-        RefDepthScope scope;
-        if (scope.TooDeep()) return false;
-        GxPaintBuf& child = scope.Buffer();
-        PrepareChildBuf(child, nullptr, xf);
-        e->Tessellate(child);
-        if (child.ContainsPoint(centre) != 0) return true;
-      }
+      if (PickInsideBlock(*block, centre, xf)) return true;
     }
+  }
+  return false;
+}
+
+// A click inside a shape of the block picks the reference as it would pick the
+// shape itself: Windows texts always, closed shapes and pictures under the
+// selection options. Shapes of nested references count at any depth, through the
+// first instance of each nested reference.
+bool GxDbBlockRef::PickInsideBlock(const GxDbBlock& b, const CGePoint& centre, const GxInsertXform& xf) const {
+  const GxSelOptions& so = EngineCtx().selOptions;
+  for (GxDbEntity* e = b.FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+    if (ChildSkipped(e)) continue;
+    if (e->TypeCode() == gx::kTypeBlockRef) {
+      const auto* nested = dynamic_cast<const GxDbBlockRef*>(e);
+      if (!nested || !nested->BlockUsable()) continue;
+      RefDepthScope scope;
+      if (scope.TooDeep() || !SpendRefWork(scope.Level(), false)) return false;
+      GxInsertXform inner = nested->InstanceXform(nested->insertion);
+      inner.next = &xf;
+      if (PickInsideBlock(*nested->block, centre, inner)) return true;
+      continue;
+    }
+    if (e->TypeCode() == gx::kTypeImageRef) {
+      if (so.pickInImage && static_cast<GxDbImageRef*>(e)->ContainsPoint(IntoChain(centre, xf))) return true;
+      continue;
+    }
+    const bool text = e->TypeCode() == gx::kTypeTextWin;
+    const bool shape = so.pickInPolygon && (e->flags & gx::kEntClosed) &&
+                       (!so.pickInPolygonFilled || (e->flags & gx::kEntFilled));
+    if (!text && !shape) continue;
+    RefDepthScope scope;
+    if (scope.TooDeep()) return false;
+    GxPaintBuf& child = scope.Buffer();
+    PrepareChildBuf(child, nullptr, xf);
+    e->Tessellate(child);
+    if (child.ContainsPoint(centre) != 0) return true;
   }
   return false;
 }

@@ -173,6 +173,18 @@ bool GxDbImageRef::SetImageByName(std::u16string_view name) {
   return true;
 }
 
+void GxDbImageRef::RestoreImageRecord(std::int64_t id) {
+  GxDrawing* d = Drawing();
+  if (!d) return;
+  // The recorded id is of this drawing's image table, so it names the record alone.
+  GxDbImage* image = nullptr;
+  if (id != 0) {
+    image = static_cast<GxDbImage*>(d->Images().FindById(id));
+    if (!image) return;
+  }
+  SetImage(image);
+}
+
 void GxDbImageRef::SetCenterX(double x) {
   if (x == centre.x) return;
   const double old = centre.x;

@@ -17,7 +17,7 @@ class CQvDib;
 class GxDbImage;
 struct GxPropRowInfo;
 
-class GxDbImageRef : public GxDbEntity, public GxRasterSource {
+class GxDbImageRef : public GxDbEntity, public GxRasterSource, public GxImageRecordUser {
  public:
   static constexpr int kGeomSize = 41;
   // Old files carry this in the transparency mode: their pixels are made square
@@ -64,6 +64,7 @@ class GxDbImageRef : public GxDbEntity, public GxRasterSource {
   // ---- Setters: each reports a change and marks the extents stale ----------------
   void SetImage(GxDbImage* image);
   bool SetImageByName(std::u16string_view name);
+  void RestoreImageRecord(std::int64_t id) override;
   void SetCenterX(double x);
   void SetCenterY(double y);
   void SetCenter(const CGePoint& p);

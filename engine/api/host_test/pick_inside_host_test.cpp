@@ -3,6 +3,7 @@
 // clicking inside" (library property 58) on and off. Built only against vextral64.h.
 #include <QApplication>
 #include <QWidget>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -81,6 +82,35 @@ TEST_F(PickInsideHost, AClickInsideAPictureOfABlockSelectsTheReference) {
   ASSERT_EQ(gxPropPutBool(nullptr, 58, 0), 1);
   EXPECT_EQ(gxWndGetEntByPoint2(window, 180, 90, 1), nullptr) << "inside, with the option off";
   EXPECT_EQ(gxWndGetEntByPoint2(window, 100.2, 90, 1), ref);
+}
+
+// The picture sits one or two blocks further down: each level is placed turned a
+// quarter, so a click is only inside when every level's transform is undone in turn.
+TEST_F(PickInsideHost, AClickInsideAPictureOfANestedBlockSelectsTheOuterReference) {
+  for (int levels : {2, 3}) {
+    SCOPED_TRACE(levels);
+    GXHANDLE inner = gxDrwAddBlock(drawing, levels == 2 ? u"pic2" : u"pic3", 0, 0);
+    ASSERT_NE(gxBlockAddImageRef(inner, picture, 0, 0, 80, 40, 0), nullptr);
+    // Each level turns what it holds by a quarter about its origin and moves it by
+    // (20, 10): the picture covers (80, 60)-(120, 140) of the model with two levels
+    // and (30, 40)-(110, 80) with three.
+    GXHANDLE held = inner;
+    for (int level = 1; level < levels; ++level) {
+      GXHANDLE b = gxDrwAddBlock(drawing, level == 1 ? (levels == 2 ? u"mid2a" : u"mid3a") : u"mid3b", 0, 0);
+      ASSERT_NE(gxBlockAddBlockRef(b, held, 20, 10, 1, M_PI / 2), nullptr);
+      held = b;
+    }
+    GXHANDLE ref = gxBlockAddBlockRef(model, held, 100, 50, 1, 0);
+    ASSERT_NE(ref, nullptr);
+    // The picture's centre, far from its sides.
+    const double x = levels == 2 ? 100 : 70, y = levels == 2 ? 100 : 60;
+    Show();
+    EXPECT_EQ(gxWndGetEntByPoint2(window, x, y, 1), ref) << "inside the picture";
+    ASSERT_EQ(gxPropPutBool(nullptr, 58, 0), 1);
+    EXPECT_EQ(gxWndGetEntByPoint2(window, x, y, 1), nullptr) << "inside, with the option off";
+    ASSERT_EQ(gxPropPutBool(nullptr, 58, 1), 1);
+    ASSERT_EQ(gxEntErase(ref, 1), 1);
+  }
 }
 
 }  // namespace

@@ -446,6 +446,12 @@ GXHANDLE StrokeArcText(Scene& s, const char16_t* text) {
   return t;
 }
 
+// A second image record, of other pixels than the scene's "Pic".
+void SecondPicture(Scene& s) {
+  const unsigned char pixels[4 * 4] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  gxDrwAddImage2(s.drawing, u"Pic2", 4, 4, 8, pixels, sizeof pixels);
+}
+
 void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
   gxBlockSelectEnt(s.model, nullptr, 0);
   for (GXHANDLE e : es) gxBlockSelectEnt(s.model, e, 1);
@@ -875,6 +881,23 @@ std::vector<Row> ExportRows() {
 
       // Property puts.
       {"put layer", {"gxPropPutHandle"}, [](S& s) { return gxPropPutHandle(s.line, 5020, s.layer) == 1; }},
+      {"put linetype", {"gxPropPutHandle"},
+       [](S& s) { return gxPropPutHandle(s.line, 5021, gxDrwGetObjectByName(s.drawing, 2, u"Dashes")) == 1; },
+       [](S& s) { gxDrwAddLinetype(s.drawing, u"Dashes", u"A,2,-1"); }},
+      {"put image reference record", {"gxPropPutHandle"},
+       [](S& s) { return gxPropPutHandle(s.imageRef, 5551, gxDrwGetObjectByName(s.drawing, 6, u"Pic2")) == 1; },
+       [](S& s) { SecondPicture(s); }},
+      {"put image reference record by name", {"gxPropPutStr"},
+       [](S& s) { return gxPropPutStr(s.imageRef, 5551, u"pic2") == 1; }, [](S& s) { SecondPicture(s); }},
+      {"put image record on a placeholder", {"gxPropPutHandle"},
+       [](S& s) { return gxPropPutHandle(s.extra, 5551, s.image) == 1; },
+       [](S& s) { s.extra = gxBlockAddImagePlace(s.model, 3, 60, 70, 20, 10, 1); }},
+      {"put block of a reference", {"gxPropPutHandle"},
+       [](S& s) { return gxPropPutHandle(s.ref, 5531, gxDrwGetObjectByName(s.drawing, 10, u"Part2")) == 1; },
+       [](S& s) { gxBlockAddCircle(gxDrwAddBlock(s.drawing, u"Part2", 0, 0), 1, 1, 3, 0); }},
+      {"put text style", {"gxPropPutHandle"},
+       [](S& s) { return gxPropPutHandle(s.text, 5401, gxDrwGetObjectByName(s.drawing, 3, u"Narrow")) == 1; },
+       [](S& s) { gxDrwAddTextStyle(s.drawing, u"Narrow", u"", 0); }},
       {"put colour", {"gxPropPutStr"}, [](S& s) { return gxPropPutStr(s.line, 5003, u"3") == 1; }},
       {"put colour index", {"gxPropPutInt"}, [](S& s) { return gxPropPutInt(s.circle, 5004, 5) == 1; }},
       {"put filled", {"gxPropPutBool"}, [](S& s) { return gxPropPutBool(s.circle, 5008, 1) == 1; }},
