@@ -41,8 +41,8 @@ void GxPasteCommand::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
                                                 {0, {}, false},
                                                 {kMenuExit, GetLangStr(u"CMD_MENU_EXIT"), false}},
                                                at);
-  if (chosen < 0) return;  // dismissed: the flag stays, the next click only closes it
-  w->SetMenuOpen(false);
+  if (chosen == 0) return;  // dismissed: the flag stays, the next click only closes it
+  w->SetMenuOpen(false);     // chosen, or never shown: nothing to close
   if (chosen == kMenuExit) Exit();
 }
 

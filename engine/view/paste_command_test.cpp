@@ -85,6 +85,28 @@ TEST_F(PasteCommandTest, TypedPointsTakeTheUsualForms) {
   }
 }
 
+// The right button's menu dismissed without a choice: the click that closes it pastes
+// nothing, and the next one pastes. A menu that could not be shown swallows nothing.
+TEST_F(PasteCommandTest, ADismissedMenuSwallowsTheClickThatClosedIt) {
+  GxScriptedCommandMenu menu;
+  SetCommandMenuService(&menu);
+  Show();
+  GxDbLine* line = AddLine({20, 30}, {60, 50});
+  ms->SelectEntity(line, true);
+  QTest::keyClick(view(), Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_NE(win->RunningCommand(), nullptr);
+  QTest::mouseClick(view(), Qt::RightButton, Qt::NoModifier, At({100, 100}));
+  ASSERT_EQ(menu.shown.size(), 1u);
+  Click({200, 100});
+  EXPECT_NE(win->RunningCommand(), nullptr) << "the closing click pastes nothing";
+  EXPECT_EQ(Live().size(), 1u);
+  Click({200, 100});
+  EXPECT_EQ(win->RunningCommand(), nullptr);
+  EXPECT_EQ(Live().size(), 2u);
+  SetCommandMenuService(nullptr);
+}
+
 TEST_F(PasteCommandTest, AnEmptyClipboardWarnsAndStartsNothing) {
   Show();
   AddLine({20, 30}, {60, 50});
