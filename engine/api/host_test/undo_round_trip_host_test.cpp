@@ -1387,11 +1387,11 @@ std::vector<CommandRow> CommandRows() {
        [](H h) {
          QWidget* box = QApplication::activeModalWidget();
          if (!box) return;
-         auto* grid = box->findChild<QTableWidget*>(QStringLiteral("101"));
+         auto* grid = box->findChild<QWidget*>(QStringLiteral("101"));
          auto* insert = box->findChild<QPushButton*>(QStringLiteral("109"));
-         if (!grid || !insert || grid->rowCount() < 1) return;
-         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           grid->visualItemRect(grid->item(0, 0)).center());
+         if (!grid || !insert) return;
+         // The list's first row lies under its 20-pixel header; its name cell at the left.
+         QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(10, 29));
          h.AnswerNext({{"107", "300"}, {"108", "150"}, {"111", "2.54"}}, {{"106", false}, {"110", false}});
          insert->click();
        }},

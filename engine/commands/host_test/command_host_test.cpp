@@ -732,14 +732,15 @@ TEST(CommandHost, AnInsertedImageIsAnUndoStepOfItsOwn) {
   bool listed = false, placed = false;
   QTimer::singleShot(0, [&] {
     QWidget* list = QApplication::activeModalWidget();
-    auto* grid = list ? list->findChild<QTableWidget*>(QStringLiteral("101")) : nullptr;
+    auto* grid = list ? list->findChild<QWidget*>(QStringLiteral("101")) : nullptr;
     auto* insert = list ? list->findChild<QPushButton*>(QStringLiteral("109")) : nullptr;
-    if (!grid || !insert || grid->rowCount() != 1) {
+    if (!grid || !insert) {
       if (list) QTest::keyClick(list, Qt::Key_Escape);
       return;
     }
     listed = true;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualItemRect(grid->item(0, 0)).center());
+    // The list's first row lies under its 20-pixel header; its name cell at the left.
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(10, 29));
     QTimer::singleShot(0, [&] {
       QWidget* box = QApplication::activeModalWidget();
       if (!box) return;
