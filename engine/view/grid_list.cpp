@@ -692,7 +692,6 @@ class CQvGridWidget : public QWidget {
       grid_.OnHeaderClick(column);
       return;
     }
-    if (at.y() >= RowsBottom()) return;
     const int row = top_ + (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
     const bool below = row >= grid_.DisplayCount();
     grid_.OnClick(below ? -1 : row, column, e->button() == Qt::RightButton, e->modifiers() & Qt::ControlModifier,
@@ -745,7 +744,7 @@ class CQvGridWidget : public QWidget {
 
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     const QPoint at = e->position().toPoint();
-    if (at.y() < kHeaderHeight || at.y() >= RowsBottom() || e->button() != Qt::LeftButton) return;
+    if (at.y() < kHeaderHeight || e->button() != Qt::LeftButton) return;
     const int row = top_ + (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
     grid_.OnDoubleClick(row, ColumnAt(at.x()));
   }

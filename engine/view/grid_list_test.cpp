@@ -414,7 +414,8 @@ TEST_F(GridListTest, MarksFollowTheFocusAndTheKeysMoveByRowsPagesAndEnds) {
   std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
   w->resize(300, 200);  // ten rows shown
   w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
   auto marked = [&] {
     std::vector<int> out;
     for (int i = 0; i < 30; ++i)
@@ -438,6 +439,7 @@ TEST_F(GridListTest, MarksFollowTheFocusAndTheKeysMoveByRowsPagesAndEnds) {
   ASSERT_TRUE(grid.IsEditOpen());
   ASSERT_NE(edit(), nullptr);
   EXPECT_EQ(edit()->text(), QStringLiteral("q"));
+  EXPECT_EQ(QApplication::focusWidget(), edit()) << "the focus stays in the edit box";
   // Down commits and moves: the row left behind is unmarked, the new one marked.
   QTest::keyClick(edit(), Qt::Key_Down);
   EXPECT_EQ(rows[1]->name, u"q");
