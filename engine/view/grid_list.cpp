@@ -1,5 +1,6 @@
 #include "engine/view/grid_list.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -548,6 +549,12 @@ class CQvGridWidget : public QWidget {
       const int key = static_cast<QKeyEvent*>(e)->key();
       if (key == Qt::Key_Tab || key == Qt::Key_Escape) {
         grid_.CloseList();
+        return true;
+      }
+      // Enter chooses the entry shown even when the list is not dropped down
+      // (the box itself ignores it then).
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !list_->view()->isVisible()) {
+        grid_.ChooseListEntry(list_->currentIndex());
         return true;
       }
     }

@@ -279,9 +279,17 @@ TEST_F(GridListTest, AListColumnChoosesOneEntryAndHandsBackTheFocus) {
   QTest::keyClick(box, Qt::Key_Escape);
   EXPECT_FALSE(grid.IsListOpen());
   EXPECT_EQ(chosen.size(), 1u);
+  // Enter on the list that is not dropped down chooses its current entry.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 1));
+  box = w->findChild<QComboBox*>(QStringLiteral("103"));
+  ASSERT_NE(box, nullptr);
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_FALSE(grid.IsListOpen());
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen.back(), (std::pair<int, std::int64_t>{2, 101}));
   QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(1, 1));
   EXPECT_FALSE(grid.IsListOpen());
-  EXPECT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen.size(), 2u);
   w.reset();
 }
 
