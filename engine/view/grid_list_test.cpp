@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QImage>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -526,6 +529,49 @@ TEST_F(GridListTest, HeaderDividersSizeColumnsAndWideColumnsScroll) {
   QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(250, 20 + 9));
   EXPECT_EQ(clicked, 5) << "the last column is shown at the right edge";
   EXPECT_EQ(grid.CurrentColumn(), 4);
+  w.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Where the header of the sort column shows the 8 x 8 arrow: the start of its row
+// of seven black pixels and whether the grey tip is above (up) or below it; none
+// when the header holds no such arrow.
+std::optional<std::pair<QPoint, bool>> FindSortArrow(const QImage& shot, int left, int right) {
+  auto black = [&](int x, int y) { return shot.pixelColor(x, y) == QColor(Qt::black); };
+  auto grey = [&](int x, int y) { return shot.pixelColor(x, y) == QColor(0x80, 0x80, 0x80); };
+  for (int y = 0; y < 20; ++y)
+    for (int x = left; x + 7 < right; ++x) {
+      bool run = !black(x - 1, y) && !black(x + 7, y);
+      for (int i = 0; i < 7 && run; ++i) run = black(x + i, y);
+      if (!run) continue;
+      if (y >= 7 && grey(x + 3, y - 7) && black(x + 3, y - 6)) return std::make_pair(QPoint(x, y), true);
+      if (y + 7 < 20 && grey(x + 3, y + 7) && black(x + 3, y + 6)) return std::make_pair(QPoint(x, y), false);
+    }
+  return std::nullopt;
+}
+
+TEST_F(GridListTest, TheSortColumnShowsItsArrowRightOfTheTitle) {
+  grid.AddColumn(1, u"Name", 120, CQvGridColumn::kLeft, true);
+  grid.AddColumn(2, u"Value", 120, CQvGridColumn::kLeft, true);
+  Add(u"a", 1);
+  grid.SetSortColumn(0);
+  grid.Refill();
+  std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
+  w->resize(300, 100);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const auto up = FindSortArrow(w->grab().toImage(), 1, 119);
+  ASSERT_TRUE(up.has_value());
+  EXPECT_TRUE(up->second);
+  EXPECT_GT(up->first.x(), 3 + QFontMetrics(w->font()).horizontalAdvance(QStringLiteral("Name")));
+  EXPECT_FALSE(FindSortArrow(w->grab().toImage(), 121, 239).has_value());
+  QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(60, 10));
+  const auto down = FindSortArrow(w->grab().toImage(), 1, 119);
+  ASSERT_TRUE(down.has_value());
+  EXPECT_FALSE(down->second);
   w.reset();
 }
 
