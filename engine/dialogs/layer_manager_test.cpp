@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
 
 #include "engine/api/library_settings.h"
 #include "engine/api/window/window_test_support.h"
@@ -220,6 +222,79 @@ TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {
   });
   W().ExecCommand(501, 0);
   EXPECT_FALSE(enabled);
+}
+
+// At its first size the grid is narrower than its twelve columns: the operator widens
+// a column by its header divider, scrolls right and clicks a far column; the width
+// dragged is the one the dialog keeps.
+TEST_F(LayerManagerTest, ColumnsAreSizedByTheHeaderAndScrolledIntoReach) {
+  Library().layersDialog = {};
+  int nameWidth = 0, gridWidth = 0, total = 0;
+  bool barShown = false;
+  WhenModal([&](QWidget* d) {
+    QWidget* grid = Grid(d);
+    gridWidth = grid->width();
+    for (int c = 0; c < G().ColumnCount(); ++c) total += G().GetColumn(c)->width;
+    // Drag the divider right of Name 60 pixels to the right.
+    const int edge = CellAt(0, kLayName).x() + G().GetColumn(kLayName)->width / 2;
+    QTest::mousePress(grid, Qt::LeftButton, {}, QPoint(edge, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + 60, 10), grid->mapToGlobal(QPointF(edge + 60, 10)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &move);
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, QPoint(edge + 60, 10));
+    nameWidth = G().GetColumn(kLayName)->width;
+    EXPECT_EQ(G().SortColumnIndex(), kLayName) << "a divider drag does not sort";
+    EXPECT_TRUE(G().SortAscending());
+    // Scroll right to the end with the bar under the rows.
+    auto* bar = grid->findChild<QScrollBar*>(QStringLiteral("hscroll"));
+    ASSERT_NE(bar, nullptr);
+    barShown = bar->isVisible();
+    for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i)
+      QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 30, bar->height() / 2));
+    ASSERT_EQ(bar->value(), bar->maximum());
+    // The Print cell of layer 0, where it is shown now.
+    const int printX = CellAt(0, kLayPrint).x() - bar->value();
+    ASSERT_GT(printX, 0);
+    ASSERT_LT(printX, gridWidth);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(printX, CellAt(RowNamed(d, QStringLiteral("0")), 0).y()));
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  W().ExecCommand(501, 0);
+  EXPECT_LT(gridWidth, total);
+  EXPECT_TRUE(barShown);
+  EXPECT_EQ(nameWidth, kLayerColumnWidths[kLayName] + 60);
+  EXPECT_EQ(Library().layersDialog.columns[kLayName], kLayerColumnWidths[kLayName] + 60);
+  EXPECT_TRUE(drawing->Layers().Find(u"0")->flags & kLayerNoPrint);
+}
+
+// Up or Down in the name's edit box moves the marking with the current row, so Delete
+// acts on the row the operator moved to; a click on the current row keeps the marks
+// added with Ctrl.
+TEST_F(LayerManagerTest, MarksFollowTheCurrentRowAndSurviveAClickOnIt) {
+  drawing->Layers().Add(u"a", PaletteColor(1), nullptr, kLweightDefault);
+  drawing->Layers().Add(u"b", PaletteColor(2), nullptr, kLweightDefault);
+  drawing->Layers().SetCurrent(drawing->Layers().Find(u"0"));
+  int marksAfterClick = 0;
+  WhenModal([&](QWidget* d) {
+    Mark(d, {"a", "b"});
+    ClickCell(d, RowNamed(d, QStringLiteral("a")), kLayName);
+    marksAfterClick = MarkedCount();
+    // A second click on the current name opens its edit box.
+    ClickCell(d, RowNamed(d, QStringLiteral("a")), kLayName);
+    auto* edit = Grid(d)->findChild<QLineEdit*>(QStringLiteral("102"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Down);
+    ASSERT_EQ(G().CurrentRow()->GetText(G(), kLayName), u"b");
+    EXPECT_EQ(MarkedCount(), 1);
+    EXPECT_TRUE(G().CurrentRow()->marked);
+    Click(d, 105);
+    Click(d, 2);
+  });
+  W().ExecCommand(501, 0);
+  EXPECT_EQ(marksAfterClick, 2);
+  EXPECT_TRUE(drawing->Layers().Find(u"b")->flags & kRecDeleted);
+  EXPECT_FALSE(drawing->Layers().Find(u"a")->flags & kRecDeleted);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/view/grid_list.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 
 // ---- Rules ----------------------------------------------------------------------------------
 
@@ -94,9 +96,33 @@ void CQvGridCtrl::MakeCurrent(int displayIndex) {
 bool CQvGridCtrl::SelectRow(CQvTRow* row) {
   const int i = DisplayIndexOf(row);
   if (i < 0) return false;
-  MakeCurrent(i);
+  // Made current as by a plain move of the focus, so the marks follow the row.
+  FocusRow(i, currentColumn_, false, false);
   Repaint();
   return true;
+}
+
+void CQvGridCtrl::FocusRow(int displayIndex, int column, bool ctrl, bool shift) {
+  CQvTRow* row = GetRow(displayIndex);
+  if (!row) return;
+  // Only a change of the focused row touches the marks: a click on the current row
+  // keeps the rows the operator marked with Ctrl.
+  if (row == current_) {
+    currentIndex_ = displayIndex;
+    return;
+  }
+  EndEdit(false);
+  if (shift) {
+    const int from = current_ ? currentIndex_ : displayIndex;
+    const int a = std::min(displayIndex, from);
+    const int b = std::max(displayIndex, from);
+    for (int i = a; i <= b; ++i)
+      if (CQvTRow* r = GetRow(i)) r->SetMarked(true);
+  } else if (!ctrl) {
+    if (!(ColumnKeepsMarks(column) && row->marked)) UnmarkAll();
+    row->SetMarked(true);
+  }
+  MakeCurrent(displayIndex);
 }
 
 bool CQvGridCtrl::SetCurrentColumn(int index) {
@@ -164,16 +190,7 @@ void CQvGridCtrl::OnClick(int displayIndex, int column, bool right, bool ctrl, b
     // Ctrl+click marks without moving the current row.
     row->SetMarked(!row->marked);
   } else {
-    if (shift) {
-      const int a = std::min(displayIndex, currentIndex_);
-      const int b = std::max(displayIndex, currentIndex_);
-      for (int i = a; i <= b; ++i)
-        if (CQvTRow* r = GetRow(i)) r->SetMarked(true);
-    } else if (!ctrl) {
-      if (!(ColumnKeepsMarks(column) && row->marked)) UnmarkAll();
-      row->SetMarked(true);
-    }
-    MakeCurrent(displayIndex);
+    FocusRow(displayIndex, column, ctrl, shift);
   }
   if (right) {
     if (onRightClick) onRightClick(*this, row, ColumnId(column));
@@ -196,7 +213,7 @@ void CQvGridCtrl::OnDoubleClick(int displayIndex, int column) {
   if (start) EditCurrentCell();
 }
 
-bool CQvGridCtrl::OnKey(int key, bool ctrl) {
+bool CQvGridCtrl::OnKey(int key, bool ctrl, bool shift) {
   switch (key) {
     case Qt::Key_A:
       if (!ctrl) return false;
@@ -209,16 +226,25 @@ bool CQvGridCtrl::OnKey(int key, bool ctrl) {
     case Qt::Key_Down:
       if (onNavKey && onNavKey(*this, current_, ColumnId(currentColumn_), key)) return true;
       [[fallthrough]];
-    case Qt::Key_Up: {
-      // Not taken by the owner: the list moves its focus, which a plain click's
-      // marking follows (only the newly focused row is marked).
+    case Qt::Key_Up:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+      // Not taken by the owner: the list moves its focus, and the marks follow the
+      // move as they follow a click with the same keys held.
       if (DisplayCount() == 0) return true;
-      const int step = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : key == Qt::Key_PageUp ? -10 : 10;
-      const int to = std::clamp((current_ ? currentIndex_ : -1) + step, 0, DisplayCount() - 1);
-      EndEdit(false);
-      UnmarkAll();
-      GetRow(to)->SetMarked(true);
-      MakeCurrent(to);
+      const int page = std::max(1, pageRows_ - 1);
+      const int from = current_ ? currentIndex_ : -1;
+      int to = from;
+      switch (key) {
+        case Qt::Key_Up: to = from - 1; break;
+        case Qt::Key_Down: to = from + 1; break;
+        case Qt::Key_PageUp: to = from - page; break;
+        case Qt::Key_PageDown: to = from + page; break;
+        case Qt::Key_Home: to = 0; break;
+        default: to = DisplayCount() - 1; break;
+      }
+      to = std::clamp(to, 0, DisplayCount() - 1);
+      FocusRow(to, currentColumn_, ctrl, shift);
       Repaint();
       return true;
     }
@@ -422,6 +448,15 @@ class CQvGridWidget : public QWidget {
       top_ = v;
       update();
     });
+    hbar_ = new QScrollBar(Qt::Horizontal, this);
+    hbar_->setObjectName(QStringLiteral("hscroll"));
+    hbar_->setFocusPolicy(Qt::NoFocus);
+    hbar_->hide();
+    connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) {
+      left_ = v;
+      update();
+    });
+    setMouseTracking(true);
     // Timer 102 of the edit box: an editor whose box lost the focus or whose cell
     // moved closes without committing.
     editTimer_.setInterval(100);
@@ -516,12 +551,21 @@ class CQvGridWidget : public QWidget {
         grid_.CloseList();
         return true;
       }
+      // Enter chooses the entry shown even when the list is not dropped down
+      // (the box itself ignores it then).
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !list_->view()->isVisible()) {
+        grid_.ChooseListEntry(list_->currentIndex());
+        return true;
+      }
     }
     if (o == edit_ && e->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
       editLostFocus_ = true;
     if (o == edit_ && e->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(e)->key();
+      // Tab stays with the grid: the editor keeps its text instead of losing the
+      // focus to the next field.
+      if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return true;
       if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Up ||
           key == Qt::Key_Down) {
         grid_.editText = edit_->text().left(CQvGridCtrl::kMaxCellText).toStdU16String();
@@ -535,18 +579,27 @@ class CQvGridWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    int x = 0;
+    int x = -left_;
     for (int c = 0; c < grid_.ColumnCount(); ++c) {
       const CQvGridColumn& col = *grid_.GetColumn(c);
       const QRect h(x, 0, col.width, kHeaderHeight);
+      x += col.width;
+      if (h.right() < 0 || h.left() >= width()) continue;
+      p.save();
+      p.setClipRect(h);
       p.fillRect(h, palette().button());
       p.setPen(Qt::black);
-      QString title = QString::fromStdU16String(col.title);
-      if (c == grid_.SortColumnIndex()) title += grid_.SortAscending() ? QStringLiteral(" \u25B2") : QStringLiteral(" \u25BC");
-      p.drawText(h.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
+      const QString title = QString::fromStdU16String(col.title);
+      const QRect text = h.adjusted(3, 0, -3, 0);
+      p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title);
+      if (c == grid_.SortColumnIndex()) {
+        // The 8 x 8 arrow to the right of the title.
+        const int ax = text.left() + p.fontMetrics().horizontalAdvance(title) + 6;
+        DrawSortArrow(p, ax, (kHeaderHeight - 8) / 2, grid_.SortAscending());
+      }
       p.setPen(QColor(0x80, 0x80, 0x80));
       p.drawLine(h.right(), 0, h.right(), kHeaderHeight);
-      x += col.width;
+      p.restore();
     }
     const int last = std::min(grid_.DisplayCount(), top_ + VisibleRows() + 1);
     for (int i = top_; i < last; ++i) PaintRow(p, i);
@@ -554,7 +607,23 @@ class CQvGridWidget : public QWidget {
 
   void resizeEvent(QResizeEvent*) override { SyncScroll(); }
 
+  // Black and grey pixels of the arrows, top row first: '#' black, 'g' grey.
+  static void DrawSortArrow(QPainter& p, int x, int y, bool up) {
+    static const char* const kUp[8] = {"...g....", "...#....", "..g#g...", "..###...",
+                                       ".g###g..", ".#####..", "g#####g.", "#######."};
+    for (int r = 0; r < 8; ++r) {
+      const char* line = kUp[up ? r : 7 - r];
+      for (int c = 0; c < 8; ++c) {
+        if (line[c] == '.') continue;
+        p.setPen(line[c] == '#' ? QColor(Qt::black) : QColor(0x80, 0x80, 0x80));
+        p.drawPoint(x + c, y + r);
+      }
+    }
+  }
+
   void wheelEvent(QWheelEvent* e) override {
+    if (e->angleDelta().x() != 0 && hbar_->isVisible())
+      hbar_->setValue(hbar_->value() - e->angleDelta().x() / 120 * hbar_->singleStep());
     if (!bar_->isVisible()) return;
     const int steps = e->angleDelta().y() / 120;
     bar_->setValue(bar_->value() - 3 * steps);
@@ -576,7 +645,7 @@ class CQvGridWidget : public QWidget {
     }
     const int top = kHeaderHeight + (i - top_) * CQvGridCtrl::kRowHeight;
     p.fillRect(0, top, width(), CQvGridCtrl::kRowHeight, back);
-    int x = 0;
+    int x = -left_;
     for (int c = 0; c < grid_.ColumnCount(); ++c) {
       const CQvGridColumn& col = *grid_.GetColumn(c);
       const QRect cell(x, top, col.width, CQvGridCtrl::kRowHeight);
@@ -602,8 +671,11 @@ class CQvGridWidget : public QWidget {
           p.setPen(text);
           const QRect inner = cell.adjusted(1, 1, -1, -1);
           const QString s = QString::fromStdU16String(row->GetText(grid_, col.id).substr(0, CQvGridCtrl::kMaxCellText));
-          p.drawText(inner.adjusted(kind == CQvGridColumn::kRight ? 0 : 1, 0, kind == CQvGridColumn::kRight ? -3 : 0, 0),
-                     (kind == CQvGridColumn::kRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, s);
+          p.save();
+          p.setClipRect(inner);
+          p.drawText(inner.adjusted(kind == CQvGridColumn::kRight ? 0 : 1, 1, kind == CQvGridColumn::kRight ? -3 : 0, 0),
+                     (kind == CQvGridColumn::kRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, s);
+          p.restore();
         }
       }
       x += col.width;
@@ -615,18 +687,44 @@ class CQvGridWidget : public QWidget {
     const QPoint at = e->position().toPoint();
     const int column = ColumnAt(at.x());
     if (at.y() < kHeaderHeight) {
-      if (e->button() == Qt::LeftButton) grid_.OnHeaderClick(column);
+      if (e->button() != Qt::LeftButton) return;
+      // A press on a divider widens or narrows the column left of it.
+      sizing_ = DividerAt(at.x());
+      if (sizing_ >= 0) {
+        grid_.EndEdit(false);
+        sizingFrom_ = at.x();
+        sizingWidth_ = grid_.GetColumn(sizing_)->width;
+        return;
+      }
+      grid_.OnHeaderClick(column);
       return;
     }
     const int row = top_ + (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
-    grid_.OnClick(row < grid_.DisplayCount() ? row : -1, column, e->button() == Qt::RightButton,
-                  e->modifiers() & Qt::ControlModifier, e->modifiers() & Qt::ShiftModifier);
+    const bool below = row >= grid_.DisplayCount();
+    grid_.OnClick(below ? -1 : row, column, e->button() == Qt::RightButton, e->modifiers() & Qt::ControlModifier,
+                  e->modifiers() & Qt::ShiftModifier);
+    if (below) {
+      // Below the rows the current row is brought back into view.
+      shownCurrent_ = -1;
+      SyncScroll();
+      update();
+    }
     pressRow_ = e->button() == Qt::LeftButton && row < grid_.DisplayCount() ? row : -1;
     pressAt_ = at;
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
     const QPoint at = e->position().toPoint();
+    if (sizing_ >= 0) {
+      if (CQvGridColumn* col = grid_.GetColumn(sizing_)) col->SetWidth(std::max(0, sizingWidth_ + at.x() - sizingFrom_));
+      SyncScroll();
+      update();
+      return;
+    }
+    if (!(e->buttons() & Qt::LeftButton)) {
+      if (at.y() < kHeaderHeight && DividerAt(at.x()) >= 0) setCursor(Qt::SplitHCursor);
+      else if (!grid_.IsDragging()) unsetCursor();
+    }
     if (!grid_.IsDragging()) {
       if (pressRow_ < 0 || !(e->buttons() & Qt::LeftButton) || !grid_.DropTarget() ||
           (at - pressAt_).manhattanLength() < QApplication::startDragDistance())
@@ -641,6 +739,10 @@ class CQvGridWidget : public QWidget {
 
   void mouseReleaseEvent(QMouseEvent* e) override {
     pressRow_ = -1;
+    if (sizing_ >= 0) {
+      sizing_ = -1;
+      return;
+    }
     if (!grid_.IsDragging()) return;
     releaseMouse();
     unsetCursor();
@@ -655,32 +757,68 @@ class CQvGridWidget : public QWidget {
   }
 
   void keyPressEvent(QKeyEvent* e) override {
-    if (!grid_.OnKey(e->key(), e->modifiers() & Qt::ControlModifier)) QWidget::keyPressEvent(e);
+    if (!grid_.OnKey(e->key(), e->modifiers() & Qt::ControlModifier, e->modifiers() & Qt::ShiftModifier))
+      QWidget::keyPressEvent(e);
   }
 
  private:
   int ColumnAt(int x) const {
-    int left = 0;
+    int left = -left_;
     for (int c = 0; c < grid_.ColumnCount(); ++c) {
       left += grid_.GetColumn(c)->width;
       if (x < left) return c;
     }
     return -1;
   }
+  // The column whose right edge lies within 3 pixels of x (the last such one, so a
+  // column narrowed to nothing can be widened again), -1 for none.
+  int DividerAt(int x) const {
+    int edge = -left_;
+    int found = -1;
+    for (int c = 0; c < grid_.ColumnCount(); ++c) {
+      edge += grid_.GetColumn(c)->width;
+      if (std::abs(x - edge) <= 3) found = c;
+      else if (edge > x + 3) break;
+    }
+    return found;
+  }
   QRect CellRect(int row, int column) {
-    int x = 0;
+    int x = -left_;
     for (int c = 0; c < column; ++c) x += grid_.GetColumn(c)->width;
     const int w = column < grid_.ColumnCount() ? grid_.GetColumn(column)->width : 0;
     return {x, kHeaderHeight + (row - top_) * CQvGridCtrl::kRowHeight, w, CQvGridCtrl::kRowHeight};
   }
 
-  int VisibleRows() const { return std::max(1, (height() - kHeaderHeight) / CQvGridCtrl::kRowHeight); }
+  int TotalWidth() const {
+    int w = 0;
+    for (int c = 0; c < grid_.ColumnCount(); ++c) w += grid_.GetColumn(c)->width;
+    return w;
+  }
+  int RowsBottom() const { return height() - (hbar_->isVisible() ? kBarSize : 0); }
+  int VisibleRows() const { return std::max(1, (RowsBottom() - kHeaderHeight) / CQvGridCtrl::kRowHeight); }
 
-  // The scroll bar appears when the rows do not fit; a new current row is scrolled
-  // into view.
+  // A scroll bar appears for rows or columns that do not fit; a new current row is
+  // scrolled into view.
   void SyncScroll() {
+    const int total = TotalWidth();
+    const int rowsHeight = grid_.DisplayCount() * CQvGridCtrl::kRowHeight;
+    bool needV = rowsHeight > height() - kHeaderHeight;
+    bool needH = total > width() - (needV ? kBarSize : 0);
+    if (needH && !needV) needV = rowsHeight > height() - kHeaderHeight - kBarSize;
+    if (needV && !needH) needH = total > width() - kBarSize;
+    const int viewWidth = std::max(0, width() - (needV ? kBarSize : 0));
+    hbar_->setGeometry(0, height() - kBarSize, viewWidth, kBarSize);
+    hbar_->setVisible(needH);
+    const int hiddenWidth = needH ? std::max(0, total - viewWidth) : 0;
+    hbar_->setRange(0, hiddenWidth);
+    hbar_->setPageStep(std::max(1, viewWidth));
+    hbar_->setSingleStep(20);
+    left_ = std::clamp(left_, 0, hiddenWidth);
+    hbar_->setValue(left_);
+
+    grid_.SetPageRows(VisibleRows());
     const int hidden = std::max(0, grid_.DisplayCount() - VisibleRows());
-    bar_->setGeometry(width() - 16, kHeaderHeight, 16, std::max(0, height() - kHeaderHeight));
+    bar_->setGeometry(width() - kBarSize, kHeaderHeight, kBarSize, std::max(0, RowsBottom() - kHeaderHeight));
     bar_->setRange(0, hidden);
     bar_->setPageStep(VisibleRows());
     bar_->setVisible(hidden > 0);
@@ -704,8 +842,14 @@ class CQvGridWidget : public QWidget {
   QPoint pressAt_;
   QPointer<QLineEdit> edit_;
   QPointer<QComboBox> list_;
+  static constexpr int kBarSize = 16;
   QScrollBar* bar_ = nullptr;
+  QScrollBar* hbar_ = nullptr;
   int top_ = 0;  // the first row shown
+  int left_ = 0;  // pixels of the columns scrolled out on the left
+  int sizing_ = -1;  // the column whose width a header drag changes
+  int sizingFrom_ = 0;
+  int sizingWidth_ = 0;
   int shownCurrent_ = -1;
   QTimer editTimer_;
   QRect editCell_;

@@ -4,6 +4,7 @@
 // click, marking of several rows beside the single selection, and in-place
 // editing. `CQvGridCtrl` holds the rules; `CreateWidget` shows it in a window.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,8 +126,10 @@ class CQvGridCtrl {
   void OnClick(int displayIndex, int column, bool right, bool ctrl, bool shift);
   void OnDoubleClick(int displayIndex, int column);
   /// Keys of the list: Enter, Left, Right, Tab, Page Up/Down, Down, Insert, Delete,
-  /// Ctrl+A (as Qt key codes). True when the key was used.
-  bool OnKey(int qtKey, bool ctrl);
+  /// Up, Home, End, Ctrl+A (as Qt key codes). True when the key was used.
+  bool OnKey(int qtKey, bool ctrl, bool shift = false);
+  /// Rows a page key moves by (the widget sets the rows it shows).
+  void SetPageRows(int rows) { pageRows_ = std::max(1, rows); }
 
   // ---- Editing -----------------------------------------------------------------------------------
   /// Opens the editor on a cell of an editable row; false otherwise.
@@ -202,6 +205,8 @@ class CQvGridCtrl {
  private:
   void Sort();
   void MakeCurrent(int displayIndex);
+  // The focus moves to a row: the editor closes and the marks follow the keys held.
+  void FocusRow(int displayIndex, int column, bool ctrl, bool shift);
   int ColumnId(int index) const;
   bool ColumnKeepsMarks(int index) const;
 
@@ -219,6 +224,7 @@ class CQvGridCtrl {
   bool listDropped_ = false;
   std::vector<std::int64_t> listValues_;
   int listCurrent_ = 0;
+  int pageRows_ = 10;
   QWidget* dropTarget_ = nullptr;
   DragNotify dragNotify_;
   std::uint64_t dragParam_ = 0;

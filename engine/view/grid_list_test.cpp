@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QImage>
 #include <QLineEdit>
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -277,9 +282,17 @@ TEST_F(GridListTest, AListColumnChoosesOneEntryAndHandsBackTheFocus) {
   QTest::keyClick(box, Qt::Key_Escape);
   EXPECT_FALSE(grid.IsListOpen());
   EXPECT_EQ(chosen.size(), 1u);
+  // Enter on the list that is not dropped down chooses its current entry.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 1));
+  box = w->findChild<QComboBox*>(QStringLiteral("103"));
+  ASSERT_NE(box, nullptr);
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_FALSE(grid.IsListOpen());
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen.back(), (std::pair<int, std::int64_t>{2, 101}));
   QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(1, 1));
   EXPECT_FALSE(grid.IsListOpen());
-  EXPECT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen.size(), 2u);
   w.reset();
 }
 
@@ -398,6 +411,168 @@ TEST_F(GridListTest, ARowIsDraggedOntoTheDropTargetOnly) {
   EXPECT_FALSE(grid.IsDragging());
   EXPECT_EQ(grid.DropTarget(), nullptr);
   EXPECT_FALSE(grid.BeginDrag(0));
+}
+
+
+// The marks follow the current row however it becomes current; a click on the row
+// that is current already leaves them, and the keys move as the list's own keys do.
+TEST_F(GridListTest, MarksFollowTheFocusAndTheKeysMoveByRowsPagesAndEnds) {
+  grid.AddColumn(1, u"Name", 100, CQvGridColumn::kLeft, false);
+  std::vector<NameRow*> rows;
+  for (int i = 0; i < 30; ++i) rows.push_back(Add(std::u16string(1, char16_t(u'a' + i % 26)).c_str(), i));
+  grid.Refill();
+  grid.onClick = [](CQvGridCtrl&, CQvTRow*, int, bool& start) { start = true; };
+  std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
+  w->resize(300, 200);  // ten rows shown
+  w->show();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  auto marked = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 30; ++i)
+      if (rows[static_cast<std::size_t>(i)]->marked) out.push_back(i);
+    return out;
+  };
+  auto edit = [&] { return w->findChild<QLineEdit*>(QStringLiteral("102")); };
+
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(1, 0));
+  ASSERT_NE(edit(), nullptr);
+  QTest::keyClick(edit(), Qt::Key_Escape);
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::ControlModifier, Cell(3, 0));
+  EXPECT_EQ(marked(), (std::vector<int>{1, 3}));
+  // A plain click on the current row opens its editor and keeps the Ctrl marks.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(1, 0));
+  EXPECT_EQ(marked(), (std::vector<int>{1, 3}));
+  ASSERT_NE(edit(), nullptr);
+  // Tab keeps the editor open with the typed text.
+  QTest::keyClicks(edit(), QStringLiteral("q"));
+  QTest::keyClick(edit(), Qt::Key_Tab);
+  ASSERT_TRUE(grid.IsEditOpen());
+  ASSERT_NE(edit(), nullptr);
+  EXPECT_EQ(edit()->text(), QStringLiteral("q"));
+  EXPECT_EQ(QApplication::focusWidget(), edit()) << "the focus stays in the edit box";
+  // Down commits and moves: the row left behind is unmarked, the new one marked.
+  QTest::keyClick(edit(), Qt::Key_Down);
+  EXPECT_EQ(rows[1]->name, u"q");
+  EXPECT_EQ(grid.CurrentRow(), rows[2]);
+  EXPECT_EQ(marked(), (std::vector<int>{2}));
+  // A row made current by the owner is the one marked.
+  ASSERT_TRUE(grid.SelectRow(rows[5]));
+  EXPECT_EQ(marked(), (std::vector<int>{5}));
+
+  // Page Down moves by the rows shown less one, Shift+Down extends the marks,
+  // Ctrl+Down moves without touching them, Home and End go to the ends.
+  w->setFocus();
+  QTest::keyClick(w.get(), Qt::Key_PageDown);
+  EXPECT_EQ(grid.CurrentIndex(), 14);
+  QTest::keyClick(w.get(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(marked(), (std::vector<int>{14, 15}));
+  QTest::keyClick(w.get(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(grid.CurrentIndex(), 16);
+  EXPECT_EQ(marked(), (std::vector<int>{14, 15}));
+  QTest::keyClick(w.get(), Qt::Key_End);
+  EXPECT_EQ(grid.CurrentIndex(), 29);
+  EXPECT_EQ(marked(), (std::vector<int>{29}));
+  QTest::keyClick(w.get(), Qt::Key_PageUp);
+  EXPECT_EQ(grid.CurrentIndex(), 20);
+  QTest::keyClick(w.get(), Qt::Key_Home);
+  EXPECT_EQ(grid.CurrentIndex(), 0);
+
+  // Scrolled away from the current row, a click below the rows brings it back.
+  grid.Clear();
+  for (int i = 0; i < 12; ++i) Add(u"r", i);
+  grid.Refill();
+  w->resize(300, 210);  // ten whole rows and a strip below them
+  ASSERT_TRUE(grid.SelectRow(grid.GetRow(0)));
+  QWheelEvent wheel(QPointF(50, 100), w->mapToGlobal(QPointF(50, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w.get(), &wheel);  // two rows scrolled out
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 205));
+  EXPECT_EQ(grid.CurrentIndex(), 0);
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 0));
+  EXPECT_EQ(grid.CurrentIndex(), 0) << "the current row came back into view";
+  w.reset();
+}
+
+// Columns wider than the window are reached with the horizontal bar; a header
+// divider drag sizes the column left of it, and clicks land on the columns shown.
+TEST_F(GridListTest, HeaderDividersSizeColumnsAndWideColumnsScroll) {
+  for (int c = 0; c < 5; ++c) grid.AddColumn(c + 1, u"C", 100, CQvGridColumn::kLeft, true);
+  Add(u"a", 1);
+  Add(u"b", 2);
+  grid.Refill();
+  std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
+  w->resize(300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto* bar = w->findChild<QScrollBar*>(QStringLiteral("hscroll"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->maximum(), 200);
+
+  // The divider after the first column, dragged 50 pixels right.
+  QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(101, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(151, 10), w->mapToGlobal(QPointF(151, 10)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.get(), &move);
+  QTest::mouseRelease(w.get(), Qt::LeftButton, {}, QPoint(151, 10));
+  EXPECT_EQ(grid.GetColumn(0)->width, 150);
+  EXPECT_EQ(grid.SortColumnIndex(), -1) << "a divider drag does not sort";
+  EXPECT_EQ(bar->maximum(), 250);
+  // Away from a divider the header still sorts.
+  QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(60, 10));
+  EXPECT_EQ(grid.SortColumnIndex(), 0);
+
+  bar->setValue(bar->maximum());
+  int clicked = -1;
+  grid.onClick = [&](CQvGridCtrl&, CQvTRow*, int id, bool&) { clicked = id; };
+  QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(250, 20 + 9));
+  EXPECT_EQ(clicked, 5) << "the last column is shown at the right edge";
+  EXPECT_EQ(grid.CurrentColumn(), 4);
+  w.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Where the header of the sort column shows the 8 x 8 arrow: the start of its row
+// of seven black pixels and whether the grey tip is above (up) or below it; none
+// when the header holds no such arrow.
+std::optional<std::pair<QPoint, bool>> FindSortArrow(const QImage& shot, int left, int right) {
+  auto black = [&](int x, int y) { return shot.pixelColor(x, y) == QColor(Qt::black); };
+  auto grey = [&](int x, int y) { return shot.pixelColor(x, y) == QColor(0x80, 0x80, 0x80); };
+  for (int y = 0; y < 20; ++y)
+    for (int x = left; x + 7 < right; ++x) {
+      bool run = !black(x - 1, y) && !black(x + 7, y);
+      for (int i = 0; i < 7 && run; ++i) run = black(x + i, y);
+      if (!run) continue;
+      if (y >= 7 && grey(x + 3, y - 7) && black(x + 3, y - 6)) return std::make_pair(QPoint(x, y), true);
+      if (y + 7 < 20 && grey(x + 3, y + 7) && black(x + 3, y + 6)) return std::make_pair(QPoint(x, y), false);
+    }
+  return std::nullopt;
+}
+
+TEST_F(GridListTest, TheSortColumnShowsItsArrowRightOfTheTitle) {
+  grid.AddColumn(1, u"Name", 120, CQvGridColumn::kLeft, true);
+  grid.AddColumn(2, u"Value", 120, CQvGridColumn::kLeft, true);
+  Add(u"a", 1);
+  grid.SetSortColumn(0);
+  grid.Refill();
+  std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
+  w->resize(300, 100);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const auto up = FindSortArrow(w->grab().toImage(), 1, 119);
+  ASSERT_TRUE(up.has_value());
+  EXPECT_TRUE(up->second);
+  EXPECT_GT(up->first.x(), 3 + QFontMetrics(w->font()).horizontalAdvance(QStringLiteral("Name")));
+  EXPECT_FALSE(FindSortArrow(w->grab().toImage(), 121, 239).has_value());
+  QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(60, 10));
+  const auto down = FindSortArrow(w->grab().toImage(), 1, 119);
+  ASSERT_TRUE(down.has_value());
+  EXPECT_FALSE(down->second);
+  w.reset();
 }
 
 }  // namespace
