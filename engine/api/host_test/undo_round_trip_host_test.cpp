@@ -1389,7 +1389,10 @@ std::vector<CommandRow> CommandRows() {
          if (!box) return;
          auto* grid = box->findChild<QWidget*>(QStringLiteral("101"));
          auto* insert = box->findChild<QPushButton*>(QStringLiteral("109"));
-         if (!grid || !insert) return;
+         if (!grid || !insert) {
+           QTest::keyClick(box, Qt::Key_Escape);  // the row then fails, and the run goes on
+           return;
+         }
          // The list's first row lies under its 20-pixel header; its name cell at the left.
          QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(10, 29));
          h.AnswerNext({{"107", "300"}, {"108", "150"}, {"111", "2.54"}}, {{"106", false}, {"110", false}});
