@@ -497,13 +497,17 @@ TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheR
 // The code window's font list (1818) shows the engine's font names as they are, a
 // Chinese name too. The engine reads its stroke fonts from its fonts folder when it
 // starts with the program; a file it cannot read goes by its file name.
-// Disabled: in the optimised tree the engine does not start again with the test's fonts
-// folder, so the list holds no such font; the restart must be found first.
 TEST_F(JobEditingEndToEnd, CodeWindowListsAChineseFontNameAsItIs) {
   ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
   const std::filesystem::path fonts = home / "Fonts";
   std::filesystem::create_directories(fonts);
   shell::test::WriteFile(fonts / std::filesystem::u8path("宋体.vxg"), "no stroke font header");
+  // The engine's fonts folder goes back to what it was when the test ends, so that a
+  // later start in this process does not read the removed folder.
+  struct KeptFontsFolder {
+    std::u16string folder;
+    ~KeptFontsFolder() { gxPropPutStr(nullptr, 13, folder.c_str()); }
+  } kept{gxPropGetStr(nullptr, 13) ? gxPropGetStr(nullptr, 13) : u""};
   ASSERT_EQ(gxPropPutStr(nullptr, 13, platform::Utf8ToUtf16Lossy(fonts.string()).c_str()), 1);
   // Earlier programs of this test process started the engine, each counting one more
   // start-up and none letting it go (as the program does): the count is brought to 0,
