@@ -94,8 +94,9 @@ class WaitingInputTest : public ::testing::Test {
       for (int x = 0; x < img.width(); ++x) lit += img.pixel(x, y) != background;
     return lit;
   }
-  void Key(KeySym sym, bool down) {
-    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, sym), down ? True : False, 0);
+  // `laterMs`: the server takes the key that much later, so that its time is its own.
+  void Key(KeySym sym, bool down, unsigned long laterMs = 0) {
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, sym), down ? True : False, laterMs);
   }
   void FocusTheHost() {
     XSetInputFocus(peer, static_cast<Window>(host->winId()), RevertToParent, CurrentTime);
@@ -184,15 +185,39 @@ TEST_F(WaitingInputTest, AShortcutKeyDuringALongPaintLeavesTheViewFullyDrawn) {
   ASSERT_GT(full, kDots * 9 / 10);
   const int before = gv.PaintCount();
   win->interruptCheck = &CountingLook;
+  QCoreApplication::processEvents();  // no paint left to come before the keys
 
   Key(XK_Control_L, true);
-  Key(XK_a, true);
+  Key(XK_a, true, 20);  // not in the same millisecond as Ctrl, which Qt has as a KeyPress
   Key(XK_a, false);
   Key(XK_Control_L, false);
   XSync(peer, False);
   ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1 && gv.PaintCount() > before; }));
   EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(gv) == full; })) << "lit " << Lit(gv) << " of " << full;
   EXPECT_EQ(g_cutPaints, 0) << "the shortcut's own paint was whole";
+}
+
+// A paint cut by input that Qt then handles without a repaint (a key no widget
+// takes) is drawn again in full.
+TEST_F(WaitingInputTest, APaintCutByAKeyThatBringsNoRepaintIsFinishedLater) {
+  auto& gv = *static_cast<GxViewWidget*>(view);
+  const int zoomed = gv.PaintCount();
+  win->ZoomBox({0, 0, 400, 300});
+  FocusTheHost();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gv.PaintCount() > zoomed; }));
+  const int full = Lit(gv);
+  win->interruptCheck = &CountingLook;
+  g_cutPaints = 0;
+
+  Key(XK_Left, true);
+  Key(XK_Left, false);
+  XSync(peer, False);
+  view->repaint();  // before Qt has had the key
+  ASSERT_EQ(g_cutPaints, 1);
+  ASSERT_LT(Lit(gv), full);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(gv) == full; })) << "lit " << Lit(gv) << " of " << full;
+  EXPECT_EQ(g_cutPaints, 1);
 }
 
 // A printed page holds every entity whatever input waits: only screen paints give
