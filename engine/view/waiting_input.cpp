@@ -47,7 +47,6 @@ struct WaitingInputWatch {
   QPointer<HandledInputClock> clock;  // owns the notifier
   QPointer<QSocketNotifier> notifier;
   int views = 0;  // live view windows that look
-  ~WaitingInputWatch() { Stop(); }
 
   // Nothing of ours may stay in the host's application once the engine goes:
   // its filter list and notifiers would call into unmapped code.
@@ -62,8 +61,10 @@ struct WaitingInputWatch {
   }
 };
 
+// Never destroyed: the library's unload steps, which run after the statics of
+// this file have gone, still stop it.
 WaitingInputWatch& Watch() {
-  static WaitingInputWatch watch;
+  static WaitingInputWatch& watch = *new WaitingInputWatch;
   return watch;
 }
 
