@@ -169,9 +169,11 @@ TEST_F(WaitingInputTest, AnArrowKeyForTheViewsWindowEndsThePaintWithoutTheBatch)
 TEST_F(WaitingInputTest, AShortcutKeyDuringALongPaintLeavesTheViewFullyDrawn) {
   auto& gv = *static_cast<GxViewWidget*>(view);
   int fired = 0;
+  int paintsAtFire = 0;
   QShortcut selectAll(QKeySequence(Qt::CTRL | Qt::Key_A), host.get());
   QObject::connect(&selectAll, &QShortcut::activated, [&] {
     ++fired;
+    paintsAtFire = gv.PaintCount();
     g_cutPaints = 0;  // a paint before this one may well be cut: Qt had not had the key
     win->Redraw();
   });
@@ -183,7 +185,6 @@ TEST_F(WaitingInputTest, AShortcutKeyDuringALongPaintLeavesTheViewFullyDrawn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return gv.PaintCount() > zoomed; }));
   const int full = Lit(gv);
   ASSERT_GT(full, kDots * 9 / 10);
-  const int before = gv.PaintCount();
   win->interruptCheck = &CountingLook;
   QCoreApplication::processEvents();  // no paint left to come before the keys
 
@@ -192,7 +193,7 @@ TEST_F(WaitingInputTest, AShortcutKeyDuringALongPaintLeavesTheViewFullyDrawn) {
   Key(XK_a, false);
   Key(XK_Control_L, false);
   XSync(peer, False);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1 && gv.PaintCount() > before; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1 && gv.PaintCount() > paintsAtFire; }));
   EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(gv) == full; })) << "lit " << Lit(gv) << " of " << full;
   EXPECT_EQ(g_cutPaints, 0) << "the shortcut's own paint was whole";
 }
