@@ -31,8 +31,7 @@ class HandledInputClock final : public QObject {
     // A key Qt takes as a shortcut (or for a shortcut's sake) arrives only as a
     // ShortcutOverride: it is handled as much as a KeyPress is.
     const QEvent::Type type = e->type();
-    if (e->spontaneous() &&
-        (type == QEvent::Wheel || type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
+    if (e->spontaneous() && (type == QEvent::Wheel || type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
       const auto t = static_cast<std::uint32_t>(static_cast<QInputEvent*>(e)->timestamp());
       std::uint32_t& upTo = type == QEvent::Wheel ? wheelUpTo : keyUpTo;
       if (upTo == 0 || static_cast<std::int32_t>(t - upTo) > 0) upTo = t;
