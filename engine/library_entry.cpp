@@ -48,6 +48,7 @@
 #include "engine/view/message_box.h"
 #include "engine/view/progress_box.h"
 #include "engine/view/tin_fill_image.h"
+#include "engine/view/waiting_input.h"
 #include "engine/view/window.h"
 #include "engine/api/block_ref_props.h"
 #include "engine/raster/block_ref.h"
@@ -273,6 +274,8 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &Commands);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &PaintObjects);
     gx::AddStartupStep(gx::StartupSlot::kUnloadLists, &ReleasePaintObjects);
+    // The input watch of the views leaves the host's application with the engine.
+    gx::AddStartupStep(gx::StartupSlot::kUnloadLists, [](const gx::StartupContext&) { StopWatchingInput(); });
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &RoadPlanVertexProps);
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &References);
     // The engine's own dialogs replace the plain stand-ins of the view.

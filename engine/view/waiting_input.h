@@ -11,5 +11,12 @@
 /// the widget thread or without X11.
 GxWindow::Interrupt LookForWaitingInput(GxWindow* window);
 
-/// Sets the window's interrupt check, and on X11 starts watching the input.
+/// Sets the window's interrupt check, and on X11 starts watching the input; the
+/// watching ends when the last view window goes.
 void InstallWaitingInputCheck(GxWindow& window);
+
+/// Ends the watching: the engine's filter and notifier leave the application and
+/// the X connection closes (the last view gone, the library unloaded).
+void StopWatchingInput();
+/// True while the input is watched.
+bool WatchingInput();

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPaintEngine>
+#include <QPrinter>
+#include <QShortcut>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
+#include <string>
 
 #include "engine/database/engine_context.h"
+#include "engine/view/printer.h"
 #include "engine/view/recording_paint_device.h"
 #include "engine/view/view_test_support.h"
+#include "engine/view/view_widget.h"
 #include "engine/view/waiting_input.h"
 #include "engine/view/window.h"
 
@@ -16,6 +23,14 @@
 #include <X11/keysym.h>
 
 namespace {
+
+// The view's own look, counting the paints it cut.
+int g_cutPaints = 0;
+GxWindow::Interrupt CountingLook(GxWindow* window) {
+  const GxWindow::Interrupt why = LookForWaitingInput(window);
+  g_cutPaints += why != GxWindow::kKeepDrawing;
+  return why;
+}
 
 // Real X input for a real view: runs on the xcb platform (under xvfb-run), and
 // is skipped elsewhere.
@@ -67,6 +82,25 @@ class WaitingInputTest : public ::testing::Test {
     dc.Clear();
     const bool finished = win->DrawEntities(dc, 0, nullptr, nullptr, nullptr, true);
     return {finished, dc.Of(GxRecordingPaintDevice::Op::kPolyline).size()};
+  }
+
+  // Pixels of the view's finished picture that are not background.
+  static int Lit(const GxViewWidget& v) {
+    const QImage& img = v.BackBuffer();
+    if (img.isNull()) return 0;
+    const QRgb background = img.pixel(img.width() - 1, 0);  // no dot up there
+    int lit = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) lit += img.pixel(x, y) != background;
+    return lit;
+  }
+  // `laterMs`: the server takes the key that much later, so that its time is its own.
+  void Key(KeySym sym, bool down, unsigned long laterMs = 0) {
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, sym), down ? True : False, laterMs);
+  }
+  void FocusTheHost() {
+    XSetInputFocus(peer, static_cast<Window>(host->winId()), RevertToParent, CurrentTime);
+    XSync(peer, False);
   }
 
   struct WheelCount : QObject {
@@ -127,6 +161,125 @@ TEST_F(WaitingInputTest, AnArrowKeyForTheViewsWindowEndsThePaintWithoutTheBatch)
   XSync(peer, False);
   // The batch of 31999 two-point dots went out before the look; the rest is dropped.
   EXPECT_EQ(Walk(), std::make_pair(false, std::size_t{31999}));
+}
+
+// A key Qt takes for a shortcut reaches the program as no KeyPress, yet it was
+// handled: the shortcut's own repaint is not cut by it, and a paint cut by input
+// that brings no repaint of its own is finished afterwards.
+TEST_F(WaitingInputTest, AShortcutKeyDuringALongPaintLeavesTheViewFullyDrawn) {
+  auto& gv = *static_cast<GxViewWidget*>(view);
+  int fired = 0;
+  int paintsAtFire = 0;
+  QShortcut selectAll(QKeySequence(Qt::CTRL | Qt::Key_A), host.get());
+  QObject::connect(&selectAll, &QShortcut::activated, [&] {
+    ++fired;
+    paintsAtFire = gv.PaintCount();
+    g_cutPaints = 0;  // a paint before this one may well be cut: Qt had not had the key
+    win->Redraw();
+  });
+  const int zoomed = gv.PaintCount();
+  win->ZoomBox({0, 0, 400, 300});
+  FocusTheHost();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+  // Nothing waits yet: the first paint draws every dot (some pixels shared).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gv.PaintCount() > zoomed; }));
+  const int full = Lit(gv);
+  ASSERT_GT(full, kDots * 9 / 10);
+  win->interruptCheck = &CountingLook;
+  QCoreApplication::processEvents();  // no paint left to come before the keys
+
+  Key(XK_Control_L, true);
+  Key(XK_a, true, 20);  // not in the same millisecond as Ctrl, which Qt has as a KeyPress
+  Key(XK_a, false);
+  Key(XK_Control_L, false);
+  XSync(peer, False);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1 && gv.PaintCount() > paintsAtFire; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(gv) == full; })) << "lit " << Lit(gv) << " of " << full;
+  EXPECT_EQ(g_cutPaints, 0) << "the shortcut's own paint was whole";
+}
+
+// A paint cut by input that Qt then handles without a repaint (a key no widget
+// takes) is drawn again in full.
+TEST_F(WaitingInputTest, APaintCutByAKeyThatBringsNoRepaintIsFinishedLater) {
+  auto& gv = *static_cast<GxViewWidget*>(view);
+  const int zoomed = gv.PaintCount();
+  win->ZoomBox({0, 0, 400, 300});
+  FocusTheHost();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gv.PaintCount() > zoomed; }));
+  const int full = Lit(gv);
+  win->interruptCheck = &CountingLook;
+  g_cutPaints = 0;
+
+  Key(XK_Left, true);
+  Key(XK_Left, false);
+  XSync(peer, False);
+  view->repaint();  // before Qt has had the key
+  ASSERT_EQ(g_cutPaints, 1);
+  ASSERT_LT(Lit(gv), full);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(gv) == full; })) << "lit " << Lit(gv) << " of " << full;
+  EXPECT_EQ(g_cutPaints, 1);
+}
+
+// A printed page holds every entity whatever input waits: only screen paints give
+// way to the wheel.
+TEST_F(WaitingInputTest, APrintWithAWheelWaitingDrawsEveryEntity) {
+  // A printer that counts the lines drawn on its page.
+  struct LineCounter : QPaintEngine {
+    LineCounter() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode mode) override { lines += mode == PolylineMode; }
+    void drawPolygon(const QPoint*, int, PolygonDrawMode mode) override { lines += mode == PolylineMode; }
+    void drawLines(const QLineF*, int count) override { lines += count; }
+    void drawLines(const QLine*, int count) override { lines += count; }
+    Type type() const override { return QPaintEngine::User; }
+    int lines = 0;
+  };
+  struct CountingPrinter : QPrinter {
+    CountingPrinter() : QPrinter(QPrinter::HighResolution) { setResolution(150); }
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable LineCounter engine;
+  };
+  PointerAt(view->mapToGlobal(QPoint(200, 150)));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Walk(), std::make_pair(true, std::size_t{kDots}));
+  WheelDown();
+  CountingPrinter printer;
+  ThePrinter().rasterOn = false;  // the page drawn as lines, which the printer counts
+  GxPrintRequest req;
+  req.window = {0, 0, 400, 300};
+  req.scale = 0.5;  // on one A4 page
+  req.copies = 1;
+  EXPECT_TRUE(win->PrintToDevice(&printer, req));
+  ThePrinter() = CPrinter{};
+  EXPECT_GE(printer.engine.lines, kDots) << "every dot is on the page";
+  EXPECT_EQ(Walk(), std::make_pair(false, std::size_t{50001})) << "the wheel still waits for the screen";
+}
+
+// The watch ends with the last view (nothing of it stays in the application) and
+// starts again with the next, on the server Qt was given whatever $DISPLAY says.
+TEST_F(WaitingInputTest, TheWatchEndsWithTheLastViewAndWatchesQtsServer) {
+  EXPECT_TRUE(WatchingInput());
+  win.reset();
+  EXPECT_FALSE(WatchingInput()) << "the last view took the watch with it";
+
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  setenv("DISPLAY", ":4777", 1);  // no such server
+  win = std::make_unique<GxWindow>(host.get(), 0, 0, 400, 300, 0);
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_TRUE(WatchingInput()) << "watches Qt's server, not $DISPLAY's";
+  ASSERT_TRUE(win->SetBlock(ms, false));
+  win->interruptIntervalMs = 0;
+  view = static_cast<QWidget*>(win->View());
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  PointerAt(view->mapToGlobal(QPoint(200, 150)));
+  QCoreApplication::processEvents();
+  WheelDown();
+  EXPECT_EQ(Walk(), std::make_pair(false, std::size_t{50001}));
 }
 
 }  // namespace

@@ -615,7 +615,10 @@ bool GxWindow::DrawEntities(GxPaintDevice& dc, int pass, int* skipped, GxDbBlock
     if (++counter > kInterruptStride) {
       counter = 0;
       const auto now = std::chrono::steady_clock::now();
-      if (interruptible && interruptCheck && now - lastCheck > std::chrono::milliseconds(interruptIntervalMs)) {
+      // Only a paint for the screen gives way to input: a printed page that lacked
+      // entities would still count as printed.
+      if (interruptible && !printing && interruptCheck &&
+          now - lastCheck > std::chrono::milliseconds(interruptIntervalMs)) {
         const Interrupt why = interruptCheck(this);
         if (why != kKeepDrawing) {
           // A key leaves the batch undrawn: the next paint starts over anyway.

@@ -72,6 +72,10 @@ std::unique_ptr<RawInputWatcher> RawInputWatcher::Open(const char* displayName) 
   return std::unique_ptr<RawInputWatcher>(new RawInputWatcher(d, opcode));
 }
 
+std::unique_ptr<RawInputWatcher> RawInputWatcher::OpenOnDisplayOf(_XDisplay* other) {
+  return Open(other ? DisplayString(other) : nullptr);
+}
+
 RawInputWatcher::RawInputWatcher(_XDisplay* display, int xiOpcode) : display_(display), xiOpcode_(xiOpcode) {}
 
 RawInputWatcher::~RawInputWatcher() { XCloseDisplay(display_); }

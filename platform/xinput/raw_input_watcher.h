@@ -29,6 +29,9 @@ class RawInputWatcher {
   /// The watcher on the display named (null: $DISPLAY); null when there is no X
   /// server or it lacks XInput 2.
   static std::unique_ptr<RawInputWatcher> Open(const char* displayName = nullptr);
+  /// The watcher on the display another connection is open to (null: $DISPLAY),
+  /// so that it watches the server the program itself was given.
+  static std::unique_ptr<RawInputWatcher> OpenOnDisplayOf(_XDisplay* other);
   ~RawInputWatcher();
   RawInputWatcher(const RawInputWatcher&) = delete;
   RawInputWatcher& operator=(const RawInputWatcher&) = delete;
