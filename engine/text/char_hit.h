@@ -7,6 +7,19 @@
 
 namespace gx::text {
 
+/// Sets the buffer to draw a picked character as the view draws it: at the view's
+/// resolution with automatic detail, or at a fixed middle detail when no view has
+/// set one.
+inline void UseViewDetail(GxPaintBuf& buf) {
+  const double pixel = ViewPixelSize();
+  if (pixel > 0.0) {
+    buf.pixelSize = pixel;
+    buf.detail = -1;
+  } else {
+    buf.detail = 3;
+  }
+}
+
 /// Tessellates through `tessellate` (which fills the buffer it is given) and tells
 /// whether the strokes cross `rect`. With `inside` the character whose cell holds
 /// the pick's centre, or whose cell the pick crosses, is found first and only its
@@ -31,13 +44,7 @@ bool HitCharacterStrokes(GxPaintBuf& buf, const GxExtents& rect, bool inside, Te
     buf.Reset();
     if (hit < 0) return false;
     buf.charIndex = hit;
-    const double pixel = ViewPixelSize();
-    if (pixel > 0.0) {
-      buf.pixelSize = pixel;
-      buf.detail = -1;
-    } else {
-      buf.detail = 3;
-    }
+    UseViewDetail(buf);
   } else {
     buf.detail = 1;
   }

@@ -12,6 +12,7 @@
 #include "engine/database/style_tables.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
+#include "engine/text/char_hit.h"
 #include "engine/text/font.h"
 #include "engine/text/style_font.h"
 #include "engine/text/text.h"
@@ -470,13 +471,7 @@ bool GxDbMText::HitTest(const GxExtents& rect, bool crossing, bool fill) {
     const bool inBox = buf.ContainsPoint(centre) != 0 || buf.CrossesRect(rect);
     buf.Reset();
     if (!inBox) continue;
-    const double pixel = ViewPixelSize();
-    if (pixel > 0.0) {
-      buf.pixelSize = pixel;
-      buf.detail = -1;
-    } else {
-      buf.detail = 3;
-    }
+    gx::text::UseViewDetail(buf);
     PaintChar(i, buf, nullptr, color);
     hit = buf.CrossesRect(rect);
   }
