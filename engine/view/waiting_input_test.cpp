@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/engine_context.h"
 #include "engine/view/printer.h"
 #include "engine/view/recording_paint_device.h"
@@ -248,13 +249,15 @@ TEST_F(WaitingInputTest, APrintWithAWheelWaitingDrawsEveryEntity) {
   ASSERT_EQ(Walk(), std::make_pair(true, std::size_t{kDots}));
   WheelDown();
   CountingPrinter printer;
-  ThePrinter().rasterOn = false;  // the page drawn as lines, which the printer counts
+  const bool raster = gx::Library().rasterPrint;
+  gx::Library().rasterPrint = false;  // the page drawn as lines, which the printer counts
   GxPrintRequest req;
   req.window = {0, 0, 400, 300};
   req.scale = 0.5;  // on one A4 page
   req.copies = 1;
   EXPECT_TRUE(win->PrintToDevice(&printer, req));
   ThePrinter() = CPrinter{};
+  gx::Library().rasterPrint = raster;
   EXPECT_GE(printer.engine.lines, kDots) << "every dot is on the page";
   EXPECT_EQ(Walk(), std::make_pair(false, std::size_t{50001})) << "the wheel still waits for the screen";
 }
