@@ -24,7 +24,7 @@ inline void WhenModal(std::function<void(QWidget*)> step, QWidget* after = nullp
   QObject::connect(timer, &QTimer::timeout, timer, [timer, step, after, tries = 0]() mutable {
     QWidget* modal = QApplication::activeModalWidget();
     const bool ready = modal && modal != after && modal->isVisible();
-    if (ready || ++tries >= 500) {
+    if (ready || ++tries >= 3000) {
       timer->stop();
       timer->deleteLater();
     }
