@@ -208,13 +208,13 @@ bool GxWindow::GetPropText(int filter, std::int64_t id, std::u16string& out) con
   if (filter == 0) return WindowRowText(*this, id, out);
   if (!block_) return false;
   std::u16string text;
-  bool first = true;
   for (const GxDbEntity* e : block_->Selection().Entities()) {
     if (!MatchesFilter(e, filter)) continue;
     gx::EntityPropText(*e, static_cast<int>(id), text);
-    if (first) {
+    // An empty text sets nothing to compare with: the first one that says
+    // something is the value, and later texts are held against it.
+    if (out.empty()) {
       out = text;
-      first = false;
       continue;
     }
     if (text != out) {

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/barcode/barcode_entity.h"
@@ -426,6 +429,77 @@ TEST_F(PropWindowTest, SingleLineTextRowsKeepTheirEditKindsListsAndAlignmentRule
   EXPECT_TRUE(row(5516).blank);
   EXPECT_FALSE(row(5510).blank);
   EXPECT_EQ(row(5526).kind, kPkChoice);
+}
+
+// The text row of several selected texts: a text that is empty takes no part in
+// the merge until a text with something in it came first.
+TEST_F(PropWindowTest, SelectedTextsMergeTheirTextPastEmptyOnes) {
+  gx::text::RegisterTextEntities();
+  struct Case {
+    std::vector<std::u16string> texts;
+    std::u16string shown;
+    bool varies;
+  };
+  const Case cases[] = {
+      {{u"", u"Label"}, u"Label", false},
+      {{u"", u"", u"Label"}, u"Label", false},
+      {{u"", u""}, u"", false},
+      {{u"Label", u""}, u"*VARIES*", true},
+      {{u"", u"Label", u""}, u"*VARIES*", true},
+      {{u"", u"Label", u"Other"}, u"*VARIES*", true},
+  };
+  const auto row = [&]() -> const CPropRow& { return Sheet().Rows()[static_cast<std::size_t>(RowOf(5402))]; };
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    const Case& k = cases[c];
+    SCOPED_TRACE(c);
+    model->UnselectAll();
+    model->Clear();
+    std::vector<GxDbEntity*> texts;
+    for (const std::u16string& t : k.texts) {
+      auto* text = static_cast<GxDbText*>(model->NewEntity(gx::kTypeText));
+      ASSERT_NE(text, nullptr);
+      text->SetText(t);
+      text->UpdateExtents();
+      texts.push_back(text);
+    }
+    ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
+    ASSERT_EQ(gxWndSetProps(window, props), 1);
+    for (GxDbEntity* e : texts) model->SelectEntity(e, true);
+    ASSERT_EQ(gxPropsUpdate(props, 1), 1);
+    ASSERT_EQ(Sheet().Filter(), gx::kTypeText);
+    ASSERT_GE(RowOf(5402), 0);
+    EXPECT_EQ(row().valueText, k.shown);
+    EXPECT_EQ(row().varies, k.varies);
+  }
+
+  // The text dialog of the row starts from the text shown, and what it gives
+  // reaches every selected text in one undo step.
+  model->UnselectAll();
+  model->Clear();
+  auto* blank = static_cast<GxDbText*>(model->NewEntity(gx::kTypeText));
+  auto* label = static_cast<GxDbText*>(model->NewEntity(gx::kTypeText));
+  ASSERT_TRUE(blank && label);
+  label->SetText(u"Label");
+  blank->UpdateExtents();
+  label->UpdateExtents();
+  ShowSelection({blank, label});
+  static std::u16string offered;
+  offered.clear();
+  gx::SetPropDialogs({[](void*, const std::u16string&, std::u16string& value, bool) {
+                        offered = value;
+                        value = u"Both";
+                        return true;
+                      },
+                      nullptr, nullptr});
+  ClickValue(5402);
+  ClickValue(5402);  // the second click on the row opens its dialog
+  EXPECT_EQ(offered, u"Label");
+  EXPECT_EQ(blank->Text(), u"Both");
+  EXPECT_EQ(label->Text(), u"Both");
+  EXPECT_EQ(row().valueText, u"Both");
+  ASSERT_TRUE(drawing->Undo().Undo());
+  EXPECT_EQ(blank->Text(), u"");
+  EXPECT_EQ(label->Text(), u"Label");
 }
 
 TEST_F(PropWindowTest, ColourRowsGoThroughTheColourDialog) {
