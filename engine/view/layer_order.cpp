@@ -84,6 +84,11 @@ namespace {
 
 constexpr int kLayerPageRows = 4;
 
+// Size the window is created at; it follows every resize, so a window closed and
+// opened again in the same run comes back as large as the operator made it.
+int g_outerWidth = 150;
+int g_outerHeight = 400;
+
 class CLayerWnd : public QWidget {
  public:
   CLayerWnd(GxWindow& owner, QWidget* parent)
@@ -129,6 +134,10 @@ class CLayerWnd : public QWidget {
     list_.Layout(height());
     gx::Library().layerWindowW = width();
     gx::Library().layerWindowH = height();
+    // The frame is the platform's: the size the window is created with is the one
+    // it has here.
+    g_outerWidth = width();
+    g_outerHeight = height();
     Refresh();
   }
   void moveEvent(QMoveEvent*) override {
@@ -265,9 +274,6 @@ class CLayerWnd : public QWidget {
 
 // Cleared by Qt when the window goes, whoever closes it (close box included).
 QPointer<CLayerWnd> g_layerWnd;
-// Outer size used to create the window.
-int g_outerWidth = 150;
-int g_outerHeight = 400;
 
 }  // namespace
 

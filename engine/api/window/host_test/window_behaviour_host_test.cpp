@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -600,6 +601,36 @@ TEST_F(WindowBehaviourHost, ALayerTheHostSwitchesReachesTheLayerWindowAndTheWind
   EXPECT_LT(zoomExtents(), 100.0);
   gxEventsEnable(1);
   EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);  // closes it
+  EXPECT_EQ(LayerOrderWindow(), nullptr);
+}
+
+// The layer window keeps the size it was given: closed with the view command and
+// opened again, it comes back as large as it was, where it was.
+TEST_F(WindowBehaviourHost, TheLayerWindowOpensAgainAtTheSizeItWasGiven) {
+  EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);
+  QWidget* layers = LayerOrderWindow();
+  ASSERT_NE(layers, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(layers));
+  const QSize first = layers->size();
+  EXPECT_EQ(first, QSize(150, 400));
+  // As the window system resizes it when its frame is dragged.
+  layers->windowHandle()->resize(230, 310);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layers->size() == QSize(230, 310); }, 10000));
+  const QPoint corner = layers->geometry().topLeft();
+  EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);  // closes it
+  ASSERT_EQ(LayerOrderWindow(), nullptr);
+
+  EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);  // and opens it again
+  layers = LayerOrderWindow();
+  ASSERT_NE(layers, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(layers));
+  EXPECT_EQ(layers->size(), QSize(230, 310));
+  EXPECT_EQ(layers->geometry().topLeft(), corner);
+
+  // Back to where it started, for the windows opened after this one.
+  layers->windowHandle()->resize(first);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layers->size() == first; }, 10000));
+  EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);
   EXPECT_EQ(LayerOrderWindow(), nullptr);
 }
 
