@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <string>
+#include <vector>
 
 #include "engine/api/library_settings.h"
 #include "engine/api/window/window_test_support.h"
@@ -295,6 +298,47 @@ TEST_F(LayerManagerTest, MarksFollowTheCurrentRowAndSurviveAClickOnIt) {
   EXPECT_EQ(marksAfterClick, 2);
   EXPECT_TRUE(drawing->Layers().Find(u"b")->flags & kRecDeleted);
   EXPECT_FALSE(drawing->Layers().Find(u"a")->flags & kRecDeleted);
+}
+
+// Delete in the layer list (no dialog takes it) leaves the row shown selected, and
+// the keys go on from that row: Down moves to the next layer, Shift+Down marks
+// from it, and the dialog's Delete button acts on the row moved to.
+TEST_F(LayerManagerTest, TheDeleteKeyLeavesTheRowSelectedForTheNextMove) {
+  drawing->Layers().Add(u"a", PaletteColor(1), nullptr, kLweightDefault);
+  drawing->Layers().Add(u"b", PaletteColor(2), nullptr, kLweightDefault);
+  drawing->Layers().Add(u"c", PaletteColor(3), nullptr, kLweightDefault);
+  drawing->Layers().SetCurrent(drawing->Layers().Find(u"0"));
+  const QColor selectedBack(0x0A, 0x24, 0x6A);
+  auto backOfRow = [](QWidget* d, int row) {
+    const QImage shot = Grid(d)->grab().toImage();
+    // Right of the name, clear of its text and of the current cell's frame.
+    const QPoint at = CellAt(row, kLayName) + QPoint(G().GetColumn(kLayName)->width / 2 - 6, 0);
+    return shot.pixelColor(at);
+  };
+  QColor afterDelete;
+  std::u16string movedTo;
+  std::vector<std::u16string> marked;
+  WhenModal([&](QWidget* d) {
+    ClickCell(d, RowNamed(d, QStringLiteral("a")), kLayName);
+    ASSERT_EQ(G().CurrentRow()->GetText(G(), kLayName), u"a");
+    QTest::keyClick(Grid(d), Qt::Key_Delete);
+    afterDelete = backOfRow(d, RowNamed(d, QStringLiteral("a")));
+    QTest::keyClick(Grid(d), Qt::Key_Down);
+    if (G().CurrentRow()) movedTo = G().CurrentRow()->GetText(G(), kLayName);
+    QTest::keyClick(Grid(d), Qt::Key_Delete);
+    QTest::keyClick(Grid(d), Qt::Key_Down, Qt::ShiftModifier);
+    for (int r = 0; r < G().DisplayCount(); ++r)
+      if (G().GetRow(r)->marked) marked.push_back(G().GetRow(r)->GetText(G(), kLayName));
+    Click(d, 105);
+    Click(d, 2);
+  });
+  W().ExecCommand(501, 0);
+  EXPECT_EQ(afterDelete, selectedBack) << "the row keeps its selected look";
+  EXPECT_EQ(movedTo, u"b");
+  EXPECT_EQ(marked, (std::vector<std::u16string>{u"b", u"c"}));
+  EXPECT_FALSE(drawing->Layers().Find(u"a")->flags & kRecDeleted);
+  EXPECT_TRUE(drawing->Layers().Find(u"b")->flags & kRecDeleted);
+  EXPECT_TRUE(drawing->Layers().Find(u"c")->flags & kRecDeleted);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ void CQvGridCtrl::Clear() {
   display_.clear();
   rows_.clear();
   current_ = nullptr;
+  focused_ = nullptr;
   currentIndex_ = 0;
   dragRow_ = nullptr;  // deleted with the others
   if (hadCurrent && onSelChange) onSelChange(*this, nullptr);
@@ -66,10 +67,10 @@ void CQvGridCtrl::Refill() {
   display_.clear();
   for (const auto& r : rows_) display_.push_back(r.get());
   if (sortColumn_ >= 0) Sort();
-  // The current row keeps its row, wherever it is shown now.
-  if (current_) {
-    const int i = DisplayIndexOf(current_);
-    if (i < 0) current_ = nullptr;
+  // The selected row keeps its row, wherever it is shown now.
+  if (focused_) {
+    const int i = DisplayIndexOf(focused_);
+    if (i < 0) focused_ = current_ = nullptr;
     else currentIndex_ = i;
   }
   Repaint();
@@ -89,6 +90,7 @@ void CQvGridCtrl::MakeCurrent(int displayIndex) {
   if (!row) return;
   const bool changed = row != current_;
   current_ = row;
+  focused_ = row;
   currentIndex_ = displayIndex;
   if (changed && onSelChange) onSelChange(*this, row);
 }
@@ -106,14 +108,16 @@ void CQvGridCtrl::FocusRow(int displayIndex, int column, bool ctrl, bool shift) 
   CQvTRow* row = GetRow(displayIndex);
   if (!row) return;
   // Only a change of the focused row touches the marks: a click on the current row
-  // keeps the rows the operator marked with Ctrl.
-  if (row == current_) {
+  // keeps the rows the operator marked with Ctrl. A row still shown selected after
+  // Delete made the grid forget it is current again when it is clicked.
+  if (row == focused_) {
+    if (!current_) MakeCurrent(displayIndex);
     currentIndex_ = displayIndex;
     return;
   }
   EndEdit(false);
   if (shift) {
-    const int from = current_ ? currentIndex_ : displayIndex;
+    const int from = focused_ ? currentIndex_ : displayIndex;
     const int a = std::min(displayIndex, from);
     const int b = std::max(displayIndex, from);
     for (int i = a; i <= b; ++i)
@@ -148,7 +152,7 @@ void CQvGridCtrl::Sort() {
   // Stable, so rows that compare equal keep the order they were shown in.
   std::stable_sort(display_.begin(), display_.end(),
                    [id, asc](const CQvTRow* a, const CQvTRow* b) { return a->Compare(*b, id, asc) < 0; });
-  if (current_) currentIndex_ = DisplayIndexOf(current_);
+  if (focused_) currentIndex_ = DisplayIndexOf(focused_);
 }
 
 bool CQvGridCtrl::OnHeaderClick(int index) {
@@ -233,7 +237,8 @@ bool CQvGridCtrl::OnKey(int key, bool ctrl, bool shift) {
       // move as they follow a click with the same keys held.
       if (DisplayCount() == 0) return true;
       const int page = std::max(1, pageRows_ - 1);
-      const int from = current_ ? currentIndex_ : -1;
+      // From the row shown selected, which Delete leaves where it is.
+      const int from = focused_ ? currentIndex_ : -1;
       int to = from;
       switch (key) {
         case Qt::Key_Up: to = from - 1; break;
@@ -275,7 +280,8 @@ bool CQvGridCtrl::OnKey(int key, bool ctrl, bool shift) {
       if (onInsert) onInsert(*this, current_);
       return true;
     case Qt::Key_Delete: {
-      // The grid forgets the row first: the owner may delete it.
+      // The grid forgets the row first: the owner may delete it. The row stays
+      // shown selected and the list's focus stays on it.
       CQvTRow* row = current_;
       current_ = nullptr;
       if (onDelete) onDelete(*this, row);
@@ -632,7 +638,7 @@ class CQvGridWidget : public QWidget {
   void PaintRow(QPainter& p, int i) {
     CQvTRow* row = grid_.GetRow(i);
     row->wasMarked = row->marked;
-    const bool selected = row == grid_.CurrentRow();
+    const bool selected = row == grid_.FocusedRow();
     auto rgb = [](std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
     QColor back = row->background < 0 ? QColor(Qt::white) : rgb(row->background);
     QColor text = row->textColor < 0 ? QColor(Qt::black) : rgb(row->textColor);

@@ -97,6 +97,9 @@ class CQvGridCtrl {
   /// Makes a shown row current; false when it is not shown.
   bool SelectRow(CQvTRow* row);
   CQvTRow* CurrentRow() const { return current_; }
+  /// The row the list shows selected and focused: the current row, or the one that
+  /// was current when Delete made the grid forget it.
+  CQvTRow* FocusedRow() const { return focused_; }
   int CurrentIndex() const { return currentIndex_; }
   int CurrentColumn() const { return currentColumn_; }
   bool SetCurrentColumn(int index);
@@ -214,6 +217,7 @@ class CQvGridCtrl {
   std::vector<std::unique_ptr<CQvTRow>> rows_;
   std::vector<CQvTRow*> display_;
   CQvTRow* current_ = nullptr;
+  CQvTRow* focused_ = nullptr;  // current_ or, after Delete, the row it was
   int currentIndex_ = 0;
   int currentColumn_ = 0;
   int sortColumn_ = -1;

@@ -187,6 +187,66 @@ TEST_F(GridListTest, AnOperatorMarksSelectsAndEditsWithMouseAndKeys) {
   w.reset();
 }
 
+// Delete makes the grid forget its current row, yet the row keeps its selected
+// look and the list's focus: the next move goes on from it, and a click on it
+// makes it current again without touching the marks.
+TEST_F(GridListTest, DeleteForgetsTheCurrentRowButNotTheSelectedOne) {
+  grid.AddColumn(1, u"Name", 100, CQvGridColumn::kLeft, false);
+  grid.AddColumn(2, u"Value", 100, CQvGridColumn::kRight, false);
+  std::vector<NameRow*> rows;
+  for (int i = 0; i < 6; ++i) rows.push_back(Add(std::u16string(1, char16_t(u'a' + i)).c_str(), i));
+  grid.Refill();
+  std::vector<CQvTRow*> selections;
+  grid.onSelChange = [&](CQvGridCtrl&, CQvTRow* r) { selections.push_back(r); };
+  std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
+  w->resize(300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto backOf = [&](int row) { return w->grab().toImage().pixelColor(Cell(row, 1) + QPoint(40, 0)); };
+  const QColor selectedBack(0x0A, 0x24, 0x6A);
+
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(2, 0));
+  QTest::qWait(qApp->doubleClickInterval() + 50);  // the next click is a click of its own
+  ASSERT_EQ(grid.CurrentRow(), rows[2]);
+  selections.clear();
+  for (const bool withCallback : {false, true}) {
+    SCOPED_TRACE(withCallback);
+    CQvTRow* handed = nullptr;
+    grid.onDelete = nullptr;
+    if (withCallback) grid.onDelete = [&](CQvGridCtrl&, CQvTRow* r) { handed = r; };
+    QTest::keyClick(w.get(), Qt::Key_Delete);
+    EXPECT_EQ(grid.CurrentRow(), nullptr);
+    EXPECT_EQ(grid.FocusedRow(), rows[2]);
+    EXPECT_EQ(backOf(2), selectedBack);
+    if (withCallback) {
+      EXPECT_EQ(handed, rows[2]);
+    }
+    // A click on the row shown selected makes it current again.
+    QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(2, 0));
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    EXPECT_EQ(grid.CurrentRow(), rows[2]);
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0], rows[2]);
+    selections.clear();
+  }
+  grid.onDelete = nullptr;
+  // Delete, then the keys: Down goes on from the row, Shift+Down marks from it.
+  QTest::keyClick(w.get(), Qt::Key_Delete);
+  QTest::keyClick(w.get(), Qt::Key_Down);
+  EXPECT_EQ(grid.CurrentRow(), rows[3]);
+  EXPECT_EQ(backOf(2), QColor(Qt::white));
+  QTest::keyClick(w.get(), Qt::Key_Delete);
+  QTest::keyClick(w.get(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(grid.CurrentRow(), rows[4]);
+  EXPECT_TRUE(rows[3]->marked && rows[4]->marked);
+  EXPECT_FALSE(rows[2]->marked || rows[5]->marked);
+  // Clearing the grid forgets the selected row too.
+  QTest::keyClick(w.get(), Qt::Key_Delete);
+  grid.Clear();
+  EXPECT_EQ(grid.FocusedRow(), nullptr);
+  w.reset();
+}
+
 // The edit box closes by itself, keeping the cell as it was, once it has lost the
 // focus or its cell has moved (the rows scrolled); the rows beyond the window's
 // height are reached by scrolling, and a row made current is scrolled into view.
