@@ -295,11 +295,16 @@ bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeld, bool
     if (namedIn(*static_cast<GxDbBlock*>(r), erasedCount)) return true;
   // What undo or redo can put back brings its names with it: a block's entities, a
   // record's data (held out of its table, or as its state before or after a change).
-  if (withHeld)
+  if (withHeld) {
     for (const GxDbTableRecord* r : undo_.HeldRecords()) {
       if (r->TableKind() == gx::kTableBlock && namedIn(*static_cast<const GxDbBlock*>(r), true)) return true;
       if (RecordDataNames(*r, target)) return true;
     }
+    // An entity's put of a record (its layer, line type, style, block, picture)
+    // gives the record back by its id: freed, the undo or redo would do nothing.
+    const std::vector<std::int64_t> ids = undo_.HeldRecordIds();
+    if (std::find(ids.begin(), ids.end(), record.Id()) != ids.end()) return true;
+  }
   const int kinds[] = {gx::kTableLayer, gx::kTableMlineStyle, gx::kTableDimStyle, gx::kTablePntStyle};
   for (int kind : kinds)
     for (GxDbTableRecord* r = TableOfKind(kind)->First(); r; r = GxDbSymbolTable::NextOf(r))

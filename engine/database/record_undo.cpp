@@ -12,6 +12,9 @@
 
 namespace {
 
+// What an image record knows of its file, which a copy of its data leaves out.
+constexpr std::uint32_t kImageFileState = GxDbImage::kFound | GxDbImage::kFailed;
+
 GxDbSymbolTable* TableOfRecordKind(GxDrawing& d, int kind) {
   return kind == gx::kTableBlock ? &d.Blocks() : d.TableOfKind(kind);
 }
@@ -145,6 +148,13 @@ class CUndoRecordState final : public CUndoRecord {
     r->CopyFrom(state);
     r->SetName(state.Name());
     r->flags = state.flags;
+    if (r->TableKind() == gx::kTableImage) {
+      // A copy keeps only what is saved: whether the file was found comes back from
+      // the state, and the picture counts as changed so its references fit it again.
+      auto& image = static_cast<GxDbImage&>(*r);
+      image.state |= (static_cast<const GxDbImage&>(state).state & kImageFileState) | GxDbImage::kChanged;
+      return;
+    }
     if (r->TableKind() != gx::kTableLayer) return;
     // The followers of a layer switch (the windows' extents) listen for the
     // property the edit changed, so its undo and redo name it too.
@@ -208,6 +218,8 @@ std::unique_ptr<GxDbTableRecord> StateOf(const GxDbTableRecord& record) {
   copy->CopyFrom(record);
   copy->SetName(record.Name());
   copy->flags = record.flags;
+  if (record.TableKind() == gx::kTableImage)
+    static_cast<GxDbImage&>(*copy).state |= static_cast<const GxDbImage&>(record).state & kImageFileState;
   return copy;
 }
 

@@ -52,7 +52,8 @@ constexpr int kVportViewFirst = 5713;
 // An image reference's record.
 constexpr int kImageRecordProp = 5551;
 
-void SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int vertex) {
+// False when the entity refused a record the step names (the record is gone).
+bool SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int vertex) {
   constexpr int kPlineCurrentVertex = 1;
   constexpr int kVertexPropFirst = 10001;
   constexpr int kVertexPropLast = 10040;
@@ -61,16 +62,16 @@ void SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int ve
   // Colour changes are recorded as colour codes, which the property puts read as RGB.
   if (propId == gx::kPropEntColor) {
     e->SetColor(value.i);
-    return;
+    return true;
   }
   if (propId == gx::kPropEntFillColor) {
     e->SetFillColor(value.i);
-    return;
+    return true;
   }
   if (propId == kImageRecordProp && value.type == kPropTypeInt64) {
     if (auto* user = dynamic_cast<GxImageRecordUser*>(e)) {
       user->RestoreImageRecord(value.i64);
-      return;
+      return true;
     }
   }
   // A viewport's view (centre, scale, angle) is no value a host may put; it comes
@@ -86,18 +87,23 @@ void SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int ve
         default: view.rotation = v; break;
       }
       vp->SetViewportView(view.modelCentre, view.zoom, view.rotation);
-      return;
+      return true;
     }
   }
-  e->SetProp(propId, value);
+  const int set = e->SetProp(propId, value);
+  return set != 0 || value.type != kPropTypeInt64 || value.i64 == 0;
 }
 }  // namespace
 
 void CUndoEntPropVar::Undo(GxDrawing& d) {
-  if (GxDbEntity* e = d.FindEntity(entityId)) SetRecordedProp(e, propId, oldValue, vertex);
+  if (GxDbEntity* e = d.FindEntity(entityId); e && !SetRecordedProp(e, propId, oldValue, vertex)) d.Undo().NoteStepFailed();
 }
 void CUndoEntPropVar::Redo(GxDrawing& d) {
-  if (GxDbEntity* e = d.FindEntity(entityId)) SetRecordedProp(e, propId, newValue, vertex);
+  if (GxDbEntity* e = d.FindEntity(entityId); e && !SetRecordedProp(e, propId, newValue, vertex)) d.Undo().NoteStepFailed();
+}
+void CUndoEntPropVar::HeldRecordIds(std::vector<std::int64_t>& out) const {
+  for (const GxPropValue* v : {&oldValue, &newValue})
+    if (v->type == kPropTypeInt64 && v->i64 != 0) out.push_back(v->i64);
 }
 
 void CUndoAddEntity::Undo(GxDrawing& d) { SetErasedById(d, entityId, true); }
@@ -257,19 +263,29 @@ bool GxUndoList::Undo() {
   if (position_ == 0 || !drawing_) return false;
   --position_;
   UndoSuspend quiet(drawing_);
+  stepFailed_ = false;
   auto& group = groups_[position_];
   for (auto it = group.rbegin(); it != group.rend(); ++it) (*it)->Undo(*drawing_);
   drawing_->SetModified(true);
-  return true;
+  return !stepFailed_;
 }
 
 bool GxUndoList::Redo() {
   if (depth_ > 0 || position_ >= groups_.size() || !drawing_) return false;
   UndoSuspend quiet(drawing_);
+  stepFailed_ = false;
   for (auto& r : groups_[position_]) r->Redo(*drawing_);
   ++position_;
   drawing_->SetModified(true);
-  return true;
+  return !stepFailed_;
+}
+
+std::vector<std::int64_t> GxUndoList::HeldRecordIds() const {
+  std::vector<std::int64_t> ids;
+  for (const auto& r : pending_) r->HeldRecordIds(ids);
+  for (const auto& group : groups_)
+    for (const auto& r : group) r->HeldRecordIds(ids);
+  return ids;
 }
 
 std::vector<const GxDbTableRecord*> GxUndoList::HeldRecords() const {

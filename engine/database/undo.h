@@ -49,6 +49,9 @@ class CUndoRecord {
   /// Records this one holds outside their tables, which undo or redo can put back,
   /// and the record states it can give a record back (they name records too).
   virtual void HeldRecords(std::vector<const GxDbTableRecord*>& /*out*/) const {}
+  /// Ids of table records this one gives an entity back by undo or redo: the
+  /// records must stay in their tables while it can.
+  virtual void HeldRecordIds(std::vector<std::int64_t>& /*out*/) const {}
   std::int16_t kind;
 };
 
@@ -60,6 +63,8 @@ class CUndoEntPropVar : public CUndoRecord {
         vertex(vtx) {}
   void Undo(GxDrawing& d) override;
   void Redo(GxDrawing& d) override;
+  /// The records a record-valued put names, before and after.
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override;
   std::int64_t entityId;
   int propId;
   GxPropValue oldValue;
@@ -201,6 +206,11 @@ class GxUndoList {
   /// Records held outside their tables that an undo or redo can still put back
   /// (not those kept only for the list's life).
   std::vector<const GxDbTableRecord*> HeldRecords() const;
+  /// The record ids the steps of this list can give an entity back.
+  std::vector<std::int64_t> HeldRecordIds() const;
+  /// Called by a step that could not do what it records (the record or entity it
+  /// names is gone): the undo or redo running answers false.
+  void NoteStepFailed() { stepFailed_ = true; }
   /// Frees what was kept for the list's life: after a load nothing names it.
   void DropKept() { kept_.clear(); }
   std::size_t PendingSize() const { return pending_.size(); }
@@ -223,4 +233,5 @@ class GxUndoList {
   std::vector<std::unique_ptr<CUndoRecord>> pending_;
   std::vector<std::vector<std::unique_ptr<CUndoRecord>>> groups_;
   std::size_t position_ = 0;
+  bool stepFailed_ = false;
 };

@@ -133,6 +133,27 @@ TEST_F(UndoTest, NewGroupDropsRedoAndNestedGroupsMakeOneStep) {
   EXPECT_EQ(undo.GroupCount(), 1u);
 }
 
+// A step whose record is gone cannot do what it records: the undo or redo that
+// runs it answers false instead of reporting success.
+TEST_F(UndoTest, AStepThatFindsItsRecordGoneMakesTheUndoAnswerFalse) {
+  GxDbLayer* l2 = d.Layers().Add(u"L2", 1, nullptr, 0);
+  GxUndoList& undo = d.Undo();
+  undo.BeginGroup();
+  seg->SetLayer(l2);
+  undo.EndGroup();
+  const std::int64_t gone = l2->Id() + 1000;
+  undo.BeginGroup();
+  undo.Add(std::make_unique<CUndoEntPropVar>(seg->Id(), gx::kPropEntLayer, GxPropValue::Ref(gone),
+                                             GxPropValue::Ref(l2->Id()), 0));
+  undo.EndGroup();
+  EXPECT_FALSE(undo.Undo()) << "no layer has the id the step gives back";
+  EXPECT_EQ(seg->layer, l2);
+  EXPECT_TRUE(undo.Redo()) << "the layer it puts is there";
+  EXPECT_FALSE(undo.Undo());
+  EXPECT_TRUE(undo.Undo()) << "the earlier step applies";
+  EXPECT_NE(seg->layer, l2);
+}
+
 TEST_F(UndoTest, ExplodeRecordIsKeptWithoutRecordingFlag) {
   GxUndoList& undo = d.Undo();
   undo.SetRecording(false);

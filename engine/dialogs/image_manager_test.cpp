@@ -337,6 +337,93 @@ TEST_F(ImageManagerTest, DeleteAsksOnlyForAnImageInUseAndErasesItsReferences) {
   EXPECT_EQ(drawing.Images().Count(), 0u);
 }
 
+// "Delete" and "Yes" for an image in use is one undo step: undo gives back the
+// image with its reference shown, redo takes both again.
+TEST_F(ImageManagerTest, DeletingAnImageInUseUndoesWithItsReferences) {
+  GxDbImage* used = MemoryImage(u"used");
+  ASSERT_NE(used, nullptr);
+  GxDbImageRef* ref = AddImageRef(ms, used, {0, 0}, 10, 0, true);
+  ASSERT_NE(ref, nullptr);
+  WhenModal([&](QWidget* d) {
+    Select(Grid(d), RowOf(Grid(d), "used"));
+    boxes.answers = {gx::kIdYes};
+    dt::Click(d, 106);
+    d->close();
+  });
+  win->ExecCommand(CCmd_IMAGE::kId, 0);
+  ASSERT_EQ(drawing.Images().Count(), 0u);
+  ASSERT_TRUE(ref->IsErased());
+  GXHANDLE d = gx::HandleOf(static_cast<const void*>(&drawing));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(drawing.Images().FindByName(u"used"), used);
+    EXPECT_FALSE(ref->IsErased()) << "the reference shows again";
+    ASSERT_EQ(gxDrwUndo(d, 1), 1);
+    EXPECT_EQ(drawing.Images().Count(), 0u);
+    EXPECT_TRUE(ref->IsErased());
+  }
+}
+
+// Undo of a change of a picture read from a file leaves it what it was: found
+// (the list reads it as loaded, and Unload frees it), and its references fit the
+// picture given back when the manager next refits them.
+TEST_F(ImageManagerTest, UndoOfAPictureChangeKeepsItsFileStateAndRefitsItsReferences) {
+  ASSERT_TRUE(gx::raster::ImageLibLoadFile("libfreeimage.so.3"));
+  const auto png = [&](const QString& name, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(10, 200, 40));
+    const QString path = QDir(dir.path()).filePath(name);
+    EXPECT_TRUE(img.save(path, "PNG"));
+    return path.toStdU16String();
+  };
+  const std::u16string wide = png("wide.png", 8, 4), square = png("square.png", 4, 4);
+  GxDbImage* record = drawing.Images().AddFromFile(u"wide", wide);
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(record->state & GxDbImage::kFound);
+  GxDbImageRef* ref = AddImageRef(ms, record, {0, 0}, 80, 40, true);
+  ASSERT_NE(ref, nullptr);
+  GXHANDLE d = gx::HandleOf(static_cast<const void*>(&drawing));
+  GXHANDLE image = gx::HandleOf(static_cast<const CQvObject*>(record));
+
+  // A pixel put undone: the list still reads the file's picture as loaded, and Unload frees it.
+  drawing.Undo().BeginGroup();
+  ASSERT_EQ(gxImageSetPixelRGB(image, 0, 0, 1, 2, 3), 1);
+  drawing.Undo().EndGroup();
+  ASSERT_EQ(gxDrwUndo(d, 0), 1);
+  QString status, unloaded;
+  WhenModal([&](QWidget* dlg) {
+    status = Cell(RowOf(Grid(dlg), "wide"), 1);
+    Select(Grid(dlg), RowOf(Grid(dlg), "wide"));
+    dt::Click(dlg, 108);
+    unloaded = Cell(RowOf(Grid(dlg), "wide"), 1);
+    Select(Grid(dlg), RowOf(Grid(dlg), "wide"));
+    files.answers = {wide};
+    dt::Click(dlg, 107);
+    dlg->close();
+  });
+  win->ExecCommand(CCmd_IMAGE::kId, 0);
+  EXPECT_EQ(status, QStringLiteral("Loaded"));
+  EXPECT_EQ(unloaded, QStringLiteral("Unloaded"));
+  ASSERT_TRUE(record->state & GxDbImage::kLoaded) << "loaded again";
+
+  // A square picture loaded and fitted, then undone: the next refit gives the
+  // reference the wide picture's shape again.
+  drawing.Undo().BeginGroup();
+  ASSERT_EQ(gxImageLoad(image, square.c_str(), nullptr), 1);
+  drawing.Undo().EndGroup();
+  drawing.RefreshChangedImages();
+  ASSERT_DOUBLE_EQ(ref->width, ref->height) << "fitted to the square picture";
+  ASSERT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(record->Path(), wide);
+  EXPECT_TRUE(record->state & GxDbImage::kFound);
+  drawing.RefreshChangedImages();
+  EXPECT_DOUBLE_EQ(ref->width, 2 * ref->height) << "fitted to the wide picture given back";
+  ASSERT_EQ(gxDrwUndo(d, 1), 1);
+  drawing.RefreshChangedImages();
+  EXPECT_DOUBLE_EQ(ref->width, ref->height) << "redo gives the square picture back";
+}
+
 TEST_F(ImageManagerTest, ASecondClickOnTheNameRenamesAndTakenNamesAreRefused) {
   ASSERT_TRUE(MemoryImage(u"alpha") && MemoryImage(u"Beta"));
   auto rename = [](QWidget* grid, const QString& from, const QString& to) {

@@ -1034,6 +1034,9 @@ std::vector<Row> ExportRows() {
          const std::u16string file = PictureFile(s);
          if (!file.empty()) gxDrwAddImage(s.drawing, u"FilePic", file.c_str());
        }},
+      // The scene's reference to "Pic" goes with it, and comes back with it.
+      {"delete an image with a shown reference", {"gxDrwDeleteObject"},
+       [](S& s) { return gxDrwDeleteObject(s.drawing, s.image) == 1; }},
   };
   for (Row& row : MoreExportRows()) rows.push_back(std::move(row));
   return rows;
@@ -2705,5 +2708,93 @@ TEST_F(UndoRoundTrip, AnImageIsDeletedOnlyWhenNothingCanBringBackAReferenceToIt)
     EXPECT_EQ(gxDrwSave(d, file.c_str(), 0, nullptr), 1);
     Dumper().Dump(d);
     gxDeleteDrawing(d);
+  }
+}
+
+// An image deleted inside an undo group takes its shown references along in the
+// same step: undo gives back the image with its references shown, redo takes both.
+TEST_F(UndoRoundTrip, AnImageDeletedInAGroupComesBackWithItsReferences) {
+  const unsigned char pixels[8] = {1, 2, 0, 0, 3, 4, 0, 0};
+  GXHANDLE image = gxDrwAddImage2(drawing, u"Pic", 2, 2, 8, pixels, sizeof pixels);
+  ASSERT_NE(image, nullptr);
+  GXHANDLE r = gxBlockAddImageRef(model, image, 0, 0, 10, 10, 0);
+  ASSERT_NE(r, nullptr);
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxDrwDeleteObject(drawing, image), 1);
+  gxDrwUndoRecord(drawing, 1);
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 6, u"Pic"), nullptr);
+  EXPECT_EQ(gxPropGetBool(r, 5031), 1);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+    EXPECT_EQ(gxDrwGetObjectByName(drawing, 6, u"Pic"), image);
+    EXPECT_EQ(gxPropGetBool(r, 5031), 0) << "the reference is shown again";
+    EXPECT_EQ(gxPropGetHandle(r, 5551), image);
+    ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+    EXPECT_EQ(gxDrwGetObjectByName(drawing, 6, u"Pic"), nullptr);
+    EXPECT_EQ(gxPropGetBool(r, 5031), 1);
+  }
+}
+
+// A put of an entity's record (its layer, line type, text style, block, picture)
+// made in an undo group names the records before and after by their ids. Outside a
+// group, a delete of either record is refused while the step is on the list, so
+// that its undo and redo give the entity the record back, and gxDrwUndo answers 1
+// only for a step it applied.
+TEST_F(UndoRoundTrip, ARecordAPutOnTheUndoListNamesIsNotFreed) {
+  struct Case {
+    const char* name;
+    int kind;  // the table, as gxDrwGetObjectByName takes it
+    int prop;
+    std::function<GXHANDLE(GXHANDLE d, const char16_t* name)> add;
+    std::function<GXHANDLE(GXHANDLE d, GXHANDLE m, GXHANDLE first)> entity;
+  };
+  const unsigned char pixels[8] = {1, 2, 0, 0, 3, 4, 0, 0};
+  const std::vector<Case> cases = {
+      {"layer", 1, 5020, [](GXHANDLE d, const char16_t* n) { return gxDrwAddLayer(d, n, u"1", nullptr, 0); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE) { return gxBlockAddLine(m, 0, 0, 10, 0); }},
+      {"line type", 2, 5021, [](GXHANDLE d, const char16_t* n) { return gxDrwAddLinetype(d, n, u"A,2,-1"); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE) { return gxBlockAddLine(m, 0, 0, 10, 0); }},
+      {"text style", 3, 5401, [](GXHANDLE d, const char16_t* n) { return gxDrwAddTextStyle(d, n, u"", 0); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE) { return gxBlockAddText(m, u"Hi", 0, 0); }},
+      {"block", 10, 5531,
+       [](GXHANDLE d, const char16_t* n) {
+         GXHANDLE b = gxDrwAddBlock(d, n, 0, 0);
+         gxBlockAddLine(b, 0, 0, 1, 1);
+         return b;
+       },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE first) { return gxBlockAddBlockRef(m, first, 0, 0, 1, 0); }},
+      {"picture", 6, 5551,
+       [&pixels](GXHANDLE d, const char16_t* n) { return gxDrwAddImage2(d, n, 2, 2, 8, pixels, sizeof pixels); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE first) { return gxBlockAddImageRef(m, first, 0, 0, 10, 10, 0); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool redo : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (redo ? ", the put's redo" : ", the put's undo"));
+      GXHANDLE d = gxCreateDrawing();
+      GXHANDLE m = gxDrwGetFirstObject(d, 10);
+      GXHANDLE first = c.add(d, u"First");
+      GXHANDLE second = c.add(d, u"Second");
+      ASSERT_TRUE(first && second);
+      // On the first record with no step that names it, then put on the second in a group.
+      GXHANDLE e = c.entity(d, m, first);
+      ASSERT_NE(e, nullptr);
+      ASSERT_EQ(gxPropPutHandle(e, c.prop, first), 1);
+      gxDrwUndoRecord(d, 0);
+      ASSERT_EQ(gxPropPutHandle(e, c.prop, second), 1);
+      gxDrwUndoRecord(d, 1);
+      // The record only the step names: the first before its undo, the second before its redo.
+      GXHANDLE named = first;
+      if (redo) {
+        ASSERT_EQ(gxDrwUndo(d, 0), 1);
+        named = second;
+      }
+      ASSERT_EQ(gxPropGetHandle(e, c.prop), redo ? first : second);
+      EXPECT_EQ(gxDrwDeleteObject(d, named), 0);
+      EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
+      EXPECT_EQ(gxDrwGetObjectByName(d, c.kind, redo ? u"Second" : u"First"), named);
+      EXPECT_EQ(gxPropGetHandle(e, c.prop), named);
+      gxDeleteDrawing(d);
+    }
   }
 }
