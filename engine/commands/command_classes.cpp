@@ -41,6 +41,7 @@
 #include "engine/commands/wintext_command.h"
 #include "engine/commands/window_rect_commands.h"
 #include "engine/commands/xline_command.h"
+#include "engine/view/paste_command.h"
 #include "engine/view/selected_key_hook.h"
 
 namespace {
@@ -54,68 +55,68 @@ std::unique_ptr<GxViewCommand> MakeCommand(GxWindow* window) {
 
 void RegisterStandardCommands() {
   // The order of the command table: it decides which command a keyword finds first.
+  RegisterCommandClass(&MakeCommand<CCmd_DIST>);
   RegisterCommandClass(&MakeCommand<CCmd_AREA>);
   RegisterCommandClass(&MakeCommand<CCmd_ZOOM>);
   RegisterCommandClass(&MakeCommand<CCmd_PRINT>);
   RegisterCommandClass(&MakeCommand<CCmd_RASTERIZE>);
+  RegisterCommandClass(&MakeCommand<CCmd_AKAGRIP>);
+  RegisterCommandClass(&MakeCommand<CCmd_POINT>);
   RegisterCommandClass(&MakeCommand<CCmd_LINE>);
-  RegisterTinEditCommands();
-  // Block insertion and the block base point.
-  RegisterCommandClass(&MakeCommand<CCmd_BLOCKS>);
-  RegisterCommandClass(&MakeCommand<CCmd_INSERT>);
-  RegisterCommandClass(&MakeCommand<CCmd_IMAGE>);
-  RegisterCommandClass(&MakeCommand<CCmd_BASEPOINT>);
   RegisterCommandClass(&MakeCommand<CCmd_XLINE>);
-  RegisterCommandClass(&MakeCommand<CCmd_CIRCLE>);
-  RegisterCommandClass(&MakeCommand<CCmd_ARC>);
-  RegisterCommandClass(&MakeCommand<CCmd_BEZIER>);
-  RegisterCommandClass(&MakeCommand<CCmd_RPLAN>);
-  RegisterCommandClass(&MakeCommand<CCmd_SKETCH>);
-  RegisterCommandClass(&MakeCommand<CCmd_FACE>);
-  RegisterCommandClass(&MakeCommand<CCmd_COPY>);
-  RegisterCommandClass(&MakeCommand<CCmd_MOVE>);
-  RegisterCommandClass(&MakeCommand<CCmd_MIRROR>);
-  RegisterCommandClass(&MakeCommand<CCmd_SPLIT>);
-  RegisterCommandClass(&MakeCommand<CCmd_OFFSET>);
-  RegisterCommandClass(&MakeCommand<CCmd_ORDER>);
-  RegisterCommandClass(&MakeCommand<CCmd_HATCH>);
-  RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
-  RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
   RegisterCommandClass(&MakeCommand<CCmd_PLINE>);
   RegisterCommandClass(&MakeCommand<CCmd_SPLINE>);
-  RegisterCommandClass(&MakeCommand<CCmd_MLINE>);
-  RegisterCommandClass(&MakeCommand<CCmd_ELLIPSE>);
-  RegisterCommandClass(&MakeCommand<CCmd_RECT>);
-  RegisterCommandClass(&MakeCommand<CCmd_DIST>);
-  RegisterCommandClass(&MakeCommand<CCmd_ERASE>);
-  RegisterCommandClass(&MakeCommand<CCmd_EXPLODE>);
-  RegisterCommandClass(&MakeCommand<CCmd_JOIN>);
-  RegisterCommandClass(&MakeCommand<CCmd_CONN>);
-  RegisterCommandClass(&MakeCommand<CCmd_BREAK>);
-  RegisterCommandClass(&MakeCommand<CCmd_FILLET>);
-  RegisterCommandClass(&MakeCommand<CCmd_ROTATE>);
-  RegisterCommandClass(&MakeCommand<CCmd_SCALE>);
-  RegisterCommandClass(&MakeCommand<CCmd_ALIGN>);
-  RegisterCommandClass(&MakeCommand<CCmd_IMGPOS>);
-  RegisterCommandClass(&MakeCommand<CCmd_ARROW>);
-  RegisterCommandClass(&MakeCommand<CCmd_POINT>);
   RegisterCommandClass(&MakeCommand<CCmd_RPOLYGON>);
+  RegisterCommandClass(&MakeCommand<CCmd_BEZIER>);
+  RegisterCommandClass(&MakeCommand<CCmd_MLINE>);
+  RegisterCommandClass(&MakeCommand<CCmd_SKETCH>);
+  RegisterCommandClass(&MakeCommand<CCmd_RECT>);
+  RegisterCommandClass(&MakeCommand<CCmd_CIRCLE>);
+  RegisterCommandClass(&MakeCommand<CCmd_ARC>);
+  RegisterCommandClass(&MakeCommand<CCmd_ELLIPSE>);
+  RegisterCommandClass(&MakeCommand<CCmd_TEXT>);
+  RegisterCommandClass(&MakeCommand<CCmd_TEXTW>);
+  RegisterCommandClass(&MakeCommand<CCmd_ATEXT>);
   RegisterCommandClass(&MakeCommand<CCmd_MTEXT>);
+  RegisterCommandClass(&MakeCommand<CCmd_BARCODE>);
   RegisterCommandClass(&MakeCommand<CCmd_DIMLIN>);
   RegisterCommandClass(&MakeCommand<CCmd_DIMALI>);
   RegisterCommandClass(&MakeCommand<CCmd_DIMORD>);
-  RegisterCommandClass(&MakeCommand<CCmd_DIMANG>);
   RegisterCommandClass(&MakeCommand<CCmd_DIMRAD>);
   RegisterCommandClass(&MakeCommand<CCmd_DIMDIA>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMANG>);
   RegisterCommandClass(&MakeCommand<CCmd_LEADER>);
-  RegisterCommandClass(&MakeCommand<CCmd_AKAGRIP>);
-  RegisterCommandClass(&MakeCommand<CCmd_BARCODE>);
-  RegisterCommandClass(&MakeCommand<CCmd_TEXTW>);
-  RegisterCommandClass(&MakeCommand<CCmd_TEXT>);
+  RegisterCommandClass(&MakeCommand<CCmd_ARROW>);
   RegisterCommandClass(&MakeCommand<CCmd_SPIRAL>);
+  RegisterCommandClass(&MakeCommand<CCmd_HATCH>);
   RegisterCommandClass(&MakeCommand<CCmd_VPORT>);
+  RegisterCommandClass(&MakeCommand<CCmd_FACE>);
+  RegisterCommandClass(&MakeCommand<CCmd_RPLAN>);
+  RegisterCommandClass(&MakeCommand<CCmd_ERASE>);
+  RegisterCommandClass(&MakeCommand<CCmd_COPY>);
+  RegisterCommandClass(&MakeCommand<CCmd_MOVE>);
+  RegisterCommandClass(&MakeCommand<CCmd_ROTATE>);
+  RegisterCommandClass(&MakeCommand<CCmd_SCALE>);
+  RegisterCommandClass(&MakeCommand<CCmd_MIRROR>);
+  RegisterCommandClass(&MakeCommand<CCmd_OFFSET>);
+  RegisterCommandClass(&MakeCommand<CCmd_EXPLODE>);
+  RegisterCommandClass(&MakeCommand<CCmd_SPLIT>);
+  RegisterCommandClass(&MakeCommand<CCmd_JOIN>);
+  RegisterCommandClass(&MakeCommand<CCmd_CONN>);
+  RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
+  RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
+  RegisterCommandClass(&MakeCommand<CCmd_BREAK>);
+  RegisterCommandClass(&MakeCommand<CCmd_FILLET>);
+  RegisterCommandClass(&MakeCommand<CCmd_IMAGE>);
+  RegisterCommandClass(&MakeCommand<CCmd_IMGPOS>);
+  RegisterCommandClass(&MakePasteCommand);
   RegisterCommandClass(&MakeCommand<CCmd_BLOCK>);
-  RegisterCommandClass(&MakeCommand<CCmd_ATEXT>);
+  RegisterCommandClass(&MakeCommand<CCmd_BLOCKS>);
+  RegisterCommandClass(&MakeCommand<CCmd_INSERT>);
+  RegisterCommandClass(&MakeCommand<CCmd_BASEPOINT>);
+  RegisterCommandClass(&MakeCommand<CCmd_ORDER>);
+  RegisterCommandClass(&MakeCommand<CCmd_ALIGN>);
+  RegisterTinEditCommands();
   SetSelectedSpaceHandler(&StepSelectedBarcodeMask);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);

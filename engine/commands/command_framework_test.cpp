@@ -47,6 +47,23 @@ class FrameworkTest : public CommandTest {
   }
 };
 
+// The window's commands follow the command table: the one-shots, then the
+// interactive commands from DIST to the TIN point editor, the mesh one-shot
+// between XLINE and PLINE.
+TEST_F(FrameworkTest, InteractiveCommandsAreCreatedInTheTableOrder) {
+  Show();
+  const int order[] = {111, 112, 421, 3,   4,   29999, 201, 202, 203, 204, 205, 206, 207, 243, 242, 240, 208, 209,
+                       210, 211, 212, 213, 214, 215,   217, 221, 223, 224, 225, 226, 227, 228, 231, 232, 233, 235,
+                       238, 241, 307, 306, 308, 309,   310, 311, 323, 312, 313, 314, 357, 321, 322, 324, 326, 510,
+                       332, 303, 508, 509, 216, 320,   316, 318, 257, 266, 267, 260, 263, 264, 259};
+  const GxCommandList& list = win->Commands();
+  std::size_t first = 0;
+  while (first < list.Size() && list.At(first)->Id() != 111) ++first;
+  ASSERT_LE(first + std::size(order), list.Size());
+  for (std::size_t i = 0; i < first; ++i) EXPECT_TRUE(list.At(i)->IsOneShot()) << list.At(i)->Id();
+  for (std::size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(list.At(first + i)->Id(), order[i]) << i;
+}
+
 TEST_F(FrameworkTest, StartingEndingAndCancelling) {
   Show();
   RecordingStepsCommand* a = Add(31001, u"AAA", u"CMD_A");

@@ -126,6 +126,28 @@ TEST_F(OffsetCommandTest, ThroughPointCopiesPassThePointOnLinesPolylinesAndRecta
 // The through point and the side point of the distance mode both snap: a click
 // beside another polyline's end point offsets the line to that point (through) or
 // to its side of the line (distance 1, the click itself is on the other side).
+// The entity pick takes the entity under the cursor even with end-point snaps
+// running, where a snapped pick would have named B, whose end lies beside it.
+TEST_F(OffsetCommandTest, TheEntityPickTakesTheCurveUnderTheCursorNotTheSnappedOne) {
+  Show();
+  win->osnapPrm->on = 1;
+  win->osnapPrm->modes = 0x2;  // end points
+  auto first = GxDbPolyline::New(ms);
+  first->AddVertex({10, 10});
+  first->AddVertex({90, 10});
+  GxDbPolyline* a = Add(std::move(first));
+  auto second = GxDbPolyline::New(ms);
+  second->AddVertex({50, 17});  // 7 px above A
+  second->AddVertex({50, 60});
+  GxDbPolyline* b = Add(std::move(second));
+  ASSERT_TRUE(win->ExecCommand(323, 2));
+  Click({50, 10});
+  ASSERT_EQ(win->RunningCommand()->step, 2);
+  EXPECT_TRUE(a->flags & gx::kEntSelected);
+  EXPECT_FALSE(b->flags & gx::kEntSelected);
+  Escape();
+}
+
 TEST_F(OffsetCommandTest, TheThroughAndSidePointsSnapToAnObjectPoint) {
   const struct {
     int mode, step;

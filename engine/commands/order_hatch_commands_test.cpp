@@ -62,6 +62,21 @@ TEST_F(OrderHatchTest, SwapTwiceRestoresAndAboveWaitsForAnotherReference) {
   Escape();
 }
 
+// A pick names the entity under the cursor even with end-point snaps running: a
+// click on A beside B's end brings A to the front, not B, onto whose end the
+// snap would have moved the pick.
+TEST_F(OrderHatchTest, APickTakesTheEntityUnderTheCursorNotTheSnappedOne) {
+  Show();
+  win->osnapPrm->on = 1;
+  win->osnapPrm->modes = 0x2;  // end points
+  GxDbLine* a = AddLine({10, 10}, {90, 10});
+  GxDbLine* b = AddLine({50, 17}, {50, 60});  // its end 7 px above A
+  ASSERT_TRUE(win->ExecCommand(316, 1));
+  Click({50, 10});
+  EXPECT_EQ(Order(), (std::vector<GxDbEntity*>{b, a}));
+  Escape();
+}
+
 TEST_F(OrderHatchTest, FrontWithASelectionEndsAtOnceInSelectionOrder) {
   Show();
   GxDbLine* a = AddLine({10, 10}, {50, 10});

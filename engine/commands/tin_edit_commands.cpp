@@ -453,10 +453,10 @@ std::unique_ptr<GxViewCommand> MakeTinEditCommand(GxWindow* window) {
 
 void RegisterTinEditCommands() {
   RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_ADDPT>);
-  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_EDITPT>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_BND>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_BNDEDIT>);
   RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_DELPT>);
   RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_DELTR>);
   RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_SWAPTR>);
-  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_BND>);
-  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_BNDEDIT>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_EDITPT>);
 }

@@ -69,14 +69,25 @@ void QueueKey(QWidget* w, int key, const QString& text) {
   QWindowSystemInterface::handleKeyEvent<Queued>(top, QEvent::KeyRelease, key, Qt::NoModifier, text, false, 1);
 }
 
-// Counts the key presses that reach a widget.
+bool ProgressWindowShown() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == QStringLiteral("ProgressWnd") && w->isVisible()) return true;
+  return false;
+}
+
+// Counts the key presses that reach a widget, and those among them that came while
+// a progress window was up.
 class KeyCounter : public QObject {
  public:
   int presses = 0;
+  int duringProgress = 0;
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress) ++presses;
+    if (e->type() == QEvent::KeyPress) {
+      ++presses;
+      if (ProgressWindowShown()) ++duringProgress;
+    }
     return false;
   }
 };
@@ -295,11 +306,12 @@ TEST_F(TinOneShotTest, CancelledTriangulationSaysSoAndLeavesNoTrianglesInTheBoun
 }
 
 // The operator's click on Cancel reaches the progress window while the operation
-// runs, for triangulation and for the automatic boundary; keys typed into the view
-// meanwhile do not reach it.
+// runs, for triangulation and for the automatic boundary; a key typed into the view
+// meanwhile waits and reaches it once the operation has ended.
 TEST_F(TinOneShotTest, AnOperatorsClickOnCancelStopsTheRunningOperation) {
   Show();
   Grid(300);
+  view()->setFocus();
   KeyCounter keys;
   view()->installEventFilter(&keys);
   bool clicked = false;
@@ -323,6 +335,10 @@ TEST_F(TinOneShotTest, AnOperatorsClickOnCancelStopsTheRunningOperation) {
   clicker.stop();
   EXPECT_TRUE(clicked);
   EXPECT_FALSE(TheTinModel().boundaryDefined);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(keys.duringProgress, 0) << "a key typed during the run waits for its end";
+  EXPECT_EQ(keys.presses, 1) << "the key typed during the run is not lost";
+  EXPECT_EQ(win->TypedText(), u"A");
 
   values.answers.push_back(std::u16string(u"0"));
   ASSERT_TRUE(Run(268));  // not clicked this time: runs to its end
@@ -338,7 +354,9 @@ TEST_F(TinOneShotTest, AnOperatorsClickOnCancelStopsTheRunningOperation) {
   EXPECT_EQ(TheTinModel().TriangleCount(), 0u);
   QCoreApplication::processEvents();
   view()->removeEventFilter(&keys);
-  EXPECT_EQ(keys.presses, 0) << "keys typed during the runs did not reach the view";
+  EXPECT_EQ(keys.duringProgress, 0);
+  EXPECT_EQ(keys.presses, 2);
+  EXPECT_EQ(win->TypedText(), u"AA");
 }
 
 TEST_F(TinOneShotTest, PageKeysFinishAStepTriangulation) {

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/api/tin_hooks.h"
 #include "engine/api/tin_props.h"
@@ -98,17 +101,39 @@ bool IsUserInput(QEvent::Type t) {
   }
 }
 
-// While a long operation polls, the operator can reach its progress window (the
-// Cancel button) and nothing else: input for other windows is dropped, so the
-// drawing is not edited under the running operation.
+bool IsMouseInput(QEvent::Type t) {
+  return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+         t == QEvent::MouseMove || t == QEvent::Wheel;
+}
+
+// Input that arrived while a long operation ran and was not the progress window's
+// mouse input: it waits, in order, and is delivered once the operation has ended.
+struct HeldInput {
+  QPointer<QObject> target;
+  std::unique_ptr<QEvent> event;
+};
+
+// While a long operation polls, the operator's mouse reaches its progress window
+// (the Cancel button); every other input is held back until the operation ends,
+// so the drawing is not edited under the running operation and nothing typed or
+// clicked meanwhile is lost.
 class ProgressInputGate : public QObject {
  public:
-  explicit ProgressInputGate(QWidget* box) : box_(box) {}
+  ProgressInputGate(QWidget* box, std::vector<HeldInput>& held) : box_(box), held_(held) {}
 
  protected:
   bool eventFilter(QObject* target, QEvent* e) override {
-    if (!IsUserInput(e->type())) return false;
-    return !ForBox(target);
+    const QEvent::Type type = e->type();
+    // The query before a shortcut acts changes nothing; the shortcut itself waits.
+    if (!IsUserInput(type) || type == QEvent::ShortcutOverride) return false;
+    if (IsMouseInput(type) && ForBox(target)) return false;
+    // Moves in a row over one window: the last one is where the pointer is.
+    if (type == QEvent::MouseMove && !held_.empty() && held_.back().target == target &&
+        held_.back().event->type() == QEvent::MouseMove)
+      held_.back().event.reset(e->clone());
+    else
+      held_.push_back({QPointer<QObject>(target), std::unique_ptr<QEvent>(e->clone())});
+    return true;
   }
 
  private:
@@ -121,6 +146,7 @@ class ProgressInputGate : public QObject {
     return target->isWindowType() && target == box_->windowHandle();
   }
   QWidget* box_;
+  std::vector<HeldInput>& held_;
 };
 
 // The progress window of the long operations, updated at most every 250 ms.
@@ -131,6 +157,9 @@ class Progress {
   }
   ~Progress() {
     if (open_) wnd_.Destroy();
+    // The held input goes on to its windows, in the order it came.
+    for (HeldInput& h : held_)
+      if (h.target) QCoreApplication::postEvent(h.target, h.event.release());
   }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -143,7 +172,7 @@ class Progress {
     if (now - last_ < kProgressIntervalMs) return true;
     last_ = now;
     if (QCoreApplication* app = QCoreApplication::instance()) {
-      ProgressInputGate gate(static_cast<QWidget*>(wnd_.Window()));
+      ProgressInputGate gate(static_cast<QWidget*>(wnd_.Window()), held_);
       app->installEventFilter(&gate);
       QApplication::processEvents();
       app->removeEventFilter(&gate);
@@ -162,6 +191,7 @@ class Progress {
  private:
   CProgressWnd wnd_;
   bool open_ = false;
+  std::vector<HeldInput> held_;
   std::int64_t start_;
   std::int64_t last_;
 };
@@ -723,7 +753,7 @@ void RegisterTinOneShots() {
     return ok;
   });
   body(255, [](GxWindow& w, int, int) {
-    if (!TheTinModel().FirstTrian()) {
+    if (!TheTinModel().FirstPoint()) {
       KeyBox(w, u"TIN_NOTRI", gx::kMbOk | gx::kMbIconError);
       return false;
     }

@@ -149,6 +149,32 @@ TEST_F(TrimCommandTest, ANotErasableLineStaysBesideItsTrimmedAndExtendedCopies) 
   EXPECT_EQ(kept->x2, 300);
 }
 
+// With end-point snaps running, the curve cut is the one under the cursor and
+// the part cut is the one the cursor is on: a snapped pick would have named B,
+// whose end lies beside the click.
+TEST_F(TrimCommandTest, APickTakesTheCurveUnderTheCursorNotTheSnappedOne) {
+  Show();
+  win->osnapPrm->on = 1;
+  win->osnapPrm->modes = 0x2;  // end points
+  GxDbLine* a = AddLine({10, 10}, {90, 10});
+  AddLine({70, 0}, {70, 40});   // the cutting edge
+  AddLine({50, 17}, {50, 60});  // its end 7 px above A
+  ASSERT_TRUE(win->ExecCommand(321, 0));
+  Click({70, 30});
+  RightClick({200, 200});
+  ASSERT_EQ(win->RunningCommand()->step, 2);
+  Click({50, 10});
+  GxDbLine* kept = nullptr;
+  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+    if (auto* l = dynamic_cast<GxDbLine*>(e); l && !e->IsErased() && l->y1 == 10 && l->y2 == 10)
+      kept = l;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NEAR(std::min(kept->x1, kept->x2), 70, 1e-9) << "A lost its part left of the edge";
+  EXPECT_NEAR(std::max(kept->x1, kept->x2), 90, 1e-9);
+  EXPECT_TRUE(kept == a || a->IsErased());
+  Escape();
+}
+
 TEST_F(TrimCommandTest, SplitTakesTwoToAThousandParts) {
   Show();
   AddLine({0, 0}, {90, 0});

@@ -122,8 +122,8 @@ void CCmd_PRINT::Finish(int code, int mode) {
 // ---- RASTER ---------------------------------------------------------------------------------
 
 CCmd_RASTERIZE::CCmd_RASTERIZE(GxWindow* window) : GxRectPickCommand(kId, u"RASTER", u"CMD_RASTER", window) {
-  // Proposed in the engine's last folder (LASTDIR).
-  settings_.file = (gx::Library().lastFolder + u"/Image001.bmp").substr(0, 255);
+  // Proposed in the engine's own folder.
+  settings_.file = gx::JoinPath(gx::Library().programFolder, u"Image001.bmp").substr(0, 255);
 }
 
 bool CCmd_RASTERIZE::Start(int) {

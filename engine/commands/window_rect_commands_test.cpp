@@ -106,13 +106,20 @@ TEST_F(WindowRectTest, PrintPreviewZoomsToTheWindowsPaper) {
   ThePrinter() = kept;
 }
 
-TEST_F(WindowRectTest, RasterProposesItsFileInTheEnginesLastFolder) {
+// The proposed file lies in the engine's own folder (where the library is), not
+// in the last folder a file dialog used.
+TEST_F(WindowRectTest, RasterProposesItsFileInTheEnginesFolder) {
+  const std::u16string savedProgram = gx::Library().programFolder;
+  const std::u16string savedLast = gx::Library().lastFolder;
+  gx::Library().programFolder = u"/opt/engine";
   gx::Library().lastFolder = u"/data/last-drawings";
   Show();
   dialogs.rasterAnswers = {0};  // cancelled
   win->ExecCommand(4, 0);
+  gx::Library().programFolder = savedProgram;
+  gx::Library().lastFolder = savedLast;
   ASSERT_EQ(dialogs.rasterSeen.size(), 1u);
-  EXPECT_EQ(dialogs.rasterSeen[0].file, u"/data/last-drawings/Image001.bmp");
+  EXPECT_EQ(dialogs.rasterSeen[0].file, u"/opt/engine/Image001.bmp");
 }
 
 TEST_F(WindowRectTest, RasterOffersScreenDensityThenThePickedRegionAndWritesTheFile) {

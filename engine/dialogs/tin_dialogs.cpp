@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "engine/view/tin_fill_image.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
+#include "platform/core/text.h"
 
 namespace gx::dlg {
 
@@ -46,10 +46,10 @@ std::u16string TinDecimal(double v) {
   return std::u16string(s.begin(), s.end());
 }
 
+// Written with '.' whatever the host's locale, as the fields are read back.
 std::u16string TinFixed(double v, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-  return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
+  const std::string s = platform::FormatDouble(v, decimals);
+  return std::u16string(s.begin(), s.end());
 }
 
 QWidget* TinParentOf(GxWindow& w) { return static_cast<QWidget*>(w.View()); }

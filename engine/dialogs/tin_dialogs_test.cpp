@@ -7,10 +7,12 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 
@@ -297,6 +299,61 @@ TEST_F(TinDialogTest, GenerateAlwaysRegeneratesAndBoldStepOutOfRangeIsKept) {
   win->ExecCommand(255, 0);
   EXPECT_EQ(m.IsolineCount(), isolines) << "unchanged settings still regenerate";
   EXPECT_EQ(m.boldStep, 5);
+}
+
+// Points without triangles are enough for the isolines dialog: it opens, and its
+// Generate makes no isoline and no message.
+TEST_F(TinDialogTest, IsolinesOfPointsWithoutTrianglesOpenTheDialogAndMakeNone) {
+  Show();
+  CTinModel& m = TheTinModel();
+  for (int i = 0; i < 3; ++i) m.AddPointXYZ(100 + 10 * i, 100 + 7 * i, 100 + 5 * i);
+  ASSERT_EQ(m.FirstTrian(), nullptr);
+  bool opened = false;
+  WhenModal([&](QWidget* d) {
+    opened = dt::Child<QLineEdit>(d, 155) != nullptr;
+    dt::Click(d, 1);
+  });
+  boxes.asked.clear();
+  win->ExecCommand(255, 0);
+  EXPECT_TRUE(opened) << "the isolines dialog opened";
+  EXPECT_TRUE(boxes.asked.empty());
+  EXPECT_EQ(m.IsolineCount(), 0u);
+  EXPECT_EQ(m.PointCount(), 3u);
+}
+
+// A host whose locale writes decimal commas (a German desktop) still sees and
+// types the isoline numbers with '.', and what it confirms is what it saw.
+TEST_F(TinDialogTest, IsolineNumbersUseADecimalPointUnderADecimalCommaLocale) {
+  const std::string savedNumeric = std::setlocale(LC_NUMERIC, nullptr);
+  const QLocale savedLocale;
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+    if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
+      comma = true;
+      break;
+    }
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma on this system";
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  Show();
+  Surface();
+  CTinModel& m = TheTinModel();
+  m.isolineBase = 1.5;
+  m.isolineStep = 2.25;
+  QString base, step;
+  WhenModal([&](QWidget* d) {
+    base = dt::Child<QLineEdit>(d, 153)->text();
+    step = dt::Child<QLineEdit>(d, 155)->text();
+    dt::Type(d, 155, QStringLiteral("2.5"));
+    dt::Click(d, 1);
+  });
+  win->ExecCommand(255, 0);
+  std::setlocale(LC_NUMERIC, savedNumeric.c_str());
+  QLocale::setDefault(savedLocale);
+  EXPECT_EQ(base, QStringLiteral("1.500"));
+  EXPECT_EQ(step, QStringLiteral("2.250"));
+  EXPECT_DOUBLE_EQ(m.isolineBase, 1.5) << "the base confirmed unchanged stays";
+  EXPECT_DOUBLE_EQ(m.isolineStep, 2.5);
+  EXPECT_GT(m.IsolineCount(), 0u);
 }
 
 TEST_F(TinDialogTest, PropertiesSwitchDetailsAndWriteBackOnlyOnOk) {

@@ -151,18 +151,26 @@ struct OneShot {
   const char16_t* title;
 };
 
-// The view's own one-shot commands: the settings commands first, then the
-// table of keyword commands, then those reached only by id.
-constexpr int kFirstIds[] = {101, 103, 102, 104, 105, 1011, 1012, 1015, 1016, 422, 425, 423, 424, 426, 427, 428, 117};
-
-constexpr OneShot kKeywordCommands[] = {
+// The view's own one-shot commands in the order of the command table (a dash for
+// no keyword or title is an empty text).
+constexpr OneShot kOneShots[] = {
     {101, u"GRID", u""},
     {103, u"PTRACK", u""},
     {102, u"OSNAP", u""},
     {104, u"SELOPTS", u"CMD_SELOPTS"},
+    {105, u"", u""},
+    {1011, u"", u""},
+    {1012, u"", u""},
+    {1015, u"", u""},
+    {1016, u"", u""},
+    {422, u"", u""},
     {425, u"PGMODEL", u""},
     {423, u"PGNEXT", u""},
     {424, u"PGPREV", u""},
+    {426, u"", u""},
+    {427, u"", u""},
+    {428, u"", u""},
+    {117, u"", u""},
     {501, u"LAYER", u"CMD_LAYER"},
     {503, u"COLOR", u"CMD_COLOR"},
     {505, u"LTYPE", u"CMD_LINETYPE"},
@@ -173,6 +181,13 @@ constexpr OneShot kKeywordCommands[] = {
     {515, u"LFILL", u"CMD_FILLING"},
     {516, u"LAYOUT", u"CMD_LAYOUT"},
     {517, u"XREFS", u"CMD_XREFS"},
+    {331, u"", u""},
+    {301, u"", u""},
+    {302, u"", u""},
+    {351, u"", u""},
+    {304, u"", u""},
+    {305, u"", u""},
+    {319, u"", u""},
     {106, u"KBMOVE", u"MI_MOVEKB"},
     {522, u"DRWPRM", u"MI_DRWPROPS"},
     {523, u"SYSPRM", u"MI_SYSPROPS"},
@@ -184,17 +199,31 @@ constexpr OneShot kKeywordCommands[] = {
     {120, u"DELEXVER", u""},
     {239, u"SHAPE", u""},
     {136, u"UNHIDE", u""},
+    {429, u"", u""},
+    {430, u"", u""},
+    {251, u"", u""},
+    {262, u"", u""},
+    {252, u"", u""},
+    {253, u"", u""},
     {254, u"TINPROPS", u"CMD_TIN_PROPS"},
     {255, u"TINISO", u"CMD_TIN_GENISO"},
     {256, u"TINFILL", u"CMD_TIN_GENFILL"},
     {258, u"TINLOADPT", u"CMD_TIN_LOADPT"},
+    {261, u"", u""},
     {265, u"TINZOOM", u"CMD_TIN_ZOOM"},
     {268, u"TINBNDAUTO", u"CMD_TIN_BNDAUTO"},
+    {269, u"", u""},
+    {270, u"", u""},
+    {271, u"", u""},
+    {272, u"", u""},
+    {273, u"", u""},
     {274, u"ISODRW", u"ISO_INTO_DRW"},
     {277, u"TINTILES", u""},
     {278, u"TINZ", u""},
     {279, u"TINSTEP", u""},
+    {141, u"", u""},
     {113, u"SCALEB", u""},
+    {142, u"", u""},
     {341, u"XHL", u""},
     {342, u"XHP", u""},
     {345, u"JOINALL", u""},
@@ -204,22 +233,16 @@ constexpr OneShot kKeywordCommands[] = {
     {354, u"UPDATE", u""},
     {355, u"DELOVER", u""},
     {356, u"CMPD", u""},
-    {204, u"LMESH", u"CMD_LMESH"},
 };
 
-constexpr int kIdOnlyCommands[] = {105, 1011, 1012, 1015, 1016, 422, 426, 427, 428, 117, 331, 301, 302, 351, 304, 305,
-                                   319, 429, 430, 251, 262, 252, 253, 261, 269, 270, 271, 272, 273, 141, 142};
+// The mesh one-shot sits among the interactive commands, right after the command
+// of this id (or last, when a window has no such command).
+constexpr OneShot kMeshOneShot = {204, u"LMESH", u"CMD_LMESH"};
+constexpr int kMeshAfter = 203;
 
-const OneShot* KeywordEntry(int id) {
-  for (const OneShot& c : kKeywordCommands)
-    if (c.id == id) return &c;
-  return nullptr;
-}
-
-void AddOneShot(GxWindow* owner, GxCommandList& list, int id) {
-  if (list.Find(id)) return;
-  const OneShot* e = KeywordEntry(id);
-  list.Add(std::make_unique<GxOneShotCommand>(id, e ? e->keyword : u"", e ? e->title : u"", owner));
+void AddOneShot(GxWindow* owner, GxCommandList& list, const OneShot& c) {
+  if (list.Find(c.id)) return;
+  list.Add(std::make_unique<GxOneShotCommand>(c.id, c.keyword, c.title, owner));
 }
 
 std::vector<GxCommandMaker>& Makers() {
@@ -261,18 +284,15 @@ void RegisterCommandClass(GxCommandMaker maker) {
 void ClearCommandClasses() { Makers().clear(); }
 
 void FillCommandList(GxWindow* owner, GxCommandList& list) {
-  for (int id : kFirstIds) AddOneShot(owner, list, id);
-  bool fromFiveHundred = false;
-  for (const OneShot& c : kKeywordCommands) {
-    fromFiveHundred = fromFiveHundred || c.id == 501;
-    if (fromFiveHundred) AddOneShot(owner, list, c.id);
-  }
-  for (int id : kIdOnlyCommands) AddOneShot(owner, list, id);
+  for (const OneShot& c : kOneShots) AddOneShot(owner, list, c);
   for (GxCommandMaker make : Makers()) {
     std::unique_ptr<GxViewCommand> command = make(owner);
+    const bool meshNext = command && command->Id() == kMeshAfter;
     if (command && command->IsOneShot()) list.ReplaceBodyless(std::move(command));
     else list.Add(std::move(command));
+    if (meshNext) AddOneShot(owner, list, kMeshOneShot);
   }
+  AddOneShot(owner, list, kMeshOneShot);
 }
 
 bool GxCommandList::ReplaceBodyless(std::unique_ptr<GxViewCommand> command) {

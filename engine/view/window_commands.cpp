@@ -104,6 +104,9 @@ bool GxWindow::ExecCommand(int id, int mode) {
   RestorePicture();
   ResetLastClick();
   SetMenuOpen(false);
+  // Every start, one-shots too: the host hears event 117 once the pointer is
+  // first inside the view, whether or not the command still runs then.
+  StartCursorTimer();
 
   cmd->startMode = mode;
   if (cmd->IsOneShot()) {
@@ -116,7 +119,6 @@ bool GxWindow::ExecCommand(int id, int mode) {
   }
 
   running_ = cmd;
-  StartCursorTimer();
   cmd->ClearExit();
   cmd->finishing = false;
   const bool started = cmd->Start(mode);
@@ -204,7 +206,6 @@ void GxWindow::ForgetRunningCommand() {
   prompt_.clear();
   cursorText_.clear();
   SetLastPoint(nullptr);
-  if (widget_) widget_->CursorTimer().stop();
   CmdwinPrint({});
   WakeCommandLoops();
 }

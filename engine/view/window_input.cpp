@@ -399,8 +399,9 @@ void GxWindow::OnKeyDown(int vk, unsigned data) {
     typedText_.clear();
     SetCmdLineText({});
     RunCommandLine(line);
-  } else if (ch && !ctrl && typedText_.size() < kMaxTyped) {
-    // A Ctrl chord is no typing, even when its key has a character.
+  } else if (ch && typedText_.size() < kMaxTyped) {
+    // Any key with a character types it, Ctrl held or not; a host's own shortcut
+    // never arrives here (the toolkit gives it to the host's action first).
     typedText_.push_back(ch);
     SetCmdLineText(typedText_);
   }

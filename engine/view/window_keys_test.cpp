@@ -1,3 +1,5 @@
+#include <QAction>
+
 #include "engine/view/interaction_test_support.h"
 
 namespace {
@@ -66,6 +68,50 @@ TEST_F(KeysTest, CtrlCCopiesWithCapsLockAndCtrlShiftCDoesNothing) {
     EXPECT_EQ(ms->Selection().count, c.copies ? 0 : 1) << c.name;
   }
   EXPECT_FALSE(line->IsErased());
+}
+
+// A Ctrl chord types its letter unless the key map or a host shortcut takes it:
+// Ctrl+C copies and types nothing, the host's Ctrl+S runs its action and types
+// nothing, an unbound Ctrl+Q types Q, Ctrl+A selects everything and types A.
+TEST_F(KeysTest, CtrlChordsTypeTheirLetterUnlessBoundOrTheHostsShortcut) {
+  Show();
+  GxDbLine* line = AddLine({100, 100}, {200, 100});
+  int saves = 0;
+  QAction save(view()->window());
+  save.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  save.setShortcutContext(Qt::WindowShortcut);
+  view()->window()->addAction(&save);
+  QObject::connect(&save, &QAction::triggered, [&] { ++saves; });
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    const char16_t* typed;
+    bool copies, saves, selectsAll;
+  } const cases[] = {
+      {"Ctrl+C", Qt::Key_C, u"", true, false, false},
+      {"Ctrl+S", Qt::Key_S, u"", false, true, false},
+      {"Ctrl+Q", Qt::Key_Q, u"Q", false, false, false},
+      {"Ctrl+A", Qt::Key_A, u"A", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clipboard.data.clear();
+    ms->UnselectAll();
+    if (c.copies) {
+      ASSERT_TRUE(ms->SelectEntity(line, true));
+    }
+    saves = 0;
+    ASSERT_TRUE(win->TypedText().empty());
+    QTest::keyClick(view(), c.key, Qt::ControlModifier);
+    EXPECT_EQ(win->TypedText(), c.typed);
+    EXPECT_EQ(clipboard.HasFormat("CF_TESSIK3"), c.copies);
+    EXPECT_EQ(saves, c.saves ? 1 : 0);
+    if (!c.copies) {
+      EXPECT_EQ(ms->Selection().count > 0, c.selectsAll);
+    }
+    QTest::keyClick(view(), Qt::Key_Return);
+  }
+  view()->window()->removeAction(&save);
 }
 
 TEST_F(KeysTest, F8TogglesPolarTrackingAndOffClearsTheTrackingPoint) {
@@ -237,6 +283,37 @@ TEST_F(KeysTest, PreviewWindowsTakeNoInputButStillPaint) {
   const int paints = view()->PaintCount();
   view()->repaint();
   EXPECT_GT(view()->PaintCount(), paints);
+}
+
+// The pointer timer runs from every command start, a one-shot's too, until the
+// pointer is first inside the view, also after the command has ended: the host's
+// event 117 comes once the pointer arrives.
+TEST_F(KeysTest, CursorTimerOutlivesOneShotsAndEndedCommands) {
+  Show();
+  static int ticks = 0;
+  GetEventRec(117)->proc = [](GxEvent*) { ++ticks; };
+  const struct {
+    const char* name;
+    int id;
+    bool escape;
+  } cases[] = {{"grid one-shot", 1011, false}, {"line ended by Escape", 202, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ticks = 0;
+    QCursor::setPos(view()->mapToGlobal(QPoint(-20, -20)));
+    ASSERT_TRUE(win->ExecCommand(c.id, 0));
+    if (c.escape) QTest::keyClick(view(), Qt::Key_Escape);
+    ASSERT_EQ(win->RunningCommand(), nullptr);
+    EXPECT_TRUE(win->CursorTimerRunning());
+    win->OnTimer(350);
+    EXPECT_EQ(ticks, 0);
+    QCursor::setPos(view()->mapToGlobal(QPoint(50, 50)));
+    if (view()->mapFromGlobal(QCursor::pos()) != QPoint(50, 50)) GTEST_SKIP() << "the platform cannot place the cursor";
+    win->OnTimer(350);
+    win->OnTimer(350);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(win->CursorTimerRunning());
+  }
 }
 
 TEST_F(KeysTest, CursorTimerRaisesItsEventOnceWhenTheCursorIsInside) {

@@ -158,14 +158,20 @@ TEST_F(WindowServicesTest, OnlyListedCommandsCanRun) {
 TEST_F(WindowServicesTest, CommandListHoldsTheOneShotCommandsInOrderWithoutDuplicates) {
   GxWindow win;
   const GxCommandList& list = win.Commands();
-  const int head[] = {101, 103, 102, 104, 105, 1011, 1012, 1015, 1016, 422, 425, 423, 424, 426, 427, 428, 117, 501};
-  for (std::size_t i = 0; i < std::size(head); ++i) EXPECT_EQ(list.At(i)->Id(), head[i]) << i;
+  // The command table's order; the mesh one-shot, whose place is among the
+  // interactive commands, comes last in a window that has none.
+  const int order[] = {101, 103, 102, 104, 105, 1011, 1012, 1015, 1016, 422, 425, 423, 424, 426, 427, 428, 117,
+                       501, 503, 505, 507, 511, 512, 513, 515, 516, 517, 331, 301, 302, 351, 304, 305, 319,
+                       106, 522, 523, 234, 244, 236, 118, 119, 120, 239, 136, 429, 430, 251, 262, 252, 253,
+                       254, 255, 256, 258, 261, 265, 268, 269, 270, 271, 272, 273, 274, 277, 278, 279, 141,
+                       113, 142, 341, 342, 345, 348, 349, 350, 354, 355, 356, 204};
+  ASSERT_EQ(list.Size(), std::size(order));
+  for (std::size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(list.At(i)->Id(), order[i]) << i;
   std::set<int> ids;
   for (std::size_t i = 0; i < list.Size(); ++i) {
     EXPECT_TRUE(ids.insert(list.At(i)->Id()).second) << list.At(i)->Id();
     EXPECT_TRUE(list.At(i)->IsOneShot());
   }
-  EXPECT_EQ(list.At(list.Size() - 1)->Id(), 142);
   EXPECT_EQ(list.FindKeyword(u"layer")->Id(), 501);
   EXPECT_EQ(list.FindKeyword(u"PgNext")->Id(), 423);
   EXPECT_EQ(list.Find(104)->TitleKey(), u"CMD_SELOPTS");
@@ -184,8 +190,13 @@ TEST_F(WindowServicesTest, RegisteredCommandClassesFollowAndAClashingIdIsDropped
   GxWindow win;
   ClearCommandClasses();
   const GxCommandList& list = win.Commands();
-  EXPECT_EQ(list.At(list.Size() - 1)->Id(), 1);
-  EXPECT_FALSE(list.At(list.Size() - 1)->IsOneShot());
+  // The class follows the table's one-shots; the mesh one-shot, placed after a
+  // construction-line command this window lacks, comes last.
+  ASSERT_GE(list.Size(), 3u);
+  EXPECT_EQ(list.At(list.Size() - 3)->Id(), 356);
+  EXPECT_EQ(list.At(list.Size() - 2)->Id(), 1);
+  EXPECT_FALSE(list.At(list.Size() - 2)->IsOneShot());
+  EXPECT_EQ(list.At(list.Size() - 1)->Id(), 204);
   EXPECT_EQ(list.FindKeyword(u"GRID")->Id(), 101);
   EXPECT_EQ(list.FindKeyword(u"X"), nullptr);  // the class with a registered one-shot id was not added
 }

@@ -204,6 +204,44 @@ TEST_F(PluginHost, IllustratorPatternNamesAreGbkOrElseUtf8) {
   EXPECT_EQ(Kinds(), (std::map<int, int>{{102, 1}}));
 }
 
+// The pattern name's limit of 253 counts characters of the name as text: 200 or
+// 253 two-byte GBK characters make a block, 254 characters make none.
+TEST_F(PluginHost, IllustratorPatternNameLimitCountsCharacters) {
+  auto repeat = [](const std::string& unit, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += unit;
+    return s;
+  };
+  const struct {
+    std::string bytes;
+    std::u16string name;
+    bool block;
+  } cases[] = {
+      {repeat("\xB5\xE3", 200), std::u16string(200, u'\u70B9'), true},
+      {repeat("\xB5\xE3", 253), std::u16string(253, u'\u70B9'), true},
+      {repeat("\xB5\xE3", 254), std::u16string(254, u'\u70B9'), false},
+      {repeat("a", 253), std::u16string(253, u'a'), true},
+      {repeat("b", 254), std::u16string(254, u'b'), false},
+  };
+  const std::filesystem::path ai = Temp("long-patterns.ai");
+  {
+    std::ofstream out(ai, std::ios::binary);
+    out << "%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 8.0\n%%EndComments\n";
+    for (const auto& c : cases) out << "%AI3_BeginPattern: (" << c.bytes << ")\n0 0 m\n10 0 l\nS\n%AI3_EndPattern\n";
+    out << "%%EOF\n";
+  }
+  ASSERT_EQ(gxDrwLoad(drawing, ai.u16string().c_str(), nullptr), 1);
+  int outside = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    GXHANDLE block = gxDrwGetObjectByName(drawing, 10, c.name.c_str());
+    EXPECT_EQ(block != nullptr, c.block);
+    if (!c.block) ++outside;
+  }
+  // A pattern without its block draws into the model space.
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{102, outside}}));
+}
+
 // The layer states, current records and point display of the ezdxf layer fixture,
 // as the engine holds them.
 void ExpectLayerFixtureStates(GXHANDLE d) {

@@ -100,8 +100,10 @@ class AiImporter {
       std::string name;
       for (size_t i = open + 1; i < close; ++i)
         if (rest[i] != '(') name.push_back(rest[i]);
-      if (name.size() > 253) return;
-      if (GXHANDLE block = gxDrwAddBlock(drawing_, AiNameText(name).c_str(), 0, 0)) target_ = block;
+      // The limit counts the characters of the name as text, not its bytes.
+      const std::u16string text = AiNameText(name);
+      if (text.size() > 253) return;
+      if (GXHANDLE block = gxDrwAddBlock(drawing_, text.c_str(), 0, 0)) target_ = block;
     }
   }
 
