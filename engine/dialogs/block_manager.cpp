@@ -143,7 +143,7 @@ void InstallBlockReloadQuestion() {
     QWidget* owner = gx::HaveWidgetApplication() ? QApplication::activeWindow() : nullptr;
     return DlgAskBlockReload(owner, existing.Name());
   });
-  RegisterBlockImportStart([] { RememberedReloadAnswer() = 0; });
+  // An answer "to all" holds for every later import while the library is loaded.
   RememberedReloadAnswer() = 0;
 }
 

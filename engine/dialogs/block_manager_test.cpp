@@ -250,7 +250,7 @@ TEST_F(BlockManagerTest, AFileThatCannotBeLoadedSaysSoAndChangesNothing) {
   EXPECT_EQ(ListedBlocks(*drawing).size(), 0u);
 }
 
-TEST_F(BlockManagerTest, TwoBlocksMetAgainAskOnceWithYesToAllAndTheNextImportAsksAgain) {
+TEST_F(BlockManagerTest, TwoBlocksMetAgainAskOnceWithYesToAllAndTheNextImportAsksNothing) {
   AddBlock(*drawing, u"A", 7);
   AddBlock(*drawing, u"B", 7);
   const std::u16string file = BlocksFile("again.vxl");
@@ -266,17 +266,52 @@ TEST_F(BlockManagerTest, TwoBlocksMetAgainAskOnceWithYesToAllAndTheNextImportAsk
   EXPECT_EQ(drawing->Blocks().FindBlock(u"A")->CountEntities(), 1);
   EXPECT_EQ(drawing->Blocks().FindBlock(u"B")->CountEntities(), 2);
 
-  // The next operation starts without the remembered answer: No to All keeps both.
-  AddBlock(*drawing, u"X", 0);
+  // The answer outlives the operation: the next import asks nothing and redefines.
   drawing->Blocks().FindBlock(u"A")->Clear();
   questions = 0;
-  WhenModal([&](QWidget* ask) {
+  WhenNamedModal(QStringLiteral("1920"), [&](QWidget* ask) {
     ++questions;
     Click(ask, 905);
-  });
+  }, &waits);
   ASSERT_NE(drawing->Blocks().ImportFromFile(u"", file, 2, &message), nullptr);
-  EXPECT_EQ(questions, 1);
-  EXPECT_EQ(drawing->Blocks().FindBlock(u"A")->CountEntities(), 0);
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"A")->CountEntities(), 1);
+}
+
+// No to All in one "Add from other file" holds for the next one too: it asks
+// nothing and keeps the drawing's blocks as they are.
+TEST_F(BlockManagerTest, NoToAllInOneImportKeepsTheBlocksInTheNextWithoutAsking) {
+  AddBlock(*drawing, u"A", 7);
+  AddBlock(*drawing, u"B", 7);
+  const std::u16string file = BlocksFile("twice.vxl");
+  ShowModelAtUnitScale();
+  int firstQuestions = 0, laterQuestions = 0;
+  auto addAll = [&](QWidget* manager, int& questions, int answer) {
+    PickInOpenDialog(file, [&questions, answer, this](QWidget* add) {
+      Click(add, 106);  // Select All: A to D
+      WhenNamedModal(QStringLiteral("1920"), [&questions, answer](QWidget* ask) {
+        ++questions;
+        Click(ask, answer);
+      }, &waits);
+      Click(add, 1);
+    });
+    Click(manager, 114);
+  };
+  WhenModal([&](QWidget* manager) {
+    addAll(manager, firstQuestions, 905);
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  EXPECT_EQ(firstQuestions, 1);
+  WhenModal([&](QWidget* manager) {
+    addAll(manager, laterQuestions, 903);  // were it asked, Yes to All would redefine A and B
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  EXPECT_EQ(laterQuestions, 0);
+  for (const char16_t* kept : {u"A", u"B"}) EXPECT_EQ(drawing->Blocks().FindBlock(kept)->CountEntities(), 7);
+  ASSERT_NE(drawing->Blocks().FindBlock(u"D"), nullptr);
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"D")->CountEntities(), 4);
 }
 
 }  // namespace
