@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTemporaryDir>
 
 #include "engine/api/library_settings.h"
 #include "engine/api/plugin_host.h"
+#include "engine/api/string_table.h"
+#include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/block.h"
@@ -169,6 +173,37 @@ TEST_F(BlockManagerTest, TheBasePointBoxSwitchesThePreviewAndTheViewTakesItBack)
   EXPECT_TRUE(previewBefore) << "the preview starts with the view's setting";
   EXPECT_FALSE(previewAfter);
   EXPECT_FALSE(W().basePointShown) << "the view window takes the preview's setting back";
+}
+
+void IgnoreManagerHelp(GXHANDLE) {}
+
+// The manager's Help button keeps its own text "Help" under any string table; its
+// other buttons follow the table.
+TEST_F(BlockManagerTest, TheHelpButtonKeepsItsOwnTextUnderAReplacedStringTable) {
+  const QString file = folder.filePath(QStringLiteral("de.lng"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("GXLNG01\nNAME=de\nDG_HELP=Hilfe\nDG_CLOSE=Schliessen\n");
+  }
+  ASSERT_TRUE(gx::LangFileLoad(file.toStdU16String()));
+  gxEventSetProc(101, IgnoreManagerHelp, 0, nullptr);  // a host that shows help: the button is there
+  ShowModelAtUnitScale();
+  QString help, close;
+  bool helpShown = false;
+  WhenModal([&](QWidget* manager) {
+    auto* h = Child<QPushButton>(manager, 9);
+    helpShown = h && h->isVisible();
+    help = h ? h->text() : QString();
+    close = Child<QPushButton>(manager, 111)->text();
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  gxEventSetProc(101, nullptr, 0, nullptr);
+  InitDefaultStrings();
+  EXPECT_TRUE(helpShown);
+  EXPECT_EQ(help, QStringLiteral("Help"));
+  EXPECT_EQ(close, QStringLiteral("Schliessen"));
 }
 
 TEST_F(BlockManagerTest, AnEmptyTableDisablesRenameDeleteAndEdit) {
