@@ -1,6 +1,7 @@
 #pragma once
 // One block import operation (a file inserted, blocks added from a file or a
-// drawing): an answer "to all" given to the reload question holds only inside it.
+// drawing). The reload question's answer "to all" is not tied to it: it holds
+// for as long as the library is loaded.
 
 /// Scopes nest; only the outermost starts an operation.
 class GxBlockImportScope {

@@ -77,12 +77,6 @@ double BlockFieldValue(const QLineEdit* e, std::size_t limit) {
 
 }  // namespace
 
-bool BlockNameHasBadCharacter(std::u16string_view name) {
-  static constexpr std::u16string_view kBad = u"<>/\\\":;?*|=`";
-  return std::any_of(name.begin(), name.end(),
-                     [](char16_t c) { return c < 32 || c == 127 || kBad.find(c) != std::u16string_view::npos; });
-}
-
 GxDbBlock* FindBlockToRedefine(const GxDrawing& drawing, std::u16string_view name) {
   if (name.empty()) return nullptr;
   for (GxDbTableRecord* r = drawing.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
@@ -92,9 +86,10 @@ GxDbBlock* FindBlockToRedefine(const GxDrawing& drawing, std::u16string_view nam
 
 BlockDefCheck CheckBlockDefinition(const GxDbBlock& source, const GxBlockDefParams& record, int selected) {
   if (record.name.empty()) return BlockDefCheck::kNoName;
-  // The preview's own name would make a block the dialog deletes at its next opening.
-  if (BlockNameHasBadCharacter(record.name) || platform::EqualsNoCase(record.name, kBlockPreviewName))
-    return BlockDefCheck::kBadName;
+  // Any character may stand in a block name (the native file keeps it whole); only
+  // the preview's own name is refused, as it would make a block the dialog deletes
+  // at its next opening.
+  if (platform::EqualsNoCase(record.name, kBlockPreviewName)) return BlockDefCheck::kReservedName;
   if (selected <= 0) return BlockDefCheck::kNothingSelected;
   if (GxDbBlock* target = record.existing) {
     // Redefining a block with entities that place it (or model space, a layout or
@@ -241,7 +236,7 @@ class BlockDefinitionDialog : public GxEngineDialog {
     switch (CheckBlockDefinition(source_, record_, selected_)) {
       case BlockDefCheck::kPasses: return true;
       case BlockDefCheck::kNoName: Warn(GetLangStr(u"BLK_NONAME")); return false;
-      case BlockDefCheck::kBadName: Warn(FormatLangText(u"BLK_BADNAME", quoted.c_str())); return false;
+      case BlockDefCheck::kReservedName: Warn(FormatLangText(u"BLK_BADNAME", quoted.c_str())); return false;
       case BlockDefCheck::kNothingSelected: Warn(FormatLangText(u"BLK_NOTHING", quoted.c_str())); return false;
       case BlockDefCheck::kReferencesItself: Warn(FormatLangText(u"BLK_SELFREF", quoted.c_str())); return false;
       case BlockDefCheck::kAskRedefine: return Warn(FormatLangText(u"BLK_EXIST", quoted.c_str()), kMbYesNo);

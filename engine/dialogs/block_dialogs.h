@@ -19,15 +19,11 @@ namespace gx::dlg {
 /// The name of the preview block the definition dialog keeps in the drawing.
 inline constexpr std::u16string_view kBlockPreviewName = u"Temporary Block qSGDKCUYSKDPOZ";
 
-/// Whether a typed block name holds a character no block name may hold: a control
-/// character or one of < > / \ " : ; ? * | = ` (they end names in the exchange
-/// formats and in typed commands).
-bool BlockNameHasBadCharacter(std::u16string_view name);
 /// The block of that name (case ignored), the preview block excepted; null when none.
 GxDbBlock* FindBlockToRedefine(const GxDrawing& drawing, std::u16string_view name);
 
 /// The checks OK runs, in order; only kAskRedefine still lets the user go on.
-enum class BlockDefCheck { kPasses, kNoName, kBadName, kNothingSelected, kReferencesItself, kAskRedefine };
+enum class BlockDefCheck { kPasses, kNoName, kReservedName, kNothingSelected, kReferencesItself, kAskRedefine };
 /// `selected` entities of `source` become the block named in the record, which
 /// names `record.existing` when redefining.
 BlockDefCheck CheckBlockDefinition(const GxDbBlock& source, const GxBlockDefParams& record, int selected);

@@ -12,6 +12,10 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/api/window/window_api.h"
 #include "engine/commands/block_command.h"
@@ -151,9 +155,8 @@ TEST_F(BlockDialogsTest, BadNamesAreRefusedAndChangeNothing) {
     const char16_t* message;
   } cases[] = {
       {"", u"You must specify a block name"},
-      {"a<b", nullptr},
-      {"tab\there", nullptr},
-      {"Temporary Block qSGDKCUYSKDPOZ", nullptr},
+      {"temporary block QSGDKCUYSKDPOZ",
+       u"The name \"temporary block QSGDKCUYSKDPOZ\" is reserved for the preview of this dialog."},
       {"box", u"Block \"box\" references itself."},
   };
   std::vector<bool> open;
@@ -173,14 +176,40 @@ TEST_F(BlockDialogsTest, BadNamesAreRefusedAndChangeNothing) {
   ASSERT_EQ(boxes.asked.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_TRUE(open[i]) << cases[i].typed;
-    if (cases[i].message) EXPECT_EQ(boxes.asked[i].text, cases[i].message) << cases[i].typed;
-    else EXPECT_NE(boxes.asked[i].text.find(u"can not hold"), std::u16string::npos) << cases[i].typed;
+    EXPECT_EQ(boxes.asked[i].text, cases[i].message) << cases[i].typed;
     EXPECT_EQ(boxes.asked[i].type & 0xF0u, unsigned(kMbIconWarning));
   }
   EXPECT_EQ(NamedBlocks(), blocks);
   EXPECT_EQ(box->CountEntities(), boxEntities);
   EXPECT_EQ(Lines().size(), 3u);
   EXPECT_EQ(drawing.Undo().GroupCount(), groups);
+}
+
+// Names with punctuation or a control character are names like any other: OK
+// makes the block at once, and the drawing file gives the name back whole.
+TEST_F(BlockDialogsTest, NamesWithAnyCharactersMakeTheirBlock) {
+  const QString names[] = {QStringLiteral("M3=2"), QStringLiteral("A/B <x>: \"y\"; z? *|`"),
+                           QStringLiteral("tab\there")};
+  for (const QString& name : names) {
+    SelectThree();
+    bdt::WhenModal([&](QWidget* d) {
+      bdt::Child<QComboBox>(d, 101)->setEditText(name);
+      bdt::Click(d, 1);
+    });
+    win->ExecCommand(CCmd_BLOCK::kId, 0);
+    auto* made = static_cast<GxDbBlock*>(drawing.Blocks().FindByName(name.toStdU16String()));
+    ASSERT_NE(made, nullptr) << name.toStdString();
+    EXPECT_EQ(made->CountEntities(), 3);
+  }
+  EXPECT_TRUE(boxes.asked.empty());
+  const std::string path = ::testing::TempDir() + "block_names_" + std::to_string(::getpid()) + ".vxl";
+  const std::u16string path16(path.begin(), path.end());
+  ASSERT_TRUE(drawing.SaveFile(path16, nullptr, 0));
+  GxDrawing back;
+  ASSERT_TRUE(back.LoadFile(path16));
+  std::remove(path.c_str());
+  for (const QString& name : names)
+    EXPECT_NE(back.Blocks().FindByName(name.toStdU16String()), nullptr) << name.toStdString();
 }
 
 TEST_F(BlockDialogsTest, AnExistingNameInAnotherCaseAsksAndNoKeepsTheDialogOpen) {

@@ -143,7 +143,7 @@ void InstallBlockReloadQuestion() {
     QWidget* owner = gx::HaveWidgetApplication() ? QApplication::activeWindow() : nullptr;
     return DlgAskBlockReload(owner, existing.Name());
   });
-  RegisterBlockImportStart([] { RememberedReloadAnswer() = 0; });
+  // An answer "to all" holds for every later import while the library is loaded.
   RememberedReloadAnswer() = 0;
 }
 
@@ -281,6 +281,8 @@ class BlockManagerDialog : public GxEngineDialog {
     QPushButton* remove = AddButton(115, u"DG_DELETE");
     QPushButton* add = AddButton(114, u"DG_BLKS_ADD");
     QPushButton* help = AddButton(9, u"DG_HELP");
+    // This button keeps the dialog's own text; a string table does not replace it.
+    help->setText(QStringLiteral("Help"));
     for (QPushButton* b : {rename, edit, close, remove, add, help}) b->setAutoDefault(false);
     HideHelpWithoutHost({});
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTemporaryDir>
 
 #include "engine/api/library_settings.h"
 #include "engine/api/plugin_host.h"
+#include "engine/api/string_table.h"
+#include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/block.h"
@@ -171,6 +175,37 @@ TEST_F(BlockManagerTest, TheBasePointBoxSwitchesThePreviewAndTheViewTakesItBack)
   EXPECT_FALSE(W().basePointShown) << "the view window takes the preview's setting back";
 }
 
+void IgnoreManagerHelp(GXHANDLE) {}
+
+// The manager's Help button keeps its own text "Help" under any string table; its
+// other buttons follow the table.
+TEST_F(BlockManagerTest, TheHelpButtonKeepsItsOwnTextUnderAReplacedStringTable) {
+  const QString file = folder.filePath(QStringLiteral("de.lng"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("GXLNG01\nNAME=de\nDG_HELP=Hilfe\nDG_CLOSE=Schliessen\n");
+  }
+  ASSERT_TRUE(gx::LangFileLoad(file.toStdU16String()));
+  gxEventSetProc(101, IgnoreManagerHelp, 0, nullptr);  // a host that shows help: the button is there
+  ShowModelAtUnitScale();
+  QString help, close;
+  bool helpShown = false;
+  WhenModal([&](QWidget* manager) {
+    auto* h = Child<QPushButton>(manager, 9);
+    helpShown = h && h->isVisible();
+    help = h ? h->text() : QString();
+    close = Child<QPushButton>(manager, 111)->text();
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  gxEventSetProc(101, nullptr, 0, nullptr);
+  InitDefaultStrings();
+  EXPECT_TRUE(helpShown);
+  EXPECT_EQ(help, QStringLiteral("Help"));
+  EXPECT_EQ(close, QStringLiteral("Schliessen"));
+}
+
 TEST_F(BlockManagerTest, AnEmptyTableDisablesRenameDeleteAndEdit) {
   ShowModelAtUnitScale();
   bool anyEnabled = true;
@@ -250,7 +285,7 @@ TEST_F(BlockManagerTest, AFileThatCannotBeLoadedSaysSoAndChangesNothing) {
   EXPECT_EQ(ListedBlocks(*drawing).size(), 0u);
 }
 
-TEST_F(BlockManagerTest, TwoBlocksMetAgainAskOnceWithYesToAllAndTheNextImportAsksAgain) {
+TEST_F(BlockManagerTest, TwoBlocksMetAgainAskOnceWithYesToAllAndTheNextImportAsksNothing) {
   AddBlock(*drawing, u"A", 7);
   AddBlock(*drawing, u"B", 7);
   const std::u16string file = BlocksFile("again.vxl");
@@ -266,17 +301,52 @@ TEST_F(BlockManagerTest, TwoBlocksMetAgainAskOnceWithYesToAllAndTheNextImportAsk
   EXPECT_EQ(drawing->Blocks().FindBlock(u"A")->CountEntities(), 1);
   EXPECT_EQ(drawing->Blocks().FindBlock(u"B")->CountEntities(), 2);
 
-  // The next operation starts without the remembered answer: No to All keeps both.
-  AddBlock(*drawing, u"X", 0);
+  // The answer outlives the operation: the next import asks nothing and redefines.
   drawing->Blocks().FindBlock(u"A")->Clear();
   questions = 0;
-  WhenModal([&](QWidget* ask) {
+  WhenNamedModal(QStringLiteral("1920"), [&](QWidget* ask) {
     ++questions;
     Click(ask, 905);
-  });
+  }, &waits);
   ASSERT_NE(drawing->Blocks().ImportFromFile(u"", file, 2, &message), nullptr);
-  EXPECT_EQ(questions, 1);
-  EXPECT_EQ(drawing->Blocks().FindBlock(u"A")->CountEntities(), 0);
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"A")->CountEntities(), 1);
+}
+
+// No to All in one "Add from other file" holds for the next one too: it asks
+// nothing and keeps the drawing's blocks as they are.
+TEST_F(BlockManagerTest, NoToAllInOneImportKeepsTheBlocksInTheNextWithoutAsking) {
+  AddBlock(*drawing, u"A", 7);
+  AddBlock(*drawing, u"B", 7);
+  const std::u16string file = BlocksFile("twice.vxl");
+  ShowModelAtUnitScale();
+  int firstQuestions = 0, laterQuestions = 0;
+  auto addAll = [&](QWidget* manager, int& questions, int answer) {
+    PickInOpenDialog(file, [&questions, answer, this](QWidget* add) {
+      Click(add, 106);  // Select All: A to D
+      WhenNamedModal(QStringLiteral("1920"), [&questions, answer](QWidget* ask) {
+        ++questions;
+        Click(ask, answer);
+      }, &waits);
+      Click(add, 1);
+    });
+    Click(manager, 114);
+  };
+  WhenModal([&](QWidget* manager) {
+    addAll(manager, firstQuestions, 905);
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  EXPECT_EQ(firstQuestions, 1);
+  WhenModal([&](QWidget* manager) {
+    addAll(manager, laterQuestions, 903);  // were it asked, Yes to All would redefine A and B
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  EXPECT_EQ(laterQuestions, 0);
+  for (const char16_t* kept : {u"A", u"B"}) EXPECT_EQ(drawing->Blocks().FindBlock(kept)->CountEntities(), 7);
+  ASSERT_NE(drawing->Blocks().FindBlock(u"D"), nullptr);
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"D")->CountEntities(), 4);
 }
 
 }  // namespace

@@ -202,8 +202,6 @@ DrawingPropsModel::DrawingPropsModel(GxDrawing& drawing, GxWindow& window)
   tinExtentsAtOpening_ = gxPropGetBool(windowHandle_, 428) != 0;
 }
 
-bool DrawingPropsModel::Locked() const { return drawing_.IsLocked(); }
-
 bool DrawingPropsModel::YesNo(int id) const {
   if (std::uint8_t* s = DrawingSwitch(drawing_, id)) return *s != 0;
   if (bool* s = LibrarySwitch(id)) return *s;
@@ -282,7 +280,7 @@ bool DrawingPropsModel::SetWindowDouble(int id, double v) {
 }
 
 bool DrawingPropsModel::SetText(int id, std::u16string_view text) {
-  if (Locked() || Kind(id) != PropRowKind::kText) return false;
+  if (Kind(id) != PropRowKind::kText) return false;
   switch (id) {
     case 1001: drawing_.SetDescription(text); return true;
     case 3001: {
@@ -345,7 +343,7 @@ bool DrawingPropsModel::SetText(int id, std::u16string_view text) {
 }
 
 bool DrawingPropsModel::Flip(int id) {
-  if (Locked() || Kind(id) != PropRowKind::kYesNo) return false;
+  if (Kind(id) != PropRowKind::kYesNo) return false;
   const bool now = YesNo(id);
   if (std::uint8_t* s = DrawingSwitch(drawing_, id)) {
     *s = now ? 0 : 1;
@@ -373,7 +371,7 @@ std::uint32_t DrawingPropsModel::Color(int id) const {
 }
 
 bool DrawingPropsModel::SetColor(int id, std::uint32_t rgb) {
-  if (Locked() || Kind(id) != PropRowKind::kColor) return false;
+  if (Kind(id) != PropRowKind::kColor) return false;
   if (std::int32_t* c = DrawingColor(drawing_, id)) {
     *c = static_cast<std::int32_t>(rgb & 0xFFFFFFu);
     return true;
@@ -383,7 +381,6 @@ bool DrawingPropsModel::SetColor(int id, std::uint32_t rgb) {
 }
 
 void DrawingPropsModel::ApplyLimits() {
-  if (Locked()) return;
   const double x0 = std::min(limits_[0], limits_[2]), x1 = std::max(limits_[0], limits_[2]);
   const double y0 = std::min(limits_[1], limits_[3]), y1 = std::max(limits_[1], limits_[3]);
   if (x1 - x0 > 0 && y1 - y0 > 0) {

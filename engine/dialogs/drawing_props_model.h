@@ -2,7 +2,8 @@
 // The rules of the drawing properties dialog (1945) without widgets: the seven
 // groups and their rows, each row's shown text, what a typed text or a click
 // stores, and the view limits kept as a working copy until OK. Every other change
-// is made at once; under the drawing's edit lock nothing changes.
+// is made at once. The drawing's edit lock guards its entities and tables, none of
+// which these rows touch, so a locked drawing takes them too.
 
 #include <cstdint>
 #include <string>
@@ -47,7 +48,6 @@ class DrawingPropsModel {
   const double* WorkingLimits() const { return limits_; }
 
  private:
-  bool Locked() const;
   bool YesNo(int id) const;
   double Number(int id) const;
   bool SetWindowDouble(int id, double v);

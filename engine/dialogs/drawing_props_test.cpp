@@ -33,6 +33,14 @@ void TypeValue(QWidget* d, int row, const QString& text) {
   QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// A click on a row's value: flips a yes/no row.
+void ClickValue(QWidget* d, int row) {
+  CQvGridCtrl& g = DrawingPropsGrid();
+  QWidget* grid = d->findChild<QWidget*>(QStringLiteral("102"));
+  ASSERT_NE(grid, nullptr);
+  QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(g.GetColumn(0)->width + 20, 20 + row * 18 + 9));
+}
+
 using namespace gx::dlg::test;
 
 class DrawingPropsTest : public gx::test::WindowApiTest {
@@ -149,13 +157,40 @@ TEST_F(DrawingPropsTest, HelpRaisesTopic65AndEnterNeverEndsTheDialog) {
   EXPECT_TRUE(openAfterEnter);
 }
 
-TEST_F(DrawingPropsTest, EditLockChangesNothing) {
-  drawing->SetLocked(true);
+// The edit lock guards entities and tables; the drawing's settings, the window's
+// and the engine's stay editable in a locked drawing.
+TEST_F(DrawingPropsTest, ALockedDrawingStillTakesItsSettings) {
+  ASSERT_EQ(gxPropPutBool(gx::HandleOf(drawing.get()), 3004, 1), 1);
+  const std::uint8_t explode = drawing->explodeCurves;
+  const bool basePoint = gxPropGetBool(window, 352) != 0;
+  WhenModal([&](QWidget* d) {
+    auto* tree = Child<QTreeWidget>(d, 101);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    TypeValue(d, 0, QStringLiteral("locked but described"));
+    tree->setCurrentItem(tree->topLevelItem(2));
+    TypeValue(d, 1, QStringLiteral("128"));  // Circle, Arc, Ellipse
+    tree->setCurrentItem(tree->topLevelItem(3));
+    ClickValue(d, 0);  // exploding circles, arcs, ellipses
+    tree->setCurrentItem(tree->topLevelItem(4));
+    for (auto [row, text] : {std::pair{1, "50"}, {2, "0"}, {3, "10"}, {4, "20"}})
+      TypeValue(d, row, QString::fromLatin1(text));
+    tree->setCurrentItem(tree->topLevelItem(6));
+    ClickValue(d, 9);  // Display block basepoint (the window's)
+    Click(d, 901);
+  });
+  EXPECT_TRUE(W().ExecCommand(522, 0));
+  EXPECT_TRUE(drawing->IsLocked());
+  EXPECT_EQ(drawing->DescriptionText(), u"locked but described");
+  EXPECT_EQ(drawing->circleRes, 128);
+  EXPECT_NE(drawing->explodeCurves, explode);
+  EXPECT_EQ(drawing->limits[0], 10.0);
+  EXPECT_EQ(drawing->limits[1], 0.0);
+  EXPECT_EQ(drawing->limits[2], 50.0);
+  EXPECT_EQ(drawing->limits[3], 20.0);
+  EXPECT_NE(gxPropGetBool(window, 352) != 0, basePoint);
   DrawingPropsModel m(*drawing, W());
-  EXPECT_FALSE(m.SetText(3002, u"128"));
-  EXPECT_FALSE(m.Flip(4001));
-  EXPECT_FALSE(m.SetColor(2001, 0x123456));
-  EXPECT_EQ(drawing->circleRes, 64);
+  EXPECT_TRUE(m.SetColor(2001, 0x123456));
+  EXPECT_EQ(m.Color(2001), 0x123456u);
 }
 
 TEST_F(DrawingPropsTest, DrwprmOpensCentredWithDefaultsAndKeepsItsPlace) {

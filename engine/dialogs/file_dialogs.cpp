@@ -1,6 +1,8 @@
 #include "engine/dialogs/file_dialogs.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,10 +14,11 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "engine/api/library_settings.h"
 #include "engine/database/db_helpers.h"
@@ -253,6 +256,24 @@ QImage FilePreview(std::u16string_view path) {
 
 // ---- Dialogs ------------------------------------------------------------------------------
 
+namespace {
+
+// Sizes the open dialog's preview frame from the file list's height whenever the
+// list changes size.
+class PreviewFrameSizer : public QObject {
+ public:
+  PreviewFrameSizer(QObject* parent, std::function<void(int)> size) : QObject(parent), size_(std::move(size)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) size_(static_cast<QWidget*>(watched)->height());
+    return false;
+  }
+
+ private:
+  std::function<void(int)> size_;
+};
+
+}  // namespace
+
 void ForgetOpenDialogPlace() { g_openPlace = DialogPlace{}; }
 
 int DlgOpenFilePreview(QWidget* owner, std::u16string_view filterList, std::u16string_view defaultExt,
@@ -276,18 +297,36 @@ int DlgOpenFilePreview(QWidget* owner, std::u16string_view filterList, std::u16s
   const QString folder = QtPath(Library().lastFolder);
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
 
-  // The preview frame beside the file list.
+  // The preview frame beside the file list: a square as tall as the list plus one
+  // pixel, the picture inside it inset by a margin of a third of a text line.
   auto* frame = new QGroupBox(Text(u"DG_OF_PREVIEW"), &dialog);
   frame->setObjectName(QStringLiteral("previewFrame"));
   auto* picture = new QLabel(frame);
   picture->setObjectName(QStringLiteral("preview"));
-  picture->setFixedSize(180, 180);
   picture->setAlignment(Qt::AlignCenter);
   picture->setAutoFillBackground(true);
-  auto* frameLayout = new QVBoxLayout(frame);
-  frameLayout->addWidget(picture);
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+  QWidget* list = dialog.findChild<QWidget*>(QStringLiteral("stackedWidget"));
+  const int margin = (QFontMetrics(dialog.font()).height() + 3) / 3;
+  auto sizeFrame = [frame, picture, margin](int listHeight) {
+    const int side = std::max(listHeight + 1, 5 * margin + 1);
+    frame->setFixedSize(side, side);
+    picture->setGeometry(margin, 3 * margin, side - 2 * margin, side - 5 * margin);
+  };
+  sizeFrame(list ? list->sizeHint().height() : 180);
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (grid && list) {
+    // Beside the list's row and the rows under it, top-aligned with the list, so its
+    // height never feeds back into the list's.
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    QWidget* listRow = list;
+    while (listRow->parentWidget() && listRow->parentWidget() != &dialog) listRow = listRow->parentWidget();
+    const int at = grid->indexOf(listRow);
+    if (at >= 0) grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+    grid->addWidget(frame, row, grid->columnCount(), grid->rowCount() - row, 1, Qt::AlignTop);
+    list->installEventFilter(new PreviewFrameSizer(list, sizeFrame));
+  } else if (grid) {
     grid->addWidget(frame, 0, grid->columnCount(), grid->rowCount(), 1);
+  }
 
   auto showPreview = [picture](const QString& file) {
     const QImage image = FilePreview(file.toStdU16String());

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -278,6 +279,60 @@ TEST_F(FileDialogsTest, TheLibrarysTypePreselectsThePluginAndChoosingNativeMakes
   EXPECT_EQ(path, drawing);
   EXPECT_EQ(Library().drawingExt, u"vxl");
   EXPECT_EQ(Library().lastFolder, folder.path().toStdU16String());
+}
+
+// The preview is a square beside the file list, one pixel taller than the list,
+// and follows the list when the dialog is made taller.
+TEST_F(FileDialogsTest, ThePreviewSquareTakesItsSideFromTheFileList) {
+  Library().lastFolder = folder.path().toStdU16String();
+  struct Seen {
+    int list = 0, side = 0, width = 0, pictureW = 0, pictureH = 0, pictureX = 0, pictureY = 0;
+    bool beside = false;
+  };
+  Seen first, taller;
+  int margin = 0;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dialog->findChild<QWidget*>(QStringLiteral("stackedWidget"));
+    auto* frame = dialog->findChild<QWidget*>(QStringLiteral("previewFrame"));
+    auto* picture = dialog->findChild<QLabel*>(QStringLiteral("preview"));
+    ASSERT_TRUE(list && frame && picture);
+    margin = (QFontMetrics(dialog->font()).height() + 3) / 3;
+    auto look = [&] {
+      Seen s;
+      s.list = list->height();
+      s.side = frame->height();
+      s.width = frame->width();
+      s.pictureW = picture->width();
+      s.pictureH = picture->height();
+      s.pictureX = picture->x();
+      s.pictureY = picture->y();
+      const QPoint listRight = list->mapTo(dialog, QPoint(list->width(), 0));
+      s.beside = frame->mapTo(dialog, QPoint(0, 0)).x() >= listRight.x();
+      return s;
+    };
+    (void)QTest::qWaitFor([&] { return frame->height() == list->height() + 1; }, 2000);
+    first = look();
+    dialog->resize(dialog->width(), dialog->height() + 120);
+    (void)QTest::qWaitFor([&] { return frame->height() == list->height() + 1 && list->height() > first.list; }, 2000);
+    taller = look();
+    dialog->reject();
+  });
+  std::u16string path;
+  EXPECT_FALSE(DlgOpenDrawingFile(host.get(), path));
+  ASSERT_GT(margin, 0);
+  for (const Seen& s : {first, taller}) {
+    EXPECT_GT(s.list, 0);
+    EXPECT_EQ(s.side, s.list + 1);
+    EXPECT_EQ(s.width, s.side) << "a square";
+    EXPECT_EQ(s.pictureW, s.side - 2 * margin);
+    EXPECT_EQ(s.pictureH, s.side - 5 * margin);
+    EXPECT_EQ(s.pictureX, margin);
+    EXPECT_EQ(s.pictureY, 3 * margin);
+    EXPECT_TRUE(s.beside);
+  }
+  EXPECT_GT(taller.list, first.list);
 }
 
 TEST_F(FileDialogsTest, ATypedNameWithAForeignExtensionIsSavedAsNativeWithVxlAppended) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "engine/api/library_settings.h"
 #include "engine/api/vextral64.h"
@@ -93,15 +94,25 @@ class HatchPreview {
   GXHANDLE window_ = nullptr;
 };
 
-bool BrowsePatternFile(QWidget* owner) {
+// Asks for a pattern file starting in `folder` with `name`; a chosen file becomes
+// the current one.
+bool AskPatternFile(QWidget* owner, std::u16string folder, std::u16string name) {
   GxFileRequest request;
   request.filter = u"Hatch pattern file  (*.pat)|*.pat|";
   request.defaultExt = u"pat";
-  request.folder = CurrentPatternFile().empty() ? Library().programFolder : FolderOf(CurrentPatternFile());
-  request.path = CurrentPatternFile();
+  request.folder = std::move(folder);
+  request.path = std::move(name);
   request.owner = owner;
   if (!FileDialogService().OpenFile(request) || request.path.empty()) return false;
   CurrentPatternFile() = request.path.substr(0, 255);
+  return true;
+}
+
+// The browse button: starts at the current file, and a new file's list opens on
+// the solid entry.
+bool BrowsePatternFile(QWidget* owner) {
+  const std::u16string& current = CurrentPatternFile();
+  if (!AskPatternFile(owner, current.empty() ? Library().programFolder : FolderOf(current), current)) return false;
   RememberedPatternIndex() = 0;
   return true;
 }
@@ -297,8 +308,10 @@ bool HatchDialog(GxWindow& window, GxHatchParams& params, const GxExtents& selec
   GxDrawing* drawing = window.GetDrawing();
   if (!drawing || !gx::WidgetsAvailableFor("hatch dialog")) return false;
   const int events = gxEventsEnable(0);
+  // A file gone since it was chosen is asked for again from the engine's folder; the
+  // remembered entry stays, so the dialog opens where it was left.
   if (!QFileInfo::exists(QString::fromStdU16String(CurrentPatternFile())) &&
-      !BrowsePatternFile(static_cast<QWidget*>(window.View()))) {
+      !AskPatternFile(static_cast<QWidget*>(window.View()), Library().programFolder, {})) {
     gxEventsEnable(events);
     return false;
   }

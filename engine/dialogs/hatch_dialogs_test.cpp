@@ -19,6 +19,8 @@
 #include "engine/dialogs/hatch_dialogs.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/view/message_box.h"
+#include "engine/view/prompt_services.h"
+#include "engine/api/library_settings.h"
 #include "engine/dialogs/hatch_pattern_model.h"
 #include "engine/entities/hatch.h"
 
@@ -148,6 +150,44 @@ TEST_F(HatchDialogsTest, TheHatchCommandsDialogServiceOpensTheHatchDialog) {
     Click(d, 2);
   });
   EXPECT_EQ(CommandDialogs().Hatch(W(), params), gx::kIdCancel);
+}
+
+// With the pattern file gone, HATCH first asks for one in the engine's folder with
+// no name, and the dialog then opens on the remembered entry; the browse button
+// starts at the current file and puts the list back on the solid entry.
+TEST_F(HatchDialogsTest, AMissingPatternFileIsAskedForInTheEngineFolderAndKeepsTheRememberedEntry) {
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  const std::u16string present = CurrentPatternFile();
+  CurrentPatternFile() = present + u".moved";
+  RememberedPatternIndex() = 4;
+  files.answers = {std::nullopt, present, present};
+  GxHatchParams params;
+  EXPECT_EQ(CommandDialogs().Hatch(W(), params), gx::kIdCancel) << "no file: no dialog";
+  ASSERT_EQ(files.asked.size(), 1u);
+  EXPECT_EQ(files.asked[0].folder, Library().programFolder);
+  EXPECT_EQ(files.asked[0].path, u"");
+  EXPECT_EQ(files.asked[0].defaultExt, u"pat");
+  EXPECT_EQ(CurrentPatternFile(), present + u".moved") << "cancelled: nothing changes";
+  EXPECT_EQ(RememberedPatternIndex(), 4);
+
+  int shownIndex = -1, afterBrowse = -1;
+  WhenModal([&](QWidget* d) {
+    shownIndex = Child<QComboBox>(d, 105)->currentIndex();
+    Click(d, 103);
+    afterBrowse = Child<QComboBox>(d, 105)->currentIndex();
+    Click(d, 2);
+  });
+  EXPECT_EQ(CommandDialogs().Hatch(W(), params), gx::kIdCancel);
+  SetFileDialogService(nullptr);
+  ASSERT_EQ(files.asked.size(), 3u);
+  EXPECT_EQ(files.asked[1].folder, Library().programFolder);
+  EXPECT_EQ(files.asked[1].path, u"");
+  EXPECT_EQ(shownIndex, 4) << "the remembered entry of the newly chosen file";
+  EXPECT_EQ(files.asked[2].path, present) << "the browse button starts at the current file";
+  EXPECT_EQ(files.asked[2].folder, FolderOf(present));
+  EXPECT_EQ(afterBrowse, 0);
+  EXPECT_EQ(CurrentPatternFile(), present);
 }
 
 }  // namespace

@@ -91,7 +91,6 @@ bool InsertImageDialog(GxWindow& window, GxImageInsertion& ins) {
   dialog.SetCloseCode(0);
   dialog.setWindowTitle(Text(u"DG_INSIMAGE"));
   bool filling = true;
-  double dpi = ins.resolution;
   auto* nameLabel = PlacingNamed(new QLabel(Text(u"DG_IIM_NAME"), &dialog), 101);
   auto* name = PlacingNamed(new QLabel(ins.image ? PlacingQ(ins.image->Name()) : QString(), &dialog), 102);
   auto* pathLabel = PlacingNamed(new QLabel(Text(u"DG_IIM_PATH"), &dialog), 103);
@@ -100,8 +99,8 @@ bool InsertImageDialog(GxWindow& window, GxImageInsertion& ins) {
   QLineEdit* x = PlacingEdit(&dialog, 107, LengthText(ins.point.x, 6));
   QLineEdit* y = PlacingEdit(&dialog, 108, LengthText(ins.point.y, 6));
   auto* scaleOnScreen = PlacingNamed(new QCheckBox(Text(u"DG_IIM_ONSCR"), &dialog), 110);
-  QLineEdit* dpiField = PlacingEdit(&dialog, 111, LengthText(dpi, 6));
-  QLineEdit* perUnit = PlacingEdit(&dialog, 112, LengthText(dpi / kMmPerInch, 6));
+  QLineEdit* dpiField = PlacingEdit(&dialog, 111, LengthText(ins.resolution, 6));
+  QLineEdit* perUnit = PlacingEdit(&dialog, 112, LengthText(ins.resolution / kMmPerInch, 6));
   pointOnScreen->setChecked(!ins.pointTyped);
   scaleOnScreen->setChecked(!ins.scaleTyped);
   auto enable = [&] {
@@ -111,19 +110,27 @@ bool InsertImageDialog(GxWindow& window, GxImageInsertion& ins) {
     perUnit->setEnabled(!scaleOnScreen->isChecked());
   };
   enable();
-  QObject::connect(pointOnScreen, &QCheckBox::toggled, &dialog, enable);
-  QObject::connect(scaleOnScreen, &QCheckBox::toggled, &dialog, enable);
+  // The switches and a dpi in range go into the command's record at once; like the
+  // other engine dialogs' records, they stay when the dialog is cancelled.
+  QObject::connect(pointOnScreen, &QCheckBox::toggled, &dialog, [&](bool on) {
+    ins.pointTyped = !on;
+    enable();
+  });
+  QObject::connect(scaleOnScreen, &QCheckBox::toggled, &dialog, [&](bool on) {
+    ins.scaleTyped = !on;
+    enable();
+  });
   // Each scale field writes the other with the filling flag up, so the echo is ignored.
   QObject::connect(dpiField, &QLineEdit::textChanged, &dialog, [&](const QString& t) {
     if (filling) return;
     filling = true;
-    perUnit->setText(PlacingQ(PerUnitFromDpiText(t.toStdU16String(), dpi)));
+    perUnit->setText(PlacingQ(PerUnitFromDpiText(t.toStdU16String(), ins.resolution)));
     filling = false;
   });
   QObject::connect(perUnit, &QLineEdit::textChanged, &dialog, [&](const QString& t) {
     if (filling) return;
     filling = true;
-    dpiField->setText(PlacingQ(DpiFromPerUnitText(t.toStdU16String(), dpi)));
+    dpiField->setText(PlacingQ(DpiFromPerUnitText(t.toStdU16String(), ins.resolution)));
     filling = false;
   });
   dialog.SetConfirm([&] {
@@ -134,8 +141,6 @@ bool InsertImageDialog(GxWindow& window, GxImageInsertion& ins) {
     ins.point.y = v;
     ReadDouble(dpiField->text().toStdU16String(), v, kInsertFieldLimit);
     ins.resolution = v;
-    ins.pointTyped = !pointOnScreen->isChecked();
-    ins.scaleTyped = !scaleOnScreen->isChecked();
     return true;
   });
 

@@ -223,6 +223,56 @@ TEST_F(ImagePlacingTest, InsertImageTakesTheTypedPointAndScale) {
   EXPECT_EQ(Refs().size(), 1u);
 }
 
+// The check boxes and a dpi in range go into the command's record as they are
+// changed, so a cancelled dialog leaves them for the next IMAGE; an out-of-range
+// dpi is not taken.
+TEST_F(ImagePlacingTest, OnScreenSwitchesAndTypedDpiStayAfterCancel) {
+  struct Shown {
+    bool pointOnScreen = false, scaleOnScreen = false;
+    QString dpi, perUnit;
+  };
+  auto run = [&](const std::function<void(QWidget*)>& edit) {
+    Shown shown;
+    WhenDialog(1962, [&, edit](QWidget* d) {
+      shown.pointOnScreen = Child<QCheckBox>(d, 106)->isChecked();
+      shown.scaleOnScreen = Child<QCheckBox>(d, 110)->isChecked();
+      shown.dpi = Field(d, 111);
+      shown.perUnit = Field(d, 112);
+      edit(d);
+      dt::Click(d, 2);
+    });
+    WhenDialog(1961, [&](QWidget* manager) {
+      QTest::mouseClick(Child<QWidget>(manager, 101), Qt::LeftButton, {}, QPoint(10, 20 + 9));
+      dt::Click(manager, 109);
+    });
+    Type("IMAGE");
+    Enter();
+    EXPECT_EQ(win->RunningCommand(), nullptr) << "Cancel ends the command";
+    return shown;
+  };
+  const Shown first = run([&](QWidget* d) {
+    Child<QCheckBox>(d, 106)->click();  // the point is typed now
+    Child<QCheckBox>(d, 110)->click();  // so is the scale
+    Retype(d, 111, "600");
+  });
+  EXPECT_TRUE(first.pointOnScreen);
+  EXPECT_TRUE(first.scaleOnScreen);
+  EXPECT_EQ(first.dpi, QStringLiteral("300.0"));
+  const Shown second = run([&](QWidget* d) {
+    Child<QCheckBox>(d, 110)->click();  // back to picking the scale
+    Retype(d, 111, "0");                // out of range: the dpi stays 600
+  });
+  EXPECT_FALSE(second.pointOnScreen);
+  EXPECT_FALSE(second.scaleOnScreen);
+  EXPECT_EQ(second.dpi, QStringLiteral("600.0"));
+  EXPECT_EQ(second.perUnit, QStringLiteral("23.622047"));
+  const Shown third = run([](QWidget*) {});
+  EXPECT_FALSE(third.pointOnScreen);
+  EXPECT_TRUE(third.scaleOnScreen);
+  EXPECT_EQ(third.dpi, QStringLiteral("600.0"));
+  EXPECT_TRUE(Refs().empty());
+}
+
 TEST_F(ImagePlacingTest, ImagePositionPutsTheTwoPointsWhereTyped) {
   GxDbImageRef* ref = AddImageRef(ms, image, {0, 0}, 10, 0, true);
   ASSERT_NE(ref, nullptr);
