@@ -129,9 +129,14 @@ TEST_F(StyleManagersTest, PointStyleCellsReadNumbersAndRefuseNegativesAndTakenNa
   GxDbTableRecord* standard = drawing->PntStyles().First();
   ASSERT_TRUE(standard->flags & kRecStandard);
   EXPECT_FALSE(m.SetCellText(*standard, kPsName, u"Other"));
+  // The edit lock stops the text styles, not the point styles.
   drawing->SetLocked(true);
-  EXPECT_FALSE(m.SetCellText(*s, kPsScale, u"3"));
-  EXPECT_EQ(m.New(), nullptr);
+  EXPECT_TRUE(m.SetCellText(*s, kPsScale, u"3"));
+  EXPECT_EQ(s->blockScale, 3.0);
+  EXPECT_NE(m.New(), nullptr);
+  TextStylesModel texts(*drawing);
+  EXPECT_FALSE(texts.SetCellText(*drawing->TextStyles().First(), kTsHeight, u"3"));
+  EXPECT_EQ(texts.New(), nullptr);
 }
 
 TEST_F(StyleManagersTest, TextStyleWidthAndObliqueLimits) {
@@ -374,6 +379,48 @@ TEST_F(StyleManagersTest, UnderTheEditLockButtonsEditsAndTheMenuChangeNothing) {
   EXPECT_EQ(notes->height, 2.5);
   EXPECT_EQ(notes->fillOption, 1);
   EXPECT_TRUE(menuSeen);
+}
+
+// The edit lock is the text styles manager's rule only: on a locked drawing the
+// point styles manager still adds, edits, toggles, makes current and purges.
+TEST_F(StyleManagersTest, UnderTheEditLockThePointStylesAreEditedAsEver) {
+  AddPointStyle(u"Spare");
+  auto* pins = static_cast<GxDbPntStyle*>(AddPointStyle(u"Pins"));
+  drawing->SetLocked(true);
+  WhenModal([&](QWidget* d) {
+    Click(d, 101);
+    const int row = RowNamed(d, QStringLiteral("Style1"));
+    ASSERT_GE(row, 0) << "New adds a style";
+    ClickCell(d, row, kPsScale);
+    ClickCell(d, row, kPsScale);
+    ASSERT_TRUE(Editing(d));
+    TypeInCell(d, QStringLiteral("2"));
+    WhenModal(
+        [](QWidget* type) {
+          Type(type, 110, QStringLiteral("5"));
+          Child<QComboBox>(type, 111)->setCurrentIndex(1);
+          Click(type, 1);
+        },
+        d);
+    Click(d, 110);
+    ClickCell(d, RowNamed(d, QStringLiteral("Pins")), kPsSnap);
+    // A double click on the name makes the style current.
+    const QPoint at = CellPoint(RowNamed(d, QStringLiteral("Pins")), kPsName);
+    QTest::mouseDClick(Child(d, 105), Qt::LeftButton, {}, at);
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    ClickCell(d, RowNamed(d, QStringLiteral("Spare")), kPsStatus);
+    Click(d, 102);
+    Click(d, 901);
+  });
+  EXPECT_TRUE(W().ExecCommand(511, 0));
+  auto* added = static_cast<GxDbPntStyle*>(drawing->PntStyles().FindByName(u"Style1"));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->blockScale, 2.0);
+  EXPECT_EQ(added->size, -5.0);
+  EXPECT_TRUE(pins->flags & 1u);
+  EXPECT_EQ(drawing->PntStyles().Current(), pins);
+  EXPECT_EQ(drawing->PntStyles().FindByName(u"Spare"), nullptr) << "OK purges the marked style";
+  EXPECT_TRUE(drawing->IsLocked());
 }
 
 // The text styles list is the grid list: a click on the Name header reverses the
