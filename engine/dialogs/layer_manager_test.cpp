@@ -207,6 +207,36 @@ TEST_F(LayerManagerTest, HeaderClicksSortAndCtrlAMarksEveryRowForOneClick) {
   for (const char16_t* name : {u"0", u"busy", u"idle"}) EXPECT_TRUE(drawing->Layers().Find(name)->IsLocked());
 }
 
+// Every fill of the list goes back to name order: after a header click New lists
+// the layers by name again, the new one selected.
+TEST_F(LayerManagerTest, NewFillsTheListInNameOrderWhateverHeaderWasClicked) {
+  GxDbLayer* busy = drawing->Layers().Add(u"busy", PaletteColor(1), nullptr, kLweightDefault);
+  drawing->Layers().Add(u"idle", PaletteColor(2), nullptr, kLweightDefault);
+  for (int i = 0; i < 3; ++i) AddLine({0, 0}, {5, 5.0 + i})->SetLayer(busy);
+  std::vector<std::u16string> sorted, refilled;
+  auto names = [] {
+    std::vector<std::u16string> out;
+    for (int r = 0; r < G().DisplayCount(); ++r) out.push_back(G().GetRow(r)->GetText(G(), kLayName));
+    return out;
+  };
+  bool ascending = false;
+  WhenModal([&](QWidget* d) {
+    QTest::mouseClick(Grid(d), Qt::LeftButton, {}, QPoint(CellAt(0, kLayObjects).x(), 10));
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    QTest::mouseClick(Grid(d), Qt::LeftButton, {}, QPoint(CellAt(0, kLayObjects).x(), 10));
+    sorted = names();
+    Click(d, 104);
+    refilled = names();
+    ascending = G().SortAscending() && G().SortColumnIndex() == kLayName;
+    EXPECT_EQ(G().GetRow(G().CurrentIndex())->GetText(G(), kLayName), u"Layer1");
+    Click(d, 2);
+  });
+  W().ExecCommand(501, 0);
+  EXPECT_EQ(sorted.front(), u"busy");
+  EXPECT_EQ(refilled, (std::vector<std::u16string>{u"0", u"Layer1", u"busy", u"idle"}));
+  EXPECT_TRUE(ascending);
+}
+
 TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {
   bool enabled = true;
   WhenModal([&](QWidget* d) {

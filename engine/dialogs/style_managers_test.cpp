@@ -449,6 +449,41 @@ TEST_F(StyleManagersTest, TheNameHeaderReversesAndCtrlClickMarksRowsForDelete) {
   EXPECT_EQ(drawing->TextStyles().FindByName(u"Beta"), nullptr);
 }
 
+// New in the text styles manager fills the list afresh: whatever header was clicked,
+// the list is back in name order with the new style selected and counted in the
+// caption. The point styles manager keeps the order the operator chose.
+TEST_F(StyleManagersTest, NewSortsTheTextStylesByNameAgainAndThePointStylesKeepTheirOrder) {
+  drawing->TextStyles().Add(u"Alpha", u"simplex", false);
+  drawing->TextStyles().Add(u"Beta", u"simplex", false);
+  QStringList texts;
+  QString title;
+  WhenModal([&](QWidget* d) {
+    QTest::mouseClick(Child(d, 105), Qt::LeftButton, {}, QPoint(CellPoint(0, kTsName).x(), 10));  // descending
+    Click(d, 101);
+    texts = Names();
+    title = d->windowTitle();
+    EXPECT_EQ(Cell(G().CurrentIndex(), kTsName), QStringLiteral("Style1"));
+    Click(d, 2);
+  });
+  W().ExecCommand(507, 0);
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Standard"),
+                                QStringLiteral("Style1")}));
+  EXPECT_EQ(title, QStringLiteral("Text Styles  (4)"));
+
+  AddPointStyle(u"Alpha");
+  AddPointStyle(u"Beta");
+  QStringList points;
+  WhenModal([&](QWidget* d) {
+    QTest::mouseClick(Child(d, 105), Qt::LeftButton, {}, QPoint(CellPoint(0, kPsName).x(), 10));  // descending
+    Click(d, 101);
+    points = Names();
+    Click(d, 2);
+  });
+  W().ExecCommand(511, 0);
+  EXPECT_EQ(points, (QStringList{QStringLiteral("Style1"), QStringLiteral("Standard"), QStringLiteral("Beta"),
+                                 QStringLiteral("Alpha")}));
+}
+
 // Clicking a style's font cell opens the font choice, where each font's name carries
 // the marker of its kind: one picture for TrueType fonts, another for vector fonts.
 TEST_F(StyleManagersTest, TheFontChoiceMarksTrueTypeAndVectorFontsApart) {
