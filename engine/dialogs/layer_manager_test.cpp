@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <map>
+#include <string>
 
 #include "engine/api/library_settings.h"
 #include "engine/api/window/window_test_support.h"
@@ -13,6 +15,7 @@
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_picture_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layer_manager_model.h"
@@ -235,6 +238,45 @@ TEST_F(LayerManagerTest, NewFillsTheListInNameOrderWhateverHeaderWasClicked) {
   EXPECT_EQ(sorted.front(), u"busy");
   EXPECT_EQ(refilled, (std::vector<std::u16string>{u"0", u"Layer1", u"busy", u"idle"}));
   EXPECT_TRUE(ascending);
+}
+
+// The status, On, Lock and Print cells and the toolbar show the engine's pictures:
+// the current layer's check, a layer with objects, a pale empty one and one marked
+// deleted; bulbs, locks and printers by the layers' flags.
+TEST_F(LayerManagerTest, CellsAndToolbarShowTheirPictures) {
+  GxDbLayer* busy = drawing->Layers().Add(u"busy", PaletteColor(1), nullptr, kLweightDefault);
+  GxDbLayer* idle = drawing->Layers().Add(u"idle", PaletteColor(2), nullptr, kLweightDefault);
+  GxDbLayer* gone = drawing->Layers().Add(u"gone", PaletteColor(3), nullptr, kLweightDefault);
+  drawing->Layers().SetCurrent(drawing->Layers().Find(u"0"));
+  AddLine({0, 0}, {5, 5})->SetLayer(busy);
+  idle->flags |= kLayerOff | kLayerLocked | kLayerNoPrint;
+  gone->flags |= kRecDeleted;
+  std::map<std::string, bool> seen;
+  WhenModal([&](QWidget* d) {
+    d->resize(1100, 400);  // every column in sight
+    QApplication::processEvents();
+    auto shows = [&](const char* name, int column, int id, int fromLeft) {
+      seen[std::string(name) + "/" + std::to_string(column)] =
+          CellShowsPicture(Grid(d), G(), RowNamed(d, QString::fromLatin1(name)), column, id, fromLeft);
+    };
+    shows("0", kLayStatus, kPicLayerCurrentMark, 2);
+    shows("busy", kLayStatus, kPicLayerUsed, 2);
+    shows("idle", kLayStatus, kPicLayerUnused, 2);
+    shows("gone", kLayStatus, kPicLayerDeleted, 2);
+    shows("busy", kLayOn, kPicBulbOn, 3);
+    shows("idle", kLayOn, kPicBulbOff, 3);
+    shows("busy", kLayLock, kPicLockOpen, 3);
+    shows("idle", kLayLock, kPicLockClosed, 3);
+    shows("busy", kLayPrint, kPicPrinter, 3);
+    shows("idle", kLayPrint, kPicPrinterNo, 3);
+    seen["toolbar"] = ButtonShowsPicture(Child<QAbstractButton>(d, 104), kPicLayerNew) &&
+                      ButtonShowsPicture(Child<QAbstractButton>(d, 105), kPicLayerDelete) &&
+                      ButtonShowsPicture(Child<QAbstractButton>(d, 106), kPicLayerCurrent);
+    Click(d, 2);
+  });
+  W().ExecCommand(501, 0);
+  ASSERT_EQ(seen.size(), 11u);
+  for (const auto& [cell, shown] : seen) EXPECT_TRUE(shown) << cell;
 }
 
 TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {
