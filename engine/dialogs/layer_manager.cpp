@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QCursor>
@@ -22,6 +23,7 @@
 #include "engine/database/palette.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_pictures.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/dialogs/linetype_choice.h"
@@ -97,9 +99,10 @@ class LayersDialogWidget : public GxEngineDialog {
     SetOkCode(kLayersOk);
     setSizeGripEnabled(true);
     setMinimumSize(600, 200);
-    auto* newButton = ToolButton(104, u"DG_LAY_TT_NEW", QStringLiteral("+"));
-    auto* deleteButton = ToolButton(105, u"DG_LAY_TT_DELETE", QStringLiteral("x"));
-    auto* currentButton = ToolButton(106, u"DG_LAY_TT_CURRENT", QStringLiteral("\u2713"));
+    const bool viewport = model_.ViewportMode();
+    auto* newButton = ToolButton(104, u"DG_LAY_TT_NEW", viewport ? kPicVpNew : kPicLayerNew);
+    auto* deleteButton = ToolButton(105, u"DG_LAY_TT_DELETE", viewport ? kPicVpDelete : kPicLayerDelete);
+    auto* currentButton = ToolButton(106, u"DG_LAY_TT_CURRENT", viewport ? kPicVpCurrent : kPicLayerCurrent);
     currentLine_ = new QLabel(this);
     currentLine_->setObjectName(QStringLiteral("107"));
     CQvGridCtrl& grid = LayerManagerGrid();
@@ -244,35 +247,39 @@ class LayersDialogWidget : public GxEngineDialog {
  private:
   static QRect QGuiApplicationScreen();
 
-  QToolButton* ToolButton(int id, std::u16string_view tip, const QString& glyph) {
+  QToolButton* ToolButton(int id, std::u16string_view tip, int picture) {
     auto* b = new QToolButton(this);
     b->setObjectName(QString::number(id));
-    b->setText(glyph);
+    b->setIcon(QIcon(DialogPicture(picture)));
+    b->setIconSize(QSize(16, 15));
     b->setToolTip(Text(tip).left(62));
     b->setFixedSize(22, 22);
     return b;
   }
 
-  // Our own small symbols stand for the status, bulb, lock and printer pictures.
+  // The status, bulb, lock and printer pictures, copied 1:1 one pixel below the
+  // cell's top: the status at 2 pixels from its left edge, the others at 3.
   void PaintCell(QPainter& p, const QRect& inner, const GxDbLayer& l, int column) {
     const GxDbLayer* current = model_.Drawing().Layers().CurrentLayer();
-    auto glyph = [&](const QString& text, Qt::Alignment align = Qt::AlignLeft) {
-      p.drawText(inner.adjusted(2, 0, -3, 0), align | Qt::AlignVCenter, text);
-    };
+    auto picture = [&](int id, int fromLeft) { p.drawPixmap(inner.left() - 1 + fromLeft, inner.top(), DialogPicture(id)); };
     switch (column) {
       case kLayStatus:
         if (model_.ViewportMode())
-          glyph(model_.HasOverride(l) ? QStringLiteral("+") : QStringLiteral("\u2212"));
+          picture(model_.HasOverride(l) ? kPicVpOverride : kPicVpNoOverride, 2);
         else
-          glyph(&l == current                ? QStringLiteral("\u2714")
-                : (l.flags & kRecDeleted)    ? QStringLiteral("\u2716")
-                : l.useCount > 0             ? QStringLiteral("\u25A0")
-                                             : QStringLiteral("\u25A1"));
+          picture(&l == current               ? kPicLayerCurrentMark
+                  : (l.flags & kRecDeleted)   ? kPicLayerDeleted
+                  : l.useCount > 0            ? kPicLayerUsed
+                                              : kPicLayerUnused,
+                  2);
         return;
-      case kLayOn: glyph(model_.Visible(l) ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB")); return;
-      case kLayLock: glyph(l.IsLocked() ? QStringLiteral("\u2612") : QStringLiteral("\u2610")); return;
-      case kLayPrint: glyph((l.flags & kLayerNoPrint) ? QStringLiteral("\u2205") : QStringLiteral("\u2399")); return;
-      case kLaySnap: glyph(Text((l.flags & kLayerNoSnap) ? u"PROP_NO" : u"PROP_YES"), Qt::AlignRight); return;
+      case kLayOn: picture(model_.Visible(l) ? kPicBulbOn : kPicBulbOff, 3); return;
+      case kLayLock: picture(l.IsLocked() ? kPicLockClosed : kPicLockOpen, 3); return;
+      case kLayPrint: picture((l.flags & kLayerNoPrint) ? kPicPrinterNo : kPicPrinter, 3); return;
+      case kLaySnap:
+        p.drawText(inner.adjusted(2, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
+                   Text((l.flags & kLayerNoSnap) ? u"PROP_NO" : u"PROP_YES"));
+        return;
       case kLayColor:
       case kLayFillColor: {
         const std::int32_t color = model_.Color(l, column == kLayFillColor);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_picture_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layer_manager_model.h"
@@ -208,6 +210,75 @@ TEST_F(LayerManagerTest, HeaderClicksSortAndCtrlAMarksEveryRowForOneClick) {
   EXPECT_EQ(byCount, (std::vector<std::u16string>{u"idle", u"0", u"busy"}));
   EXPECT_EQ(byCountDown, (std::vector<std::u16string>{u"busy", u"0", u"idle"}));
   for (const char16_t* name : {u"0", u"busy", u"idle"}) EXPECT_TRUE(drawing->Layers().Find(name)->IsLocked());
+}
+
+// Every fill of the list goes back to name order: after a header click New lists
+// the layers by name again, the new one selected.
+TEST_F(LayerManagerTest, NewFillsTheListInNameOrderWhateverHeaderWasClicked) {
+  GxDbLayer* busy = drawing->Layers().Add(u"busy", PaletteColor(1), nullptr, kLweightDefault);
+  drawing->Layers().Add(u"idle", PaletteColor(2), nullptr, kLweightDefault);
+  for (int i = 0; i < 3; ++i) AddLine({0, 0}, {5, 5.0 + i})->SetLayer(busy);
+  std::vector<std::u16string> sorted, refilled;
+  auto names = [] {
+    std::vector<std::u16string> out;
+    for (int r = 0; r < G().DisplayCount(); ++r) out.push_back(G().GetRow(r)->GetText(G(), kLayName));
+    return out;
+  };
+  bool ascending = false;
+  WhenModal([&](QWidget* d) {
+    QTest::mouseClick(Grid(d), Qt::LeftButton, {}, QPoint(CellAt(0, kLayObjects).x(), 10));
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    QTest::mouseClick(Grid(d), Qt::LeftButton, {}, QPoint(CellAt(0, kLayObjects).x(), 10));
+    sorted = names();
+    Click(d, 104);
+    refilled = names();
+    ascending = G().SortAscending() && G().SortColumnIndex() == kLayName;
+    EXPECT_EQ(G().GetRow(G().CurrentIndex())->GetText(G(), kLayName), u"Layer1");
+    Click(d, 2);
+  });
+  W().ExecCommand(501, 0);
+  EXPECT_EQ(sorted.front(), u"busy");
+  EXPECT_EQ(refilled, (std::vector<std::u16string>{u"0", u"Layer1", u"busy", u"idle"}));
+  EXPECT_TRUE(ascending);
+}
+
+// The status, On, Lock and Print cells and the toolbar show the engine's pictures:
+// the current layer's check, a layer with objects, a pale empty one and one marked
+// deleted; bulbs, locks and printers by the layers' flags.
+TEST_F(LayerManagerTest, CellsAndToolbarShowTheirPictures) {
+  GxDbLayer* busy = drawing->Layers().Add(u"busy", PaletteColor(1), nullptr, kLweightDefault);
+  GxDbLayer* idle = drawing->Layers().Add(u"idle", PaletteColor(2), nullptr, kLweightDefault);
+  GxDbLayer* gone = drawing->Layers().Add(u"gone", PaletteColor(3), nullptr, kLweightDefault);
+  drawing->Layers().SetCurrent(drawing->Layers().Find(u"0"));
+  AddLine({0, 0}, {5, 5})->SetLayer(busy);
+  idle->flags |= kLayerOff | kLayerLocked | kLayerNoPrint;
+  gone->flags |= kRecDeleted;
+  std::map<std::string, bool> seen;
+  WhenModal([&](QWidget* d) {
+    d->resize(1100, 400);  // every column in sight
+    QApplication::processEvents();
+    auto shows = [&](const char* name, int column, int id, int fromLeft) {
+      seen[std::string(name) + "/" + std::to_string(column)] =
+          CellShowsPicture(Grid(d), G(), RowNamed(d, QString::fromLatin1(name)), column, id, fromLeft);
+    };
+    shows("0", kLayStatus, kPicLayerCurrentMark, 2);
+    shows("busy", kLayStatus, kPicLayerUsed, 2);
+    shows("idle", kLayStatus, kPicLayerUnused, 2);
+    shows("gone", kLayStatus, kPicLayerDeleted, 2);
+    shows("busy", kLayOn, kPicBulbOn, 3);
+    shows("idle", kLayOn, kPicBulbOff, 3);
+    shows("busy", kLayLock, kPicLockOpen, 3);
+    shows("idle", kLayLock, kPicLockClosed, 3);
+    shows("busy", kLayPrint, kPicPrinter, 3);
+    shows("idle", kLayPrint, kPicPrinterNo, 3);
+    seen["toolbar"] = ButtonShowsPicture(Child<QAbstractButton>(d, 104), kPicLayerNew) &&
+                      ButtonShowsPicture(Child<QAbstractButton>(d, 105), kPicLayerDelete) &&
+                      ButtonShowsPicture(Child<QAbstractButton>(d, 106), kPicLayerCurrent);
+    Click(d, 2);
+  });
+  W().ExecCommand(501, 0);
+  ASSERT_EQ(seen.size(), 11u);
+  for (const auto& [cell, shown] : seen) EXPECT_TRUE(shown) << cell;
 }
 
 TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {

@@ -11,6 +11,7 @@
 #include "engine/database/db_constants.h"
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_picture_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layer_manager_model.h"
@@ -51,7 +52,8 @@ class ViewportLayersDialogTest : public gx::test::WindowApiTest {
 
 TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecord) {
   QString header;
-  std::vector<bool> records;
+  std::vector<bool> records, pictured;
+  bool toolbar = false;
   WhenModal([&](QWidget* d) {
     QWidget* g = Child<QWidget>(d, 109);
     ASSERT_NE(g, nullptr);
@@ -65,9 +67,13 @@ TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecor
     QTest::qWait(qApp->doubleClickInterval() + 50);
     for (int i = 0; i < 2; ++i) {
       records.push_back(vp->FindLayer(walls) != nullptr);
+      pictured.push_back(CellShowsPicture(g, G(), row, kLayStatus, records.back() ? kPicVpOverride : kPicVpNoOverride, 2));
       QTest::mouseDClick(g, Qt::LeftButton, {}, at);
       QTest::qWait(qApp->doubleClickInterval() + 50);
     }
+    toolbar = ButtonShowsPicture(Child<QAbstractButton>(d, 104), kPicVpNew) &&
+              ButtonShowsPicture(Child<QAbstractButton>(d, 105), kPicVpDelete) &&
+              ButtonShowsPicture(Child<QAbstractButton>(d, 106), kPicVpCurrent);
     records.push_back(vp->FindLayer(walls) != nullptr);
     Click(d, 901);
   });
@@ -82,6 +88,10 @@ TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecor
   EXPECT_EQ(drawing->Layers().Count(), layers) << "New added nothing";
   EXPECT_EQ(records, (std::vector<bool>{false, true, false})) << "each double click adds or removes the record";
   EXPECT_EQ(vp->FindLayer(walls), nullptr);
+  // The status cell shows the black minus without a record and the red plus with
+  // one; the toolbar shows the viewport mode's pictures.
+  EXPECT_EQ(pictured, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(toolbar);
 }
 
 // "Layers" from a viewport's context menu shows that viewport's layer states;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPainter>
+#include <QIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_pictures.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/layouts_model.h"
 #include "engine/view/grid_list.h"
@@ -72,17 +74,18 @@ class LayoutsWidget : public GxEngineDialog {
     setMinimumSize(400, 200);
     const auto& memory = Library().layoutsDialog;
     resize(std::max(memory.w, 400), std::max(memory.h, 200));
-    auto tool = [this](int id, std::u16string_view tip, const char* glyph) {
+    auto tool = [this](int id, std::u16string_view tip, int picture) {
       auto* b = new QToolButton(this);
       b->setObjectName(QString::number(id));
-      b->setText(QString::fromUtf8(glyph));
+      b->setIcon(QIcon(DialogPicture(picture)));
+      b->setIconSize(QSize(16, 15));
       b->setToolTip(Text(tip).left(62));
       b->setFixedSize(22, 22);
       return b;
     };
-    auto* add = tool(102, u"DG_LO_TT_NEWPAP", "+");
-    auto* del = tool(103, u"DG_LO_TT_DELETE", "x");
-    auto* cur = tool(104, u"DG_LO_TT_CURRENT", "\u2713");
+    auto* add = tool(102, u"DG_LO_TT_NEWPAP", kPicTableNew);
+    auto* del = tool(103, u"DG_LO_TT_DELETE", kPicTableDelete);
+    auto* cur = tool(104, u"DG_LO_TT_CURRENT", kPicTableCurrent);
     currentLine_ = new QLabel(this);
     currentLine_->setObjectName(QStringLiteral("105"));
     CQvGridCtrl& grid = LayoutsGrid();
@@ -198,15 +201,16 @@ class LayoutsWidget : public GxEngineDialog {
     LayoutsGrid().Repaint();
   }
 
-  // Our own symbols stand for the status pictures; the paper cell shows its text.
+  // The status picture 2 pixels from the cell's left edge and 1 below its top; the
+  // paper cell shows its text.
   void PaintCell(QPainter& p, const QRect& inner, const GxDbBlock& b, int column) {
     if (column == kLoStatus) {
       const GxDbBlock* shown = shown_ ? shown_() : nullptr;
-      p.drawText(inner.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                 QString::fromStdU16String(&b == shown                         ? u"\u2714"
-                                           : (b.flags & kRecDeleted)           ? u"\u2716"
-                                           : LayoutsModel::ObjectCount(b) > 0 ? u"\u25A0"
-                                                                               : u"\u25A1"));
+      p.drawPixmap(inner.left() + 1, inner.top(),
+                   DialogPicture(&b == shown                         ? kPicRecordCurrent
+                                 : (b.flags & kRecDeleted)           ? kPicRecordDeleted
+                                 : LayoutsModel::ObjectCount(b) > 0 ? kPicRecordUsed
+                                                                     : kPicRecordUnused));
     } else if (column == kLoPaper) {
       p.drawText(inner.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                  QString::fromStdU16String(model_.CellText(b, kLoPaper)));

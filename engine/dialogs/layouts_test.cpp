@@ -8,10 +8,13 @@
 #include <QTest>
 #include <QComboBox>
 #include <QRadioButton>
+#include <map>
+#include <string>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
 #include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_picture_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/layouts.h"
 #include "engine/view/grid_list.h"
@@ -188,6 +191,40 @@ TEST_F(LayoutsTest, ASecondClickOnALayoutsNameRenamesItInPlace) {
   W().ExecCommand(516, 0);
   EXPECT_FALSE(modelEdits);
   EXPECT_EQ(paper->page.layoutName, u"Sheet A");
+}
+
+// The status cells and the toolbar show the engine's pictures: the shown layout's
+// check, a layout with objects, a pale empty one and one marked deleted.
+TEST_F(LayoutsTest, StatusCellsAndToolbarShowTheirPictures) {
+  GxDbBlock* empty = drawing->Blocks().AddPaperBlock(u"");
+  GxDbBlock* gone = drawing->Blocks().AddPaperBlock(u"");
+  ASSERT_NE(empty, nullptr);
+  ASSERT_NE(gone, nullptr);
+  gone->flags |= kRecDeleted;
+  GxDbBlock* used = drawing->Blocks().AddPaperBlock(u"");
+  ASSERT_NE(used, nullptr);
+  used->NewEntity(kTypeLine);
+  std::map<std::u16string, bool> seen;
+  bool toolbar = false;
+  WhenModal([&](QWidget* d) {
+    CQvGridCtrl& g = LayoutsGrid();
+    auto shows = [&](const std::u16string& name, int id) {
+      for (int r = 0; r < g.DisplayCount(); ++r)
+        if (g.GetRow(r)->GetText(g, kLoName) == name) seen[name] = CellShowsPicture(Child(d, 106), g, r, kLoStatus, id, 2);
+    };
+    shows(u"Model", kPicRecordCurrent);
+    shows(empty->page.layoutName, kPicRecordUnused);
+    shows(gone->page.layoutName, kPicRecordDeleted);
+    shows(used->page.layoutName, kPicRecordUsed);
+    toolbar = ButtonShowsPicture(Child<QAbstractButton>(d, 102), kPicTableNew) &&
+              ButtonShowsPicture(Child<QAbstractButton>(d, 103), kPicTableDelete) &&
+              ButtonShowsPicture(Child<QAbstractButton>(d, 104), kPicTableCurrent);
+    Click(d, 2);
+  });
+  W().ExecCommand(516, 0);
+  EXPECT_TRUE(toolbar);
+  ASSERT_EQ(seen.size(), 4u);
+  for (const auto& [name, shown] : seen) EXPECT_TRUE(shown) << QString::fromStdU16String(name).toStdString();
 }
 
 TEST_F(LayoutsTest, TheManagerReopensWithItsSizeAndColumnWidths) {

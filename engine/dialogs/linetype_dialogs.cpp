@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/ask_yes_no_all.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_pictures.h"
 #include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/layer_manager_model.h"
@@ -321,17 +323,18 @@ class LinetypesDialogWidget : public GxEngineDialog {
     setSizeGripEnabled(true);
     setMinimumSize(400, 200);
     resize(600, 400);
-    auto tool = [this](int id, std::u16string_view tip, const char* glyph) {
+    auto tool = [this](int id, std::u16string_view tip, int picture) {
       auto* b = new QToolButton(this);
       b->setObjectName(QString::number(id));
-      b->setText(QString::fromUtf8(glyph));
+      b->setIcon(QIcon(DialogPicture(picture)));
+      b->setIconSize(QSize(16, 15));
       b->setToolTip(Text(tip).left(62));
       b->setFixedSize(22, 22);
       return b;
     };
-    auto* load = tool(101, u"DG_LT_TT_NEW", "+");
-    auto* del = tool(102, u"DG_LT_TT_DELETE", "x");
-    auto* cur = tool(103, u"DG_LT_TT_CURRENT", "\u2713");
+    auto* load = tool(101, u"DG_LT_TT_NEW", kPicTableNew);
+    auto* del = tool(102, u"DG_LT_TT_DELETE", kPicTableDelete);
+    auto* cur = tool(103, u"DG_LT_TT_CURRENT", kPicTableCurrent);
     currentLine_ = new QLabel(this);
     currentLine_->setObjectName(QStringLiteral("104"));
     CQvGridCtrl& grid = LinetypeManagerGrid();
@@ -349,11 +352,12 @@ class LinetypesDialogWidget : public GxEngineDialog {
     grid.onDrawCell = [this](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
       const GxDbLinetype& l = static_cast<CLtRow*>(row)->Linetype();
       const GxDbTableRecord* current = model_.Drawing().Linetypes().Current();
-      p.drawText(inner.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                 QString::fromStdU16String(&l == current             ? u"\u2714"
-                                           : (l.flags & kRecDeleted) ? u"\u2716"
-                                           : l.useCount > 0          ? u"\u25A0"
-                                                                     : u"\u25A1"));
+      // The status picture 2 pixels from the cell's left edge and 1 below its top.
+      p.drawPixmap(inner.left() + 1, inner.top(),
+                   DialogPicture(&l == current             ? kPicRecordCurrent
+                                 : (l.flags & kRecDeleted) ? kPicRecordDeleted
+                                 : l.useCount > 0          ? kPicRecordUsed
+                                                           : kPicRecordUnused));
     };
     grid.onClick = [this](CQvGridCtrl&, CQvTRow* row, int column, bool& startEdit) {
       startEdit = Clicked(static_cast<CLtRow*>(row)->Linetype(), column);

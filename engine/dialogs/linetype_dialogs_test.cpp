@@ -7,11 +7,14 @@
 #include <QHeaderView>
 #include <QApplication>
 #include <QLineEdit>
+#include <map>
+#include <string>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_picture_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/grid_list.h"
@@ -168,6 +171,39 @@ TEST_F(LinetypeDialogsTest, PreviewAndMarksAfterCancelAndOk) {
     }
   }
   EXPECT_EQ(drawing->Linetypes().Find(u"dashed"), nullptr);  // OK removed it
+}
+
+// The status cells and the toolbar show the engine's pictures: the current
+// linetype's check, a used one, a pale unused one and one marked deleted.
+TEST_F(LinetypeDialogsTest, StatusCellsAndToolbarShowTheirPictures) {
+  GxDbLinetype* used = drawing->Linetypes().Add(u"used", u"A,1,-1", u"");
+  drawing->Linetypes().Add(u"spare", u"A,2,-1", u"");
+  GxDbLinetype* gone = drawing->Linetypes().Add(u"gone", u"A,3,-1", u"");
+  gone->flags |= kRecDeleted;
+  AddLine({0, 0}, {5, 5})->SetLinetype(used);
+  const GxDbTableRecord* current = drawing->Linetypes().Current();
+  ASSERT_NE(current, nullptr);
+  std::map<std::u16string, bool> seen;
+  bool toolbar = false;
+  WhenModal([&](QWidget* d) {
+    CQvGridCtrl& g = LinetypeManagerGrid();
+    auto shows = [&](const std::u16string& name, int id) {
+      for (int r = 0; r < g.DisplayCount(); ++r)
+        if (g.GetRow(r)->GetText(g, kLtName) == name) seen[name] = CellShowsPicture(Child(d, 105), g, r, kLtStatus, id, 2);
+    };
+    shows(current->GetDisplayName(), kPicRecordCurrent);
+    shows(u"used", kPicRecordUsed);
+    shows(u"spare", kPicRecordUnused);
+    shows(u"gone", kPicRecordDeleted);
+    toolbar = ButtonShowsPicture(Child<QAbstractButton>(d, 101), kPicTableNew) &&
+              ButtonShowsPicture(Child<QAbstractButton>(d, 102), kPicTableDelete) &&
+              ButtonShowsPicture(Child<QAbstractButton>(d, 103), kPicTableCurrent);
+    Click(d, 2);
+  });
+  W().ExecCommand(505, 0);
+  EXPECT_TRUE(toolbar);
+  ASSERT_EQ(seen.size(), 4u);
+  for (const auto& [name, shown] : seen) EXPECT_TRUE(shown) << QString::fromStdU16String(name).toStdString();
 }
 
 // The preview line fills 95 % of its strip: a margin of 2.5 % on either side.

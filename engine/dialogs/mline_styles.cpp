@@ -22,6 +22,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/notify.h"
 #include "engine/database/palette.h"
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/color_picker.h"
@@ -39,13 +40,19 @@ namespace gx::dlg {
 namespace {
 
 // The preview: one multi-line in a drawing of its own (with a copy of the edited
-// style), shown in a view-only engine window.
+// style), shown in a view-only engine window. The edited drawing, its block table
+// and its record ids stay as they are.
 class MlinePreview {
  public:
   MlinePreview(QWidget* frame, GxDrawing& source) : frame_(frame), source_(source) {
     scratch_.InitNew();
     mline_ = BlockAddMline(scratch_.ModelSpace(), 0, false);
-    if (mline_) mline_->color = PaletteColor(7);
+    // The host hears of the preview's colour as of any entity's.
+    if (mline_ && mline_->color != PaletteColor(7)) {
+      const std::int32_t was = mline_->color;
+      mline_->color = PaletteColor(7);
+      NotifyEntPropInt(&scratch_, mline_, kPropEntColor, was, mline_->color);
+    }
     window_ = gxCreateWindow(frame, 0);
     if (window_) {
       gxPropPutBool(window_, 356, 1);
@@ -361,15 +368,15 @@ class MlineStylesWidget : public GxEngineDialog {
 bool MlineStylesDialog(GxWindow& window) {
   GxDrawing* drawing = window.GetDrawing();
   if (!drawing || !gx::WidgetsAvailableFor("multi-line styles")) return false;
-  // The preview's drawing must raise no host events.
-  const int events = gxEventsEnable(0);
+  // Host events stay on. The preview lives in a drawing of its own, so the edited
+  // drawing never holds the preview block: a block of the user's that bears the
+  // reserved name is neither used nor removed with the preview.
   MlineStylesModel model(*drawing);
   int code = 0;
   {
     MlineStylesWidget dialog(window, model, *drawing);
     code = dialog.Run();
   }
-  gxEventsEnable(events);
   model.Finish(code == kEndOk);
   window.Redraw();
   window.TakeFocus();

@@ -41,11 +41,11 @@ std::u16string MlineStylesModel::CurrentLine() const {
 }
 
 bool MlineStylesModel::Rename(std::u16string_view name) {
-  return edited_ && !Locked() && drawing_.MlineStyles().Rename(edited_, name.substr(0, 256));
+  return edited_ && drawing_.MlineStyles().Rename(edited_, name.substr(0, 256));
 }
 
 void MlineStylesModel::ToggleFlag(std::uint32_t flag) {
-  if (edited_ && !Locked()) edited_->flags ^= flag;
+  if (edited_) edited_->flags ^= flag;
 }
 
 bool MlineStylesModel::AddLine() { return edited_ && !Locked() && edited_->count > 0 && edited_->AddElement(); }
@@ -55,7 +55,7 @@ bool MlineStylesModel::DeleteLine(int index) {
 }
 
 bool MlineStylesModel::SetOffset(int index, std::u16string_view text) {
-  if (!edited_ || Locked() || index < 0 || index >= edited_->count) return false;
+  if (!edited_ || index < 0 || index >= edited_->count) return false;
   double v = 0.0;
   ReadDouble(text, v, 30);
   edited_->elements[static_cast<std::size_t>(index)].offset = v;
@@ -64,13 +64,13 @@ bool MlineStylesModel::SetOffset(int index, std::u16string_view text) {
 }
 
 bool MlineStylesModel::SetColor(int index, std::int32_t color) {
-  if (!edited_ || Locked() || index < 0 || index >= edited_->count) return false;
+  if (!edited_ || index < 0 || index >= edited_->count) return false;
   edited_->elements[static_cast<std::size_t>(index)].color = color;
   return true;
 }
 
 bool MlineStylesModel::SetLinetype(int index, GxDbLinetype* linetype) {
-  if (!edited_ || Locked() || index < 0 || index >= edited_->count || !linetype) return false;
+  if (!edited_ || index < 0 || index >= edited_->count || !linetype) return false;
   edited_->elements[static_cast<std::size_t>(index)].linetype = linetype;
   return true;
 }
@@ -84,6 +84,8 @@ void MlineStylesModel::EditedBecomesCurrent() {
   if (edited_ && drawing_.MlineStyles().Current() != edited_) drawing_.MlineStyles().SetCurrent(edited_);
 }
 
+// Refused under the lock for the double click too: the current style is not put
+// back at the end, so it would change a locked drawing for good.
 bool MlineStylesModel::MakeCurrent() { return edited_ && !Locked() && drawing_.MlineStyles().SetCurrent(edited_); }
 
 void MlineStylesModel::Finish(bool ok) {

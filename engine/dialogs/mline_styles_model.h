@@ -1,8 +1,10 @@
 #pragma once
 // The rules of the multi-line styles dialog (2015) without widgets. Changes go to
 // the style records at once; the state the styles had at opening comes back at
-// Cancel (styles created meanwhile stay). Under the drawing's edit lock nothing
-// changes.
+// Cancel (styles created meanwhile stay). Under the drawing's edit lock Add line,
+// Delete line, New and Current (the button and the double click) are refused; the
+// name, the flag boxes and the elements may change while the dialog is open, and
+// the end puts them back as after a Cancel.
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,9 @@
 // by MLSTYLE, with what its preview leaves behind (nothing).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -11,6 +14,9 @@
 #include <QTableWidget>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/api/vextral64.h"
+#include "engine/database/db_constants.h"
+#include "engine/database/event.h"
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
@@ -162,16 +168,89 @@ TEST_F(MlineStylesTest, OkKeepsChangesAndTakesTheScale) {
   EXPECT_EQ(drawing->mlineScale, 2.5);
 }
 
-TEST_F(MlineStylesTest, EditLockChangesNothing) {
+// Under the edit lock Add line, New and Current are refused; a rename and the flag
+// boxes act while the dialog is open, and the end puts them back even after OK.
+TEST_F(MlineStylesTest, EditLockRefusesTheButtonsAndTheEndPutsBackTheEdits) {
+  const std::u16string oldName = style->Name();
+  const std::uint32_t oldFlags = style->flags;
+  GxDbMlineStyle* other = drawing->MlineStyles().Add(u"Other");
+  ASSERT_NE(other, nullptr);
+  drawing->MlineStyles().SaveState(false);
   drawing->SetLocked(true);
   MlineStylesModel m(*drawing);
   m.SetEdited(style);
   EXPECT_FALSE(m.AddLine());
-  EXPECT_FALSE(m.Rename(u"x"));
   EXPECT_EQ(m.New(), nullptr);
+  EXPECT_TRUE(m.Rename(u"Renamed"));
+  EXPECT_EQ(style->Name(), u"Renamed");
   m.ToggleFlag(0x2);
+  EXPECT_EQ(style->flags, oldFlags ^ 0x2u);
+  m.SetEdited(other);
+  EXPECT_FALSE(m.MakeCurrent());
   m.Finish(true);
-  EXPECT_NE(style->Name(), u"x");
+  EXPECT_EQ(style->Name(), oldName);
+  EXPECT_EQ(style->flags, oldFlags);
+  EXPECT_EQ(drawing->MlineStyles().Current(), style);
+}
+
+// The same through MLSTYLE on a locked drawing: the name box and a cap box change
+// the style while the dialog is open; Add line and New change nothing.
+TEST_F(MlineStylesTest, UnderTheEditLockTheNameAndCapsActUntilTheEnd) {
+  style = drawing->MlineStyles().Add(u"Twin");
+  ASSERT_NE(style, nullptr);
+  ASSERT_TRUE(drawing->MlineStyles().SetCurrent(style));
+  const std::u16string oldName = style->Name();
+  const std::uint32_t oldFlags = style->flags;
+  const std::size_t styles = drawing->MlineStyles().Count();
+  const int elements = style->count;
+  drawing->SetLocked(true);
+  QString shownName;
+  std::uint32_t flagsInside = 0;
+  std::u16string nameInside;
+  WhenModal([&](QWidget* d) {
+    auto* name = Child<QLineEdit>(d, 104);
+    name->setText(QStringLiteral("Renamed"));
+    emit name->textEdited(QStringLiteral("Renamed"));
+    Click(d, 111);
+    Click(d, 128);
+    Click(d, 133);
+    nameInside = style->Name();
+    flagsInside = style->flags;
+    shownName = Child<QListWidget>(d, 102)->currentItem()->text();
+    Click(d, 1);
+  });
+  EXPECT_TRUE(W().ExecCommand(513, 0));
+  EXPECT_EQ(nameInside, u"Renamed");
+  EXPECT_EQ(shownName, QStringLiteral("Renamed"));
+  EXPECT_EQ(flagsInside, oldFlags ^ 0x10u);
+  EXPECT_EQ(style->count, elements);
+  EXPECT_EQ(drawing->MlineStyles().Count(), styles);
+  EXPECT_EQ(style->Name(), oldName);
+  EXPECT_EQ(style->flags, oldFlags);
+}
+
+// Host events stay on while the dialog is open: the host hears of the preview's
+// colour (property 5003), and the edited drawing holds no preview block.
+TEST_F(MlineStylesTest, HostEventsStayOnAndThePreviewColourIsReported) {
+  static std::vector<int> reported;
+  reported.clear();
+  GxEvent* ev = GetEventRec(kEvEntProp);
+  ASSERT_NE(ev, nullptr);
+  ev->proc = [](GxEvent* e) { reported.push_back(e->ints[0]); };
+  const std::size_t blocks = drawing->Blocks().Count();
+  int eventsInside = 0;
+  WhenModal([&](QWidget* d) {
+    eventsInside = gxEventsEnable(1);
+    gxEventsEnable(eventsInside);
+    Click(d, 2);
+  });
+  W().ExecCommand(513, 0);
+  ev->proc = nullptr;
+  EXPECT_EQ(eventsInside, 1);
+  EXPECT_NE(std::find(reported.begin(), reported.end(), 5003), reported.end());
+  EXPECT_EQ(drawing->Blocks().Count(), blocks);
+  EXPECT_EQ(drawing->Blocks().FindByName(u"T#1JFFABAz"), nullptr);
+  EXPECT_FALSE(drawing->IsModified());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 #include <QVBoxLayout>
 
+#include "engine/api/lang_format.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/small_exports.h"
 #include "engine/dialogs/dialog_frame.h"
@@ -253,14 +254,20 @@ void OptionsDialog(GxWindow& window) {
   QPushButton* help = dialog.AddButton(9, u"DG_HELP");
   // The profile dialogs start in the configuration folder but work on a copy: a
   // choice elsewhere never moves where the engine writes its configuration.
+  // The options shown are fixed, so a profile has nothing to carry: a chosen file
+  // is neither read nor written, and the operator is told so rather than left to
+  // think it was.
   auto profile = [&](bool saving) {
     GxFileRequest r;
     r.filter = u"Vextral profile  (*.vxr)|*.vxr|";
     r.defaultExt = u"vxr";
     r.folder = gx::Library().configFolder;
     r.owner = &dialog;
-    if (saving) FileDialogService().SaveFile(r);
-    else FileDialogService().OpenFile(r);
+    const bool chosen = saving ? FileDialogService().SaveFile(r) : FileDialogService().OpenFile(r);
+    if (!chosen) return;
+    const std::string path = QString::fromStdU16String(r.path).toStdString();
+    MessageBoxService().Show(&dialog, gx::FormatLangText(saving ? u"DG_OPT_ERR_SAVE" : u"DG_OPT_ERR_LOAD", path.c_str()),
+                             Text(u"DG_OPTIONS").toStdU16String(), gx::kMbOk | gx::kMbIconWarning);
   };
   QObject::connect(load, &QPushButton::clicked, &dialog, [&] { profile(false); });
   QObject::connect(save, &QPushButton::clicked, &dialog, [&] { profile(true); });

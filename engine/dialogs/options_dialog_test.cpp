@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include <QScreen>
 #include <QApplication>
 #include <QImage>
@@ -18,6 +21,7 @@
 #include "engine/commands/command_test_support.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
+#include "engine/view/message_box.h"
 #include "engine/view/prompt_services.h"
 
 namespace gx::dlg {
@@ -126,6 +130,8 @@ TEST_F(OptionsDialogTest, ProfilesNeverMoveTheConfigurationFolder) {
   gx::Library().configFolder = u"/etc/vextral";
   GxScriptedFileDialog files;
   SetFileDialogService(&files);
+  GxScriptedMessageBoxes boxes;
+  SetMessageBoxService(&boxes);
   files.answers = {std::u16string(u"/elsewhere/mine.vxr"), std::u16string(u"/elsewhere/yours.vxr")};
   WhenModal([](QWidget* d) {
     dt::Click(d, 907);
@@ -133,10 +139,41 @@ TEST_F(OptionsDialogTest, ProfilesNeverMoveTheConfigurationFolder) {
     dt::Click(d, 2);
   });
   win->ExecCommand(523, 0);
+  SetMessageBoxService(nullptr);
   ASSERT_EQ(files.asked.size(), 2u);
   EXPECT_EQ(files.asked[0].filter, u"Vextral profile  (*.vxr)|*.vxr|");
   EXPECT_EQ(files.asked[0].folder, u"/etc/vextral");
   EXPECT_EQ(gx::Library().configFolder, u"/etc/vextral");
+}
+
+// Load and Save have no profile to read or write (the options shown are fixed):
+// after a file is chosen the operator is told that nothing was loaded or saved;
+// a cancelled file dialog says nothing.
+TEST_F(OptionsDialogTest, AChosenProfileIsAnnouncedAsNotLoadedOrNotSaved) {
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  GxScriptedMessageBoxes boxes;
+  SetMessageBoxService(&boxes);
+  files.answers = {std::u16string(u"/profiles/mine.vxr"), std::u16string(u"/profiles/yours.vxr"), std::nullopt,
+                   std::nullopt};
+  WhenModal([](QWidget* d) {
+    dt::Click(d, 907);
+    dt::Click(d, 908);
+    dt::Click(d, 907);
+    dt::Click(d, 908);
+    dt::Click(d, 2);
+  });
+  win->ExecCommand(523, 0);
+  SetMessageBoxService(nullptr);
+  EXPECT_EQ(files.asked.size(), 4u);
+  ASSERT_EQ(boxes.asked.size(), 2u);
+  EXPECT_EQ(boxes.asked[0].text, u"Error of loading file\n/profiles/mine.vxr");
+  EXPECT_EQ(boxes.asked[1].text, u"Error of saving file\n/profiles/yours.vxr");
+  for (const auto& box : boxes.asked) {
+    EXPECT_EQ(box.caption, u"System Parameters");
+    EXPECT_EQ(box.type, gx::kMbOk | gx::kMbIconWarning);
+  }
+  EXPECT_FALSE(std::filesystem::exists("/profiles/yours.vxr"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -81,6 +82,12 @@ class RecentItemDelegate : public QStyledItemDelegate {
     painter->setPen(Rgb(colors.text));
     painter->setClipRect(option.rect);
     painter->drawText(option.rect.adjusted(5, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
+    // The item with the keyboard focus shows the dotted focus rectangle over its colours.
+    if (option.state & QStyle::State_HasFocus) {
+      painter->setPen(QPen(Rgb(colors.text), 0, Qt::DotLine));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
     painter->restore();
   }
 };

@@ -65,10 +65,11 @@ double StyleNumberFromText(std::u16string_view text) {
 
 // ---- StyleListModel ------------------------------------------------------------------------
 
-StyleListModel::StyleListModel(GxDrawing& drawing, GxDbSymbolTable& table, std::u16string_view keyPrefix)
-    : drawing_(drawing), table_(table), prefix_(keyPrefix) {}
+StyleListModel::StyleListModel(GxDrawing& drawing, GxDbSymbolTable& table, std::u16string_view keyPrefix,
+                               bool honoursLock)
+    : drawing_(drawing), table_(table), prefix_(keyPrefix), honoursLock_(honoursLock) {}
 
-bool StyleListModel::Locked() const { return drawing_.IsLocked(); }
+bool StyleListModel::Locked() const { return honoursLock_ && drawing_.IsLocked(); }
 
 void StyleListModel::Refill() {
   rows_.clear();
@@ -180,7 +181,9 @@ std::u16string StyleListModel::Title() const {
 
 // ---- Point styles --------------------------------------------------------------------------
 
-PointStylesModel::PointStylesModel(GxDrawing& drawing) : StyleListModel(drawing, drawing.PntStyles(), u"DG_PS_") {}
+// The point styles manager edits the styles whether or not the drawing is locked.
+PointStylesModel::PointStylesModel(GxDrawing& drawing)
+    : StyleListModel(drawing, drawing.PntStyles(), u"DG_PS_", false) {}
 
 bool PointStylesModel::CellText(const GxDbTableRecord& record, int column, std::u16string& text) const {
   const GxDbPntStyle& s = Ps(record);
@@ -255,7 +258,8 @@ void PointStylesModel::SetPointType(GxDbPntStyle& style, std::int32_t type, doub
 
 // ---- Text styles ---------------------------------------------------------------------------
 
-TextStylesModel::TextStylesModel(GxDrawing& drawing) : StyleListModel(drawing, drawing.TextStyles(), u"DG_TS_") {}
+TextStylesModel::TextStylesModel(GxDrawing& drawing)
+    : StyleListModel(drawing, drawing.TextStyles(), u"DG_TS_", true) {}
 
 bool TextStylesModel::Fillable(const GxDbTextStyle& style) {
   const CQvFont* font = gx::text::StyleFont(style);

@@ -3,7 +3,8 @@
 // text styles (1927) lists. Each row shows one table record; a row formats its
 // cells, takes edited text and compares with another row by column. New, Delete
 // (marks only), Current and the cell edits change the records at once; marked
-// records leave the table only on OK. Under the drawing's edit lock nothing changes.
+// records leave the table only on OK. Under the drawing's edit lock the text styles
+// change nothing; the point styles are edited whether or not the drawing is locked.
 
 #include <cstdint>
 #include <string>
@@ -36,13 +37,15 @@ double StyleNumberFromText(std::u16string_view text);
 
 class StyleListModel {
  public:
-  StyleListModel(GxDrawing& drawing, GxDbSymbolTable& table, std::u16string_view keyPrefix);
+  /// `honoursLock`: the drawing's edit lock stops every change of this list.
+  StyleListModel(GxDrawing& drawing, GxDbSymbolTable& table, std::u16string_view keyPrefix, bool honoursLock);
   virtual ~StyleListModel() = default;
   StyleListModel(const StyleListModel&) = delete;
   StyleListModel& operator=(const StyleListModel&) = delete;
 
   GxDrawing& Drawing() const { return drawing_; }
   GxDbSymbolTable& Table() const { return table_; }
+  /// True while changes are refused: the drawing is locked and this list keeps to the lock.
   bool Locked() const;
   virtual int ColumnCount() const = 0;
 
@@ -104,6 +107,7 @@ class StyleListModel {
   GxDrawing& drawing_;
   GxDbSymbolTable& table_;
   std::u16string prefix_;
+  bool honoursLock_;
   std::vector<GxDbTableRecord*> rows_;
   int sortColumn_ = 1;
   bool ascending_ = true;

@@ -317,9 +317,12 @@ class StyleListWidget : public GxEngineDialog {
     MessageBoxService().Show(this, text, EngineCaption(), kMbOk | kMbIconWarning);
   }
 
+  /// Whether New fills the list afresh (Name ascending) or keeps the present order.
+  virtual bool NewResorts() const = 0;
+
   void New() {
     if (GxDbTableRecord* r = model_.New()) {
-      Fill(r, false);
+      Fill(r, NewResorts());
       gridWindow_->setFocus();
     }
   }
@@ -507,6 +510,7 @@ class PointStylesWidget : public StyleListWidget {
 
  protected:
   void ShowTitle() override { setWindowTitle(Text(u"DG_PNTSTYLES")); }
+  bool NewResorts() const override { return false; }  // the new row joins the present order
   std::u16string CellShown(const GxDbTableRecord& r, int column) const override {
     const auto& s = static_cast<const GxDbPntStyle&>(r);
     switch (column) {
@@ -664,6 +668,7 @@ class TextStylesWidget : public StyleListWidget {
 
  protected:
   void ShowTitle() override { setWindowTitle(QString::fromStdU16String(ts_.Title())); }
+  bool NewResorts() const override { return true; }  // a fresh fill: Name ascending again
   void DrawCell(QPainter& p, const QRect& inner, CQvTRow& row, int column) override {
     const auto& s = static_cast<const GxDbTextStyle&>(*RecordOfRow(&row));
     if (column == kTsSolid) {

@@ -129,9 +129,14 @@ TEST_F(StyleManagersTest, PointStyleCellsReadNumbersAndRefuseNegativesAndTakenNa
   GxDbTableRecord* standard = drawing->PntStyles().First();
   ASSERT_TRUE(standard->flags & kRecStandard);
   EXPECT_FALSE(m.SetCellText(*standard, kPsName, u"Other"));
+  // The edit lock stops the text styles, not the point styles.
   drawing->SetLocked(true);
-  EXPECT_FALSE(m.SetCellText(*s, kPsScale, u"3"));
-  EXPECT_EQ(m.New(), nullptr);
+  EXPECT_TRUE(m.SetCellText(*s, kPsScale, u"3"));
+  EXPECT_EQ(s->blockScale, 3.0);
+  EXPECT_NE(m.New(), nullptr);
+  TextStylesModel texts(*drawing);
+  EXPECT_FALSE(texts.SetCellText(*drawing->TextStyles().First(), kTsHeight, u"3"));
+  EXPECT_EQ(texts.New(), nullptr);
 }
 
 TEST_F(StyleManagersTest, TextStyleWidthAndObliqueLimits) {
@@ -376,6 +381,48 @@ TEST_F(StyleManagersTest, UnderTheEditLockButtonsEditsAndTheMenuChangeNothing) {
   EXPECT_TRUE(menuSeen);
 }
 
+// The edit lock is the text styles manager's rule only: on a locked drawing the
+// point styles manager still adds, edits, toggles, makes current and purges.
+TEST_F(StyleManagersTest, UnderTheEditLockThePointStylesAreEditedAsEver) {
+  AddPointStyle(u"Spare");
+  auto* pins = static_cast<GxDbPntStyle*>(AddPointStyle(u"Pins"));
+  drawing->SetLocked(true);
+  WhenModal([&](QWidget* d) {
+    Click(d, 101);
+    const int row = RowNamed(d, QStringLiteral("Style1"));
+    ASSERT_GE(row, 0) << "New adds a style";
+    ClickCell(d, row, kPsScale);
+    ClickCell(d, row, kPsScale);
+    ASSERT_TRUE(Editing(d));
+    TypeInCell(d, QStringLiteral("2"));
+    WhenModal(
+        [](QWidget* type) {
+          Type(type, 110, QStringLiteral("5"));
+          Child<QComboBox>(type, 111)->setCurrentIndex(1);
+          Click(type, 1);
+        },
+        d);
+    Click(d, 110);
+    ClickCell(d, RowNamed(d, QStringLiteral("Pins")), kPsSnap);
+    // A double click on the name makes the style current.
+    const QPoint at = CellPoint(RowNamed(d, QStringLiteral("Pins")), kPsName);
+    QTest::mouseDClick(Child(d, 105), Qt::LeftButton, {}, at);
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    ClickCell(d, RowNamed(d, QStringLiteral("Spare")), kPsStatus);
+    Click(d, 102);
+    Click(d, 901);
+  });
+  EXPECT_TRUE(W().ExecCommand(511, 0));
+  auto* added = static_cast<GxDbPntStyle*>(drawing->PntStyles().FindByName(u"Style1"));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->blockScale, 2.0);
+  EXPECT_EQ(added->size, -5.0);
+  EXPECT_TRUE(pins->flags & 1u);
+  EXPECT_EQ(drawing->PntStyles().Current(), pins);
+  EXPECT_EQ(drawing->PntStyles().FindByName(u"Spare"), nullptr) << "OK purges the marked style";
+  EXPECT_TRUE(drawing->IsLocked());
+}
+
 // The text styles list is the grid list: a click on the Name header reverses the
 // order, Ctrl+click marks a second row beside the clicked one, and Delete marks
 // every marked style deleted (OK removes them).
@@ -400,6 +447,41 @@ TEST_F(StyleManagersTest, TheNameHeaderReversesAndCtrlClickMarksRowsForDelete) {
   EXPECT_EQ(drawing->TextStyles().Count(), count - 2);
   EXPECT_EQ(drawing->TextStyles().FindByName(u"Alpha"), nullptr);
   EXPECT_EQ(drawing->TextStyles().FindByName(u"Beta"), nullptr);
+}
+
+// New in the text styles manager fills the list afresh: whatever header was clicked,
+// the list is back in name order with the new style selected and counted in the
+// caption. The point styles manager keeps the order the operator chose.
+TEST_F(StyleManagersTest, NewSortsTheTextStylesByNameAgainAndThePointStylesKeepTheirOrder) {
+  drawing->TextStyles().Add(u"Alpha", u"simplex", false);
+  drawing->TextStyles().Add(u"Beta", u"simplex", false);
+  QStringList texts;
+  QString title;
+  WhenModal([&](QWidget* d) {
+    QTest::mouseClick(Child(d, 105), Qt::LeftButton, {}, QPoint(CellPoint(0, kTsName).x(), 10));  // descending
+    Click(d, 101);
+    texts = Names();
+    title = d->windowTitle();
+    EXPECT_EQ(Cell(G().CurrentIndex(), kTsName), QStringLiteral("Style1"));
+    Click(d, 2);
+  });
+  W().ExecCommand(507, 0);
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Standard"),
+                                QStringLiteral("Style1")}));
+  EXPECT_EQ(title, QStringLiteral("Text Styles  (4)"));
+
+  AddPointStyle(u"Alpha");
+  AddPointStyle(u"Beta");
+  QStringList points;
+  WhenModal([&](QWidget* d) {
+    QTest::mouseClick(Child(d, 105), Qt::LeftButton, {}, QPoint(CellPoint(0, kPsName).x(), 10));  // descending
+    Click(d, 101);
+    points = Names();
+    Click(d, 2);
+  });
+  W().ExecCommand(511, 0);
+  EXPECT_EQ(points, (QStringList{QStringLiteral("Style1"), QStringLiteral("Standard"), QStringLiteral("Beta"),
+                                 QStringLiteral("Alpha")}));
 }
 
 // Clicking a style's font cell opens the font choice, where each font's name carries

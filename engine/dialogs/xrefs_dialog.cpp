@@ -198,7 +198,7 @@ bool XrefsDialog(GxWindow& window) {
   for (int c = 0; c < 4; ++c)
     grid.AddColumn(c, Text(kHeads[c]).toStdU16String(),
                    XrefsPlaceOf().columns[c] > 0 ? XrefsPlaceOf().columns[c] : kWidths[c],
-                   c == 2 ? CQvGridColumn::kRight : CQvGridColumn::kLeft, true);
+                   CQvGridColumn::kLeft, true);  // every column left-aligned, the counter too
   QWidget* gridWindow = grid.CreateWidget(&dialog);
   gridWindow->setObjectName(QStringLiteral("101"));
   gridWindow->setMinimumSize(300, 150);

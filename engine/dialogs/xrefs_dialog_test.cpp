@@ -7,8 +7,10 @@
 
 #include <QFileDialog>
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "engine/commands/command_test_support.h"
 #include "engine/dialogs/dialog_install.h"
@@ -95,6 +97,37 @@ TEST_F(XrefsDialogTest, CounterSortsNumericallyAndDeleteReportsTheErasedCount) {
   win->ExecCommand(517, 0);
   ASSERT_FALSE(menu.shown.empty());
   EXPECT_EQ(menu.shown.back().size(), 1u);
+}
+
+// Every column is left-aligned, the counter too: its digits start at the cell's
+// left edge, not at its right.
+TEST_F(XrefsDialogTest, TheCounterIsLeftAlignedLikeTheOtherColumns) {
+  Refs(u"/missing/a_one.vxl", 1);
+  Refs(u"/missing/b_two.vxl", 2);
+  int left = -1, cell = 0;
+  std::vector<int> kinds;
+  WhenModal([&](QWidget* d) {
+    QWidget* grid = Child(d, 101);
+    ASSERT_NE(grid, nullptr);
+    for (int c = 0; c < G().ColumnCount(); ++c) kinds.push_back(G().GetColumn(c)->kind);
+    const QImage shown = grid->grab().toImage();
+    const int x0 = G().GetColumn(0)->width + G().GetColumn(1)->width;
+    cell = G().GetColumn(2)->width;
+    const int y0 = 20 + 18;  // the second row, not highlighted
+    const QRgb background = shown.pixel(x0 + cell / 2, y0 + 1);
+    for (int x = x0 + 1; x < x0 + cell - 1 && left < 0; ++x)
+      for (int y = y0 + 3; y < y0 + 15; ++y)
+        if (shown.pixel(x, y) != background) {
+          left = x - x0;
+          break;
+        }
+    d->close();
+  });
+  win->ExecCommand(517, 0);
+  EXPECT_EQ(kinds, (std::vector<int>{CQvGridColumn::kLeft, CQvGridColumn::kLeft, CQvGridColumn::kLeft,
+                                     CQvGridColumn::kLeft}));
+  ASSERT_GE(left, 0) << "the counter shows its number";
+  EXPECT_LT(left, cell / 3);
 }
 
 // Reload File asks with the engine's open-drawing dialog (its preview beside the
