@@ -110,6 +110,9 @@ void FillWindowRow(const WindowRowDef& def, GxDrawing* d, const GxDbBlock* block
     out.SetChoiceNames(GetLangStr(u"PROP_LW_THIN"), GetLangStr(u"PROP_LW_REAL"), GetLangStr(u"PROP_LW_PIXEL"));
   if (def.id == 320) out.SetChoiceNames(GetLangStr(u"PROP_NO"), GetLangStr(u"PROP_YES"), u"");
   if (!d) return;
+  // The current colour joins the used-colour list before the values are listed, as an entity's
+  // colour does: left out, the row would show a black swatch with no text for the colour new
+  // entities get.
   if (def.id == 3081 || def.id == 3086) {
     d->AddUsedColor(def.id == 3081 ? d->curColor : d->curFillColor);
     AddUsedColorValues(*d, out);
