@@ -227,10 +227,25 @@ int CCorvaneDoc::OnOpenDocument(const std::string& path) {
     return refuse(platform::FormatC(
         res::SelectLangText(language, "文件不存在：%s", "The file does not exist: %s", "檔案不存在：%s"), path.c_str()));
   }
+  // Stencil, drill, KMS, MTL and unnamed kinds have no reader here: taking the name
+  // without the contents would title the window after a file that is not on the canvas.
+  const int kind = GetCamFileKind(path);
+  if (kind != FILETYPE_JOB && kind != FILETYPE_GBR && kind != FILETYPE_GBX && kind != FILETYPE_DXF &&
+      kind != FILETYPE_LDS) {
+    return refuse(platform::FormatC(
+        res::SelectLangText(language,
+                            "不能打开这类文件：%s\n程序打开作业文件（.cvn、.duz、.gmf）、Gerber 文件（.gbr、.gbx）、"
+                            "DXF 图形（.dxf）和扫描板程序文件（.lds）。",
+                            "This kind of file cannot be opened: %s\nThe program opens job files (.cvn, .duz, .gmf), "
+                            "Gerber files (.gbr, .gbx), DXF drawings (.dxf) and scan-board programs (.lds).",
+                            "不能開啟這類檔案：%s\n程式開啟作業檔案（.cvn、.duz、.gmf）、Gerber 檔案（.gbr、.gbx）、"
+                            "DXF 圖形（.dxf）和掃描板程式檔案（.lds）。"),
+        path.c_str()));
+  }
   if (!ReadFileBytes(file, bytes)) {
     return refuse(res::LoadText(IDS_OPEN_FILE_FAILED) + ": " + path);
   }
-  if (bytes.empty() && GetCamFileKind(path) != FILETYPE_NONE) {
+  if (bytes.empty()) {
     return refuse(platform::FormatC(res::SelectLangText(language, "文件是空的（0 字节），没有打开：%s",
                                                         "The file is empty (0 bytes) and was not opened: %s",
                                                         "檔案是空的（0 位元組），沒有開啟：%s"),
@@ -256,9 +271,10 @@ int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
   const int type = GetCamFileKind(path);
   if (type == FILETYPE_DXF) return OpenDrawing(path);
   m_strArchivePath = path;
+  // The open refuses the kinds without a reader before it comes here; nothing was read.
   if (type != FILETYPE_JOB && type != FILETYPE_GBR && type != FILETYPE_GBX && type != FILETYPE_DXF &&
       type != FILETYPE_LDS) {
-    return 1;
+    return 0;
   }
 
   TCamFileRequest request;

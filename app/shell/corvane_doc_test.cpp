@@ -141,11 +141,18 @@ TEST_F(DocTest, KindsTheDocumentDoesNotLoadLeaveTheJobAlone) {
   WriteFile(good, kSquareGerber);
   ASSERT_EQ(doc->OnOpenDocument(good), 1);
   const int contours = ContourCount();
-  for (const char* name : {"x.txt", "x.drl", "x.f01", "noext"}) {
+  const std::string title = doc->m_strTitle;
+  for (const char* name : {"x.txt", "x.drl", "x.f01", "x.stc", "x.kms", "x.mtl", "noext"}) {
     WriteFile(dir / name, "M48\n");
-    EXPECT_EQ(doc->OnOpenDocument((dir / name).string()), 1) << name;
+    const std::size_t boxes = prompts.Prompts().size();
+    // Nothing was read: the open is refused, not taken as done.
+    EXPECT_EQ(doc->OnOpenDocument((dir / name).string()), 0) << name;
     EXPECT_EQ(ContourCount(), contours) << name;
     EXPECT_EQ(doc->m_nDocKind, DOCKIND_GBR) << name;
+    EXPECT_EQ(doc->m_strPathName, good) << name;
+    EXPECT_EQ(doc->m_strTitle, title) << name;
+    ASSERT_EQ(prompts.Prompts().size(), boxes + 1) << name;
+    EXPECT_NE(prompts.Prompts().back().text.find((dir / name).string()), std::string::npos) << name;
   }
 }
 

@@ -710,6 +710,7 @@ bool CCorvaneProgram::Start() {
       m_app->LayerParaTable().Load();
       m_app->Cutter().SetCutParameters(m_app->LayerParaTable().m_layers);
     };
+    exchange.applyLayerParameters = [this] { m_app->Cutter().SetCutParameters(m_app->LayerParaTable().m_layers); };
     // The trace and the ready data work on the drawing's selection; the import resets
     // the view and shows the read layer parameters in the layer window's 13 panes.
     exchange.traceDrills = [this](const std::function<bool()>& stopped) {

@@ -185,6 +185,59 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   EXPECT_EQ(program->Frame().StatusBarEx()->ElementText(2), counted);
 }
 
+// A file of a kind the program has no reader for, chosen under "All files" of the open
+// dialog (a drill, stencil, KMS or MTL file, or an unknown kind), is refused with a
+// notice in the interface language that names it; the open board keeps its contours,
+// its path and the window's title.
+TEST_F(DocumentOpenEndToEnd, AFileOfAKindWithoutAReaderIsRefusedAndTheBoardStays) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  program->Frame().resize(1400, 900);
+  program->Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
+  program->Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&program->Frame()));
+  const std::string board =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  OpenWithKeys(board);
+  ASSERT_EQ(program->Doc().m_strPathName, board);
+  const int contours = JobContours();
+  ASSERT_GT(contours, 0);
+  const std::string caption = program->Frame().windowTitle().toStdString();
+  ASSERT_EQ(caption, "kicad_style_top.gbr - Corvane");
+  struct Language {
+    int id;
+    const char* refused;
+  };
+  const Language languages[] = {{1, "不能打开这类文件："}, {2, "不能開啟這類檔案："}, {3, "This kind of file cannot be opened: "}};
+  const int before = res::InterfaceLanguage();
+  for (const Language& l : languages) {
+    res::SetInterfaceLanguage(l.id);
+    for (const char* name : {"holes.drl", "holes.f01", "stencil.stc", "panel.kms", "panel.mtl", "notes.txt"}) {
+      SCOPED_TRACE(std::to_string(l.id) + " " + name);
+      const std::string path = (home / name).string();
+      shell::test::WriteFile(path, "M48\nT01C0.3\n%\nX1000Y1000\nM30\n");
+      const std::size_t boxes = prompts.Prompts().size();
+      OpenWithKeys(path);
+      ASSERT_EQ(prompts.Prompts().size(), boxes + 1) << "the file was taken without a word";
+      const IPromptService::TPrompt told = prompts.Prompts().back();
+      EXPECT_EQ(told.text.rfind(std::string(l.refused) + path, 0), 0u) << told.text;
+      EXPECT_NE(told.text.find(".cvn"), std::string::npos) << "what does open: " << told.text;
+      EXPECT_EQ(told.icon, IPromptService::IconWarning);
+      EXPECT_EQ(program->Doc().m_strPathName, board);
+      EXPECT_EQ(program->Doc().m_strTitle, "kicad_style_top.gbr");
+      EXPECT_EQ(program->Frame().windowTitle().toStdString(), caption);
+      EXPECT_EQ(program->Doc().m_nDocKind, DOCKIND_GBR);
+      EXPECT_EQ(program->Doc().m_bJobLoaded, 1);
+      EXPECT_EQ(JobContours(), contours);
+    }
+  }
+  res::SetInterfaceLanguage(before);
+  // The board still opens again afterwards as it did.
+  OpenWithKeys(board);
+  EXPECT_EQ(JobContours(), contours);
+}
+
 // 软件说明 on a machine without the manual: the box names the missing file and stays
 // until the operator answers it.
 TEST_F(DocumentOpenEndToEnd, AMissingManualIsSaidUntilTheOperatorAnswers) {

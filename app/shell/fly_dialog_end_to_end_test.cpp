@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QAbstractButton>
 #include <filesystem>
 
 #include "app/cam/drill.h"
@@ -17,6 +19,9 @@
 #include "app/executor/dialogs/fly_cut_dialog.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/shell/corvane_doc.h"
+#include "app/executor/dialogs/fly_2d_page.h"
+#include "app/shell/core/message_ids.h"
+#include "app/process/process_dialog.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
@@ -29,10 +34,12 @@
 #include "app/shell/prompt_service.h"
 #include "platform/core/profile.h"
 #include "platform/varnel/sim_controller.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
 using FlyDialogEndToEnd = shell::test::ProgramTest;
+using shell::test::WaitUntil;
 
 TEST_F(FlyDialogEndToEnd, RibbonCommandOpensTheFirstTabAndApplyStoresTheFlyDistance) {
   CCorvaneProgram program(options);
@@ -151,5 +158,93 @@ TEST_F(Fly2DPlanEndToEnd, APlanningTheLibraryRefusesComesInAWarningBox) {
   EXPECT_GT(shown.text.size(), ruler.size()) << "the library's reasons follow";
   dialog->close();
 }
+
+// A fly-cutting machine started afresh, before any job: the two-dimensional page's
+// ready data hands the fly library every selected contour once per pass of its layer
+// (LayerPara.ini's RepeatCnt), the planning succeeds, and the fly then cuts at the
+// layer's frequency that the planning records carry.
+TEST_F(Fly2DPlanEndToEnd, ReadyHandsTheSelectionWithItsLayersPassesAndThePlanFlies) {
+  const auto set = [&](const char* file, const char* section, const char* key, const char* value) {
+    ASSERT_TRUE(platform::profile::WriteString(home / file, section, key, value)) << file << " " << key;
+  };
+  ASSERT_NO_FATAL_FAILURE(set("PrefDev.ini", "MCC", "SupportFlyCut", "1"));
+  ASSERT_NO_FATAL_FAILURE(set("PrefDev.ini", "MCC", "FlyCutType", "1"));
+  ASSERT_NO_FATAL_FAILURE(set("FlyCutPara.ini", "PLATFLY", "UseOnTheFly", "1"));
+  ASSERT_NO_FATAL_FAILURE(set("FlyCutPara.ini", "PLATFLY", "LayerOrderCut", "0"));
+  ASSERT_NO_FATAL_FAILURE(set("FlyCutPara.ini", "PLATFLY", "ScannerSizeX", "50"));
+  ASSERT_NO_FATAL_FAILURE(set("FlyCutPara.ini", "PLATFLY", "ScannerSizeY", "50"));
+  // Process layer 1 (the file's second section): two passes at 60 kHz.
+  constexpr int kPasses = 2;
+  ASSERT_NO_FATAL_FAILURE(set("LayerPara.ini", "CutParaLayer2", "RepeatCnt", "2"));
+  ASSERT_NO_FATAL_FAILURE(set("LayerPara.ini", "CutParaLayer2", "Freq", "60000"));
+  platform::varnel::SimController::Get(1).SetVersionWord("A0805-S");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  ASSERT_TRUE(shell::test::LogIn(frame, kLevelAdministrator));
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QTest::mouseClick(frame.Ribbon()->Button(shell::test::kSelectAllButton), Qt::LeftButton);
+
+  // The ribbon's "飞行参数", on its category.
+  QToolButton* flyButton = frame.Ribbon()->Button(ID_BTN_FLYCUTPARA);
+  ASSERT_NE(flyButton, nullptr) << "a fly-cutting machine shows the fly parameters";
+  for (int i = 0; i < frame.Ribbon()->count(); ++i)
+    if (frame.Ribbon()->widget(i)->isAncestorOf(flyButton)) frame.Ribbon()->setCurrentIndex(i);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flyButton->isVisible(); }, 5000));
+  QTest::mouseClick(flyButton, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  auto* dialog = frame.findChild<CFlyCutParameterDlg*>(QString::number(fly_cut_ids::kContainer));
+  ASSERT_NE(dialog, nullptr);
+  auto* tabs = dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs));
+  ASSERT_EQ(tabs->count(), 2) << "the two-dimensional tab";
+  tabs->setCurrentIndex(1);
+  CFly2DCutParaDlg* page = dialog->Page2D();
+  ASSERT_NE(page, nullptr);
+  auto* ready = page->findChild<QPushButton*>("2159");
+  auto* plan = page->findChild<QPushButton*>("2158");
+  ASSERT_NE(ready, nullptr);
+  ASSERT_NE(plan, nullptr);
+
+  DVCutter& cutter = program->App().Cutter();
+  const std::size_t before = prompts.Prompts().size();
+  QTest::mouseClick(ready, Qt::LeftButton);
+  const std::size_t listed = cutter.FlyScan2D().Drills().size();
+  ASSERT_GT(listed, 0u) << "the selection is listed";
+  EXPECT_EQ(cutter.FlyScan2D().Scanner().DrillCount(), listed * kPasses)
+      << "every selected contour goes to the library once per pass of its layer";
+
+  QTest::mouseClick(plan, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !page->PlanRunner().IsRunning() && plan->isEnabled(); }, 60000));
+  for (std::size_t i = before; i < prompts.Prompts().size(); ++i)
+    ADD_FAILURE() << "a box: " << prompts.Prompts()[i].text;
+  const std::vector<NS_QOR_QFS2::TPlannedField> fields = cutter.FlyScan2D().Scanner().Plan();
+  ASSERT_FALSE(fields.empty()) << "the planning succeeded";
+  std::size_t planned = 0;
+  for (const auto& field : fields) planned += field.drills.size();
+  EXPECT_EQ(planned, listed * kPasses);
+  dialog->close();
+
+  // Start flies the plan with the planning's layer records.
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearMarked();
+  auto* start = qobject_cast<QAbstractButton*>(frame.Panel()->Control(shell::test::kStart));
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(start->isEnabled());
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !start->isEnabled() || program->App().GetRunState().IsProcessing(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return start->isEnabled() && !program->App().GetRunState().IsProcessing(); },
+                        shell::test::kJobTimeoutMs));
+  ASSERT_FALSE(machine.Marked().empty()) << "the plan was flown";
+  for (const auto& v : machine.Marked()) {
+    ASSERT_EQ(v.laser.frequencyHz, 60000) << "the layer's frequency from LayerPara.ini";
+  }
+}
+
 
 }  // namespace

@@ -305,6 +305,8 @@ void CFly2DCutParaDlg::OnPlan() {
     if (!m_cutter) return;
     m_planButton->setEnabled(false);
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "设置飞行参数");
+    // The records follow the layer parameters as they are now, not as the last job took them.
+    if (m_services.applyLayerParameters) m_services.applyLayerParameters();
     NS_QOR_QFS2::TFlyScanPara fly;
     fly.Init();
     NS_QOR_QFS2::TLayersPara layers;
@@ -345,6 +347,9 @@ void CFly2DCutParaDlg::OnReady() {
         m_cutter->CollectFly2DDrills(0);
     }
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "Ready data");
+    // Each contour's passes are its layer's count as it is now: before the first job the
+    // executor holds no layer parameters of its own.
+    if (m_services.applyLayerParameters) m_services.applyLayerParameters();
     if (!m_cutter->AddDrillsToFly2D())
         m_sink(Fly2DPrepareFailedText(m_rules.Language()), 0);
 }

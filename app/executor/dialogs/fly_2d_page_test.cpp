@@ -103,6 +103,10 @@ protected:
             return true;
         };
         services.reloadLayerParameters = [this] { ++layerReloads; };
+        services.applyLayerParameters = [this] {
+            ++layerApplies;
+            cutter->SetCutParameters(current);
+        };
         services.resetView = [this] { steps.push_back("reset view"); };
         services.refreshLayerPanes = [this] { steps.push_back("layer panes " + std::to_string(layerReloads)); };
         services.traceDrills = [this](const std::function<bool()>& stopped) {
@@ -161,6 +165,8 @@ protected:
     std::string chosen;
     std::vector<std::string> drawings;
     int layerReloads = 0;
+    int layerApplies = 0;
+    TLayerCutTable current{};
 };
 
 TEST_F(Fly2DPage, UnlockDefaultsAndApplyStoreTheFlySettingsButNotTheRatio) {
@@ -314,6 +320,24 @@ TEST_F(Fly2DPage, ReadyDataHandsTheSelectedDrillsToTheLibrary) {
     EXPECT_TRUE(cutter->FlyScan2D().Drills().empty());
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "准备加工数据失败");
+}
+
+// The passes of each contour and the planning's layer records are the layer parameters
+// as they are when the button is pressed, also when the executor holds none yet.
+TEST_F(Fly2DPage, ReadyDataAndPlanningTakeTheLayerParametersAsTheyAreNow) {
+    selection = {PageContour({DVPolyVertex(0, 0), DVPolyVertex(3, 0), DVPolyVertex(3, 3)}, 9),
+                 PageContour({DVPolyVertex(5, 0), DVPolyVertex(6, 0), DVPolyVertex(6, 1)}, 8)};
+    current[1].RepeatCnt = 2;
+    current[2].RepeatCnt = 3;
+    Click(fly_2d_ids::kReady);
+    EXPECT_EQ(layerApplies, 1);
+    EXPECT_EQ(cutter->FlyScan2D().Scanner().DrillCount(), 5u) << "two passes of layer 1, three of layer 2";
+    current[2].RepeatCnt = 1;
+    Click(fly_2d_ids::kReady);
+    EXPECT_EQ(cutter->FlyScan2D().Scanner().DrillCount(), 3u) << "the count as changed since";
+    Click(fly_2d_ids::kPlan);
+    ASSERT_TRUE(page->PlanRunner().WaitFinished(30000));
+    EXPECT_EQ(layerApplies, 3) << "the planning takes them again";
 }
 
 TEST_F(Fly2DPage, LayerOrderedCutNeedsNoManualPlanningOrReadyData) {

@@ -48,6 +48,10 @@ struct TUnlockServices {
     std::function<bool(const std::string& path)> saveDrawing;
     std::function<bool(const std::string& path)> openDrawing;
     std::function<void()> reloadLayerParameters;
+    /// The application's current layer parameters (the records of LayerPara.ini as the
+    /// operator has them now) handed to the executor, whose ready data and planning
+    /// read the pass counts and layer records there.
+    std::function<void()> applyLayerParameters;
     /// The page's trace: the drawing's selected contours to follow, walked in engine order
     /// until stopped answers true. Empty: nothing is traced (the frame still runs).
     std::function<std::vector<Handle(DVDrill)>(const std::function<bool()>& stopped)> traceDrills;
