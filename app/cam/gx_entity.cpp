@@ -24,7 +24,9 @@ std::u16string GxEntity::LinkText() const { return CCamObjectRegistry::LinkText(
 void GxEntity::AttachEngineEntity(GxEngineHandle entity, bool eraseOld) { Link(entity, eraseOld, nullptr); }
 
 void GxEntity::AttachNewEngineEntity(GxEngineHandle entity, GxEngineHandle standsOn) {
-  Link(entity, false, standsOn);
+  // A contour's old entities go to the temp layer, so a process layer holds only the
+  // entities that show its contours (and the one each showed last).
+  Link(entity, true, standsOn);
 }
 
 void GxEntity::Link(GxEngineHandle entity, bool eraseOld, GxEngineHandle standsOn) {

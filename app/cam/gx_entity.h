@@ -26,8 +26,9 @@ class GxEntity : public Standard_Transient {
   /// back is moved to layer 48, erased and unlinked.
   void AttachEngineEntity(GxEngineHandle entity, bool eraseOld);
   /// Links the object to an entity the engine has just made on the engine layer
-  /// `standsOn` (null when not known), as AttachEngineEntity without eraseOld does; the
-  /// layer put is left out when it would put that very layer again.
+  /// `standsOn` (null when not known), as AttachEngineEntity with eraseOld does (the
+  /// contours' display); the layer put is left out when it would put that very layer
+  /// again.
   void AttachNewEngineEntity(GxEngineHandle entity, GxEngineHandle standsOn);
   /// Flag 1 erases the linked engine entity and unlinks it ("0"), flag 0 restores and
   /// relinks it. Nothing without an engine entity.

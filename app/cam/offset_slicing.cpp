@@ -23,8 +23,11 @@ class CSourceTests {
     m_stack.reserve(8);
   }
 
-  bool Valid(const TPoint2d& p) { return IsOffsetPointValid(m_source, m_distance, m_index, p); }
-  bool Crosses(const TBulgeVertex& a, const TBulgeVertex& b) { return SegmentCrossesSource(m_source, m_index, a, b); }
+  // One search stack for every test of the run: the searches allocate nothing more.
+  bool Valid(const TPoint2d& p) { return IsOffsetPointValid(m_source, m_distance, m_index, p, m_stack); }
+  bool Crosses(const TBulgeVertex& a, const TBulgeVertex& b) {
+    return SegmentCrossesSource(m_source, m_index, a, b, m_stack);
+  }
   /// Both ends and the middle at the full distance, and no contact with the source.
   bool PieceRetained(const TBulgeVertex& a, const TBulgeVertex& b) {
     return Valid(a.Pos()) && Valid(b.Pos()) && Valid(SegmentMiddle(a, b)) && !Crosses(a, b);
@@ -168,11 +171,10 @@ std::vector<TOffsetSlice> WholeRawSlice(const TBulgePolyline& raw, bool repeatFi
 }  // namespace
 
 bool IsOffsetPointValid(const TBulgePolyline& source, double distance, const CSegmentIndex& sourceIndex,
-                        const TPoint2d& p) {
+                        const TPoint2d& p, std::vector<std::uint64_t>& stack) {
   const double m = std::fabs(distance) - kValidityMargin;
   const double m2 = m * m;
   bool valid = true;
-  std::vector<std::uint64_t> stack;
   sourceIndex.SearchWith({p.x - m, p.y - m, p.x + m, p.y + m}, [&](std::uint64_t j) {
     const TPoint2d q = NearestPointOnSegment(source[j], source[NextIndex(j, source)], p);
     if ((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) <= m2) valid = false;
@@ -182,9 +184,8 @@ bool IsOffsetPointValid(const TBulgePolyline& source, double distance, const CSe
 }
 
 bool SegmentCrossesSource(const TBulgePolyline& source, const CSegmentIndex& sourceIndex, const TBulgeVertex& a,
-                          const TBulgeVertex& b) {
+                          const TBulgeVertex& b, std::vector<std::uint64_t>& stack) {
   bool crosses = false;
-  std::vector<std::uint64_t> stack;
   sourceIndex.SearchWith(SegmentBounds(a, b), [&](std::uint64_t j) {
     crosses = CrossSegments(a, b, source[j], source[NextIndex(j, source)]).kind != ESegmentCrossing::None;
     return !crosses;

@@ -19,11 +19,13 @@ struct TOffsetSlice {
 };
 
 /// Whether p lies strictly farther than |distance| - 1e-4 from every source segment.
+/// The stack is the caller's for the index searches, reused by a run of tests.
 bool IsOffsetPointValid(const TBulgePolyline& source, double distance, const CSegmentIndex& sourceIndex,
-                        const TPoint2d& p);
-/// Whether the piece A→B (shape from A's bulge) touches or crosses the source.
+                        const TPoint2d& p, std::vector<std::uint64_t>& stack);
+/// Whether the piece A→B (shape from A's bulge) touches or crosses the source; the
+/// stack as above.
 bool SegmentCrossesSource(const TBulgePolyline& source, const CSegmentIndex& sourceIndex, const TBulgeVertex& a,
-                          const TBulgeVertex& b);
+                          const TBulgeVertex& b, std::vector<std::uint64_t>& stack);
 
 std::vector<TOffsetSlice> SliceClosedOffset(const TBulgePolyline& source, const TBulgePolyline& raw, double distance);
 /// dual is the raw offset at -distance.

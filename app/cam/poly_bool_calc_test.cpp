@@ -34,6 +34,28 @@ TEST(UnionTest, OverlappingSquaresGiveOneLoopOfEightCorners) {
   EXPECT_NEAR(std::fabs(area) / 2, 175, 1e-9);
 }
 
+// A rectangle across the top of a square with a notch that touches the square's top
+// edge from inside it: the loop takes the two crossings, the touching point is left,
+// and the trace says so in the one fixed text, whichever walk closed the loop.
+TEST(UnionTest, TraceStopsWhenOnlyOnePointIsLeft) {
+  const DVVertexList notched = MakeList({{-5, 8}, {4, 8}, {5, 10}, {6, 8}, {15, 8}, {15, 15}, {-5, 15}, {-5, 8}});
+  const DVVertexList notchedCw = MakeList({{-5, 8}, {-5, 15}, {15, 15}, {15, 8}, {6, 8}, {5, 10}, {4, 8}, {-5, 8}});
+  const std::pair<DVVertexList, DVVertexList> cases[] = {
+      {Square(0, 0, 10), notched}, {notched, Square(0, 0, 10)}, {Square(0, 0, 10), notchedCw}, {notchedCw, Square(0, 0, 10)}};
+  for (const auto& [s1, s2] : cases) {
+    CLogCapture log;
+    CPolyBoolCalc calc(s1, s2);
+    DVLoopList loops;
+    int relation = -1;
+    EXPECT_EQ(calc.Union(loops, relation), 1);
+    EXPECT_EQ(loops.Length(), 1);
+    const std::string& text = log.Text();
+    const std::size_t at = text.find("Stop searching when only one inter point left[");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at), "Stop searching when only one inter point left[1].");
+  }
+}
+
 TEST(UnionTest, Relations) {
   struct Case {
     const char* name;

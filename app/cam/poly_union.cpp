@@ -213,7 +213,7 @@ bool CLoopTracer::CompleteLoop() {
   if (m_r >= m_remaining) return false;
   m_remaining -= m_r;
   if (m_remaining < 2) {
-    log->Write(CLogger::INFO, "Stop searching when only one inter point left[%d].", Tag());
+    log->Write(CLogger::INFO, "Stop searching when only one inter point left[1].");
     return false;
   }
   for (std::size_t i = 0; i < List(S1).size(); ++i) {

@@ -88,16 +88,18 @@ TEST(PolylineOffsetTest, ResultKeepsTheDistanceFromTheSource) {
       {true, {Pv(0, 0), Pv(10, 0, 0.5), Pv(10, 6), Pv(0, 6, -0.3)}},
       {false, {Pv(0, 0), Pv(5, 0, 1), Pv(7, 0), Pv(7, 5), Pv(0, 5)}},
   };
+  std::vector<std::uint64_t> stack;
   for (const TBulgePolyline& shape : shapes) {
     const CSegmentIndex index = IndexPolylineSegments(shape);
     for (const double d : {0.3, 1.0, -0.7, 2.2}) {
       for (const TBulgePolyline& r : OffsetToPolylines(shape, d)) {
         ASSERT_GE(r.Size(), 2u);
         for (std::size_t i = 0; i < r.Size(); ++i) {
-          EXPECT_TRUE(IsOffsetPointValid(shape, d - std::copysign(2e-4, d), index, r[i].Pos())) << d << " v" << i;
+          EXPECT_TRUE(IsOffsetPointValid(shape, d - std::copysign(2e-4, d), index, r[i].Pos(), stack))
+              << d << " v" << i;
           if (i + 1 < r.Size() || r.closed) {
             const TPoint2d mid = SegmentMiddle(r[i], r[NextIndex(i, r)]);
-            EXPECT_TRUE(IsOffsetPointValid(shape, d - std::copysign(2e-4, d), index, mid)) << d << " m" << i;
+            EXPECT_TRUE(IsOffsetPointValid(shape, d - std::copysign(2e-4, d), index, mid, stack)) << d << " m" << i;
           }
         }
       }
@@ -299,6 +301,48 @@ TEST(OffsetSlicingTest, OpenSegmentKeepsOnlyTheStartSlice) {
   ASSERT_EQ(slices.size(), 1u);
   EXPECT_EQ(slices[0].startSegment, 0u);
   ExpectVertices(slices[0].polyline.vertices, {Pv(0, 1), Pv(10, 1)});
+}
+
+// The validity and crossing tests of a run share one search stack: on a source large
+// enough for a tree of several levels the stack is made again only when a search needs
+// more room than any before it, and the answers are those of a fresh stack per search.
+TEST(OffsetSlicingTest, SourceTestsReuseTheCallersStack) {
+  TBulgePolyline star{true, {}};
+  for (int i = 0; i < 400; ++i) {
+    const double a = 2 * kPi * i / 400, r = i % 2 ? 8 : 10;
+    star.vertices.push_back(Pv(r * std::cos(a), r * std::sin(a)));
+  }
+  const CSegmentIndex index = IndexPolylineSegments(star);
+  ASSERT_GT(index.LevelCount(), 2u);
+  std::vector<std::uint64_t> shared;
+  shared.reserve(8);
+  const std::uint64_t* storage = shared.data();
+  std::size_t room = shared.capacity();
+  int valid = 0, crossing = 0, grown = 0;
+  for (int i = 0; i < 300; ++i) {
+    const double a = 2 * kPi * i / 300, r = 6.0 + 0.02 * i;
+    const TPoint2d p{r * std::cos(a), r * std::sin(a)};
+    const TBulgeVertex from = Pv(p.x, p.y), to = Pv(-p.y * 0.5, p.x * 0.5);
+    std::vector<std::uint64_t> fresh;
+    const bool v = IsOffsetPointValid(star, 0.5, index, p, shared);
+    EXPECT_EQ(v, IsOffsetPointValid(star, 0.5, index, p, fresh)) << i;
+    const bool c = SegmentCrossesSource(star, index, from, to, shared);
+    fresh.clear();
+    EXPECT_EQ(c, SegmentCrossesSource(star, index, from, to, fresh)) << i;
+    valid += v;
+    crossing += c;
+    if (shared.data() != storage) {
+      EXPECT_GT(shared.capacity(), room) << "the stack was made again at search " << i;
+      storage = shared.data();
+      room = shared.capacity();
+      ++grown;
+    }
+  }
+  EXPECT_LE(grown, 3);
+  EXPECT_GT(valid, 0);
+  EXPECT_LT(valid, 300);
+  EXPECT_GT(crossing, 0);
+  EXPECT_LT(crossing, 300);
 }
 
 TEST(SliceStitchingTest, SingleSliceClosesOnlyWithinTheThreshold) {

@@ -346,6 +346,66 @@ TEST_F(JobEditingEndToEnd, RibbonUndoAndRedoWalkTheEditHistory) {
   }
 }
 
+// Each edit from the ribbon draws the rectangle anew: its entities two draws back and
+// older leave the process layer for layer 48 "Temp_Layer", erased and unlinked, so a
+// walk of the process layer's entities (erased ones too) meets only the entity that
+// shows the rectangle and the one before it.
+TEST_F(JobEditingEndToEnd, OldEntitiesOfARedrawnContourGoToTheTempLayer) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_CREATE_DATA));
+  auto* draw = Find<QDialog>(&program->View(), 494);
+  ASSERT_NE(draw, nullptr);
+  Find<QLineEdit>(draw, 2088)->setText("10");
+  Find<QLineEdit>(draw, 2089)->setText("6");
+  ASSERT_NO_FATAL_FAILURE(Click(draw, 1377));
+  Handle(DVDrill) shape;
+  ForEachJobDrill(program->Doc().m_jobData, [&shape](const Handle(DVDrill)& d) {
+    if (shape.IsNull()) shape = d;
+  });
+  ASSERT_FALSE(shape.IsNull());
+  std::vector<GxEngineHandle> entities{shape->m_hEntity};
+  for (int edit = 0; edit < 3; ++edit) {
+    ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_MIRROR_Y));
+    ASSERT_NE(shape->m_hEntity, entities.back()) << "edit " << edit << " drew the rectangle anew";
+    entities.push_back(shape->m_hEntity);
+  }
+  ASSERT_NE(entities.front(), nullptr);
+
+  CAppLayerTable& table = program->App().LayerTable();
+  const TProcessLayer* processLayer = table.ProcessLayerAt(shape->m_nLayerIndex);
+  const TProcessLayer* temp = table.FindProcessLayer(48);
+  ASSERT_NE(processLayer, nullptr);
+  ASSERT_NE(temp, nullptr);
+  ASSERT_NE(processLayer->nId, 48);
+  const GxEngineHandle shown = ShownBlock(table.Window());
+  // The walk meets erased entities too while library setting 30 is on.
+  ASSERT_TRUE(gxPropPutBool(nullptr, 30, 1));
+  std::vector<GxEngineHandle> onProcessLayer, onTempLayer;
+  for (GxEngineHandle e = gxBlockGetFirstEnt(shown); e; e = gxBlockGetNextEnt(shown, e)) {
+    if (std::find(entities.begin(), entities.end(), e) == entities.end()) continue;
+    const GxEngineHandle layer = gxPropGetHandle(e, gxid::kEntLayer);
+    if (layer == processLayer->hEngineLayer) onProcessLayer.push_back(e);
+    if (layer == temp->hEngineLayer) onTempLayer.push_back(e);
+  }
+  gxPropPutBool(nullptr, 30, 0);
+  EXPECT_EQ(onProcessLayer, (std::vector<GxEngineHandle>{entities[2], entities[3]}));
+  EXPECT_EQ(onTempLayer, (std::vector<GxEngineHandle>{entities[0], entities[1]}));
+  for (const GxEngineHandle old : onTempLayer) {
+    EXPECT_TRUE(gxPropGetBool(old, gxid::kEntErased));
+    const char16_t* link = gxPropGetStr(old, gxid::kEntXData);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(std::u16string(link), u"0") << "no longer leads to the rectangle";
+  }
+  EXPECT_FALSE(gxPropGetBool(shape->m_hEntity, gxid::kEntErased));
+  EXPECT_EQ(gxPropGetHandle(shape->m_hEntity, gxid::kEntLayer), processLayer->hEngineLayer);
+  // Undo draws the rectangle again from the process layer, shown.
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_UNDO));
+  ASSERT_NE(shape->m_hEntity, nullptr);
+  EXPECT_FALSE(gxPropGetBool(shape->m_hEntity, gxid::kEntErased));
+  EXPECT_EQ(gxPropGetHandle(shape->m_hEntity, gxid::kEntLayer), processLayer->hEngineLayer);
+  EXPECT_EQ(gxPropGetHandle(entities[2], gxid::kEntLayer), temp->hEngineLayer);
+}
+
 // Undo and Redo around a move of the data offset window: a rectangle turned by the
 // ribbon and turned back by Undo, then nudged with X+ and the nudge undone; Redo
 // repeats the nudge and nothing more, so the rectangle is never turned. X+ with
