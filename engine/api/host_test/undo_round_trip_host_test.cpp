@@ -2126,6 +2126,70 @@ void AnswerNextBox(QWidget* owner, QMessageBox::StandardButton button, int tries
   });
 }
 
+// An operator selects a line, opens the menu on one of its grips and extends or
+// turns the line there with a click: one undo step each, undone and redone exactly.
+TEST_F(UndoRoundTrip, ALineEditedFromItsGripMenuIsOneUndoStep) {
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 50, 0);
+  ASSERT_NE(line, nullptr);
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  const auto ends = [&] {
+    std::vector<double> v(4);
+    gxEntGetGrip(line, 0, &v[0], &v[1]);
+    gxEntGetGrip(line, 1, &v[2], &v[3]);
+    for (double& x : v) x = std::round(x * 1000) / 1000;
+    return v;
+  };
+  struct Case {
+    const char* what;
+    int item;          // the menu item
+    double gripX;      // the grip the menu is opened on, on the line's axis
+    double x, y;       // the click that sets the line
+    std::vector<double> after;
+  };
+  const Case cases[] = {
+      {"Extend on the end grip", 32151, 50, 45, 60, {0, 0, 45, 0}},
+      // The start turns about the end onto the click, which lies a line's length away.
+      {"Rotate on the start grip", 32152, 0, 20, 40, {20, 40, 50, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(gxEntPutGrip(line, 0, 0, 0), 1);
+    ASSERT_EQ(gxEntPutGrip(line, 1, 50, 0), 1);
+    const std::vector<double> before = ends();
+    CommandHost h(host, cmdwin, drawing);
+    gxBlockSelectEnt(model, nullptr, 0);
+    h.Click(10, 0);  // selects the line
+    std::function<void()> click = [&] {
+      if (gxPropGetHandle(h.window, 358) && !QApplication::activePopupWidget()) h.Click(c.x, c.y);
+      else QTimer::singleShot(10, h.view, click);
+    };
+    ChooseFromNextMenu(h.view, c.item, click);
+    // A command that refused or still waits ends the case.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+      if (GXHANDLE running = gxPropGetHandle(h.window, 358)) gxCmdExit(running);
+    });
+    stop.start(5000);
+    const QPoint p = h.At(c.gripX, 0);
+    QTest::mouseMove(h.view, p);
+    QTest::mouseClick(h.view, Qt::RightButton, Qt::NoModifier, p);
+    stop.stop();
+    EXPECT_EQ(gxPropGetHandle(h.window, 358), nullptr);
+    const std::vector<double> after = ends();
+    EXPECT_EQ(after, c.after);
+    ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+    EXPECT_EQ(ends(), before);
+    ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+    EXPECT_EQ(ends(), after);
+  }
+}
+
 // An operator edits a block from its reference's menu, sets its base point from the
 // block's menu and closes it keeping the references where they were ("No" to the
 // question): the window's undo takes back first the references' move, then the
