@@ -1195,7 +1195,7 @@ const std::map<std::string, const char*>& RowsWithoutUndo() {
   return list;
 }
 
-// ---- Commands --------------------------------------------------------------------
+// ---- Camera frames ---------------------------------------------------------------
 
 // The simulated camera's library from the engine's folder, connected, with a frame shot.
 bool CameraFrame() {
@@ -1222,6 +1222,8 @@ std::vector<Row> CameraRows() {
        [](S&) { CameraFrame(); }},
   };
 }
+
+// ---- Commands --------------------------------------------------------------------
 
 // A host window on the row's drawing: model space from (-60, -80) to (560, 320) on
 // its 620 x 400 pixels. Input goes to the view as a user gives it: clicks at
@@ -2094,7 +2096,8 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
 }
 
 // Chooses the item of the next popup menu of the window that has the id, from
-// within the menu's own loop; `then` runs once the menu has closed.
+// within the menu's own loop; `then` runs after the choice, from the event loop
+// (it waits itself for what it needs, such as the command the item starts).
 void ChooseFromNextMenu(QWidget* owner, int id, std::function<void()> then = {}, int tries = 1000) {
   QTimer::singleShot(10, owner, [owner, id, then, tries] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
