@@ -209,5 +209,8 @@ GX_API int gxImageLoadCamera(GXHANDLE image) try {
   GxDbImage* record = ImageRecord(image);
   CQvDib frame;
   if (!record || !gx::CameraPicture(frame)) return 0;
-  return record->SetImageData(&frame) ? 1 : 0;
+  gx::RecordStateStep step(*record);
+  if (!record->SetImageData(&frame)) return 0;
+  step.Record();
+  return 1;
 } GX_EXPORT_CATCH()

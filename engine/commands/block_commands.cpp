@@ -10,6 +10,7 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/record_undo.h"
 #include "engine/raster/block_ref.h"
 #include "engine/view/message_box.h"
 #include "engine/view/paint_device.h"
@@ -246,7 +247,16 @@ void CCmd_BASEPOINT::OnText(std::u16string_view text) {
 
 void CCmd_BASEPOINT::OnLButtonDown(const CGePoint& point, GxPixel, bool, bool) {
   GxWindow* w = Owner();
-  if (GxDbBlock* b = w->CurrentBlock()) b->basePoint = point;
+  GxDbBlock* b = w->CurrentBlock();
+  GxDrawing* d = w->GetDrawing();
+  if (b && d) {
+    // One undo step, as a put of the block's base point through its property is.
+    d->Undo().BeginGroup();
+    gx::RecordStateStep state(*b, 4801);
+    b->basePoint = point;
+    state.Record();
+    d->Undo().EndGroup();
+  }
   w->Redraw();
   Exit();
 }

@@ -12,6 +12,7 @@
 #include "engine/database/sel_set.h"
 #include "engine/database/undo.h"
 #include "engine/entities/line.h"
+#include "engine/view/context_menu.h"
 #include "engine/view/window.h"
 #include "shared/geometry/ge_context.h"
 #include "shared/util/qv_str.h"
@@ -85,11 +86,22 @@ bool CCmd_AKAGRIP::Start(int mode) {
   GxWindow* w = Owner();
   GxDbBlock* block = w->CurrentBlock();
   if (!block) return false;
-  const GxSelSet& sel = block->Selection();
-  if (sel.currentGrip < 0 || sel.currentGrip >= static_cast<int>(sel.grips.size())) return false;
-  const GxGrip& g = sel.grips[sel.currentGrip];
-  auto* line = dynamic_cast<GxDbLine*>(g.owner);
-  const int grip = GripOfLineKey(g.key);
+  // The grip menu recorded the line and the grip it was opened on; the command
+  // takes them once, so that a later start cannot edit that line again unasked.
+  // Without them, the grip a click made current.
+  GxPopupTarget& target = PopupTarget();
+  auto* line = dynamic_cast<GxDbLine*>(LivePopupEntity(*w));
+  int grip = line ? target.grip : -1;
+  if (line && grip >= kStartGrip && grip <= kEndGrip) {
+    target.entity = nullptr;
+    target.grip = -1;
+  } else {
+    const GxSelSet& sel = block->Selection();
+    if (sel.currentGrip < 0 || sel.currentGrip >= static_cast<int>(sel.grips.size())) return false;
+    const GxGrip& g = sel.grips[sel.currentGrip];
+    line = dynamic_cast<GxDbLine*>(g.owner);
+    grip = GripOfLineKey(g.key);
+  }
   if (!line || grip < 0) return false;
   mode_ = mode;
   grip_ = grip;

@@ -5,6 +5,7 @@
 #include "engine/commands/line_grip_command.h"
 #include "engine/database/sel_set.h"
 #include "engine/database/undo.h"
+#include "engine/view/context_menu.h"
 
 namespace {
 
@@ -105,6 +106,24 @@ TEST_F(LineGripCommandTest, TypedValuesAndTheOnesThatAreIgnored) {
   ExpectEnds(l, At0(0, 0), At0(10, 0), "after a click on the fixed end");
   Escape();
   ExpectEnds(l, At0(0, 0), At0(10, 0), "after Escape");
+}
+
+// The grip menu records the line and the grip it was opened on: the command edits
+// that grip, whichever grip a click made current, and takes the record only once.
+TEST_F(LineGripCommandTest, TheGripTheMenuRecordedIsTheOneEdited) {
+  Show();
+  GxDbLine* l = SelectedLine(1);  // the end grip current
+  ClearPopupTarget();
+  GxPopupTarget& target = PopupTarget();
+  target.window = win.get();
+  target.block = ms;
+  target.entity = l;
+  target.entityId = l->Id();
+  target.grip = CCmd_AKAGRIP::kStartGrip;
+  ASSERT_TRUE(win->ExecCommand(CCmd_AKAGRIP::kId, kExt));
+  EXPECT_EQ(LivePopupEntity(*win), nullptr) << "taken";
+  Click(At0(-5, 3));
+  ExpectEnds(l, At0(-5, 0), At0(10, 0), "the start extended");
 }
 
 TEST_F(LineGripCommandTest, StartRefusesWithoutAModeOrALineGrip) {

@@ -76,7 +76,12 @@ bool GxWindow::LeaveBlockEdit() {
     if (d) d->Blocks().Delete(edited);
   } else {
     const GxBlockRefOps& ops = BlockRefOps();
-    if (keepReferences && ops.shift) ops.shift(d, edited, offset.x, offset.y);
+    if (keepReferences && ops.shift) {
+      // The references keep their place on the drawing as one undo step of its own.
+      if (d) d->Undo().BeginGroup();
+      ops.shift(d, edited, offset.x, offset.y);
+      if (d) d->Undo().EndGroup();
+    }
     if (ops.update) ops.update(d, edited);
   }
   if (block_) {

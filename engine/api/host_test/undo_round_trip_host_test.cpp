@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -458,6 +460,7 @@ void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
 }
 
 std::vector<Row> MoreExportRows();
+std::vector<Row> CameraRows();
 
 std::vector<Row> ExportRows() {
   using S = Scene;
@@ -1039,6 +1042,7 @@ std::vector<Row> ExportRows() {
        [](S& s) { return gxDrwDeleteObject(s.drawing, s.image) == 1; }},
   };
   for (Row& row : MoreExportRows()) rows.push_back(std::move(row));
+  for (Row& row : CameraRows()) rows.push_back(std::move(row));
   return rows;
 }
 
@@ -1160,10 +1164,8 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxDrwExplode", "purges model space's erased entities for good after exploding, by its contract"},
       // Not driven yet.
       {"gxDrwAddImage3", "adds nothing on this system: no host bitmap converts to a picture here, so it answers null"},
-      {"gxDrwAddImageCam", "takes a frame from the camera vendor's grabber module (tisgrabber_x64.so in the engine's folder), which this system does not have: without it the export answers null and adds nothing"},
       {"gxDrwClearXData", "clears the extended data of the drawing and its records, which only files and plug-ins bring and no export reads or writes"},
       {"gxImageLoadDIB", "takes a picture object of the engine's own, which no export hands a host; any other pointer is refused and changes nothing"},
-      {"gxImageLoadCamera", "needs the camera"},
       {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
@@ -1194,6 +1196,34 @@ const std::map<std::string, const char*>& RowsWithoutUndo() {
       {"put vertex bulge", "a vertex's properties record no undo by their contract (the host recomputes the owner)"},
   };
   return list;
+}
+
+// ---- Camera frames ---------------------------------------------------------------
+
+// The simulated camera's library from the engine's folder, connected, with a frame shot.
+bool CameraFrame() {
+  return gxTIS_InitLibrary(nullptr, 0) == 1 && gxCameraConnect(u"", 0, 0) == 1 && gxCameraShot() == 1;
+}
+
+// Camera frames as image records; the library is closed again after each row.
+std::vector<Row> CameraRows() {
+  using S = Scene;
+  return {
+      {"add image from the camera", {"gxDrwAddImageCam"},
+       [](S& s) {
+         const bool added = gxDrwAddImageCam(s.drawing, u"Cam") != nullptr;
+         gxTIS_CloseLibrary();
+         return added;
+       },
+       [](S&) { CameraFrame(); }},
+      {"camera frame into an image", {"gxImageLoadCamera"},
+       [](S& s) {
+         const bool loaded = gxImageLoadCamera(s.image) == 1;
+         gxTIS_CloseLibrary();
+         return loaded;
+       },
+       [](S&) { CameraFrame(); }},
+  };
 }
 
 // ---- Commands --------------------------------------------------------------------
@@ -1282,12 +1312,22 @@ struct CommandRow {
   int argument;
   std::function<void(Scene&)> select;             // the selection it starts with
   std::function<void(const CommandHost&)> input;  // what the user gives while it runs
-  std::function<void(Scene&, GXHANDLE window)> show = {};  // what the window shows, when not model space
+  // What the window shows when not model space, and what the user does in it before
+  // the command starts.
+  std::function<void(Scene&, const CommandHost&)> show = {};
 };
 
 void Sel(Scene& s, std::initializer_list<GXHANDLE Scene::*> es) {
   gxBlockSelectEnt(s.model, nullptr, 0);
   for (auto e : es) gxBlockSelectEnt(s.model, s.*e, 1);
+}
+
+// Selects the scene's line (0, 0)-(50, 0) as a click on it does, and clicks its
+// grip at (x, y), which makes that grip current.
+void ClickLineGrip(Scene& s, const CommandHost& h, double x, double y) {
+  gxBlockSelectEnt(s.model, nullptr, 0);
+  h.Click(10, 0);
+  h.Click(x, y);
 }
 
 std::vector<CommandRow> CommandRows() {
@@ -1425,7 +1465,7 @@ std::vector<CommandRow> CommandRows() {
       {"BLOCK", 508, 0, [](Scene& s) { Sel(s, {&Scene::circle, &Scene::arc}); },
        [](H h) { h.Answer({{"101", "Made"}, {"112", "made here"}}, {}); }},
       {"VPORT", 235, 0, none, [](H h) { h.Type("10,10"); h.Type("100,80"); h.Escape(); },
-       [](Scene& s, GXHANDLE window) { gxWndSetBlock(window, gxDrwGetFirstObject(s.drawing, 11)); }},
+       [](Scene& s, H h) { gxWndSetBlock(h.window, gxDrwGetFirstObject(s.drawing, 11)); }},
       {"DIMORD", 224, 0, none, [](H h) { h.Type("0,-100"); h.Type("0,-130"); h.Escape(); }},
       {"DIMRAD", 225, 0, none, [](H h) { h.Click(107.071, 7.071); h.Click(130, 25); h.Escape(); }},
       {"DIMDIA", 226, 0, none, [](H h) { h.Click(107.071, 7.071); h.Click(125, 30); h.Escape(); }},
@@ -1457,6 +1497,16 @@ std::vector<CommandRow> CommandRows() {
          Sel(s, {&Scene::extra});
        },
        [](H) {}},
+      // A block's base point, set in the window that shows the block.
+      {"BASEPT", 320, 0, none, [](H h) { h.Type("4,-3"); },
+       [](Scene& s, H h) { gxWndSetBlock(h.window, s.part); }},
+      // The grip edits of a line start on the grip a click made current: the line
+      // (0, 0)-(50, 0) is selected and its grip clicked before the command runs.
+      // The new points lie away from every snap point, which the window would take.
+      {"AKAGRIP extend", 29999, 32151, none, [](H h) { h.Click(45, 60); },
+       [](Scene& s, H h) { ClickLineGrip(s, h, 50, 0); }},
+      {"AKAGRIP rotate", 29999, 32152, none, [](H h) { h.Click(-20, 25); },
+       [](Scene& s, H h) { ClickLineGrip(s, h, 25, 0); }},
   };
 }
 
@@ -1494,9 +1544,7 @@ const std::map<int, const char*>& LeftOutCommands() {
       {264, "TIN triangle swap: the TIN surface"},
       {266, "TIN boundary: the TIN surface"},
       {267, "TIN boundary edit: the TIN surface"},
-      {320, "BASEPT: a block's base point, no entity data"},
       {509, "BLOCKS: the block list dialog"},
-      {29999, "AKAGRIP: starts only on the current grip of a selected line, which a click on a shown grip sets before the grip menu runs the command; the table starts each command itself, with no grip current, so it refuses at once (the line edits are gxEntPutGrip's rows)"},
       {354, "recompute: recomputes, the data stay"},
       {515, "fillings: a dialog"},
   };
@@ -1548,7 +1596,7 @@ void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
     }
   }
   if (prepare) prepare(s);
-  if (command && command->show) command->show(s, window->window);
+  if (command && command->show) command->show(s, *window);
   if (command) command->select(s);
   gxDrwUndoRecord(s.drawing, 2);
   const auto before = dumper.Dump(s.drawing);
@@ -2048,6 +2096,171 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
   std::printf("undo round trips: %d operations, %d wrong, %d left out\n", tally.operations, tally.wrong,
               leftOut + commandsLeftOut + tally.open + tally.byContract);
   EXPECT_EQ(tally.wrong, 0);
+}
+
+// Chooses the item of the next popup menu of the window that has the id, from
+// within the menu's own loop; `then` runs after the choice, from the event loop
+// (it waits itself for what it needs, such as the command the item starts).
+void ChooseFromNextMenu(QWidget* owner, int id, std::function<void()> then = {}, int tries = 1000) {
+  QTimer::singleShot(10, owner, [owner, id, then, tries] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (tries > 0) ChooseFromNextMenu(owner, id, then, tries - 1);
+      return;
+    }
+    if (then) QTimer::singleShot(0, owner, then);
+    for (QAction* a : menu->actions())
+      if (a->data().toInt() == id) {
+        menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    menu->close();  // no such item: the step then fails, and the test goes on
+  });
+}
+
+// Presses the button of the next message box.
+void AnswerNextBox(QWidget* owner, QMessageBox::StandardButton button, int tries = 1000) {
+  QTimer::singleShot(10, owner, [owner, button, tries] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      if (tries > 0) AnswerNextBox(owner, button, tries - 1);
+      return;
+    }
+    if (QAbstractButton* b = box->button(button)) b->click();
+    else box->reject();
+  });
+}
+
+// An operator selects a line, opens the menu on one of its grips and extends or
+// turns the line there with a click: one undo step each, undone and redone exactly.
+TEST_F(UndoRoundTrip, ALineEditedFromItsGripMenuIsOneUndoStep) {
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 50, 0);
+  ASSERT_NE(line, nullptr);
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  const auto ends = [&] {
+    std::vector<double> v(4);
+    gxEntGetGrip(line, 0, &v[0], &v[1]);
+    gxEntGetGrip(line, 1, &v[2], &v[3]);
+    for (double& x : v) x = std::round(x * 1000) / 1000;
+    return v;
+  };
+  struct Case {
+    const char* what;
+    int item;          // the menu item
+    double gripX;      // the grip the menu is opened on, on the line's axis
+    double x, y;       // the click that sets the line
+    std::vector<double> after;
+  };
+  const Case cases[] = {
+      {"Extend on the end grip", 32151, 50, 45, 60, {0, 0, 45, 0}},
+      // The start turns about the end onto the click, which lies a line's length away.
+      {"Rotate on the start grip", 32152, 0, 20, 40, {20, 40, 50, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(gxEntPutGrip(line, 0, 0, 0), 1);
+    ASSERT_EQ(gxEntPutGrip(line, 1, 50, 0), 1);
+    const std::vector<double> before = ends();
+    CommandHost h(host, cmdwin, drawing);
+    gxBlockSelectEnt(model, nullptr, 0);
+    h.Click(10, 0);  // selects the line
+    std::function<void()> click = [&] {
+      if (gxPropGetHandle(h.window, 358) && !QApplication::activePopupWidget()) h.Click(c.x, c.y);
+      else QTimer::singleShot(10, h.view, click);
+    };
+    ChooseFromNextMenu(h.view, c.item, click);
+    // A command that refused or still waits ends the case.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+      if (GXHANDLE running = gxPropGetHandle(h.window, 358)) gxCmdExit(running);
+    });
+    stop.start(5000);
+    const QPoint p = h.At(c.gripX, 0);
+    QTest::mouseMove(h.view, p);
+    QTest::mouseClick(h.view, Qt::RightButton, Qt::NoModifier, p);
+    stop.stop();
+    EXPECT_EQ(gxPropGetHandle(h.window, 358), nullptr);
+    const std::vector<double> after = ends();
+    EXPECT_EQ(after, c.after);
+    ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+    EXPECT_EQ(ends(), before);
+    ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+    EXPECT_EQ(ends(), after);
+  }
+}
+
+// An operator edits a block from its reference's menu, sets its base point from the
+// block's menu and closes it keeping the references where they were ("No" to the
+// question): the window's undo takes back first the references' move, then the
+// base point, and redo brings both again.
+TEST_F(UndoRoundTrip, LeavingABlockEditThatKeepsTheReferencesInPlaceIsAStepOfItsOwn) {
+  GXHANDLE part = gxDrwAddBlock(drawing, u"Part", 0, 0);
+  ASSERT_NE(part, nullptr);
+  gxBlockAddLine(part, 0, 0, 5, 5);
+  GXHANDLE ref = gxBlockAddBlockRef(model, part, 150, 0, 1, 0);
+  ASSERT_NE(ref, nullptr);
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  {
+    CommandHost h(host, cmdwin, drawing);
+    ASSERT_NE(h.view, nullptr);
+    const auto rightClick = [&](double x, double y) {
+      const QPoint p = h.At(x, y);
+      QTest::mouseMove(h.view, p);
+      QTest::mouseClick(h.view, Qt::RightButton, Qt::NoModifier, p);
+    };
+    h.Click(152, 2);  // selects the reference
+    ChooseFromNextMenu(h.view, 32191);  // "Edit block"
+    rightClick(152, 2);
+    ASSERT_EQ(gxPropGetHandle(h.window, 323), part) << "the window edits the block";
+    // The block's base point from its menu, typed once the command asks for it. A
+    // command still waiting when the test goes on is ended.
+    std::function<void()> typeBasePoint = [&] {
+      if (gxPropGetHandle(h.window, 358) && !QApplication::activePopupWidget()) h.Type("4,-3");
+      else QTimer::singleShot(10, h.view, typeBasePoint);
+    };
+    ChooseFromNextMenu(h.view, 320, typeBasePoint);
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+      if (GXHANDLE running = gxPropGetHandle(h.window, 358)) gxCmdExit(running);
+    });
+    stop.start(5000);
+    rightClick(4, 1);
+    stop.stop();
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(part, 4801), 4);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(part, 4802), -3);
+    // "Close block", and "No": the references keep their place on the drawing.
+    ChooseFromNextMenu(h.view, 319, [&h] { AnswerNextBox(h.view, QMessageBox::No); });
+    rightClick(4, 1);
+    ASSERT_EQ(gxPropGetHandle(h.window, 323), model);
+  }
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5532), 154);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5533), -3);
+
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5532), 150) << "the first undo takes the references' move back";
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5533), 0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(part, 4801), 4);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(part, 4801), 0) << "the second the base point";
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(part, 4802), 0);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(part, 4801), 4);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5532), 154);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5533), -3);
 }
 
 // An erased entity is still held: undo or redo can make it live again. A record
