@@ -87,8 +87,8 @@ GxDbBlock* FindBlockToRedefine(const GxDrawing& drawing, std::u16string_view nam
 BlockDefCheck CheckBlockDefinition(const GxDbBlock& source, const GxBlockDefParams& record, int selected) {
   if (record.name.empty()) return BlockDefCheck::kNoName;
   // Any character may stand in a block name (the native file keeps it whole); only
-  // the preview's own name is refused, as it would make a block the dialog deletes
-  // at its next opening.
+  // the preview's own name is refused: the dialog passes over a block of that name
+  // when it lists and redefines blocks, so such a block could never be picked here.
   if (platform::EqualsNoCase(record.name, kBlockPreviewName)) return BlockDefCheck::kReservedName;
   if (selected <= 0) return BlockDefCheck::kNothingSelected;
   if (GxDbBlock* target = record.existing) {
@@ -399,13 +399,18 @@ class InsertBlockDialog : public GxEngineDialog {
       return platform::CompareNoCase(l->Name(), r->Name()) < 0;
     });
     const GxDbBlock* held = ref_.RefBlock();
+    // The first entry that begins with the held block's name wins, so "BOLT" is not
+    // passed over for a later "BOLT2".
     int select = blocks.empty() ? -1 : 0;
+    bool matched = false;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       names_->addItem(QString::fromStdU16String(blocks[i]->Name()), QVariant::fromValue<qulonglong>(blocks[i]->serial));
       const std::u16string& name = blocks[i]->Name();
-      if (select == 0 && held && i > 0 && name.size() >= held->Name().size() &&
-          platform::EqualsNoCase(std::u16string_view(name).substr(0, held->Name().size()), held->Name()))
+      if (!matched && held && name.size() >= held->Name().size() &&
+          platform::EqualsNoCase(std::u16string_view(name).substr(0, held->Name().size()), held->Name())) {
         select = static_cast<int>(i);
+        matched = true;
+      }
     }
     names_->setCurrentIndex(select);
     ChooseBlock(select);

@@ -381,5 +381,33 @@ TEST_F(BlockDialogsTest, TypedInsertPlacesTheDialogsBlockAtTheClickedPoint) {
   EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
 }
 
+// The insert dialog opens on the current block even when a later block's name begins
+// with it, and OK places that block.
+TEST_F(BlockDialogsTest, TheInsertDialogOpensOnTheCurrentBlockBeforeOnesItsNameBegins) {
+  for (const char16_t* current : {u"BOLT", u"BOLT2", u"Zeta"}) {
+    SCOPED_TRACE(QString::fromStdU16String(current).toStdString());
+    if (!drawing.Blocks().FindByName(u"BOLT")) {
+      NamedBlock(u"BOLT");  // first in the list, as the dialog sorts by name
+      NamedBlock(u"BOLT2");
+      NamedBlock(u"Zeta");
+    }
+    auto* wanted = static_cast<GxDbBlock*>(drawing.Blocks().FindByName(current));
+    ASSERT_NE(wanted, nullptr);
+    drawing.Blocks().SetCurrent(wanted);
+    QString shown;
+    bdt::WhenModal([&](QWidget* d) {
+      shown = bdt::Child<QComboBox>(d, 101)->currentText();
+      bdt::Click(d, 1);
+    });
+    const std::size_t before = Refs().size();
+    Type("INSERT");
+    Enter();
+    EXPECT_EQ(shown, QString::fromStdU16String(current));
+    Click({120, 90});
+    ASSERT_EQ(Refs().size(), before + 1);
+    EXPECT_EQ(Refs().back()->RefBlock(), wanted);
+  }
+}
+
 }  // namespace
 }  // namespace gx::dlg
