@@ -205,6 +205,23 @@ TEST_F(StyleManagersTest, DeleteMarksRefusesTheCurrentAndUnmarksAndPurgesOnlyOnC
   EXPECT_EQ(drawing->PntStyles().FindByName(u"A"), nullptr);
 }
 
+// A point style that points use is counted as used and is not marked for removal,
+// so a confirmed run cannot take it from under its points.
+TEST_F(StyleManagersTest, APointStyleInUseByPointsIsNotDeleted) {
+  GxDbPntStyle* used = AddPointStyle(u"Used");
+  auto* point = static_cast<GxDbPoint*>(model->NewEntity(kTypePoint));
+  ASSERT_TRUE(point->SetPntStyle(used));
+  drawing->CountUsage();
+  EXPECT_EQ(used->useCount, 1u);
+  PointStylesModel m(*drawing);
+  const auto result = m.Delete({used});
+  EXPECT_EQ(result.refused, 1);
+  EXPECT_FALSE(used->flags & kRecDeleted);
+  m.PurgeMarked();
+  EXPECT_EQ(drawing->PntStyles().FindByName(u"Used"), used);
+  EXPECT_EQ(point->pntStyle, used);
+}
+
 TEST_F(StyleManagersTest, NoBlockSortsFirstAndTheNameHeaderReversesTheOrder) {
   PointStylesModel m(*drawing);
   GxDbBlock* bolt = drawing->Blocks().AddNamed(u"Bolt");
