@@ -41,6 +41,21 @@ void PicPage(QPainter& p, bool pale) {
   for (int y = 4; y <= 10; y += 3) p.drawLine(QPointF(5.5, y + 0.5), QPointF(10.5, y + 0.5));
 }
 
+// A style swatch: a tile holding a sample stroke of text above a rule, the picture
+// of a point or text style.
+void PicSwatch(QPainter& p, bool pale) {
+  const QColor edge = pale ? kPicPaleEdge : kPicEdge;
+  p.setPen(QPen(edge, 1));
+  p.setBrush(pale ? QColor(246, 240, 222) : QColor(255, 236, 170));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 12, 11), 2, 2);
+  // An A made of strokes and a dot beside it: a label and its point.
+  p.setPen(QPen(pale ? kPicPaleFill.darker(115) : kPicLayerFill, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(QPolygonF({QPointF(3.5, 10), QPointF(6.5, 3.5), QPointF(9.5, 10)}));
+  p.drawLine(QPointF(4.8, 7.5), QPointF(8.2, 7.5));
+  p.fillRect(QRectF(10.5, 8.5, 2, 2), pale ? kPicPaleEdge : kPicRed);
+}
+
 void PicCheck(QPainter& p, qreal dx = 0, qreal dy = 0, qreal s = 1) {
   p.setPen(QPen(kPicGreen, 2.4 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
@@ -103,6 +118,24 @@ void PicPrinter(QPainter& p, bool refused) {
   }
 }
 
+// The marker before a font's name: two overlapping T letters for a TrueType font,
+// a stroked A (the font is made of strokes) for a vector font.
+void PaintFontKind(QPainter& p, int id) {
+  const auto letterT = [&p](int x, int y, const QColor& colour) {
+    p.fillRect(x, y, 8, 2, colour);
+    p.fillRect(x + 3, y, 2, 9, colour);
+  };
+  if (id == kPicFontTrueType) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    letterT(1, 1, QColor(128, 128, 128));
+    letterT(6, 5, QColor(0, 0, 160));
+  } else {
+    p.setPen(QPen(QColor(160, 0, 0), 1.5));
+    p.drawPolyline(QPolygonF({QPointF(2, 13.5), QPointF(7.5, 1.5), QPointF(13, 13.5)}));
+    p.drawLine(QPointF(4.5, 9), QPointF(10.5, 9));
+  }
+}
+
 // A cell picture: opaque, as the cell copies it 1:1.
 QPixmap PicCell(int w, int h, void (*paint)(QPainter&, int), int id) {
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -114,9 +147,10 @@ QPixmap PicCell(int w, int h, void (*paint)(QPainter&, int), int id) {
   return QPixmap::fromImage(image);
 }
 
-// A toolbar picture: 16 x 15 on the button's face.
-QPixmap PicTool(void (*paint)(QPainter&, int), int id) {
-  QImage image(16, 15, QImage::Format_ARGB32_Premultiplied);
+// A picture over what lies below it: a toolbar picture (16 x 15 on the button's
+// face) or a font kind (15 x 15 on the row).
+QPixmap PicTool(void (*paint)(QPainter&, int), int id, int w = 16, int h = 15) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
@@ -135,6 +169,10 @@ void PaintStatus(QPainter& p, int id) {
     case kPicRecordDeleted: PicCross(p, 4, 3, 12, 11); return;
     case kPicRecordUsed: PicPage(p, false); return;
     case kPicRecordUnused: PicPage(p, true); return;
+    case kPicStyleUsed: PicSwatch(p, false); return;
+    case kPicStyleUnused: PicSwatch(p, true); return;
+    case kPicStyleCurrentMark: PicCheck(p); return;
+    case kPicStyleDeleted: PicSwatch(p, false); PicCross(p, 4, 3, 12, 11); return;
     case kPicVpOverride: PicPlus(p, kPicRed, 8, 7, 5); return;
     case kPicVpNoOverride: p.fillRect(QRectF(3, 6, 10, 2), Qt::black); return;
     default: return;
@@ -148,8 +186,13 @@ void PaintPrinter(QPainter& p, int id) { PicPrinter(p, id == kPicPrinterNo); }
 void PaintTool(QPainter& p, int id) {
   const bool viewport = id >= kPicVpNew && id <= kPicVpCurrent;
   const bool table = id >= kPicTableNew && id <= kPicTableCurrent;
-  const int what = table ? id - kPicTableNew : (viewport ? id - kPicVpNew : id - kPicLayerNew);
-  if (table) {
+  const bool style = id >= kPicStyleNew && id <= kPicStyleCurrent;
+  const int what = style ? id - kPicStyleNew
+                   : table ? id - kPicTableNew
+                           : (viewport ? id - kPicVpNew : id - kPicLayerNew);
+  if (style) {
+    PicSwatch(p, false);
+  } else if (table) {
     PicPage(p, false);
   } else if (viewport) {
     // A viewport frame holding a layer.
@@ -171,13 +214,16 @@ QPixmap PicMake(int id) {
   switch (id) {
     case kPicLayerNew: case kPicLayerDelete: case kPicLayerCurrent:
     case kPicVpNew: case kPicVpDelete: case kPicVpCurrent:
-    case kPicTableNew: case kPicTableDelete: case kPicTableCurrent: return PicTool(&PaintTool, id);
+    case kPicTableNew: case kPicTableDelete: case kPicTableCurrent:
+    case kPicStyleNew: case kPicStyleDelete: case kPicStyleCurrent: return PicTool(&PaintTool, id);
+    case kPicFontVector: case kPicFontTrueType: return PicTool(&PaintFontKind, id, 15, 15);
     case kPicBulbOn: case kPicBulbOff: return PicCell(12, 14, &PaintBulb, id);
     case kPicLockClosed: case kPicLockOpen: return PicCell(18, 14, &PaintLock, id);
     case kPicPrinter: case kPicPrinterNo: return PicCell(18, 14, &PaintPrinter, id);
     case kPicLayerUsed: case kPicLayerCurrentMark: case kPicLayerDeleted: case kPicLayerUnused:
     case kPicVpNoOverride: case kPicVpOverride: case kPicRecordUsed: case kPicRecordCurrent:
-    case kPicRecordDeleted: case kPicRecordUnused: return PicCell(16, 14, &PaintStatus, id);
+    case kPicRecordDeleted: case kPicRecordUnused: case kPicStyleUsed: case kPicStyleCurrentMark:
+    case kPicStyleDeleted: case kPicStyleUnused: return PicCell(16, 14, &PaintStatus, id);
     default: return {};
   }
 }

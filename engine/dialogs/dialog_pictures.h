@@ -1,7 +1,8 @@
 #pragma once
 // The small pictures of the table managers' toolbars and status cells, painted in
 // code once and kept for the life of the process. Each is known by its bitmap
-// number: layers 127-144, layouts and linetypes 171-177.
+// number: layers 127-144, layouts and linetypes 171-177, point and text styles
+// 181-187, font kinds 189-190.
 
 #include <QPixmap>
 
@@ -30,11 +31,21 @@ enum DialogPictureId : int {
   kPicRecordCurrent = 175,   // green check
   kPicRecordDeleted = 176,   // red cross
   kPicRecordUnused = 177,    // pale
+  // Point and text style managers toolbar and status cells.
+  kPicStyleNew = 181, kPicStyleDelete = 182, kPicStyleCurrent = 183,
+  kPicStyleUsed = 184,       // style swatch
+  kPicStyleCurrentMark = 185,  // green check
+  kPicStyleDeleted = 186,    // swatch with a red cross
+  kPicStyleUnused = 187,     // pale swatch
+  // Font kinds before a font's name (15 x 15, drawn over the row's background).
+  kPicFontVector = 189,      // stroked A
+  kPicFontTrueType = 190,    // two overlapping T letters
 };
 
 /// The picture of a bitmap number (an empty pixmap for a number it does not know).
-/// Cell pictures are opaque (they are copied 1:1 onto the cell); toolbar pictures
-/// (16 x 15) leave the button face showing around their drawing.
+/// Cell pictures are opaque (they are copied 1:1 onto the cell), except the font
+/// kinds, which let the row's background show; toolbar pictures (16 x 15) leave the
+/// button face showing around their drawing.
 const QPixmap& DialogPicture(int id);
 
 }  // namespace gx::dlg

@@ -11,6 +11,7 @@
 
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dialog_memory.h"
+#include "engine/dialogs/dialog_pictures.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/text/font.h"
 #include "engine/text/font_registry.h"
@@ -37,29 +38,6 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b) {
 }
 
 std::u16string Cut(std::u16string_view text, std::size_t most) { return std::u16string(text.substr(0, most)); }
-
-// The 15 x 15 marker before a font's name: two overlapping T letters for a TrueType
-// font, a stroked A (the font is made of strokes) for a vector font.
-QPixmap FontKindPicture(bool trueType) {
-  QPixmap picture(15, 15);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  const auto letterT = [&p](int x, int y, const QColor& colour) {
-    p.fillRect(x, y, 8, 2, colour);
-    p.fillRect(x + 3, y, 2, 9, colour);
-  };
-  if (trueType) {
-    letterT(1, 1, QColor(128, 128, 128));
-    letterT(6, 5, QColor(0, 0, 160));
-  } else {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(160, 0, 0), 1.5));
-    p.drawPolyline(QPolygonF({QPointF(2, 13.5), QPointF(7.5, 1.5), QPointF(13, 13.5)}));
-    p.drawLine(QPointF(4.5, 9), QPointF(10.5, 9));
-  }
-  p.end();
-  return picture;
-}
 
 // One font of the list; the name cell is drawn (marker and name).
 class CFontRow : public CQvTRow {
@@ -202,8 +180,8 @@ bool DlgSelectFont(QWidget* owner, std::u16string& name, bool& trueType) {
     }
   }
   RecallDialogSize(&dialog, nullptr, 1928);
-  const QPixmap trueTypePicture = FontKindPicture(true);
-  const QPixmap vectorPicture = FontKindPicture(false);
+  const QPixmap& trueTypePicture = DialogPicture(kPicFontTrueType);
+  const QPixmap& vectorPicture = DialogPicture(kPicFontVector);
   grid.onDrawCell = [&](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* row, int) {
     const GxFontChoice& f = static_cast<CFontRow*>(row)->Font();
     p.drawPixmap(inner.left() + 1, inner.top() + (inner.height() - 15) / 2, f.trueType ? trueTypePicture : vectorPicture);

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGroupBox>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dialog_pictures.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/font_choice.h"
 #include "engine/dialogs/input_prompts.h"
@@ -110,9 +112,9 @@ class StyleListWidget : public GxEngineDialog {
     SetOkCode(kStylesOk);
     setSizeGripEnabled(true);
     setMinimumSize(kMinWidth, kMinHeight);
-    auto* add = Tool(101, model_.Key(u"TT_NEW"), QStringLiteral("+"));
-    auto* del = Tool(102, model_.Key(u"TT_DELETE"), QStringLiteral("x"));
-    auto* cur = Tool(103, model_.Key(u"TT_CURRENT"), QStringLiteral("\u2713"));
+    auto* add = Tool(101, model_.Key(u"TT_NEW"), kPicStyleNew);
+    auto* del = Tool(102, model_.Key(u"TT_DELETE"), kPicStyleDelete);
+    auto* cur = Tool(103, model_.Key(u"TT_CURRENT"), kPicStyleCurrent);
     currentLine_ = new QLabel(this);
     currentLine_->setObjectName(QStringLiteral("104"));
     grid_.Clear();
@@ -289,8 +291,18 @@ class StyleListWidget : public GxEngineDialog {
     std::u16string text;
     return model_.CellText(record, column, text) ? text : std::u16string();
   }
-  /// Paints a cell of a drawn column (kind 3): its text at the left.
+  /// Paints a cell of a drawn column (kind 3): the status picture 2 pixels from the
+  /// cell's left edge and 1 below its top, else the cell's text at the left.
   virtual void DrawCell(QPainter& p, const QRect& inner, CQvTRow& row, int column) {
+    const GxDbTableRecord& r = *RecordOfRow(&row);
+    if (column == 0) {  // Status, in both managers
+      p.drawPixmap(inner.left() + 1, inner.top(),
+                   DialogPicture(&r == model_.Current()        ? kPicStyleCurrentMark
+                                 : (r.flags & kRecDeleted)     ? kPicStyleDeleted
+                                 : r.useCount > 0              ? kPicStyleUsed
+                                                               : kPicStyleUnused));
+      return;
+    }
     p.drawText(inner.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromStdU16String(CellShown(*RecordOfRow(&row), column)));
   }
@@ -368,10 +380,11 @@ class StyleListWidget : public GxEngineDialog {
   QGroupBox* group_;
 
  private:
-  QToolButton* Tool(int id, const std::u16string& tip, const QString& glyph) {
+  QToolButton* Tool(int id, const std::u16string& tip, int picture) {
     auto* b = new QToolButton(this);
     b->setObjectName(QString::number(id));
-    b->setText(glyph);
+    b->setIcon(QIcon(DialogPicture(picture)));
+    b->setIconSize(QSize(16, 15));
     b->setToolTip(Text(tip).left(62));
     b->setFixedSize(22, 22);
     return b;
@@ -471,14 +484,6 @@ constexpr std::u16string_view kPsTitleKeys[kPsColumnCount] = {
     u"DG_PS_H_STATUS", u"DG_PS_H_NAME", u"DG_PS_H_BLOCK", u"DG_PS_H_SCALE", u"DG_PS_H_TSTYLE",
     u"DG_PS_H_HEIGHT", u"DG_PS_H_SNAP", u"DG_PS_H_FIXED", u"DG_PS_H_REFS",  u"DG_PS_H_DESCR"};
 
-QString StatusGlyph(const GxDbTableRecord& r, const GxDbTableRecord* current) {
-  // Our own small symbols stand for the status pictures.
-  return &r == current                 ? QStringLiteral("\u2714")
-         : (r.flags & kRecDeleted)     ? QStringLiteral("\u2716")
-         : r.useCount > 0              ? QStringLiteral("\u25A0")
-                                       : QStringLiteral("\u25A1");
-}
-
 class PointStylesWidget : public StyleListWidget {
  public:
   PointStylesWidget(GxWindow& window, PointStylesModel& model)
@@ -514,7 +519,6 @@ class PointStylesWidget : public StyleListWidget {
   std::u16string CellShown(const GxDbTableRecord& r, int column) const override {
     const auto& s = static_cast<const GxDbPntStyle&>(r);
     switch (column) {
-      case kPsStatus: return StatusGlyph(r, ps_.Current()).toStdU16String();
       case kPsSnap: return GetLangStr((s.flags & 1u) ? u"PROP_YES" : u"PROP_NO");
       case kPsFixed: return GetLangStr((s.flags & 2u) ? u"PROP_YES" : u"PROP_NO");
       default: return StyleListWidget::CellShown(r, column);
@@ -677,23 +681,24 @@ class TextStylesWidget : public StyleListWidget {
       return;
     }
     if (column == kTsFont) {
+      // The font's kind at the cell's left + 1, top + 1, its name at left + 18.
+      const CQvFont* font = gx::text::StyleFont(s);
+      p.drawPixmap(inner.left(), inner.top(), DialogPicture(font && font->trueType ? kPicFontTrueType : kPicFontVector));
       bool substituted = false;
-      TextStylesModel::FontCell(s, substituted);
+      const QString name = QString::fromStdU16String(TextStylesModel::FontCell(s, substituted));
       // A substituted font shows in red, unless the row is painted highlighted.
       if (substituted && &row != grid_.CurrentRow() && !row.marked) p.setPen(Dark());
+      p.drawText(inner.adjusted(17, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, name);
+      return;
     }
     StyleListWidget::DrawCell(p, inner, row, column);
   }
   std::u16string CellShown(const GxDbTableRecord& r, int column) const override {
     const auto& s = static_cast<const GxDbTextStyle&>(r);
     switch (column) {
-      case kTsStatus: return StatusGlyph(r, ts_.Current()).toStdU16String();
       case kTsFont: {
         bool substituted = false;
-        const std::u16string name = TextStylesModel::FontCell(s, substituted);
-        const CQvFont* font = gx::text::StyleFont(s);
-        // A small mark stands for the TrueType and vector font pictures.
-        return (font && font->trueType ? u"T  " : u"V  ") + name;
+        return TextStylesModel::FontCell(s, substituted);
       }
       case kTsSolid: return GetLangStr(s.fillOption && s.filledGlyphs ? u"PROP_YES" : u"PROP_NO");
       default: return StyleListWidget::CellShown(r, column);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "engine/database/db_constants.h"
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_picture_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/font_choice.h"
 #include "engine/dialogs/preview_frame.h"
@@ -200,6 +203,23 @@ TEST_F(StyleManagersTest, DeleteMarksRefusesTheCurrentAndUnmarksAndPurgesOnlyOnC
   EXPECT_EQ(m.PurgeMarked(), 1);
   EXPECT_EQ(drawing->PntStyles().Count(), count - 1);
   EXPECT_EQ(drawing->PntStyles().FindByName(u"A"), nullptr);
+}
+
+// A point style that points use is counted as used and is not marked for removal,
+// so a confirmed run cannot take it from under its points.
+TEST_F(StyleManagersTest, APointStyleInUseByPointsIsNotDeleted) {
+  GxDbPntStyle* used = AddPointStyle(u"Used");
+  auto* point = static_cast<GxDbPoint*>(model->NewEntity(kTypePoint));
+  ASSERT_TRUE(point->SetPntStyle(used));
+  drawing->CountUsage();
+  EXPECT_EQ(used->useCount, 1u);
+  PointStylesModel m(*drawing);
+  const auto result = m.Delete({used});
+  EXPECT_EQ(result.refused, 1);
+  EXPECT_FALSE(used->flags & kRecDeleted);
+  m.PurgeMarked();
+  EXPECT_EQ(drawing->PntStyles().FindByName(u"Used"), used);
+  EXPECT_EQ(point->pntStyle, used);
 }
 
 TEST_F(StyleManagersTest, NoBlockSortsFirstAndTheNameHeaderReversesTheOrder) {
@@ -524,6 +544,80 @@ TEST_F(StyleManagersTest, TheFontChoiceMarksTrueTypeAndVectorFontsApart) {
       for (int x = 0; x < 15; ++x) drawn += image->pixel(x, y) != image->pixel(0, 14);
     EXPECT_GT(drawn, 10);
   }
+}
+
+// Both managers show the status pictures of their styles (current, in use, not in
+// use, marked deleted) and picture buttons for New, Delete and Current.
+TEST_F(StyleManagersTest, StatusCellsAndToolbarShowTheirPictures) {
+  GxDbPntStyle* busyPoint = AddPointStyle(u"busy");
+  AddPointStyle(u"idle");
+  AddPointStyle(u"gone")->flags |= kRecDeleted;
+  static_cast<GxDbPoint*>(model->NewEntity(kTypePoint))->SetPntStyle(busyPoint);
+  GxDbTextStyle* busyText = drawing->TextStyles().Add(u"busy", u"simplex", false);
+  drawing->TextStyles().Add(u"idle", u"simplex", false);
+  drawing->TextStyles().Add(u"gone", u"simplex", false)->flags |= kRecDeleted;
+  auto* t = static_cast<GxDbText*>(model->NewEntity(kTypeText));
+  t->SetTextStyle(busyText);
+  t->SetText(u"ABC");
+  drawing->PntStyles().SetCurrent(drawing->PntStyles().FindByName(u"Standard"));
+  drawing->TextStyles().SetCurrent(drawing->TextStyles().FindByName(u"Standard"));
+  for (const int command : {511, 507}) {
+    std::map<std::string, bool> seen;
+    WhenModal([&](QWidget* d) {
+      d->resize(1100, 400);
+      QApplication::processEvents();
+      for (const auto& [name, id] : std::initializer_list<std::pair<const char*, int>>{
+               {"Standard", kPicStyleCurrentMark}, {"busy", kPicStyleUsed}, {"idle", kPicStyleUnused},
+               {"gone", kPicStyleDeleted}})
+        seen[name] = CellShowsPicture(Child(d, 105), G(), RowNamed(d, QString::fromLatin1(name)), 0, id, 2);
+      seen["toolbar"] = ButtonShowsPicture(Child<QAbstractButton>(d, 101), kPicStyleNew) &&
+                        ButtonShowsPicture(Child<QAbstractButton>(d, 102), kPicStyleDelete) &&
+                        ButtonShowsPicture(Child<QAbstractButton>(d, 103), kPicStyleCurrent);
+      Click(d, 2);
+    });
+    W().ExecCommand(command, 0);
+    ASSERT_EQ(seen.size(), 5u) << command;
+    for (const auto& [what, shown] : seen) EXPECT_TRUE(shown) << command << " " << what;
+  }
+}
+
+// The Font cell starts with the picture of the font's kind, over the row, and names
+// the font file beside it.
+TEST_F(StyleManagersTest, FontCellShowsTheKindOfItsFont) {
+  GxFontReg::Get().AddTrueTypeFamily(u"Roundhand", u"roundhand.ttf", 2048);
+  drawing->TextStyles().Add(u"Round", u"roundhand.ttf", true);
+  drawing->TextStyles().Add(u"Plain", u"simplex", false);
+  drawing->TextStyles().SetCurrent(drawing->TextStyles().FindByName(u"Standard"));
+  std::map<std::string, bool> seen;
+  std::map<std::string, QString> named;
+  WhenModal([&](QWidget* d) {
+    d->resize(1100, 400);
+    QApplication::processEvents();
+    const QImage shown = Child(d, 105)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int x = G().GetColumn(0)->width + G().GetColumn(1)->width;
+    for (const auto& [name, id] : std::initializer_list<std::pair<const char*, int>>{
+             {"Round", kPicFontTrueType}, {"Plain", kPicFontVector}}) {
+      const int row = RowNamed(d, QString::fromLatin1(name));
+      ASSERT_GE(row, 0);
+      const int top = 20 + row * 18;
+      // The picture drawn over the row's own background, at the cell's left + 1, top + 1.
+      QImage want(15, 15, QImage::Format_RGB32);
+      want.fill(shown.pixel(x + 1, top + 16));
+      QPainter p(&want);
+      p.drawPixmap(0, 0, DialogPicture(id));
+      p.end();
+      seen[name] = shown.copy(x + 1, top + 1, 15, 15) == want;
+      named[name] = Cell(row, kTsFont);
+    }
+    Click(d, 2);
+  });
+  W().ExecCommand(507, 0);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen["Round"]);
+  EXPECT_TRUE(seen["Plain"]);
+  EXPECT_NE(DialogPicture(kPicFontTrueType).toImage(), DialogPicture(kPicFontVector).toImage());
+  EXPECT_EQ(named["Round"], QStringLiteral("roundhand.ttf"));
+  EXPECT_EQ(named["Plain"], QStringLiteral("simplex"));
 }
 
 }  // namespace

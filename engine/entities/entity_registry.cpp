@@ -1,4 +1,6 @@
 #include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/style_tables.h"
 #include "engine/entities/arc.h"
 #include "engine/entities/circle.h"
 #include "engine/entities/ellipse.h"
@@ -33,6 +35,11 @@ bool ReverseArc(GxDbEntity* e) {
   return true;
 }
 
+// A point uses its point style: counted, it cannot be deleted from under the point.
+void PointUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  if (GxDbPntStyle* s = static_cast<const GxDbPoint&>(e).pntStyle) used.push_back(s);
+}
+
 bool ReverseCircle(GxDbEntity* e) {
   static_cast<GxDbCircle*>(e)->ToggleDirection();
   return true;
@@ -44,6 +51,7 @@ void RegisterCoreEntities() {
   RegisterEntityType(gx::kTypeCircle, &Create<GxDbCircle>);
   RegisterEntityType(gx::kTypeArc, &Create<GxDbArc>);
   RegisterEntityType(kTypePoint, &Create<GxDbPoint>);
+  RegisterRecordUses(kTypePoint, &PointUses);
   RegisterEntityType(gx::kTypeXline, &Create<GxDbXline>);
   RegisterEntityType(gx::kTypeEllipse, &Create<GxDbEllipse>);
   RegisterSplitOperation(gx::kTypeLine, &SplitInto<GxDbLine>);
