@@ -704,6 +704,9 @@ int CAutoStandardCutDlg::OnBtnPlanData() {
   DVCutter& cutter = *m_s.run.cutter;
   cutter.ClearBlocks();
   cutter.CollectFly2DDrills(8);
+  // Before the first job the executor holds no layer parameters, and after one it holds
+  // that job's: the planning takes them as the operator has them now.
+  if (m_s.applyLayerParameters) m_s.applyLayerParameters();
   TMixedFlyServices fly;
   fly.params = m_s.run.params;
   fly.cutter = &cutter;

@@ -44,6 +44,10 @@ struct TAutoLineServices {
   /// Marks every drawn contour of the current block to be cut (the view and the panel);
   /// the fly-scan planning (2158) starts with it.
   std::function<int()> selectAllForCut;
+  /// Hands the program's layer parameters, as they are now, to the executor (UI thread);
+  /// the fly-scan planning (2158) reads each contour's passes and the layer records
+  /// there. Empty: the executor keeps what it has.
+  std::function<void()> applyLayerParameters;
   /// The controller's hardware number (the fly scan's pulse-width commands on 44).
   int hardwareNumber = 0;
   /// The light-curtain bypass: set while the line runs and loads or unloads a platform,

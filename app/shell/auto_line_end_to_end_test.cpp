@@ -188,6 +188,26 @@ class AutoLineEndToEnd : public shell::test::PanelProgramTest {
         }
   }
 
+  /// The mixed line flies the Mark-layer contours that lie free of the panel's blocks; the
+  /// job gets a copy of each contour the scanner cuts there, so the fly goes over the
+  /// same contours.
+  void CopyCutContoursToTheMarkLayer() {
+    CCorvaneApp& app = program->App();
+    CCorvaneDoc& doc = program->Doc();
+    ASSERT_FALSE(doc.m_jobData.m_blockData.m_hFreeLayer.IsNull());
+    int copies = 0;
+    for (const Handle(DVDrill)& drill : CanvasDrills(ShownBlock(app.LayerTable().Window()), IsDrillUsable)) {
+      if (drill->m_nLayerId != JOB_LAYER1) continue;
+      Handle(DVDrill) copy = drill->Clone();
+      copy->SetLayer(JOB_MARK_LAYER);
+      AttachDrillToLayer(copy, *doc.m_jobData.m_blockData.m_hFreeLayer);
+      copy->m_nColor = 256;
+      app.LayerTable().DrawDrill(*copy, 0);
+      ++copies;
+    }
+    ASSERT_GT(copies, 0);
+  }
+
   /// The texts of the boxes shown so far, for failure messages.
   std::string Boxes() const {
     std::string texts = "boxes:";
@@ -550,24 +570,7 @@ TEST_F(AutoLineEndToEnd, TheMixedCutFliesOverEachCutElementAndEndsAfterOnePanelW
                         120000));
   std::vector<MarkedVector> single;
   ASSERT_NO_FATAL_FAILURE(PlainCut(&single));
-  // The mixed line flies the Mark-layer contours that lie free of the panel's blocks; the
-  // job carries a copy of each contour the scanner cut there, so the fly goes over the
-  // same contours.
-  {
-    CCorvaneDoc& doc = program->Doc();
-    ASSERT_FALSE(doc.m_jobData.m_blockData.m_hFreeLayer.IsNull());
-    int copies = 0;
-    for (const Handle(DVDrill)& drill : CanvasDrills(ShownBlock(app.LayerTable().Window()), IsDrillUsable)) {
-      if (drill->m_nLayerId != JOB_LAYER1) continue;
-      Handle(DVDrill) copy = drill->Clone();
-      copy->SetLayer(JOB_MARK_LAYER);
-      AttachDrillToLayer(copy, *doc.m_jobData.m_blockData.m_hFreeLayer);
-      copy->m_nColor = 256;
-      app.LayerTable().DrawDrill(*copy, 0);
-      ++copies;
-    }
-    ASSERT_GT(copies, 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(CopyCutContoursToTheMarkLayer());
   ASSERT_NO_FATAL_FAILURE(AutomationOn());
   CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg", "30", "1");
   ASSERT_NE(line, nullptr);
@@ -619,6 +622,51 @@ TEST_F(AutoLineEndToEnd, TheMixedCutFliesOverEachCutElementAndEndsAfterOnePanelW
   const double flown = measure(marked.data() + single.size(), marked.data() + marked.size(), flyBox);
   EXPECT_NEAR(flown, cut, 0.01 * cut) << "every contour flown once";
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(flyBox[k], cutBox[k], 0.01) << "box side " << k;
+}
+
+// A freshly started program, before any job: the line window's "数据规划" hands the fly
+// library every Mark-layer contour once per pass of process layer 2 as LayerPara.ini
+// holds it, and the planning succeeds; a pass count changed afterwards is planned with
+// at the next press.
+TEST_F(AutoLineEndToEnd, DataPlanningBeforeAnyJobHandsEachContourWithTheLayersPassesAndPlans) {
+  for (const auto& [key, value] : {std::pair{"EnableMixCut", "1"}, std::pair{"MixProcess", "1"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "CoilAutoProc.ini", "COILAUTOPROC", key, value));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "CheckLoadUnloadMatrial", "0"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "FlyCutPara.ini", "PLATFLY", "ScannerSizeX", "50"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "FlyCutPara.ini", "PLATFLY", "ScannerSizeY", "50"));
+  // Process layer 2 (the file's third section) gives the mixed fly its pass count.
+  ASSERT_TRUE(platform::profile::WriteString(home / "LayerPara.ini", "CutParaLayer3", "RepeatCnt", "3"));
+  ASSERT_NO_FATAL_FAILURE(StartOnJob(kJob));
+  CCorvaneApp& app = program->App();
+  ASSERT_EQ(app.LayerParaTable().m_layers[2].RepeatCnt, 3);
+  ASSERT_NO_FATAL_FAILURE(CopyCutContoursToTheMarkLayer());
+  ASSERT_NO_FATAL_FAILURE(AutomationOn());
+  CAutoStandardCutDlg* line = OpenLine("CAutoStandardCutDlg", "30", "1");
+  ASSERT_NE(line, nullptr);
+  auto* plan = line->findChild<QAbstractButton*>("2158");
+  ASSERT_TRUE(plan && plan->isVisible());
+  const std::size_t before = prompts.Prompts().size();
+  CFlyScan2DMgr& fly = app.Cutter().FlyScan2D();
+  const auto planned = [&fly] {
+    std::size_t drills = 0;
+    for (const auto& field : fly.Scanner().Plan()) drills += field.drills.size();
+    return drills;
+  };
+
+  Click(plan);
+  const std::size_t listed = fly.Drills().size();
+  ASSERT_GT(listed, 0u) << "the Mark contours are listed";
+  EXPECT_EQ(fly.Scanner().DrillCount(), listed * 3) << "every contour once per pass of its layer";
+  EXPECT_EQ(planned(), listed * 3) << "the planning succeeded " << Boxes();
+  for (std::size_t i = before; i < prompts.Prompts().size(); ++i)
+    ADD_FAILURE() << "a box: " << prompts.Prompts()[i].text;
+
+  // The layer table changes after the first press, as the layer window's apply changes
+  // it: the next press plans with the new passes.
+  app.LayerParaTable().m_layers[2].RepeatCnt = 2;
+  Click(plan);
+  EXPECT_EQ(fly.Scanner().DrillCount(), listed * 2);
+  EXPECT_EQ(planned(), listed * 2);
 }
 
 }  // namespace

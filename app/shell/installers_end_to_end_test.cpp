@@ -208,6 +208,7 @@ TEST_F(InstallersEndToEnd, EveryHookTheProgramReadsIsInstalledByItsStartUp) {
       Hook("autoLine.jogStepMm", autoServices.jogStepMm),
       Hook("autoLine.continuousJog", autoServices.continuousJog),
       Hook("autoLine.selectAllForCut", autoServices.selectAllForCut),
+      Hook("autoLine.applyLayerParameters", autoServices.applyLayerParameters),
       Hook("autoLine.curtainBypass", autoServices.curtainBypass),
       Hook("autoLine.startProgram", autoServices.startProgram,
            "empty: the panel starts the PLC program and ends it with itself"),

@@ -244,6 +244,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       CFrameProcessHost* host = frame ? frame->ProcessHost() : nullptr;
       return host ? host->SelectAllForCut() : 0;
     };
+    s.applyLayerParameters = [&app] { app.Cutter().SetCutParameters(app.LayerParaTable().m_layers); };
     s.hardwareNumber = app.Cutter().Factory() ? app.Cutter().Factory()->HardwareNumber() : 0;
     s.curtainBypass = c.curtainBypass;
     auto* dialog = new CAutoStandardCutDlg(s, parent, templateId);
