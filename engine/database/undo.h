@@ -79,6 +79,8 @@ class CUndoDrwProp : public CUndoRecord {
       : CUndoRecord(kUndoDrwProp), propId(prop), oldValue(std::move(o)), newValue(std::move(n)) {}
   void Undo(GxDrawing& d) override;
   void Redo(GxDrawing& d) override;
+  /// The current records a put of one names, before and after.
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override;
   int propId;
   GxPropValue oldValue;
   GxPropValue newValue;
