@@ -2906,8 +2906,12 @@ TEST_F(UndoRoundTrip, ABlockWhoseOrderAStepOnTheUndoListKeepsIsNotFreed) {
     if (redo) {
       ASSERT_EQ(gxDrwUndo(d, 0), 1);
     }
-    EXPECT_EQ(gxDrwDeleteObject(d, b), 0);
-    ASSERT_EQ(gxDrwGetObjectByName(d, 10, u"Part"), b);
+    if (gxDrwDeleteObject(d, b) != 0) {
+      ADD_FAILURE() << "a block a step on the list orders was freed";
+      gxDeleteDrawing(d);
+      continue;
+    }
+    EXPECT_EQ(gxDrwGetObjectByName(d, 10, u"Part"), b);
     EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
     EXPECT_EQ(gxBlockGetFirstEnt(b), redo ? z : a);
     gxDeleteDrawing(d);
@@ -2928,8 +2932,12 @@ TEST_F(UndoRoundTrip, ARecordAStepOnTheUndoListEditsOrAddsIsNotFreed) {
     if (redo) {
       ASSERT_EQ(gxDrwUndo(d, 0), 1);
     }
-    EXPECT_EQ(gxDrwDeleteObject(d, layer), 0);
-    ASSERT_EQ(gxDrwGetObjectByName(d, 1, u"L"), layer);
+    if (gxDrwDeleteObject(d, layer) != 0) {
+      ADD_FAILURE() << "a layer a step on the list edits was freed";
+      gxDeleteDrawing(d);
+      continue;
+    }
+    EXPECT_EQ(gxDrwGetObjectByName(d, 1, u"L"), layer);
     EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
     EXPECT_EQ(gxPropGetInt(layer, 4102), redo ? 5 : 1);
     gxDeleteDrawing(d);
@@ -2942,7 +2950,7 @@ TEST_F(UndoRoundTrip, ARecordAStepOnTheUndoListEditsOrAddsIsNotFreed) {
     gxDrwUndoRecord(d, 1);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(gxDrwDeleteObject(d, layer), 0);
-    ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(gxDrwUndo(d, 0), 1);
     EXPECT_EQ(gxDrwGetObjectByName(d, 1, u"L"), nullptr);
     EXPECT_EQ(gxDrwUndo(d, 1), 1);
     EXPECT_EQ(gxDrwGetObjectByName(d, 1, u"L"), layer);
