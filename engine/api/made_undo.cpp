@@ -108,6 +108,7 @@ class CUndoMove final : public CUndoRecord {
       : CUndoRecord(kUndoOrder), entityId_(entity), before_(before), after_(after) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(entityId_); }
 
  private:
   void Apply(GxDrawing& d, std::int64_t prevId) const {
@@ -169,6 +170,7 @@ class CUndoEntState final : public CUndoRecord {
     out.insert(out.end(), before_.records.begin(), before_.records.end());
     out.insert(out.end(), after_.records.begin(), after_.records.end());
   }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(entityId_); }
 
  private:
   void Apply(GxDrawing& d, const EntityState& state) const {

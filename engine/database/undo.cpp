@@ -298,6 +298,14 @@ std::vector<std::int64_t> GxUndoList::HeldRecordIds() const {
   return ids;
 }
 
+std::vector<std::int64_t> GxUndoList::HeldEntityIds() const {
+  std::vector<std::int64_t> ids;
+  for (const auto& r : pending_) r->HeldEntityIds(ids);
+  for (const auto& group : groups_)
+    for (const auto& r : group) r->HeldEntityIds(ids);
+  return ids;
+}
+
 std::vector<const GxDbTableRecord*> GxUndoList::HeldRecords() const {
   std::vector<const GxDbTableRecord*> held;
   for (const auto& r : pending_) r->HeldRecords(held);

@@ -2957,3 +2957,54 @@ TEST_F(UndoRoundTrip, ARecordAStepOnTheUndoListEditsOrAddsIsNotFreed) {
     gxDeleteDrawing(d);
   }
 }
+
+// A block whose entity a step on the list edits stays while the step can give the
+// entity its edit back or again: freed, the entity would be gone and the undo would
+// do nothing.
+TEST_F(UndoRoundTrip, ABlockAStepOnTheUndoListEditsAnEntityOfIsNotFreed) {
+  struct Case {
+    const char* name;
+    std::function<bool(GXHANDLE d, GXHANDLE line)> edit;
+    std::function<bool(GXHANDLE line)> edited;  // whether the line has the edit
+  };
+  const std::vector<Case> cases = {
+      {"a line weight put", [](GXHANDLE, GXHANDLE line) { return gxPropPutInt(line, 5023, 30) == 1; },
+       [](GXHANDLE line) { return gxPropGetInt(line, 5023) == 30; }},
+      // The source is a line of model space with the line weight set unrecorded.
+      {"a copy of base properties kept as the line's state",
+       [](GXHANDLE d, GXHANDLE line) {
+         GXHANDLE m = gxDrwGetFirstObject(d, 10);
+         GXHANDLE source = gxBlockAddLine(m, 0, 5, 10, 5);
+         gxDrwUndoRecord(d, 1);
+         const bool put = gxPropPutInt(source, 5023, 30) == 1;
+         gxDrwUndoRecord(d, 0);
+         return put && gxEntCopyBase(line, source) == 1;
+       },
+       [](GXHANDLE line) { return gxPropGetInt(line, 5023) == 30; }},
+  };
+  for (const Case& c : cases) {
+    for (const bool redo : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (redo ? ", its redo" : ", its undo"));
+      GXHANDLE d = gxCreateDrawing();
+      GXHANDLE b = gxDrwAddBlock(d, u"Part", 0, 0);
+      ASSERT_NE(b, nullptr);
+      GXHANDLE line = gxBlockAddLine(b, 0, 0, 1, 0);
+      ASSERT_NE(line, nullptr);
+      gxDrwUndoRecord(d, 0);
+      ASSERT_TRUE(c.edit(d, line));
+      gxDrwUndoRecord(d, 1);
+      if (redo) {
+        ASSERT_EQ(gxDrwUndo(d, 0), 1);
+      }
+      ASSERT_EQ(c.edited(line), !redo);
+      if (gxDrwDeleteObject(d, b) != 0) {
+        ADD_FAILURE() << "a block whose entity a step on the list edits was freed";
+        gxDeleteDrawing(d);
+        continue;
+      }
+      EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
+      EXPECT_EQ(c.edited(line), redo);
+      gxDeleteDrawing(d);
+    }
+  }
+}
