@@ -6,6 +6,8 @@
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
+#include "engine/database/image_filling.h"
+#include "engine/database/layer_tables.h"
 #include "engine/database/record_undo.h"
 #include "engine/database/table_record.h"
 #include "engine/database/undo.h"
@@ -79,11 +81,13 @@ class CUndoOrder final : public CUndoRecord {
       : CUndoRecord(kUndoOrder), blockId_(block), before_(std::move(before)), after_(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
+  // Freed, the block's order could not be given back.
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override { out.push_back(blockId_); }
 
  private:
   void Apply(GxDrawing& d, const std::vector<std::int64_t>& order) const {
     auto* block = dynamic_cast<GxDbBlock*>(d.FindRecord(blockId_));
-    if (!block) return;
+    if (!block) return d.Undo().NoteStepFailed();
     std::unordered_map<std::int64_t, GxDbEntity*> byId;
     for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) byId.emplace(e->Id(), e);
     GxDbEntity* prev = nullptr;
@@ -104,6 +108,7 @@ class CUndoMove final : public CUndoRecord {
       : CUndoRecord(kUndoOrder), entityId_(entity), before_(before), after_(after) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(entityId_); }
 
  private:
   void Apply(GxDrawing& d, std::int64_t prevId) const {
@@ -125,6 +130,14 @@ EntityState StoredState(const GxDbEntity& e) {
   EntityState state;
   state.bytes.assign(s.MemoryData(), s.MemoryData() + s.MemorySize());
   state.erased = e.IsErased();
+  for (const GxDbTableRecord* r : {static_cast<const GxDbTableRecord*>(e.layer),
+                                   static_cast<const GxDbTableRecord*>(e.linetype),
+                                   static_cast<const GxDbTableRecord*>(e.filling)})
+    if (r) state.records.push_back(r->Id());
+  std::vector<GxDbTableRecord*> used;
+  AddRecordUses(e, used);
+  for (const GxDbTableRecord* r : used)
+    if (r) state.records.push_back(r->Id());
   if (const auto* h = dynamic_cast<const GxDbHatch*>(&e); h && !h->IsAssociative()) state.loops = h->LoopSizes();
   // Stale extents are made anew whenever they are read: only current ones are kept.
   if (e.TypeCode() == gx::kTypeBlockRef && !(e.flags & gx::kEntChanged)) {
@@ -153,6 +166,11 @@ class CUndoEntState final : public CUndoRecord {
       : CUndoRecord(kUndoEntState), entityId_(entity), before_(std::move(before)), after_(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override {
+    out.insert(out.end(), before_.records.begin(), before_.records.end());
+    out.insert(out.end(), after_.records.begin(), after_.records.end());
+  }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(entityId_); }
 
  private:
   void Apply(GxDrawing& d, const EntityState& state) const {
@@ -319,6 +337,8 @@ class CUndoRefill final : public CUndoExplode {
     CUndoExplode::Redo(d);
     Apply(d, after_);
   }
+  // Freed, the block's data could not be given back.
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override { out.push_back(blockId_); }
 
  private:
   void Apply(GxDrawing& d, const RefillsStep::BlockData& data) const {

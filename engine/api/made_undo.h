@@ -92,6 +92,9 @@ struct EntityState {
   /// Whether the entity was erased: a curve loaded with too few vertices to be
   /// drawn erases itself, as a file's must, where one being built is not.
   bool erased = false;
+  /// The records the state names (layer, line type, filling, style, block, picture):
+  /// loaded back, it binds them by id, so they must stay while a step holds it.
+  std::vector<std::int64_t> records;
   bool empty() const { return bytes.empty(); }
   bool operator==(const EntityState& other) const {
     return bytes == other.bytes && loops == other.loops && erased == other.erased &&

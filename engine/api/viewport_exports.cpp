@@ -34,6 +34,7 @@ class CUndoVportView final : public CUndoRecord {
       : CUndoRecord(kUndoEntState), id_(id), before_(before), after_(after) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(id_); }
 
  private:
   void Apply(GxDrawing& d, const VportView& view) const {

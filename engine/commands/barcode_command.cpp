@@ -178,6 +178,7 @@ class CUndoBarcodeMask : public CUndoRecord {
       : CUndoRecord(kUndoBarcodeMask), id_(id), before_(before), after_(after) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(id_); }
 
  private:
   // A kind of the command subsystem's own, outside the database's numbers.

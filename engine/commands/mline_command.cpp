@@ -50,6 +50,7 @@ class CUndoMlineVertices : public CUndoRecord {
       : CUndoRecord(kKind), entityId(id), before(std::move(before)), after(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, before); }
   void Redo(GxDrawing& d) override { Apply(d, after); }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(entityId); }
 
  private:
   void Apply(GxDrawing& d, const std::vector<GxMlineVertexCopy>& vs) const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/database/block.h"
@@ -304,6 +305,15 @@ bool GxDrawing::IsRecordNamed(const GxDbTableRecord& record, bool withHeld, bool
     // gives the record back by its id: freed, the undo or redo would do nothing.
     const std::vector<std::int64_t> ids = undo_.HeldRecordIds();
     if (std::find(ids.begin(), ids.end(), record.Id()) != ids.end()) return true;
+    // A freed block takes its entities along: a step that edits or gives back one
+    // of them would then do nothing.
+    if (record.TableKind() == gx::kTableBlock) {
+      const std::vector<std::int64_t> held = undo_.HeldEntityIds();
+      const std::unordered_set<std::int64_t> entities(held.begin(), held.end());
+      for (const GxDbEntity* e = static_cast<const GxDbBlock&>(record).FirstEntity(); e && !entities.empty();
+           e = GxDbBlock::NextOf(e))
+        if (entities.count(e->Id())) return true;
+    }
   }
   const int kinds[] = {gx::kTableLayer, gx::kTableMlineStyle, gx::kTableDimStyle, gx::kTablePntStyle};
   for (int kind : kinds)

@@ -45,6 +45,11 @@ class CUndoTableRecord final : public CUndoRecord {
   void HeldRecords(std::vector<const GxDbTableRecord*>& out) const override {
     if (out_) out.push_back(out_.get());
   }
+  // In its table, the record is the one undo or redo takes out again: freed, the
+  // step after could not put it back.
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override {
+    if (!out_) out.push_back(id_);
+  }
 
   // Takes the record out of its table and keeps it; false when it stays.
   bool TakeOut(GxDrawing& d, bool unlessUsed) {
@@ -120,6 +125,9 @@ class CUndoTableRecordSet final : public CUndoRecord {
   void HeldRecords(std::vector<const GxDbTableRecord*>& out) const override {
     for (const auto& step : steps_) step->HeldRecords(out);
   }
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override {
+    for (const auto& step : steps_) step->HeldRecordIds(out);
+  }
 
  private:
   std::vector<std::unique_ptr<CUndoTableRecord>> steps_;
@@ -140,11 +148,13 @@ class CUndoRecordState final : public CUndoRecord {
     out.push_back(before_.get());
     out.push_back(after_.get());
   }
+  // The record the states are given back to.
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override { out.push_back(id_); }
 
  private:
   void Apply(GxDrawing& d, const GxDbTableRecord& state) const {
     GxDbTableRecord* r = d.FindRecord(id_);
-    if (!r) return;
+    if (!r) return d.Undo().NoteStepFailed();
     r->CopyFrom(state);
     r->SetName(state.Name());
     r->flags = state.flags;

@@ -246,13 +246,23 @@ bool GxUndoList::AddPlineReduce(const GxDbEntity* p, std::vector<std::uint8_t> r
   return Add(std::move(record));
 }
 
-void CUndoDrwProp::Undo(GxDrawing& d) {
+namespace {
+// False when the drawing refused a record the step names (the record is gone).
+bool SetRecordedDrwProp(GxDrawing& d, int propId, const GxPropValue& value) {
   UndoSuspend quiet(&d);
-  d.SetProp(propId, oldValue);
+  return d.SetProp(propId, value) != 0 || value.type != kPropTypeInt64 || value.i64 == 0;
+}
+}  // namespace
+
+void CUndoDrwProp::Undo(GxDrawing& d) {
+  if (!SetRecordedDrwProp(d, propId, oldValue)) d.Undo().NoteStepFailed();
 }
 void CUndoDrwProp::Redo(GxDrawing& d) {
-  UndoSuspend quiet(&d);
-  d.SetProp(propId, newValue);
+  if (!SetRecordedDrwProp(d, propId, newValue)) d.Undo().NoteStepFailed();
+}
+void CUndoDrwProp::HeldRecordIds(std::vector<std::int64_t>& out) const {
+  for (const GxPropValue* v : {&oldValue, &newValue})
+    if (v->type == kPropTypeInt64 && v->i64 != 0) out.push_back(v->i64);
 }
 
 bool GxUndoList::Undo() {
@@ -285,6 +295,14 @@ std::vector<std::int64_t> GxUndoList::HeldRecordIds() const {
   for (const auto& r : pending_) r->HeldRecordIds(ids);
   for (const auto& group : groups_)
     for (const auto& r : group) r->HeldRecordIds(ids);
+  return ids;
+}
+
+std::vector<std::int64_t> GxUndoList::HeldEntityIds() const {
+  std::vector<std::int64_t> ids;
+  for (const auto& r : pending_) r->HeldEntityIds(ids);
+  for (const auto& group : groups_)
+    for (const auto& r : group) r->HeldEntityIds(ids);
   return ids;
 }
 

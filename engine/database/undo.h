@@ -52,6 +52,9 @@ class CUndoRecord {
   /// Ids of table records this one gives an entity back by undo or redo: the
   /// records must stay in their tables while it can.
   virtual void HeldRecordIds(std::vector<std::int64_t>& /*out*/) const {}
+  /// Ids of the entities this one edits, erases or gives back: the block that holds
+  /// them must stay while it can.
+  virtual void HeldEntityIds(std::vector<std::int64_t>& /*out*/) const {}
   std::int16_t kind;
 };
 
@@ -65,6 +68,7 @@ class CUndoEntPropVar : public CUndoRecord {
   void Redo(GxDrawing& d) override;
   /// The records a record-valued put names, before and after.
   void HeldRecordIds(std::vector<std::int64_t>& out) const override;
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(entityId); }
   std::int64_t entityId;
   int propId;
   GxPropValue oldValue;
@@ -79,6 +83,8 @@ class CUndoDrwProp : public CUndoRecord {
       : CUndoRecord(kUndoDrwProp), propId(prop), oldValue(std::move(o)), newValue(std::move(n)) {}
   void Undo(GxDrawing& d) override;
   void Redo(GxDrawing& d) override;
+  /// The current records a put of one names, before and after.
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override;
   int propId;
   GxPropValue oldValue;
   GxPropValue newValue;
@@ -90,6 +96,7 @@ class CUndoAddEntity : public CUndoRecord {
   explicit CUndoAddEntity(std::int64_t id) : CUndoRecord(kUndoAddEntity), entityId(id) {}
   void Undo(GxDrawing& d) override;
   void Redo(GxDrawing& d) override;
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(entityId); }
   std::int64_t entityId;
 };
 
@@ -101,6 +108,10 @@ class CUndoExplode : public CUndoRecord {
       : CUndoRecord(k), oldIds(std::move(oldIds)), newIds(std::move(newIds)) {}
   void Undo(GxDrawing& d) override;
   void Redo(GxDrawing& d) override;
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override {
+    out.insert(out.end(), oldIds.begin(), oldIds.end());
+    out.insert(out.end(), newIds.begin(), newIds.end());
+  }
   std::vector<std::int64_t> oldIds;
   std::vector<std::int64_t> newIds;
 };
@@ -111,6 +122,7 @@ class CUndoSelCopy : public CUndoRecord {
   CUndoSelCopy(std::vector<std::int64_t> ids, std::int16_t k = kUndoSelCopy) : CUndoRecord(k), ids(std::move(ids)) {}
   void Undo(GxDrawing& d) override;
   void Redo(GxDrawing& d) override;
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.insert(out.end(), ids.begin(), ids.end()); }
   std::vector<std::int64_t> ids;
 };
 
@@ -124,6 +136,7 @@ class CUndoSelEdit : public CUndoRecord {
   }
   void Undo(GxDrawing& d) override;
   void Redo(GxDrawing& d) override;
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.insert(out.end(), ids.begin(), ids.end()); }
   int edit;
   std::vector<std::int64_t> ids;
   double values[4];
@@ -139,6 +152,7 @@ class CUndoPlineVer : public CUndoRecord {
       : CUndoRecord(k), entityId(ent), operation(op), index(index), point(p), oldFirst(oldFirst) {}
   void Undo(GxDrawing& d) override;
   void Redo(GxDrawing& d) override;
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(entityId); }
   std::int64_t entityId;
   int operation;
   int index;
@@ -208,6 +222,8 @@ class GxUndoList {
   std::vector<const GxDbTableRecord*> HeldRecords() const;
   /// The record ids the steps of this list can give an entity back.
   std::vector<std::int64_t> HeldRecordIds() const;
+  /// The ids of the entities the steps of this list edit or give back.
+  std::vector<std::int64_t> HeldEntityIds() const;
   /// Called by a step that could not do what it records (the record or entity it
   /// names is gone): the undo or redo running answers false.
   void NoteStepFailed() { stepFailed_ = true; }

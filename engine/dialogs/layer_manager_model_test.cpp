@@ -9,6 +9,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/palette.h"
+#include "engine/database/record_undo.h"
 #include "engine/entities/entity_common.h"
 
 namespace gx::dlg {
@@ -97,6 +98,24 @@ TEST_F(LayerRulesTest, AMarkedLayerOnlyAnErasedEntityNamesIsKept) {
   EXPECT_FALSE(empty->flags & kRecDeleted);
   ASSERT_TRUE(e->SetErased(false));
   EXPECT_EQ(e->layer, empty);
+}
+
+// Undo gives a layer it edited its data back by its id: the layer must still be
+// there, so the manager keeps it while that step is on the undo list.
+TEST_F(LayerRulesTest, AMarkedLayerAStepOnTheUndoListEditsIsKept) {
+  d.Undo().BeginGroup();
+  {
+    RecordStateStep step(*empty);
+    empty->color = PaletteColor(5);
+    step.Record();
+  }
+  d.Undo().EndGroup();
+  ASSERT_EQ(d.Undo().GroupCount(), 1u);
+  ASSERT_EQ(model->Delete({empty}).refused, 0);
+  EXPECT_EQ(model->PurgeMarked(), 0);
+  ASSERT_EQ(d.Layers().Find(u"empty"), empty);
+  EXPECT_TRUE(d.Undo().Undo());
+  EXPECT_EQ(empty->color, PaletteColor(2));
 }
 
 TEST_F(LayerRulesTest, LineweightTexts) {

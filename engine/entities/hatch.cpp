@@ -595,6 +595,10 @@ class CUndoHatchAssoc : public CUndoRecord {
   void Redo(GxDrawing& d) override {
     if (auto* h = dynamic_cast<GxDbHatch*>(d.FindEntity(hatchId))) h->DropAssociativity();
   }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override {
+    out.push_back(hatchId);
+    out.insert(out.end(), boundaryIds.begin(), boundaryIds.end());
+  }
   std::int64_t hatchId;
   std::vector<std::int64_t> boundaryIds;
 };

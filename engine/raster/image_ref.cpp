@@ -361,6 +361,7 @@ class CUndoResizeImage final : public CUndoRecord {
       : CUndoRecord(kUndoResizeImage), id_(id), before_(before), after_(after) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(id_); }
 
  private:
   void Apply(GxDrawing& d, const ImageRefSize& size) const {

@@ -634,6 +634,7 @@ class CUndoXrefLinks : public CUndoRecord {
     if (record && record->refCount == 0) GxXrefDrw::Remove(record);
     UpdateXrefs(&d);
   }
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.insert(out.end(), m_ids.begin(), m_ids.end()); }
 
  private:
   static GxDbXref* XrefOf(GxDrawing& d, std::int64_t id) {

@@ -31,6 +31,7 @@ class CUndoPlineVertices : public CUndoRecord {
       : CUndoRecord(kKind), entityId(id), before(std::move(before)), after(std::move(after)) {}
   void Undo(GxDrawing& d) override;
   void Redo(GxDrawing& d) override;
+  void HeldEntityIds(std::vector<std::int64_t>& out) const override { out.push_back(entityId); }
   std::int64_t entityId;
   std::vector<GxPlineVertexCopy> before;
   std::vector<GxPlineVertexCopy> after;

@@ -3011,3 +3011,213 @@ TEST_F(UndoRoundTrip, ARecordAPutOnTheUndoListNamesIsNotFreed) {
     }
   }
 }
+
+// A step that keeps an entity's whole stored state (a copy of another's base
+// properties), or the drawing's current record, names the records of its before
+// and after by their ids. Outside a group, a delete of either is refused while the
+// step is on the list, so that its undo and redo give the record back and answer 1
+// only for what they applied.
+TEST_F(UndoRoundTrip, ARecordAStoredStateOnTheUndoListNamesIsNotFreed) {
+  struct Case {
+    const char* name;
+    int kind;  // the table, as gxDrwGetObjectByName takes it
+    std::function<GXHANDLE(GXHANDLE d, const char16_t* name)> add;
+    // Gives the object the first record, unrecorded; answers what the step edits.
+    std::function<GXHANDLE(GXHANDLE d, GXHANDLE m, GXHANDLE first)> prepare;
+    // The recorded step from the first record to the second.
+    std::function<bool(GXHANDLE d, GXHANDLE m, GXHANDLE object, GXHANDLE second)> step;
+    std::function<GXHANDLE(GXHANDLE object)> read;
+  };
+  auto addLayer = [](GXHANDLE d, const char16_t* n) { return gxDrwAddLayer(d, n, u"1", nullptr, 0); };
+  auto addLinetype = [](GXHANDLE d, const char16_t* n) { return gxDrwAddLinetype(d, n, u"A,2,-1"); };
+  // The source of the copy leaves the record at once, unrecorded, so that only the
+  // step names it.
+  auto copyBase = [](int prop) {
+    return [prop](GXHANDLE d, GXHANDLE m, GXHANDLE line, GXHANDLE second) {
+      GXHANDLE source = gxBlockAddLine(m, 0, 5, 10, 5);
+      gxDrwUndoRecord(d, 1);
+      const bool putSource = gxPropPutHandle(source, prop, second) == 1;
+      gxDrwUndoRecord(d, 0);
+      const bool copied = gxEntCopyBase(line, source) == 1;
+      gxDrwUndoRecord(d, 1);
+      // Layer "0" or the line type "ByLayer".
+      gxPropPutHandle(source, prop, gxPropGetHandle(d, prop == 5020 ? 3152 : 3154));
+      gxDrwUndoRecord(d, 0);
+      return putSource && copied;
+    };
+  };
+  auto current = [](int prop) {
+    return [prop](GXHANDLE d, GXHANDLE, GXHANDLE, GXHANDLE second) { return gxPropPutHandle(d, prop, second) == 1; };
+  };
+  const std::vector<Case> cases = {
+      {"an entity's layer by a copy of base properties", 1, addLayer,
+       [](GXHANDLE, GXHANDLE m, GXHANDLE first) {
+         GXHANDLE line = gxBlockAddLine(m, 0, 0, 10, 0);
+         return gxPropPutHandle(line, 5020, first) == 1 ? line : nullptr;
+       },
+       copyBase(5020), [](GXHANDLE line) { return gxPropGetHandle(line, 5020); }},
+      {"an entity's line type by a copy of base properties", 2, addLinetype,
+       [](GXHANDLE, GXHANDLE m, GXHANDLE first) {
+         GXHANDLE line = gxBlockAddLine(m, 0, 0, 10, 0);
+         return gxPropPutHandle(line, 5021, first) == 1 ? line : nullptr;
+       },
+       copyBase(5021), [](GXHANDLE line) { return gxPropGetHandle(line, 5021); }},
+      {"the current layer", 1, addLayer,
+       [](GXHANDLE d, GXHANDLE, GXHANDLE first) { return gxPropPutHandle(d, 3051, first) == 1 ? d : nullptr; },
+       current(3051), [](GXHANDLE d) { return gxPropGetHandle(d, 3051); }},
+      {"the current line type", 2, addLinetype,
+       [](GXHANDLE d, GXHANDLE, GXHANDLE first) { return gxPropPutHandle(d, 3052, first) == 1 ? d : nullptr; },
+       current(3052), [](GXHANDLE d) { return gxPropGetHandle(d, 3052); }},
+      {"the current text style", 3, [](GXHANDLE d, const char16_t* n) { return gxDrwAddTextStyle(d, n, u"", 0); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE first) { return gxPropPutHandle(d, 3054, first) == 1 ? d : nullptr; },
+       current(3054), [](GXHANDLE d) { return gxPropGetHandle(d, 3054); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool redo : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (redo ? ", the step's redo" : ", the step's undo"));
+      GXHANDLE d = gxCreateDrawing();
+      GXHANDLE m = gxDrwGetFirstObject(d, 10);
+      GXHANDLE first = c.add(d, u"First");
+      GXHANDLE second = c.add(d, u"Second");
+      ASSERT_TRUE(first && second);
+      GXHANDLE object = c.prepare(d, m, first);
+      ASSERT_NE(object, nullptr);
+      gxDrwUndoRecord(d, 0);
+      ASSERT_TRUE(c.step(d, m, object, second));
+      gxDrwUndoRecord(d, 1);
+      GXHANDLE named = first;
+      if (redo) {
+        ASSERT_EQ(gxDrwUndo(d, 0), 1);
+        named = second;
+      }
+      ASSERT_EQ(c.read(object), redo ? first : second);
+      EXPECT_EQ(gxDrwDeleteObject(d, named), 0);
+      EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
+      EXPECT_EQ(gxDrwGetObjectByName(d, c.kind, redo ? u"Second" : u"First"), named);
+      EXPECT_EQ(c.read(object), named);
+      gxDeleteDrawing(d);
+    }
+  }
+}
+
+// A block whose draw order a step on the list keeps stays while the step can put
+// that order back or again.
+TEST_F(UndoRoundTrip, ABlockWhoseOrderAStepOnTheUndoListKeepsIsNotFreed) {
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(redo ? "the sort's redo" : "the sort's undo");
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE b = gxDrwAddBlock(d, u"Part", 0, 0);
+    ASSERT_NE(b, nullptr);
+    GXHANDLE a = gxBlockAddLine(b, 0, 0, 1, 0);
+    GXHANDLE z = gxBlockAddLine(b, 0, 1, 1, 1);
+    ASSERT_TRUE(a && z);
+    std::vector<GxSortPair> pairs = {{gxPropGetInt(a, 5001), 2}, {gxPropGetInt(z, 5001), 1}, {0, 0}};
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(gxBlockSortEnts2(b, pairs.data()), 1);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_EQ(gxBlockGetFirstEnt(b), z);
+    if (redo) {
+      ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    }
+    if (gxDrwDeleteObject(d, b) != 0) {
+      ADD_FAILURE() << "a block a step on the list orders was freed";
+      gxDeleteDrawing(d);
+      continue;
+    }
+    EXPECT_EQ(gxDrwGetObjectByName(d, 10, u"Part"), b);
+    EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
+    EXPECT_EQ(gxBlockGetFirstEnt(b), redo ? z : a);
+    gxDeleteDrawing(d);
+  }
+}
+
+// A record a step on the list edits or adds stays while the step can give it its
+// data back, or take it out and put it back again.
+TEST_F(UndoRoundTrip, ARecordAStepOnTheUndoListEditsOrAddsIsNotFreed) {
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(redo ? "a colour put's redo" : "a colour put's undo");
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE layer = gxDrwAddLayer(d, u"L", u"1", nullptr, 0);
+    ASSERT_NE(layer, nullptr);
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(gxPropPutInt(layer, 4102, 5), 1);
+    gxDrwUndoRecord(d, 1);
+    if (redo) {
+      ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    }
+    if (gxDrwDeleteObject(d, layer) != 0) {
+      ADD_FAILURE() << "a layer a step on the list edits was freed";
+      gxDeleteDrawing(d);
+      continue;
+    }
+    EXPECT_EQ(gxDrwGetObjectByName(d, 1, u"L"), layer);
+    EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
+    EXPECT_EQ(gxPropGetInt(layer, 4102), redo ? 5 : 1);
+    gxDeleteDrawing(d);
+  }
+  {
+    SCOPED_TRACE("a layer added in a group");
+    GXHANDLE d = gxCreateDrawing();
+    gxDrwUndoRecord(d, 0);
+    GXHANDLE layer = gxDrwAddLayer(d, u"L", u"1", nullptr, 0);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(gxDrwDeleteObject(d, layer), 0);
+    EXPECT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(gxDrwGetObjectByName(d, 1, u"L"), nullptr);
+    EXPECT_EQ(gxDrwUndo(d, 1), 1);
+    EXPECT_EQ(gxDrwGetObjectByName(d, 1, u"L"), layer);
+    gxDeleteDrawing(d);
+  }
+}
+
+// A block whose entity a step on the list edits stays while the step can give the
+// entity its edit back or again: freed, the entity would be gone and the undo would
+// do nothing.
+TEST_F(UndoRoundTrip, ABlockAStepOnTheUndoListEditsAnEntityOfIsNotFreed) {
+  struct Case {
+    const char* name;
+    std::function<bool(GXHANDLE d, GXHANDLE line)> edit;
+    std::function<bool(GXHANDLE line)> edited;  // whether the line has the edit
+  };
+  const std::vector<Case> cases = {
+      {"a line weight put", [](GXHANDLE, GXHANDLE line) { return gxPropPutInt(line, 5023, 30) == 1; },
+       [](GXHANDLE line) { return gxPropGetInt(line, 5023) == 30; }},
+      // The source is a line of model space with the line weight set unrecorded.
+      {"a copy of base properties kept as the line's state",
+       [](GXHANDLE d, GXHANDLE line) {
+         GXHANDLE m = gxDrwGetFirstObject(d, 10);
+         GXHANDLE source = gxBlockAddLine(m, 0, 5, 10, 5);
+         gxDrwUndoRecord(d, 1);
+         const bool put = gxPropPutInt(source, 5023, 30) == 1;
+         gxDrwUndoRecord(d, 0);
+         return put && gxEntCopyBase(line, source) == 1;
+       },
+       [](GXHANDLE line) { return gxPropGetInt(line, 5023) == 30; }},
+  };
+  for (const Case& c : cases) {
+    for (const bool redo : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (redo ? ", its redo" : ", its undo"));
+      GXHANDLE d = gxCreateDrawing();
+      GXHANDLE b = gxDrwAddBlock(d, u"Part", 0, 0);
+      ASSERT_NE(b, nullptr);
+      GXHANDLE line = gxBlockAddLine(b, 0, 0, 1, 0);
+      ASSERT_NE(line, nullptr);
+      gxDrwUndoRecord(d, 0);
+      ASSERT_TRUE(c.edit(d, line));
+      gxDrwUndoRecord(d, 1);
+      if (redo) {
+        ASSERT_EQ(gxDrwUndo(d, 0), 1);
+      }
+      ASSERT_EQ(c.edited(line), !redo);
+      if (gxDrwDeleteObject(d, b) != 0) {
+        ADD_FAILURE() << "a block whose entity a step on the list edits was freed";
+        gxDeleteDrawing(d);
+        continue;
+      }
+      EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
+      EXPECT_EQ(c.edited(line), redo);
+      gxDeleteDrawing(d);
+    }
+  }
+}
