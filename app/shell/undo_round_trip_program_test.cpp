@@ -1006,11 +1006,10 @@ TEST_F(UndoRoundTripProgramTest, CanvasEditsOfASelectionWithAMarkUndoOneAtATime)
   }
 }
 
-// Two canvas turns in a row, the first of a selection with a mark (counted, but it raises
-// no event), the second of the contour alone, with no command between them: the
-// engine's end of the first key's input closes the first edit, so each turn undoes and
-// redoes on its own.
-TEST_F(UndoRoundTripProgramTest, TwoCanvasTurnsInARowWithAMarkUndoOneAtATime) {
+// Two canvas turns in a row by Page Up, the first of the circle with a vertex mark
+// selected too, the second of the circle alone, with no command between them: each
+// turn is an undo step of its own and undoes and redoes on its own.
+TEST_F(UndoRoundTripProgramTest, TwoCanvasTurnsInARowUndoOneAtATime) {
   ASSERT_NO_FATAL_FAILURE(StartWithJob());
   Select(Slot);
   Command(ID_BTN_SHOWVERTEXSMARK);
@@ -1031,8 +1030,8 @@ TEST_F(UndoRoundTripProgramTest, TwoCanvasTurnsInARowWithAMarkUndoOneAtATime) {
     QTest::keyClick(canvas, Qt::Key_PageUp);
     QCoreApplication::processEvents();
   };
-  std::vector<std::string> states{Dump()};
   const std::size_t steps = program->View().Editor()->UndoStack().size();
+  std::vector<std::string> states{Dump()};
   ASSERT_NO_FATAL_FAILURE(turn(true));
   states.push_back(Dump());
   ASSERT_NO_FATAL_FAILURE(turn(false));
