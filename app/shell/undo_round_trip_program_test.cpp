@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -661,10 +662,11 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
          ID_PANEL_RETURN_HOME, ID_PANEL_SELECT_ALL, ID_PANEL_CUT_SELECTION, ID_BTN_ALL_CLEAR, ID_PANEL_MOVE_LOCATOR,
          ID_PANEL_MOVE_ZERO, ID_PANEL_UNLOAD, ID_TEST_CUTTING, ID_BTN_ARRAYPROCESS, ID_POPUP_ARRAYPROCESS},
         "moves or runs the machine, or marks contours to cut: no edit of the job's geometry");
-    add({ID_BTN_ENTEREXITLOCATEMODULE, ID_POPUP_ENTEREXITLOCATEMODULE, ID_BTN_REMOVEFROMLOCATEMODULE,
-         ID_POPUP_REMOVEFROMLOCATEMODULE, ID_ADDTOLOCATEMODULE, ID_POPUP_ADDTOLOCATEMODULE, ID_BTN_DELETELOCATEMODULE,
-         ID_POPUP_DELETELOCATEMODULE, ID_BTN_ONE_KEY_ADD_LACATE_MODULE, ID_BTN_SELECT_CUT_DRILL},
-        "locate modules of a block job: the edit engine records no step for them");
+    add({ID_BTN_ENTEREXITLOCATEMODULE, ID_POPUP_ENTEREXITLOCATEMODULE, ID_BTN_SELECT_CUT_DRILL},
+        "shows the locate modules of a block job or selects contours: the edit engine records no step for them");
+    add({ID_BTN_REMOVEFROMLOCATEMODULE, ID_POPUP_REMOVEFROMLOCATEMODULE, ID_ADDTOLOCATEMODULE, ID_POPUP_ADDTOLOCATEMODULE,
+         ID_BTN_DELETELOCATEMODULE, ID_POPUP_DELETELOCATEMODULE, ID_BTN_ONE_KEY_ADD_LACATE_MODULE},
+        "locate modules need a block job: the block-job test gives, takes and deletes them and undoes and redoes each");
     add({ID_CREATE_DATA, ID_QRCODE, ID_BTN_OPEN_CVN_FILE, ID_BTN_DATA_OPTIMIZE},
         "makes, opens or rebuilds a whole job, which empties the edit history");
     add({ID_LOAD_SECOND_DRAWING}, "loads a second drawing beside the job, not into it");
@@ -1451,6 +1453,72 @@ TEST_F(UndoRoundTripProgramTest, ATakeBackUndoesAndRedoesOverModulesGivenAfterIt
         for (int i = 0; i < depth; ++i) Redo(round);
         EXPECT_EQ(Dump(), given) << FirstDifference(given, Dump());
       }
+    }
+  }
+}
+
+// Each locate-module command of a block job is an undo step of its own: the one-key
+// modules, taking the square out of its module, the add window giving it module 7, and
+// the deletion window taking module 7 away. Undo takes them back one at a time, each
+// time to the job as it was before the command, and redo brings them back.
+TEST_F(UndoRoundTripProgramTest, EachLocateModuleCommandUndoesAndRedoesOnItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+  Select(Square);
+  Press(manual, 1376);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
+  Command(ID_BTN_ENTEREXITLOCATEMODULE);
+  const std::size_t steps = program->View().Editor()->UndoStack().size();
+  std::vector<std::string> states{Dump()};
+  const auto step = [&](const char* name, const std::function<void()>& command) {
+    SCOPED_TRACE(name);
+    command();
+    states.push_back(Dump());
+    ASSERT_NE(states.back(), states[states.size() - 2]) << name << " changed nothing";
+    ASSERT_EQ(program->View().Editor()->UndoStack().size(), steps + states.size() - 1) << name << " made no step of its own";
+  };
+  ASSERT_NO_FATAL_FAILURE(step("one key", [&] { Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE); }));
+  ASSERT_NO_FATAL_FAILURE(step("remove from the module", [&] {
+    Select(Square);
+    Command(ID_BTN_REMOVEFROMLOCATEMODULE);
+  }));
+  ASSERT_NO_FATAL_FAILURE(step("add to module 7", [&] {
+    Command(ID_ADDTOLOCATEMODULE);
+    QWidget* add = program->View().Dialogs().Find("CAddToLocateModuleDlg");
+    ASSERT_NE(add, nullptr) << "the command opened no add window";
+    ASSERT_TRUE(add->isVisible());
+    Select(Square);
+    Type(add, 1358, "7");
+    Press(add, 1);
+    add->close();
+  }));
+  ASSERT_NE(ModuleLines(states.back()).find("locate module 7"), std::string::npos) << states.back();
+  ASSERT_NO_FATAL_FAILURE(step("delete module 7", [&] {
+    bool deleted = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (auto* list = dialog->findChild<QTableWidget*>("list")) {
+        for (int row = 0; row < list->rowCount(); ++row) {
+          if (list->item(row, 1) && list->item(row, 1)->text() == "7") list->selectRow(row);
+        }
+        Press(dialog, 1);
+        deleted = true;
+      }
+      dialog->reject();
+    });
+    Command(ID_BTN_DELETELOCATEMODULE);
+    ASSERT_TRUE(deleted) << "the deletion window did not open";
+  }));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (std::size_t i = states.size() - 1; i-- > 0;) {
+      Undo(round);
+      EXPECT_EQ(Dump(), states[i]) << "undo back to before command " << i + 1 << ": " << FirstDifference(states[i], Dump());
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      Redo(round);
+      EXPECT_EQ(Dump(), states[i]) << "redo of command " << i << ": " << FirstDifference(states[i], Dump());
     }
   }
 }
