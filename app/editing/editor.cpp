@@ -253,6 +253,10 @@ int DVEditor::UndoRecord(DVEditorOP& op) {
       if (op.pDataBefore && op.pDataAfter) op.pDataBefore->ApplyTo(m_job, *op.pDataAfter);
       Refresh();
       return 1;
+    case EDIT_OP_LOCATE_MODULES:
+      if (op.pModulesBefore) op.pModulesBefore->ApplyTo(m_job);
+      Refresh();
+      return 1;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Undo]Invalid op type:%d", op.nType);
       return 0;
@@ -280,6 +284,10 @@ int DVEditor::RedoRecord(DVEditorOP& op) {
       return 1;
     case EDIT_OP_BLOCK_DATA:
       if (op.pDataBefore && op.pDataAfter) op.pDataAfter->ApplyTo(m_job, *op.pDataBefore);
+      Refresh();
+      return 1;
+    case EDIT_OP_LOCATE_MODULES:
+      if (op.pModulesAfter) op.pModulesAfter->ApplyTo(m_job);
       Refresh();
       return 1;
     default:
@@ -589,6 +597,13 @@ void DVEditor::RecordBlockData(TBlockDataState before, TBlockDataState after) {
   DVEditorOP& op = Push(EDIT_OP_BLOCK_DATA);
   op.pDataBefore = std::make_unique<TBlockDataState>(std::move(before));
   op.pDataAfter = std::make_unique<TBlockDataState>(std::move(after));
+}
+
+void DVEditor::RecordLocateModules(TLocateModuleState before, TLocateModuleState after) {
+  if (!TLocateModuleState::KeepWhatChanged(before, after)) return;
+  DVEditorOP& op = Push(EDIT_OP_LOCATE_MODULES);
+  op.pModulesBefore = std::make_unique<TLocateModuleState>(std::move(before));
+  op.pModulesAfter = std::make_unique<TLocateModuleState>(std::move(after));
 }
 
 bool DVEditor::GetSelectionRect(TBoundRect& rect) const {

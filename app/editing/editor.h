@@ -22,6 +22,7 @@
 #include "app/editing/affine_map.h"
 #include "app/editing/block_data_state.h"
 #include "app/editing/block_grid_state.h"
+#include "app/editing/locate_module_state.h"
 
 class DVJobData;
 class IAppLayerTable;
@@ -45,6 +46,7 @@ enum : int {
   EDIT_OP_GROUP = 9,
   EDIT_OP_BLOCK_ORDER = 10,
   EDIT_OP_BLOCK_DATA = 11,
+  EDIT_OP_LOCATE_MODULES = 12,
 };
 
 /// A contour's geometry, layer, colour and owner as a modify edit found it or left it.
@@ -102,6 +104,9 @@ struct DVEditorOP {
   /// A change of the manual blocks: the block side of the job before and after it.
   std::unique_ptr<TBlockDataState> pDataBefore;
   std::unique_ptr<TBlockDataState> pDataAfter;
+  /// A module command: the job's locate modules before and after it.
+  std::unique_ptr<TLocateModuleState> pModulesBefore;
+  std::unique_ptr<TLocateModuleState> pModulesAfter;
   /// A group: the records of one command that made several kinds of edit (a line fill
   /// turns its sources round and adds rings), undone newest first and redone in order.
   std::vector<std::unique_ptr<DVEditorOP>> seqParts;
@@ -191,6 +196,10 @@ class DVEditor {
   /// Records a change of the manual blocks the caller has made: undo gives the block
   /// side of the job back as before, redo as after.
   void RecordBlockData(TBlockDataState before, TBlockDataState after);
+  /// Records a module command the caller has carried out (given, taken or deleted
+  /// modules): undo gives the modules and the contours' modules back as before, redo
+  /// as after. Nothing when the command changed nothing.
+  void RecordLocateModules(TLocateModuleState before, TLocateModuleState after);
 
   // ---- selection edits
   /// The box of the valid selected contours; false when none is selected.

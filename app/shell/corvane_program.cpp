@@ -67,6 +67,7 @@
 #include "app/shell/core/layer_para_table.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/job_selection.h"
 #include "app/shell/job_reel_prep.h"
 #include "app/shell/view_process_host.h"
 #include "app/shell/check_dialogs.h"
@@ -913,6 +914,7 @@ bool CCorvaneProgram::Start() {
     vision.toMarkLayer = [](const std::vector<Handle(DVDrill)>& drills) {
       if (TCodeMarkLinks* links = ProgramCodeMarkLinks()) PlaceOnMarkLayer(*links, drills);
     };
+    vision.beginModuleStep = [this] { return BeginLocateModuleStep(m_view->JobContext()); };
     const std::pair<int, QWidget* (*)(const TVisionDialogContext&, QWidget*)> windows[] = {
         {IDD_AUTOFOCUS, &CreateAutoFocusDialog},
         {kGridCalibrationDialog, &CreateGridCalibrationDialog},

@@ -21,6 +21,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/job_context.h"
+#include "app/shell/job_selection.h"
 #include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
 
@@ -99,6 +100,8 @@ void CDeleteLocateModuleDlg::FillModuleList() {
 void CDeleteLocateModuleDlg::DeleteSelectedModules() {
   std::set<int> rows;
   for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) rows.insert(index.row());
+  // One press deletes its modules in one undo step.
+  TLocateModuleState before = LocateModuleStateOf(m_context);
   for (int row : rows) {
     QTableWidgetItem* item = m_list->item(row, 1);
     if (!item) continue;
@@ -108,6 +111,7 @@ void CDeleteLocateModuleDlg::DeleteSelectedModules() {
     // The module's marks go from the locator's table at the same position.
     if (position > 0 && m_context.pLocator) m_context.pLocator->RemoveLocateModuleAt(position);
   }
+  RecordLocateModuleStep(m_context, std::move(before));
   FillModuleList();
 }
 

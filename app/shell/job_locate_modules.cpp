@@ -42,8 +42,10 @@ int ModuleColourNumber(int blockIndex) {
 }
 
 int AddModulePerBlock(TJobContext& context) {
+  // The whole command is one undo step: the modules taken away first and those given.
+  TLocateModuleState before = LocateModuleStateOf(context);
   SelectAllDrills(context);
-  RemoveFromLocateModule(context);
+  RemoveFromLocateModule(context, false);
   CLocateModuleList* list = context.pLocator ? context.pLocator->LocateModules() : nullptr;
   if (list) list->clear();
 
@@ -96,6 +98,7 @@ int AddModulePerBlock(TJobContext& context) {
     }
     UnselectAndRedraw(context.Window(), context.ModelSpace());
   }
+  RecordLocateModuleStep(context, std::move(before));
   if (refused) context.prompts.Message(res::LoadText(IDS_JOB_MODULE_COLOUR_REFUSED), IPromptService::IconWarning);
   return made;
 }

@@ -11,6 +11,7 @@
 #include "app/res/string_table.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
+#include "app/vision/locator.h"
 #include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
 
@@ -186,12 +187,38 @@ void ToggleLocateModuleMode(TJobContext& context) {
   UnselectAndRedraw(context.Window(), context.ModelSpace());
 }
 
-void RemoveFromLocateModule(TJobContext& context) {
+TLocateModuleState LocateModuleStateOf(TJobContext& context) {
+  TLocateModuleState state = TLocateModuleState::Of(context.doc.m_jobData);
+  // The locator's lists follow the job's modules, so they come back with them.
+  CLocateModuleList* list = context.pLocator ? context.pLocator->LocateModules() : nullptr;
+  auto* locator = dynamic_cast<CMarkLocator*>(context.pLocator);
+  std::vector<TLocateModuleMarks>* marks = locator ? &locator->m_LocateModules : nullptr;
+  if (list || marks) {
+    state.giveBackBeside = [list, marks, heldList = list ? *list : CLocateModuleList{},
+                            heldMarks = marks ? *marks : std::vector<TLocateModuleMarks>{}] {
+      if (list) *list = heldList;
+      if (marks) *marks = heldMarks;
+    };
+  }
+  return state;
+}
+
+void RecordLocateModuleStep(TJobContext& context, TLocateModuleState before) {
+  if (context.pEditor) context.pEditor->RecordLocateModules(std::move(before), LocateModuleStateOf(context));
+}
+
+std::shared_ptr<void> BeginLocateModuleStep(TJobContext& context) {
+  auto before = std::make_shared<TLocateModuleState>(LocateModuleStateOf(context));
+  return std::shared_ptr<void>(nullptr, [&context, before](void*) { RecordLocateModuleStep(context, std::move(*before)); });
+}
+
+void RemoveFromLocateModule(TJobContext& context, bool record) {
   if (SelectionCount(context.ShownBlock()) == 0) {
     context.Notice(res::LoadText(IDS_JOB_NO_SELECTION), 1000);
     return;
   }
   if (!context.state.bLocateModuleMode) return;
+  TLocateModuleState before = LocateModuleStateOf(context);
   {
     CJobLock lock(context);
     GxEngineHandle block = context.ShownBlock();
@@ -223,6 +250,7 @@ void RemoveFromLocateModule(TJobContext& context) {
       if (list && static_cast<std::size_t>(i) <= list->size()) list->erase(list->begin() + (i - 1));
     }
   }
+  if (record) RecordLocateModuleStep(context, std::move(before));
   context.Hooks().RefreshModuleDialog();
 }
 

@@ -3,6 +3,9 @@
 // similar ones, hiding and showing, moving the selection to a process layer, and
 // the locate-module mode with its remove command.
 
+#include <memory>
+
+#include "app/editing/locate_module_state.h"
 #include "app/shell/job_context.h"
 
 class DVDrill;
@@ -39,8 +42,18 @@ void SelectCurrentLayer(TJobContext& context, int position);
 /// module (on) or by its cut mark (off) and renames the ribbon button.
 void ToggleLocateModuleMode(TJobContext& context);
 /// Takes the selected contours out of their modules (locate-module mode) and drops
-/// modules left without contours. With nothing selected tells so.
-void RemoveFromLocateModule(TJobContext& context);
+/// modules left without contours, as one undo step unless `record` is false (a command
+/// that does it as part of its own step). With nothing selected tells so.
+void RemoveFromLocateModule(TJobContext& context, bool record = true);
+/// The job's locate modules and the locator's module list as they stand, taken before
+/// a module command for its undo step.
+TLocateModuleState LocateModuleStateOf(TJobContext& context);
+/// Records the module command that led from `before` to the job as it is now as one
+/// undo step (none when it changed nothing).
+void RecordLocateModuleStep(TJobContext& context, TLocateModuleState before);
+/// The same for a command of another window: the step is recorded when the last copy
+/// of the token returned goes.
+std::shared_ptr<void> BeginLocateModuleStep(TJobContext& context);
 
 /// Hide/show toggle: hides the selected usable contours, or shows every contour of
 /// the shown block again.

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -661,10 +662,11 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
          ID_PANEL_RETURN_HOME, ID_PANEL_SELECT_ALL, ID_PANEL_CUT_SELECTION, ID_BTN_ALL_CLEAR, ID_PANEL_MOVE_LOCATOR,
          ID_PANEL_MOVE_ZERO, ID_PANEL_UNLOAD, ID_TEST_CUTTING, ID_BTN_ARRAYPROCESS, ID_POPUP_ARRAYPROCESS},
         "moves or runs the machine, or marks contours to cut: no edit of the job's geometry");
-    add({ID_BTN_ENTEREXITLOCATEMODULE, ID_POPUP_ENTEREXITLOCATEMODULE, ID_BTN_REMOVEFROMLOCATEMODULE,
-         ID_POPUP_REMOVEFROMLOCATEMODULE, ID_ADDTOLOCATEMODULE, ID_POPUP_ADDTOLOCATEMODULE, ID_BTN_DELETELOCATEMODULE,
-         ID_POPUP_DELETELOCATEMODULE, ID_BTN_ONE_KEY_ADD_LACATE_MODULE, ID_BTN_SELECT_CUT_DRILL},
-        "locate modules of a block job: the edit engine records no step for them");
+    add({ID_BTN_ENTEREXITLOCATEMODULE, ID_POPUP_ENTEREXITLOCATEMODULE, ID_BTN_SELECT_CUT_DRILL},
+        "shows the locate modules of a block job or selects contours: the edit engine records no step for them");
+    add({ID_BTN_REMOVEFROMLOCATEMODULE, ID_POPUP_REMOVEFROMLOCATEMODULE, ID_ADDTOLOCATEMODULE, ID_POPUP_ADDTOLOCATEMODULE,
+         ID_BTN_DELETELOCATEMODULE, ID_POPUP_DELETELOCATEMODULE, ID_BTN_ONE_KEY_ADD_LACATE_MODULE},
+        "locate modules need a block job: the block-job test gives, takes and deletes them and undoes and redoes each");
     add({ID_CREATE_DATA, ID_QRCODE, ID_BTN_OPEN_CVN_FILE, ID_BTN_DATA_OPTIMIZE},
         "makes, opens or rebuilds a whole job, which empties the edit history");
     add({ID_LOAD_SECOND_DRAWING}, "loads a second drawing beside the job, not into it");
@@ -1006,6 +1008,51 @@ TEST_F(UndoRoundTripProgramTest, CanvasEditsOfASelectionWithAMarkUndoOneAtATime)
   }
 }
 
+// Two canvas turns in a row by Page Up, the first of the circle with a vertex mark
+// selected too, the second of the circle alone, with no command between them: each
+// turn is an undo step of its own and undoes and redoes on its own.
+TEST_F(UndoRoundTripProgramTest, TwoCanvasTurnsInARowUndoOneAtATime) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  Select(Slot);
+  Command(ID_BTN_SHOWVERTEXSMARK);
+  ASSERT_FALSE(Job().m_seqMarkers.IsEmpty());
+  Handle(DVDrill) circle;
+  ForEachJobDrill(Job(), [&circle](const Handle(DVDrill)& d) {
+    if (Circle(*d)) circle = d;
+  });
+  ASSERT_FALSE(circle.IsNull());
+  QWidget* canvas = shell::test::EngineWidget(program->View());
+  ASSERT_NE(canvas, nullptr);
+  const auto turn = [&](bool withMark) {
+    gxBlockUnselect(Shown());
+    if (withMark) {
+      ASSERT_EQ(gxBlockSelectEnt(Shown(), Job().m_seqMarkers.First()->m_hEntity, 1), 1);
+    }
+    ASSERT_EQ(gxBlockSelectEnt(Shown(), circle->m_hEntity, 1), 1);
+    QTest::keyClick(canvas, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+  };
+  const std::size_t steps = program->View().Editor()->UndoStack().size();
+  std::vector<std::string> states{Dump()};
+  ASSERT_NO_FATAL_FAILURE(turn(true));
+  states.push_back(Dump());
+  ASSERT_NO_FATAL_FAILURE(turn(false));
+  states.push_back(Dump());
+  for (std::size_t i = 1; i < states.size(); ++i) ASSERT_NE(states[i], states[i - 1]) << "turn " << i << " did nothing";
+  EXPECT_EQ(program->View().Editor()->UndoStack().size(), steps + 2) << "the two turns are not two steps";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (std::size_t i = states.size() - 1; i-- > 0;) {
+      Undo(round);
+      EXPECT_EQ(Dump(), states[i]) << "undo back to turn " << i << ": " << FirstDifference(states[i], Dump());
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      Redo(round);
+      EXPECT_EQ(Dump(), states[i]) << "redo of turn " << i << ": " << FirstDifference(states[i], Dump());
+    }
+  }
+}
+
 // The split window's "Undo split" after a manual block made on an automatic split takes
 // back the manual block and the split with it: the job is unsplit again.
 TEST_F(UndoRoundTripProgramTest, UndoSplitAfterAManualBlockOnASplitUnsplitsTheJob) {
@@ -1225,13 +1272,16 @@ TEST_F(UndoRoundTripProgramTest, UndoSplitAfterAManualBlockAndAnotherEditUnsplit
   }
 }
 
-// A manual block step made before the locate modules were given leaves the modules
-// alone in its undo and redo: the job keeps the modules its contours carry.
+// The locate modules given after two manual block steps are a step of their own: undo
+// takes them back first, then the blocks one at a time, and the whole job is as it was
+// before each step; redo brings everything back.
 TEST_F(UndoRoundTripProgramTest, ABlockStepBeforeTheLocateModulesUndoesAndRedoesExactly) {
   ASSERT_NO_FATAL_FAILURE(StartWithJob());
   QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+  std::vector<std::string> steps{Dump()};
   Select(Square);
   Press(manual, 1376);
+  steps.push_back(Dump());
   // In block mode the job's walk leaves the image layers out: the circle is picked
   // there, where the canvas shows it.
   gxBlockUnselect(Shown());
@@ -1246,20 +1296,25 @@ TEST_F(UndoRoundTripProgramTest, ABlockStepBeforeTheLocateModulesUndoesAndRedoes
   ASSERT_EQ(SelectionCount(Shown()), 1);
   Press(manual, 1376);
   ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 2);
+  steps.push_back(Dump());
   Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
-  const std::string given = Dump();
+  steps.push_back(Dump());
+  const std::string given = steps.back();
   const std::string modules = ModuleLines(given);
   ASSERT_NE(modules.find("locate module 2"), std::string::npos) << given;
   ASSERT_NE(modules.find("locate module 3"), std::string::npos) << given;
-  // Back over the newest block step, then over both; forward again each time.
-  for (int depth = 1; depth <= 2; ++depth) {
+  // Back over the modules, then over each block step; forward again each time.
+  const int last = static_cast<int>(steps.size()) - 1;
+  for (int depth = 1; depth <= last; ++depth) {
     SCOPED_TRACE("undone steps: " + std::to_string(depth));
     for (int round = 0; round < 2; ++round) {
       for (int i = 0; i < depth; ++i) Undo(round);
+      const std::string& before = steps[static_cast<std::size_t>(last - depth)];
+      EXPECT_EQ(Dump(), before) << FirstDifference(before, Dump());
       if (depth == 1) {
-        EXPECT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
-        EXPECT_EQ(ModuleLines(Dump()), modules) << "the undo changed the modules";
-      } else {
+        EXPECT_EQ(ModuleLines(Dump()), "") << "the undo kept the modules";
+      }
+      if (depth == last) {
         EXPECT_NE(Job().m_nBlockMode, 2);
       }
       for (int i = 0; i < depth; ++i) Redo(round);
@@ -1365,33 +1420,105 @@ TEST_F(UndoRoundTripProgramTest, ATakeBackUndoesAndRedoesOverModulesGivenAfterIt
     }
     ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), t.blocks);
     Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
-    const std::string taken = ModuleLines(Dump());
-    ASSERT_NE(taken.find("locate module 2"), std::string::npos) << Dump();
+    // The job after each step: the modules, the take-back, a new block, its module.
+    std::vector<std::string> steps{Dump()};
+    ASSERT_NE(ModuleLines(steps.back()).find("locate module 2"), std::string::npos) << steps.back();
     Press(manual, t.button);
     ASSERT_TRUE(Job().m_blockData.m_seqLocateModules.IsEmpty()) << "the take-back kept the modules";
     ASSERT_NE(Job().m_nBlockMode, 2);
+    steps.push_back(Dump());
     // A new block, and its module given after the take-back.
     Select(Circle);
     ASSERT_EQ(SelectionCount(Shown()), 1);
     Press(manual, 1376);
+    steps.push_back(Dump());
     Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
-    const std::string given = Dump();
+    steps.push_back(Dump());
+    const std::string& given = steps.back();
     ASSERT_EQ(ModuleLines(given), "locate module 2 colour " +
                                       std::to_string(Job().m_blockData.m_seqLocateModules.First()->nColor) + "\n")
         << given;
-    // Back over the new block, then over the take-back too; forward again each time.
-    for (int depth = 1; depth <= 2; ++depth) {
+    // Back over the module, the new block and the take-back, one step at a time; the
+    // whole job is as it was before each, and forward again each time.
+    const int last = static_cast<int>(steps.size()) - 1;
+    for (int depth = 1; depth <= last; ++depth) {
       SCOPED_TRACE("undone steps: " + std::to_string(depth));
       for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < depth; ++i) Undo(round);
-        if (depth == 2) {
+        const std::string& before = steps[static_cast<std::size_t>(last - depth)];
+        EXPECT_EQ(Dump(), before) << FirstDifference(before, Dump());
+        if (depth == last) {
           EXPECT_EQ(Job().m_blockData.m_seqBlocks.Length(), t.blocks) << "the take-back was not undone";
-          const std::string back = ModuleLines(Dump());
-          EXPECT_EQ(back.substr(0, taken.size()), taken) << "the taken modules did not come back: " << back;
         }
         for (int i = 0; i < depth; ++i) Redo(round);
         EXPECT_EQ(Dump(), given) << FirstDifference(given, Dump());
       }
+    }
+  }
+}
+
+// Each locate-module command of a block job is an undo step of its own: the one-key
+// modules, taking the square out of its module, the add window giving it module 7, and
+// the deletion window taking module 7 away. Undo takes them back one at a time, each
+// time to the job as it was before the command, and redo brings them back.
+TEST_F(UndoRoundTripProgramTest, EachLocateModuleCommandUndoesAndRedoesOnItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+  Select(Square);
+  Press(manual, 1376);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
+  Command(ID_BTN_ENTEREXITLOCATEMODULE);
+  const std::size_t steps = program->View().Editor()->UndoStack().size();
+  std::vector<std::string> states{Dump()};
+  const auto step = [&](const char* name, const std::function<void()>& command) {
+    SCOPED_TRACE(name);
+    command();
+    states.push_back(Dump());
+    ASSERT_NE(states.back(), states[states.size() - 2]) << name << " changed nothing";
+    ASSERT_EQ(program->View().Editor()->UndoStack().size(), steps + states.size() - 1) << name << " made no step of its own";
+  };
+  ASSERT_NO_FATAL_FAILURE(step("one key", [&] { Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE); }));
+  ASSERT_NO_FATAL_FAILURE(step("remove from the module", [&] {
+    Select(Square);
+    Command(ID_BTN_REMOVEFROMLOCATEMODULE);
+  }));
+  ASSERT_NO_FATAL_FAILURE(step("add to module 7", [&] {
+    Command(ID_ADDTOLOCATEMODULE);
+    QWidget* add = program->View().Dialogs().Find("CAddToLocateModuleDlg");
+    ASSERT_NE(add, nullptr) << "the command opened no add window";
+    ASSERT_TRUE(add->isVisible());
+    Select(Square);
+    Type(add, 1358, "7");
+    Press(add, 1);
+    add->close();
+  }));
+  ASSERT_NE(ModuleLines(states.back()).find("locate module 7"), std::string::npos) << states.back();
+  ASSERT_NO_FATAL_FAILURE(step("delete module 7", [&] {
+    bool deleted = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (auto* list = dialog->findChild<QTableWidget*>("list")) {
+        for (int row = 0; row < list->rowCount(); ++row) {
+          if (list->item(row, 1) && list->item(row, 1)->text() == "7") list->selectRow(row);
+        }
+        Press(dialog, 1);
+        deleted = true;
+      }
+      dialog->reject();
+    });
+    Command(ID_BTN_DELETELOCATEMODULE);
+    ASSERT_TRUE(deleted) << "the deletion window did not open";
+  }));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (std::size_t i = states.size() - 1; i-- > 0;) {
+      Undo(round);
+      EXPECT_EQ(Dump(), states[i]) << "undo back to before command " << i + 1 << ": " << FirstDifference(states[i], Dump());
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      Redo(round);
+      EXPECT_EQ(Dump(), states[i]) << "redo of command " << i << ": " << FirstDifference(states[i], Dump());
     }
   }
 }

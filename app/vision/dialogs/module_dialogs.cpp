@@ -241,6 +241,8 @@ void CAddToLocateModuleDlg::OnAddSelected(EHoles which) {
   const bool join = kind == EModuleRegistration::kAskJoinExisting &&
                     vision_dialogs::Question(m_context.services, locator_text::Text(33038));
   if (!RegisterModule(modules, number, m_colour, join)) return;
+  // One press is one undo step of the modules, taken when this returns.
+  const std::shared_ptr<void> step = m_context.beginModuleStep ? m_context.beginModuleStep() : nullptr;
   if (kind == EModuleRegistration::kNew)
     m_context.job->m_blockData.m_seqLocateModules.Append(shared_ptr_s<DVLocateModule>(new DVLocateModule{number, m_colour}));
 

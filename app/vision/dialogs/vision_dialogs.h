@@ -47,6 +47,9 @@ struct TVisionDialogContext {
   std::function<void(const std::string& text, double x, double y)> textMarkInputs;
   std::function<std::vector<Handle(DVDrill)>()> madeTextMarks;
   std::function<void(const std::vector<Handle(DVDrill)>&)> toMarkLayer;
+  /// Starts one undo step of the job's locate modules, recorded when the token goes
+  /// (null: the windows' module changes make no step).
+  std::function<std::shared_ptr<void>()> beginModuleStep;
 };
 
 // ---- auto focus search (191)
