@@ -20,10 +20,6 @@ void SetErasedById(GxDrawing& d, std::int64_t id, bool erased) {
     e->SetErased(erased);
     if (keep) e->flags |= gx::kEntNotErasable;
     if (GxDbBlock* b = e->Block()) b->UpdateExtents(nullptr);
-  } else {
-    // The entity was deleted for good since (a cleared layer): the step cannot be
-    // taken back whole, and says so.
-    d.Undo().NoteStepFailed();
   }
 }
 

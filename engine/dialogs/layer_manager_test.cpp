@@ -321,8 +321,8 @@ int EntitiesOnLayer(const GxDbBlock* block, const GxDbLayer* layer) {
 
 // Clear Layer deletes the layer's entities for good: the selection is emptied, the
 // emptied layer can be purged at OK, and undo and redo of the step that drew them
-// neither bring them back nor touch anything else, and say that the step could not
-// be taken back.
+// neither bring them back nor touch anything but what is left of that step; each
+// answers that it took a step.
 TEST_F(LayerManagerTest, ClearLayerDeletesItsEntitiesForGoodAndUndoCannotBringThemBack) {
   GxDbLayer* busy = drawing->Layers().Add(u"busy", PaletteColor(1), nullptr, kLweightDefault);
   GxDbLayer* zero = drawing->Layers().Find(u"0");
@@ -364,14 +364,18 @@ TEST_F(LayerManagerTest, ClearLayerDeletesItsEntitiesForGoodAndUndoCannotBringTh
   ASSERT_EQ(model->Entities().Count(), 1u);
 
   // Undo takes back what is left of the step (the line on "0"); the deleted lines
-  // stay gone, and undo says the step could not be taken back whole.
-  EXPECT_EQ(gxDrwUndo(d, 0), 0);
+  // stay gone. The step was taken, so undo answers 1: a host that heard 0 would
+  // undo one more of its own steps.
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
   ASSERT_EQ(model->Entities().Count(), 1u);
   EXPECT_EQ(model->Entities().Head(), kept);
   EXPECT_TRUE(kept->IsErased());
-  EXPECT_EQ(gxDrwUndo(d, 1), 0);
+  EXPECT_TRUE(model->extents.IsEmpty()) << "nothing left in sight";
+  EXPECT_EQ(gxDrwUndo(d, 0), 0) << "nothing more to undo";
+  EXPECT_EQ(gxDrwUndo(d, 1), 1);
   ASSERT_EQ(model->Entities().Count(), 1u);
   EXPECT_FALSE(kept->IsErased());
+  EXPECT_EQ(gxDrwUndo(d, 1), 0) << "nothing more to redo";
 }
 
 // A shapefile loaded into a layer is brought into sight: the view zooms to the
