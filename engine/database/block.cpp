@@ -673,9 +673,17 @@ void GxDbBlock::SortByLayers(GxProgress* progress) {
 
 void GxDbBlock::Clear(const GxDbLayer* onLayer) {
   sel_.Clear();
+  EngineContext& ctx = EngineCtx();
   for (GxDbEntity* e = FirstEntity(); e;) {
     GxDbEntity* next = NextOf(e);
-    if (!onLayer || e->layer == onLayer) entities_.Delete(e);
+    if (!onLayer || e->layer == onLayer) {
+      // Nothing may keep pointing at an entity that goes for good.
+      if (ctx.pickedEntity == e) {
+        ctx.pickedEntity = nullptr;
+        ctx.pickedVertex = nullptr;
+      }
+      entities_.Delete(e);
+    }
     e = next;
   }
   UpdateExtents(nullptr);

@@ -467,10 +467,9 @@ class LayersDialogWidget : public GxEngineDialog {
     const int answer = MessageBoxService().Show(window_.View(), question, EngineCaption(), kMbYesNo | kMbIconQuestion);
     setFocus();
     if (answer != kIdYes) return;
-    for (CQvObject* o = block->Entities().Head(); o; o = o->Next()) {
-      auto* e = static_cast<GxDbEntity*>(o);
-      if (e->layer == &layer && !e->IsErased()) e->SetErased(true);
-    }
+    // The entities go for good (not merely erased): no undo step of the command that
+    // drew them can bring them back, and the emptied layer can then be purged.
+    block->Clear(&layer);
     window_.UpdateFromBlock();
     window_.Redraw();
     model_.Drawing().CountUsage();
@@ -495,6 +494,7 @@ class LayersDialogWidget : public GxEngineDialog {
     setFocus();
     if (k <= 0) return;
     window_.UpdateFromBlock();
+    window_.ZoomExtents();  // the new shapes are brought into sight
     model_.Drawing().CountUsage();
     Fill(nullptr);
   }

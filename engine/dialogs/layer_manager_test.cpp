@@ -7,14 +7,22 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/api/library_settings.h"
+#include "engine/api/shapefile_import.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/notify.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_picture_test_support.h"
@@ -22,6 +30,7 @@
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/view/grid_list.h"
+#include "engine/view/prompt_services.h"
 
 namespace gx::dlg {
 namespace {
@@ -279,6 +288,136 @@ TEST_F(LayerManagerTest, CellsAndToolbarShowTheirPictures) {
   W().ExecCommand(501, 0);
   ASSERT_EQ(seen.size(), 11u);
   for (const auto& [cell, shown] : seen) EXPECT_TRUE(shown) << cell;
+}
+
+// Chooses the entry whose data is `command` in the layer list's next context menu.
+void ChooseInLayerMenu(int command, bool* seen) {
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, command, seen, tries = 0]() mutable {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu || ++tries >= 300) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->data().toInt() == command && a->isEnabled()) {
+        *seen = true;
+        menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    menu->close();
+  });
+  timer->start();
+}
+
+int EntitiesOnLayer(const GxDbBlock* block, const GxDbLayer* layer) {
+  int n = 0;
+  for (const CQvObject* o : block->Entities()) n += static_cast<const GxDbEntity*>(o)->layer == layer ? 1 : 0;
+  return n;
+}
+
+// Clear Layer deletes the layer's entities for good: the selection is emptied, the
+// emptied layer can be purged at OK, and undo and redo of the step that drew them
+// neither bring them back nor touch anything but what is left of that step; each
+// answers that it took a step.
+TEST_F(LayerManagerTest, ClearLayerDeletesItsEntitiesForGoodAndUndoCannotBringThemBack) {
+  GxDbLayer* busy = drawing->Layers().Add(u"busy", PaletteColor(1), nullptr, kLweightDefault);
+  GxDbLayer* zero = drawing->Layers().Find(u"0");
+  drawing->Layers().SetCurrent(zero);
+  GXHANDLE d = gx::HandleOf(static_cast<const void*>(drawing.get()));
+  // One drawing step: two lines on "busy" and one on "0".
+  GxDbLine* drawn[3] = {AddLine({0, 0}, {5, 5}), AddLine({0, 5}, {5, 0}), AddLine({1, 1}, {2, 2})};
+  drawn[0]->SetLayer(busy);
+  drawn[1]->SetLayer(busy);
+  drawing->Undo().BeginGroup();
+  for (GxDbLine* l : drawn) NotifyEntAdded(drawing.get(), l, false);
+  drawing->Undo().EndGroup();
+  ASSERT_EQ(drawing->Undo().GroupCount(), 1u);
+  GxDbLine* kept = drawn[2];
+  model->Selection().Add(drawn[0]);
+  model->Selection().Add(kept);
+
+  boxes.answers = {kIdYes};
+  bool chosen = false;
+  int left = -1, selected = -1;
+  WhenModal([&](QWidget* dlg) {
+    ClickCell(dlg, RowNamed(dlg, QStringLiteral("busy")), kLayName);
+    ChooseInLayerMenu(7, &chosen);
+    QTest::mouseClick(Grid(dlg), Qt::RightButton, {}, CellAt(RowNamed(dlg, QStringLiteral("busy")), kLayName));
+    left = EntitiesOnLayer(model, busy);
+    selected = static_cast<int>(model->Selection().count);
+    // The emptied layer can now be marked deleted; OK removes it.
+    ClickCell(dlg, RowNamed(dlg, QStringLiteral("busy")), kLayName);
+    Click(dlg, 105);
+    Click(dlg, 901);
+  });
+  W().ExecCommand(501, 0);
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, u"Are you sure to delete 2 entities of the layer\n'busy' ?");
+  EXPECT_EQ(left, 0) << "deleted, not merely erased";
+  EXPECT_EQ(selected, 0) << "the selection is emptied";
+  EXPECT_EQ(drawing->Layers().Find(u"busy"), nullptr) << "the emptied layer is purged at OK";
+  ASSERT_EQ(model->Entities().Count(), 1u);
+
+  // Undo takes back what is left of the step (the line on "0"); the deleted lines
+  // stay gone. The step was taken, so undo answers 1: a host that heard 0 would
+  // undo one more of its own steps.
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  ASSERT_EQ(model->Entities().Count(), 1u);
+  EXPECT_EQ(model->Entities().Head(), kept);
+  EXPECT_TRUE(kept->IsErased());
+  EXPECT_TRUE(model->extents.IsEmpty()) << "nothing left in sight";
+  EXPECT_EQ(gxDrwUndo(d, 0), 0) << "nothing more to undo";
+  EXPECT_EQ(gxDrwUndo(d, 1), 1);
+  ASSERT_EQ(model->Entities().Count(), 1u);
+  EXPECT_FALSE(kept->IsErased());
+  EXPECT_EQ(gxDrwUndo(d, 1), 0) << "nothing more to redo";
+}
+
+// A shapefile loaded into a layer is brought into sight: the view zooms to the
+// drawing's extents, which hold the new shapes far outside the old view.
+TEST_F(LayerManagerTest, LoadedShapefileIsBroughtIntoSight) {
+  const auto dir = std::filesystem::temp_directory_path() / ("layshp-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "far.shp";
+  {
+    const auto script = dir / "make.sh";
+    std::ofstream(script) << "shpcreate " << path.string() << " arc > /dev/null\n"
+                          << "shpadd " << path.string() << " 50 40 60 45 > /dev/null\n";
+    ASSERT_EQ(std::system(("sh " + script.string()).c_str()), 0);
+  }
+  RegisterShapefileLoader([](GxDbBlock* block, const std::u16string& file, GxDbLayer* layer) {
+    return gx::ImportShapefile(block, file, layer);
+  });
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  files.answers = {path.u16string()};
+  boxes.answers = {kIdOk};
+  const GxExtents before = W().VisibleRect();
+  bool chosen = false;
+  WhenModal([&](QWidget* dlg) {
+    ClickCell(dlg, RowNamed(dlg, QStringLiteral("0")), kLayName);
+    ChooseInLayerMenu(8, &chosen);
+    QTest::mouseClick(Grid(dlg), Qt::RightButton, {}, CellAt(RowNamed(dlg, QStringLiteral("0")), kLayName));
+    Click(dlg, 2);
+  });
+  W().ExecCommand(501, 0);
+  SetFileDialogService(nullptr);
+  RegisterShapefileLoader(nullptr);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(model->Entities().Count(), 1u);
+  const GxExtents shape = static_cast<GxDbEntity*>(model->Entities().Head())->extents;
+  ASSERT_GT(shape.xMin, before.xMax) << "the shape lies outside the first view";
+  const GxExtents seen = W().VisibleRect();
+  EXPECT_LE(seen.xMin, shape.xMin);
+  EXPECT_LE(seen.yMin, shape.yMin);
+  EXPECT_GE(seen.xMax, shape.xMax);
+  EXPECT_GE(seen.yMax, shape.yMax);
 }
 
 TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {

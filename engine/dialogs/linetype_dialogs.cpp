@@ -310,9 +310,12 @@ class CLtRow : public CQvTRow {
   LinetypeManagerModel& model_;
 };
 
+// A click in the scale cell keeps the other marked rows (0x100), as the layer
+// manager's state cells do.
 int LinetypeColumnKind(int column) {
   if (column == kLtStatus) return CQvGridColumn::kOwnerDrawn;
-  return column == kLtLength || column == kLtScale || column == kLtRefs ? CQvGridColumn::kRight : CQvGridColumn::kLeft;
+  if (column == kLtScale) return CQvGridColumn::kRight | CQvGridColumn::kKeepMarks;
+  return column == kLtLength || column == kLtRefs ? CQvGridColumn::kRight : CQvGridColumn::kLeft;
 }
 
 class LinetypesDialogWidget : public GxEngineDialog {

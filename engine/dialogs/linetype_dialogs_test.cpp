@@ -7,8 +7,10 @@
 #include <QHeaderView>
 #include <QApplication>
 #include <QLineEdit>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
@@ -260,6 +262,91 @@ TEST_F(LinetypeDialogsTest, ASecondClickOnTheScaleEditsItInPlace) {
   });
   W().ExecCommand(505, 0);
   EXPECT_DOUBLE_EQ(dashed->scale, 2.5);
+}
+
+// The x of a column's middle and the y of a row's middle in the manager's grid list.
+QPoint LinetypeCellAt(CQvGridCtrl& g, int row, int column) {
+  int x = g.GetColumn(column)->width / 2;
+  for (int c = 0; c < column; ++c) x += g.GetColumn(c)->width;
+  return {x, 20 + row * 18 + 9};
+}
+int LinetypeRowNamed(CQvGridCtrl& g, std::u16string_view name) {
+  for (int r = 0; r < g.DisplayCount(); ++r)
+    if (g.GetRow(r)->GetText(g, kLtName) == name) return r;
+  return -1;
+}
+int MarkedLinetypeRows(CQvGridCtrl& g) {
+  int n = 0;
+  for (int r = 0; r < g.DisplayCount(); ++r) n += g.GetRow(r)->marked ? 1 : 0;
+  return n;
+}
+
+// A click in a marked row's scale cell keeps the other marked rows, so that the
+// next Delete acts on all of them.
+TEST_F(LinetypeDialogsTest, AClickOnTheScaleKeepsTheOtherMarkedRows) {
+  for (const char16_t* name : {u"a", u"b", u"c"}) drawing->Linetypes().Add(name, u"A,1,-1", u"");
+  int marked = -1, afterScale = -1;
+  WhenModal([&](QWidget* manager) {
+    CQvGridCtrl& g = LinetypeManagerGrid();
+    QWidget* grid = Child(manager, 105);
+    bool first = true;
+    for (const char16_t* name : {u"a", u"b", u"c"}) {
+      QTest::mouseClick(grid, Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
+                        LinetypeCellAt(g, LinetypeRowNamed(g, name), kLtName));
+      QTest::qWait(qApp->doubleClickInterval() + 50);
+      first = false;
+    }
+    marked = MarkedLinetypeRows(g);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, LinetypeCellAt(g, LinetypeRowNamed(g, u"b"), kLtScale));
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    afterScale = MarkedLinetypeRows(g);
+    Click(manager, 102);
+    Click(manager, 2);
+  });
+  W().ExecCommand(505, 0);
+  EXPECT_EQ(marked, 3);
+  EXPECT_EQ(afterScale, 3);
+  for (const char16_t* name : {u"a", u"b", u"c"})
+    EXPECT_TRUE(drawing->Linetypes().Find(name)->flags & kRecDeleted) << QString::fromStdU16String(name).toStdString();
+}
+
+// Every fill of the list goes back to name order: after the name header turned the
+// list round, loading from a file lists the linetypes by name again, ascending.
+TEST_F(LinetypeDialogsTest, LoadingFillsTheListInNameOrderWhateverHeaderWasClicked) {
+  drawing->Linetypes().Add(u"aaa", u"A,1,-1", u"");
+  drawing->Linetypes().Add(u"zzz", u"A,2,-1", u"");
+  auto names = [] {
+    CQvGridCtrl& g = LinetypeManagerGrid();
+    std::vector<std::u16string> out;
+    for (int r = 0; r < g.DisplayCount(); ++r) out.push_back(g.GetRow(r)->GetText(g, kLtName));
+    return out;
+  };
+  std::vector<std::u16string> turned, refilled;
+  bool ascending = false;
+  std::u16string focused;
+  WhenModal([&](QWidget* manager) {
+    CQvGridCtrl& g = LinetypeManagerGrid();
+    QTest::mouseClick(Child(manager, 105), Qt::LeftButton, {}, QPoint(LinetypeCellAt(g, 0, kLtName).x(), 10));
+    turned = names();
+    WhenModal(
+        [&](QWidget* load) {
+          MarkAllRows(load);
+          Click(load, 1);
+        },
+        manager);
+    Click(manager, 101);
+    refilled = names();
+    ascending = g.SortAscending() && g.SortColumnIndex() == kLtName;
+    focused = g.GetRow(g.CurrentIndex())->GetText(g, kLtName);
+    Click(manager, 2);
+  });
+  W().ExecCommand(505, 0);
+  ASSERT_FALSE(turned.empty());
+  EXPECT_EQ(turned.front(), u"zzz") << "the header click turned the order round";
+  ASSERT_EQ(refilled.size(), turned.size() + 2);
+  EXPECT_TRUE(std::is_sorted(refilled.begin(), refilled.end())) << "names ascending after the load";
+  EXPECT_TRUE(ascending);
+  EXPECT_TRUE(focused == u"CENTERX" || focused == u"DASHED") << "a loaded linetype is selected";
 }
 
 // The manager reopens with the size and column widths it was left with.
