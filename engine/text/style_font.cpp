@@ -149,8 +149,10 @@ CQvFont* StyleFont(const GxDbTextStyle& style) {
   BoundFont& b = all.styles[&style];
   const bool bold = (style.flags & GxDbTextStyle::kBold) != 0;
   const std::uint64_t generation = GxFontReg::Get().Generation();
-  if (!b.font || b.file != style.FontFile() || b.trueType != (style.trueType != 0) || b.bold != bold ||
-      b.generation != generation) {
+  // A style that does not point at its binding's font is a new record at a freed
+  // one's address: it is bound afresh.
+  if (!b.font || style.font != b.font || b.file != style.FontFile() || b.trueType != (style.trueType != 0) ||
+      b.bold != bold || b.generation != generation) {
     b.file = style.FontFile();
     b.trueType = style.trueType != 0;
     b.bold = bold;
