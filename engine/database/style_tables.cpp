@@ -93,6 +93,7 @@ void GxDbTextStyle::CopyFrom(const GxDbTableRecord& other) {
   ttScale = o.ttScale;
   ttWidthRatio = o.ttWidthRatio;
   fillOption = o.fillOption;
+  filledGlyphs = o.filledGlyphs;
 }
 
 GxDbTextStyle* GxDbTextStyleTable::Add(std::u16string_view name, std::u16string_view font, bool trueType) {

@@ -45,8 +45,6 @@ constexpr int kInsertHelpTopic = 45;
 constexpr int kEndPickBase = 102;
 constexpr int kAnswerPickBase = 2;
 
-bool IsPreviewBlock(const GxDbTableRecord* r) { return r && platform::EqualsNoCase(r->Name(), kBlockPreviewName); }
-
 bool BlockMarkedDeleted(const GxDbTableRecord& r) { return (r.flags & gx::kRecDeleted) != 0; }
 
 QString Four(double v) { return QString::asprintf("%.4f", v); }
@@ -77,19 +75,17 @@ double BlockFieldValue(const QLineEdit* e, std::size_t limit) {
 
 }  // namespace
 
-GxDbBlock* FindBlockToRedefine(const GxDrawing& drawing, std::u16string_view name) {
+GxDbBlock* FindBlockToRedefine(const GxDrawing& drawing, std::u16string_view name, const GxDbBlock* preview) {
   if (name.empty()) return nullptr;
   for (GxDbTableRecord* r = drawing.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
-    if (!IsPreviewBlock(r) && platform::EqualsNoCase(r->Name(), name)) return static_cast<GxDbBlock*>(r);
+    if (r != preview && platform::EqualsNoCase(r->Name(), name)) return static_cast<GxDbBlock*>(r);
   return nullptr;
 }
 
 BlockDefCheck CheckBlockDefinition(const GxDbBlock& source, const GxBlockDefParams& record, int selected) {
   if (record.name.empty()) return BlockDefCheck::kNoName;
-  // Any character may stand in a block name (the native file keeps it whole); only
-  // the preview's own name is refused: the dialog passes over a block of that name
-  // when it lists and redefines blocks, so such a block could never be picked here.
-  if (platform::EqualsNoCase(record.name, kBlockPreviewName)) return BlockDefCheck::kReservedName;
+  // Any character may stand in a block name (the native file keeps it whole), the
+  // preview's name too: the preview is made only while no block has that name.
   if (selected <= 0) return BlockDefCheck::kNothingSelected;
   if (GxDbBlock* target = record.existing) {
     // Redefining a block with entities that place it (or model space, a layout or
@@ -151,7 +147,7 @@ class BlockDefinitionDialog : public GxEngineDialog {
       const QSignalBlocker quiet(name_);
       std::vector<GxDbBlock*> blocks;
       for (GxDbBlock* b : ListedBlocks(drawing_))
-        if (!IsPreviewBlock(b)) blocks.push_back(b);
+        if (b != previewBlock_) blocks.push_back(b);
       std::stable_sort(blocks.begin(), blocks.end(), [](const GxDbBlock* a, const GxDbBlock* b) {
         return platform::CompareNoCase(a->Name(), b->Name()) < 0;
       });
@@ -204,7 +200,7 @@ class BlockDefinitionDialog : public GxEngineDialog {
  private:
   void ChooseBlock(int index) {
     if (index < 0) return;
-    GxDbBlock* b = FindBlockToRedefine(drawing_, name_->itemText(index).toStdU16String());
+    GxDbBlock* b = FindBlockToRedefine(drawing_, name_->itemText(index).toStdU16String(), previewBlock_);
     if (!b) return;
     record_.existing = b;
     description_->setPlainText(QString::fromStdU16String(b->Description()));
@@ -223,7 +219,7 @@ class BlockDefinitionDialog : public GxEngineDialog {
     record_.basePoint = {BlockFieldValue(x_, 13), BlockFieldValue(y_, 13)};
     record_.description = description_->toPlainText().toStdU16String().substr(0, 1023);
     record_.name = name_->currentText().toStdU16String().substr(0, 255);
-    record_.existing = FindBlockToRedefine(drawing_, record_.name);
+    record_.existing = FindBlockToRedefine(drawing_, record_.name, previewBlock_);
   }
 
   bool Warn(std::u16string_view text, unsigned buttons = kMbOk) {
@@ -236,7 +232,6 @@ class BlockDefinitionDialog : public GxEngineDialog {
     switch (CheckBlockDefinition(source_, record_, selected_)) {
       case BlockDefCheck::kPasses: return true;
       case BlockDefCheck::kNoName: Warn(GetLangStr(u"BLK_NONAME")); return false;
-      case BlockDefCheck::kReservedName: Warn(FormatLangText(u"BLK_BADNAME", quoted.c_str())); return false;
       case BlockDefCheck::kNothingSelected: Warn(FormatLangText(u"BLK_NOTHING", quoted.c_str())); return false;
       case BlockDefCheck::kReferencesItself: Warn(FormatLangText(u"BLK_SELFREF", quoted.c_str())); return false;
       case BlockDefCheck::kAskRedefine: return Warn(FormatLangText(u"BLK_EXIST", quoted.c_str()), kMbYesNo);

@@ -20,10 +20,11 @@ namespace gx::dlg {
 inline constexpr std::u16string_view kBlockPreviewName = u"Temporary Block qSGDKCUYSKDPOZ";
 
 /// The block of that name (case ignored), the preview block excepted; null when none.
-GxDbBlock* FindBlockToRedefine(const GxDrawing& drawing, std::u16string_view name);
+GxDbBlock* FindBlockToRedefine(const GxDrawing& drawing, std::u16string_view name,
+                               const GxDbBlock* preview = nullptr);
 
 /// The checks OK runs, in order; only kAskRedefine still lets the user go on.
-enum class BlockDefCheck { kPasses, kNoName, kReservedName, kNothingSelected, kReferencesItself, kAskRedefine };
+enum class BlockDefCheck { kPasses, kNoName, kNothingSelected, kReferencesItself, kAskRedefine };
 /// `selected` entities of `source` become the block named in the record, which
 /// names `record.existing` when redefining.
 BlockDefCheck CheckBlockDefinition(const GxDbBlock& source, const GxBlockDefParams& record, int selected);

@@ -155,8 +155,6 @@ TEST_F(BlockDialogsTest, BadNamesAreRefusedAndChangeNothing) {
     const char16_t* message;
   } cases[] = {
       {"", u"You must specify a block name"},
-      {"temporary block QSGDKCUYSKDPOZ",
-       u"The name \"temporary block QSGDKCUYSKDPOZ\" is reserved for the preview of this dialog."},
       {"box", u"Block \"box\" references itself."},
   };
   std::vector<bool> open;
@@ -231,20 +229,70 @@ TEST_F(BlockDialogsTest, AnExistingNameInAnotherCaseAsksAndNoKeepsTheDialogOpen)
 }
 
 // A block that already has the preview's name is the drawing's own: no preview
-// is made and the block survives the dialog.
+// is made, the block survives the dialog, and it is listed like any other block.
 TEST_F(BlockDialogsTest, AnOrdinaryBlockWithThePreviewsNameIsLeftAlone) {
   GxDbBlock* own = NamedBlock(u"Temporary Block qSGDKCUYSKDPOZ");
   SelectThree();
   int entitiesWhileOpen = -1;
+  bool listed = false;
   bdt::WhenModal([&](QWidget* d) {
     entitiesWhileOpen = own->CountEntities();
+    listed = bdt::Child<QComboBox>(d, 101)->findText(QStringLiteral("Temporary Block qSGDKCUYSKDPOZ")) >= 0;
     bdt::Click(d, 2);
   });
   GxBlockDefParams record;
   EXPECT_EQ(DlgCreateBlock(*win, record), 0);
   EXPECT_EQ(entitiesWhileOpen, 1);
+  EXPECT_TRUE(listed);
   EXPECT_EQ(drawing.Blocks().FindByName(kBlockPreviewName), own);
   EXPECT_EQ(own->CountEntities(), 1);
+}
+
+// That block is picked from the list and redefined as any block is, after the
+// usual question; the name typed in another case finds it too.
+TEST_F(BlockDialogsTest, ABlockNamedLikeThePreviewIsRedefinedAfterTheQuestion) {
+  GxDbBlock* own = NamedBlock(u"Temporary Block qSGDKCUYSKDPOZ");
+  NamedBlock(u"Other");
+  SelectThree();
+  boxes.answers = {kIdYes};
+  bdt::WhenModal([&](QWidget* d) {
+    auto* name = bdt::Child<QComboBox>(d, 101);
+    const int entry = name->findText(QStringLiteral("Temporary Block qSGDKCUYSKDPOZ"));
+    ASSERT_GE(entry, 0);
+    name->setCurrentIndex(entry);
+    name->activated(entry);
+    name->setEditText(QStringLiteral("temporary block QSGDKCUYSKDPOZ"));
+    bdt::Click(d, 1);
+  });
+  const int blocks = NamedBlocks();
+  win->ExecCommand(CCmd_BLOCK::kId, 0);
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text,
+            u"Block \"temporary block QSGDKCUYSKDPOZ\" already exist.\n Do you want to redefine it?");
+  EXPECT_EQ(NamedBlocks(), blocks);
+  EXPECT_EQ(drawing.Blocks().FindByName(kBlockPreviewName), own);
+  EXPECT_EQ(own->CountEntities(), 3) << "Yes redefines the block with the selection";
+}
+
+// With no block of that name the name is a name like any other: OK makes the
+// block, and the dialog's own preview block is gone.
+TEST_F(BlockDialogsTest, ThePreviewsNameMakesABlockWhenNoneHasIt) {
+  SelectThree();
+  int previewWhileOpen = -1;
+  bdt::WhenModal([&](QWidget* d) {
+    if (auto* preview = static_cast<GxDbBlock*>(drawing.Blocks().FindByName(kBlockPreviewName)))
+      previewWhileOpen = preview->CountEntities();
+    bdt::Child<QComboBox>(d, 101)->setEditText(QStringLiteral("Temporary Block qSGDKCUYSKDPOZ"));
+    bdt::Click(d, 1);
+  });
+  const int blocks = NamedBlocks();
+  win->ExecCommand(CCmd_BLOCK::kId, 0);
+  EXPECT_TRUE(boxes.asked.empty());
+  EXPECT_EQ(previewWhileOpen, 3);
+  EXPECT_EQ(NamedBlocks(), blocks + 1);
+  auto* made = static_cast<GxDbBlock*>(drawing.Blocks().FindByName(kBlockPreviewName));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->CountEntities(), 3);
 }
 
 TEST_F(BlockDialogsTest, WithoutASelectionOkIsRefused) {

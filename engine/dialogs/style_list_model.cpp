@@ -266,6 +266,11 @@ bool TextStylesModel::Fillable(const GxDbTextStyle& style) {
   return font && font->outline;
 }
 
+bool TextStylesModel::Solid(const GxDbTextStyle& style) {
+  gx::text::StyleFont(style);  // loading the font settles whether it can be filled
+  return style.fillOption && style.filledGlyphs;
+}
+
 bool TextStylesModel::CellText(const GxDbTableRecord& record, int column, std::u16string& text) const {
   const GxDbTextStyle& s = Ts(record);
   switch (column) {
@@ -322,7 +327,7 @@ int TextStylesModel::Compare(const GxDbTableRecord& ra, const GxDbTableRecord& r
       const CQvFont* fb = gx::text::StyleFont(b);
       return CmpText(fa ? fa->name : u"", fb ? fb->name : u"");
     }
-    case kTsSolid: return Cmp(a.fillOption != 0, b.fillOption != 0);
+    case kTsSolid: return Cmp(Solid(a), Solid(b));
     case kTsHeight: return Cmp(a.height, b.height);
     case kTsWidth: return Cmp(a.widthFactor, b.widthFactor);
     case kTsOblique: return Cmp(a.oblique, b.oblique);

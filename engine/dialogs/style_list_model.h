@@ -137,6 +137,8 @@ class TextStylesModel : public StyleListModel {
   GxDbTableRecord* New() override;
   /// Whether the style's loaded font can be drawn filled.
   static bool Fillable(const GxDbTextStyle& style);
+  /// Solid as shown: on and the style's font can be filled.
+  static bool Solid(const GxDbTextStyle& style);
   /// Solid becomes (fillable and not solid).
   void ToggleSolid(GxDbTextStyle& style);
   /// A chosen font: file and kind set, the font loaded, solid = fillable.

@@ -612,6 +612,11 @@ class TextStylesPreview {
       if (copy) {
         copy->CopyFrom(*style);
         copy->SetFont(style->FontFile(), style->trueType != 0);
+        // The copy draws with the style's own font object and fill state, so a
+        // new monospace width and the Solid toggle show here.
+        gx::text::StyleFont(*style);
+        gx::text::StyleFont(*copy);
+        copy->filledGlyphs = style->filledGlyphs;
         text_->SetTextStyle(copy);
         text_->SetOblique(style->oblique);
         text_->SetWidthFactor(style->widthFactor);
@@ -700,7 +705,7 @@ class TextStylesWidget : public StyleListWidget {
         bool substituted = false;
         return TextStylesModel::FontCell(s, substituted);
       }
-      case kTsSolid: return GetLangStr(s.fillOption && s.filledGlyphs ? u"PROP_YES" : u"PROP_NO");
+      case kTsSolid: return GetLangStr(TextStylesModel::Solid(s) ? u"PROP_YES" : u"PROP_NO");
       default: return StyleListWidget::CellShown(r, column);
     }
   }

@@ -25,7 +25,9 @@
 #include "engine/dialogs/style_list_model.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/entities/point.h"
+#include "engine/text/font.h"
 #include "engine/text/font_registry.h"
+#include "engine/text/style_font.h"
 #include "engine/text/text.h"
 #include "engine/text/text_services.h"
 #include "engine/view/grid_list.h"
@@ -46,10 +48,14 @@ void WhenMenu(int command, bool* seen) {
       timer->deleteLater();
     }
     if (!menu) return;
+    // Chosen as the operator does (the highlighted entry and Enter), so the menu's
+    // exec returns it.
     for (QAction* a : menu->actions())
       if (a->data().toInt() == command) {
         *seen = true;
-        a->trigger();
+        menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
       }
     menu->close();
   });
@@ -618,6 +624,92 @@ TEST_F(StyleManagersTest, FontCellShowsTheKindOfItsFont) {
   EXPECT_NE(DialogPicture(kPicFontTrueType).toImage(), DialogPicture(kPicFontVector).toImage());
   EXPECT_EQ(named["Round"], QStringLiteral("roundhand.ttf"));
   EXPECT_EQ(named["Plain"], QStringLiteral("simplex"));
+}
+
+// A TrueType style that comes with the drawing (read from a file or added by a
+// host) has its solid flag on: the Solid cell says so, the first click turns it
+// off, and sorting by Solid goes by what the cells show.
+TEST_F(StyleManagersTest, ATrueTypeStyleFromTheDrawingShowsSolidAndTheFirstClickTurnsItOff) {
+  GxFontReg::Get().AddTrueTypeFamily(u"Roundhand", u"roundhand.ttf", 2048);
+  GxDbTextStyle* round = drawing->TextStyles().Add(u"Round", u"roundhand.ttf", true);
+  GxDbTextStyle* flat = drawing->TextStyles().Add(u"Flat", u"roundhand.ttf", true);
+  flat->fillOption = 0;
+  drawing->TextStyles().Add(u"Plain", u"simplex", false);  // solid on, but a stroke font
+  ASSERT_EQ(round->fillOption, 1);
+  std::map<QString, QString> opened;
+  QString last, afterFirst, afterSecond;
+  std::uint8_t flagAfterFirst = 9;
+  WhenModal([&](QWidget* d) {
+    for (const QString& name : Names()) opened[name] = Cell(RowNamed(d, name), kTsSolid);
+    QTest::mouseClick(Child(d, 105), Qt::LeftButton, {}, QPoint(CellPoint(0, kTsSolid).x(), 10));
+    last = Names().back();
+    ClickCell(d, RowNamed(d, QStringLiteral("Round")), kTsSolid);
+    afterFirst = Cell(RowNamed(d, QStringLiteral("Round")), kTsSolid);
+    flagAfterFirst = round->fillOption;
+    ClickCell(d, RowNamed(d, QStringLiteral("Round")), kTsSolid);
+    afterSecond = Cell(RowNamed(d, QStringLiteral("Round")), kTsSolid);
+    Click(d, 2);
+  });
+  W().ExecCommand(507, 0);
+  EXPECT_EQ(opened[QStringLiteral("Round")], QStringLiteral("Yes"));
+  EXPECT_EQ(opened[QStringLiteral("Flat")], QStringLiteral("No"));
+  EXPECT_EQ(opened[QStringLiteral("Plain")], QStringLiteral("No"));
+  EXPECT_EQ(opened[QStringLiteral("Standard")], QStringLiteral("No"));
+  EXPECT_EQ(last, QStringLiteral("Round")) << "the one solid row sorts after the others";
+  EXPECT_EQ(afterFirst, QStringLiteral("No"));
+  EXPECT_EQ(flagAfterFirst, 0);
+  EXPECT_EQ(afterSecond, QStringLiteral("Yes"));
+  EXPECT_EQ(round->fillOption, 1);
+}
+
+// The preview draws the previewed style solid when it is, and with the font object
+// the style draws with, so a new monospace width shows there at once. The width
+// belongs to the font: every style on that font takes it, others keep theirs.
+TEST_F(StyleManagersTest, ThePreviewShowsSolidAndAMonospaceWidthReachesEveryStyleOnThatFont) {
+  GxFontReg::Get().AddTrueTypeFamily(u"Roundhand", u"roundhand.ttf", 2048);
+  GxDbTextStyle* round = drawing->TextStyles().Add(u"Round", u"roundhand.ttf", true);
+  GxDbTextStyle* notes = drawing->TextStyles().Add(u"Notes", u"simplex", false);
+  GxDbTextStyle* labels = drawing->TextStyles().Add(u"Labels", u"simplex", false);
+  GxDbTextStyle* other = drawing->TextStyles().Add(u"Other", u"txt", false);
+  bool solidShown = false, flatShown = true, sameFont = false, menuSeen = false;
+  QString promptTitle;
+  double previewWidth = -1.0;
+  WhenModal([&](QWidget* d) {
+    auto* frame = dynamic_cast<PreviewFrame*>(Child(d, 107));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Shown(), nullptr);
+    const auto* sample = dynamic_cast<const GxDbText*>(frame->Shown()->FirstEntity());
+    ASSERT_NE(sample, nullptr);
+    ClickCell(d, RowNamed(d, QStringLiteral("Round")), kTsStatus);
+    solidShown = sample->Style() && sample->Style()->filledGlyphs && sample->Style()->fillOption;
+    ClickCell(d, RowNamed(d, QStringLiteral("Round")), kTsSolid);  // off
+    flatShown = sample->Style() && sample->Style()->filledGlyphs && sample->Style()->fillOption;
+    const int row = RowNamed(d, QStringLiteral("Notes"));
+    WhenModal(
+        [&](QWidget* prompt) {
+          promptTitle = prompt->windowTitle();
+          Child<QLineEdit>(prompt, 102)->setText(QStringLiteral("1.25"));
+          Click(prompt, 1);
+        },
+        d);
+    WhenMenu(8, &menuSeen);
+    ClickCell(d, row, kTsName, Qt::RightButton);
+    sameFont = sample->Style() && gx::text::StyleFont(*sample->Style()) == gx::text::StyleFont(*notes);
+    previewWidth = sample->Style() ? gx::text::StyleFont(*sample->Style())->monoWidth : -1.0;
+    Click(d, 2);
+  });
+  W().ExecCommand(507, 0);
+  EXPECT_TRUE(menuSeen);
+  EXPECT_EQ(promptTitle, QStringLiteral("Set Monospaced Font"));
+  EXPECT_TRUE(solidShown);
+  EXPECT_FALSE(flatShown);
+  EXPECT_EQ(round->fillOption, 0);
+  EXPECT_TRUE(sameFont);
+  EXPECT_EQ(previewWidth, 1.25);
+  EXPECT_EQ(gx::text::StyleFont(*notes)->monoWidth, 1.25);
+  EXPECT_EQ(gx::text::StyleFont(*labels)->monoWidth, 1.25) << "the other style on simplex shares the font";
+  EXPECT_EQ(gx::text::StyleFont(*other)->monoWidth, 0.0);
+  EXPECT_EQ(gx::text::StyleFont(*round)->monoWidth, 0.0);
 }
 
 }  // namespace

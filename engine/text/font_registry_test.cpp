@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/database/style_tables.h"
 #include "engine/text/font.h"
+#include "engine/text/style_font.h"
 #include "engine/text/text_test_support.h"
 #include "platform/core/text.h"
 
@@ -148,6 +150,28 @@ TEST_F(FontRegistryTest, ReplacementFileKeepsWellFormedPairs) {
   EXPECT_TRUE(reg.Replacements().empty());
   EXPECT_FALSE(reg.SaveReplacements());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.fmp"));
+}
+
+// Text styles on the same font file draw with one font object, and whether a
+// style can be filled follows the font it is given.
+TEST_F(FontRegistryTest, StylesOnOneFontFileShareItsObjectAndLearnWhetherItFills) {
+  gx::text::ForgetStyleFonts();
+  reg.AddTrueTypeFamily(u"Roundhand", u"roundhand.ttf", 2048);
+  GxDbTextStyle a, b, c;
+  b.SetFont(u"Simplex", false);  // the same file in another case
+  c.SetFont(u"roundhand.ttf", true);
+  c.filledGlyphs = 0;
+  EXPECT_EQ(gx::text::StyleFont(a), gx::text::StyleFont(b));
+  EXPECT_NE(gx::text::StyleFont(a), gx::text::StyleFont(c));
+  gx::text::StyleFont(a)->monoWidth = 2.0;
+  EXPECT_EQ(gx::text::StyleFont(b)->monoWidth, 2.0);
+  EXPECT_EQ(gx::text::StyleFont(c)->monoWidth, 0.0);
+  EXPECT_EQ(a.filledGlyphs, 0);
+  EXPECT_EQ(c.filledGlyphs, 1);
+  c.SetFont(u"simplex", false);
+  EXPECT_EQ(gx::text::StyleFont(c), gx::text::StyleFont(a));
+  EXPECT_EQ(c.filledGlyphs, 0);
+  gx::text::ForgetStyleFonts();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/database/style_tables.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/record_fixture.h"
+#include "engine/text/style_font.h"
 #include "engine/text/text.h"
 #include "engine/text/text_test_support.h"
 #include "shared/util/qv_stream.h"
@@ -166,6 +167,7 @@ TEST_F(MTextEntityTest, TessellatesAtMost500Characters) {
 // right of the bar's start first, then left of it, then left and right of its end.
 TEST_F(MTextEntityTest, AFilledFractionBarStartsAtTheCornerRightOfItsStart) {
   GxDbTextStyle* style = CurrentTextStyle(&d);
+  gx::text::StyleFont(*style);  // loading the font settles the fill flag; set it after
   style->filledGlyphs = 1;
   style->fillOption = 1;
   GxDbMText* t = NewMText(u"\\S1/2;");

@@ -18,19 +18,43 @@
 namespace gx::text {
 namespace {
 
+// One font object per font file, kind and weight: the styles on the same font draw
+// with the same object, so a monospace width set on it reaches all of them.
+struct SharedFont {
+  std::uint64_t generation = 0;
+  std::unique_ptr<CQvFont> font;
+};
+
 struct BoundFont {
   std::u16string file;
   bool trueType = false;
   bool bold = false;
   std::uint64_t generation = 0;
-  std::unique_ptr<CQvFont> font;
+  CQvFont* font = nullptr;
+};
+
+struct FontBindings {
+  std::unordered_map<std::u16string, SharedFont> fonts;
+  std::unordered_map<const GxDbTextStyle*, BoundFont> styles;
+  // Objects replaced after the registry changed stay alive: styles not yet asked
+  // again still point at them.
+  std::vector<std::unique_ptr<CQvFont>> retired;
 };
 
 // Kept alive to the very end: the library's unload step releases the fonts after
 // function-local statics may already be gone.
-std::unordered_map<const GxDbTextStyle*, BoundFont>& Bound() {
-  static auto* bound = new std::unordered_map<const GxDbTextStyle*, BoundFont>;
-  return *bound;
+FontBindings& Bindings() {
+  static auto* bindings = new FontBindings;
+  return *bindings;
+}
+
+std::u16string FontKey(const std::u16string& file, bool trueType, bool bold) {
+  std::u16string key = file;
+  for (char16_t& c : key)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  key += trueType ? u"|t" : u"|s";
+  key += bold ? u"b" : u"r";
+  return key;
 }
 
 // A style names its stroke fonts as "name", "name.shx" or the file "name.vxg";
@@ -121,26 +145,40 @@ bool LinetypeGlyph(GxDrawing* drawing, const GxGlyphRequest& r, std::vector<std:
 }
 
 CQvFont* StyleFont(const GxDbTextStyle& style) {
-  BoundFont& b = Bound()[&style];
+  FontBindings& all = Bindings();
+  BoundFont& b = all.styles[&style];
   const bool bold = (style.flags & GxDbTextStyle::kBold) != 0;
   const std::uint64_t generation = GxFontReg::Get().Generation();
-  if (!b.font || b.file != style.FontFile() || b.trueType != (style.trueType != 0) || b.bold != bold ||
-      b.generation != generation) {
-    b.font = std::make_unique<CQvFont>();
+  // A style that does not point at its binding's font is a new record at a freed
+  // one's address: it is bound afresh.
+  if (!b.font || style.font != b.font || b.file != style.FontFile() || b.trueType != (style.trueType != 0) ||
+      b.bold != bold || b.generation != generation) {
     b.file = style.FontFile();
     b.trueType = style.trueType != 0;
     b.bold = bold;
     b.generation = generation;
-    b.font->bold = bold;
-    GxFontReg::Get().LoadFont(*b.font, b.trueType ? b.file : RegistryName(b.file), b.trueType);
+    SharedFont& shared = all.fonts[FontKey(b.file, b.trueType, bold)];
+    if (!shared.font || shared.generation != generation) {
+      if (shared.font) all.retired.push_back(std::move(shared.font));
+      shared.font = std::make_unique<CQvFont>();
+      shared.generation = generation;
+      shared.font->bold = bold;
+      GxFontReg::Get().LoadFont(*shared.font, b.trueType ? b.file : RegistryName(b.file), b.trueType);
+    }
+    b.font = shared.font.get();
+    // Whether the style can draw filled follows the font it has just been given.
+    const_cast<GxDbTextStyle&>(style).filledGlyphs = b.font->outline ? 1 : 0;
   }
   // The style keeps a pointer to the font it draws with; the binding owns it.
-  const_cast<GxDbTextStyle&>(style).font = b.font.get();
-  return b.font.get();
+  const_cast<GxDbTextStyle&>(style).font = b.font;
+  return b.font;
 }
 
 void ForgetStyleFonts() {
-  Bound().clear();
+  FontBindings& all = Bindings();
+  all.styles.clear();
+  all.fonts.clear();
+  all.retired.clear();
   ForgetTextWinFaces();
 }
 
