@@ -71,7 +71,7 @@ TEST_F(StartupTest, OnlyTheFirstOfThreeStartsDoesTheWorkAndReadsTheSettings) {
   EXPECT_EQ(EngineCtx().langTable.Count(), 0u);  // no texts before start-up
   EXPECT_EQ(gxInitialize(), 1);
   EXPECT_EQ(EngineCtx().selOptions.gripSize, 7);
-  EXPECT_EQ(EngineCtx().langTable.Count(), 2145u);
+  EXPECT_EQ(EngineCtx().langTable.Count(), 2144u);
   ASSERT_EQ(gxPropPutInt(nullptr, 64, 5), 1);
   EXPECT_EQ(gxInitialize(), 0);
   EXPECT_EQ(gxInitialize(), 0);
@@ -172,7 +172,7 @@ TEST_F(StartupTest, StepsOfOtherSubsystemsRunInTheirSlots) {
                  [](const StartupContext&) { textsWhenKeyMapFilled = EngineCtx().langTable.Count(); });
   ASSERT_EQ(gxInitialize(), 1);
   EXPECT_EQ(textsWhenKeyMapFilled, 0u);
-  EXPECT_EQ(EngineCtx().langTable.Count(), 2145u);
+  EXPECT_EQ(EngineCtx().langTable.Count(), 2144u);
 }
 
 TEST_F(StartupTest, LinesDrawTheArrowheadsOfTheirDimensionStyle) {

@@ -35,8 +35,8 @@ class StringTableTest : public ApiTest {
 std::u16string Get(const char16_t* key) { return gxStrGet(key); }
 
 TEST_F(StringTableTest, TheDefaultTableHasItsEntriesInOrder) {
-  EXPECT_EQ(DefaultStrings().size(), 2145u);
-  EXPECT_EQ(EngineCtx().langTable.Count(), 2145u);
+  EXPECT_EQ(DefaultStrings().size(), 2144u);
+  EXPECT_EQ(EngineCtx().langTable.Count(), 2144u);
   EXPECT_EQ(DefaultStrings().front().key, u"PROP_ALL");
   EXPECT_EQ(DefaultStrings().back().key, u"MRU_DG_PREVIEW");
   // The one key entered twice: the first entry is the one found.
@@ -110,7 +110,7 @@ TEST_F(StringTableTest, ALanguageFileReplacesTextsAndRoundTrips) {
   EXPECT_EQ(Get(u"COMMAND"), u"Befehl:");
   EXPECT_EQ(Get(u"TIN_PTADDED"), u"%d Punkte\nDoppelte?");
   EXPECT_EQ(Get(u"REDO_EMPTY"), u"Redo buffer is empty");
-  EXPECT_EQ(EngineCtx().langTable.Count(), 2145u);
+  EXPECT_EQ(EngineCtx().langTable.Count(), 2144u);
 
   const std::u16string saved = (folder / "saved.lng").u16string();
   EXPECT_EQ(gxStrFileSave(saved.c_str(), u"Deutsch (saved)"), 1);
@@ -180,7 +180,7 @@ TEST_F(StringTableTest, AKeyRepeatedInAFileSetsTheEntriesInTurn) {
 TEST_F(StringTableTest, AnEmptyKeyIsRefused) {
   EXPECT_EQ(gxStrAdd(u"", u"x"), 0);
   EXPECT_EQ(gxStrAdd(nullptr, u"x"), 0);
-  EXPECT_EQ(EngineCtx().langTable.Count(), 2145u);
+  EXPECT_EQ(EngineCtx().langTable.Count(), 2144u);
 }
 
 TEST_F(StringTableTest, UnreadableOrUnnamedLanguageFilesChangeNothing) {
