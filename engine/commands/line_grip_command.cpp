@@ -39,15 +39,6 @@ std::u16string Fixed3(double v) {
 
 CCmd_AKAGRIP::CCmd_AKAGRIP(GxWindow* window) : CBaseCmd(kId, u"AKAGRIP", u"", window) {}
 
-int CCmd_AKAGRIP::GripOfLineKey(int key) {
-  switch (key) {
-    case 0: return kStartGrip;
-    case 1: return kEndGrip;
-    case 2: return kMiddleGrip;
-    default: return -1;
-  }
-}
-
 std::vector<GxMenuItem> CCmd_AKAGRIP::GripMenuItems(int grip) {
   std::vector<GxMenuItem> items = {{kRotate, GetLangStr(u"LMI_ROTATE"), false}};
   if (grip != kMiddleGrip) items.push_back({kExtend, GetLangStr(u"LMI_EXTEND"), false});
@@ -84,25 +75,16 @@ void CCmd_AKAGRIP::NewEnds(int mode, int grip, const CGePoint& s, const CGePoint
 bool CCmd_AKAGRIP::Start(int mode) {
   if (mode != kRotate && mode != kExtend) return false;
   GxWindow* w = Owner();
-  GxDbBlock* block = w->CurrentBlock();
-  if (!block) return false;
-  // The grip menu recorded the line and the grip it was opened on; the command
-  // takes them once, so that a later start cannot edit that line again unasked.
-  // Without them, the grip a click made current.
+  if (!w->CurrentBlock()) return false;
+  // Only the grip menu names the line and its grip; the command takes the record
+  // once, so that a later start cannot edit that line again unasked.
   GxPopupTarget& target = PopupTarget();
   auto* line = dynamic_cast<GxDbLine*>(LivePopupEntity(*w));
-  int grip = line ? target.grip : -1;
-  if (line && grip >= kStartGrip && grip <= kEndGrip) {
-    target.entity = nullptr;
-    target.grip = -1;
-  } else {
-    const GxSelSet& sel = block->Selection();
-    if (sel.currentGrip < 0 || sel.currentGrip >= static_cast<int>(sel.grips.size())) return false;
-    const GxGrip& g = sel.grips[sel.currentGrip];
-    line = dynamic_cast<GxDbLine*>(g.owner);
-    grip = GripOfLineKey(g.key);
-  }
-  if (!line || grip < 0) return false;
+  const int grip = target.grip;
+  if (!line || grip < kStartGrip || grip > kEndGrip) return false;
+  target.entity = nullptr;
+  target.entityId = 0;
+  target.grip = -1;
   mode_ = mode;
   grip_ = grip;
   line_ = line;

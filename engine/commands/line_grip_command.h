@@ -34,8 +34,6 @@ class CCmd_AKAGRIP : public CBaseCmd {
                       CGePoint& e2, double& angle);
   /// The grip menu's items for a line grip: Rotate, and Extend except on the middle.
   static std::vector<GxMenuItem> GripMenuItems(int grip);
-  /// The command's grip index of a line's own grip key (0 start, 1 end, 2 middle).
-  static int GripOfLineKey(int key);
 
   int Mode() const { return mode_; }
   int GripIndex() const { return grip_; }

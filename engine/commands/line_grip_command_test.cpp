@@ -33,6 +33,12 @@ class LineGripCommandTest : public CommandTest {
       if (sel.grips[i].owner == l && sel.grips[i].key == key) sel.currentGrip = static_cast<int>(i);
     return l;
   }
+  /// Opens the window's menu on the line's grip `key` as the operator does (a
+  /// right click on it) and chooses `item` there.
+  void ChooseOnGrip(int key, int item) {
+    menu.answers.push_back(item);
+    RightClick(key == 0 ? At0(0, 0) : key == 1 ? At0(10, 0) : At0(5, 0));
+  }
   void ExpectEnds(const GxDbLine* l, const CGePoint& s, const CGePoint& e, const std::string& what) {
     ExpectNear({l->x1, l->y1}, s, (what + " start").c_str());
     ExpectNear({l->x2, l->y2}, e, (what + " end").c_str());
@@ -59,7 +65,8 @@ TEST_F(LineGripCommandTest, AClickRotatesOrExtendsTheLineInOneUndoStep) {
   for (const Case& c : cases) {
     GxDbLine* l = SelectedLine(c.key);
     const std::size_t groups = drawing.Undo().GroupCount();
-    ASSERT_TRUE(win->ExecCommand(CCmd_AKAGRIP::kId, c.mode)) << c.what;
+    ChooseOnGrip(c.key, c.mode);
+    ASSERT_NE(win->RunningCommand(), nullptr) << c.what;
     EXPECT_EQ(win->CmdPrompt(), c.mode == kRot ? u" Rotate Line " : u" Extend Line ") << c.what;
     Move(c.click);
     EXPECT_EQ(win->CursorText(), c.label) << c.what;
@@ -91,7 +98,8 @@ TEST_F(LineGripCommandTest, TypedValuesAndTheOnesThatAreIgnored) {
   for (const Case& c : cases) {
     GxDbLine* l = SelectedLine(c.key);
     const std::size_t groups = drawing.Undo().GroupCount();
-    ASSERT_TRUE(win->ExecCommand(CCmd_AKAGRIP::kId, c.mode)) << c.what;
+    ChooseOnGrip(c.key, c.mode);
+    ASSERT_NE(win->RunningCommand(), nullptr) << c.what;
     for (const char16_t* t : c.typed) win->RunCommandLine(t);
     EXPECT_EQ(win->RunningCommand() == nullptr, c.ended) << c.what;
     ExpectEnds(l, c.start, c.end, c.what);
@@ -100,7 +108,8 @@ TEST_F(LineGripCommandTest, TypedValuesAndTheOnesThatAreIgnored) {
   }
   // A click on the fixed end while extending is ignored too.
   GxDbLine* l = SelectedLine(1);
-  ASSERT_TRUE(win->ExecCommand(CCmd_AKAGRIP::kId, kExt));
+  ChooseOnGrip(1, kExt);
+  ASSERT_NE(win->RunningCommand(), nullptr);
   Click(At0(0, 4));
   EXPECT_NE(win->RunningCommand(), nullptr);
   ExpectEnds(l, At0(0, 0), At0(10, 0), "after a click on the fixed end");
@@ -133,13 +142,43 @@ TEST_F(LineGripCommandTest, StartRefusesWithoutAModeOrALineGrip) {
   EXPECT_EQ(win->RunningCommand(), nullptr) << "no mode from the keyword";
   win->ExecCommand(CCmd_AKAGRIP::kId, kRot);
   EXPECT_EQ(win->RunningCommand(), nullptr) << "no grip chosen";
-  SelectedLine(1);
-  win->ExecCommand(CCmd_AKAGRIP::kId, 5);
-  EXPECT_EQ(win->RunningCommand(), nullptr) << "another mode";
+  GxDbLine* l = SelectedLine(1);
   win->ExecCommand(CCmd_AKAGRIP::kId, kExt);
-  EXPECT_NE(win->RunningCommand(), nullptr) << "a line grip and a mode";
+  EXPECT_EQ(win->RunningCommand(), nullptr) << "a grip a click made current is no menu's record";
+  ChooseOnGrip(1, kExt);
+  EXPECT_NE(win->RunningCommand(), nullptr) << "the grip menu's record and a mode";
   Escape();
+  win->ExecCommand(CCmd_AKAGRIP::kId, kExt);
+  EXPECT_EQ(win->RunningCommand(), nullptr) << "the record was taken";
+  ExpectEnds(l, At0(0, 0), At0(10, 0), "after the refused starts");
   EXPECT_EQ(EntityCount(), entities + 1);
+}
+
+// A grip menu closed with another item, or dismissed, leaves no record that a later
+// start of the command would edit.
+TEST_F(LineGripCommandTest, AGripMenuClosedOtherwiseLeavesNoRecord) {
+  Show();
+  struct Case {
+    const char* what;
+    int item;
+    CGePoint start, end;
+  } const cases[] = {
+      {"Rotate 90 on the end grip", 32154, At0(10, -10), At0(10, 0)},
+      {"dismissed", 0, At0(0, 0), At0(10, 0)},
+  };
+  for (const Case& c : cases) {
+    GxDbLine* l = SelectedLine(1);
+    ChooseOnGrip(1, c.item);
+    ASSERT_EQ(win->RunningCommand(), nullptr) << c.what;
+    ExpectEnds(l, c.start, c.end, c.what);
+    EXPECT_EQ(LivePopupEntity(*win), nullptr) << c.what;
+    for (int mode : {kExt, kRot}) {
+      win->ExecCommand(CCmd_AKAGRIP::kId, mode);
+      EXPECT_EQ(win->RunningCommand(), nullptr) << c.what;
+      Escape();
+    }
+    ExpectEnds(l, c.start, c.end, std::string(c.what) + ", after the refused starts");
+  }
 }
 
 TEST_F(LineGripCommandTest, TheMiddleGripOffersNoExtend) {

@@ -10,6 +10,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/notify.h"
 #include "engine/database/undo.h"
+#include "engine/entities/line.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/entity_sources.h"
 #include "engine/view/input_events.h"
@@ -366,6 +367,16 @@ void GxWindow::OnRButtonDown(int, int) {
   if (chosen > 0) OnCommand(chosen);
   // A viewport picked by a menu that ran no command is no one's any more.
   else if (PopupTarget().window == this) PopupTarget().viewport = nullptr;
+  // The line a grip menu recorded is for the grip command that menu starts, which
+  // takes it; a menu closed any other way leaves none for a later start to edit.
+  if (GxPopupTarget& t = PopupTarget(); t.window == this && t.entity) {
+    GxDbEntity* e = LivePopupEntity(*this);
+    if (!e || dynamic_cast<GxDbLine*>(e)) {
+      t.entity = nullptr;
+      t.entityId = 0;
+      t.grip = -1;
+    }
+  }
   Redraw();
 }
 

@@ -1315,6 +1315,8 @@ struct CommandRow {
   // What the window shows when not model space, and what the user does in it before
   // the command starts.
   std::function<void(Scene&, const CommandHost&)> show = {};
+  // How the operator starts it when not through the host's command call.
+  std::function<void(const CommandHost&)> start = {};
 };
 
 void Sel(Scene& s, std::initializer_list<GXHANDLE Scene::*> es) {
@@ -1322,12 +1324,34 @@ void Sel(Scene& s, std::initializer_list<GXHANDLE Scene::*> es) {
   for (auto e : es) gxBlockSelectEnt(s.model, s.*e, 1);
 }
 
-// Selects the scene's line (0, 0)-(50, 0) as a click on it does, and clicks its
-// grip at (x, y), which makes that grip current.
-void ClickLineGrip(Scene& s, const CommandHost& h, double x, double y) {
+void ChooseFromNextMenu(QWidget* owner, int id, std::function<void()> then = {}, int tries = 1000);
+
+// Selects the scene's line (0, 0)-(50, 0) as a click on it does.
+void ClickLine(Scene& s, const CommandHost& h) {
   gxBlockSelectEnt(s.model, nullptr, 0);
   h.Click(10, 0);
-  h.Click(x, y);
+}
+
+// Opens the window's menu on the line's grip at (gripX, 0) with a right click,
+// chooses `item` there, and clicks at (x, y) once the command it starts waits.
+void FromLineGripMenu(const CommandHost& h, double gripX, int item, double x, double y) {
+  auto polls = std::make_shared<int>(500);  // none left once the menu's loop is over
+  auto click = std::make_shared<std::function<void()>>();
+  std::weak_ptr<std::function<void()>> again = click;
+  *click = [&h, x, y, polls, again] {
+    if (*polls <= 0) return;
+    if (gxPropGetHandle(h.window, 358) && !QApplication::activePopupWidget()) {
+      h.Click(x, y);
+      return;
+    }
+    --*polls;
+    if (auto next = again.lock()) QTimer::singleShot(10, h.view, *next);
+  };
+  ChooseFromNextMenu(h.view, item, *click);
+  const QPoint p = h.At(gripX, 0);
+  QTest::mouseMove(h.view, p);
+  QTest::mouseClick(h.view, Qt::RightButton, Qt::NoModifier, p);
+  *polls = 0;
 }
 
 std::vector<CommandRow> CommandRows() {
@@ -1500,13 +1524,13 @@ std::vector<CommandRow> CommandRows() {
       // A block's base point, set in the window that shows the block.
       {"BASEPT", 320, 0, none, [](H h) { h.Type("4,-3"); },
        [](Scene& s, H h) { gxWndSetBlock(h.window, s.part); }},
-      // The grip edits of a line start on the grip a click made current: the line
-      // (0, 0)-(50, 0) is selected and its grip clicked before the command runs.
+      // The grip edits of a line start from the line's grip menu: the line
+      // (0, 0)-(50, 0) is selected, the menu opened on a grip and the item chosen.
       // The new points lie away from every snap point, which the window would take.
-      {"AKAGRIP extend", 29999, 32151, none, [](H h) { h.Click(45, 60); },
-       [](Scene& s, H h) { ClickLineGrip(s, h, 50, 0); }},
-      {"AKAGRIP rotate", 29999, 32152, none, [](H h) { h.Click(-20, 25); },
-       [](Scene& s, H h) { ClickLineGrip(s, h, 25, 0); }},
+      {"AKAGRIP extend", 29999, 32151, none, [](H) {}, ClickLine,
+       [](H h) { FromLineGripMenu(h, 50, 32151, 45, 60); }},
+      {"AKAGRIP rotate", 29999, 32152, none, [](H) {}, ClickLine,
+       [](H h) { FromLineGripMenu(h, 25, 32152, -20, 25); }},
   };
 }
 
@@ -1621,7 +1645,8 @@ void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
     stop.start(200);
     // A command ended by Escape answers 0 like one refused: what it did shows in
     // the dump.
-    gxWndExeCommand(w.window, c.id, c.argument);
+    if (c.start) c.start(w);
+    else gxWndExeCommand(w.window, c.id, c.argument);
     done = true;
   } else {
     done = op(s);
@@ -2101,7 +2126,7 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
 // Chooses the item of the next popup menu of the window that has the id, from
 // within the menu's own loop; `then` runs after the choice, from the event loop
 // (it waits itself for what it needs, such as the command the item starts).
-void ChooseFromNextMenu(QWidget* owner, int id, std::function<void()> then = {}, int tries = 1000) {
+void ChooseFromNextMenu(QWidget* owner, int id, std::function<void()> then, int tries) {
   QTimer::singleShot(10, owner, [owner, id, then, tries] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) {
@@ -2193,6 +2218,74 @@ TEST_F(UndoRoundTrip, ALineEditedFromItsGripMenuIsOneUndoStep) {
     EXPECT_EQ(ends(), before);
     ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
     EXPECT_EQ(ends(), after);
+  }
+}
+
+// The grip command edits only what a grip menu recorded for it: a host's start on
+// a grip a click made current, or after a grip menu closed with another item or
+// dismissed, is refused and leaves the line as it is.
+TEST_F(UndoRoundTrip, AGripCommandStartedWithoutItsMenuIsRefusedAndChangesNothing) {
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 50, 0);
+  ASSERT_NE(line, nullptr);
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  const auto ends = [&] {
+    std::vector<double> v(4);
+    gxEntGetGrip(line, 0, &v[0], &v[1]);
+    gxEntGetGrip(line, 1, &v[2], &v[3]);
+    for (double& x : v) x = std::round(x * 1000) / 1000;
+    return v;
+  };
+  struct Case {
+    const char* what;
+    int item;  // chosen in the menu on the end grip; 0: no menu, -1: dismissed
+    std::vector<double> after;
+  };
+  const Case cases[] = {
+      {"no menu, the end grip clicked", 0, {0, 0, 50, 0}},
+      {"menu closed with Rotate 90", 32154, {50, -50, 50, 0}},
+      {"menu dismissed", -1, {0, 0, 50, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(gxEntPutGrip(line, 0, 0, 0), 1);
+    ASSERT_EQ(gxEntPutGrip(line, 1, 50, 0), 1);
+    CommandHost h(host, cmdwin, drawing);
+    gxBlockSelectEnt(model, nullptr, 0);
+    h.Click(10, 0);  // selects the line
+    const QPoint p = h.At(50, 0);
+    QTest::mouseMove(h.view, p);
+    if (c.item == 0) {
+      h.Click(50, 0);  // the end grip current
+    } else {
+      ChooseFromNextMenu(h.view, c.item);
+      QTest::mouseClick(h.view, Qt::RightButton, Qt::NoModifier, p);
+    }
+    ASSERT_EQ(ends(), c.after);
+    // A command that started anyway is ended, and the line shows what it did.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+      if (GXHANDLE running = gxPropGetHandle(h.window, 358)) gxCmdExit(running);
+    });
+    stop.start(200);
+    for (int mode : {32151, 32152}) {
+      std::function<void()> click = [&] {
+        if (gxPropGetHandle(h.window, 358)) h.Click(45, 60);
+      };
+      QTimer::singleShot(50, h.view, click);
+      // The window knows the command (1); its start refuses, and the click meant
+      // for it finds none waiting.
+      gxWndExeCommand(h.window, 29999, mode);
+      EXPECT_EQ(gxPropGetHandle(h.window, 358), nullptr) << mode;
+      EXPECT_EQ(ends(), c.after) << mode;
+    }
+    stop.stop();
+    QApplication::processEvents();
   }
 }
 
