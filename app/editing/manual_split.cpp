@@ -415,7 +415,7 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
   std::size_t contours = 0;
   for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
     if (!block) continue;
-    blocks.push_back({block.get(), {}});
+    blocks.emplace_back().pBlock = block.get();
     contours += static_cast<std::size_t>(block->m_seqDrill.Length());
   }
   if (threads <= 0) threads = WorkerThreadCount(blocks.size(), contours);
