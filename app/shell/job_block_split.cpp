@@ -29,6 +29,8 @@ TSplitContext MakeSplitContext(TJobContext& context) {
   split.pLayers = &context.app.LayerTable();
   split.hWindow = context.Window();
   split.pEditor = context.pEditor;
+  // The blocks' path ordering reports on the view, as the manual split's does.
+  split.pProgress = context.pProgress;
   split.notProcessing = [&context] { return !context.app.IsProcessing(); };
   return split;
 }
