@@ -151,6 +151,10 @@ std::string PathOrderedText() {
   return res::SelectLangText(res::InterfaceLanguage(), "路径优化完成", "Path optimization finished", "路徑最佳化完成");
 }
 
+std::string PathOrderingFailedText() {
+  return res::SelectLangText(res::InterfaceLanguage(), "路径优化失败[1]", "Path optimization failed[1]", "路徑最佳化失敗[1]");
+}
+
 bool CPathOptimization::Execute(IProgressInfo& progress, NCollection_Sequence<Handle(DVDrill)>& drills) {
   std::vector<Handle(DVDrill)> held;
   held.reserve(static_cast<std::size_t>(drills.Length()));
@@ -178,9 +182,7 @@ bool CPathOptimization::Execute(IProgressInfo& progress, std::vector<Handle(DVDr
     drills.erase(drills.begin());
     CLogger::GetInstance()->WriteLine(CLogger::ERROR,
                                       "[CPathOptimization::Execute]invalid drill found at first,no vertexs!");
-    progress.ShowText(
-        res::SelectLangText(res::InterfaceLanguage(), "路径优化失败[1]", "Path optimization failed[1]", "路徑最佳化失敗[1]"),
-        0);
+    progress.ShowText(PathOrderingFailedText().c_str(), 0);
     progress.ShowProgress(-1, n);
     return false;
   }

@@ -15,6 +15,8 @@ class IProgressInfo;
 /// The ordering's progress texts, in the interface language.
 std::string PathOrderingText();
 std::string PathOrderedText();
+/// The text of an ordering that found no vertices in its first contour.
+std::string PathOrderingFailedText();
 
 class CPathOptimization {
  public:

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -318,17 +319,37 @@ TEST(OffsetSlicingTest, SourceTestsReuseTheCallersStack) {
   shared.reserve(8);
   const std::uint64_t* storage = shared.data();
   std::size_t room = shared.capacity();
-  int valid = 0, crossing = 0, grown = 0;
+  int valid = 0, crossing = 0, grown = 0, searchesGrowing = 0;
+  // Left in the shared stack before each test: a search on that stack clears it first.
+  constexpr std::uint64_t kLeftOver = ~std::uint64_t{0};
+  auto leftOver = [&] { return std::count(shared.begin(), shared.end(), kLeftOver); };
   for (int i = 0; i < 300; ++i) {
     const double a = 2 * kPi * i / 300, r = 6.0 + 0.02 * i;
     const TPoint2d p{r * std::cos(a), r * std::sin(a)};
     const TBulgeVertex from = Pv(p.x, p.y), to = Pv(-p.y * 0.5, p.x * 0.5);
+    // A stack given with no room must be the one the search grows whenever a search of
+    // the same box grows one: the root's group is not a leaf group.
+    auto grows = [&](const TBox& box) {
+      std::vector<std::uint64_t> found, probe;
+      index.Search(box, found, probe);
+      return probe.capacity() > 0;
+    };
+    const double m = 0.5 - 1e-4;
+    const bool validGrows = grows({p.x - m, p.y - m, p.x + m, p.y + m});
+    const bool crossingGrows = grows(SegmentBounds(from, to));
+    searchesGrowing += validGrows + crossingGrows;
     std::vector<std::uint64_t> fresh;
+    shared.assign(3, kLeftOver);
     const bool v = IsOffsetPointValid(star, 0.5, index, p, shared);
+    EXPECT_EQ(leftOver(), 0) << "the validity test searched a stack of its own at " << i;
     EXPECT_EQ(v, IsOffsetPointValid(star, 0.5, index, p, fresh)) << i;
+    EXPECT_EQ(fresh.capacity() > 0, validGrows) << "the validity test left the given stack unused at " << i;
+    shared.assign(3, kLeftOver);
     const bool c = SegmentCrossesSource(star, index, from, to, shared);
-    fresh.clear();
+    EXPECT_EQ(leftOver(), 0) << "the crossing test searched a stack of its own at " << i;
+    fresh = {};
     EXPECT_EQ(c, SegmentCrossesSource(star, index, from, to, fresh)) << i;
+    EXPECT_EQ(fresh.capacity() > 0, crossingGrows) << "the crossing test left the given stack unused at " << i;
     valid += v;
     crossing += c;
     if (shared.data() != storage) {
@@ -339,6 +360,7 @@ TEST(OffsetSlicingTest, SourceTestsReuseTheCallersStack) {
     }
   }
   EXPECT_LE(grown, 3);
+  EXPECT_GT(searchesGrowing, 300);
   EXPECT_GT(valid, 0);
   EXPECT_LT(valid, 300);
   EXPECT_GT(crossing, 0);

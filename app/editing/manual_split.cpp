@@ -327,6 +327,7 @@ struct TBlockGroups {
   DVBlock* pBlock = nullptr;
   std::vector<std::vector<Handle(DVDrill)>> groups;
   int filled = -1;  // list places taken by the groups; -1 until then
+  std::vector<int> failedGroupSizes;  // groups whose ordering failed, in group order
 };
 
 }  // namespace block_order_internal
@@ -353,7 +354,8 @@ void GroupByLayer(TBlockGroups& block, int kept, const std::function<bool(const 
 void OrderAndFill(TBlockGroups& block) {
   CSilentProgress silent;
   for (std::vector<Handle(DVDrill)>& group : block.groups) {
-    if (group.size() > 2) CPathOptimization::Execute(silent, group);
+    const int size = static_cast<int>(group.size());
+    if (size > 2 && !CPathOptimization::Execute(silent, group)) block.failedGroupSizes.push_back(size);
   }
   // The list is the groups in layer order. The groups hold no more contours than the
   // list, so they fill its first places in order: no list item is freed and made again.
@@ -372,6 +374,23 @@ void OrderAndFill(TBlockGroups& block) {
     }
   }
   block.filled = filled;
+}
+
+// Calling thread, after the workers: the job's bar ends with the failures the silent
+// orderings met, each as the ordering itself shows it, or with the finished text when
+// none failed (a finished text after them would hide them from the operator).
+void ReportOrderingEnd(IProgressInfo& report, const std::vector<const TBlockGroups*>& blocks, int count) {
+  bool failed = false;
+  for (const TBlockGroups* block : blocks) {
+    for (const int size : block->failedGroupSizes) {
+      report.ShowText(PathOrderingFailedText().c_str(), 0);
+      report.ShowProgress(-1, size);
+      failed = true;
+    }
+  }
+  if (failed) return;
+  report.ShowText(PathOrderedText().c_str(), 0);
+  report.ShowProgress(-1, count);
 }
 
 // Calling thread: what was left out is no longer the block's. Dropping it may free a
@@ -396,7 +415,7 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
   std::size_t contours = 0;
   for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
     if (!block) continue;
-    blocks.push_back({block.get(), {}});
+    blocks.emplace_back().pBlock = block.get();
     contours += static_cast<std::size_t>(block->m_seqDrill.Length());
   }
   if (threads <= 0) threads = WorkerThreadCount(blocks.size(), contours);
@@ -420,8 +439,9 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
   }
   for (TBlockGroups& block : blocks) CutOffRest(block);
   if (failure) std::rethrow_exception(failure);
-  report.ShowText(PathOrderedText().c_str(), 0);
-  report.ShowProgress(-1, count);
+  std::vector<const TBlockGroups*> ended;
+  for (const TBlockGroups& block : blocks) ended.push_back(&block);
+  ReportOrderingEnd(report, ended, count);
 }
 
 // The blocks handed over and the queue the orderer's threads (and Finish's caller)
@@ -490,8 +510,9 @@ class CBlockContourOrderer::CState {
     for (DVBlock* block : jobBlocks) CutOffRest(*m_byBlock[block]);
     CutOffAll();
     if (m_error) std::rethrow_exception(m_error);
-    report.ShowText(PathOrderedText().c_str(), 0);
-    report.ShowProgress(-1, count);
+    std::vector<const TBlockGroups*> ended;
+    for (DVBlock* block : jobBlocks) ended.push_back(m_byBlock[block]);
+    ReportOrderingEnd(report, ended, count);
   }
 
  private:

@@ -227,4 +227,70 @@ TEST(ManualSplitTest, AnOrdererThatFailsOrIsLeftLeavesEveryBlockEitherOrderedOrA
   }
 }
 
+// A group whose first contour has no vertices is ordered without it and fails; the
+// silent orderings on the workers leave it to the calling thread to show each failure
+// as the ordering itself would, in group order, ending the job's bar without a
+// finished text that would hide them.
+TEST(ManualSplitTest, FailedGroupOrderingsReachTheCallersProgressInGroupOrder) {
+  struct TGroup {
+    int block, layer, contours;
+    bool firstEmpty;
+  };
+  const std::vector<TGroup> groups = {{0, 0, 4, true}, {0, 1, 3, false}, {0, 2, 3, true}, {1, 1, 5, true}};
+  const std::vector<int> failedSizes = {4, 3, 5};
+  auto makeJob = [&](DVJobData& job, bool withEmpty) {
+    for (int b = 0; b < 2; ++b) job.m_blockData.m_seqBlocks.Append(shared_ptr_s<DVBlock>(new DVBlock()));
+    for (const TGroup& g : groups) {
+      for (int k = 0; k < g.contours; ++k) {
+        Handle(DVDrill) d = new DVDrill();
+        if (k > 0 || !g.firstEmpty || !withEmpty) {
+          d->AddLineVertex({double(k), double(g.layer)});
+          d->AddLineVertex({k + 0.5, double(g.layer)});
+        }
+        d->m_nLayerIndex = g.layer;
+        job.m_blockData.m_seqBlocks(g.block + 1)->m_seqDrill.Append(d);
+      }
+    }
+  };
+  auto anyContour = [](const DVDrill&) { return true; };
+  for (const bool orderer : {false, true}) {
+    for (const int threads : {1, 3}) {
+      for (const bool withEmpty : {true, false}) {
+        SCOPED_TRACE(testing::Message() << (orderer ? "orderer, " : "all at once, ") << threads << " threads, "
+                                        << (withEmpty ? "with" : "without") << " empty first contours");
+        DVJobData job;
+        makeJob(job, withEmpty);
+        CRecordingProgress progress;
+        if (orderer) {
+          CBlockContourOrderer o(kLayersInUse, anyContour, threads);
+          o.Hand(*job.m_blockData.m_seqBlocks(2));
+          o.Finish(job, &progress);
+        } else {
+          OrderBlockContours(job, kLayersInUse, &progress, anyContour, threads);
+        }
+        EXPECT_EQ(progress.foreignCalls, 0);
+        ASSERT_GE(progress.texts.size(), 2u);
+        EXPECT_EQ(progress.texts.front(), PathOrderingText());
+        EXPECT_EQ(progress.positions.front(), std::make_pair(0, 2)) << "one bar for the job, by blocks";
+        std::size_t counted = 0;
+        while (counted < progress.positions.size() && progress.positions[counted].first >= 0) ++counted;
+        ASSERT_GT(counted, 1u);
+        EXPECT_EQ(progress.positions[counted - 1], std::make_pair(2, 2)) << "every block counted";
+        std::vector<std::string> endTexts(progress.texts.begin() + 1, progress.texts.end());
+        std::vector<std::pair<int, int>> endPositions(progress.positions.begin() + static_cast<long>(counted),
+                                                      progress.positions.end());
+        if (withEmpty) {
+          EXPECT_EQ(endTexts, std::vector<std::string>(failedSizes.size(), PathOrderingFailedText()));
+          std::vector<std::pair<int, int>> ends;
+          for (const int n : failedSizes) ends.emplace_back(-1, n);
+          EXPECT_EQ(endPositions, ends);
+        } else {
+          EXPECT_EQ(endTexts, std::vector<std::string>{PathOrderedText()});
+          EXPECT_EQ(endPositions, (std::vector<std::pair<int, int>>{{-1, 2}}));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

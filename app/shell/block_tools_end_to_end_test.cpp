@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/cam/drill.h"
+#include "app/cam/path_optimization.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/block_order.h"
 #include "app/editing/canvas_drills.h"
@@ -43,6 +44,7 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/frame_status_bar.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
@@ -221,6 +223,17 @@ TEST_F(BlockToolsEndToEnd, TheBlockSortWorksOnTheBlocksOfTheLastSplit) {
   EXPECT_GT(inked, 0) << "the number is drawn";
   EXPECT_EQ(misplaced, 0);
   EXPECT_NE(before, after);
+}
+
+// The automatic split orders each block's contours with the view's progress display:
+// the status pane ends on the ordering's finished text once the blocks are ordered.
+TEST_F(BlockToolsEndToEnd, TheSplitsPathOrderingReportsOnTheStatusBar) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_EQ(program->App().Params().Settings.Info.PathOpt.Get(), 1) << "the data root orders the paths";
+  CFrameStatusBar& bar = *program->Frame().StatusBarEx();
+  bar.SetElementText(0, QString());
+  ASSERT_NO_FATAL_FAILURE(SplitAgain());
+  EXPECT_EQ(bar.ElementText(0).toStdString(), PathOrderedText());
 }
 
 TEST_F(BlockToolsEndToEnd, ApplyingABlockChoiceReplacesTheSelection) {

@@ -139,6 +139,7 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
   m_job.pLocator = m_locator;
   m_job.pCutter = &app.Cutter();
   m_job.pHooks = this;
+  m_job.pProgress = this;
   m_cutterMachine = std::make_unique<CCutterPreviewMachine>(app.Cutter());
 
   m_preview.SetMachine(m_cutterMachine.get());

@@ -15,6 +15,7 @@ class CCorvaneDoc;
 class DVCutter;
 class DVEditor;
 class IMarkLocator;
+class IProgressInfo;
 class IPromptService;
 namespace platform {
 class Semaphore;
@@ -88,6 +89,7 @@ class TJobContext {
   IMarkLocator* pLocator = nullptr; ///< null: nothing to reset or move
   DVCutter* pCutter = nullptr;      ///< null: contours cannot be reversed
   IJobViewHooks* pHooks = nullptr;  ///< null: the defaults
+  IProgressInfo* pProgress = nullptr;  ///< the view's progress display; null: nowhere
   TJobViewState state;
 
   /// The main engine window and the block it shows (null without a canvas).
