@@ -321,6 +321,8 @@ TEST(CommandHost, CircleByKeywordTrimmedThenUndoneAndRedone) {
   const double r = ex - cx;
   ASSERT_NE(gxBlockAddLine(model, cx - 2 * r, cy + r / 4, cx + 2 * r, cy + r / 4), nullptr);
   ASSERT_NE(gxBlockAddLine(model, cx - 2 * r, cy - r / 4, cx + 2 * r, cy - r / 4), nullptr);
+  // The picks as clicked: touching the circle would snap to its centre.
+  ASSERT_EQ(gxPropPutBool(window, 360, 0), 1);
   QPoint edge1, edge2;
   ASSERT_EQ(drwToWnd(window, cx - 1.5 * r, cy + r / 4, &edge1.rx(), &edge1.ry()), 1);
   ASSERT_EQ(drwToWnd(window, cx - 1.5 * r, cy - r / 4, &edge2.rx(), &edge2.ry()), 1);
