@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QTimer>
 
 #include "engine/commands/command_test_support.h"
@@ -62,6 +63,38 @@ TEST_F(FrameworkTest, InteractiveCommandsAreCreatedInTheTableOrder) {
   ASSERT_LE(first + std::size(order), list.Size());
   for (std::size_t i = 0; i < first; ++i) EXPECT_TRUE(list.At(i)->IsOneShot()) << list.At(i)->Id();
   for (std::size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(list.At(first + i)->Id(), order[i]) << i;
+}
+
+// A command gives picking back as it found it: started while the view had lost
+// the focus (no picking), the view still does not pick after it, whether its start
+// gave up or it ran and ended itself.
+TEST_F(FrameworkTest, TheSelectionStateAfterACommandIsTheOneItFound) {
+  Show();
+  RecordingStepsCommand* a = Add(31001, u"AAA", u"CMD_A");
+  ASSERT_TRUE(Add(31002, u"FAIL", u"CMD_F", false));
+  ASSERT_TRUE(a);
+  a->exitOnClick = true;
+  ASSERT_EQ(win->SelectionState(), 1);
+  QWidget elsewhere;
+  elsewhere.setFocusPolicy(Qt::StrongFocus);
+  elsewhere.show();
+  QApplication::setActiveWindow(&elsewhere);
+  elsewhere.setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(view()->hasFocus());
+  ASSERT_EQ(win->SelectionState(), 0) << "the view lost the focus";
+
+  EXPECT_TRUE(win->ExecCommand(31002, 0));
+  EXPECT_EQ(win->RunningCommand(), nullptr);
+  EXPECT_EQ(win->SelectionState(), 0) << "after a start that gave up";
+
+  ASSERT_TRUE(win->ExecCommand(31001, 0));
+  ASSERT_EQ(win->RunningCommand(), a);
+  EXPECT_EQ(win->SelectionState(), 0);
+  a->Exit();
+  win->CheckCommandExit();
+  ASSERT_EQ(win->RunningCommand(), nullptr);
+  EXPECT_EQ(win->SelectionState(), 0) << "after a command that ended itself";
 }
 
 TEST_F(FrameworkTest, StartingEndingAndCancelling) {

@@ -76,16 +76,9 @@ bool OffsetSideDistance(const GxDbEntity& e, const CGePoint& p, double& distance
   }
 }
 
-CCmd_OFFSET::CCmd_OFFSET(GxWindow* window) : CBaseCmd(kId, u"OFFSET", u"CMD_OFFSET", window) {
-  acceptsSnap = false;
-}
+CCmd_OFFSET::CCmd_OFFSET(GxWindow* window) : CBaseCmd(kId, u"OFFSET", u"CMD_OFFSET", window) {}
 
-void CCmd_OFFSET::SetStep(int next) {
-  step = next;
-  // The entity pick takes the point as clicked (a snap would move it off the
-  // entity, onto a centre or another entity's end); the side and through points snap.
-  acceptsSnap = next != 1;
-}
+void CCmd_OFFSET::SetStep(int next) { step = next; }
 
 std::u16string CCmd_OFFSET::DistanceText() const { return TrimmedDecimals(distance_, 5); }
 

@@ -123,12 +123,9 @@ TEST_F(OffsetCommandTest, ThroughPointCopiesPassThePointOnLinesPolylinesAndRecta
   Escape();
 }
 
-// The through point and the side point of the distance mode both snap: a click
-// beside another polyline's end point offsets the line to that point (through) or
-// to its side of the line (distance 1, the click itself is on the other side).
-// The entity pick takes the entity under the cursor even with end-point snaps
-// running, where a snapped pick would have named B, whose end lies beside it.
-TEST_F(OffsetCommandTest, TheEntityPickTakesTheCurveUnderTheCursorNotTheSnappedOne) {
+// With end-point snaps running the entity pick is made at the snapped point: a
+// click on A beside B's end names B, whose end the pick box and the snap mark show.
+TEST_F(OffsetCommandTest, TheEntityPickTakesTheCurveAtTheSnappedPoint) {
   Show();
   win->osnapPrm->on = 1;
   win->osnapPrm->modes = 0x2;  // end points
@@ -143,11 +140,14 @@ TEST_F(OffsetCommandTest, TheEntityPickTakesTheCurveUnderTheCursorNotTheSnappedO
   ASSERT_TRUE(win->ExecCommand(323, 2));
   Click({50, 10});
   ASSERT_EQ(win->RunningCommand()->step, 2);
-  EXPECT_TRUE(a->flags & gx::kEntSelected);
-  EXPECT_FALSE(b->flags & gx::kEntSelected);
+  EXPECT_FALSE(a->flags & gx::kEntSelected);
+  EXPECT_TRUE(b->flags & gx::kEntSelected);
   Escape();
 }
 
+// The through point and the side point of the distance mode both snap: a click
+// beside another polyline's end point offsets the line to that point (through) or
+// to its side of the line (distance 1, the click itself is on the other side).
 TEST_F(OffsetCommandTest, TheThroughAndSidePointsSnapToAnObjectPoint) {
   const struct {
     int mode, step;

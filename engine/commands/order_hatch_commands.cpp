@@ -23,10 +23,7 @@ constexpr const char16_t* kOrderModeKeys[] = {u"ORDER_FRONT", u"ORDER_BACK", u"O
 
 }  // namespace
 
-CCmd_ORDER::CCmd_ORDER(GxWindow* window) : CBaseCmd(kId, u"ORDER", u"CMD_ORDER", window) {
-  // Picks name entities; a snapped pick could name another one.
-  acceptsSnap = false;
-}
+CCmd_ORDER::CCmd_ORDER(GxWindow* window) : CBaseCmd(kId, u"ORDER", u"CMD_ORDER", window) {}
 
 bool CCmd_ORDER::Start(int mode) {
   GxWindow* w = Owner();

@@ -62,18 +62,19 @@ TEST_F(OrderHatchTest, SwapTwiceRestoresAndAboveWaitsForAnotherReference) {
   Escape();
 }
 
-// A pick names the entity under the cursor even with end-point snaps running: a
-// click on A beside B's end brings A to the front, not B, onto whose end the
-// snap would have moved the pick.
-TEST_F(OrderHatchTest, APickTakesTheEntityUnderTheCursorNotTheSnappedOne) {
+// With end-point snaps running a pick names the entity at the snapped point: a
+// click on A beside B's end brings B to the front, onto whose end the snap moved
+// the pick.
+TEST_F(OrderHatchTest, APickTakesTheEntityAtTheSnappedPoint) {
   Show();
   win->osnapPrm->on = 1;
   win->osnapPrm->modes = 0x2;  // end points
   GxDbLine* a = AddLine({10, 10}, {90, 10});
   GxDbLine* b = AddLine({50, 17}, {50, 60});  // its end 7 px above A
+  GxDbLine* c = AddLine({200, 200}, {260, 200});
   ASSERT_TRUE(win->ExecCommand(316, 1));
   Click({50, 10});
-  EXPECT_EQ(Order(), (std::vector<GxDbEntity*>{b, a}));
+  EXPECT_EQ(Order(), (std::vector<GxDbEntity*>{a, c, b}));
   Escape();
 }
 

@@ -3,6 +3,7 @@
 // conversion of isolines into entities; the search for block references and the
 // comparison with another drawing.
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -75,6 +77,30 @@ bool ProgressWindowShown() {
   return false;
 }
 
+// Runs an action as the progress window comes up, as an operator acts on what
+// they see; no timer of the test needs to run while the operation does.
+class OnProgressShown : public QObject {
+ public:
+  explicit OnProgressShown(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~OnProgressShown() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool armed = true;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (armed && e->type() == QEvent::Show && o->isWidgetType() &&
+        o->objectName() == QStringLiteral("ProgressWnd"))
+      act_(static_cast<QWidget*>(o));
+    return false;
+  }
+
+ private:
+  std::function<void(QWidget*)> act_;
+};
+
+QPushButton* CancelOf(QWidget* progress) { return progress->findChild<QPushButton*>(QStringLiteral("101")); }
+
 // Counts the key presses that reach a widget, and those among them that came while
 // a progress window was up.
 class KeyCounter : public QObject {
@@ -94,6 +120,10 @@ class KeyCounter : public QObject {
 
 using gx::tin::CTinModel;
 using gx::tin::TheTinModel;
+
+// Points a side of the grid whose operations a click on Cancel stops: its press
+// and its release pass in two progress ticks, half a second apart.
+constexpr int kCancelGrid = 450;
 
 class TinOneShotTest : public CommandTest {
  protected:
@@ -278,22 +308,16 @@ TEST_F(TinOneShotTest, StepModeKeysPassTheHostKeyProceduresAndLeaveTabToTheDialo
 
 TEST_F(TinOneShotTest, CancelledTriangulationSaysSoAndLeavesNoTrianglesInTheBoundary) {
   Show();
-  // Large enough that an optimised build is still triangulating at the first progress tick.
-  Grid(300);
+  // Large enough that an optimised build is still triangulating at the second
+  // progress tick, when the release of the click on Cancel passes.
+  Grid(kCancelGrid);
   values.answers.push_back(std::u16string(u"0"));
   ASSERT_TRUE(Run(268));
-  // Presses the progress window's Cancel as soon as it is there.
-  QTimer presser;
-  presser.setInterval(5);
-  QObject::connect(&presser, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == QStringLiteral("ProgressWnd"))
-        if (auto* b = w->findChild<QPushButton*>(QStringLiteral("101")); b && b->isVisible()) b->click();
-  });
-  presser.start();
+  // Clicks the progress window's Cancel as soon as it is there.
+  OnProgressShown presser([](QWidget* progress) { QueueClick(CancelOf(progress)); });
   boxes.asked.clear();
   Run(269);
-  presser.stop();
+  presser.armed = false;
   ASSERT_FALSE(boxes.asked.empty());
   EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
   EXPECT_EQ(boxes.asked.back().caption, u"Triangulation");
@@ -310,29 +334,23 @@ TEST_F(TinOneShotTest, CancelledTriangulationSaysSoAndLeavesNoTrianglesInTheBoun
 // meanwhile waits and reaches it once the operation has ended.
 TEST_F(TinOneShotTest, AnOperatorsClickOnCancelStopsTheRunningOperation) {
   Show();
-  Grid(300);
+  Grid(kCancelGrid);
   view()->setFocus();
   KeyCounter keys;
   view()->installEventFilter(&keys);
   bool clicked = false;
-  QTimer clicker;
-  clicker.setInterval(5);
-  QObject::connect(&clicker, &QTimer::timeout, [&] {
-    if (clicked) return;
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == QStringLiteral("ProgressWnd"))
-        if (auto* b = w->findChild<QPushButton*>(QStringLiteral("101")); b && b->isVisible()) {
-          QueueKey(view(), Qt::Key_A, QStringLiteral("A"));
-          QueueClick(b);
-          clicked = true;
-        }
+  OnProgressShown clicker([&](QWidget* progress) {
+    QueueKey(view(), Qt::Key_A, QStringLiteral("A"));
+    QueueClick(CancelOf(progress));
+    clicked = true;
   });
+  clicker.armed = false;
 
   // The automatic boundary: cancelled, it leaves no boundary defined.
-  clicker.start();
+  clicker.armed = true;
   values.answers.push_back(std::u16string(u"0"));
   EXPECT_FALSE(Run(268));
-  clicker.stop();
+  clicker.armed = false;
   EXPECT_TRUE(clicked);
   EXPECT_FALSE(TheTinModel().boundaryDefined);
   QCoreApplication::processEvents();
@@ -344,10 +362,10 @@ TEST_F(TinOneShotTest, AnOperatorsClickOnCancelStopsTheRunningOperation) {
   ASSERT_TRUE(Run(268));  // not clicked this time: runs to its end
   ASSERT_TRUE(TheTinModel().boundaryDefined);
   clicked = false;
-  clicker.start();
+  clicker.armed = true;
   boxes.asked.clear();
   Run(269);
-  clicker.stop();
+  clicker.armed = false;
   EXPECT_TRUE(clicked);
   ASSERT_FALSE(boxes.asked.empty());
   EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
@@ -357,6 +375,106 @@ TEST_F(TinOneShotTest, AnOperatorsClickOnCancelStopsTheRunningOperation) {
   EXPECT_EQ(keys.duringProgress, 0);
   EXPECT_EQ(keys.presses, 2);
   EXPECT_EQ(win->TypedText(), u"AA");
+}
+
+// The progress window takes one mouse message per poll: the press and the release
+// of a click on Cancel come in two polls, with the window repainted between them.
+class CancelClickWatch : public QObject {
+ public:
+  QWidget* progress = nullptr;
+  int paints = 0, paintsAtPress = -1, paintsAtRelease = -1;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == progress && e->type() == QEvent::Paint) ++paints;
+    if (o != progress && e->type() == QEvent::MouseButtonPress) paintsAtPress = paints;
+    if (o != progress && e->type() == QEvent::MouseButtonRelease) paintsAtRelease = paints;
+    return false;
+  }
+};
+
+TEST_F(TinOneShotTest, TheProgressWindowTakesOneMouseMessagePerPoll) {
+  Show();
+  Grid(kCancelGrid);
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  CancelClickWatch watch;
+  OnProgressShown clicker([&](QWidget* progress) {
+    watch.progress = progress;
+    progress->installEventFilter(&watch);
+    CancelOf(progress)->installEventFilter(&watch);
+    QueueClick(CancelOf(progress));
+  });
+  boxes.asked.clear();
+  Run(269);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
+  ASSERT_GE(watch.paintsAtPress, 0);
+  EXPECT_GT(watch.paintsAtRelease, watch.paintsAtPress) << "the release came a poll after the press";
+}
+
+// A key typed into the view while the surface is triangulated reaches the view
+// before the result box opens; a modal box would refuse it.
+TEST_F(TinOneShotTest, AKeyTypedDuringTriangulationReachesTheViewBeforeTheResultBox) {
+  Show();
+  Grid(300);
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  view()->setFocus();
+  KeyCounter keys;
+  view()->installEventFilter(&keys);
+  OnProgressShown typist([&](QWidget*) { QueueKey(view(), Qt::Key_A, QStringLiteral("A")); });
+  // The real box, answered once it is up.
+  SetMessageBoxService(nullptr);
+  std::u16string typedWhenAsked = u"?";
+  QString boxText;
+  QTimer answerer;
+  answerer.setInterval(5);
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      typedWhenAsked = win->TypedText();
+      boxText = box->text();
+      box->accept();
+    }
+  });
+  answerer.start();
+  Run(269);
+  answerer.stop();
+  SetMessageBoxService(&boxes);
+  view()->removeEventFilter(&keys);
+  EXPECT_TRUE(boxText.startsWith(QStringLiteral("Triangulation is complete"))) << boxText.toStdString();
+  EXPECT_EQ(typedWhenAsked, u"A") << "the key was there before the box";
+  EXPECT_EQ(keys.presses, 1);
+  EXPECT_EQ(keys.duringProgress, 0);
+  EXPECT_EQ(win->TypedText(), u"A");
+}
+
+// The program's timers wait while the surface is triangulated: a host timer that
+// reads the model does not run in the middle of the operation, and runs again after.
+TEST_F(TinOneShotTest, AHostTimerDoesNotRunIntoTheModelDuringTriangulation) {
+  Show();
+  Grid(300);
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  int fired = 0, duringProgress = 0;
+  std::size_t triangles = 0;
+  QTimer host;
+  host.setInterval(1);
+  QObject::connect(&host, &QTimer::timeout, [&] {
+    ++fired;
+    if (ProgressWindowShown()) ++duringProgress;
+    triangles = TheTinModel().TriangleCount();
+  });
+  bool progressSeen = false;
+  OnProgressShown seen([&](QWidget*) { progressSeen = true; });
+  host.start();
+  Run(269);
+  ASSERT_TRUE(progressSeen);
+  EXPECT_EQ(duringProgress, 0);
+  const int before = fired;
+  QTRY_VERIFY(fired > before);
+  host.stop();
+  EXPECT_GT(triangles, 0u);
 }
 
 TEST_F(TinOneShotTest, PageKeysFinishAStepTriangulation) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QInputEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -113,30 +114,75 @@ struct HeldInput {
   std::unique_ptr<QEvent> event;
 };
 
-// While a long operation polls, the operator's mouse reaches its progress window
-// (the Cancel button); every other input is held back until the operation ends,
-// so the drawing is not edited under the running operation and nothing typed or
-// clicked meanwhile is lost.
+// Hands the held input to its windows at once, in the order it came, while no
+// modal box is up to refuse it.
+void DeliverHeld(std::vector<HeldInput>& held) {
+  std::vector<HeldInput> now = std::move(held);
+  held.clear();
+  for (HeldInput& h : now)
+    if (h.target) QCoreApplication::sendEvent(h.target, h.event.get());
+}
+
+// What passes while a long operation polls: one mouse message of its progress
+// window (the Cancel button) per poll, and paints. Every other input is held back
+// until the operation ends, so the drawing is not edited under the running
+// operation and nothing typed or clicked meanwhile is lost; timers and socket
+// notices of the program wait too (they come again by themselves), so no host code
+// they would run reaches the model mid-operation.
 class ProgressInputGate : public QObject {
  public:
-  ProgressInputGate(QWidget* box, std::vector<HeldInput>& held) : box_(box), held_(held) {}
+  ProgressInputGate(QWidget* box, std::vector<HeldInput>& held, std::vector<HeldInput>& boxMouse)
+      : box_(box), held_(held), boxMouse_(boxMouse) {}
+
+  // The progress window's mouse message carried over from an earlier poll is this
+  // poll's one: newer ones wait behind it.
+  void ReserveForCarried() { reserved_ = !boxMouse_.empty(); }
+  void SendCarried() {
+    while (!boxMouse_.empty()) {
+      HeldInput next = std::move(boxMouse_.front());
+      boxMouse_.erase(boxMouse_.begin());
+      if (!next.target) continue;
+      carried_ = next.event.get();
+      QCoreApplication::sendEvent(next.target, next.event.get());
+      carried_ = nullptr;
+      return;
+    }
+  }
 
  protected:
   bool eventFilter(QObject* target, QEvent* e) override {
     const QEvent::Type type = e->type();
+    if (type == QEvent::Timer || type == QEvent::SockAct || type == QEvent::SockClose) return !ForBox(target);
     // The query before a shortcut acts changes nothing; the shortcut itself waits.
     if (!IsUserInput(type) || type == QEvent::ShortcutOverride) return false;
-    if (IsMouseInput(type) && ForBox(target)) return false;
-    // Moves in a row over one window: the last one is where the pointer is.
-    if (type == QEvent::MouseMove && !held_.empty() && held_.back().target == target &&
-        held_.back().event->type() == QEvent::MouseMove)
-      held_.back().event.reset(e->clone());
-    else
-      held_.push_back({QPointer<QObject>(target), std::unique_ptr<QEvent>(e->clone())});
+    if (IsMouseInput(type) && ForBox(target)) return !AdmitBoxMouse(target, e);
+    Hold(held_, target, e);
     return true;
   }
 
  private:
+  // One message per poll. The window passes the admitted message on to the
+  // button under the pointer as a copy with the same type and time stamp.
+  bool AdmitBoxMouse(QObject* target, QEvent* e) {
+    const auto stamp = static_cast<QInputEvent*>(e)->timestamp();
+    if (admitted_ && e->type() == admittedType_ && stamp == admittedStamp_) return true;
+    if ((!admitted_ && !reserved_) || e == carried_) {
+      admitted_ = true;
+      admittedType_ = e->type();
+      admittedStamp_ = stamp;
+      return true;
+    }
+    Hold(boxMouse_, target, e);
+    return false;
+  }
+  static void Hold(std::vector<HeldInput>& into, QObject* target, QEvent* e) {
+    // Moves in a row over one window: the last one is where the pointer is.
+    if (e->type() == QEvent::MouseMove && !into.empty() && into.back().target == target &&
+        into.back().event->type() == QEvent::MouseMove)
+      into.back().event.reset(e->clone());
+    else
+      into.push_back({QPointer<QObject>(target), std::unique_ptr<QEvent>(e->clone())});
+  }
   bool ForBox(QObject* target) const {
     if (!box_) return false;
     if (target->isWidgetType()) {
@@ -147,6 +193,12 @@ class ProgressInputGate : public QObject {
   }
   QWidget* box_;
   std::vector<HeldInput>& held_;
+  std::vector<HeldInput>& boxMouse_;
+  const QEvent* carried_ = nullptr;
+  bool reserved_ = false;
+  bool admitted_ = false;
+  QEvent::Type admittedType_ = QEvent::None;
+  quint64 admittedStamp_ = 0;
 };
 
 // The progress window of the long operations, updated at most every 250 ms.
@@ -156,13 +208,19 @@ class Progress {
     open_ = wnd_.Create(w.View(), GetLangStr(titleKey));
   }
   ~Progress() {
-    if (open_) wnd_.Destroy();
+    Close();
     // The held input goes on to its windows, in the order it came.
     for (HeldInput& h : held_)
       if (h.target) QCoreApplication::postEvent(h.target, h.event.release());
   }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
+
+  /// Closes the progress window and hands over the input held meanwhile.
+  std::vector<HeldInput> CloseAndTakeHeld() {
+    Close();
+    return std::move(held_);
+  }
 
   void Lines(const std::u16string& a, const std::u16string& b) { wnd_.SetTexts(a, b, Elapsed()); }
   /// False when the user asked to stop; lines are only formed when due.
@@ -172,9 +230,11 @@ class Progress {
     if (now - last_ < kProgressIntervalMs) return true;
     last_ = now;
     if (QCoreApplication* app = QCoreApplication::instance()) {
-      ProgressInputGate gate(static_cast<QWidget*>(wnd_.Window()), held_);
+      ProgressInputGate gate(static_cast<QWidget*>(wnd_.Window()), held_, boxMouse_);
       app->installEventFilter(&gate);
+      gate.ReserveForCarried();
       QApplication::processEvents();
+      gate.SendCarried();
       app->removeEventFilter(&gate);
     }
     if (wnd_.Cancelled()) return false;
@@ -189,9 +249,15 @@ class Progress {
   }
 
  private:
+  void Close() {
+    if (open_) wnd_.Destroy();
+    open_ = false;
+    boxMouse_.clear();  // its window is gone
+  }
   CProgressWnd wnd_;
   bool open_ = false;
   std::vector<HeldInput> held_;
+  std::vector<HeldInput> boxMouse_;
   std::int64_t start_;
   std::int64_t last_;
 };
@@ -368,6 +434,7 @@ void Triangulate(GxWindow& w) {
   std::int64_t points = 0, triangles = 0;
   std::int64_t elapsed = 0;
   bool finished = false;
+  std::vector<HeldInput> held;
   {
     Progress progress(w, u"TIN_TRIANG");
     progress.Lines(FillNumbers(GetLangStr(u"TIN_POINTS"), {0}), FillNumbers(GetLangStr(u"TIN_TRIANGLES"), {0}));
@@ -385,9 +452,13 @@ void Triangulate(GxWindow& w) {
         },
         &ctx);
     elapsed = progress.ElapsedMs();
+    held = progress.CloseAndTakeHeld();
   }
   Renumber(m);
   BuildIndex(w);
+  // What the operator typed or clicked meanwhile reaches its windows before the
+  // result box opens: a modal box would refuse it.
+  DeliverHeld(held);
   // A stopped run has taken the old triangles inside the boundary away and made
   // none: calling it completed would hide that the surface now has a hole.
   if (!finished) {

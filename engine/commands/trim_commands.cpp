@@ -39,10 +39,7 @@ int LeadingWholeNumber(std::u16string_view text) {
 }  // namespace
 
 GxCutCommand::GxCutCommand(int id, std::u16string keyword, std::u16string titleKey, GxWindow* window, bool extends)
-    : CBaseCmd(id, std::move(keyword), std::move(titleKey), window), extends_(extends) {
-  // Picks name entities; a pick moved onto an end point would name another one.
-  acceptsSnap = false;
-}
+    : CBaseCmd(id, std::move(keyword), std::move(titleKey), window), extends_(extends) {}
 
 bool GxCutCommand::Start(int) {
   GxWindow* w = Owner();

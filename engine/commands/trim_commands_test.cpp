@@ -45,6 +45,7 @@ class TrimCommandTest : public CommandTest {
 
 TEST_F(TrimCommandTest, CircleCrossedByTwoLinesBecomesAnArcAndUndoBringsItBack) {
   Show();
+  win->osnapPrm->on = 0;  // the picks as clicked: touching the circle would snap to its centre
   AddCircle({200, 150}, 50);
   AddLine({100, 130}, {300, 130});
   AddLine({100, 170}, {300, 170});
@@ -117,6 +118,7 @@ TEST_F(TrimCommandTest, RightClickWithoutEdgesEndsAndExtendSwapsTheKeys) {
 // lines are added beside it, and one undo takes each away again.
 TEST_F(TrimCommandTest, ANotErasableLineStaysBesideItsTrimmedAndExtendedCopies) {
   Show();
+  win->osnapPrm->on = 0;  // the picks as clicked, not drawn to the lines' ends
   GxDbLine* kept = AddLine({100, 150}, {300, 150});
   kept->SetNotErasable(true);
   AddLine({200, 100}, {200, 200});
@@ -149,29 +151,33 @@ TEST_F(TrimCommandTest, ANotErasableLineStaysBesideItsTrimmedAndExtendedCopies) 
   EXPECT_EQ(kept->x2, 300);
 }
 
-// With end-point snaps running, the curve cut is the one under the cursor and
-// the part cut is the one the cursor is on: a snapped pick would have named B,
-// whose end lies beside the click.
-TEST_F(TrimCommandTest, APickTakesTheCurveUnderTheCursorNotTheSnappedOne) {
+// With end-point snaps running the pick is made at the snapped point: a click on
+// A beside B's end cuts B, on the side of that end, and leaves A whole.
+TEST_F(TrimCommandTest, APickTakesTheCurveAtTheSnappedPoint) {
   Show();
   win->osnapPrm->on = 1;
   win->osnapPrm->modes = 0x2;  // end points
-  GxDbLine* a = AddLine({10, 10}, {90, 10});
-  AddLine({70, 0}, {70, 40});   // the cutting edge
-  AddLine({50, 17}, {50, 60});  // its end 7 px above A
+  AddLine({10, 10}, {90, 10});
+  AddLine({0, 40}, {100, 40});  // the cutting edge, across B only
+  AddLine({50, 17}, {50, 60});  // B, its end 7 px above A
   ASSERT_TRUE(win->ExecCommand(321, 0));
-  Click({70, 30});
+  Click({80, 40});
   RightClick({200, 200});
   ASSERT_EQ(win->RunningCommand()->step, 2);
   Click({50, 10});
-  GxDbLine* kept = nullptr;
+  const GxDbLine* whole = nullptr;
+  const GxDbLine* cut = nullptr;
   for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
-    if (auto* l = dynamic_cast<GxDbLine*>(e); l && !e->IsErased() && l->y1 == 10 && l->y2 == 10)
-      kept = l;
-  ASSERT_NE(kept, nullptr);
-  EXPECT_NEAR(std::min(kept->x1, kept->x2), 70, 1e-9) << "A lost its part left of the edge";
-  EXPECT_NEAR(std::max(kept->x1, kept->x2), 90, 1e-9);
-  EXPECT_TRUE(kept == a || a->IsErased());
+    if (auto* l = dynamic_cast<GxDbLine*>(e); l && !e->IsErased()) {
+      if (l->y1 == 10 && l->y2 == 10) whole = l;
+      if (l->x1 == 50 && l->x2 == 50) cut = l;
+    }
+  ASSERT_NE(whole, nullptr);
+  EXPECT_NEAR(std::min(whole->x1, whole->x2), 10, 1e-9) << "A is left whole";
+  EXPECT_NEAR(std::max(whole->x1, whole->x2), 90, 1e-9);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_NEAR(std::min(cut->y1, cut->y2), 40, 1e-9) << "B lost its part below the edge";
+  EXPECT_NEAR(std::max(cut->y1, cut->y2), 60, 1e-9);
   Escape();
 }
 

@@ -948,6 +948,10 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   GxViewCommand* running_ = nullptr;
   int selectionAllowed_ = 1;
   int selectionState_ = 1;
+  // The selection state when the running interactive command started.
+  int commandSelectionAtEntry_ = 1;
+  // The command whose Start is running.
+  GxViewCommand* starting_ = nullptr;
   bool gripPicked_ = false;
   GxRasterImage backgroundImage_;
   std::u16string backgroundFile_;

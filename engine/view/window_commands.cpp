@@ -121,9 +121,15 @@ bool GxWindow::ExecCommand(int id, int mode) {
   running_ = cmd;
   cmd->ClearExit();
   cmd->finishing = false;
+  commandSelectionAtEntry_ = selectionAtEntry;
+  starting_ = cmd;
   const bool started = cmd->Start(mode);
+  if (starting_ == cmd) starting_ = nullptr;
   if (running_ != cmd) return false;  // Start handed over to another command
-  if (started && !cmd->ExitRequested()) {
+  if (started) {
+    // A command that stays is given a fresh exit flag: an exit asked while it was
+    // starting does not end it before its first input.
+    cmd->ClearExit();
     Redraw();
     if (!g_nestedCommandLoops || !widget_) return true;  // stays running; steps end it
     bool endedOutside = false;
@@ -186,9 +192,10 @@ void GxWindow::CommandExitRequested(GxViewCommand* command) {
 void GxWindow::CheckCommandExit() {
   GxViewCommand* cmd = running_;
   if (!cmd || !cmd->ExitRequested()) return;
+  if (cmd == starting_) return;  // the start decides; its exit flag is wiped after it
   for (CommandLoop* l : commandLoops_)
     if (l->command == cmd) return;  // its loop ends it
-  EndOwnCommand(cmd, cmd->IsRecordable() ? cmd->Id() : 0, selectionAllowed_);
+  EndOwnCommand(cmd, cmd->IsRecordable() ? cmd->Id() : 0, commandSelectionAtEntry_);
 }
 
 void GxWindow::EndOwnCommand(GxViewCommand* command, int recordedId, int selectionAtEntry) {
@@ -213,8 +220,9 @@ void GxWindow::ForgetRunningCommand() {
 void GxWindow::AfterCommand(int recordedId, int selectionAtEntry) {
   EndCommandReset(recordedId);
   Redraw();
-  // Picking comes back unless the action chose the selection state itself.
-  if (selectionAtEntry >= 0 && !running_) selectionState_ = selectionAllowed_;
+  // Picking goes back to where it was when the command started, unless the action
+  // chose the selection state itself.
+  if (selectionAtEntry >= 0 && !running_) selectionState_ = selectionAtEntry;
 }
 
 void GxWindow::EndCommandReset(int id) {

@@ -1354,6 +1354,15 @@ void FromLineGripMenu(const CommandHost& h, double gripX, int item, double x, do
   *polls = 0;
 }
 
+// Runs the picks with the window's running object snaps off, so that each names
+// the entity under the click rather than the one whose snap point lies near it.
+template <class Picks>
+void PicksAsClicked(const CommandHost& h, Picks picks) {
+  gxPropPutBool(h.window, 360, 0);
+  picks();
+  gxPropPutBool(h.window, 360, 1);
+}
+
 std::vector<CommandRow> CommandRows() {
   using H = const CommandHost&;
   auto none = [](Scene&) {};
@@ -1412,7 +1421,7 @@ std::vector<CommandRow> CommandRows() {
       {"SPLIT", 313, 0, [](Scene& s) { Sel(s, {&Scene::line}); }, [](H h) { h.Type("3"); h.Escape(); }},
       {"ALIGN", 318, 2, [](Scene& s) { Sel(s, {&Scene::line, &Scene::circle}); },
        [](H h) { h.Type("300,150"); h.Escape(); }},
-      {"ORDER to top", 316, 1, none, [](H h) { h.Click(110, 50); h.Escape(); }},
+      {"ORDER to top", 316, 1, none, [](H h) { PicksAsClicked(h, [&] { h.Click(110, 50); }); h.Escape(); }},
       {"ORDER selection to back", 316, 2, [](Scene& s) { Sel(s, {&Scene::circle, &Scene::text}); },
        [](H h) { h.Escape(); }},
       {"join all", 345, 0, [](Scene& s) { gxBlockAddLine(s.model, 50, 0, 50, 10); }, [](H) {}},
@@ -1511,9 +1520,12 @@ std::vector<CommandRow> CommandRows() {
        }},
       {"MIRROR", 311, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::arc}); },
        [](H h) { h.Type("0,0"); h.Type("0,10"); h.Escape(); }},
-      {"ORDER above", 316, 3, none, [](H h) { h.Click(110, 50); h.Click(25, 0); h.Escape(); }},
-      {"ORDER under", 316, 4, none, [](H h) { h.Click(25, 0); h.Click(110, 50); h.Escape(); }},
-      {"ORDER swap", 316, 5, none, [](H h) { h.Click(110, 50); h.Click(25, 0); h.Escape(); }},
+      {"ORDER above", 316, 3, none,
+       [](H h) { PicksAsClicked(h, [&] { h.Click(110, 50); h.Click(25, 0); }); h.Escape(); }},
+      {"ORDER under", 316, 4, none,
+       [](H h) { PicksAsClicked(h, [&] { h.Click(25, 0); h.Click(110, 50); }); h.Escape(); }},
+      {"ORDER swap", 316, 5, none,
+       [](H h) { PicksAsClicked(h, [&] { h.Click(110, 50); h.Click(25, 0); }); h.Escape(); }},
       // The deviation box and the count box after it are answered by Return.
       {"coarsen", 120, 0,
        [](Scene& s) {

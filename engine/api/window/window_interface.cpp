@@ -16,7 +16,6 @@
 #include "engine/core/error_state.h"
 #include "engine/database/drawing.h"
 #include "engine/geometry/grid.h"
-#include "engine/view/paste_command.h"
 #include "engine/view/window.h"
 
 namespace gx {
@@ -62,8 +61,6 @@ void InstallWindowInterface() {
   RegisterWindowFileOps(DrawingFileOps());
   SetGridReleaseHook(ReleaseGrid);
   SetWindowAliveCheck(&GxWindow::IsLiveWindow);
-  // Ctrl+V and Shift+Insert start the paste command in every window.
-  RegisterCommandClass(&MakePasteCommand);
   SetPropHandlers(PropOwner::kWindow, GetWindowProp, PutWindowProp);
   SetPropHandlers(PropOwner::kGrid, GetGridProp, nullptr);
   SetPropHandlers(PropOwner::kPaintImage, GetPaintImageProp, nullptr);

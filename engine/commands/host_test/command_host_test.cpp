@@ -198,6 +198,57 @@ TEST(CommandHost, BuiltInCommandCarriesItsStartModeAndTheHostFields) {
   EXPECT_EQ(deleteWindow(window), 1);
 }
 
+// A host command whose start asks to exit and answers "stay": the exit asked while
+// it was starting is wiped, the command runs until the host ends it later.
+int g_startsSeen = 0;
+void ExitWhileStarting(GXHANDLE ev) {
+  if (gxPropGetInt(ev, 12010) != 3) return;
+  ++g_startsSeen;
+  gxCmdExit(gxPropGetHandle(ev, 12008));
+  gxEventReturnCode(1);
+}
+
+TEST(CommandHost, AnExitAskedWhileAHostCommandStartsDoesNotEndIt) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(resize(window, 0, 0, 640, 480), 1);
+  gxEventSetProc(155, &ExitWhileStarting, 0, nullptr);
+  gxEventsEnable(1);
+  GXHANDLE command = gxCreateCommand(window, 30777, u"HOST_CMD");
+  ASSERT_NE(command, nullptr);
+
+  g_startsSeen = 0;
+  bool runningLater = false;
+  QTimer::singleShot(0, [&] {
+    runningLater = gxPropGetHandle(window, 358) == command;
+    gxCmdExit(command);
+  });
+  EXPECT_EQ(exeCommand(window, 30777, 0), 1);
+  QCoreApplication::processEvents();  // a command ended at once returns before the host's timer
+  EXPECT_EQ(g_startsSeen, 1);
+  EXPECT_TRUE(runningLater) << "the command still ran after its start";
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << "the host's later exit ended it";
+  gxEventSetProc(155, nullptr, 0, nullptr);
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
 }  // namespace
 
 namespace {
@@ -270,6 +321,8 @@ TEST(CommandHost, CircleByKeywordTrimmedThenUndoneAndRedone) {
   const double r = ex - cx;
   ASSERT_NE(gxBlockAddLine(model, cx - 2 * r, cy + r / 4, cx + 2 * r, cy + r / 4), nullptr);
   ASSERT_NE(gxBlockAddLine(model, cx - 2 * r, cy - r / 4, cx + 2 * r, cy - r / 4), nullptr);
+  // The picks as clicked: touching the circle would snap to its centre.
+  ASSERT_EQ(gxPropPutBool(window, 360, 0), 1);
   QPoint edge1, edge2;
   ASSERT_EQ(drwToWnd(window, cx - 1.5 * r, cy + r / 4, &edge1.rx(), &edge1.ry()), 1);
   ASSERT_EQ(drwToWnd(window, cx - 1.5 * r, cy - r / 4, &edge2.rx(), &edge2.ry()), 1);

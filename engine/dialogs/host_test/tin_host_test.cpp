@@ -71,6 +71,21 @@ int Triangles() {
   return n;
 }
 
+// Clicks the progress window's Cancel as the window comes up.
+class CancelAsShown : public QObject {
+ public:
+  CancelAsShown() { QCoreApplication::instance()->installEventFilter(this); }
+  ~CancelAsShown() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool armed = true;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (armed && e->type() == QEvent::Show && o->isWidgetType() && o->objectName() == QStringLiteral("ProgressWnd"))
+      if (auto* b = o->findChild<QAbstractButton*>(QStringLiteral("101"))) b->click();
+    return false;
+  }
+};
+
 TEST(TinHost, SurveyFromFileToIsolinesFillAndRaster) {
   App();
   gxInitialize();
@@ -112,17 +127,12 @@ TEST(TinHost, SurveyFromFileToIsolinesFillAndRaster) {
   ASSERT_NE(gxTIN_BndGetPoint(0), nullptr) << "a boundary was built";
 
   // 3. Triangulation stopped with Cancel in the progress window, then run to the end.
-  QTimer presser;
-  presser.setInterval(5);
-  QObject::connect(&presser, &QTimer::timeout, [] {
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == QStringLiteral("ProgressWnd"))
-        if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("101")); b && b->isVisible()) b->click();
-  });
-  presser.start();
+  // The host's timers wait while the operation runs: Cancel is clicked as the
+  // progress window comes up.
+  CancelAsShown presser;
   op.texts.clear();
   gxWndExeCommand(window, 269, 0);
-  presser.stop();
+  presser.armed = false;
   ASSERT_FALSE(op.texts.empty());
   EXPECT_EQ(op.texts.back(), QStringLiteral("Triangulation cancelled"));
   EXPECT_EQ(Triangles(), 0) << "no triangles inside the boundary";
