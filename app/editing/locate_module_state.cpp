@@ -39,7 +39,7 @@ void TLocateModuleState::ApplyTo(DVJobData& job) const {
     c.drill->m_nColor = c.nColor;
     c.drill->ApplyEngineStyle();
   }
-  if (giveBackBeside) giveBackBeside();
+  if (pTable) *pTable = heldTable;
 }
 
 bool TLocateModuleState::KeepWhatChanged(TLocateModuleState& before, TLocateModuleState& after) {
@@ -63,5 +63,6 @@ bool TLocateModuleState::KeepWhatChanged(TLocateModuleState& before, TLocateModu
     const TModule& b = after.m_modules[i];
     sameModules = a.module.get() == b.module.get() && a.held.nNumber == b.held.nNumber && a.held.nColor == b.held.nColor;
   }
-  return !sameModules || !before.m_contours.empty() || !after.m_contours.empty();
+  return !sameModules || !before.m_contours.empty() || !after.m_contours.empty() ||
+         before.heldTable != after.heldTable;
 }

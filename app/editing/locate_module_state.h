@@ -4,12 +4,12 @@
 // Kept before and after each module command, so that its undo and redo give the
 // modules back exactly, one command a step.
 
-#include <functional>
 #include <vector>
 
 #include "app/cam/block_data.h"
 #include "app/cam/drill.h"
 #include "app/cam/shared_ptr_s.h"
+#include "app/params/job_companion_data.h"
 
 class DVJobData;
 
@@ -23,9 +23,11 @@ class TLocateModuleState {
   /// the command changed nothing at all.
   static bool KeepWhatChanged(TLocateModuleState& before, TLocateModuleState& after);
 
-  /// What the command's caller keeps beside the job (the locator's mark lists): given
-  /// back with the state (null: nothing).
-  std::function<void()> giveBackBeside;
+  /// The locator's module table beside the job (null: none) and its entries as this
+  /// state holds them: given back with the state, and a change of it alone (a mark
+  /// point added) is a step too.
+  std::vector<TLocateModuleMarks>* pTable = nullptr;
+  std::vector<TLocateModuleMarks> heldTable;
 
  private:
   struct TModule {

@@ -27,6 +27,15 @@ struct TMark {
     bool operator==(const TMark&) const = default;
 };
 
+/// One locate module of the locator's module table: its number and the stored marks
+/// that locate it.
+struct TLocateModuleMarks {
+    int module = 0;
+    std::vector<TMark> marks;
+
+    bool operator==(const TLocateModuleMarks&) const = default;
+};
+
 class CJobCompanionData {
 public:
     /// Empties the mark list; the numbers keep their values.

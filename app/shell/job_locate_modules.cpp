@@ -72,7 +72,7 @@ int AddModulePerBlock(TJobContext& context) {
         if (drill->m_nLocateModule != 0) continue;
         GiveModule(*drill, module, colourNumber + 1, layers);
       }
-      TLocateModuleEntry entry;
+      TLocateModuleMarks entry;
       entry.module = module;
       const TBoundRect blockBox = block->GetBoundRect();
       for (const Handle(DVDrill)& mark : freeMarks) {

@@ -51,7 +51,7 @@ TEST_F(JobLocateModulesTest, EveryBlockBecomesItsOwnModuleWithItsMarks) {
   EXPECT_EQ(list[1].module, 3);
   ASSERT_EQ(list[1].marks.size(), 1u);
   EXPECT_NEAR(list[1].marks[0].x, 16, 1e-9);
-  EXPECT_EQ(list[1].marks[0].name, "默认");
+  EXPECT_EQ(list[1].marks[0].m, "默认");
   EXPECT_TRUE(list[0].marks.empty());
   EXPECT_EQ(SelectionCount(Block()), 0);
 }

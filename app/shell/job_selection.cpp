@@ -189,17 +189,9 @@ void ToggleLocateModuleMode(TJobContext& context) {
 
 TLocateModuleState LocateModuleStateOf(TJobContext& context) {
   TLocateModuleState state = TLocateModuleState::Of(context.doc.m_jobData);
-  // The locator's lists follow the job's modules, so they come back with them.
-  CLocateModuleList* list = context.pLocator ? context.pLocator->LocateModules() : nullptr;
-  auto* locator = dynamic_cast<CMarkLocator*>(context.pLocator);
-  std::vector<TLocateModuleMarks>* marks = locator ? &locator->m_LocateModules : nullptr;
-  if (list || marks) {
-    state.giveBackBeside = [list, marks, heldList = list ? *list : CLocateModuleList{},
-                            heldMarks = marks ? *marks : std::vector<TLocateModuleMarks>{}] {
-      if (list) *list = heldList;
-      if (marks) *marks = heldMarks;
-    };
-  }
+  // The locator's module table follows the job's modules, so it comes back with them.
+  state.pTable = context.pLocator ? context.pLocator->LocateModules() : nullptr;
+  if (state.pTable) state.heldTable = *state.pTable;
   return state;
 }
 

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
@@ -46,6 +47,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/job_context.h"
 #include "app/shell/view_dispatch.h"
+#include "app/vision/locator.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
@@ -216,6 +218,16 @@ std::string DumpJob(const DVJobData& job) {
   return out.str();
 }
 
+std::string DumpModuleTable(const CLocateModuleList& table) {
+  std::ostringstream out;
+  for (const TLocateModuleMarks& entry : table) {
+    out << "module table " << entry.module << "\n";
+    for (const TMark& m : entry.marks)
+      out << " mark " << Number(m.x) << "," << Number(m.y) << " " << m.m << " module " << m.n << "\n";
+  }
+  return out.str();
+}
+
 // The first line where two dumps part, for the failure message.
 std::string FirstDifference(const std::string& want, const std::string& got) {
   std::istringstream a(want), b(got);
@@ -289,7 +301,9 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
     ASSERT_EQ(contours, 6) << base;
   }
   DVJobData& Job() { return program->Doc().m_jobData; }
-  std::string Dump() { return DumpJob(Job()); }
+  // The job with the locator's module table, which the module commands and the add
+  // window keep beside it.
+  std::string Dump() { return DumpJob(Job()) + DumpModuleTable(program->App().Locator().m_LocateModules); }
   GxEngineHandle Shown() { return ShownBlock(program->App().LayerTable().Window()); }
   void Select(const TPick& pick) {
     gxBlockUnselect(Shown());
@@ -1378,8 +1392,8 @@ TEST_F(UndoRoundTripProgramTest, UndoSplitLeavesAnEditBeforeTheSplitUnsaved) {
 }
 
 // A take-back of manual blocks empties the locate modules. Its undo and redo over a
-// block and modules given after it (the module commands make no step) leave those
-// modules as they are: the round trip gives the job back exactly.
+// block and modules given after it (each module command a step of its own) give the
+// job back exactly, one step at a time.
 TEST_F(UndoRoundTripProgramTest, ATakeBackUndoesAndRedoesOverModulesGivenAfterIt) {
   ASSERT_NO_FATAL_FAILURE(StartWithJob());
   // In block mode the job's walk leaves the image layers out: a contour no block
@@ -1521,6 +1535,76 @@ TEST_F(UndoRoundTripProgramTest, EachLocateModuleCommandUndoesAndRedoesOnItsOwn)
       EXPECT_EQ(Dump(), states[i]) << "redo of command " << i << ": " << FirstDifference(states[i], Dump());
     }
   }
+}
+
+// The module commands keep the program's module table, and a mark point the add
+// window adds to a module is an undo step of its own: undo takes back the point and
+// then the command, redo brings both again, and nothing of either is lost.
+TEST_F(UndoRoundTripProgramTest, AMarkPointAddedAfterAModuleCommandUndoesAndRedoesOnItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(StartWithJob());
+  const CLocateModuleList& table = program->App().Locator().m_LocateModules;
+  Select(Circle);
+  Command(ID_TO_LAYER_MARK);
+  QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+  Select(Square);
+  Press(manual, 1376);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
+  Command(ID_BTN_ENTEREXITLOCATEMODULE);
+  std::vector<std::string> states{Dump()};
+
+  Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
+  ASSERT_EQ(table.size(), 1u) << "the one-key command gave the module table no entry\n" << Dump();
+  EXPECT_EQ(table[0].module, 2);
+  states.push_back(Dump());
+
+  Command(ID_ADDTOLOCATEMODULE);
+  QWidget* add = program->View().Dialogs().Find("CAddToLocateModuleDlg");
+  ASSERT_NE(add, nullptr) << "the command opened no add window";
+  auto* modules = add->findChild<QComboBox*>("2637");
+  ASSERT_NE(modules, nullptr);
+  ASSERT_EQ(modules->count(), 1) << "the add window's mark modules are not the table's";
+  EXPECT_EQ(modules->itemText(0), "模块2");
+  // The Mark circle lies in no block: it is picked where the canvas shows it.
+  gxBlockUnselect(Shown());
+  const auto pickMark = [this](const Handle(GxEntity)& object) {
+    Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+    if (!d.IsNull() && IsDrillUsable(*d) && d->m_nLayerId == JOB_MARK_LAYER && EntityState(*d) == "shown")
+      gxBlockSelectEnt(Shown(), d->m_hEntity, 1);
+  };
+  if (!Job().m_blockData.m_hFreeLayer.IsNull())
+    for (const Handle(GxEntity)& object : Job().m_blockData.m_hFreeLayer->m_seqDrill) pickMark(object);
+  for (const Handle(DVImage)& image : Job().m_seqImages)
+    for (const Handle(DVLayer)& layer : image->m_seqLayers)
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) pickMark(object);
+  ASSERT_EQ(SelectionCount(Shown()), 1) << "the Mark circle";
+  const std::size_t steps = program->View().Editor()->UndoStack().size();
+  Press(add, 2638);
+  ASSERT_EQ(table[0].marks.size(), 1u) << "the mark point was not added";
+  EXPECT_NEAR(table[0].marks[0].x, 40, 1e-6);
+  EXPECT_NEAR(table[0].marks[0].y, 5, 1e-6);
+  EXPECT_EQ(program->View().Editor()->UndoStack().size(), steps + 1) << "the mark point made no step of its own";
+  states.push_back(Dump());
+  add->close();
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (std::size_t i = states.size() - 1; i-- > 0;) {
+      Undo(round);
+      EXPECT_EQ(Dump(), states[i]) << "undo back to state " << i << ": " << FirstDifference(states[i], Dump());
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      Redo(round);
+      EXPECT_EQ(Dump(), states[i]) << "redo to state " << i << ": " << FirstDifference(states[i], Dump());
+    }
+  }
+
+  // Taking the square out of its module drops the module and its table entry.
+  Select(Square);
+  Command(ID_BTN_REMOVEFROMLOCATEMODULE);
+  EXPECT_TRUE(Job().m_blockData.m_seqLocateModules.IsEmpty());
+  EXPECT_TRUE(table.empty()) << "the dropped module kept its entry in the module table";
+  Undo(0);
+  EXPECT_EQ(Dump(), states.back()) << FirstDifference(states.back(), Dump());
 }
 
 // The block sort window follows at once an undo made by another window: "Undo split"

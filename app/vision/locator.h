@@ -34,12 +34,6 @@ namespace platform {
 class Event;
 }
 
-/// One locate module of the job's stored marks: its number and its marks.
-struct TLocateModuleMarks {
-  int module = 0;
-  std::vector<TMark> marks;
-};
-
 class CMarkLocator;
 struct TLocatorSettings;
 
@@ -137,6 +131,8 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
 
   // ---- settings and lifecycle
   void LoadSettings() override;
+  /// The module table the view's module commands and the module windows keep.
+  CLocateModuleList* LocateModules() override { return &m_LocateModules; }
   /// Starts the repeat worker (one retry after 600 ms in the customer work mode).
   int StartLocateThread() override;
   bool IsLocateThreadRunning() const override { return m_RepeatRunner.IsRunning(); }

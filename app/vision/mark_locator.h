@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/cam/cam_types.h"
+#include "app/params/job_companion_data.h"
 #include "app/vision/mark_list.h"
 
 class CProjection;
@@ -31,13 +32,9 @@ struct TModuleMark {
   int module = 0;
 };
 
-/// One entry of the program-wide locate-module list: a module and the marks that
+/// The program-wide locate-module table: one entry per module with the marks that
 /// locate it, kept in the order of the document's module list.
-struct TLocateModuleEntry {
-  int module = 0;
-  std::vector<TModuleMark> marks;
-};
-using CLocateModuleList = std::vector<TLocateModuleEntry>;
+using CLocateModuleList = std::vector<TLocateModuleMarks>;
 
 class IMarkLocator {
  public:

@@ -102,10 +102,10 @@ int CSimMarkLocator::PrepareModuleTables(int /*mode*/) {
   m_marks.clear();
   m_modules.clear();
   int added = 0;
-  for (const TLocateModuleEntry& entry : m_moduleList) {
+  for (const TLocateModuleMarks& entry : m_moduleList) {
     m_modules.push_back({entry.module, false, {}});
-    for (const TModuleMark& mark : entry.marks) {
-      m_marks.push_back({mark.x, mark.y, mark.x, mark.y, mark.name, entry.module});
+    for (const TMark& mark : entry.marks) {
+      m_marks.push_back({mark.x, mark.y, mark.x, mark.y, mark.m, entry.module});
       ++added;
     }
   }
@@ -118,10 +118,10 @@ int CSimMarkLocator::AddModuleMarks(int module) {
     if (row.module == module) return 0;
   }
   int added = 0;
-  for (const TLocateModuleEntry& entry : m_moduleList) {
+  for (const TLocateModuleMarks& entry : m_moduleList) {
     if (entry.module != module) continue;
-    for (const TModuleMark& mark : entry.marks) {
-      m_marks.push_back({mark.x, mark.y, mark.x, mark.y, mark.name, module});
+    for (const TMark& mark : entry.marks) {
+      m_marks.push_back({mark.x, mark.y, mark.x, mark.y, mark.m, module});
       ++added;
     }
   }

@@ -187,7 +187,7 @@ void CAddToLocateModuleDlg::OnPickColour() {
 }
 
 void CAddToLocateModuleDlg::OnMarkPoints(bool add) {
-  std::vector<TLocateModuleMarks>* list = m_context.locator ? &m_context.locator->m_LocateModules : nullptr;
+  CLocateModuleList* list = m_context.locator ? m_context.locator->LocateModules() : nullptr;
   const int at = m_modules->currentIndex();
   if (!list || at < 0 || at >= static_cast<int>(list->size())) return;
   GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
@@ -196,6 +196,8 @@ void CAddToLocateModuleDlg::OnMarkPoints(bool add) {
   std::vector<TPoint2d> centres;
   for (const Handle(DVDrill)& d : SelectedCanvasDrills(block))
     if (!d.IsNull() && IsDrillUsable(*d) && d->m_nLayerId == kModuleMarkLayer) centres.push_back(HoleCentre(*d));
+  // One press is one undo step of the module table (none when it changes nothing).
+  const std::shared_ptr<void> step = m_context.beginModuleStep ? m_context.beginModuleStep() : nullptr;
   TLocateModuleMarks& entry = (*list)[static_cast<size_t>(at)];
   if (add) AddModuleMarkPoints(entry.marks, centres, entry.module);
   else DeleteModuleMarkPoints(entry.marks, centres);
