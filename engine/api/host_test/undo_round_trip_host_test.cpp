@@ -3308,11 +3308,10 @@ TEST_F(UndoRoundTrip, AnEditInTheShapeEditorIsOneUndoStepOnTheShape) {
         // Esc first empties a selection; with none it asks.
         for (int i = 0; i < 2 && gxPropGetHandle(h.window, 323) != model; ++i) {
           AnswerNextBox(h.view, QMessageBox::Yes);
-          // The canvas has the keys (the offscreen platform gives no window the
-          // focus back after a box).
-          h.view->window()->activateWindow();
+          // The canvas has the keys, as when the operator works in it.
+          host.activateWindow();
+          if (!QTest::qWaitForWindowActive(&host)) return false;
           h.view->setFocus();
-          fprintf(stderr, "DBG focus=%p view=%p\n", (void*)QApplication::focusWidget(), (void*)h.view);
           h.Escape();
         }
       } else {
