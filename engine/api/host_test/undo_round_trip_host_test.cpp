@@ -3237,9 +3237,10 @@ TEST_F(UndoRoundTrip, ALineTypeOnlyAViewportsLayerRecordNamesIsNotDeleted) {
   ASSERT_EQ(gxVportLayerCmd(vp, 2, l1), 1);  // the viewport's record of L1 takes Dash
   ASSERT_EQ(gxPropPutStr(l1, 4111, u"Continuous"), 1);  // the layer itself lets go of it
   EXPECT_EQ(gxDrwDeleteObject(drawing, dash), 0) << "the viewport's record still names it";
-  ASSERT_EQ(gxDrwGetObjectByName(drawing, 2, u"Dash"), dash);
+  // The record's line type read through the override (freed, this read would fault).
   ASSERT_EQ(gxVportLayerCmd(vp, 4, nullptr), 1);
   EXPECT_EQ(std::u16string(gxPropGetStr(l1, 4111)), u"Dash");
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 2, u"Dash"), dash);
   ASSERT_EQ(gxVportLayerCmd(vp, 5, nullptr), 1);
   EXPECT_EQ(std::u16string(gxPropGetStr(l1, 4111)), u"Continuous");
   // With the record gone the line type is free to go.
