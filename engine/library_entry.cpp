@@ -3,6 +3,7 @@
 // steps, and the library runs its load stage; gxInitialize and gxUninitialize run
 // the others (engine/api/library_startup.h).
 #include "engine/api/library_identity.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/library_props.h"
 #include "engine/api/library_startup.h"
 #include "engine/api/window/library_camera.h"
@@ -213,6 +214,7 @@ void References(const gx::StartupContext&) {
   GxBlockRefOps ops;
   ops.shift = &ShiftBlockRefs;
   ops.update = &UpdateBlockRefs;
+  ops.shapeFromBlock = &gx::ShapeFromEditBlock;
   SetBlockRefOps(ops);
   // Raster pictures placed in blocks, with their one-shot commands in the windows.
   RegisterImageRefEntity();

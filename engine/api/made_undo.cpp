@@ -6,6 +6,7 @@
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
+#include "engine/database/entity_sources.h"
 #include "engine/database/image_filling.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/record_undo.h"
@@ -422,6 +423,17 @@ void MoveStep::Record() {
   const std::int64_t after = PrevId(entity_);
   if (after == before_) return;
   entity_.Drawing()->Undo().Add(std::make_unique<CUndoMove>(entity_.Id(), before_, after));
+}
+
+void ShapeFromEditBlock(GxDrawing* drawing, GxDbEntity* shape, const GxDbBlock& block) {
+  auto* source = dynamic_cast<GxShapeEditSource*>(shape);
+  if (!drawing || !source) return;
+  drawing->Undo().BeginGroup();
+  EditState(*shape, [&] {
+    source->SetFromBlock(block);
+    return 0;
+  });
+  drawing->Undo().EndGroup();
 }
 
 }  // namespace gx

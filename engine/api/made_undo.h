@@ -200,6 +200,9 @@ class RefillsStep {
   std::vector<Refill> refills_;
 };
 
+/// Leaving a shape edit: the shape takes the edit block's geometry as one step.
+void ShapeFromEditBlock(GxDrawing* drawing, GxDbEntity* shape, const GxDbBlock& block);
+
 /// Runs the edit of `entity` under an EntityStateStep; the edit's result.
 template <class Edit>
 auto EditState(GxDbEntity& entity, Edit edit) {

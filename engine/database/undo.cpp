@@ -1,6 +1,7 @@
 #include "engine/database/undo.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -304,6 +305,37 @@ std::vector<std::int64_t> GxUndoList::HeldEntityIds() const {
   for (const auto& group : groups_)
     for (const auto& r : group) r->HeldEntityIds(ids);
   return ids;
+}
+
+std::size_t GxUndoList::DropRecordsNaming(const std::vector<std::int64_t>& entities) {
+  if (entities.empty()) return 0;
+  const std::unordered_set<std::int64_t> gone(entities.begin(), entities.end());
+  std::vector<std::int64_t> ids;
+  auto names = [&](const std::unique_ptr<CUndoRecord>& r) {
+    ids.clear();
+    r->HeldEntityIds(ids);
+    return std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) { return gone.count(id) != 0; });
+  };
+  std::size_t dropped = 0;
+  auto dropFrom = [&](std::vector<std::unique_ptr<CUndoRecord>>& records) {
+    const std::size_t before = records.size();
+    records.erase(std::remove_if(records.begin(), records.end(), names), records.end());
+    dropped += before - records.size();
+  };
+  dropFrom(pending_);
+  std::size_t kept = 0, position = position_;
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    dropFrom(groups_[i]);
+    if (groups_[i].empty()) {
+      if (i < position_) --position;
+      continue;
+    }
+    if (kept != i) groups_[kept] = std::move(groups_[i]);
+    ++kept;
+  }
+  groups_.resize(kept);
+  position_ = position;
+  return dropped;
 }
 
 std::vector<const GxDbTableRecord*> GxUndoList::HeldRecords() const {

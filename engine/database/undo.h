@@ -224,6 +224,11 @@ class GxUndoList {
   std::vector<std::int64_t> HeldRecordIds() const;
   /// The ids of the entities the steps of this list edit or give back.
   std::vector<std::int64_t> HeldEntityIds() const;
+  /// Takes out every record that edits or gives back one of these entities (they
+  /// are about to go for good, their edit kept by a step of its own), and the steps
+  /// left empty; the redo position keeps to the steps that stay. Answers how many
+  /// records went.
+  std::size_t DropRecordsNaming(const std::vector<std::int64_t>& entities);
   /// Called by a step that could not do what it records (the record or entity it
   /// names is gone): the undo or redo running answers false.
   void NoteStepFailed() { stepFailed_ = true; }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/core/object_markers.h"
 #include "engine/core/object_registry.h"
@@ -38,6 +39,15 @@ GxDbViewport*& OverrideViewport() {
 }
 
 GxDbEntity* CreateViewport(GxDbBlock* b) { return b->AppendEntity(std::make_unique<GxDbViewport>(b)); }
+
+// A viewport's layer records keep their own line types: while one names a line
+// type, its delete is refused, or the record would read a freed one. Their layers
+// are only compared and read through LiveLayer, so a deleted layer does not dangle.
+void ViewportRecordUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  const auto& vp = static_cast<const GxDbViewport&>(e);
+  for (const CQvObject* o = vp.layers.Head(); o; o = o->Next())
+    if (GxDbLinetype* lt = static_cast<const GxVpLayer*>(o)->linetype) used.push_back(lt);
+}
 
 double VpNumber(std::u16string_view t) { return platform::StrtodC(CQvStr::ToUtf8(t).c_str(), nullptr); }
 
@@ -641,4 +651,7 @@ GxDbViewport* AddViewport(GxDbBlock* layout, double x, double y, double width, d
   return vp;
 }
 
-void RegisterViewportEntity() { RegisterEntityType(gx::kTypeViewport, &CreateViewport); }
+void RegisterViewportEntity() {
+  RegisterEntityType(gx::kTypeViewport, &CreateViewport);
+  RegisterRecordUses(gx::kTypeViewport, &ViewportRecordUses);
+}

@@ -1,5 +1,8 @@
 // Entering and leaving the edit of a named block or of a shape's geometry.
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/db_helpers.h"
@@ -70,12 +73,20 @@ bool GxWindow::LeaveBlockEdit() {
   GxDbBlock* back = blockBefore_;
   SetBlock(back, true);
   blockBefore_ = nullptr;
+  const GxBlockRefOps& ops = BlockRefOps();
   if (isShapeBlock) {
-    if (auto* source = dynamic_cast<GxShapeEditSource*>(static_cast<GxDbEntity*>(edited->shape)))
-      source->SetFromBlock(*edited);
+    auto* shape = static_cast<GxDbEntity*>(edited->shape);
+    // The temporary block goes with the edit, and so do the steps made on its
+    // entities: the shape's change becomes one step of its own, on the shape.
+    std::vector<std::int64_t> parts;
+    for (const GxDbEntity* e = edited->FirstEntity(); e; e = GxDbBlock::NextOf(e)) parts.push_back(e->Id());
+    const bool recorded = d && d->Undo().DropRecordsNaming(parts) > 0;
+    if (auto* source = dynamic_cast<GxShapeEditSource*>(shape)) {
+      if (recorded && ops.shapeFromBlock) ops.shapeFromBlock(d, shape, *edited);
+      else source->SetFromBlock(*edited);
+    }
     if (d) d->Blocks().Delete(edited);
   } else {
-    const GxBlockRefOps& ops = BlockRefOps();
     if (keepReferences && ops.shift) {
       // The references keep their place on the drawing as one undo step of its own.
       if (d) d->Undo().BeginGroup();

@@ -3326,3 +3326,138 @@ TEST_F(UndoRoundTrip, ABlockAStepOnTheUndoListEditsAnEntityOfIsNotFreed) {
     }
   }
 }
+
+// A viewport's record of a layer keeps a line type of its own: while a record
+// names one, deleting it is refused (as for an entity), so the record never reads
+// a freed line type, through the override or in the layer manager's column.
+TEST_F(UndoRoundTrip, ALineTypeOnlyAViewportsLayerRecordNamesIsNotDeleted) {
+  GXHANDLE layout = gxDrwAddBlockPaper(drawing, u"Sheet", 100, 0, 0, 0);
+  ASSERT_NE(layout, nullptr);
+  GXHANDLE vp = gxBlockAddViewport(layout, 0, 0, 20, 20, 0, 0, 0, 0);
+  ASSERT_NE(vp, nullptr);
+  GXHANDLE dash = gxDrwAddLinetype(drawing, u"Dash", u"5,-2");
+  ASSERT_NE(dash, nullptr);
+  GXHANDLE l1 = gxDrwAddLayer(drawing, u"L1", u"1", dash, 0);
+  ASSERT_NE(l1, nullptr);
+  ASSERT_EQ(gxVportLayerCmd(vp, 2, l1), 1);  // the viewport's record of L1 takes Dash
+  ASSERT_EQ(gxPropPutStr(l1, 4111, u"Continuous"), 1);  // the layer itself lets go of it
+  EXPECT_EQ(gxDrwDeleteObject(drawing, dash), 0) << "the viewport's record still names it";
+  // The record's line type read through the override (freed, this read would fault).
+  ASSERT_EQ(gxVportLayerCmd(vp, 4, nullptr), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(l1, 4111)), u"Dash");
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 2, u"Dash"), dash);
+  ASSERT_EQ(gxVportLayerCmd(vp, 5, nullptr), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(l1, 4111)), u"Continuous");
+  // With the record gone the line type is free to go.
+  ASSERT_EQ(gxVportLayerCmd(vp, 3, l1), 1);
+  EXPECT_EQ(gxDrwDeleteObject(drawing, dash), 1);
+}
+
+// An operator edits a shape from its menu, moves one part in the shape editor and
+// leaves it: the temporary block is gone, the shape has the moved part, undo gives
+// the shape back as it was, redo moves the part again, and the shape can be edited
+// again. Leaving by the block's menu and by Esc with "Yes".
+TEST_F(UndoRoundTrip, AnEditInTheShapeEditorIsOneUndoStepOnTheShape) {
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  struct Case {
+    const char* what;
+    bool byEscape;
+  };
+  for (const Case c : {Case{"Close block from the menu", false}, Case{"Esc and Yes", true}}) {
+    SCOPED_TRACE(c.what);
+    gxBlockClear(model, nullptr);
+    gxDrwUndoRecord(drawing, 2);
+    ASSERT_EQ(gxBlockBeginShape(model), 1);
+    gxBlockAddLine(model, 0, 0, 40, 0);
+    gxBlockAddLine(model, 0, 20, 40, 20);
+    GXHANDLE shape = gxBlockAddShape(model);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(gxShapeEnd(shape), 1);
+    // The parts' ends, as the host reads them.
+    const auto parts = [&] {
+      std::vector<double> v;
+      for (GXHANDLE p = gxShapeGetFirstEnt(shape); p; p = gxShapeGetNextEnt(shape, p)) {
+        for (int g = 0; g < 2; ++g) {
+          double x = 0, y = 0;
+          gxEntGetGrip(p, g, &x, &y);
+          v.push_back(std::round(x * 1000) / 1000);
+          v.push_back(std::round(y * 1000) / 1000);
+        }
+      }
+      return v;
+    };
+    const std::vector<double> before = parts();
+    ASSERT_EQ(before, (std::vector<double>{0, 0, 40, 0, 0, 20, 40, 20}));
+    const auto tempBlock = [&] { return gxDrwGetObjectByName(drawing, 10, u"_Shape_tmp_block_"); };
+    CommandHost h(host, cmdwin, drawing);
+    ASSERT_NE(h.view, nullptr);
+    const auto rightClick = [&](double x, double y) {
+      const QPoint p = h.At(x, y);
+      QTest::mouseMove(h.view, p);
+      QTest::mouseClick(h.view, Qt::RightButton, Qt::NoModifier, p);
+    };
+    const auto enter = [&] {
+      gxBlockSelectEnt(model, nullptr, 0);
+      h.Click(20, 0);  // selects the shape
+      ChooseFromNextMenu(h.view, 32193);  // "Edit Shape"
+      rightClick(20, 0);
+      return tempBlock() != nullptr && gxPropGetHandle(h.window, 323) == tempBlock();
+    };
+    const auto leave = [&] {
+      if (c.byEscape) {
+        // Esc first empties a selection; with none it asks.
+        for (int i = 0; i < 2 && gxPropGetHandle(h.window, 323) != model; ++i) {
+          AnswerNextBox(h.view, QMessageBox::Yes);
+          // The canvas has the keys, as when the operator works in it.
+          host.activateWindow();
+          if (!QTest::qWaitForWindowActive(&host)) return false;
+          h.view->setFocus();
+          h.Escape();
+        }
+      } else {
+        // With nothing selected the menu is the edited block's.
+        gxBlockSelectEnt(gxPropGetHandle(h.window, 323), nullptr, 0);
+        ChooseFromNextMenu(h.view, 319);  // "Close shape"
+        rightClick(-40, -60);
+      }
+      return gxPropGetHandle(h.window, 323) == model;
+    };
+    ASSERT_TRUE(enter()) << "the window edits the shape's temporary block";
+    // MOVE the upper part by (7, 9).
+    h.Click(20, 20);
+    QTimer script;
+    script.setSingleShot(true);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+      h.Type("0,0");
+      h.Type("7,9");
+    });
+    script.start(0);
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+      if (GXHANDLE running = gxPropGetHandle(h.window, 358)) gxCmdExit(running);
+    });
+    stop.start(2000);
+    gxWndExeCommand(h.window, 308, 0);
+    stop.stop();
+    ASSERT_TRUE(leave()) << "the window shows model space again";
+    EXPECT_EQ(tempBlock(), nullptr) << "the temporary block went with the edit";
+    const std::vector<double> moved = parts();
+    EXPECT_EQ(moved, (std::vector<double>{0, 0, 40, 0, 7, 29, 47, 29}));
+
+    EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+    EXPECT_EQ(parts(), before) << "undo gives the shape back";
+    EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+    EXPECT_EQ(parts(), moved) << "redo moves the part again";
+
+    ASSERT_TRUE(enter()) << "the shape can be edited again";
+    EXPECT_TRUE(leave());
+    EXPECT_EQ(tempBlock(), nullptr);
+    EXPECT_EQ(parts(), moved);
+  }
+}
