@@ -351,11 +351,12 @@ void GroupByLayer(TBlockGroups& block, int kept, const std::function<bool(const 
 // Any thread: it reads the contours' end points, which nothing changes meanwhile, and
 // touches only its own block's groups and list. A handle moved into a list place swaps
 // with the one there, which the group keeps: no contour is freed here.
-void OrderAndFill(TBlockGroups& block) {
-  CSilentProgress silent;
+// Each group's ordering reports to `report`: silent on a worker, the caller's bar on the
+// calling thread.
+void OrderAndFill(TBlockGroups& block, IProgressInfo& report) {
   for (std::vector<Handle(DVDrill)>& group : block.groups) {
     const int size = static_cast<int>(group.size());
-    if (size > 2 && !CPathOptimization::Execute(silent, group)) block.failedGroupSizes.push_back(size);
+    if (size > 2 && !CPathOptimization::Execute(report, group)) block.failedGroupSizes.push_back(size);
   }
   // The list is the groups in layer order. The groups hold no more contours than the
   // list, so they fill its first places in order: no list item is freed and made again.
@@ -405,7 +406,30 @@ void CutOffRest(TBlockGroups& block) {
 }  // namespace
 
 void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress) {
-  OrderBlockContours(job, layerCount, progress, IsDrillUsable, 0);
+  OrderBlockContours(job, layerCount, progress, IsDrillUsable);
+}
+
+void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
+                        const std::function<bool(const DVDrill&)>& usable) {
+  const int kept = std::min(std::max(layerCount, 0), kLayerGroups);
+  std::vector<TBlockGroups> blocks;
+  for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
+    if (block) blocks.emplace_back().pBlock = block.get();
+  }
+  CSilentProgress silent;
+  IProgressInfo& report = progress ? *progress : silent;
+  // A block is either ordered whole or left as it was, also when a later one failed.
+  std::exception_ptr failure;
+  try {
+    for (TBlockGroups& block : blocks) {
+      GroupByLayer(block, kept, usable);
+      OrderAndFill(block, report);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (TBlockGroups& block : blocks) CutOffRest(block);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
@@ -428,7 +452,10 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
   TWorkItems items;
   items.count = blocks.size();
   items.prepare = [&](std::size_t i) { GroupByLayer(blocks[i], kept, usable); };
-  items.run = [&blocks](std::size_t i) { OrderAndFill(blocks[i]); };
+  items.run = [&blocks](std::size_t i) {
+    CSilentProgress quiet;
+    OrderAndFill(blocks[i], quiet);
+  };
   items.finished = [&report, count](std::size_t done) { report.ShowProgress(static_cast<int>(done), count); };
   // A block is either ordered whole or left as it was, also when another one failed.
   std::exception_ptr failure;
@@ -583,7 +610,8 @@ class CBlockContourOrderer::CState {
       // Grouped here rather than when handed over: the caller goes on drawing the next
       // blocks meanwhile.
       GroupByLayer(block, m_kept, m_usable);
-      OrderAndFill(block);
+      CSilentProgress quiet;
+      OrderAndFill(block, quiet);
     } catch (...) {
       error = std::current_exception();
     }

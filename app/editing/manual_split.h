@@ -74,12 +74,15 @@ void StepFromSelection(TManualSplitFields& fields, const TBoundRect& selection);
 /// Regroups the usable contours of every block by layer index, groups 0 to
 /// layerCount - 1 in that order, each group of more than two contours in
 /// nearest-neighbour order; contours not usable or of a later group leave the block's
-/// list. The blocks are ordered on a few threads when there is enough to order; the
-/// progress counts finished blocks, reported on the calling thread.
+/// list. Everything runs on the calling thread (the operator's commands wait for it);
+/// each group's ordering reports its own text and steps through `progress`.
 void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress);
-/// The same with the usable test given (a job without canvas has none) and a thread
-/// count (0: chosen from the work and the machine). The result is the same whatever
-/// the count. usable runs on the calling thread only.
+/// The same with the usable test given (a job without canvas has none).
+void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
+                        const std::function<bool(const DVDrill&)>& usable);
+/// The same result on a thread count (0: chosen from the work and the machine) for
+/// callers that measure or compare it: the orderings are silent and the progress counts
+/// finished blocks, reported on the calling thread. usable runs on the calling thread only.
 void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
                         const std::function<bool(const DVDrill&)>& usable, int threads);
 

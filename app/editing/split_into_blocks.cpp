@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "app/cam/contour_factory.h"
 #include "app/cam/drill.h"
 #include "app/cam/split_block.h"
-#include "app/cam/worker_pool.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/block_order.h"
 #include "app/editing/canvas_drills.h"
@@ -32,9 +30,6 @@
 namespace {
 
 constexpr int kWholeBeyondFieldColour = 220;
-// Threads of the orderer that orders drawn blocks while the next are drawn: a block
-// takes about as long to order as the next one to draw, give or take half.
-constexpr int kOrderingThreads = 2;
 // Tolerances of the grid split: the chord of flattened arcs and the span within
 // which points and edges count as one.
 constexpr double kSplitChordTolerance = 5e-4;
@@ -83,27 +78,9 @@ void EachImageDrill(const DVJobData& job, Visit&& visit) {
   }
 }
 
-// Empties a list of a board's contours, their handles let go on the workers: each is a
-// count on a contour somewhere in the board's memory, a cache miss each on one thread.
-void LetGoOnWorkers(TSplitDrills& list) {
-  std::vector<Handle(DVDrill)*> items;
-  items.reserve(static_cast<std::size_t>(list.Length()));
-  for (Handle(DVDrill)& drill : list) items.push_back(&drill);
-  constexpr std::size_t kChunk = 4096;
-  TWorkItems work;
-  work.count = (items.size() + kChunk - 1) / kChunk;
-  work.run = [&items](std::size_t c) {
-    for (std::size_t i = c * kChunk, end = std::min(items.size(), i + kChunk); i < end; ++i) items[i]->Nullify();
-  };
-  RunOnWorkers(work, WorkerThreadCount(work.count, items.size()));
-  list.Clear();
-}
-
 // Block contours DrawBlockJob leaves to its caller, in block order.
 struct TLeftContours {
   std::vector<DVDrill*> drills;
-  // Each block in turn, with the end of its contours in `drills`.
-  std::vector<std::pair<DVBlock*, std::size_t>> blockEnds;
 };
 
 // The contours of the blocks and the free layer that have no engine entity yet are
@@ -127,7 +104,6 @@ void DrawBlockJob(DVJobData& job, IAppLayerTable& layers, int leftColour, TLeftC
         left->drills.push_back(&drill);
       }
     });
-    if (left) left->blockEnds.emplace_back(block.get(), left->drills.size());
   }
   layers.DrawDrills(toDraw);
 }
@@ -393,11 +369,12 @@ int SplitIntoBlocks(TSplitContext& context) {
   splitter.m_fLROffset = (maxWidth - s.BlockWidth.Get() - 2 * splitter.m_fOverlap) * 0.5;
   splitter.m_pPrjSpec = context.pContourMaker;
   splitter.m_nBreakOverlap = s.BreakDuplicateSegmentBeforeSplit.Get();
-  splitter.m_nThreads = 0;
+  // The command waits for the split on its own thread.
+  splitter.m_nThreads = 1;
 
   const int split = smart ? splitter.SplitAuto(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance)
                           : splitter.SplitByGrid(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance);
-  LetGoOnWorkers(toSplit);
+  toSplit.Clear();
   if (!split) {
     data.Clear();
     // The job stays as it was: its contours are shown again.
@@ -414,11 +391,8 @@ int SplitIntoBlocks(TSplitContext& context) {
 
   // Every block contour is drawn below, shown: one with an entity is usable without
   // asking the engine whether it is erased or hidden, two calls per contour of a board.
-  // A block is handed to the orderer once its last contour is drawn, and is ordered on
-  // the orderer's threads while this thread draws the next blocks.
-  std::optional<CBlockContourOrderer> orderer;
-  if (s.PathOpt.Get() && context.nProcessLayerCount > 0)
-    orderer.emplace(context.nProcessLayerCount, IsDrawnJustNow, kOrderingThreads);
+  // The blocks are ordered once drawn, here, each ordering reporting on the view's bar.
+  const bool orderPaths = s.PathOpt.Get() && context.nProcessLayerCount > 0;
 
   // Contours kept whole beyond their block's field keep their warning colour through
   // the redisplay, which resets colours: they are drawn after the others, in that
@@ -432,21 +406,13 @@ int SplitIntoBlocks(TSplitContext& context) {
     drill->EraseEngineEntity(1);
     drill->m_nColor = kWholeBeyondFieldColour;
   }
-  std::size_t nextBlock = 0;
-  auto handDrawnBlocks = [&](std::size_t drawn) {
-    const auto& ends = wholeBeyondField.blockEnds;
-    for (; nextBlock < ends.size() && ends[nextBlock].second <= drawn; ++nextBlock) {
-      orderer->Hand(*ends[nextBlock].first);
-    }
-  };
-  if (orderer) handDrawnBlocks(0);
-  layers.DrawDrills(wholeBeyondField.drills, orderer ? std::function<void(std::size_t)>(handDrawnBlocks) : nullptr);
+  layers.DrawDrills(wholeBeyondField.drills, nullptr);
 
   job.m_nBlockMode = 2;
   if (!smart && context.reorderBlocks) context.reorderBlocks();
   CLogger::GetInstance()->WriteLine(
       CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
-  if (orderer) orderer->Finish(job, context.pProgress);
+  if (orderPaths) OrderBlockContours(job, context.nProcessLayerCount, context.pProgress, IsDrawnJustNow);
   UnselectAndRedraw(window, ShownBlock(window), 1);
   if (unsplit) CheckSplitAgainst(context, unsplit, ShownBlock(window));
   return SPLIT_DONE;

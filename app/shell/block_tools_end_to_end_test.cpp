@@ -21,13 +21,16 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cam/drill.h"
@@ -44,6 +47,8 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
@@ -232,8 +237,58 @@ TEST_F(BlockToolsEndToEnd, TheSplitsPathOrderingReportsOnTheStatusBar) {
   ASSERT_EQ(program->App().Params().Settings.Info.PathOpt.Get(), 1) << "the data root orders the paths";
   CFrameStatusBar& bar = *program->Frame().StatusBarEx();
   bar.SetElementText(0, QString());
-  ASSERT_NO_FATAL_FAILURE(SplitAgain());
+  // The bar's steps on their way to the frame, each with the thread that reported it;
+  // passed on unchanged.
+  struct TWatchedFrame : IMessagePort {
+    std::shared_ptr<IMessagePort> frame;
+    std::vector<std::pair<int, int>> steps;
+    bool foreign = false;
+    std::thread::id gui = std::this_thread::get_id();
+    bool Post(uint32_t id, uint64_t w, int64_t l) override { return frame->Post(id, w, l); }
+    int64_t Send(uint32_t id, uint64_t w, int64_t l) override {
+      if (id == WM_SET_PROGRESS) {
+        steps.emplace_back(static_cast<int>(w), static_cast<int>(l));
+        if (std::this_thread::get_id() != gui) foreign = true;
+      }
+      return frame->Send(id, w, l);
+    }
+  };
+  auto watched = std::make_shared<TWatchedFrame>();
+  watched->frame = MessageWindowPort(MessageWindow::MainFrame);
+  ASSERT_NE(watched->frame, nullptr);
+  {
+    ScopedMessageWindow watching(MessageWindow::MainFrame, watched);
+    ASSERT_NO_FATAL_FAILURE(SplitAgain());
+  }
   EXPECT_EQ(bar.ElementText(0).toStdString(), PathOrderedText());
+  EXPECT_FALSE(watched->foreign) << "the split and its ordering report on the window's thread";
+  // Each layer group of more than two contours is ordered on its own and runs its bar
+  // from 0 over its contours to the end.
+  int orderings = 0;
+  for (std::size_t i = 0; i < watched->steps.size(); ++i) {
+    const auto [done, total] = watched->steps[i];
+    if (done != 0) continue;
+    ++orderings;
+    EXPECT_GT(total, 2) << "only groups of more than two contours are ordered";
+    std::size_t end = i + 1;
+    while (end < watched->steps.size() && watched->steps[end].first >= 0) ++end;
+    ASSERT_LT(end, watched->steps.size()) << "every ordering ends its bar";
+    EXPECT_EQ(watched->steps[end], std::make_pair(-1, total));
+    for (std::size_t k = i + 1; k < end; ++k) EXPECT_EQ(watched->steps[k].second, total);
+  }
+  // The bars' lengths are the blocks' groups of more than two contours, one by one.
+  int ordered = 0;
+  int expected = 0;
+  for (const auto& block : Job().m_blockData.m_seqBlocks) {
+    std::map<int, int> groups;
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      if (Handle(DVDrill) d = Handle(DVDrill)::DownCast(e)) ++groups[d->m_nLayerIndex];
+    }
+    for (const auto& [index, size] : groups) expected += size > 2 ? size : 0;
+  }
+  for (const auto& [done, total] : watched->steps) ordered += done == 0 ? total : 0;
+  EXPECT_GE(orderings, 1);
+  EXPECT_EQ(ordered, expected);
 }
 
 TEST_F(BlockToolsEndToEnd, ApplyingABlockChoiceReplacesTheSelection) {

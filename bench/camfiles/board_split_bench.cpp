@@ -3,8 +3,8 @@
 //
 // The board is the generated Gerber file of gerber_boards.h read with track outlines,
 // as the view shows it. Split times are wall seconds, since the split works on several
-// threads: SPLIT_BENCH_THREADS sets their count for every split here (default 0, the
-// count the program chooses; 1 keeps the split on the calling thread).
+// threads: SPLIT_BENCH_THREADS sets their count for every split here (default 1, the
+// program's: its split runs on the calling thread; 0 lets the machine choose).
 //
 // BM_SplitGridScaling splits the 5 MB and the 10 MB board in one run and prints
 // ten_over_five, the time of the larger over the smaller: a split that is linear in the
@@ -13,7 +13,8 @@
 //
 // BM_SplitGrid/size_kb and BM_SplitAuto/size_kb split one board size on the grid or
 // with the automatic split, for profiles. BM_SplitGridThreads compares the split of the
-// 10 MB board on one thread and on the program's choice of threads, in pairs.
+// 10 MB board on one thread (the program's) and on the machine's choice of threads, in
+// pairs.
 //
 // With SPLIT_BENCH_RESULTS=<file> set, BM_WriteSplitResults writes every block of a set
 // of splits (the Gerber boards on the shipped grid and with the automatic split, and a
@@ -23,10 +24,11 @@
 // borders. Two trees split alike when their files are equal.
 //
 // BM_OrderBlocks/threads orders the contours of the 10 MB board's blocks on the shipped
-// grid as the open does after the split (threads 0: the count the program chooses).
+// grid as the open does after the split (threads 0: the machine's choice; the program
+// orders on the calling thread).
 // Times are wall seconds, since the work runs on several threads. With
 // ORDER_BENCH_RESULTS=<file> set, BM_WriteOrderResults writes the same kind of file for
-// splits whose blocks were then ordered (ORDER_BENCH_THREADS threads, default 0), with
+// splits whose blocks were then ordered (ORDER_BENCH_THREADS threads, default 1), with
 // the number of contours found in more than one block.
 #include <benchmark/benchmark.h>
 
@@ -115,7 +117,7 @@ double WallSeconds() {
 
 int SplitBenchThreads() {
   const char* text = std::getenv("SPLIT_BENCH_THREADS");
-  return text ? std::atoi(text) : 0;
+  return text ? std::atoi(text) : 1;
 }
 
 // The splitter as the simulated machine's settings set it up: 45 x 45 mm blocks, 0.02 mm
@@ -192,7 +194,7 @@ BENCHMARK(BM_SplitGrid)
     ->Iterations(1);
 
 // The 10 MB board on the shipped grid split alternately on the calling thread alone
-// and on the threads the program chooses, in one process (the heap is as warm for
+// (as the program splits) and on the threads the machine would give, in one process (the heap is as warm for
 // both): serial_ms and threaded_ms are the medians, ratio the median of the pairs'
 // threaded over serial.
 void BM_SplitGridThreads(benchmark::State& state) {
@@ -501,7 +503,7 @@ void BM_WriteOrderResults(benchmark::State& state) {
   FILE* out = OpenResultsFile(state, "ORDER_BENCH_RESULTS");
   if (!out) return;
   const char* threadsText = std::getenv("ORDER_BENCH_THREADS");
-  const int threads = threadsText ? std::atoi(threadsText) : 0;
+  const int threads = threadsText ? std::atoi(threadsText) : 1;
   for (auto _ : state) {
     for (const size_t kb : {2560u, 10240u}) {
       auto board = ReadBoard(kb << 10);
