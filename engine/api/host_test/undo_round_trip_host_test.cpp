@@ -136,7 +136,15 @@ class Dumper {
       const int type = gxPropGetInt(e, 5030);
       if (!entityIds_.count(type)) fresh[type].push_back(e);
     }
-    for (auto& [type, es] : fresh) Scanned(entityIds_[type], es, 5001, 9999, &kVolatileEntityProps);
+    for (auto& [type, es] : fresh) {
+      PropSet& ids = entityIds_[type];
+      Scanned(ids, es, 5001, 9999, &kVolatileEntityProps);
+      // The filling and the text XData are read even where no entity of the type
+      // has one yet: an operation may give the first.
+      for (int id : {5018, 5045})
+        if (std::none_of(ids.begin() + 1, ids.end(), [id](const Prop& p) { return p.id == id; }))
+          ids.push_back({id, Kind::kText});
+    }
   }
 
   void Entity(const std::string& where, GXHANDLE e) {
@@ -461,6 +469,7 @@ void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
 
 std::vector<Row> MoreExportRows();
 std::vector<Row> CameraRows();
+std::vector<Row> XDataBytesRows();
 
 std::vector<Row> ExportRows() {
   using S = Scene;
@@ -1043,6 +1052,7 @@ std::vector<Row> ExportRows() {
   };
   for (Row& row : MoreExportRows()) rows.push_back(std::move(row));
   for (Row& row : CameraRows()) rows.push_back(std::move(row));
+  for (Row& row : XDataBytesRows()) rows.push_back(std::move(row));
   return rows;
 }
 
@@ -1546,7 +1556,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {267, "TIN boundary edit: the TIN surface"},
       {509, "BLOCKS: the block list dialog"},
       {354, "recompute: recomputes, the data stay"},
-      {515, "fillings: a dialog"},
   };
   return list;
 }
@@ -2037,6 +2046,8 @@ TEST_F(UndoRoundTrip, WithoutAnUndoGroupTheHostHearsOfEveryPropertyChange) {
   gxEventSetProc(135, nullptr, 0, nullptr);
 }
 
+std::vector<CommandRow> FillingCommandRows();
+
 TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
   Dumper dumper;
   Tally tally;
@@ -2062,6 +2073,10 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
   const auto commands = CommandRows();
   std::set<int> commandIds;
   for (const CommandRow& c : commands) {
+    commandIds.insert(c.id);
+    RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
+  }
+  for (const CommandRow& c : FillingCommandRows()) {
     commandIds.insert(c.id);
     RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
   }
@@ -3221,3 +3236,37 @@ TEST_F(UndoRoundTrip, ABlockAStepOnTheUndoListEditsAnEntityOfIsNotFreed) {
     }
   }
 }
+
+namespace {
+
+// ---- Fillings chosen in their dialog, extended data put as bytes ------------------
+
+// The selected closed square takes the filling "F2" chosen in the fill-style box.
+std::vector<CommandRow> FillingCommandRows() {
+  using H = const CommandHost&;
+  return {
+      {"FILLINGS on a selection", 515, 0, [](Scene& s) { Sel(s, {&Scene::square}); },
+       [](H) {
+         QWidget* box = QApplication::activeModalWidget();
+         if (!box) return;
+         if (auto* combo = box->findChild<QComboBox*>(QStringLiteral("102")))
+           combo->setCurrentIndex(combo->findText(QStringLiteral("F2")));
+         QTest::keyClick(box, Qt::Key_Return);
+       },
+       [](Scene& s, H) { gxDrwAddFilling(s.drawing, u"F2"); }},
+  };
+}
+
+// The line's text XData "abc" overwritten in place by the bytes of "xyz".
+std::vector<Row> XDataBytesRows() {
+  return {
+      {"xdata bytes", {"gxPropPutHandle"},
+       [](Scene& s) {
+         static const char16_t bytes[] = u"xyz";
+         return gxPropPutHandle(s.line, 5044, const_cast<char16_t*>(bytes)) == 1;
+       },
+       [](Scene& s) { gxPropPutStr(s.line, 5045, u"abc"); }},
+  };
+}
+
+}  // namespace
