@@ -144,10 +144,16 @@ GX_API int gxDrwExplode(GXHANDLE drawing, int mode) try {
     if (e->Explode(model) > 0) e->SetErased(true);
   }
   model->Selection().Clear();
-  // Every erased entity goes for good, also those erased before.
+  // Every erased entity goes for good, also those erased before, and with them the
+  // steps that name only them (they would do nothing and still count as steps).
+  std::vector<std::int64_t> gone;
   for (GxDbEntity* e = model->FirstEntity(); e; e = GxDbBlock::NextOf(e))
-    if (e->IsErased()) e->key = 0;
+    if (e->IsErased()) {
+      gone.push_back(e->Id());
+      e->key = 0;
+    }
   model->Entities().DeleteKeyZero();
+  d->Undo().ForgetEntities(gone);
   model->RecalcExtents();
   return 1;
 } GX_EXPORT_CATCH()

@@ -306,6 +306,34 @@ std::vector<std::int64_t> GxUndoList::HeldEntityIds() const {
   return ids;
 }
 
+void GxUndoList::ForgetEntities(const std::vector<std::int64_t>& ids) {
+  if (ids.empty() || (pending_.empty() && groups_.empty())) return;
+  std::vector<std::int64_t> gone(ids);
+  std::sort(gone.begin(), gone.end());
+  std::vector<std::int64_t> named;
+  auto namesOnlyGone = [&](const std::unique_ptr<CUndoRecord>& r) {
+    named.clear();
+    r->HeldEntityIds(named);
+    return !named.empty() && std::all_of(named.begin(), named.end(), [&](std::int64_t id) {
+      return std::binary_search(gone.begin(), gone.end(), id);
+    });
+  };
+  std::erase_if(pending_, namesOnlyGone);
+  std::size_t kept = 0;
+  std::size_t position = position_;
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    std::erase_if(groups_[i], namesOnlyGone);
+    if (groups_[i].empty()) {
+      if (i < position_) --position;
+      continue;
+    }
+    if (kept != i) groups_[kept] = std::move(groups_[i]);
+    ++kept;
+  }
+  groups_.resize(kept);
+  position_ = position;
+}
+
 std::vector<const GxDbTableRecord*> GxUndoList::HeldRecords() const {
   std::vector<const GxDbTableRecord*> held;
   for (const auto& r : pending_) r->HeldRecords(held);

@@ -224,6 +224,10 @@ class GxUndoList {
   std::vector<std::int64_t> HeldRecordIds() const;
   /// The ids of the entities the steps of this list edit or give back.
   std::vector<std::int64_t> HeldEntityIds() const;
+  /// Entities gone for good (purged, cleared): the records that name only them
+  /// could do nothing any more, so they leave the list, and so does a step left
+  /// empty; undo and redo then go on with the steps that still do something.
+  void ForgetEntities(const std::vector<std::int64_t>& ids);
   /// Called by a step that could not do what it records (the record or entity it
   /// names is gone): the undo or redo running answers false.
   void NoteStepFailed() { stepFailed_ = true; }

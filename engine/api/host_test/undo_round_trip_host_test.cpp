@@ -3269,4 +3269,59 @@ std::vector<Row> XDataBytesRows() {
   };
 }
 
+
+// Entities gone for good (purged, cleared, exploded and purged) take the steps that
+// name only them off the undo list: undo goes on with the step before, which it
+// does, and answers 0 once nothing is left. A step that names them and that undo
+// could not carry out would answer 1 and change nothing.
+TEST_F(UndoRoundTrip, EntitiesGoneForGoodLeaveNoStepThatUndoesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(GXHANDLE d, GXHANDLE m, GXHANDLE layer, GXHANDLE gone)> step;  // recorded
+    std::function<void(GXHANDLE d, GXHANDLE m, GXHANDLE layer)> free;                // not recorded
+  };
+  const std::vector<Case> cases = {
+      {"gxBlockPurge", [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxEntErase(gone, 1); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE) { EXPECT_EQ(gxBlockPurge(m), 1); }},
+      {"gxBlockClear", [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxPropPutInt(gone, 5003, 0xFF0000); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE layer) { EXPECT_EQ(gxBlockClear(m, layer), 1); }},
+      {"gxLayerClear", [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxPropPutInt(gone, 5003, 0xFF0000); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE layer) { EXPECT_EQ(gxLayerClear(layer, m), 1); }},
+      {"gxLayerClear in every block",
+       [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxPropPutInt(gone, 5003, 0xFF0000); },
+       [](GXHANDLE, GXHANDLE, GXHANDLE layer) { EXPECT_EQ(gxLayerClear(layer, nullptr), 1); }},
+      // The explode itself inside a group: its sources' erase goes with them.
+      {"gxDrwExplode in a group", [](GXHANDLE d, GXHANDLE, GXHANDLE, GXHANDLE) { EXPECT_EQ(gxDrwExplode(d, 3), 1); },
+       {}},
+      {"gxDrwExplode after an erase", [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxEntErase(gone, 1); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE) { EXPECT_EQ(gxDrwExplode(d, 3), 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    GXHANDLE layer = gxDrwAddLayer(d, u"Gone", u"1", nullptr, 0);
+    ASSERT_NE(layer, nullptr);
+    // A closed polyline on its own layer (explode breaks it into lines).
+    GXHANDLE gone = Pline(m, {{{0, 0, 0}}, {{20, 0, 0}}, {{20, 20, 0}}}, true);
+    gxPropPutHandle(gone, 5020, layer);
+    // The step before: a circle added.
+    gxDrwUndoRecord(d, 0);
+    GXHANDLE added = gxBlockAddCircle(m, 50, 50, 5, 0);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_NE(added, nullptr);
+    gxDrwUndoRecord(d, 0);
+    c.step(d, m, layer, gone);
+    gxDrwUndoRecord(d, 1);
+    if (c.free) c.free(d, m, layer);
+    EXPECT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(gxPropGetBool(added, 5031), 1) << "the undo takes back the circle's add";
+    EXPECT_EQ(gxDrwUndo(d, 0), 0) << "nothing is left to undo";
+    EXPECT_EQ(gxDrwUndo(d, 1), 1);
+    EXPECT_EQ(gxPropGetBool(added, 5031), 0) << "the redo gives the circle back";
+    EXPECT_EQ(gxDrwUndo(d, 1), 0) << "nothing is left to redo";
+    gxDeleteDrawing(d);
+  }
+}
+
 }  // namespace
