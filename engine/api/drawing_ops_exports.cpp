@@ -138,6 +138,10 @@ GX_API int gxDrwExplode(GXHANDLE drawing, int mode) try {
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
   GxDbBlock* model = d->ModelSpace();
+  // The explode keeps no undo: its sources go for good below, so what its parts
+  // record in an open group (the sources' erase, puts on the pieces) could only undo
+  // it in part; the group keeps what it held before.
+  const std::size_t recorded = d->Undo().PendingSize();
   // Pieces appended during the walk are visited too.
   for (GxDbEntity* e = model->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
     if (e->IsErased() || KeptByExplode(mode, e->TypeCode())) continue;
@@ -153,6 +157,7 @@ GX_API int gxDrwExplode(GXHANDLE drawing, int mode) try {
       e->key = 0;
     }
   model->Entities().DeleteKeyZero();
+  d->Undo().DropPendingFrom(recorded);
   d->Undo().ForgetEntities(gone);
   model->RecalcExtents();
   return 1;

@@ -234,6 +234,11 @@ class GxUndoList {
   /// Frees what was kept for the list's life: after a load nothing names it.
   void DropKept() { kept_.clear(); }
   std::size_t PendingSize() const { return pending_.size(); }
+  /// Drops the open group's records from `size` on (an edit that keeps no undo
+  /// takes back what its parts recorded).
+  void DropPendingFrom(std::size_t size) {
+    if (size < pending_.size()) pending_.resize(size);
+  }
   /// Moves the open group's last record to `index`, so that it is undone after
   /// the records from there on (records that name what it holds).
   void MoveLastTo(std::size_t index);

@@ -3290,8 +3290,13 @@ TEST_F(UndoRoundTrip, EntitiesGoneForGoodLeaveNoStepThatUndoesNothing) {
       {"gxLayerClear in every block",
        [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxPropPutInt(gone, 5003, 0xFF0000); },
        [](GXHANDLE, GXHANDLE, GXHANDLE layer) { EXPECT_EQ(gxLayerClear(layer, nullptr), 1); }},
-      // The explode itself inside a group: its sources' erase goes with them.
-      {"gxDrwExplode in a group", [](GXHANDLE d, GXHANDLE, GXHANDLE, GXHANDLE) { EXPECT_EQ(gxDrwExplode(d, 3), 1); },
+      // The explode itself inside a group: the block reference's erase goes with it.
+      {"gxDrwExplode in a group",
+       [](GXHANDLE d, GXHANDLE m, GXHANDLE, GXHANDLE) {
+         GXHANDLE last = gxBlockGetLastEnt(m);
+         EXPECT_EQ(gxDrwExplode(d, 3), 1);
+         EXPECT_NE(gxBlockGetLastEnt(m), last) << "the reference's circle comes after the added one";
+       },
        {}},
       {"gxDrwExplode after an erase", [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxEntErase(gone, 1); },
        [](GXHANDLE d, GXHANDLE, GXHANDLE) { EXPECT_EQ(gxDrwExplode(d, 3), 1); }},
@@ -3305,6 +3310,10 @@ TEST_F(UndoRoundTrip, EntitiesGoneForGoodLeaveNoStepThatUndoesNothing) {
     // A closed polyline on its own layer (explode breaks it into lines).
     GXHANDLE gone = Pline(m, {{{0, 0, 0}}, {{20, 0, 0}}, {{20, 20, 0}}}, true);
     gxPropPutHandle(gone, 5020, layer);
+    // A reference to a block of one circle (explode breaks it into the circle).
+    GXHANDLE part = gxDrwAddBlock(d, u"Part", 0, 0);
+    gxBlockAddCircle(part, 0, 0, 1, 0);
+    ASSERT_NE(gxBlockAddBlockRef(m, part, 100, 0, 1, 0), nullptr);
     // The step before: a circle added.
     gxDrwUndoRecord(d, 0);
     GXHANDLE added = gxBlockAddCircle(m, 50, 50, 5, 0);
