@@ -241,9 +241,11 @@ GX_API int gxBlockPurge(GXHANDLE blockHandle) try {
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   EngineContext& ctx = EngineCtx();
+  std::vector<std::int64_t> gone;
   for (GxDbEntity* e = block->FirstEntity(); e;) {
     GxDbEntity* next = GxDbBlock::NextOf(e);
     if (e->IsErased()) {
+      gone.push_back(e->Id());
       // Nothing may keep pointing at an entity that goes for good.
       block->Selection().Remove(e);
       if (ctx.pickedEntity == e) {
@@ -254,6 +256,8 @@ GX_API int gxBlockPurge(GXHANDLE blockHandle) try {
     }
     e = next;
   }
+  // Steps that name only purged entities would do nothing and still count as steps.
+  if (GxDrawing* d = block->Drawing()) d->Undo().ForgetEntities(gone);
   return 1;
 } GX_EXPORT_CATCH()
 

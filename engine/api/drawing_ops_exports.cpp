@@ -138,16 +138,27 @@ GX_API int gxDrwExplode(GXHANDLE drawing, int mode) try {
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
   GxDbBlock* model = d->ModelSpace();
+  // The explode keeps no undo: its sources go for good below, so what its parts
+  // record in an open group (the sources' erase, puts on the pieces) could only undo
+  // it in part; the group keeps what it held before.
+  const std::size_t recorded = d->Undo().PendingSize();
   // Pieces appended during the walk are visited too.
   for (GxDbEntity* e = model->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
     if (e->IsErased() || KeptByExplode(mode, e->TypeCode())) continue;
     if (e->Explode(model) > 0) e->SetErased(true);
   }
   model->Selection().Clear();
-  // Every erased entity goes for good, also those erased before.
+  // Every erased entity goes for good, also those erased before, and with them the
+  // steps that name only them (they would do nothing and still count as steps).
+  std::vector<std::int64_t> gone;
   for (GxDbEntity* e = model->FirstEntity(); e; e = GxDbBlock::NextOf(e))
-    if (e->IsErased()) e->key = 0;
+    if (e->IsErased()) {
+      gone.push_back(e->Id());
+      e->key = 0;
+    }
   model->Entities().DeleteKeyZero();
+  d->Undo().DropPendingFrom(recorded);
+  d->Undo().ForgetEntities(gone);
   model->RecalcExtents();
   return 1;
 } GX_EXPORT_CATCH()

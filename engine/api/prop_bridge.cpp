@@ -230,10 +230,11 @@ int PutEntityProp(GxDbEntity* entity, int id, int type) {
   constexpr int kXDataBytes = 5044;
   if (id == kXDataBytes) {
     // The XData bytes come from the host's own memory, whatever the put's type: the
-    // handle slot holds their address, which names no engine object.
+    // handle slot holds their address, which names no engine object. The bytes are
+    // no value a put step could hold, so undo gives back the entity's stored state.
     value.type = kPropTypeInt64;
     value.object = PropRegister().handleValue;
-    return entity->SetProp(id, value);
+    return gx::EditState(*entity, [&] { return entity->SetProp(id, value); });
   }
   if (!ToDatabaseValue(type, value)) return 0;
   // A polyline's fit type reshapes its vertices (a spline fit drops the bulges):

@@ -281,9 +281,12 @@ bool Fillings(GxWindow& w, int, int) {
   if (selected.empty()) return CommandDialogs().FillStyles(w) == gx::kIdOk;
   std::u16string name = selected.front()->filling ? selected.front()->filling->Name() : std::u16string();
   if (CommandDialogs().FillStyle(w, name) != gx::kIdOk) return false;
+  auto* chosen = name.empty() ? nullptr : static_cast<GxDbFilling*>(d->Fillings().FindByName(name));
+  if (!chosen) return false;
+  // One undo step for the whole choice: each entity's change is a recorded put.
   d->Undo().BeginGroup();
   for (GxDbEntity* e : selected)
-    if (e->flags & gx::kEntClosed) e->SetFillingByName(name);
+    if (e->flags & gx::kEntClosed) e->SetFilling(chosen);
   d->Undo().EndGroup();
   block->UnselectAll();
   w.Redraw();

@@ -674,9 +674,12 @@ void GxDbBlock::SortByLayers(GxProgress* progress) {
 void GxDbBlock::Clear(const GxDbLayer* onLayer) {
   sel_.Clear();
   EngineContext& ctx = EngineCtx();
+  std::vector<std::int64_t> gone;
+  const bool undoHasSteps = drawing_ && (drawing_->Undo().GroupCount() > 0 || drawing_->Undo().PendingSize() > 0);
   for (GxDbEntity* e = FirstEntity(); e;) {
     GxDbEntity* next = NextOf(e);
     if (!onLayer || e->layer == onLayer) {
+      if (undoHasSteps) gone.push_back(e->Id());
       // Nothing may keep pointing at an entity that goes for good.
       if (ctx.pickedEntity == e) {
         ctx.pickedEntity = nullptr;
@@ -686,6 +689,7 @@ void GxDbBlock::Clear(const GxDbLayer* onLayer) {
     }
     e = next;
   }
+  if (!gone.empty()) drawing_->Undo().ForgetEntities(gone);
   UpdateExtents(nullptr);
 }
 

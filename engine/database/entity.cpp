@@ -262,6 +262,15 @@ bool GxDbEntity::SetLayer(GxDbLayer* l) {
   return true;
 }
 
+bool GxDbEntity::SetFilling(GxDbFilling* f) {
+  if (f == filling) return false;
+  const std::int64_t old = filling ? filling->Id() : 0;
+  filling = f;
+  MarkChanged();
+  if (!ReportsSuspended()) NotifyEntPropRef(Drawing(), this, gx::kPropEntFilling, old, f ? f->Id() : 0);
+  return true;
+}
+
 bool GxDbEntity::SetLinetype(GxDbLinetype* lt) {
   if (lt == linetype) return false;
   const std::int64_t old = linetype ? linetype->Id() : 0;

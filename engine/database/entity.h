@@ -143,6 +143,9 @@ class GxDbEntity : public CQvObject {
   /// The filling record of that name; false for an empty or unknown name or the
   /// record already set.
   bool SetFillingByName(std::u16string_view name);
+  /// The filling record (nullptr for none), reported and recorded as a put of it;
+  /// false when it is already set.
+  bool SetFilling(GxDbFilling* filling);
   /// Among the intersection points with `other` strictly inside the box, the one
   /// nearest to the box centre (ties keep the first); false when there is none.
   bool GetInterPtInBox(const GxDbEntity& other, const GxExtents& box, CGePoint& out) const;

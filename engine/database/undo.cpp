@@ -307,21 +307,9 @@ std::vector<std::int64_t> GxUndoList::HeldEntityIds() const {
   return ids;
 }
 
-std::size_t GxUndoList::DropRecordsNaming(const std::vector<std::int64_t>& entities) {
-  if (entities.empty()) return 0;
-  const std::unordered_set<std::int64_t> gone(entities.begin(), entities.end());
-  std::vector<std::int64_t> ids;
-  auto names = [&](const std::unique_ptr<CUndoRecord>& r) {
-    ids.clear();
-    r->HeldEntityIds(ids);
-    return std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) { return gone.count(id) != 0; });
-  };
+std::size_t GxUndoList::RemoveRecordsIf(const std::function<bool(const std::unique_ptr<CUndoRecord>&)>& drop) {
   std::size_t dropped = 0;
-  auto dropFrom = [&](std::vector<std::unique_ptr<CUndoRecord>>& records) {
-    const std::size_t before = records.size();
-    records.erase(std::remove_if(records.begin(), records.end(), names), records.end());
-    dropped += before - records.size();
-  };
+  auto dropFrom = [&](std::vector<std::unique_ptr<CUndoRecord>>& records) { dropped += std::erase_if(records, drop); };
   dropFrom(pending_);
   std::size_t kept = 0, position = position_;
   for (std::size_t i = 0; i < groups_.size(); ++i) {
@@ -336,6 +324,29 @@ std::size_t GxUndoList::DropRecordsNaming(const std::vector<std::int64_t>& entit
   groups_.resize(kept);
   position_ = position;
   return dropped;
+}
+
+std::size_t GxUndoList::DropRecordsNaming(const std::vector<std::int64_t>& entities) {
+  if (entities.empty()) return 0;
+  const std::unordered_set<std::int64_t> gone(entities.begin(), entities.end());
+  std::vector<std::int64_t> ids;
+  return RemoveRecordsIf([&](const std::unique_ptr<CUndoRecord>& r) {
+    ids.clear();
+    r->HeldEntityIds(ids);
+    return std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) { return gone.count(id) != 0; });
+  });
+}
+
+void GxUndoList::ForgetEntities(const std::vector<std::int64_t>& ids) {
+  if (ids.empty() || (pending_.empty() && groups_.empty())) return;
+  const std::unordered_set<std::int64_t> gone(ids.begin(), ids.end());
+  std::vector<std::int64_t> named;
+  RemoveRecordsIf([&](const std::unique_ptr<CUndoRecord>& r) {
+    named.clear();
+    r->HeldEntityIds(named);
+    return !named.empty() &&
+           std::all_of(named.begin(), named.end(), [&](std::int64_t id) { return gone.count(id) != 0; });
+  });
 }
 
 std::vector<const GxDbTableRecord*> GxUndoList::HeldRecords() const {

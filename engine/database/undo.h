@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,12 +230,21 @@ class GxUndoList {
   /// left empty; the redo position keeps to the steps that stay. Answers how many
   /// records went.
   std::size_t DropRecordsNaming(const std::vector<std::int64_t>& entities);
+  /// Entities gone for good (purged, cleared): the records that name only them
+  /// could do nothing any more, so they leave the list, and so does a step left
+  /// empty; undo and redo then go on with the steps that still do something.
+  void ForgetEntities(const std::vector<std::int64_t>& ids);
   /// Called by a step that could not do what it records (the record or entity it
   /// names is gone): the undo or redo running answers false.
   void NoteStepFailed() { stepFailed_ = true; }
   /// Frees what was kept for the list's life: after a load nothing names it.
   void DropKept() { kept_.clear(); }
   std::size_t PendingSize() const { return pending_.size(); }
+  /// Drops the open group's records from `size` on (an edit that keeps no undo
+  /// takes back what its parts recorded).
+  void DropPendingFrom(std::size_t size) {
+    if (size < pending_.size()) pending_.resize(size);
+  }
   /// Moves the open group's last record to `index`, so that it is undone after
   /// the records from there on (records that name what it holds).
   void MoveLastTo(std::size_t index);
@@ -246,6 +256,10 @@ class GxUndoList {
   }
 
  private:
+  // Takes out the records `drop` picks and the steps left empty, keeping the redo
+  // position to the steps that stay; answers how many records went.
+  std::size_t RemoveRecordsIf(const std::function<bool(const std::unique_ptr<CUndoRecord>&)>& drop);
+
   GxDrawing* drawing_;
   std::vector<std::unique_ptr<CQvObject>> kept_;
   bool recording_ = true;

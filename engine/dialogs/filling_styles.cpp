@@ -301,12 +301,12 @@ bool EditFillings(GxWindow& window) {
   if (!FillStyleDialog(window, selected.front()->filling, chosen)) return false;
   GxDrawing* drawing = window.GetDrawing();
   if (drawing && drawing->IsLocked()) return true;
-  // Only closed outlines take a filling; open lines and polylines keep none.
+  // Only closed outlines take a filling; open lines and polylines keep none. The
+  // choice is one undo step, each entity's change a recorded put.
+  if (drawing) drawing->Undo().BeginGroup();
   for (GxDbEntity* e : selected)
-    if ((e->flags & kEntClosed) && e->filling != chosen) {
-      e->filling = chosen;
-      e->MarkChanged();
-    }
+    if (e->flags & kEntClosed) e->SetFilling(chosen);
+  if (drawing) drawing->Undo().EndGroup();
   block->UnselectAll();
   window.Redraw();
   return true;

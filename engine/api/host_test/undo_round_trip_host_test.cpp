@@ -136,7 +136,15 @@ class Dumper {
       const int type = gxPropGetInt(e, 5030);
       if (!entityIds_.count(type)) fresh[type].push_back(e);
     }
-    for (auto& [type, es] : fresh) Scanned(entityIds_[type], es, 5001, 9999, &kVolatileEntityProps);
+    for (auto& [type, es] : fresh) {
+      PropSet& ids = entityIds_[type];
+      Scanned(ids, es, 5001, 9999, &kVolatileEntityProps);
+      // The filling and the text XData are read even where no entity of the type
+      // has one yet: an operation may give the first.
+      for (int id : {5018, 5045})
+        if (std::none_of(ids.begin() + 1, ids.end(), [id](const Prop& p) { return p.id == id; }))
+          ids.push_back({id, Kind::kText});
+    }
   }
 
   void Entity(const std::string& where, GXHANDLE e) {
@@ -461,6 +469,7 @@ void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
 
 std::vector<Row> MoreExportRows();
 std::vector<Row> CameraRows();
+std::vector<Row> XDataBytesRows();
 
 std::vector<Row> ExportRows() {
   using S = Scene;
@@ -1043,6 +1052,7 @@ std::vector<Row> ExportRows() {
   };
   for (Row& row : MoreExportRows()) rows.push_back(std::move(row));
   for (Row& row : CameraRows()) rows.push_back(std::move(row));
+  for (Row& row : XDataBytesRows()) rows.push_back(std::move(row));
   return rows;
 }
 
@@ -1582,7 +1592,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {267, "TIN boundary edit: the TIN surface"},
       {509, "BLOCKS: the block list dialog"},
       {354, "recompute: recomputes, the data stay"},
-      {515, "fillings: a dialog"},
   };
   return list;
 }
@@ -2074,6 +2083,8 @@ TEST_F(UndoRoundTrip, WithoutAnUndoGroupTheHostHearsOfEveryPropertyChange) {
   gxEventSetProc(135, nullptr, 0, nullptr);
 }
 
+std::vector<CommandRow> FillingCommandRows();
+
 TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
   Dumper dumper;
   Tally tally;
@@ -2099,6 +2110,10 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
   const auto commands = CommandRows();
   std::set<int> commandIds;
   for (const CommandRow& c : commands) {
+    commandIds.insert(c.id);
+    RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
+  }
+  for (const CommandRow& c : FillingCommandRows()) {
     commandIds.insert(c.id);
     RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
   }
@@ -3461,3 +3476,101 @@ TEST_F(UndoRoundTrip, AnEditInTheShapeEditorIsOneUndoStepOnTheShape) {
     EXPECT_EQ(parts(), moved);
   }
 }
+
+namespace {
+
+// ---- Fillings chosen in their dialog, extended data put as bytes ------------------
+
+// The selected closed square takes the filling "F2" chosen in the fill-style box.
+std::vector<CommandRow> FillingCommandRows() {
+  using H = const CommandHost&;
+  return {
+      {"FILLINGS on a selection", 515, 0, [](Scene& s) { Sel(s, {&Scene::square}); },
+       [](H) {
+         QWidget* box = QApplication::activeModalWidget();
+         if (!box) return;
+         if (auto* combo = box->findChild<QComboBox*>(QStringLiteral("102")))
+           combo->setCurrentIndex(combo->findText(QStringLiteral("F2")));
+         QTest::keyClick(box, Qt::Key_Return);
+       },
+       [](Scene& s, H) { gxDrwAddFilling(s.drawing, u"F2"); }},
+  };
+}
+
+// The line's text XData "abc" overwritten in place by the bytes of "xyz".
+std::vector<Row> XDataBytesRows() {
+  return {
+      {"xdata bytes", {"gxPropPutHandle"},
+       [](Scene& s) {
+         static const char16_t bytes[] = u"xyz";
+         return gxPropPutHandle(s.line, 5044, const_cast<char16_t*>(bytes)) == 1;
+       },
+       [](Scene& s) { gxPropPutStr(s.line, 5045, u"abc"); }},
+  };
+}
+
+
+// Entities gone for good (purged, cleared, exploded and purged) take the steps that
+// name only them off the undo list: undo goes on with the step before, which it
+// does, and answers 0 once nothing is left. A step that names them and that undo
+// could not carry out would answer 1 and change nothing.
+TEST_F(UndoRoundTrip, EntitiesGoneForGoodLeaveNoStepThatUndoesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(GXHANDLE d, GXHANDLE m, GXHANDLE layer, GXHANDLE gone)> step;  // recorded
+    std::function<void(GXHANDLE d, GXHANDLE m, GXHANDLE layer)> free;                // not recorded
+  };
+  const std::vector<Case> cases = {
+      {"gxBlockPurge", [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxEntErase(gone, 1); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE) { EXPECT_EQ(gxBlockPurge(m), 1); }},
+      {"gxBlockClear", [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxPropPutInt(gone, 5003, 0xFF0000); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE layer) { EXPECT_EQ(gxBlockClear(m, layer), 1); }},
+      {"gxLayerClear", [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxPropPutInt(gone, 5003, 0xFF0000); },
+       [](GXHANDLE, GXHANDLE m, GXHANDLE layer) { EXPECT_EQ(gxLayerClear(layer, m), 1); }},
+      {"gxLayerClear in every block",
+       [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxPropPutInt(gone, 5003, 0xFF0000); },
+       [](GXHANDLE, GXHANDLE, GXHANDLE layer) { EXPECT_EQ(gxLayerClear(layer, nullptr), 1); }},
+      // The explode itself inside a group: the block reference's erase goes with it.
+      {"gxDrwExplode in a group",
+       [](GXHANDLE d, GXHANDLE m, GXHANDLE, GXHANDLE) {
+         GXHANDLE last = gxBlockGetLastEnt(m);
+         EXPECT_EQ(gxDrwExplode(d, 3), 1);
+         EXPECT_NE(gxBlockGetLastEnt(m), last) << "the reference's circle comes after the added one";
+       },
+       {}},
+      {"gxDrwExplode after an erase", [](GXHANDLE, GXHANDLE, GXHANDLE, GXHANDLE gone) { gxEntErase(gone, 1); },
+       [](GXHANDLE d, GXHANDLE, GXHANDLE) { EXPECT_EQ(gxDrwExplode(d, 3), 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    GXHANDLE layer = gxDrwAddLayer(d, u"Gone", u"1", nullptr, 0);
+    ASSERT_NE(layer, nullptr);
+    // A closed polyline on its own layer (explode breaks it into lines).
+    GXHANDLE gone = Pline(m, {{{0, 0, 0}}, {{20, 0, 0}}, {{20, 20, 0}}}, true);
+    gxPropPutHandle(gone, 5020, layer);
+    // A reference to a block of one circle (explode breaks it into the circle).
+    GXHANDLE part = gxDrwAddBlock(d, u"Part", 0, 0);
+    gxBlockAddCircle(part, 0, 0, 1, 0);
+    ASSERT_NE(gxBlockAddBlockRef(m, part, 100, 0, 1, 0), nullptr);
+    // The step before: a circle added.
+    gxDrwUndoRecord(d, 0);
+    GXHANDLE added = gxBlockAddCircle(m, 50, 50, 5, 0);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_NE(added, nullptr);
+    gxDrwUndoRecord(d, 0);
+    c.step(d, m, layer, gone);
+    gxDrwUndoRecord(d, 1);
+    if (c.free) c.free(d, m, layer);
+    EXPECT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(gxPropGetBool(added, 5031), 1) << "the undo takes back the circle's add";
+    EXPECT_EQ(gxDrwUndo(d, 0), 0) << "nothing is left to undo";
+    EXPECT_EQ(gxDrwUndo(d, 1), 1);
+    EXPECT_EQ(gxPropGetBool(added, 5031), 0) << "the redo gives the circle back";
+    EXPECT_EQ(gxDrwUndo(d, 1), 0) << "nothing is left to redo";
+    gxDeleteDrawing(d);
+  }
+}
+
+}  // namespace
