@@ -5,14 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,7 +17,6 @@
 #include "app/cam/drill.h"
 #include "app/cam/path_optimization.h"
 #include "app/cam/progress_info.h"
-#include "app/cam/worker_pool.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
@@ -317,27 +311,14 @@ class CSilentProgress : public IProgressInfo {
   void ShowProgress(int, int) override {}
 };
 
-}  // namespace
-
-// Named, not anonymous: the orderer's state, a class of the header's, holds them.
-namespace block_order_internal {
-
 // A block's contours to order: groups 0 to the last kept layer index, in that order.
 struct TBlockGroups {
   DVBlock* pBlock = nullptr;
   std::vector<std::vector<Handle(DVDrill)>> groups;
   int filled = -1;  // list places taken by the groups; -1 until then
-  std::vector<int> failedGroupSizes;  // groups whose ordering failed, in group order
 };
 
-}  // namespace block_order_internal
-
-namespace {
-
-using block_order_internal::TBlockGroups;
-
-// The thread the usable test allows: the calling thread when it may ask the engine
-// (OrderBlockContours), any thread for the orderer.
+// The usable test may ask the engine: this runs on the calling thread.
 void GroupByLayer(TBlockGroups& block, int kept, const std::function<bool(const DVDrill&)>& usable) {
   block.groups.resize(static_cast<std::size_t>(kept));
   for (const Handle(GxEntity)& object : block.pBlock->m_seqDrill) {
@@ -348,15 +329,12 @@ void GroupByLayer(TBlockGroups& block, int kept, const std::function<bool(const 
   }
 }
 
-// Any thread: it reads the contours' end points, which nothing changes meanwhile, and
-// touches only its own block's groups and list. A handle moved into a list place swaps
-// with the one there, which the group keeps: no contour is freed here.
-// Each group's ordering reports to `report`: silent on a worker, the caller's bar on the
-// calling thread.
+// A handle moved into a list place swaps with the one there, which the group keeps: no
+// contour is freed here. Each group's ordering reports its own text and steps to
+// `report`, a failed one among them.
 void OrderAndFill(TBlockGroups& block, IProgressInfo& report) {
   for (std::vector<Handle(DVDrill)>& group : block.groups) {
-    const int size = static_cast<int>(group.size());
-    if (size > 2 && !CPathOptimization::Execute(report, group)) block.failedGroupSizes.push_back(size);
+    if (group.size() > 2) CPathOptimization::Execute(report, group);
   }
   // The list is the groups in layer order. The groups hold no more contours than the
   // list, so they fill its first places in order: no list item is freed and made again.
@@ -377,24 +355,7 @@ void OrderAndFill(TBlockGroups& block, IProgressInfo& report) {
   block.filled = filled;
 }
 
-// Calling thread, after the workers: the job's bar ends with the failures the silent
-// orderings met, each as the ordering itself shows it, or with the finished text when
-// none failed (a finished text after them would hide them from the operator).
-void ReportOrderingEnd(IProgressInfo& report, const std::vector<const TBlockGroups*>& blocks, int count) {
-  bool failed = false;
-  for (const TBlockGroups* block : blocks) {
-    for (const int size : block->failedGroupSizes) {
-      report.ShowText(PathOrderingFailedText().c_str(), 0);
-      report.ShowProgress(-1, size);
-      failed = true;
-    }
-  }
-  if (failed) return;
-  report.ShowText(PathOrderedText().c_str(), 0);
-  report.ShowProgress(-1, count);
-}
-
-// Calling thread: what was left out is no longer the block's. Dropping it may free a
+// What was left out is no longer the block's. Dropping it may free a
 // contour, whose end unregisters it from the program's registry.
 void CutOffRest(TBlockGroups& block) {
   if (block.filled < 0) return;
@@ -431,246 +392,3 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
   for (TBlockGroups& block : blocks) CutOffRest(block);
   if (failure) std::rethrow_exception(failure);
 }
-
-void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
-                        const std::function<bool(const DVDrill&)>& usable, int threads) {
-  const int kept = std::min(std::max(layerCount, 0), kLayerGroups);
-  std::vector<TBlockGroups> blocks;
-  std::size_t contours = 0;
-  for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
-    if (!block) continue;
-    blocks.emplace_back().pBlock = block.get();
-    contours += static_cast<std::size_t>(block->m_seqDrill.Length());
-  }
-  if (threads <= 0) threads = WorkerThreadCount(blocks.size(), contours);
-
-  CSilentProgress silent;
-  IProgressInfo& report = progress ? *progress : silent;
-  const int count = static_cast<int>(blocks.size());
-  report.ShowText(PathOrderingText().c_str(), 0);
-  report.ShowProgress(0, count);
-  TWorkItems items;
-  items.count = blocks.size();
-  items.prepare = [&](std::size_t i) { GroupByLayer(blocks[i], kept, usable); };
-  items.run = [&blocks](std::size_t i) {
-    CSilentProgress quiet;
-    OrderAndFill(blocks[i], quiet);
-  };
-  items.finished = [&report, count](std::size_t done) { report.ShowProgress(static_cast<int>(done), count); };
-  // A block is either ordered whole or left as it was, also when another one failed.
-  std::exception_ptr failure;
-  try {
-    RunOnWorkers(items, threads);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  for (TBlockGroups& block : blocks) CutOffRest(block);
-  if (failure) std::rethrow_exception(failure);
-  std::vector<const TBlockGroups*> ended;
-  for (const TBlockGroups& block : blocks) ended.push_back(&block);
-  ReportOrderingEnd(report, ended, count);
-}
-
-// The blocks handed over and the queue the orderer's threads (and Finish's caller)
-// take them from.
-class CBlockContourOrderer::CState {
- public:
-  CState(int layerCount, std::function<bool(const DVDrill&)> usable)
-      : m_kept(std::min(std::max(layerCount, 0), kLayerGroups)), m_usable(std::move(usable)) {}
-
-  void Start(int threads) {
-    for (int t = 0; t < std::max(threads, 1); ++t) {
-      try {
-        m_threads.emplace_back([this] { Work(); });
-      } catch (...) {
-        break;  // no more threads to be had: those started and Finish's caller do the work
-      }
-    }
-  }
-
-  // The caller gave up: each thread leaves once its block is done, and blocks ordered
-  // are cut off.
-  void Abandon() {
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      m_stopped = true;
-    }
-    m_changed.notify_all();
-    JoinThreads();
-    CutOffAll();
-  }
-
-  bool Finished() const { return m_finished; }
-
-  void Hand(DVBlock& block) {
-    if (m_byBlock.count(&block)) return;
-    TBlockGroups& groups = *m_blocks.emplace_back(std::make_unique<TBlockGroups>());
-    groups.pBlock = &block;
-    m_byBlock.emplace(&block, &groups);
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      if (m_stopped) return;
-      m_queue.push_back(&groups);
-    }
-    m_changed.notify_one();
-  }
-
-  void Finish(DVJobData& job, IProgressInfo* progress) {
-    std::vector<DVBlock*> jobBlocks;
-    for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
-      if (block) jobBlocks.push_back(block.get());
-    }
-    std::vector<DVBlock*> notHanded;
-    for (DVBlock* block : jobBlocks) {
-      if (!m_byBlock.count(block)) notHanded.push_back(block);
-    }
-    if (!notHanded.empty()) OrderHanded();
-    for (DVBlock* block : notHanded) Hand(*block);
-    CSilentProgress silent;
-    IProgressInfo& report = progress ? *progress : silent;
-    const int count = static_cast<int>(jobBlocks.size());
-    report.ShowText(PathOrderingText().c_str(), 0);
-    report.ShowProgress(0, count);
-    OrderQueueAndReport(report, count);
-    JoinThreads();
-    m_finished = true;
-    for (DVBlock* block : jobBlocks) CutOffRest(*m_byBlock[block]);
-    CutOffAll();
-    if (m_error) std::rethrow_exception(m_error);
-    std::vector<const TBlockGroups*> ended;
-    for (DVBlock* block : jobBlocks) ended.push_back(m_byBlock[block]);
-    ReportOrderingEnd(report, ended, count);
-  }
-
- private:
-  // The orderer's threads: queued blocks until the queue is closed and empty, or the
-  // work stopped.
-  void Work() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    for (;;) {
-      m_changed.wait(lock, [this] { return m_stopped || m_closed || !m_queue.empty(); });
-      if (m_stopped || m_queue.empty()) return;
-      OrderFirstQueued(lock);
-    }
-  }
-
-  // Finish's caller, before it hands over the blocks not handed yet: the blocks handed
-  // so far are ordered first (this thread helps), so that a failure in one of them
-  // keeps the rest as they are, as it did when the grouping ran while handing over.
-  void OrderHanded() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    for (;;) {
-      if (m_stopped) return;
-      if (!m_queue.empty()) {
-        OrderFirstQueued(lock);
-      } else if (m_ordering == 0) {
-        return;
-      } else {
-        m_changed.wait(lock);
-      }
-    }
-  }
-
-  // Finish's caller: orders queued blocks as the threads do and reports each block
-  // done, until none is queued or being ordered. A reporter that throws stops the work
-  // like a failed block.
-  void OrderQueueAndReport(IProgressInfo& report, int count) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_closed = true;
-    m_changed.notify_all();
-    std::size_t reported = 0;
-    for (;;) {
-      if (m_done != reported) {
-        reported = m_done;
-        lock.unlock();
-        try {
-          report.ShowProgress(static_cast<int>(reported), count);
-        } catch (...) {
-          Fail(std::current_exception());
-        }
-        lock.lock();
-      } else if (!m_stopped && !m_queue.empty()) {
-        OrderFirstQueued(lock);
-      } else if (m_ordering == 0) {
-        return;
-      } else {
-        m_changed.wait(lock);
-      }
-    }
-  }
-
-  // Under the lock, which it lets go while it orders.
-  void OrderFirstQueued(std::unique_lock<std::mutex>& lock) {
-    TBlockGroups& block = *m_queue.front();
-    m_queue.pop_front();
-    ++m_ordering;
-    lock.unlock();
-    std::exception_ptr error;
-    try {
-      // Grouped here rather than when handed over: the caller goes on drawing the next
-      // blocks meanwhile.
-      GroupByLayer(block, m_kept, m_usable);
-      CSilentProgress quiet;
-      OrderAndFill(block, quiet);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    lock.lock();
-    --m_ordering;
-    ++m_done;
-    if (error) {
-      if (!m_error) m_error = std::move(error);
-      m_stopped = true;
-    }
-    m_changed.notify_all();
-  }
-
-  void Fail(std::exception_ptr error) {
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      if (!m_error) m_error = std::move(error);
-      m_stopped = true;
-    }
-    m_changed.notify_all();
-  }
-
-  void JoinThreads() {
-    for (std::thread& thread : m_threads) {
-      if (thread.joinable()) thread.join();
-    }
-  }
-
-  // Blocks ordered are cut off; the rest stay as they were.
-  void CutOffAll() {
-    for (const std::unique_ptr<TBlockGroups>& block : m_blocks) CutOffRest(*block);
-  }
-
-  const int m_kept;
-  const std::function<bool(const DVDrill&)> m_usable;
-  // Calling thread only: the blocks handed over, in turn, and the same by block.
-  std::vector<std::unique_ptr<TBlockGroups>> m_blocks;
-  std::unordered_map<const DVBlock*, TBlockGroups*> m_byBlock;
-  bool m_finished = false;
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::deque<TBlockGroups*> m_queue;  // under m_lock
-  std::size_t m_ordering = 0;         // under m_lock: blocks taken and not yet done
-  std::size_t m_done = 0;             // under m_lock
-  bool m_closed = false;              // under m_lock: no block is handed over any more
-  bool m_stopped = false;             // under m_lock: a failure, or the caller gave up
-  std::exception_ptr m_error;         // under m_lock
-  std::vector<std::thread> m_threads;
-};
-
-CBlockContourOrderer::CBlockContourOrderer(int layerCount, std::function<bool(const DVDrill&)> usable, int threads)
-    : m_state(std::make_unique<CState>(layerCount, std::move(usable))) {
-  m_state->Start(threads);
-}
-
-CBlockContourOrderer::~CBlockContourOrderer() {
-  if (!m_state->Finished()) m_state->Abandon();
-}
-
-void CBlockContourOrderer::Hand(DVBlock& block) { m_state->Hand(block); }
-
-void CBlockContourOrderer::Finish(DVJobData& job, IProgressInfo* progress) { m_state->Finish(job, progress); }

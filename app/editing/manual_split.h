@@ -4,7 +4,6 @@
 // The blocks form one row; each shows by its border contour on layer 20.
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "app/cam/engine_link.h"
@@ -80,40 +79,3 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress)
 /// The same with the usable test given (a job without canvas has none).
 void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
                         const std::function<bool(const DVDrill&)>& usable);
-/// The same result on a thread count (0: chosen from the work and the machine) for
-/// callers that measure or compare it: the orderings are silent and the progress counts
-/// finished blocks, reported on the calling thread. usable runs on the calling thread only.
-void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
-                        const std::function<bool(const DVDrill&)>& usable, int threads);
-
-/// OrderBlockContours for a caller with work of its own meanwhile (drawing the next
-/// blocks, say): each block handed over is grouped on the calling thread and ordered on
-/// a thread of the orderer's own while the caller goes on; Finish leaves every block of
-/// the job as OrderBlockContours would. A block handed over is the orderer's until
-/// Finish: nothing may walk or change its list, nor move its contours' end points.
-class CBlockContourOrderer {
- public:
-  /// `threads`: threads of its own (at least one is tried), started here.
-  CBlockContourOrderer(int layerCount, std::function<bool(const DVDrill&)> usable, int threads);
-  /// Without Finish (the caller failed): waits for the blocks being ordered and cuts
-  /// them off; the others stay as they were.
-  ~CBlockContourOrderer();
-  CBlockContourOrderer(const CBlockContourOrderer&) = delete;
-  CBlockContourOrderer& operator=(const CBlockContourOrderer&) = delete;
-
-  /// Calling thread: queues the block. Its usable contours are grouped where it is
-  /// ordered, so `usable` runs on the orderer's threads (and on the calling thread
-  /// within Finish), while the block's contours stay as they are: it must not ask the
-  /// engine. A block is taken once; after a failure nothing more is ordered, and the
-  /// failure waits for Finish.
-  void Hand(DVBlock& block);
-  /// Calling thread: hands over the job's blocks not handed yet, orders queued blocks
-  /// too and waits for the rest, cuts off what each block left out (in the job's block
-  /// order) and reports the progress as OrderBlockContours does; then rethrows the
-  /// first failure. Called once.
-  void Finish(DVJobData& job, IProgressInfo* progress);
-
- private:
-  class CState;
-  std::unique_ptr<CState> m_state;
-};

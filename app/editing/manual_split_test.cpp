@@ -1,6 +1,5 @@
 #include "app/editing/manual_split.h"
 
-#include <atomic>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -65,7 +64,8 @@ struct TBlockJob {
 
   // Each block as the sequential ordering leaves it: usable contours grouped by layer
   // index in layer order, each group of more than two in nearest-neighbour order.
-  std::vector<std::vector<const DVDrill*>> Expected() const {
+  // `orderedSizes` (if given) gets the size of each group ordered, in turn.
+  std::vector<std::vector<const DVDrill*>> Expected(std::vector<int>* orderedSizes = nullptr) const {
     std::vector<std::vector<const DVDrill*>> blocks;
     CSilent silent;
     for (const std::vector<Handle(DVDrill)>& contours : original) {
@@ -74,7 +74,10 @@ struct TBlockJob {
         std::vector<Handle(DVDrill)> group;
         for (const Handle(DVDrill)& d : contours)
           if (d->m_nLayerIndex == layer && d->m_seqVertex.Length() >= 2) group.push_back(d);
-        if (group.size() > 2) CPathOptimization::Execute(silent, group);
+        if (group.size() > 2) {
+          if (orderedSizes) orderedSizes->push_back(static_cast<int>(group.size()));
+          CPathOptimization::Execute(silent, group);
+        }
         for (const Handle(DVDrill)& d : group) out.push_back(d.get());
       }
     }
@@ -96,148 +99,68 @@ struct TBlockJob {
 
 bool Valid(const DVDrill& d) { return d.m_seqVertex.Length() >= 2; }
 
-TEST(ManualSplitTest, BlocksAreOrderedAsOneAtATimeWhateverTheThreadCount) {
-  for (const int threads : {0, 1, 2, 3, 8}) {
-    SCOPED_TRACE(testing::Message() << threads << " threads");
-    TBlockJob job;
-    const std::vector<std::vector<const DVDrill*>> expected = job.Expected();
-    ASSERT_GT(expected[3].size(), 1500u);
-    CRecordingProgress progress;
-    OrderBlockContours(job.job, kLayersInUse, &progress, Valid, threads);
-    const std::vector<std::vector<const DVDrill*>> lists = job.Lists();
-    ASSERT_EQ(lists.size(), expected.size());
-    for (std::size_t b = 0; b < lists.size(); ++b) EXPECT_TRUE(lists[b] == expected[b]) << "block " << b + 1;
-    EXPECT_EQ(progress.foreignCalls, 0) << "progress is reported on the calling thread";
-    ASSERT_GE(progress.positions.size(), 2u);
-    EXPECT_EQ(progress.positions.back(), std::make_pair(-1, 6)) << "the display ends";
-    EXPECT_EQ(progress.positions[progress.positions.size() - 2], std::make_pair(6, 6)) << "every block counted";
+// Each group's ordering shows its own bar, in block and layer order, on the calling
+// thread: the operator sees the ordering go on and end.
+TEST(ManualSplitTest, BlocksAreOrderedByLayerThenPathWithABarPerGroup) {
+  TBlockJob job;
+  std::vector<int> orderedSizes;
+  const std::vector<std::vector<const DVDrill*>> expected = job.Expected(&orderedSizes);
+  ASSERT_GT(expected[3].size(), 1500u);
+  CRecordingProgress progress;
+  OrderBlockContours(job.job, kLayersInUse, &progress, Valid);
+  const std::vector<std::vector<const DVDrill*>> lists = job.Lists();
+  ASSERT_EQ(lists.size(), expected.size());
+  for (std::size_t b = 0; b < lists.size(); ++b) EXPECT_TRUE(lists[b] == expected[b]) << "block " << b + 1;
+  EXPECT_EQ(progress.foreignCalls, 0) << "progress is reported on the calling thread";
+  std::vector<std::string> texts;
+  std::vector<std::pair<int, int>> starts, ends;
+  for (const int n : orderedSizes) {
+    texts.push_back(PathOrderingText());
+    texts.push_back(PathOrderedText());
+    starts.emplace_back(0, n);
+    ends.emplace_back(-1, n);
   }
+  EXPECT_EQ(progress.texts, texts);
+  std::vector<std::pair<int, int>> shownStarts, shownEnds;
+  for (const std::pair<int, int>& p : progress.positions) {
+    if (p.first == 0) shownStarts.push_back(p);
+    if (p.first < 0) shownEnds.push_back(p);
+  }
+  EXPECT_EQ(shownStarts, starts);
+  EXPECT_EQ(shownEnds, ends) << "every group's bar ends";
 }
 
 TEST(ManualSplitTest, AFailureLeavesEveryBlockEitherOrderedOrAsItWas) {
-  for (const int threads : {1, 4}) {
-    SCOPED_TRACE(testing::Message() << threads << " threads");
-    TBlockJob job;
-    const auto before = job.Lists();
-    const auto ordered = job.Expected();
-    // The usable test fails in the fourth block, after three were handed out.
-    const DVDrill* failing = job.original[3][10].get();
-    auto usable = [failing](const DVDrill& d) {
-      if (&d == failing) throw std::runtime_error("no answer for this contour");
-      return Valid(d);
-    };
-    EXPECT_THROW(OrderBlockContours(job.job, kLayersInUse, nullptr, usable, threads), std::runtime_error);
-    const auto after = job.Lists();
-    ASSERT_EQ(after.size(), before.size());
-    for (std::size_t b = 0; b < after.size(); ++b) {
-      EXPECT_TRUE(after[b] == before[b] || after[b] == ordered[b]) << "block " << b + 1 << " is half ordered";
-    }
-    EXPECT_TRUE(after[3] == before[3]) << "the block that failed is as it was";
-  }
-}
-
-// The orderer ends every block as OrderBlockContours does, whichever blocks are handed
-// over before Finish and in whatever order, and reports only on the calling thread.
-TEST(ManualSplitTest, BlocksHandedOverOneByOneEndAsOrderedAllAtOnce) {
-  struct TCase {
-    const char* name;
-    int threads;
-    std::vector<std::size_t> handed;  // the rest go at Finish
-  };
-  const TCase cases[] = {
-      {"all in turn, one thread", 1, {0, 1, 2, 3, 4, 5}},
-      {"all backwards, two threads", 2, {5, 4, 3, 2, 1, 0}},
-      {"some, the rest at Finish", 2, {3, 0}},
-      {"none", 3, {}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TBlockJob job;
-    const auto expected = job.Expected();
-    CRecordingProgress progress;
-    {
-      CBlockContourOrderer orderer(kLayersInUse, Valid, c.threads);
-      for (const std::size_t b : c.handed) orderer.Hand(*job.job.m_blockData.m_seqBlocks(static_cast<int>(b) + 1));
-      orderer.Finish(job.job, &progress);
-    }
-    const auto lists = job.Lists();
-    ASSERT_EQ(lists.size(), expected.size());
-    for (std::size_t b = 0; b < lists.size(); ++b) EXPECT_TRUE(lists[b] == expected[b]) << "block " << b + 1;
-    EXPECT_EQ(progress.foreignCalls, 0) << "progress is reported on the calling thread";
-    ASSERT_GE(progress.positions.size(), 3u);
-    EXPECT_EQ(progress.positions.front(), std::make_pair(0, 6));
-    EXPECT_EQ(progress.positions[progress.positions.size() - 2], std::make_pair(6, 6)) << "every block counted";
-    EXPECT_EQ(progress.positions.back(), std::make_pair(-1, 6)) << "the display ends";
-  }
-}
-
-// Handing a block over leaves its grouping to the orderer: the caller goes on drawing
-// the next blocks while the handed ones are grouped and ordered.
-TEST(ManualSplitTest, HandingABlockOverRunsNoUsableTestOnTheCallingThread) {
   TBlockJob job;
-  const auto expected = job.Expected();
-  const std::thread::id caller = std::this_thread::get_id();
-  std::atomic<bool> finishing{false};
-  std::atomic<int> onCallerBeforeFinish{0};
-  auto usable = [&](const DVDrill& d) {
-    if (std::this_thread::get_id() == caller && !finishing) ++onCallerBeforeFinish;
+  const auto before = job.Lists();
+  const auto ordered = job.Expected();
+  // The usable test fails in the fourth block, after three were ordered.
+  const DVDrill* failing = job.original[3][10].get();
+  auto usable = [failing](const DVDrill& d) {
+    if (&d == failing) throw std::runtime_error("no answer for this contour");
     return Valid(d);
   };
-  {
-    CBlockContourOrderer orderer(kLayersInUse, usable, 2);
-    for (int b = 1; b <= 6; ++b) orderer.Hand(*job.job.m_blockData.m_seqBlocks(b));
-    finishing = true;
-    orderer.Finish(job.job, nullptr);
+  EXPECT_THROW(OrderBlockContours(job.job, kLayersInUse, nullptr, usable), std::runtime_error);
+  const auto after = job.Lists();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t b = 0; b < after.size(); ++b) {
+    EXPECT_TRUE(after[b] == before[b] || after[b] == ordered[b]) << "block " << b + 1 << " is half ordered";
   }
-  EXPECT_EQ(onCallerBeforeFinish, 0);
-  const auto lists = job.Lists();
-  ASSERT_EQ(lists.size(), expected.size());
-  for (std::size_t b = 0; b < lists.size(); ++b) EXPECT_TRUE(lists[b] == expected[b]) << "block " << b + 1;
-}
-
-// A failure of the usable test reaches Finish's caller; a caller that gives up leaves
-// the orderer without Finish. Either way every block is ordered whole or left as it was.
-TEST(ManualSplitTest, AnOrdererThatFailsOrIsLeftLeavesEveryBlockEitherOrderedOrAsItWas) {
-  for (const bool finish : {true, false}) {
-    SCOPED_TRACE(finish ? "a failure reaches Finish" : "left without Finish");
-    TBlockJob job;
-    const auto before = job.Lists();
-    const auto ordered = job.Expected();
-    const DVDrill* failing = job.original[3][10].get();
-    auto usable = [&](const DVDrill& d) {
-      if (finish && &d == failing) throw std::runtime_error("no answer for this contour");
-      return Valid(d);
-    };
-    {
-      CBlockContourOrderer orderer(kLayersInUse, usable, 2);
-      for (int b = 1; b <= 4; ++b) orderer.Hand(*job.job.m_blockData.m_seqBlocks(b));
-      if (finish) {
-        EXPECT_THROW(orderer.Finish(job.job, nullptr), std::runtime_error);
-      }
-    }
-    const auto after = job.Lists();
-    ASSERT_EQ(after.size(), before.size());
-    for (std::size_t b = 0; b < after.size(); ++b) {
-      EXPECT_TRUE(after[b] == before[b] || after[b] == ordered[b]) << "block " << b + 1 << " is half ordered";
-    }
-    EXPECT_TRUE(after[4] == before[4] && after[5] == before[5]) << "blocks never handed over are as they were";
-    if (finish) {
-      EXPECT_TRUE(after[3] == before[3]) << "the block that failed is as it was";
-    }
-  }
+  EXPECT_TRUE(after[3] == before[3]) << "the block that failed is as it was";
+  for (std::size_t b = 0; b < 3; ++b) EXPECT_TRUE(after[b] == ordered[b]) << "block " << b + 1 << " was ordered";
+  EXPECT_TRUE(after[4] == before[4] && after[5] == before[5]) << "blocks after the failure are as they were";
 }
 
 // A group whose first contour has no vertices is ordered without it and fails; the
-// silent orderings on the workers leave it to the calling thread to show each failure
-// as the ordering itself would, in group order, ending the job's bar without a
-// finished text that would hide them.
+// operator sees each failure as the ordering shows it, in block and layer order, and no
+// finished text in its place.
 TEST(ManualSplitTest, FailedGroupOrderingsReachTheCallersProgressInGroupOrder) {
   struct TGroup {
     int block, layer, contours;
     bool firstEmpty;
   };
+  // In block and layer order, as they are ordered.
   const std::vector<TGroup> groups = {{0, 0, 4, true}, {0, 1, 3, false}, {0, 2, 3, true}, {1, 1, 5, true}};
-  const std::vector<int> failedSizes = {4, 3, 5};
   auto makeJob = [&](DVJobData& job, bool withEmpty) {
     for (int b = 0; b < 2; ++b) job.m_blockData.m_seqBlocks.Append(shared_ptr_s<DVBlock>(new DVBlock()));
     for (const TGroup& g : groups) {
@@ -253,43 +176,26 @@ TEST(ManualSplitTest, FailedGroupOrderingsReachTheCallersProgressInGroupOrder) {
     }
   };
   auto anyContour = [](const DVDrill&) { return true; };
-  for (const bool orderer : {false, true}) {
-    for (const int threads : {1, 3}) {
-      for (const bool withEmpty : {true, false}) {
-        SCOPED_TRACE(testing::Message() << (orderer ? "orderer, " : "all at once, ") << threads << " threads, "
-                                        << (withEmpty ? "with" : "without") << " empty first contours");
-        DVJobData job;
-        makeJob(job, withEmpty);
-        CRecordingProgress progress;
-        if (orderer) {
-          CBlockContourOrderer o(kLayersInUse, anyContour, threads);
-          o.Hand(*job.m_blockData.m_seqBlocks(2));
-          o.Finish(job, &progress);
-        } else {
-          OrderBlockContours(job, kLayersInUse, &progress, anyContour, threads);
-        }
-        EXPECT_EQ(progress.foreignCalls, 0);
-        ASSERT_GE(progress.texts.size(), 2u);
-        EXPECT_EQ(progress.texts.front(), PathOrderingText());
-        EXPECT_EQ(progress.positions.front(), std::make_pair(0, 2)) << "one bar for the job, by blocks";
-        std::size_t counted = 0;
-        while (counted < progress.positions.size() && progress.positions[counted].first >= 0) ++counted;
-        ASSERT_GT(counted, 1u);
-        EXPECT_EQ(progress.positions[counted - 1], std::make_pair(2, 2)) << "every block counted";
-        std::vector<std::string> endTexts(progress.texts.begin() + 1, progress.texts.end());
-        std::vector<std::pair<int, int>> endPositions(progress.positions.begin() + static_cast<long>(counted),
-                                                      progress.positions.end());
-        if (withEmpty) {
-          EXPECT_EQ(endTexts, std::vector<std::string>(failedSizes.size(), PathOrderingFailedText()));
-          std::vector<std::pair<int, int>> ends;
-          for (const int n : failedSizes) ends.emplace_back(-1, n);
-          EXPECT_EQ(endPositions, ends);
-        } else {
-          EXPECT_EQ(endTexts, std::vector<std::string>{PathOrderedText()});
-          EXPECT_EQ(endPositions, (std::vector<std::pair<int, int>>{{-1, 2}}));
-        }
-      }
+  for (const bool withEmpty : {true, false}) {
+    SCOPED_TRACE(withEmpty ? "with empty first contours" : "without empty first contours");
+    DVJobData job;
+    makeJob(job, withEmpty);
+    CRecordingProgress progress;
+    OrderBlockContours(job, kLayersInUse, &progress, anyContour);
+    EXPECT_EQ(progress.foreignCalls, 0);
+    std::vector<std::string> texts;
+    std::vector<std::pair<int, int>> ends;
+    for (const TGroup& g : groups) {
+      texts.push_back(PathOrderingText());
+      texts.push_back(withEmpty && g.firstEmpty ? PathOrderingFailedText() : PathOrderedText());
+      ends.emplace_back(-1, g.contours);
     }
+    EXPECT_EQ(progress.texts, texts);
+    std::vector<std::pair<int, int>> shownEnds;
+    for (const std::pair<int, int>& p : progress.positions) {
+      if (p.first < 0) shownEnds.push_back(p);
+    }
+    EXPECT_EQ(shownEnds, ends) << "every group's bar ends, a failed one too";
   }
 }
 

@@ -195,7 +195,7 @@ TEST_F(JobBlockSplitTest, BlocksOrderedWhileOthersAreDrawnEndAsDrawingThenOrderi
   ASSERT_GT(pieces, 0);
   const auto unordered = placed();
   OrderBlockContours(doc->m_jobData, layersInUse, nullptr,
-                     [](const DVDrill& d) { return d.m_hEntity && IsDrillValid(d); }, 1);
+                     [](const DVDrill& d) { return d.m_hEntity && IsDrillValid(d); });
   const auto expected = placed();
   ASSERT_NE(expected, unordered) << "the ordering moves contours";
 

@@ -23,13 +23,11 @@
 // hash of every contour's layer, colour and vertices, and the same for the block
 // borders. Two trees split alike when their files are equal.
 //
-// BM_OrderBlocks/threads orders the contours of the 10 MB board's blocks on the shipped
-// grid as the open does after the split (threads 0: the machine's choice; the program
-// orders on the calling thread).
-// Times are wall seconds, since the work runs on several threads. With
+// BM_OrderBlocks orders the contours of the 10 MB board's blocks on the shipped grid as
+// the open does after the split, on the calling thread as the program does. With
 // ORDER_BENCH_RESULTS=<file> set, BM_WriteOrderResults writes the same kind of file for
-// splits whose blocks were then ordered (ORDER_BENCH_THREADS threads, default 1), with
-// the number of contours found in more than one block.
+// splits whose blocks were then ordered so, with the number of contours found in more
+// than one block.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -466,7 +464,6 @@ void BM_OrderBlocks(benchmark::State& state) {
     state.SkipWithError("read failed");
     return;
   }
-  const int threads = static_cast<int>(state.range(0));
   int contours = 0;
   for (auto _ : state) {
     DVJobData job;
@@ -474,7 +471,7 @@ void BM_OrderBlocks(benchmark::State& state) {
     SetShippedGrid(split, &board->app);
     split.SplitByGrid(job.m_blockData, board->drills, 5e-4, 0.001);
     const auto start = std::chrono::steady_clock::now();
-    OrderBlockContours(job, kAllLayerGroups, nullptr, IsDrillValid, threads);
+    OrderBlockContours(job, kAllLayerGroups, nullptr, IsDrillValid);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     contours = 0;
     for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) contours += block->m_seqDrill.Length();
@@ -482,18 +479,13 @@ void BM_OrderBlocks(benchmark::State& state) {
   state.counters["contours"] = contours;
 }
 BENCHMARK(BM_OrderBlocks)
-    ->ArgNames({"threads"})
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
 
-void WriteOrderedBlocks(FILE* out, const std::string& name, int result, DVJobData& job, int threads) {
+void WriteOrderedBlocks(FILE* out, const std::string& name, int result, DVJobData& job) {
   const int shared = SharedContours(job.m_blockData);
-  OrderBlockContours(job, kAllLayerGroups, nullptr, IsDrillValid, threads);
+  OrderBlockContours(job, kAllLayerGroups, nullptr, IsDrillValid);
   WriteBlocks(out, name.c_str(), result, job.m_blockData);
   std::fprintf(out, " contours in more than one block %d\n", shared);
 }
@@ -502,8 +494,6 @@ void BM_WriteOrderResults(benchmark::State& state) {
   QuietSplitLog();
   FILE* out = OpenResultsFile(state, "ORDER_BENCH_RESULTS");
   if (!out) return;
-  const char* threadsText = std::getenv("ORDER_BENCH_THREADS");
-  const int threads = threadsText ? std::atoi(threadsText) : 1;
   for (auto _ : state) {
     for (const size_t kb : {2560u, 10240u}) {
       auto board = ReadBoard(kb << 10);
@@ -513,7 +503,7 @@ void BM_WriteOrderResults(benchmark::State& state) {
         SetShippedGrid(split, &board->app);
         DVJobData job;
         const int result = split.SplitByGrid(job.m_blockData, board->drills, 5e-4, 0.001);
-        WriteOrderedBlocks(out, "gerber grid " + std::to_string(kb) + "k", result, job, threads);
+        WriteOrderedBlocks(out, "gerber grid " + std::to_string(kb) + "k", result, job);
       }
       {
         CFPCSplitBlock split;
@@ -522,7 +512,7 @@ void BM_WriteOrderResults(benchmark::State& state) {
         split.m_fLROffset = split.m_fTBOffset = 1;
         DVJobData job;
         const int result = split.SplitAuto(job.m_blockData, board->drills, 5e-4, 0.001);
-        WriteOrderedBlocks(out, "gerber auto " + std::to_string(kb) + "k", result, job, threads);
+        WriteOrderedBlocks(out, "gerber auto " + std::to_string(kb) + "k", result, job);
       }
     }
     const TSplitDrills lines = OpenPolylines();
@@ -531,7 +521,7 @@ void BM_WriteOrderResults(benchmark::State& state) {
       CFPCSplitBlock split = OpenPolylineSplitter(app, field);
       DVJobData job;
       const int result = split.SplitByGrid(job.m_blockData, lines, 5e-4, 0.001);
-      WriteOrderedBlocks(out, "lines grid " + std::to_string(field), result, job, threads);
+      WriteOrderedBlocks(out, "lines grid " + std::to_string(field), result, job);
     }
   }
   std::fclose(out);
