@@ -171,13 +171,6 @@ TEST_F(FontRegistryTest, StylesOnOneFontFileShareItsObjectAndLearnWhetherItFills
   c.SetFont(u"simplex", false);
   EXPECT_EQ(gx::text::StyleFont(c), gx::text::StyleFont(a));
   EXPECT_EQ(c.filledGlyphs, 0);
-  // Every spelling of the stroke font's file is the one font.
-  for (const char16_t* spelling : {u"simplex.shx", u"SIMPLEX.vxg", u"Simplex.SHX"}) {
-    GxDbTextStyle d;
-    d.SetFont(spelling, false);
-    EXPECT_EQ(gx::text::StyleFont(d), gx::text::StyleFont(a));
-    EXPECT_EQ(gx::text::StyleFont(d)->monoWidth, 2.0);
-  }
   gx::text::ForgetStyleFonts();
 }
 

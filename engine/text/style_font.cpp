@@ -48,16 +48,10 @@ FontBindings& Bindings() {
   return *bindings;
 }
 
-// One key for every spelling of a font: case is ignored, and a stroke font named
-// "name", "name.shx" or "name.vxg" is the one file.
 std::u16string FontKey(const std::u16string& file, bool trueType, bool bold) {
   std::u16string key = file;
   for (char16_t& c : key)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  if (!trueType && key.size() > 4) {
-    const std::u16string ext = key.substr(key.size() - 4);
-    if (ext == u".shx" || ext == u".vxg") key.resize(key.size() - 4);
-  }
   key += trueType ? u"|t" : u"|s";
   key += bold ? u"b" : u"r";
   return key;
