@@ -254,11 +254,12 @@ bool GxDbEntity::SetFillAlpha(std::uint32_t alpha) {
   return true;
 }
 
-bool GxDbEntity::SetLayer(GxDbLayer* l) {
+bool GxDbEntity::SetLayer(GxDbLayer* l, bool announce) {
   if (l == layer) return false;
   const std::int64_t old = layer ? layer->Id() : 0;
   layer = l;
-  if (!ReportsSuspended()) NotifyEntPropRef(Drawing(), this, gx::kPropEntLayer, old, l ? l->Id() : 0);
+  if (!ReportsSuspended())
+    (announce ? NotifyEntPropRef : RecordEntPropRef)(Drawing(), this, gx::kPropEntLayer, old, l ? l->Id() : 0);
   return true;
 }
 
@@ -271,11 +272,12 @@ bool GxDbEntity::SetFilling(GxDbFilling* f) {
   return true;
 }
 
-bool GxDbEntity::SetLinetype(GxDbLinetype* lt) {
+bool GxDbEntity::SetLinetype(GxDbLinetype* lt, bool announce) {
   if (lt == linetype) return false;
   const std::int64_t old = linetype ? linetype->Id() : 0;
   linetype = lt;
-  if (!ReportsSuspended()) NotifyEntPropRef(Drawing(), this, gx::kPropEntLinetype, old, lt ? lt->Id() : 0);
+  if (!ReportsSuspended())
+    (announce ? NotifyEntPropRef : RecordEntPropRef)(Drawing(), this, gx::kPropEntLinetype, old, lt ? lt->Id() : 0);
   return true;
 }
 

@@ -155,8 +155,9 @@ class GxDbEntity : public CQvObject {
   bool IsDegenerate(double length);
   bool SetFillColor(std::int32_t code);
   bool SetFillAlpha(std::uint32_t alpha);
-  bool SetLayer(GxDbLayer* layer);
-  bool SetLinetype(GxDbLinetype* linetype);
+  // `announce` false: recorded for undo, no event 135 (a host's put of 5020 or 5021).
+  bool SetLayer(GxDbLayer* layer, bool announce = true);
+  bool SetLinetype(GxDbLinetype* linetype, bool announce = true);
   bool SetZ(double z);
   bool SetHidden(bool hidden);
   bool SetLayerById(std::int64_t id);

@@ -278,12 +278,13 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
       MarkChanged();
       return 1;
     }
+    // Layer and linetype assignments by a put reach the undo list but not the change hook.
     case gx::kPropEntLayer: {
       if (v.type == kPropTypeStr) {
         GxDrawing* d = Drawing();
         GxDbLayer* l = d ? d->Layers().Find(v.s) : nullptr;
         if (!l) return 0;
-        SetLayer(l);
+        SetLayer(l, false);
         return 1;
       }
       if (v.type != kPropTypeInt64) return 0;
@@ -291,7 +292,7 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
       auto* l = d ? static_cast<GxDbLayer*>(d->Layers().FindById(v.i64)) : nullptr;
       // A handle must be this drawing's very record, not one that shares its id.
       if (!l || (v.object && v.object != l)) return 0;
-      SetLayer(l);
+      SetLayer(l, false);
       return 1;
     }
     case gx::kPropEntLinetype: {
@@ -299,14 +300,14 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
         GxDrawing* d = Drawing();
         GxDbLinetype* lt = d ? d->Linetypes().Find(v.s) : nullptr;
         if (!lt) return 0;
-        SetLinetype(lt);
+        SetLinetype(lt, false);
         return 1;
       }
       if (v.type != kPropTypeInt64) return 0;
       GxDrawing* d = Drawing();
       auto* lt = d ? static_cast<GxDbLinetype*>(d->Linetypes().FindById(v.i64)) : nullptr;
       if (!lt || (v.object && v.object != lt)) return 0;
-      SetLinetype(lt);
+      SetLinetype(lt, false);
       return 1;
     }
     case gx::kPropEntLtScale:

@@ -99,6 +99,10 @@ void NotifyEntPropRef(GxDrawing* d, GxDbEntity* e, int id, std::int64_t o, std::
   PropChanged(d, e, id, GxPropValue::Ref(o), GxPropValue::Ref(n), 0);
 }
 
+void RecordEntPropRef(GxDrawing* d, GxDbEntity* e, int id, std::int64_t o, std::int64_t n) {
+  PropChanged(d, e, id, GxPropValue::Ref(o), GxPropValue::Ref(n), 0, false);
+}
+
 void NotifyEntErased(GxDrawing* d, GxDbEntity* e, bool erased) {
   if (GxEvent* ev = PrepareEntityEvent(gx::kEvEntErased, d, e)) {
     ev->ints[0] = erased ? 1 : 0;

@@ -33,6 +33,8 @@ void NotifyEntPropBool(GxDrawing* d, GxDbEntity* e, int id, bool oldValue, bool 
 void NotifyEntPropStr(GxDrawing* d, GxDbEntity* e, int id, const std::u16string& oldValue,
                       const std::u16string& newValue);
 void NotifyEntPropRef(GxDrawing* d, GxDbEntity* e, int id, std::int64_t oldId, std::int64_t newId);
+/// A record assignment recorded for undo but not announced (no event 135).
+void RecordEntPropRef(GxDrawing* d, GxDbEntity* e, int id, std::int64_t oldId, std::int64_t newId);
 /// Entity erased or restored (event 140).
 void NotifyEntErased(GxDrawing* d, GxDbEntity* e, bool erased);
 void NotifyEntMoved(GxDrawing* d, GxDbEntity* e, const CGePoint& vector);

@@ -326,14 +326,19 @@ std::size_t GxUndoList::RemoveRecordsIf(const std::function<bool(const std::uniq
   return dropped;
 }
 
-std::size_t GxUndoList::DropRecordsNaming(const std::vector<std::int64_t>& entities) {
-  if (entities.empty()) return 0;
+std::size_t GxUndoList::DropRecordsNaming(const std::vector<std::int64_t>& entities,
+                                          const std::vector<std::int64_t>& records) {
+  if (entities.empty() && records.empty()) return 0;
   const std::unordered_set<std::int64_t> gone(entities.begin(), entities.end());
+  const std::unordered_set<std::int64_t> goneRecords(records.begin(), records.end());
   std::vector<std::int64_t> ids;
   return RemoveRecordsIf([&](const std::unique_ptr<CUndoRecord>& r) {
     ids.clear();
     r->HeldEntityIds(ids);
-    return std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) { return gone.count(id) != 0; });
+    if (std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) { return gone.count(id) != 0; })) return true;
+    ids.clear();
+    r->HeldRecordIds(ids);
+    return std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) { return goneRecords.count(id) != 0; });
   });
 }
 

@@ -229,7 +229,8 @@ class GxUndoList {
   /// are about to go for good, their edit kept by a step of its own), and the steps
   /// left empty; the redo position keeps to the steps that stay. Answers how many
   /// records went.
-  std::size_t DropRecordsNaming(const std::vector<std::int64_t>& entities);
+  /// Records that give back or order one of the `records` (a block, by id) go too.
+  std::size_t DropRecordsNaming(const std::vector<std::int64_t>& entities, const std::vector<std::int64_t>& records = {});
   /// Entities gone for good (purged, cleared): the records that name only them
   /// could do nothing any more, so they leave the list, and so does a step left
   /// empty; undo and redo then go on with the steps that still do something.

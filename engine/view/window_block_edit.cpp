@@ -76,11 +76,12 @@ bool GxWindow::LeaveBlockEdit() {
   const GxBlockRefOps& ops = BlockRefOps();
   if (isShapeBlock) {
     auto* shape = static_cast<GxDbEntity*>(edited->shape);
-    // The temporary block goes with the edit, and so do the steps made on its
-    // entities: the shape's change becomes one step of its own, on the shape.
+    // The temporary block goes with the edit, and so do the steps made on it and its
+    // entities (their order too): the shape's change becomes one step of its own, on
+    // the shape.
     std::vector<std::int64_t> parts;
     for (const GxDbEntity* e = edited->FirstEntity(); e; e = GxDbBlock::NextOf(e)) parts.push_back(e->Id());
-    const bool recorded = d && d->Undo().DropRecordsNaming(parts) > 0;
+    const bool recorded = d && d->Undo().DropRecordsNaming(parts, {edited->Id()}) > 0;
     if (auto* source = dynamic_cast<GxShapeEditSource*>(shape)) {
       if (recorded && ops.shapeFromBlock) ops.shapeFromBlock(d, shape, *edited);
       else source->SetFromBlock(*edited);

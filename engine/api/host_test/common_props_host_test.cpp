@@ -189,7 +189,8 @@ TEST_F(CommonPropsHost, EveryRowOfTheCommonTableAnswersAcrossEntityKinds) {
 }
 
 // The host hears of colour, fill and erase changes (event 135 with the property id);
-// key, filled and locked change unannounced, yet each put is one undo step.
+// key, filled, locked, layer and linetype change unannounced, yet each put is one
+// undo step.
 std::vector<int> g_heard;
 void OnPropChanged(GXHANDLE record) { g_heard.push_back(gxPropGetInt(record, 12021)); }
 
@@ -212,7 +213,14 @@ TEST_F(CommonPropsHost, KeyFilledAndLockedChangeUnannouncedButUndoable) {
        [](GXHANDLE e) { return gxPropGetInt(e, 5004); }},
       {"fill alpha", 5017, true, [](GXHANDLE e) { return gxPropPutInt(e, 5017, 90); },
        [](GXHANDLE e) { return gxPropGetInt(e, 5017); }},
+      // Layer and linetype assignments are not reported to the change hook either.
+      {"layer", 5020, false, [](GXHANDLE e) { return gxPropPutStr(e, 5020, u"L1"); },
+       [](GXHANDLE e) { return std::u16string(gxPropGetStr(e, 5020)) == u"L1" ? 1 : 0; }},
+      {"linetype", 5021, false, [](GXHANDLE e) { return gxPropPutStr(e, 5021, u"Dash"); },
+       [](GXHANDLE e) { return std::u16string(gxPropGetStr(e, 5021)) == u"Dash" ? 1 : 0; }},
   };
+  ASSERT_NE(gxDrwAddLinetype(drawing, u"Dash", u"A,1,-1"), nullptr);
+  ASSERT_NE(gxDrwAddLayer(drawing, u"L1", u"1", nullptr, 0), nullptr);
   gxEventsEnable(1);
   ASSERT_NE(gxEventSetProc(135, &OnPropChanged, 0, nullptr), nullptr);
   for (const Case& c : cases) {

@@ -3474,6 +3474,30 @@ TEST_F(UndoRoundTrip, AnEditInTheShapeEditorIsOneUndoStepOnTheShape) {
     EXPECT_TRUE(leave());
     EXPECT_EQ(tempBlock(), nullptr);
     EXPECT_EQ(parts(), moved);
+
+    // A change of the parts' draw order names the temporary block, not its
+    // entities: leaving still takes the block away and makes the order one step.
+    ASSERT_TRUE(enter());
+    GXHANDLE temp = tempBlock();
+    std::vector<GxSortPair> pairs;
+    unsigned long long key = 1000;
+    for (GXHANDLE e = gxBlockGetFirstEnt(temp); e; e = gxBlockGetNextEnt(temp, e))
+      pairs.push_back({gxPropGetInt(e, 5001), key--});
+    pairs.resize(200, GxSortPair{0, 0});
+    ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+    ASSERT_EQ(gxBlockSortEnts2(temp, pairs.data()), 1);
+    gxDrwUndoRecord(drawing, 1);
+    ASSERT_TRUE(leave());
+    EXPECT_EQ(tempBlock(), nullptr) << "the temporary block went after a draw-order change";
+    const std::vector<double> reordered = parts();
+    EXPECT_EQ(reordered, (std::vector<double>{7, 29, 47, 29, 0, 0, 40, 0}));
+    EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+    EXPECT_EQ(parts(), moved) << "undo gives the order back";
+    EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+    EXPECT_EQ(parts(), reordered);
+    ASSERT_TRUE(enter()) << "the shape can be edited again after a draw-order change";
+    EXPECT_TRUE(leave());
+    EXPECT_EQ(tempBlock(), nullptr);
   }
 }
 
