@@ -28,7 +28,6 @@
 #include "engine/api/xref_exports.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
-#include "engine/database/block_import.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -292,7 +291,6 @@ GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMod
         UndoSuspend suspended(d);
         // Named blocks first, by the reload mode, so that the copied references bind
         // to them by name.
-        GxBlockImportScope operation;
         for (GxDbTableRecord* r = source.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
           const auto* b = static_cast<const GxDbBlock*>(r);
           if (b->BlockKind() == gx::kBlockNamed) d->Blocks().ImportBlock(*b, reloadMode);

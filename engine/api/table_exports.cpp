@@ -14,7 +14,6 @@
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
-#include "engine/database/block_import.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
@@ -485,7 +484,6 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
   gx::TableAddsStep records(d);
   gx::RefillsStep refills(d);
   std::optional<UndoSuspend> suspended(d);
-  GxBlockImportScope operation;
   for (GxDbTableRecord* r = source->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
     auto* b = static_cast<GxDbBlock*>(r);
     if (b->BlockKind() != gx::kBlockNamed) continue;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/database/block.h"
-#include "engine/database/block_import.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -407,25 +406,6 @@ GxAskBlockReload& AskReload() {
 
 void RegisterAskBlockReload(GxAskBlockReload ask) { AskReload() = ask; }
 
-namespace {
-GxBlockImportStart& ImportStart() {
-  static GxBlockImportStart start = nullptr;
-  return start;
-}
-int& ImportDepth() {
-  static int depth = 0;
-  return depth;
-}
-}  // namespace
-
-void RegisterBlockImportStart(GxBlockImportStart start) { ImportStart() = start; }
-
-GxBlockImportScope::GxBlockImportScope() {
-  if (ImportDepth()++ == 0 && ImportStart()) ImportStart()();
-}
-
-GxBlockImportScope::~GxBlockImportScope() { --ImportDepth(); }
-
 GxDbBlock* GxDbBlockTable::AddCopy(std::u16string_view name, const GxDbBlock& source) {
   GxDbBlock* b = AddNamed(name);
   if (!b) return nullptr;
@@ -436,7 +416,6 @@ GxDbBlock* GxDbBlockTable::AddCopy(std::u16string_view name, const GxDbBlock& so
 
 GxDbBlock* GxDbBlockTable::ImportBlock(const GxDbBlock& source, int reloadMode) {
   if (source.BlockKind() != gx::kBlockNamed) return nullptr;
-  GxBlockImportScope operation;
   GxDbBlock* b = FindBlock(source.Name());
   if (b) {
     if (b == &source || (b->flags & gx::kBlockHandled)) return b;
@@ -457,7 +436,6 @@ GxDbBlock* GxDbBlockTable::ImportBlock(const GxDbBlock& source, int reloadMode) 
 GxDbBlock* GxDbBlockTable::ImportDrawing(std::u16string_view name, GxDrawing& other, int reloadMode) {
   GxDbBlock* model = other.ModelSpace();
   if (!model || &other == drawing_) return nullptr;
-  GxBlockImportScope operation;
   std::u16string n(name);
   if (n.empty()) n = GetFileName(other.FileName(), false);
   GxDbBlock* b = FindBlock(n);
@@ -488,7 +466,6 @@ GxDbBlock* GxDbBlockTable::ImportFromFile(std::u16string_view name, std::u16stri
                                           std::u16string* message) {
   GxDrawing other;
   if (!other.LoadFile(path, message)) return nullptr;
-  GxBlockImportScope operation;
   // The handled and redefined marks belong to one import operation.
   for (GxDbTableRecord* r = First(); r; r = NextOf(r))
     r->flags &= ~static_cast<std::uint32_t>(gx::kBlockHandled | gx::kBlockRedefined);

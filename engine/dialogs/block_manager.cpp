@@ -15,7 +15,6 @@
 #include "engine/api/recent_files.h"
 #include "engine/api/window/window_api.h"
 #include "engine/database/block.h"
-#include "engine/database/block_import.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -101,7 +100,6 @@ int AddBlocksModel::MarkedCount() const { return static_cast<int>(std::count(mar
 
 GxDbBlock* AddBlocksModel::Import(GxDrawing& target) const {
   if (!source_ || MarkedCount() == 0) return nullptr;
-  GxBlockImportScope operation;
   auto clearMarks = [&target] {
     for (GxDbTableRecord* r = target.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
       r->flags &= ~static_cast<std::uint32_t>(gx::kBlockHandled | gx::kBlockRedefined);

@@ -15,7 +15,6 @@
 #include "engine/api/window/window_api.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/block.h"
-#include "engine/database/block_import.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/drawing.h"
 #include "engine/dialogs/block_manager.h"
@@ -40,7 +39,6 @@ class BlockManagerTest : public gx::test::WindowApiTest {
   }
   void TearDown() override {
     RegisterAskBlockReload(nullptr);
-    RegisterBlockImportStart(nullptr);
     WindowApiTest::TearDown();
   }
   static GxDbBlock* AddBlock(GxDrawing& d, const char16_t* name, int lines) {
