@@ -281,35 +281,37 @@ bool GxDbEntity::SetLinetype(GxDbLinetype* lt, bool announce) {
   return true;
 }
 
-bool GxDbEntity::SetZ(double value) {
+bool GxDbEntity::SetZ(double value, bool announce) {
   if (value == z) return false;
   const double old = z;
   z = value;
-  if (!ReportsSuspended()) NotifyEntPropDouble(Drawing(), this, gx::kPropEntZ, old, value);
+  if (!ReportsSuspended())
+    (announce ? NotifyEntPropDouble : RecordEntPropDouble)(Drawing(), this, gx::kPropEntZ, old, value, 0);
   return true;
 }
 
-bool GxDbEntity::SetHidden(bool hidden) {
+bool GxDbEntity::SetHidden(bool hidden, bool announce) {
   const bool old = flags & gx::kEntHidden;
   if (old == hidden) return false;
   flags ^= gx::kEntHidden;
-  if (!ReportsSuspended()) NotifyEntPropBool(Drawing(), this, gx::kPropEntHidden, old, hidden);
+  if (!ReportsSuspended())
+    (announce ? NotifyEntPropBool : RecordEntPropBool)(Drawing(), this, gx::kPropEntHidden, old, hidden);
   return true;
 }
 
-bool GxDbEntity::SetLayerById(std::int64_t id) {
+bool GxDbEntity::SetLayerById(std::int64_t id, bool announce) {
   GxDrawing* d = Drawing();
   auto* l = d ? static_cast<GxDbLayer*>(d->Layers().FindById(id)) : nullptr;
   if (!l) return false;
-  SetLayer(l);
+  SetLayer(l, announce);
   return true;
 }
 
-bool GxDbEntity::SetLinetypeById(std::int64_t id) {
+bool GxDbEntity::SetLinetypeById(std::int64_t id, bool announce) {
   GxDrawing* d = Drawing();
   auto* lt = d ? static_cast<GxDbLinetype*>(d->Linetypes().FindById(id)) : nullptr;
   if (!lt) return false;
-  SetLinetype(lt);
+  SetLinetype(lt, announce);
   return true;
 }
 

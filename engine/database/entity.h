@@ -158,10 +158,10 @@ class GxDbEntity : public CQvObject {
   // `announce` false: recorded for undo, no event 135 (a host's put of 5020 or 5021).
   bool SetLayer(GxDbLayer* layer, bool announce = true);
   bool SetLinetype(GxDbLinetype* linetype, bool announce = true);
-  bool SetZ(double z);
-  bool SetHidden(bool hidden);
-  bool SetLayerById(std::int64_t id);
-  bool SetLinetypeById(std::int64_t id);
+  bool SetZ(double z, bool announce = true);
+  bool SetHidden(bool hidden, bool announce = true);
+  bool SetLayerById(std::int64_t id, bool announce = true);
+  bool SetLinetypeById(std::int64_t id, bool announce = true);
   bool SetLayerByName(std::u16string_view name);
   bool SetLinetypeByName(std::u16string_view name);
 

@@ -336,7 +336,7 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
       if (!ReportsSuspended()) RecordEntPropBool(Drawing(), this, id, old, v.b);
       return 1;
     }
-    case gx::kPropEntHidden: SetHidden(v.b); return 1;
+    case gx::kPropEntHidden: SetHidden(v.b, false); return 1;
     case gx::kPropEntErased: return SetErased(v.b) || IsErased() == v.b ? 1 : 0;
     case gx::kPropEntNotErasable:
       // Refused for an erased entity that may not come back yet.
@@ -368,7 +368,7 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
       MarkChanged();
       return 1;
     case gx::kPropEntXDataText: return v.type == kPropTypeStr && SetTextXData(v.s) ? 1 : 0;
-    case gx::kPropEntZ: SetZ(v.d); return 1;
+    case gx::kPropEntZ: SetZ(v.d, false); return 1;
     default: return 0;
   }
 }

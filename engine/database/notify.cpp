@@ -87,6 +87,10 @@ void NotifyEntPropDouble(GxDrawing* d, GxDbEntity* e, int id, double o, double n
   PropChanged(d, e, id, GxPropValue::Double(o), GxPropValue::Double(n), vertex);
 }
 
+void RecordEntPropDouble(GxDrawing* d, GxDbEntity* e, int id, double o, double n, int vertex) {
+  PropChanged(d, e, id, GxPropValue::Double(o), GxPropValue::Double(n), vertex, false);
+}
+
 void NotifyEntPropBool(GxDrawing* d, GxDbEntity* e, int id, bool o, bool n) {
   PropChanged(d, e, id, GxPropValue::Bool(o), GxPropValue::Bool(n), 0);
 }

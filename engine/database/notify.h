@@ -30,6 +30,8 @@ void RecordEntPropInt(GxDrawing* d, GxDbEntity* e, int id, std::int32_t oldValue
 void RecordEntPropBool(GxDrawing* d, GxDbEntity* e, int id, bool oldValue, bool newValue);
 void NotifyEntPropDouble(GxDrawing* d, GxDbEntity* e, int id, double oldValue, double newValue, int vertex = 0);
 void NotifyEntPropBool(GxDrawing* d, GxDbEntity* e, int id, bool oldValue, bool newValue);
+// As NotifyEntPropDouble, recorded for undo but kept from the host's change event.
+void RecordEntPropDouble(GxDrawing* d, GxDbEntity* e, int id, double oldValue, double newValue, int vertex = 0);
 void NotifyEntPropStr(GxDrawing* d, GxDbEntity* e, int id, const std::u16string& oldValue,
                       const std::u16string& newValue);
 void NotifyEntPropRef(GxDrawing* d, GxDbEntity* e, int id, std::int64_t oldId, std::int64_t newId);

@@ -390,8 +390,8 @@ bool EntityBasePropFromText(GxDbEntity& e, int id, std::u16string_view text) {
       e.SetFillAlpha(a < 0 || a > 255 ? 255u : static_cast<std::uint32_t>(a));
       return true;
     }
-    case kPropEntLayer: e.SetLayerById(LeadingInteger(text)); return true;
-    case kPropEntLinetype: e.SetLinetypeById(LeadingInteger(text)); return true;
+    case kPropEntLayer: e.SetLayerById(LeadingInteger(text), false); return true;
+    case kPropEntLinetype: e.SetLinetypeById(LeadingInteger(text), false); return true;
     case kLtScale: {
       const double s = CQvStr::ToDouble(text);
       if (s >= 0.001 && s <= 1000.0 && static_cast<float>(s) != e.ltScale) {
@@ -401,7 +401,7 @@ bool EntityBasePropFromText(GxDbEntity& e, int id, std::u16string_view text) {
       return true;
     }
     case kPropEntLineweight: return SetEntityLineweightText(e, text);
-    case kPropEntZ: e.SetZ(CQvStr::ToDouble(text)); return true;
+    case kPropEntZ: e.SetZ(CQvStr::ToDouble(text), false); return true;
     default: return false;
   }
 }

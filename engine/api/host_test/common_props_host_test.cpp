@@ -189,8 +189,8 @@ TEST_F(CommonPropsHost, EveryRowOfTheCommonTableAnswersAcrossEntityKinds) {
 }
 
 // The host hears of colour, fill and erase changes (event 135 with the property id);
-// key, filled, locked, layer and linetype change unannounced, yet each put is one
-// undo step.
+// key, filled, locked, layer, linetype, hidden and elevation change unannounced, yet
+// each put is one undo step.
 std::vector<int> g_heard;
 void OnPropChanged(GXHANDLE record) { g_heard.push_back(gxPropGetInt(record, 12021)); }
 
@@ -201,6 +201,12 @@ TEST_F(CommonPropsHost, KeyFilledAndLockedChangeUnannouncedButUndoable) {
     bool reported;
     std::function<int(GXHANDLE)> put;
     std::function<int(GXHANDLE)> get;
+  };
+  GXHANDLE dash = gxDrwAddLinetype(drawing, u"Dash", u"A,1,-1");
+  GXHANDLE l1 = gxDrwAddLayer(drawing, u"L1", u"1", nullptr, 0);
+  ASSERT_TRUE(dash && l1);
+  const auto named = [](int id, const char16_t* name) {
+    return [id, name](GXHANDLE e) { return std::u16string(gxPropGetStr(e, id)) == name ? 1 : 0; };
   };
   const Case cases[] = {
       {"key", 5002, false, [](GXHANDLE e) { return gxPropPutInt(e, 5002, 7); },
@@ -213,14 +219,19 @@ TEST_F(CommonPropsHost, KeyFilledAndLockedChangeUnannouncedButUndoable) {
        [](GXHANDLE e) { return gxPropGetInt(e, 5004); }},
       {"fill alpha", 5017, true, [](GXHANDLE e) { return gxPropPutInt(e, 5017, 90); },
        [](GXHANDLE e) { return gxPropGetInt(e, 5017); }},
-      // Layer and linetype assignments are not reported to the change hook either.
-      {"layer", 5020, false, [](GXHANDLE e) { return gxPropPutStr(e, 5020, u"L1"); },
-       [](GXHANDLE e) { return std::u16string(gxPropGetStr(e, 5020)) == u"L1" ? 1 : 0; }},
-      {"linetype", 5021, false, [](GXHANDLE e) { return gxPropPutStr(e, 5021, u"Dash"); },
-       [](GXHANDLE e) { return std::u16string(gxPropGetStr(e, 5021)) == u"Dash" ? 1 : 0; }},
+      // Layer and linetype assignments are not reported to the change hook either,
+      // by name or by handle.
+      {"layer by name", 5020, false, [](GXHANDLE e) { return gxPropPutStr(e, 5020, u"L1"); }, named(5020, u"L1")},
+      {"linetype by name", 5021, false, [](GXHANDLE e) { return gxPropPutStr(e, 5021, u"Dash"); },
+       named(5021, u"Dash")},
+      {"layer by handle", 5020, false, [l1](GXHANDLE e) { return gxPropPutHandle(e, 5020, l1); }, named(5020, u"L1")},
+      {"linetype by handle", 5021, false, [dash](GXHANDLE e) { return gxPropPutHandle(e, 5021, dash); },
+       named(5021, u"Dash")},
+      {"hidden", 5028, false, [](GXHANDLE e) { return gxPropPutBool(e, 5028, 1); },
+       [](GXHANDLE e) { return gxPropGetBool(e, 5028); }},
+      {"elevation", 5051, false, [](GXHANDLE e) { return gxPropPutFloat(e, 5051, 2.5); },
+       [](GXHANDLE e) { return static_cast<int>(gxPropGetFloat(e, 5051) * 10); }},
   };
-  ASSERT_NE(gxDrwAddLinetype(drawing, u"Dash", u"A,1,-1"), nullptr);
-  ASSERT_NE(gxDrwAddLayer(drawing, u"L1", u"1", nullptr, 0), nullptr);
   gxEventsEnable(1);
   ASSERT_NE(gxEventSetProc(135, &OnPropChanged, 0, nullptr), nullptr);
   for (const Case& c : cases) {

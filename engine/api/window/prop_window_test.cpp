@@ -235,6 +235,58 @@ TEST_F(PropWindowTest, ListRowChoosesARecord) {
   EXPECT_EQ(Sheet().Rows()[static_cast<std::size_t>(RowOf(5020))].value, cut->Id());
 }
 
+std::vector<int> g_propEvents;
+void OnEntityPropChanged(GXHANDLE record) { g_propEvents.push_back(gxPropGetInt(record, 12021)); }
+
+// Layer, linetype and elevation chosen or typed in the sheet reach the undo list as one
+// step each, but the host's change event stays silent for them, as for a put.
+TEST_F(PropWindowTest, LayerLinetypeAndElevationRowsChangeUnannouncedButUndoable) {
+  GxDbLayer* cut = drawing->Layers().Add(u"Cut", gx::PaletteColor(1), nullptr, -3);
+  ASSERT_NE(drawing->Linetypes().Add(u"Dash", u"A,1,-1", u""), nullptr);
+  GxDbLine* line = AddLine({0, 0}, {10, 0});
+  ShowSelection({line});
+  GxDbLayer* const layerBefore = line->layer;
+  GxDbLinetype* const linetypeBefore = line->linetype;
+  gxEventsEnable(1);
+  ASSERT_NE(gxEventSetProc(135, &OnEntityPropChanged, 0, nullptr), nullptr);
+  g_propEvents.clear();
+
+  ClickValue(5020);
+  auto* list = Grid()->findChild<QComboBox*>(QStringLiteral("702"));
+  ASSERT_NE(list, nullptr);
+  list->setCurrentIndex(list->findText(QStringLiteral("Cut")));
+  EXPECT_EQ(line->layer, cut);
+
+  ClickValue(5021);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  list = Grid()->findChild<QComboBox*>(QStringLiteral("702"));
+  ASSERT_NE(list, nullptr);
+  const int dash = list->findText(QStringLiteral("Dash"));
+  ASSERT_GE(dash, 0);
+  list->setCurrentIndex(dash);
+  ASSERT_NE(line->linetype, linetypeBefore);
+
+  ClickValue(5051);
+  QLineEdit* edit = EditField();
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("2.5"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(line->z, 2.5);
+
+  EXPECT_TRUE(g_propEvents.empty()) << "first id heard: " << (g_propEvents.empty() ? 0 : g_propEvents.front());
+  gxEventSetProc(135, nullptr, 0, nullptr);
+  ASSERT_TRUE(drawing->Undo().Undo());
+  EXPECT_DOUBLE_EQ(line->z, 0.0);
+  EXPECT_NE(line->linetype, linetypeBefore);
+  ASSERT_TRUE(drawing->Undo().Undo());
+  EXPECT_EQ(line->linetype, linetypeBefore);
+  EXPECT_EQ(line->layer, cut);
+  ASSERT_TRUE(drawing->Undo().Undo());
+  EXPECT_EQ(line->layer, layerBefore);
+  ASSERT_TRUE(drawing->Undo().Redo());
+  EXPECT_EQ(line->layer, cut);
+}
+
 TEST_F(PropWindowTest, BarcodeTypeListShowsTheSymbologyNames) {
   GxDbBarcode* code = BlockAddBarcode(model, gx::kBarcodeCode128, {0, 0}, 40, 10, 0, u"CVN-0001");
   ASSERT_NE(code, nullptr);
