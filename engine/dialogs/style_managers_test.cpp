@@ -30,6 +30,7 @@
 #include "engine/text/style_font.h"
 #include "engine/text/text.h"
 #include "engine/text/text_services.h"
+#include "engine/text/text_test_support.h"
 #include "engine/view/grid_list.h"
 
 namespace gx::dlg {
@@ -710,6 +711,62 @@ TEST_F(StyleManagersTest, ThePreviewShowsSolidAndAMonospaceWidthReachesEveryStyl
   EXPECT_EQ(gx::text::StyleFont(*labels)->monoWidth, 1.25) << "the other style on simplex shares the font";
   EXPECT_EQ(gx::text::StyleFont(*other)->monoWidth, 0.0);
   EXPECT_EQ(gx::text::StyleFont(*round)->monoWidth, 0.0);
+}
+
+// The monospace width set from the context menu belongs to the font the style is
+// drawn with: styles naming that font in other words share it, while a style whose
+// name loads another font keeps its own ("simplex" is the engine's font, "simplex.shx"
+// the file of the Fonts folder).
+TEST_F(StyleManagersTest, AMonospaceWidthReachesTheStylesOnTheSameLoadedFontWhateverTheyCallIt) {
+  TempFolder dir;
+  WriteBytes(dir.path() / "romans.vxg", BuildVxFont(VxFontDesc{"02", "romans", 10000, false, 0, {SquareChar('Z')}}));
+  WriteBytes(dir.path() / "simplex.vxg", BuildVxFont(VxFontDesc{"02", "simplex", 10000, false, 0, {SquareChar('Q')}}));
+  GxFontReg::Get().Init(U16(dir.path()));
+  struct Restore {
+    ~Restore() {
+      gx::text::ForgetStyleFonts();
+      GxFontReg::Get().Clear();
+      gx::text::AddBuiltInFonts();
+    }
+  } restore;
+  const struct {
+    const char16_t* name;
+    const char16_t* font;
+    double width;  // after both edits
+  } styles[] = {
+      {u"Notes", u"romans", 1.25},       {u"Labels", u"romans.shx", 1.25}, {u"Marks", u"romans.vxg", 1.25},
+      {u"Plain", u"simplex", 2.5},       {u"Caps", u"SIMPLEX", 2.5},       {u"FromFile", u"simplex.shx", 0.0},
+      {u"Missing", u"Romans.shx", 0.0},
+  };
+  std::vector<GxDbTextStyle*> added;
+  for (const auto& s : styles) added.push_back(drawing->TextStyles().Add(s.name, s.font, false));
+  int menus = 0;
+  WhenModal([&](QWidget* d) {
+    for (const auto& [row, typed] : {std::pair{QStringLiteral("Notes"), QStringLiteral("1.25")},
+                                     std::pair{QStringLiteral("Plain"), QStringLiteral("2.5")}}) {
+      const int r = RowNamed(d, row);
+      ASSERT_GE(r, 0);
+      WhenModal(
+          [&](QWidget* prompt) {
+            Child<QLineEdit>(prompt, 102)->setText(typed);
+            Click(prompt, 1);
+          },
+          d);
+      bool seen = false;
+      WhenMenu(8, &seen);
+      ClickCell(d, r, kTsName, Qt::RightButton);
+      menus += seen ? 1 : 0;
+    }
+    Click(d, 901);
+  });
+  W().ExecCommand(507, 0);
+  EXPECT_EQ(menus, 2);
+  for (std::size_t i = 0; i < added.size(); ++i)
+    EXPECT_EQ(gx::text::StyleFont(*added[i])->monoWidth, styles[i].width) << platform::Utf16ToUtf8Lossy(styles[i].name);
+  // Each style still draws with the font its own name loads.
+  EXPECT_NE(gx::text::StyleFont(*added[0])->GetChar('Z', false), nullptr);
+  EXPECT_EQ(gx::text::StyleFont(*added[5])->CharCount(), 1u);
+  EXPECT_GT(gx::text::StyleFont(*added[3])->CharCount(), 1u);
 }
 
 }  // namespace

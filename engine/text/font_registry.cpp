@@ -265,33 +265,46 @@ GxAvaFont* GxFontReg::FindFont(std::u16string_view name, int kind) const {
   return nullptr;
 }
 
-int GxFontReg::LoadFont(CQvFont& font, std::u16string_view name, bool wantTrueType) const {
-  if (!wantTrueType) {
-    for (int i = 0; i < count_; ++i) {
-      const CQvFont& b = *builtIn_[static_cast<std::size_t>(i)];
-      if (SameNoCase(b.name, name) && font.CopyFrom(b)) return 0;
+int GxFontReg::LoadFont(CQvFont& font, std::u16string_view name, bool wantTrueType, GxFontSource* source) const {
+  GxFontSource from;
+  const int result = [&] {
+    if (!wantTrueType) {
+      for (int i = 0; i < count_; ++i) {
+        const CQvFont& b = *builtIn_[static_cast<std::size_t>(i)];
+        if (SameNoCase(b.name, name) && font.CopyFrom(b)) {
+          from = {GxFontSource::kBuiltIn, i};
+          return 0;
+        }
+      }
     }
-  }
-  GxAvaFont* found = FindFont(name, wantTrueType ? 1 : 2);
-  if (!found) found = FindFont(name, wantTrueType ? 2 : 1);
-  if (found) {
-    const bool opened = found->trueType
-                            ? font.OpenTrueType(found->name, found->file)
-                            : font.LoadFile(found->path.empty() ? JoinFolder(fontsFolder_, found->file)
-                                                                : platform::Utf8ToUtf16Lossy(found->path),
-                                            false);
-    if (opened) return 0;
-  }
-  if (wantTrueType && defaultTrueType_) {
-    font.OpenTrueType(defaultTrueType_->name, defaultTrueType_->file);
-    return 1;
-  }
-  if (count_ > 0) {
-    font.CopyFrom(*builtIn_[0]);
-  } else {
-    font.Close();
-  }
-  return 2;
+    GxAvaFont* found = FindFont(name, wantTrueType ? 1 : 2);
+    if (!found) found = FindFont(name, wantTrueType ? 2 : 1);
+    if (found) {
+      const bool opened = found->trueType
+                              ? font.OpenTrueType(found->name, found->file)
+                              : font.LoadFile(found->path.empty() ? JoinFolder(fontsFolder_, found->file)
+                                                                  : platform::Utf8ToUtf16Lossy(found->path),
+                                              false);
+      if (opened) {
+        from = {GxFontSource::kFound, static_cast<int>(found->key)};
+        return 0;
+      }
+    }
+    if (wantTrueType && defaultTrueType_) {
+      font.OpenTrueType(defaultTrueType_->name, defaultTrueType_->file);
+      from = {GxFontSource::kFallback, 0};
+      return 1;
+    }
+    if (count_ > 0) {
+      font.CopyFrom(*builtIn_[0]);
+      from = {GxFontSource::kFallback, 0};
+    } else {
+      font.Close();
+    }
+    return 2;
+  }();
+  if (source) *source = from;
+  return result;
 }
 
 // ---- Replacement pairs ---------------------------------------------------------------------

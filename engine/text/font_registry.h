@@ -30,6 +30,18 @@ class GxAvaFont : public CQvObject {
   std::string path;  // where the file lies on this system
 };
 
+/// The font LoadFont filled a font object from.
+struct GxFontSource {
+  enum Kind : std::uint8_t {
+    kNothing,   // no font at all (no built-in font loaded)
+    kBuiltIn,   // a built-in slot chosen by its name
+    kFound,     // the available font found for the name
+    kFallback,  // the name was not found or did not open: the default font instead
+  };
+  Kind kind = kNothing;
+  int index = 0;  // kBuiltIn: the slot; kFound: the available font's key
+};
+
 class GxFontReg {
  public:
   static constexpr int kMaxBuiltIn = 15;
@@ -61,8 +73,9 @@ class GxFontReg {
   /// 0 any kind, 1 TrueType only, 2 stroke only.
   GxAvaFont* FindFont(std::u16string_view name, int kind) const;
   /// Fills the font for a name: 0 found and opened, 1 the default TrueType font
-  /// instead, 2 a copy of built-in slot 0.
-  int LoadFont(CQvFont& font, std::u16string_view name, bool wantTrueType) const;
+  /// instead, 2 a copy of built-in slot 0. `source`, when given, learns which font
+  /// that was.
+  int LoadFont(CQvFont& font, std::u16string_view name, bool wantTrueType, GxFontSource* source = nullptr) const;
   /// Adds the families of a name ("A & B" lists two) not yet listed; the last
   /// added, or null.
   GxAvaFont* AddTrueTypeFamily(std::u16string_view names, std::u16string_view file, std::int32_t size,

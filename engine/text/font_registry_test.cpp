@@ -174,4 +174,54 @@ TEST_F(FontRegistryTest, StylesOnOneFontFileShareItsObjectAndLearnWhetherItFills
   gx::text::ForgetStyleFonts();
 }
 
+// Styles share a font object exactly when the registry loads the same font for the
+// names they give: different spellings of one file share it, while names the
+// registry resolves apart ("simplex" is the engine's own font, "simplex.shx" the file
+// in the Fonts folder; file names compare exactly) keep objects of their own.
+TEST_F(FontRegistryTest, StylesShareAFontObjectWhenTheirFontNamesLoadTheSameFont) {
+  TempFolder dir;
+  WriteBytes(dir.path() / "romans.vxg", BuildVxFont(VxFontDesc{"02", "romans", 10000, false, 0, {SquareChar('Z')}}));
+  WriteBytes(dir.path() / "simplex.vxg",
+             BuildVxFont(VxFontDesc{"02", "simplex", 10000, false, 0, {SquareChar('Q'), SquareChar('R')}}));
+  reg.Init(U16(dir.path()));
+  gx::text::ForgetStyleFonts();
+  const struct {
+    const char16_t* first;
+    const char16_t* second;
+    bool shared;
+  } cases[] = {
+      {u"romans", u"romans.shx", true},        // the header name and the file
+      {u"romans.shx", u"romans.vxg", true},    // the file under both extensions
+      {u"ROMANS", u"romans.vxg", true},        // header names ignore case
+      {u"simplex", u"SIMPLEX", true},          // the engine's own font by name
+      {u"simplex", u"simplex.shx", false},     // the engine's font, and the file of that name
+      {u"simplex", u"simplex.vxg", false},
+      {u"romans.shx", u"Romans.shx", false},   // no file is named so: the default font instead
+      {u"complex", u"monotxt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8Lossy(c.first) + " / " + platform::Utf16ToUtf8Lossy(c.second));
+    GxDbTextStyle a, b;
+    a.SetFont(c.first, false);
+    b.SetFont(c.second, false);
+    CQvFont* fa = gx::text::StyleFont(a);
+    CQvFont* fb = gx::text::StyleFont(b);
+    EXPECT_EQ(fa == fb, c.shared);
+    // Each style draws with what the registry loads for its own name.
+    for (const auto& [style, font] : {std::pair{&a, fa}, std::pair{&b, fb}}) {
+      CQvFont loaded;
+      // The file's own extension names it under the shape-file name.
+      std::u16string asked = style->FontFile();
+      if (asked.ends_with(u".vxg")) asked.replace(asked.size() - 4, 4, u".shx");
+      reg.LoadFont(loaded, asked, false);
+      EXPECT_EQ(font->name, loaded.name);
+      EXPECT_EQ(font->CharCount(), loaded.CharCount());
+    }
+    fa->monoWidth = 1.5;
+    EXPECT_EQ(fb->monoWidth, c.shared ? 1.5 : 0.0);
+    fa->monoWidth = 0.0;
+  }
+  gx::text::ForgetStyleFonts();
+}
+
 }  // namespace

@@ -13,12 +13,13 @@
 #include "engine/text/font_registry.h"
 #include "engine/text/text_win.h"
 #include "engine/view/glyph_provider.h"
+#include "platform/core/text.h"
 #include "shared/geometry/ge_polyline.h"
 
 namespace gx::text {
 namespace {
 
-// One font object per font file, kind and weight: the styles on the same font draw
+// One font object per loaded font, kind and weight: the styles on the same font draw
 // with the same object, so a monospace width set on it reaches all of them.
 struct SharedFont {
   std::uint64_t generation = 0;
@@ -33,8 +34,15 @@ struct BoundFont {
   CQvFont* font = nullptr;
 };
 
+// What the registry loaded for one name, kind and weight.
+struct ResolvedName {
+  std::uint64_t generation = 0;
+  std::u16string fontKey;
+};
+
 struct FontBindings {
   std::unordered_map<std::u16string, SharedFont> fonts;
+  std::unordered_map<std::u16string, ResolvedName> names;
   std::unordered_map<const GxDbTextStyle*, BoundFont> styles;
   // Objects replaced after the registry changed stay alive: styles not yet asked
   // again still point at them.
@@ -48,13 +56,31 @@ FontBindings& Bindings() {
   return *bindings;
 }
 
-std::u16string FontKey(const std::u16string& file, bool trueType, bool bold) {
-  std::u16string key = file;
-  for (char16_t& c : key)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  key += trueType ? u"|t" : u"|s";
+std::u16string KindKey(bool trueType, bool bold) {
+  std::u16string key = trueType ? u"|t" : u"|s";
   key += bold ? u"b" : u"r";
   return key;
+}
+
+// The shared object goes by the font the registry loaded, not by how the style
+// spells it: one file named in several ways is one font, while names the registry
+// tells apart ("name" and "name.shx") stay apart. A font missing here goes by the
+// name asked, so styles on different missing fonts do not share the stand-in.
+std::u16string FontKey(const GxFontSource& source, std::u16string_view asked, bool trueType, bool bold) {
+  std::u16string key;
+  switch (source.kind) {
+    case GxFontSource::kBuiltIn:
+      key = u"b" + platform::Utf8ToUtf16Lossy(std::to_string(source.index));
+      break;
+    case GxFontSource::kFound:
+      key = u"f" + platform::Utf8ToUtf16Lossy(std::to_string(source.index));
+      break;
+    case GxFontSource::kFallback:
+    case GxFontSource::kNothing:
+      key = u"m" + std::u16string(asked);
+      break;
+  }
+  return key + KindKey(trueType, bold);
 }
 
 // A style names its stroke fonts as "name", "name.shx" or the file "name.vxg";
@@ -157,13 +183,31 @@ CQvFont* StyleFont(const GxDbTextStyle& style) {
     b.trueType = style.trueType != 0;
     b.bold = bold;
     b.generation = generation;
-    SharedFont& shared = all.fonts[FontKey(b.file, b.trueType, bold)];
+    const std::u16string asked = b.trueType ? b.file : RegistryName(b.file);
+    auto load = [&](GxFontSource& source) {
+      auto font = std::make_unique<CQvFont>();
+      font->bold = bold;
+      GxFontReg::Get().LoadFont(*font, asked, b.trueType, &source);
+      return font;
+    };
+    // Which font a name loads is learnt once per registry generation.
+    std::unique_ptr<CQvFont> loaded;
+    ResolvedName& resolved = all.names[asked + KindKey(b.trueType, bold)];
+    if (resolved.fontKey.empty() || resolved.generation != generation) {
+      GxFontSource source;
+      loaded = load(source);
+      resolved.fontKey = FontKey(source, asked, b.trueType, bold);
+      resolved.generation = generation;
+    }
+    SharedFont& shared = all.fonts[resolved.fontKey];
     if (!shared.font || shared.generation != generation) {
       if (shared.font) all.retired.push_back(std::move(shared.font));
-      shared.font = std::make_unique<CQvFont>();
+      if (!loaded) {
+        GxFontSource source;
+        loaded = load(source);
+      }
+      shared.font = std::move(loaded);
       shared.generation = generation;
-      shared.font->bold = bold;
-      GxFontReg::Get().LoadFont(*shared.font, b.trueType ? b.file : RegistryName(b.file), b.trueType);
     }
     b.font = shared.font.get();
     // Whether the style can draw filled follows the font it has just been given.
@@ -178,6 +222,7 @@ void ForgetStyleFonts() {
   FontBindings& all = Bindings();
   all.styles.clear();
   all.fonts.clear();
+  all.names.clear();
   all.retired.clear();
   ForgetTextWinFaces();
 }
