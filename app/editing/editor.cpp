@@ -254,7 +254,7 @@ int DVEditor::UndoRecord(DVEditorOP& op) {
       Refresh();
       return 1;
     case EDIT_OP_LOCATE_MODULES:
-      if (op.pModulesBefore) op.pModulesBefore->ApplyTo(m_job);
+      if (op.pModulesBefore && op.pModulesAfter) op.pModulesBefore->ApplyTo(m_job, *op.pModulesAfter);
       Refresh();
       return 1;
     default:
@@ -287,7 +287,7 @@ int DVEditor::RedoRecord(DVEditorOP& op) {
       Refresh();
       return 1;
     case EDIT_OP_LOCATE_MODULES:
-      if (op.pModulesAfter) op.pModulesAfter->ApplyTo(m_job);
+      if (op.pModulesBefore && op.pModulesAfter) op.pModulesAfter->ApplyTo(m_job, *op.pModulesBefore);
       Refresh();
       return 1;
     default:

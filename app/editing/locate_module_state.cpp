@@ -15,7 +15,7 @@ TLocateModuleState TLocateModuleState::Of(DVJobData& job) {
   // canvas shows.
   std::unordered_set<const DVDrill*> seen;
   const auto keep = [&state, &seen](const Handle(DVDrill)& d) {
-    if (!d.IsNull() && seen.insert(d.get()).second) state.m_contours.push_back({d, d->m_nLocateModule, d->m_nColor});
+    if (!d.IsNull() && seen.insert(d.get()).second) state.m_contours.push_back({d, d->m_nLocateModule, d->m_nColor, d->m_bMarked});
   };
   ForEachBlockDrill(job, keep);
   ForEachFreeDrill(job, keep);
@@ -27,7 +27,10 @@ TLocateModuleState TLocateModuleState::Of(DVJobData& job) {
   return state;
 }
 
-void TLocateModuleState::ApplyTo(DVJobData& job) const {
+void TLocateModuleState::ApplyTo(DVJobData& job, const TLocateModuleState& left) const {
+  std::unordered_map<const DVDrill*, const TContour*> leftAs;
+  leftAs.reserve(left.m_contours.size());
+  for (const TContour& c : left.m_contours) leftAs.emplace(c.drill.get(), &c);
   NCollection_Sequence<shared_ptr_s<DVLocateModule>> modules;
   for (const TModule& m : m_modules) {
     *m.module = m.held;
@@ -36,7 +39,11 @@ void TLocateModuleState::ApplyTo(DVJobData& job) const {
   job.m_blockData.m_seqLocateModules = modules;
   for (const TContour& c : m_contours) {
     c.drill->m_nLocateModule = c.nModule;
-    c.drill->m_nColor = c.nColor;
+    // A mark to cut, a run or the module mode coloured it since: that colour stays.
+    const auto it = leftAs.find(c.drill.get());
+    const bool recoloured = it != leftAs.end() && (c.drill->m_nColor != it->second->nColor ||
+                                                   c.drill->m_bMarked != it->second->bMarked);
+    if (!recoloured) c.drill->m_nColor = c.nColor;
     c.drill->ApplyEngineStyle();
   }
   if (pTable) *pTable = heldTable;

@@ -663,19 +663,28 @@ class UndoRoundTripProgramTest : public shell::test::QuietProgramTest {
          ID_BTN_LASER, ID_BTN_CONTROL, ID_BTN_OFFSET, ID_CAMERA, ID_CAP_PARA, ID_BTN_HELP, ID_BTN_QUICKFOCUS,
          ID_BTN_DISTRICTCALI, ID_BTN_FLYCUTPARA, ID_BTN_MCC_LOG, ID_CTRL_TEST, ID_INTERFERE_MOVE_TEST, ID_LASER_SWITCH},
         "opens a window of settings, devices or logs: the job's contours stay as they are");
-    add({ID_BTN_ALLSEL, ID_REVERSE_SELECT, ID_BTN_SEL_CUT, ID_BTN_REVERSE_SEL, ID_SELECT_CURRENT_LAYER,
-         ID_BTN_SELECT_SIZE, ID_BTN_SEL_LAYER, ID_BTN_SEL_MARK},
+    add({ID_BTN_ALLSEL, ID_REVERSE_SELECT, ID_SELECT_CURRENT_LAYER, ID_BTN_SELECT_SIZE, ID_BTN_SEL_LAYER,
+         ID_BTN_SEL_MARK},
         "selects contours: changes none");
     for (int id = ID_BTN_SEL_LAYER1; id <= ID_BTN_SEL_LAYER12; ++id) out[id] = "selects a layer's contours: changes none";
     add({ID_PAN_DYNAMIC, ID_TOOL_MEASURE, ID_SHOW_AREA, ID_POPUP_CUT_PREVIEW, ID_POPUP_DELETE_PREVIEW},
         "zooms, measures or previews on the canvas: changes no contour");
     add({ID_BTN_SHOWVERTEXSMARK, ID_POPUP_SHOWVERTEXSMARK, ID_BTN_CLEARVERTEXSMARK, ID_POPUP_CLEARVERTEXSMARK},
-        "temporary vertex marks, not contours; the edit engine records no step for them");
-    add({ID_BTN_HIDE}, "hides or shows contours on the canvas only; the edit engine records no step for it");
-    add({ID_POPUP_CCD_MOVE_HERE, ID_BTN_MOVETO_SCANNER, ID_BTN_MOVETO_CAMERA, ID_CTRL_MOVETOZFCC, ID_BTN_SUB,
-         ID_PANEL_RETURN_HOME, ID_PANEL_SELECT_ALL, ID_PANEL_CUT_SELECTION, ID_BTN_ALL_CLEAR, ID_PANEL_MOVE_LOCATOR,
-         ID_PANEL_MOVE_ZERO, ID_PANEL_UNLOAD, ID_TEST_CUTTING, ID_BTN_ARRAYPROCESS, ID_POPUP_ARRAYPROCESS},
-        "moves or runs the machine, or marks contours to cut: no edit of the job's geometry");
+        "construction markers at the selection's vertices, beside the contours: the edit engine keeps them out of "
+        "its history by design, the clear command takes them all away, a move of the job leaves them, and the job "
+        "file keeps none");
+    add({ID_BTN_HIDE},
+        "hides the selection or shows all again: a view toggle that leaves the job unmodified, whose button names "
+        "the next press from one program-wide flag an undo would not turn; the job file keeps no hidden flag (a "
+        "hidden contour is saved and opens shown)");
+    add({ID_BTN_SEL_CUT, ID_BTN_REVERSE_SEL, ID_BTN_SUB, ID_PANEL_SELECT_ALL, ID_PANEL_CUT_SELECTION, ID_BTN_ALL_CLEAR},
+        "marks contours to cut or clears the marks: run state, which the runs set and clear themselves (a cut "
+        "contour loses its mark) and the job file does not keep; the module steps give back no colour a mark set "
+        "after them (UndoRoundTripCutMarkTest)");
+    add({ID_POPUP_CCD_MOVE_HERE, ID_BTN_MOVETO_SCANNER, ID_BTN_MOVETO_CAMERA, ID_CTRL_MOVETOZFCC,
+         ID_PANEL_RETURN_HOME, ID_PANEL_MOVE_LOCATOR, ID_PANEL_MOVE_ZERO, ID_PANEL_UNLOAD, ID_TEST_CUTTING,
+         ID_BTN_ARRAYPROCESS, ID_POPUP_ARRAYPROCESS},
+        "moves or runs the machine: no edit of the job");
     add({ID_BTN_ENTEREXITLOCATEMODULE, ID_POPUP_ENTEREXITLOCATEMODULE, ID_BTN_SELECT_CUT_DRILL},
         "shows the locate modules of a block job or selects contours: the edit engine records no step for them");
     add({ID_BTN_REMOVEFROMLOCATEMODULE, ID_POPUP_REMOVEFROMLOCATEMODULE, ID_ADDTOLOCATEMODULE, ID_POPUP_ADDTOLOCATEMODULE,
@@ -1535,6 +1544,62 @@ TEST_F(UndoRoundTripProgramTest, EachLocateModuleCommandUndoesAndRedoesOnItsOwn)
       EXPECT_EQ(Dump(), states[i]) << "redo of command " << i << ": " << FirstDifference(states[i], Dump());
     }
   }
+}
+
+// Marks to cut are no steps, but they colour the contours the module steps colour:
+// undo and redo of a module step leave a contour marked or cleared after it drawn as
+// the mark says, with the module as the step gives it back.
+class UndoRoundTripCutMarkTest : public UndoRoundTripProgramTest {
+ protected:
+  // markBefore: the square is marked to cut before it gets its module; markCommand
+  // marks or clears after it; marked and colour: the square's mark and colour from then on.
+  void ModuleStepAfterMark(bool markBefore, int markCommand, int marked, int colour) {
+    ASSERT_NO_FATAL_FAILURE(StartWithJob());
+    QDialog* manual = Dialog(ID_BTN_MANUAL_BLOCK, kManualSplitDialog);
+    Select(Square);
+    Press(manual, 1376);
+    ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
+    Handle(DVDrill) square;
+    ForEachBlockDrill(Job(), [&square](const Handle(DVDrill)& d) {
+      if (IsDrillUsable(*d) && Square(*d)) square = d;
+    });
+    ASSERT_FALSE(square.IsNull());
+    if (markBefore) {
+      Select(Square);
+      Command(ID_PANEL_CUT_SELECTION);
+      ASSERT_EQ(square->m_bMarked, 1);
+    }
+    Command(ID_BTN_ENTEREXITLOCATEMODULE);
+    Command(ID_BTN_ONE_KEY_ADD_LACATE_MODULE);
+    const int module = square->m_nLocateModule;
+    ASSERT_NE(module, 0) << "the one key gave the square no module";
+    ASSERT_NE(square->m_nColor, colour) << "the module's colour is the mark's: the case shows nothing";
+    Select(Square);
+    Command(markCommand);
+    ASSERT_EQ(square->m_bMarked, marked);
+    ASSERT_EQ(square->m_nColor, colour);
+    const auto expect = [&](const char* when, int wantModule) {
+      EXPECT_EQ(square->m_nLocateModule, wantModule) << when;
+      EXPECT_EQ(square->m_bMarked, marked) << when;
+      EXPECT_EQ(square->m_nColor, colour) << when << ": drawn other than its mark says";
+      EXPECT_EQ(gxPropGetInt(square->m_hEntity, GXP_ENT_COLOR), colour) << when << ": the canvas draws another colour";
+    };
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      Undo(round);
+      expect("after undo of the module", 0);
+      Redo(round);
+      expect("after redo of the module", module);
+    }
+  }
+};
+
+TEST_F(UndoRoundTripCutMarkTest, AContourMarkedAfterItsModuleStaysMarkedOverUndoAndRedo) {
+  ModuleStepAfterMark(false, ID_PANEL_CUT_SELECTION, 1, 6);
+}
+
+TEST_F(UndoRoundTripCutMarkTest, AContourClearedAfterItsModuleStaysClearedOverUndoAndRedo) {
+  ModuleStepAfterMark(true, ID_BTN_ALL_CLEAR, 0, 256);
 }
 
 // The module commands keep the program's module table, and a mark point the add
