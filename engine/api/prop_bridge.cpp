@@ -242,6 +242,10 @@ int PutEntityProp(GxDbEntity* entity, int id, int type) {
   constexpr int kPlineFitType = 5301;
   if (id == kPlineFitType && entity->TypeCode() == gx::kTypePolyline)
     return gx::EditState(*entity, [&] { return entity->SetProp(id, value); });
+  // The special fill colour replaces whatever fill colour was there, which its own
+  // on/off value cannot give back.
+  constexpr int kFillSpecial = 5011;
+  if (id == kFillSpecial) return gx::EditState(*entity, [&] { return entity->SetProp(id, value); });
   const EntityPutStep step(*entity, id);
   const int result = entity->SetProp(id, value);
   if (result) step.Record();

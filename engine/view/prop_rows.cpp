@@ -9,6 +9,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/entity.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/notify.h"
 #include "engine/database/style_tables.h"
 #include "engine/entities/arc.h"
 #include "engine/entities/arrow.h"
@@ -344,8 +345,11 @@ bool SetEntityLineweightText(GxDbEntity& e, std::u16string_view text) {
     }
   }
   if (e.lineweight != value) {
+    const std::int32_t old = e.lineweight;
     e.lineweight = static_cast<std::int16_t>(value);
     e.MarkChanged();
+    // One undo step, unannounced as the put.
+    if (!e.ReportsSuspended()) RecordEntPropInt(e.Drawing(), &e, kPropEntLineweight, old, value);
   }
   return true;
 }
@@ -395,8 +399,10 @@ bool EntityBasePropFromText(GxDbEntity& e, int id, std::u16string_view text) {
     case kLtScale: {
       const double s = CQvStr::ToDouble(text);
       if (s >= 0.001 && s <= 1000.0 && static_cast<float>(s) != e.ltScale) {
+        const double old = e.ltScale;
         e.ltScale = static_cast<float>(s);
         e.MarkChanged();
+        if (!e.ReportsSuspended()) RecordEntPropDouble(e.Drawing(), &e, kPropEntLtScale, old, e.ltScale);
       }
       return true;
     }

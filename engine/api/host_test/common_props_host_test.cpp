@@ -254,6 +254,26 @@ TEST_F(CommonPropsHost, KeyFilledAndLockedChangeUnannouncedButUndoable) {
   gxEventSetProc(135, nullptr, 0, nullptr);
 }
 
+// The special fill colour replaces the fill colour there was: undo gives that one
+// back, not the plain colour a put of "off" would leave.
+TEST_F(CommonPropsHost, UndoOfTheSpecialFillColourGivesTheFillColourBack) {
+  GXHANDLE e = gxBlockAddCircle(model, 0, 0, 5, 0);
+  ASSERT_NE(e, nullptr);
+  const int red = static_cast<int>(0x80000001u);
+  ASSERT_EQ(gxPropPutInt(e, 5012, red), 1);
+  const int filled = gxPropGetInt(e, 5012);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+  ASSERT_EQ(gxPropPutBool(e, 5011, 1), 1);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(gxPropGetBool(e, 5011), 1);
+  const int special = gxPropGetInt(e, 5012);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetInt(e, 5012), filled);
+  EXPECT_EQ(gxPropGetBool(e, 5011), 0);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxPropGetInt(e, 5012), special);
+}
+
 TEST_F(CommonPropsHost, ALayerPutIsWhatTheHandleReadAnswersForEveryKind) {
   GXHANDLE layers[] = {gxDrwAddLayer(drawing, u"A", u"1", nullptr, -3), gxDrwAddLayer(drawing, u"B", u"2", nullptr, -3)};
   for (const Kind& k : kKinds) {

@@ -238,9 +238,10 @@ TEST_F(PropWindowTest, ListRowChoosesARecord) {
 std::vector<int> g_propEvents;
 void OnEntityPropChanged(GXHANDLE record) { g_propEvents.push_back(gxPropGetInt(record, 12021)); }
 
-// Layer, linetype and elevation chosen or typed in the sheet reach the undo list as one
-// step each, but the host's change event stays silent for them, as for a put.
-TEST_F(PropWindowTest, LayerLinetypeAndElevationRowsChangeUnannouncedButUndoable) {
+// Layer, linetype, elevation, linetype scale and lineweight chosen or typed in the
+// sheet reach the undo list as one step each, but the host's change event stays
+// silent for them, as for a put.
+TEST_F(PropWindowTest, LayerLinetypeElevationScaleAndWeightRowsChangeUnannouncedButUndoable) {
   GxDbLayer* cut = drawing->Layers().Add(u"Cut", gx::PaletteColor(1), nullptr, -3);
   ASSERT_NE(drawing->Linetypes().Add(u"Dash", u"A,1,-1", u""), nullptr);
   GxDbLine* line = AddLine({0, 0}, {10, 0});
@@ -273,8 +274,29 @@ TEST_F(PropWindowTest, LayerLinetypeAndElevationRowsChangeUnannouncedButUndoable
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_DOUBLE_EQ(line->z, 2.5);
 
+  const float scaleBefore = line->ltScale;
+  ClickValue(5022);
+  edit = EditField();
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("3"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_FLOAT_EQ(line->ltScale, 3.0f);
+  const std::int16_t weightBefore = line->lineweight;
+  ClickValue(5023);
+  edit = EditField();
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("0.5"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(line->lineweight, 500);
+
   EXPECT_TRUE(g_propEvents.empty()) << "first id heard: " << (g_propEvents.empty() ? 0 : g_propEvents.front());
   gxEventSetProc(135, nullptr, 0, nullptr);
+  ASSERT_TRUE(drawing->Undo().Undo());
+  EXPECT_EQ(line->lineweight, weightBefore);
+  EXPECT_FLOAT_EQ(line->ltScale, 3.0f);
+  ASSERT_TRUE(drawing->Undo().Undo());
+  EXPECT_FLOAT_EQ(line->ltScale, scaleBefore);
+  EXPECT_DOUBLE_EQ(line->z, 2.5);
   ASSERT_TRUE(drawing->Undo().Undo());
   EXPECT_DOUBLE_EQ(line->z, 0.0);
   EXPECT_NE(line->linetype, linetypeBefore);
