@@ -198,6 +198,9 @@ TEST_F(FontRegistryTest, StylesShareAFontObjectWhenTheirFontNamesLoadTheSameFont
       {u"simplex", u"simplex.vxg", false},
       {u"romans.shx", u"Romans.shx", false},   // no file is named so: the default font instead
       {u"complex", u"monotxt", false},
+      {u"isocp", u"ISOCP", true},              // one missing font: one stand-in
+      {u"isocp.SHX", u"isocp.shx", true},
+      {u"isocp", u"gothic", false},            // two missing fonts keep their own
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8Lossy(c.first) + " / " + platform::Utf16ToUtf8Lossy(c.second));
@@ -221,6 +224,12 @@ TEST_F(FontRegistryTest, StylesShareAFontObjectWhenTheirFontNamesLoadTheSameFont
     EXPECT_EQ(fb->monoWidth, c.shared ? 1.5 : 0.0);
     fa->monoWidth = 0.0;
   }
+  // A stroke font draws alike in bold: bold and regular styles on it share.
+  GxDbTextStyle regular, bold;
+  regular.SetFont(u"romans", false);
+  bold.SetFont(u"romans.shx", false);
+  bold.flags |= GxDbTextStyle::kBold;
+  EXPECT_EQ(gx::text::StyleFont(regular), gx::text::StyleFont(bold));
   gx::text::ForgetStyleFonts();
 }
 

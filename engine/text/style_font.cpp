@@ -65,8 +65,10 @@ std::u16string KindKey(bool trueType, bool bold) {
 // The shared object goes by the font the registry loaded, not by how the style
 // spells it: one file named in several ways is one font, while names the registry
 // tells apart ("name" and "name.shx") stay apart. A font missing here goes by the
-// name asked, so styles on different missing fonts do not share the stand-in.
-std::u16string FontKey(const GxFontSource& source, std::u16string_view asked, bool trueType, bool bold) {
+// name asked (in any case, as the registry looks names up), so styles on different
+// missing fonts do not share the stand-in. Bold makes another object only for a
+// TrueType font: a stroke font draws the same either way.
+std::u16string FontKey(const GxFontSource& source, std::u16string_view asked, const CQvFont& loaded) {
   std::u16string key;
   switch (source.kind) {
     case GxFontSource::kBuiltIn:
@@ -77,10 +79,11 @@ std::u16string FontKey(const GxFontSource& source, std::u16string_view asked, bo
       break;
     case GxFontSource::kFallback:
     case GxFontSource::kNothing:
-      key = u"m" + std::u16string(asked);
+      key = u"m";
+      for (char16_t c : asked) key += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
       break;
   }
-  return key + KindKey(trueType, bold);
+  return key + KindKey(loaded.trueType, loaded.trueType && loaded.bold);
 }
 
 // A style names its stroke fonts as "name", "name.shx" or the file "name.vxg";
@@ -196,7 +199,7 @@ CQvFont* StyleFont(const GxDbTextStyle& style) {
     if (resolved.fontKey.empty() || resolved.generation != generation) {
       GxFontSource source;
       loaded = load(source);
-      resolved.fontKey = FontKey(source, asked, b.trueType, bold);
+      resolved.fontKey = FontKey(source, asked, *loaded);
       resolved.generation = generation;
     }
     SharedFont& shared = all.fonts[resolved.fontKey];
