@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <QApplication>
@@ -74,6 +75,79 @@ std::set<const DVDrill*> ContoursOf(const DVBlock& block) {
     if (!drill.IsNull() && IsDrillUsable(*drill) && drill->m_nLayerId != 20) drills.insert(drill.get());
   }
   return drills;
+}
+
+// The bar's steps on their way to the main frame, each with the thread that reported
+// it; passed on unchanged.
+struct TWatchedFrame : IMessagePort {
+  std::shared_ptr<IMessagePort> frame;
+  std::vector<std::pair<int, int>> steps;
+  bool foreign = false;
+  std::thread::id gui = std::this_thread::get_id();
+  bool Post(uint32_t id, uint64_t w, int64_t l) override { return frame->Post(id, w, l); }
+  int64_t Send(uint32_t id, uint64_t w, int64_t l) override {
+    if (id == WM_SET_PROGRESS) {
+      steps.emplace_back(static_cast<int>(w), static_cast<int>(l));
+      if (std::this_thread::get_id() != gui) foreign = true;
+    }
+    return frame->Send(id, w, l);
+  }
+};
+
+// Each layer group of more than two contours is ordered on its own and runs its bar
+// from 0 over its contours to the end; the bars' lengths are the blocks' groups of more
+// than two contours, one by one.
+void ExpectABarPerOrderedGroup(const std::vector<std::pair<int, int>>& steps, const DVJobData& job) {
+  int orderings = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const auto [done, total] = steps[i];
+    if (done != 0) continue;
+    ++orderings;
+    EXPECT_GT(total, 2) << "only groups of more than two contours are ordered";
+    std::size_t end = i + 1;
+    while (end < steps.size() && steps[end].first >= 0) ++end;
+    ASSERT_LT(end, steps.size()) << "every ordering ends its bar";
+    EXPECT_EQ(steps[end], std::make_pair(-1, total));
+    for (std::size_t k = i + 1; k < end; ++k) EXPECT_EQ(steps[k].second, total);
+  }
+  int ordered = 0;
+  int expected = 0;
+  for (const auto& block : job.m_blockData.m_seqBlocks) {
+    std::map<int, int> groups;
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      if (Handle(DVDrill) d = Handle(DVDrill)::DownCast(e)) ++groups[d->m_nLayerIndex];
+    }
+    for (const auto& [index, size] : groups) expected += size > 2 ? size : 0;
+  }
+  for (const auto& [done, total] : steps) ordered += done == 0 ? total : 0;
+  EXPECT_GE(orderings, 1);
+  EXPECT_EQ(ordered, expected);
+}
+
+// Calls back at each paint a widget receives, before the widget paints.
+class CPaintWatch : public QObject {
+ public:
+  CPaintWatch(QWidget* widget, std::function<void()> painted) : m_widget(widget), m_painted(std::move(painted)) {
+    widget->installEventFilter(this);
+  }
+  ~CPaintWatch() override { m_widget->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_widget && event->type() == QEvent::Paint) m_painted();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* m_widget;
+  std::function<void()> m_painted;
+};
+
+bool JobHasContours(const DVJobData& job) {
+  for (const Handle(DVImage)& image : job.m_seqImages)
+    for (const Handle(DVLayer)& layer : image->m_seqLayers)
+      if (layer->m_seqDrill.Length() > 0) return true;
+  return false;
 }
 
 class BlockToolsEndToEnd : public shell::test::ProgramTest {
@@ -237,22 +311,6 @@ TEST_F(BlockToolsEndToEnd, TheSplitsPathOrderingReportsOnTheStatusBar) {
   ASSERT_EQ(program->App().Params().Settings.Info.PathOpt.Get(), 1) << "the data root orders the paths";
   CFrameStatusBar& bar = *program->Frame().StatusBarEx();
   bar.SetElementText(0, QString());
-  // The bar's steps on their way to the frame, each with the thread that reported it;
-  // passed on unchanged.
-  struct TWatchedFrame : IMessagePort {
-    std::shared_ptr<IMessagePort> frame;
-    std::vector<std::pair<int, int>> steps;
-    bool foreign = false;
-    std::thread::id gui = std::this_thread::get_id();
-    bool Post(uint32_t id, uint64_t w, int64_t l) override { return frame->Post(id, w, l); }
-    int64_t Send(uint32_t id, uint64_t w, int64_t l) override {
-      if (id == WM_SET_PROGRESS) {
-        steps.emplace_back(static_cast<int>(w), static_cast<int>(l));
-        if (std::this_thread::get_id() != gui) foreign = true;
-      }
-      return frame->Send(id, w, l);
-    }
-  };
   auto watched = std::make_shared<TWatchedFrame>();
   watched->frame = MessageWindowPort(MessageWindow::MainFrame);
   ASSERT_NE(watched->frame, nullptr);
@@ -262,33 +320,79 @@ TEST_F(BlockToolsEndToEnd, TheSplitsPathOrderingReportsOnTheStatusBar) {
   }
   EXPECT_EQ(bar.ElementText(0).toStdString(), PathOrderedText());
   EXPECT_FALSE(watched->foreign) << "the split and its ordering report on the window's thread";
-  // Each layer group of more than two contours is ordered on its own and runs its bar
-  // from 0 over its contours to the end.
-  int orderings = 0;
-  for (std::size_t i = 0; i < watched->steps.size(); ++i) {
-    const auto [done, total] = watched->steps[i];
-    if (done != 0) continue;
-    ++orderings;
-    EXPECT_GT(total, 2) << "only groups of more than two contours are ordered";
-    std::size_t end = i + 1;
-    while (end < watched->steps.size() && watched->steps[end].first >= 0) ++end;
-    ASSERT_LT(end, watched->steps.size()) << "every ordering ends its bar";
-    EXPECT_EQ(watched->steps[end], std::make_pair(-1, total));
-    for (std::size_t k = i + 1; k < end; ++k) EXPECT_EQ(watched->steps[k].second, total);
+  ExpectABarPerOrderedGroup(watched->steps, Job());
+}
+
+// A board split as it is opened orders its blocks' contours with the same reports: the
+// operator sees the ordering's texts and bar painted on the status bar while the open
+// runs, from the window's thread, and the canvas still takes no paint before the board
+// is drawn whole.
+TEST_F(BlockToolsEndToEnd, TheOpensSplitPaintsItsPathOrderingOnTheStatusBar) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  ASSERT_EQ(program->App().Params().GlobalPara.Info.AutoSplitBlock.Get(), 1) << "the data root splits an open";
+  ASSERT_EQ(program->App().Params().Settings.Info.PathOpt.Get(), 1) << "the data root orders the paths";
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(program->Frame()));
+  program->Frame().resize(1400, 900);
+  program->Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
+  QCoreApplication::processEvents();
+  CFrameStatusBar& bar = *program->Frame().StatusBarEx();
+  QLabel* textPane = bar.Element(0);
+  ASSERT_NE(textPane, nullptr);
+  auto* progressBox = bar.findChild<QWidget*>("ProgressBox");
+  ASSERT_NE(progressBox, nullptr);
+  QWidget* canvas = shell::test::EngineWidget(program->View());
+  ASSERT_NE(canvas, nullptr);
+
+  // What the operator sees: the pane's text and the bar's text at each of their paints,
+  // and the canvas's paints once the board's contours are in the job.
+  bool opening = false;
+  std::vector<std::string> paneTexts, barTexts;
+  int canvasPaints = 0;
+  CPaintWatch paneWatch(textPane, [&] {
+    if (opening) paneTexts.push_back(textPane->text().toStdString());
+  });
+  CPaintWatch barWatch(progressBox, [&] {
+    if (opening) barTexts.push_back(bar.ProgressText().toStdString());
+  });
+  CPaintWatch canvasWatch(canvas, [&] {
+    if (opening && JobHasContours(Job())) ++canvasPaints;
+  });
+  auto watched = std::make_shared<TWatchedFrame>();
+  watched->frame = MessageWindowPort(MessageWindow::MainFrame);
+  ASSERT_NE(watched->frame, nullptr);
+  {
+    ScopedMessageWindow watching(MessageWindow::MainFrame, watched);
+    opening = true;
+    const std::string gerber =
+        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+    ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+    opening = false;
   }
-  // The bars' lengths are the blocks' groups of more than two contours, one by one.
-  int ordered = 0;
-  int expected = 0;
-  for (const auto& block : Job().m_blockData.m_seqBlocks) {
-    std::map<int, int> groups;
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
-      if (Handle(DVDrill) d = Handle(DVDrill)::DownCast(e)) ++groups[d->m_nLayerIndex];
-    }
-    for (const auto& [index, size] : groups) expected += size > 2 ? size : 0;
-  }
-  for (const auto& [done, total] : watched->steps) ordered += done == 0 ? total : 0;
-  EXPECT_GE(orderings, 1);
-  EXPECT_EQ(ordered, expected);
+  ASSERT_EQ(Job().m_nBlockMode, 2) << "split when opened";
+  EXPECT_FALSE(watched->foreign) << "the ordering reports on the window's thread";
+  ExpectABarPerOrderedGroup(watched->steps, Job());
+
+  // The texts were painted as they came, the finished text last.
+  const auto painted = [&paneTexts](const std::string& text) {
+    return std::find(paneTexts.begin(), paneTexts.end(), text) != paneTexts.end();
+  };
+  EXPECT_TRUE(painted(PathOrderingText())) << "the ordering's text is painted during the open";
+  EXPECT_TRUE(painted(PathOrderedText())) << "and its finished text";
+  EXPECT_EQ(textPane->text().toStdString(), PathOrderedText());
+  // The bar was painted running and ended on its finished text.
+  const std::string finished = res::SelectLangText(res::InterfaceLanguage(), "完成", "Finished", "完成");
+  EXPECT_TRUE(std::any_of(barTexts.begin(), barTexts.end(), [&](const std::string& t) { return t != finished; }))
+      << "the bar is painted while it runs";
+  ASSERT_FALSE(barTexts.empty());
+  EXPECT_EQ(barTexts.back(), finished);
+  EXPECT_EQ(canvasPaints, 0) << "the status bar's paints painted the half-drawn board";
+
+  // The canvas shows the board with the next paint.
+  opening = true;
+  EXPECT_TRUE(WaitUntil([&] { return canvasPaints > 0; }, 5000));
+  opening = false;
 }
 
 TEST_F(BlockToolsEndToEnd, ApplyingABlockChoiceReplacesTheSelection) {

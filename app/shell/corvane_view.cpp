@@ -6,13 +6,17 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
@@ -87,6 +91,41 @@ constexpr int kEngineCurrentCommand = 358;
 // coordinates: the view starts 150 pixels below the ribbon).
 constexpr int kInsideMarginX = 10;
 constexpr int kRibbonHeight = 150;
+
+// Holds the paints of the engine window's widgets in the view (the canvas) while it
+// lasts and has each painted once when it ends. An immediate paint of any widget of the
+// window, a status text's too, paints every widget waiting for a paint: without the
+// hold a report made while a job is drawn would paint the canvas with half the job.
+class CCanvasPaintHold : public QObject {
+ public:
+  explicit CCanvasPaintHold(QWidget& view) {
+    for (QWidget* child : view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child->isWindow() || !child->updatesEnabled()) continue;
+      // No paint is asked for meanwhile; one asked for before is still made for an
+      // opaque widget (the canvas), so its paints are passed by: the window keeps the
+      // picture the widget painted last.
+      child->setUpdatesEnabled(false);
+      child->installEventFilter(this);
+      m_held.emplace_back(child);
+    }
+  }
+  // Enabling a widget again asks for its paint.
+  ~CCanvasPaintHold() override {
+    for (const QPointer<QWidget>& widget : m_held) {
+      if (!widget) continue;
+      widget->removeEventFilter(this);
+      widget->setUpdatesEnabled(true);
+    }
+  }
+  CCanvasPaintHold(const CCanvasPaintHold&) = delete;
+  CCanvasPaintHold& operator=(const CCanvasPaintHold&) = delete;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+
+ private:
+  std::vector<QPointer<QWidget>> m_held;
+};
 
 // Length of a contour along its segments, arcs included.
 double ContourLength(const DVVertexList& list) { return DVDrill::GetPathLength(list, 1, list.Length(), 0); }
@@ -600,6 +639,9 @@ void CCorvaneView::RefreshJobDisplay() {
   m_bCanvasReady = false;
   int count = 0;
   const bool blockMode = m_doc.m_jobData.m_nBlockMode == 2;
+  // The job is painted once it is drawn whole (split and ordered when the settings ask),
+  // while the status bar shows the split's progress as it comes.
+  std::optional<CCanvasPaintHold> hold(std::in_place, *this);
   // Sources the automatic split hides at once are left undrawn: drawing them cost a
   // quarter of a board's open, and only taking the split back shows them.
   bool sourcesUndrawn = false;
@@ -635,6 +677,7 @@ void CCorvaneView::RefreshJobDisplay() {
     CViewLockScope lock(m_app.DrawingLock());
     UnselectAndRedraw(table.Window(), table.ModelSpace(), 1);
   }
+  hold.reset();
   m_bCanvasReady = true;
   ShowDrillCountText(count);
   ShowLocalLocation();

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <utility>
 
 #include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
@@ -176,13 +175,6 @@ int SplitJobIntoBlocks(TJobContext& context, std::string* notice, bool sourcesUn
 
 bool AutoSplitOpenedJob(TJobContext& context, std::string* notice, bool sourcesUndrawn) {
   if (notice) notice->clear();
-  // An open paints the canvas once, after it: the ordering's status texts paint their
-  // pane at once, and the board waiting to be painted with it.
-  struct TQuietProgress {
-    TJobContext& context;
-    IProgressInfo* const saved = std::exchange(context.pProgress, nullptr);
-    ~TQuietProgress() { context.pProgress = saved; }
-  } quiet{context};
   const bool split = context.app.Params().GlobalPara.Info.AutoSplitBlock.Get() && context.doc.m_bJobLoaded &&
                      !context.BlockMode() && SplitJobIntoBlocks(context, notice, sourcesUndrawn) == SPLIT_DONE;
   // The sources were left undrawn for a split that hides them: unsplit, they show.
