@@ -259,8 +259,8 @@ TEST_F(CommonPropsHost, KeyFilledAndLockedChangeUnannouncedButUndoable) {
 TEST_F(CommonPropsHost, UndoOfTheSpecialFillColourGivesTheFillColourBack) {
   GXHANDLE e = gxBlockAddCircle(model, 0, 0, 5, 0);
   ASSERT_NE(e, nullptr);
-  const int red = static_cast<int>(0x80000001u);
-  ASSERT_EQ(gxPropPutInt(e, 5012, red), 1);
+  const int rgb = 0x204080;
+  ASSERT_EQ(gxPropPutInt(e, 5012, rgb), 1);
   const int filled = gxPropGetInt(e, 5012);
   ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
   ASSERT_EQ(gxPropPutBool(e, 5011, 1), 1);
@@ -272,6 +272,7 @@ TEST_F(CommonPropsHost, UndoOfTheSpecialFillColourGivesTheFillColourBack) {
   EXPECT_EQ(gxPropGetBool(e, 5011), 0);
   ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
   EXPECT_EQ(gxPropGetInt(e, 5012), special);
+  EXPECT_EQ(gxPropGetBool(e, 5011), 1) << "redone: the special colour, not a plain one";
 }
 
 TEST_F(CommonPropsHost, ALayerPutIsWhatTheHandleReadAnswersForEveryKind) {
