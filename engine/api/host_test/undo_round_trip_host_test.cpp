@@ -1680,13 +1680,19 @@ void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
   } else if (Difference(before, after).empty()) {
     fault = "the operation changed nothing";
   } else {
+    // A step that gives the dump back but answers 0 tells its host it failed; one
+    // that answers 1 must have done all it records, which the dump may not read.
     for (int round = 1; round <= 2 && fault.empty(); ++round) {
-      gxDrwUndo(s.drawing, 0);
+      const int undone = gxDrwUndo(s.drawing, 0);
       if (std::string d = Difference(before, dumper.Dump(s.drawing)); !d.empty())
         fault = "undo " + std::to_string(round) + ": " + d;
-      gxDrwUndo(s.drawing, 1);
+      else if (undone != 1)
+        fault = "undo " + std::to_string(round) + " answered " + std::to_string(undone);
+      const int redone = gxDrwUndo(s.drawing, 1);
       if (std::string d = Difference(after, dumper.Dump(s.drawing)); fault.empty() && !d.empty())
         fault = "redo " + std::to_string(round) + ": " + d;
+      else if (fault.empty() && redone != 1)
+        fault = "redo " + std::to_string(round) + " answered " + std::to_string(redone);
     }
   }
   const auto open = OpenFaults().find(name);
