@@ -3362,7 +3362,8 @@ TEST_F(UndoRoundTrip, LeavingTheShapeEditorKeepsASortOfTheBlocksMadeMeanwhile) {
 TEST_F(UndoRoundTrip, AMoveInTheDrawOrderAnswersWhetherItFoundItsPlace) {
   for (const bool purged : {false, true}) {
     for (const bool redo : {false, true}) {
-      SCOPED_TRACE(std::string(redo ? "redo" : "undo") + (purged ? ", the neighbour purged" : ", the neighbour erased"));
+      SCOPED_TRACE(std::string(redo ? "redo" : "undo") +
+                   (purged ? ", the neighbour purged" : ", the neighbour erased"));
       GXHANDLE d = gxCreateDrawing();
       GXHANDLE m = gxDrwGetFirstObject(d, 10);
       GXHANDLE p = gxBlockAddLine(m, 0, 0, 1, 0);
