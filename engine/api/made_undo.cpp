@@ -117,7 +117,8 @@ class CUndoMove final : public CUndoRecord {
     GxDbBlock* block = e ? e->Block() : nullptr;
     if (!block) return;
     GxDbEntity* prev = prevId ? block->FindEntity(prevId) : nullptr;
-    if (prevId && !prev) return;
+    // The entity it stood after went for good (a purge): its place is unknown.
+    if (prevId && !prev) return d.Undo().NoteStepFailed();
     PlaceAfter(*block, *e, prev);
   }
   std::int64_t entityId_, before_, after_;

@@ -1,6 +1,7 @@
 #include "engine/database/record_undo.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/database/block.h"
@@ -191,16 +192,33 @@ class CUndoTableOrder final : public CUndoRecord {
       : CUndoRecord(kUndoTableRecord), kind_(kind), before_(std::move(before)), after_(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
+  // Freed, a record would drop out of the order undo or redo gives back: every
+  // record the step orders stays in its table while the step can.
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override {
+    out.insert(out.end(), before_.begin(), before_.end());
+    out.insert(out.end(), after_.begin(), after_.end());
+  }
+  // A record that goes for good on purpose (a temporary block) leaves the order;
+  // the others keep theirs.
+  bool LetGoOfRecords(const std::unordered_set<std::int64_t>& gone) override {
+    for (auto* ids : {&before_, &after_})
+      std::erase_if(*ids, [&](std::int64_t id) { return gone.count(id) != 0; });
+    return true;
+  }
 
  private:
   void Apply(GxDrawing& d, const std::vector<std::int64_t>& ids) const {
     GxDbSymbolTable* table = TableOfRecordKind(d, kind_);
-    if (!table) return;
+    if (!table) return d.Undo().NoteStepFailed();
     CQvList& list = table->Records();
     // Each record named moves to the end in turn: those named end in that order.
-    for (std::int64_t id : ids)
+    bool missing = false;
+    for (std::int64_t id : ids) {
       if (GxDbTableRecord* r = table->FindById(id)) list.Append(list.Detach(r));
+      else missing = true;
+    }
     if (kind_ == gx::kTableLayer) d.Layers().NotifyChanged();
+    if (missing) d.Undo().NoteStepFailed();
   }
   int kind_;
   std::vector<std::int64_t> before_, after_;

@@ -149,6 +149,26 @@ TEST_F(RecordUndoTest, ARecordsChangedDataGoBackAndComeAgain) {
   EXPECT_TRUE(first->IsLocked());
 }
 
+// A reorder keeps the records it orders from a delete outside a group; one freed
+// past that rule leaves the undo answering that it could not give the whole order.
+TEST_F(RecordUndoTest, AReorderKeepsItsRecordsAndSaysWhenOneIsGone) {
+  d.Undo().BeginGroup();
+  gx::TableOrderStep step(d.Layers());
+  d.Layers().Records().Append(d.Layers().Records().Detach(first));
+  step.Record();
+  d.Undo().EndGroup();
+  const auto reordered = LayerList();
+  ASSERT_EQ(reordered.back(), first);
+  EXPECT_FALSE(d.Layers().Delete(first));
+  ASSERT_TRUE(d.Undo().Undo());
+  ASSERT_TRUE(d.Undo().Redo());
+  EXPECT_EQ(LayerList(), reordered);
+  ASSERT_TRUE(d.Layers().Records().Delete(last));
+  EXPECT_FALSE(d.Undo().Undo());
+  EXPECT_EQ(LayerList(), (std::vector<GxDbTableRecord*>{reordered.front(), first}))
+      << "the records left have their order back";
+}
+
 TEST_F(RecordUndoTest, AnUnchangedRecordMakesNoStep) {
   d.Undo().BeginGroup();
   gx::RecordStateStep step(*first);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/database/prop_value.h"
@@ -56,6 +57,10 @@ class CUndoRecord {
   /// Ids of the entities this one edits, erases or gives back: the block that holds
   /// them must stay while it can.
   virtual void HeldEntityIds(std::vector<std::int64_t>& /*out*/) const {}
+  /// Records about to go for good on purpose: a step that can do without them
+  /// (it only orders them among others) drops them and answers true; false leaves
+  /// the step as it is, for the caller to take out.
+  virtual bool LetGoOfRecords(const std::unordered_set<std::int64_t>& /*gone*/) { return false; }
   std::int16_t kind;
 };
 
@@ -229,7 +234,8 @@ class GxUndoList {
   /// are about to go for good, their edit kept by a step of its own), and the steps
   /// left empty; the redo position keeps to the steps that stay. Answers how many
   /// records went.
-  /// Records that give back or order one of the `records` (a block, by id) go too.
+  /// Records that give back or order one of the `records` (a block, by id) go too,
+  /// unless they can let go of them (LetGoOfRecords).
   std::size_t DropRecordsNaming(const std::vector<std::int64_t>& entities, const std::vector<std::int64_t>& records = {});
   /// Entities gone for good (purged, cleared): the records that name only them
   /// could do nothing any more, so they leave the list, and so does a step left

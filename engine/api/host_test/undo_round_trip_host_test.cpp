@@ -1680,13 +1680,19 @@ void RunRow(const std::string& name, const std::function<bool(Scene&)>& op,
   } else if (Difference(before, after).empty()) {
     fault = "the operation changed nothing";
   } else {
+    // A step that gives the dump back but answers 0 tells its host it failed; one
+    // that answers 1 must have done all it records, which the dump may not read.
     for (int round = 1; round <= 2 && fault.empty(); ++round) {
-      gxDrwUndo(s.drawing, 0);
+      const int undone = gxDrwUndo(s.drawing, 0);
       if (std::string d = Difference(before, dumper.Dump(s.drawing)); !d.empty())
         fault = "undo " + std::to_string(round) + ": " + d;
-      gxDrwUndo(s.drawing, 1);
+      else if (undone != 1)
+        fault = "undo " + std::to_string(round) + " answered " + std::to_string(undone);
+      const int redone = gxDrwUndo(s.drawing, 1);
       if (std::string d = Difference(after, dumper.Dump(s.drawing)); fault.empty() && !d.empty())
         fault = "redo " + std::to_string(round) + ": " + d;
+      else if (fault.empty() && redone != 1)
+        fault = "redo " + std::to_string(round) + " answered " + std::to_string(redone);
     }
   }
   const auto open = OpenFaults().find(name);
@@ -3248,6 +3254,145 @@ TEST_F(UndoRoundTrip, ABlockWhoseOrderAStepOnTheUndoListKeepsIsNotFreed) {
     EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
     EXPECT_EQ(gxBlockGetFirstEnt(b), redo ? z : a);
     gxDeleteDrawing(d);
+  }
+}
+
+// A layer the table's sort on the undo list orders stays while the step can give
+// the order back or again: freed, it would drop out of the order undo gives back.
+// Once the list is emptied nothing keeps it.
+std::vector<std::u16string> LayerOrder(GXHANDLE d) {
+  std::vector<std::u16string> names;
+  for (GXHANDLE r = gxDrwGetFirstObject(d, 1); r; r = gxDrwGetNextObject(d, r)) names.push_back(gxPropGetStr(r, 4002));
+  return names;
+}
+
+TEST_F(UndoRoundTrip, ALayerASortOnTheUndoListOrdersIsNotFreed) {
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(redo ? "the sort's redo" : "the sort's undo");
+    GXHANDLE d = gxCreateDrawing();
+    ASSERT_EQ(gxPropPutInt(gxDrwAddLayer(d, u"Zeta", u"1", nullptr, 0), 4012, 5), 1);
+    GXHANDLE alpha = gxDrwAddLayer(d, u"Alpha", u"2", nullptr, 0);
+    ASSERT_NE(alpha, nullptr);
+    const auto unsorted = LayerOrder(d);
+    gxDrwUndoRecord(d, 0);
+    ASSERT_EQ(gxDrwSortObjects(d, 1), 1);
+    gxDrwUndoRecord(d, 1);
+    const auto sorted = LayerOrder(d);
+    ASSERT_NE(sorted, unsorted);
+    if (redo) {
+      ASSERT_EQ(gxDrwUndo(d, 0), 1);
+    }
+    EXPECT_EQ(gxDrwDeleteObject(d, alpha), 0) << "a layer the sort orders was freed";
+    EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
+    EXPECT_EQ(LayerOrder(d), redo ? sorted : unsorted);
+    EXPECT_EQ(gxDrwUndo(d, redo ? 0 : 1), 1);
+    EXPECT_EQ(LayerOrder(d), redo ? unsorted : sorted);
+    ASSERT_EQ(gxDrwUndoRecord(d, 2), 1);
+    EXPECT_EQ(gxDrwDeleteObject(d, alpha), 1) << "with the list empty nothing keeps the layer";
+    gxDeleteDrawing(d);
+  }
+}
+
+// The shape editor's temporary block goes when the editor is left, also when a
+// sort of the block table on the undo list orders it: the sort stays one step and
+// gives the other blocks their order back.
+TEST_F(UndoRoundTrip, LeavingTheShapeEditorKeepsASortOfTheBlocksMadeMeanwhile) {
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  GXHANDLE zed = gxDrwAddBlock(drawing, u"Zed", 0, 0);
+  ASSERT_NE(zed, nullptr);
+  ASSERT_EQ(gxPropPutInt(zed, 4012, 5), 1);
+  ASSERT_NE(gxDrwAddBlock(drawing, u"Ant", 0, 0), nullptr);
+  ASSERT_EQ(gxBlockBeginShape(model), 1);
+  gxBlockAddLine(model, 0, 0, 40, 0);
+  gxBlockAddLine(model, 0, 20, 40, 20);
+  GXHANDLE shape = gxBlockAddShape(model);
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(gxShapeEnd(shape), 1);
+  gxDrwUndoRecord(drawing, 2);
+  const auto blocks = [&] {
+    std::vector<GXHANDLE> order;
+    for (GXHANDLE b = gxDrwGetFirstObject(drawing, 10); b; b = gxDrwGetNextObject(drawing, b)) order.push_back(b);
+    return order;
+  };
+  const std::vector<GXHANDLE> unsorted = blocks();
+  ASSERT_EQ(unsorted.back(), gxDrwGetObjectByName(drawing, 10, u"Ant"));
+  const auto tempBlock = [&] { return gxDrwGetObjectByName(drawing, 10, u"_Shape_tmp_block_"); };
+  CommandHost h(host, cmdwin, drawing);
+  ASSERT_NE(h.view, nullptr);
+  const auto rightClick = [&](double x, double y) {
+    const QPoint p = h.At(x, y);
+    QTest::mouseMove(h.view, p);
+    QTest::mouseClick(h.view, Qt::RightButton, Qt::NoModifier, p);
+  };
+  h.Click(20, 0);  // selects the shape
+  ChooseFromNextMenu(h.view, 32193);  // "Edit Shape"
+  rightClick(20, 0);
+  ASSERT_NE(tempBlock(), nullptr);
+  ASSERT_EQ(gxPropGetHandle(h.window, 323), tempBlock());
+
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxDrwSortObjects(drawing, 11), 1);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(blocks().back(), zed);
+
+  gxBlockSelectEnt(tempBlock(), nullptr, 0);
+  ChooseFromNextMenu(h.view, 319);  // "Close shape"
+  rightClick(-40, -60);
+  ASSERT_EQ(gxPropGetHandle(h.window, 323), model);
+  EXPECT_EQ(tempBlock(), nullptr) << "the temporary block went with the edit";
+  std::vector<GXHANDLE> sorted = blocks();
+  EXPECT_EQ(sorted.back(), zed);
+
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(blocks(), unsorted) << "undo gives the blocks their order back";
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(blocks(), sorted);
+}
+
+// An entity moved in the draw order goes back after the entity it stood after
+// (redo: after the one it was moved behind). When that one went for good (erased,
+// then purged) its place is unknown, and the undo or redo says so; an entity only
+// erased still gives it.
+TEST_F(UndoRoundTrip, AMoveInTheDrawOrderAnswersWhetherItFoundItsPlace) {
+  for (const bool purged : {false, true}) {
+    for (const bool redo : {false, true}) {
+      SCOPED_TRACE(std::string(redo ? "redo" : "undo") +
+                   (purged ? ", the neighbour purged" : ", the neighbour erased"));
+      GXHANDLE d = gxCreateDrawing();
+      GXHANDLE m = gxDrwGetFirstObject(d, 10);
+      GXHANDLE p = gxBlockAddLine(m, 0, 0, 1, 0);
+      GXHANDLE x = gxBlockAddLine(m, 0, 1, 1, 1);
+      GXHANDLE q = gxBlockAddLine(m, 0, 2, 1, 2);
+      ASSERT_TRUE(p && x && q);
+      gxDrwUndoRecord(d, 0);
+      ASSERT_EQ(gxEntToTop(x), 1);
+      gxDrwUndoRecord(d, 1);
+      ASSERT_EQ(gxBlockGetLastEnt(m), x);
+      if (redo) {
+        ASSERT_EQ(gxDrwUndo(d, 0), 1);
+        ASSERT_EQ(gxBlockGetNextEnt(m, p), x);
+      }
+      // The neighbour x goes back after (undo: p, redo: q), unrecorded.
+      GXHANDLE neighbour = redo ? q : p;
+      ASSERT_EQ(gxEntErase(neighbour, 1), 1);
+      if (purged) {
+        ASSERT_EQ(gxBlockPurge(m), 1);
+      }
+      const int answer = gxDrwUndo(d, redo ? 1 : 0);
+      if (purged) {
+        EXPECT_EQ(answer, 0) << "the step could not give the entity its place";
+      } else {
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(gxBlockGetNextEnt(m, neighbour), x);
+      }
+      gxDeleteDrawing(d);
+    }
   }
 }
 
