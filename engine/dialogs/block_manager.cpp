@@ -19,6 +19,8 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/record_undo.h"
+#include "engine/database/undo.h"
 #include "engine/dialogs/ask_yes_no_all.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
@@ -37,6 +39,8 @@ namespace {
 
 constexpr int kYes = 902, kYesToAll = 903, kNoToAll = 905;
 constexpr int kEndInsert = 216;
+// The record property a block's comment is.
+constexpr int kPropBlockDescription = 4003;
 constexpr std::size_t kCommentRead = 500;
 
 bool Deleted(const GxDbTableRecord& r) { return (r.flags & gx::kRecDeleted) != 0; }
@@ -365,7 +369,13 @@ class BlockManagerDialog : public GxEngineDialog {
     if (!selected_) return;
     std::u16string text = comment_->toPlainText().toStdU16String();
     if (text.size() > kCommentRead) text.resize(kCommentRead);
+    if (text == selected_->Description()) return;
+    // A changed comment is one undo step, as a put of the block's description is.
+    drawing_.Undo().BeginGroup();
+    gx::RecordStateStep step(*selected_, kPropBlockDescription);
     selected_->SetDescription(text);
+    step.Record();
+    drawing_.Undo().EndGroup();
   }
 
   void ShowDetails(int row, bool saveComment) {
