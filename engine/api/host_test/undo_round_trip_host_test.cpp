@@ -3741,6 +3741,8 @@ std::vector<CommandRow> DialogAndMenuCommandRows() {
          h.Escape();
        }},
       // The block manager: "Part" gets a comment, then "Edit" opens it in the window.
+      // Its insert end (216) comes only from a button the manager keeps hidden, so
+      // no operator reaches the command's insert branch from here.
       {"BLOCKS comment and edit", 509, 0, none,
        [](H) {
          QWidget* box = QApplication::activeModalWidget();
