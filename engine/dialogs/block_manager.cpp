@@ -66,7 +66,13 @@ std::vector<GxDbBlock*> ListedBlocks(const GxDrawing& drawing) {
 RenameResult RenameBlock(GxDrawing& drawing, GxDbBlock& block, std::u16string_view name) {
   for (GxDbTableRecord* r = drawing.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
     if (!name.empty() && platform::EqualsNoCase(r->Name(), name)) return RenameResult::kDuplicate;
-  return drawing.Blocks().NameBlock(&block, name) ? RenameResult::kRenamed : RenameResult::kFailed;
+  // One undo step, as a put of the block's name is.
+  drawing.Undo().BeginGroup();
+  gx::RecordStateStep step(block);
+  const bool named = drawing.Blocks().NameBlock(&block, name);
+  if (named) step.Record();
+  drawing.Undo().EndGroup();
+  return named ? RenameResult::kRenamed : RenameResult::kFailed;
 }
 
 int DeleteBlocks(GxDrawing& drawing, GxDbBlock* block, bool allUnused) {

@@ -3686,6 +3686,41 @@ void EscapeNextBox(QWidget* owner, int tries = 100) {
   });
 }
 
+// Fills the next modal box's line edits and presses its button `button`, from
+// within its loop.
+void FillNextBox(QWidget* owner, std::map<QString, QString> edits, QString button, int tries = 100) {
+  QTimer::singleShot(10, owner, [owner, edits, button, tries] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) {
+      if (tries > 0) FillNextBox(owner, edits, button, tries - 1);
+      return;
+    }
+    for (const auto& [id, text] : edits)
+      if (auto* e = box->findChild<QLineEdit*>(id)) e->setText(text);
+    if (auto* b = box->findChild<QPushButton*>(button)) b->click();
+    else QTest::keyClick(box, Qt::Key_Escape);
+  });
+}
+
+// In the block manager: selects the block, presses the button (whose box `answer`
+// answers), then closes the manager.
+void InBlockManager(const QString& block, const QString& button, const std::function<void(QWidget*)>& answer) {
+  QWidget* box = QApplication::activeModalWidget();
+  if (!box) return;
+  auto* list = box->findChild<QListWidget*>(QStringLiteral("103"));
+  auto* press = box->findChild<QPushButton*>(button);
+  auto* close = box->findChild<QPushButton*>(QStringLiteral("111"));
+  if (!list || !press || !close) {
+    QTest::keyClick(box, Qt::Key_Escape);  // the row then fails, and the run goes on
+    return;
+  }
+  const auto found = list->findItems(block, Qt::MatchExactly);
+  if (!found.isEmpty()) list->setCurrentItem(found.front());
+  answer(box);
+  press->click();
+  close->click();
+}
+
 // A TrueType text style made current: window texts take their font from it.
 void CurrentTrueTypeStyle(Scene& s, const CommandHost&) {
   gxDrwAddTextStyle(s.drawing, u"Sans", u"DejaVuSans.ttf", 1);
@@ -3758,6 +3793,12 @@ std::vector<CommandRow> DialogAndMenuCommandRows() {
          if (!found.isEmpty()) list->setCurrentItem(found.front());
          comment->setPlainText(QStringLiteral("a part"));
          edit->click();
+       }},
+      {"BLOCKS rename", 509, 0, none,
+       [](H) {
+         InBlockManager(QStringLiteral("Part"), QStringLiteral("112"), [](QWidget* box) {
+           FillNextBox(box, {{QStringLiteral("102"), QStringLiteral("Renamed")}}, QStringLiteral("1"));
+         });
        }},
   };
 }
