@@ -78,8 +78,13 @@ RenameResult RenameBlock(GxDrawing& drawing, GxDbBlock& block, std::u16string_vi
 int DeleteBlocks(GxDrawing& drawing, GxDbBlock* block, bool allUnused) {
   if (allUnused) return drawing.PurgeUnusedBlocks();
   if (!block) return 0;
+  // One undo step: undo lists the block again.
+  drawing.Undo().BeginGroup();
+  gx::RecordStateStep step(*block);
   block->flags |= gx::kRecDeleted;
   block->order = 0;
+  step.Record();
+  drawing.Undo().EndGroup();
   drawing.SetModified(true);
   return 1;
 }

@@ -3804,3 +3804,43 @@ std::vector<CommandRow> DialogAndMenuCommandRows() {
 }
 
 }  // namespace
+
+// The block manager's Delete marks a block that nothing references, which the host's
+// getters still find; the manager lists it no more. Undo lists it again, redo not.
+TEST_F(UndoRoundTrip, ABlockDeletedInTheBlockManagerIsListedAgainAfterUndo) {
+  gxBlockAddLine(gxDrwAddBlock(drawing, u"Spare", 0, 0), 0, 0, 1, 1);
+  gxDrwUndoRecord(drawing, 2);
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  ASSERT_NE(h.view, nullptr);
+  const auto listed = [&] {
+    bool found = false;
+    QTimer::singleShot(0, h.view, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      if (auto* list = box->findChild<QListWidget*>(QStringLiteral("103")))
+        found = !list->findItems(QStringLiteral("Spare"), Qt::MatchExactly).isEmpty();
+      if (auto* close = box->findChild<QPushButton*>(QStringLiteral("111"))) close->click();
+      else QTest::keyClick(box, Qt::Key_Escape);
+    });
+    gxWndExeCommand(h.window, 509, 0);
+    return found;
+  };
+  ASSERT_TRUE(listed());
+  QTimer::singleShot(0, h.view, [] {
+    InBlockManager(QStringLiteral("Spare"), QStringLiteral("115"),
+                   [](QWidget* box) { FillNextBox(box, {}, QStringLiteral("1")); });
+  });
+  gxWndExeCommand(h.window, 509, 0);
+  EXPECT_FALSE(listed());
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_TRUE(listed());
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_FALSE(listed());
+}
