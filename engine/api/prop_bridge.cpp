@@ -174,9 +174,14 @@ int PutRecordProp(GxDbTableRecord* record, int id, int type) {
   GxPropValue value;
   if (!ToDatabaseValue(type, value)) return 0;
   // While a viewport overrides the layers, their properties are that viewport's.
+  // A put there is one undo step on that viewport, whose saved data the records are.
   if (record->TableKind() == kTableLayer) {
-    const int through = OverrideLayerPut(*static_cast<GxDbLayer*>(record), id, value);
-    if (through >= 0) return through;
+    if (GxDbViewport* vp = LayerOverride()) {
+      gx::EntityStateStep step(*vp);
+      const int through = OverrideLayerPut(*static_cast<GxDbLayer*>(record), id, value);
+      if (through > 0) step.Record();
+      if (through >= 0) return through;
+    }
   }
   // Inside an undo group a put is one undo step: the record's data before and after.
   gx::RecordStateStep step(*record, id);

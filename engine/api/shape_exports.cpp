@@ -202,6 +202,9 @@ GX_API int gxEntTransform(GXHANDLE entity, const void* transforms) try {
   if (!e) return 0;
   if (e->TypeCode() != gx::kTypeShape) return 1;
   if (!transforms) return 0;
+  // Inside an undo group the transform is one step: the shape before and after.
+  gx::EntityStateStep step(*e);
   static_cast<GxDbShape*>(e)->Transform(*static_cast<const GxXformStack*>(transforms));
+  step.Record();
   return 1;
 } GX_EXPORT_CATCH()

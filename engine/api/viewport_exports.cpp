@@ -3,6 +3,7 @@
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
 #include "engine/api/export_failure.h"
+#include "engine/api/made_undo.h"
 #include "engine/api/vextral64.h"
 #include <memory>
 
@@ -81,16 +82,19 @@ GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layerHandle)
   // it reach the layers again.
   SetLayerOverride(nullptr);
   if (command < 1 || command > 5) return 0;
+  if (command == 5) return 1;
+  // The layer records are the viewport's saved data: inside an undo group each
+  // command is one step, the viewport before and after.
   if (command == 1) {
+    gx::EntityStateStep step(*vp);
     vp->ClearLayers();
+    step.Record();
     return 1;
   }
-  if (command == 5) return 1;
   auto* layer = static_cast<GxDbLayer*>(gx::CheckRecord(layerHandle, gx::kRecLayer, gx::Report::kNo));
   if (!layer || layer->Drawing() != vp->Drawing()) return 0;
-  if (command == 2) {
-    vp->AddLayer(layer);
-    return 1;
-  }
-  return vp->RemoveLayer(layer) ? 1 : 0;
+  gx::EntityStateStep step(*vp);
+  const bool done = command == 2 ? (vp->AddLayer(layer), true) : vp->RemoveLayer(layer);
+  step.Record();
+  return done ? 1 : 0;
 } GX_EXPORT_CATCH()

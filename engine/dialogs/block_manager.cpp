@@ -19,6 +19,8 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/record_undo.h"
+#include "engine/database/undo.h"
 #include "engine/dialogs/ask_yes_no_all.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
@@ -37,6 +39,8 @@ namespace {
 
 constexpr int kYes = 902, kYesToAll = 903, kNoToAll = 905;
 constexpr int kEndInsert = 216;
+// The record property a block's comment is.
+constexpr int kPropBlockDescription = 4003;
 constexpr std::size_t kCommentRead = 500;
 
 bool Deleted(const GxDbTableRecord& r) { return (r.flags & gx::kRecDeleted) != 0; }
@@ -62,14 +66,25 @@ std::vector<GxDbBlock*> ListedBlocks(const GxDrawing& drawing) {
 RenameResult RenameBlock(GxDrawing& drawing, GxDbBlock& block, std::u16string_view name) {
   for (GxDbTableRecord* r = drawing.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
     if (!name.empty() && platform::EqualsNoCase(r->Name(), name)) return RenameResult::kDuplicate;
-  return drawing.Blocks().NameBlock(&block, name) ? RenameResult::kRenamed : RenameResult::kFailed;
+  // One undo step, as a put of the block's name is.
+  drawing.Undo().BeginGroup();
+  gx::RecordStateStep step(block);
+  const bool named = drawing.Blocks().NameBlock(&block, name);
+  if (named) step.Record();
+  drawing.Undo().EndGroup();
+  return named ? RenameResult::kRenamed : RenameResult::kFailed;
 }
 
 int DeleteBlocks(GxDrawing& drawing, GxDbBlock* block, bool allUnused) {
   if (allUnused) return drawing.PurgeUnusedBlocks();
   if (!block) return 0;
+  // One undo step: undo lists the block again.
+  drawing.Undo().BeginGroup();
+  gx::RecordStateStep step(*block);
   block->flags |= gx::kRecDeleted;
   block->order = 0;
+  step.Record();
+  drawing.Undo().EndGroup();
   drawing.SetModified(true);
   return 1;
 }
@@ -365,7 +380,13 @@ class BlockManagerDialog : public GxEngineDialog {
     if (!selected_) return;
     std::u16string text = comment_->toPlainText().toStdU16String();
     if (text.size() > kCommentRead) text.resize(kCommentRead);
+    if (text == selected_->Description()) return;
+    // A changed comment is one undo step, as a put of the block's description is.
+    drawing_.Undo().BeginGroup();
+    gx::RecordStateStep step(*selected_, kPropBlockDescription);
     selected_->SetDescription(text);
+    step.Record();
+    drawing_.Undo().EndGroup();
   }
 
   void ShowDetails(int row, bool saveComment) {

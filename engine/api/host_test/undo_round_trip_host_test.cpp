@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "host_drawing_fixture.h"
+#include "shared/xml/xml_tran.h"
 #include "vextral64.h"
 
 namespace {
@@ -65,6 +67,7 @@ class Dumper {
  public:
   std::vector<std::string> Dump(GXHANDLE drawing) {
     lines_.clear();
+    drawing_ = drawing;
     Props("drawing", drawing, Scanned(drawingIds_, {drawing}, 3001, 3299));
     std::vector<GXHANDLE> all;
     for (int kind : {10, 11})
@@ -180,11 +183,31 @@ class Dumper {
         lines_.push_back(at + " outline" + std::to_string(o) + " p=" + Num(x) + "," + Num(y));
       }
     }
+    if (type == 116) ViewportLayers(at, e);
     std::vector<GXHANDLE> members;
     for (GXHANDLE x = gxShapeGetFirstEnt(e); x; x = gxShapeGetNextEnt(e, x)) members.push_back(x);
     for (GXHANDLE x = gxBlkRefGetFirstAtt(e); x; x = gxBlkRefGetNextAtt(e, x)) members.push_back(x);
     ScanTypes(members);
     for (std::size_t m = 0; m < members.size(); ++m) Entity(at + " member" + std::to_string(m), members[m]);
+  }
+
+  // A viewport's own layer records, read as the layer properties answer them while
+  // the viewport overrides the layers (a layer without a record answers nothing).
+  void ViewportLayers(const std::string& where, GXHANDLE viewport) {
+    GXHANDLE drawing = drawing_;
+    if (!drawing || gxVportLayerCmd(viewport, 4, nullptr) != 1) return;
+    int n = 0;
+    for (GXHANDLE layer = gxDrwGetFirstObject(drawing, 1); layer; layer = gxDrwGetNextObject(drawing, layer), ++n)
+      for (int id = 4101; id <= 4120; ++id) {
+        // Read every way: a flag answers no text.
+        const std::string text = Narrow(gxPropGetStr(layer, id));
+        const double number = gxPropGetFloat(layer, id);
+        const int whole = gxPropGetInt(layer, id), flag = gxPropGetBool(layer, id);
+        if (text.empty() && number == 0 && whole == 0 && flag == 0) continue;
+        lines_.push_back(where + " layer" + std::to_string(n) + " " + std::to_string(id) + "=" + text + "," +
+                         Num(number) + "," + std::to_string(whole) + "," + std::to_string(flag));
+      }
+    gxVportLayerCmd(viewport, 5, nullptr);
   }
 
   void Vertices(const std::string& where, GXHANDLE e, GXHANDLE (*first)(GXHANDLE), GXHANDLE (*next)(GXHANDLE, GXHANDLE),
@@ -243,6 +266,7 @@ class Dumper {
   }
 
   std::vector<std::string> lines_;
+  GXHANDLE drawing_ = nullptr;
   PropSet drawingIds_, vertexIds_, mlineVertexIds_, rplanVertexIds_;
   std::map<int, PropSet> tableIds_, entityIds_;
 };
@@ -470,6 +494,7 @@ void Select(Scene& s, std::initializer_list<GXHANDLE> es) {
 std::vector<Row> MoreExportRows();
 std::vector<Row> CameraRows();
 std::vector<Row> XDataBytesRows();
+std::vector<Row> ViewportStyleTransformRows();
 
 std::vector<Row> ExportRows() {
   using S = Scene;
@@ -1053,6 +1078,7 @@ std::vector<Row> ExportRows() {
   for (Row& row : MoreExportRows()) rows.push_back(std::move(row));
   for (Row& row : CameraRows()) rows.push_back(std::move(row));
   for (Row& row : XDataBytesRows()) rows.push_back(std::move(row));
+  for (Row& row : ViewportStyleTransformRows()) rows.push_back(std::move(row));
   return rows;
 }
 
@@ -1153,7 +1179,6 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxFont*", "the font list"},
       {"gxTIN_*", "the engine's one TIN surface, which is no part of a drawing's undo"},
       {"gxXref*", "reloads of external references from their files"},
-      {"gxVportLayerCmd", "viewport layer overrides of the running view"},
       {"gxVportLayerDlg", "a dialog"},
       {"gxDrwUpdateWinFonts", "recomputes texts drawn with window fonts: their data stay"},
       {"gxDrwPurge", "checks the drawing only"},
@@ -1172,20 +1197,18 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxBlockClear", "deletes entities for good: no undo by its contract"},
       {"gxLayerClear", "deletes the layer's entities for good: no undo by its contract"},
       {"gxDrwExplode", "purges model space's erased entities for good after exploding, by its contract"},
+      {"gxBlockAddEcw", "adds a fixed frame over its file with no undo step, by its contract"},
+      {"gxBlockSetPaperSize", "one of the whole-block operations, which make no undo records by their contract"},
+      {"gxBlockSetViewRect", "one of the whole-block operations, which make no undo records by their contract"},
+      {"gxBlockSetViewRect2", "one of the whole-block operations, which make no undo records by their contract"},
       // Not driven yet.
       {"gxDrwAddImage3", "adds nothing on this system: no host bitmap converts to a picture here, so it answers null"},
       {"gxDrwClearXData", "clears the extended data of the drawing and its records, which only files and plug-ins bring and no export reads or writes"},
       {"gxImageLoadDIB", "takes a picture object of the engine's own, which no export hands a host; any other pointer is refused and changes nothing"},
-      {"gxBlockAddEcw", "needs an ECW or JPEG 2000 file"},
       {"gxBlockAddBlockRefID", "binds at the next load only"},
       {"gxBlockAddBlockRefIDH", "binds at the next load only"},
-      {"gxDrwAddMlineStyle", "a new style is reached by no getter (gxDrwGetFirstObject and gxDrwGetObjectByName give no multi-line styles), only by a multi-line that names it, and naming it is another operation"},
       {"gxMLStyleSortLines", "finds a style's lines in order and changes nothing: gxMLStyleAddLine keeps them sorted and gxMLStyleDelLine keeps their order"},
-      {"gxBlockSetPaperSize", "a layout's paper, which no export reads back: printing and the layout's view use it"},
-      {"gxBlockSetViewRect", "a block's saved view, no entity data"},
-      {"gxBlockSetViewRect2", "a block's saved view, no entity data"},
       {"gxBlockGetJumpsLen", "a measure"},
-      {"gxEntTransform", "needs the host's transform list (shared/xml), which this host does not build"},
   };
   return list;
 }
@@ -1577,12 +1600,7 @@ const std::map<int, const char*>& LeftOutCommands() {
       {111, "DIST: measures"},
       {112, "AREA: measures"},
       {421, "ZOOM: the view only"},
-      {206, "SPLINE: ends through its right-click menu, which the host cannot script; the same polyline building as PLINE's row"},
-      {207, "RPOLYGON: asks its side count in a modal box before its points; the entity is as gxBlockAddRPolygon's row"},
-      {213, "WTEXT: as TEXT"},
-      {214, "ATEXT: as TEXT (gxBlockAddArcText's row)"},
       {241, "RPLAN: road plans are outside undo by their contract"},
-      {242, "MLINE: multi-lines are made without an undo step by their contract"},
       {257, "TIN point: the TIN surface is no part of a drawing's undo"},
       {259, "TIN point edit: the TIN surface"},
       {260, "TIN point delete: the TIN surface"},
@@ -1590,7 +1608,6 @@ const std::map<int, const char*>& LeftOutCommands() {
       {264, "TIN triangle swap: the TIN surface"},
       {266, "TIN boundary: the TIN surface"},
       {267, "TIN boundary edit: the TIN surface"},
-      {509, "BLOCKS: the block list dialog"},
       {354, "recompute: recomputes, the data stay"},
   };
   return list;
@@ -2090,6 +2107,7 @@ TEST_F(UndoRoundTrip, WithoutAnUndoGroupTheHostHearsOfEveryPropertyChange) {
 }
 
 std::vector<CommandRow> FillingCommandRows();
+std::vector<CommandRow> DialogAndMenuCommandRows();
 
 TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
   Dumper dumper;
@@ -2120,6 +2138,10 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
     RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
   }
   for (const CommandRow& c : FillingCommandRows()) {
+    commandIds.insert(c.id);
+    RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
+  }
+  for (const CommandRow& c : DialogAndMenuCommandRows()) {
     commandIds.insert(c.id);
     RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
   }
@@ -3743,3 +3765,227 @@ TEST_F(UndoRoundTrip, EntitiesGoneForGoodLeaveNoStepThatUndoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Viewport layer records, a new multi-line style, a shape's transform list ----
+
+// A viewport on the scene's layout, with a record of its own for the layer "Cut"
+// (and, with `both`, for layer "0" as well).
+GXHANDLE ViewportWithRecords(Scene& s, bool both) {
+  GXHANDLE vp = gxBlockAddViewport(gxDrwGetFirstObject(s.drawing, 11), 0, 0, 50, 50, 0, 0, 1, 0);
+  gxVportLayerCmd(vp, 2, s.layer);
+  if (both) gxVportLayerCmd(vp, 2, gxDrwGetObjectByName(s.drawing, 1, u"0"));
+  return vp;
+}
+
+std::vector<Row> ViewportStyleTransformRows() {
+  using S = Scene;
+  return {
+      {"viewport layer record added", {"gxVportLayerCmd"},
+       [](S& s) { return gxVportLayerCmd(s.extra, 2, s.layer) == 1; },
+       [](S& s) { s.extra = gxBlockAddViewport(gxDrwGetFirstObject(s.drawing, 11), 0, 0, 50, 50, 0, 0, 1, 0); }},
+      {"viewport layer record removed", {"gxVportLayerCmd"},
+       [](S& s) { return gxVportLayerCmd(s.extra, 3, s.layer) == 1; },
+       [](S& s) { s.extra = ViewportWithRecords(s, true); }},
+      {"viewport layer records cleared", {"gxVportLayerCmd"},
+       [](S& s) { return gxVportLayerCmd(s.extra, 1, nullptr) == 1; },
+       [](S& s) { s.extra = ViewportWithRecords(s, true); }},
+      // In override mode a layer put is a put of the viewport's record of the layer.
+      {"viewport layer colour put in override mode", {"gxVportLayerCmd", "gxPropPutStr"},
+       [](S& s) {
+         gxVportLayerCmd(s.extra, 4, nullptr);
+         const bool put = gxPropPutStr(s.layer, 4101, u"5") == 1;
+         gxVportLayerCmd(s.extra, 5, nullptr);
+         return put;
+       },
+       [](S& s) { s.extra = ViewportWithRecords(s, false); }},
+      {"viewport layer hidden in override mode", {"gxVportLayerCmd", "gxPropPutBool"},
+       [](S& s) {
+         gxVportLayerCmd(s.extra, 4, nullptr);
+         const bool put = gxPropPutBool(s.layer, 4115, 0) == 1;
+         gxVportLayerCmd(s.extra, 5, nullptr);
+         return put;
+       },
+       [](S& s) { s.extra = ViewportWithRecords(s, false); }},
+      {"multi-line style added and named", {"gxDrwAddMlineStyle", "gxMLStyleAddLine", "gxPropPutStr"},
+       [](S& s) {
+         GXHANDLE style = gxDrwAddMlineStyle(s.drawing, u"Triple");
+         return style && gxMLStyleAddLine(style, 1, u"3", nullptr) == 1 && gxMLStyleAddLine(style, -1, u"4", nullptr) == 1 &&
+                gxPropPutStr(s.mline, 5351, u"Triple") == 1;
+       }},
+      {"shape transformed", {"gxEntTransform"},
+       [](S& s) {
+         GxXformStack stack;
+         stack.Push(0, 1, -1, 0, 5, 7);  // a quarter turn, then a shift
+         return gxEntTransform(s.shape, &stack) == 1;
+       }},
+  };
+}
+
+// Answers the next modal box with Escape, from within its loop.
+void EscapeNextBox(QWidget* owner, int tries = 100) {
+  QTimer::singleShot(10, owner, [owner, tries] {
+    if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Escape);
+    else if (tries > 0) EscapeNextBox(owner, tries - 1);
+  });
+}
+
+// Fills the next modal box's line edits and presses its button `button`, from
+// within its loop.
+void FillNextBox(QWidget* owner, std::map<QString, QString> edits, QString button, int tries = 100) {
+  QTimer::singleShot(10, owner, [owner, edits, button, tries] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) {
+      if (tries > 0) FillNextBox(owner, edits, button, tries - 1);
+      return;
+    }
+    for (const auto& [id, text] : edits)
+      if (auto* e = box->findChild<QLineEdit*>(id)) e->setText(text);
+    if (auto* b = box->findChild<QPushButton*>(button)) b->click();
+    else QTest::keyClick(box, Qt::Key_Escape);
+  });
+}
+
+// In the block manager: selects the block, presses the button (whose box `answer`
+// answers), then closes the manager.
+void InBlockManager(const QString& block, const QString& button, const std::function<void(QWidget*)>& answer) {
+  QWidget* box = QApplication::activeModalWidget();
+  if (!box) return;
+  auto* list = box->findChild<QListWidget*>(QStringLiteral("103"));
+  auto* press = box->findChild<QPushButton*>(button);
+  auto* close = box->findChild<QPushButton*>(QStringLiteral("111"));
+  if (!list || !press || !close) {
+    QTest::keyClick(box, Qt::Key_Escape);  // the row then fails, and the run goes on
+    return;
+  }
+  const auto found = list->findItems(block, Qt::MatchExactly);
+  if (!found.isEmpty()) list->setCurrentItem(found.front());
+  answer(box);
+  press->click();
+  close->click();
+}
+
+// A TrueType text style made current: window texts take their font from it.
+void CurrentTrueTypeStyle(Scene& s, const CommandHost&) {
+  gxDrwAddTextStyle(s.drawing, u"Sans", u"DejaVuSans.ttf", 1);
+  gxPropPutStr(s.drawing, 3054, u"Sans");
+}
+
+std::vector<CommandRow> DialogAndMenuCommandRows() {
+  using H = const CommandHost&;
+  auto none = [](Scene&) {};
+  return {
+      // Ended from its right-click menu: "Enter" (3) takes the curve, Escape ends.
+      {"SPLINE", 206, 0, none,
+       [](H h) {
+         h.Type("5,5");
+         h.Type("25,40");
+         h.Type("45,5");
+         ChooseFromNextMenu(h.view, 3);
+         h.RightClick();
+         h.Escape();
+       }},
+      // Its box gives sides, centre, radius and turn; the box it asks again is cancelled.
+      {"RPOLYGON", 207, 0, none,
+       [](H h) {
+         EscapeNextBox(h.view);
+         h.Answer({{"101", "5"}, {"105", "300"}, {"106", "150"}, {"109", "20"}, {"111", "10"}},
+                  {{"104", false}, {"108", false}, {"110", false}});
+       }},
+      {"WTEXT", 213, 0, none,
+       [](H h) {
+         h.Answer({{"102", "Win"}, {"104", "2.5"}, {"112", "5"}, {"113", "7"}},
+                  {{"122", false}, {"123", false}, {"124", false}});
+       },
+       CurrentTrueTypeStyle},
+      {"ATEXT", 214, 0, none,
+       [](H h) {
+         h.Answer({{"102", "Round"}, {"104", "2"}, {"108", "20"}, {"110", "45"}, {"112", "300"}, {"113", "150"}},
+                  {{"121", false}, {"122", false}, {"123", false}, {"124", false}});
+       }},
+      // Mode 1 goes on with the scene's open multi-line: a point, then "Enter" (1)
+      // or "Close" (2) from its menu.
+      {"MLINE continued", 242, 1, none,
+       [](H h) {
+         h.Type("40,160");
+         ChooseFromNextMenu(h.view, 1);
+         h.RightClick();
+         h.Escape();
+       }},
+      {"MLINE continued and closed", 242, 1, none,
+       [](H h) {
+         h.Type("40,160");
+         ChooseFromNextMenu(h.view, 2);
+         h.RightClick();
+         h.Escape();
+       }},
+      // The block manager: "Part" gets a comment, then "Edit" opens it in the window.
+      // Its insert end (216) comes only from a button the manager keeps hidden, so
+      // no operator reaches the command's insert branch from here.
+      {"BLOCKS comment and edit", 509, 0, none,
+       [](H) {
+         QWidget* box = QApplication::activeModalWidget();
+         if (!box) return;
+         auto* list = box->findChild<QListWidget*>(QStringLiteral("103"));
+         auto* comment = box->findChild<QPlainTextEdit*>(QStringLiteral("124"));
+         auto* edit = box->findChild<QPushButton*>(QStringLiteral("113"));
+         if (!list || !comment || !edit) {
+           QTest::keyClick(box, Qt::Key_Escape);  // the row then fails, and the run goes on
+           return;
+         }
+         const auto found = list->findItems(QStringLiteral("Part"), Qt::MatchExactly);
+         if (!found.isEmpty()) list->setCurrentItem(found.front());
+         comment->setPlainText(QStringLiteral("a part"));
+         edit->click();
+       }},
+      {"BLOCKS rename", 509, 0, none,
+       [](H) {
+         InBlockManager(QStringLiteral("Part"), QStringLiteral("112"), [](QWidget* box) {
+           FillNextBox(box, {{QStringLiteral("102"), QStringLiteral("Renamed")}}, QStringLiteral("1"));
+         });
+       }},
+  };
+}
+
+}  // namespace
+
+// The block manager's Delete marks a block that nothing references, which the host's
+// getters still find; the manager lists it no more. Undo lists it again, redo not.
+TEST_F(UndoRoundTrip, ABlockDeletedInTheBlockManagerIsListedAgainAfterUndo) {
+  gxBlockAddLine(gxDrwAddBlock(drawing, u"Spare", 0, 0), 0, 0, 1, 1);
+  gxDrwUndoRecord(drawing, 2);
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  ASSERT_NE(h.view, nullptr);
+  const auto listed = [&] {
+    bool found = false;
+    QTimer::singleShot(0, h.view, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      if (auto* list = box->findChild<QListWidget*>(QStringLiteral("103")))
+        found = !list->findItems(QStringLiteral("Spare"), Qt::MatchExactly).isEmpty();
+      if (auto* close = box->findChild<QPushButton*>(QStringLiteral("111"))) close->click();
+      else QTest::keyClick(box, Qt::Key_Escape);
+    });
+    gxWndExeCommand(h.window, 509, 0);
+    return found;
+  };
+  ASSERT_TRUE(listed());
+  QTimer::singleShot(0, h.view, [] {
+    InBlockManager(QStringLiteral("Spare"), QStringLiteral("115"),
+                   [](QWidget* box) { FillNextBox(box, {}, QStringLiteral("1")); });
+  });
+  gxWndExeCommand(h.window, 509, 0);
+  EXPECT_FALSE(listed());
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_TRUE(listed());
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_FALSE(listed());
+}
