@@ -231,6 +231,10 @@ class Progress {
       ProgressInputGate gate(static_cast<QWidget*>(wnd_.Window()), held_, boxMouse_);
       app->installEventFilter(&gate);
       gate.ReserveForCarried();
+      // The whole dispatch: only the event dispatcher reads the window system
+      // (an X11 click never reaches the queue otherwise), and it sends the posted
+      // events of every object on the way; those cannot be held back either, since
+      // a queued call cannot be copied and one eaten is lost.
       QApplication::processEvents();
       gate.SendCarried();
       app->removeEventFilter(&gate);
