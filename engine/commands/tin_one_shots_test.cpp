@@ -4,6 +4,7 @@
 // comparison with another drawing.
 
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +65,20 @@ void QueueClick(QWidget* w) {
                                                    Qt::MouseEventNotSynthesized);
 }
 
+// The pointer coming onto a widget beside its centre, then a left click at the
+// centre, queued as the platform queues them.
+void QueueMoveAndClick(QWidget* w) {
+  QWidget* top = w->window();
+  const QPointF local = QPointF(w->mapTo(top, w->rect().center()));
+  const QPointF global = QPointF(top->mapToGlobal(local.toPoint()));
+  using Queued = QWindowSystemInterface::AsynchronousDelivery;
+  const QPointF aside(-3, -2);
+  QWindowSystemInterface::handleMouseEvent<Queued>(top->windowHandle(), local + aside, global + aside, Qt::NoButton,
+                                                   Qt::NoButton, QEvent::MouseMove, Qt::NoModifier,
+                                                   Qt::MouseEventNotSynthesized);
+  QueueClick(w);
+}
+
 void QueueKey(QWidget* w, int key, const QString& text) {
   using Queued = QWindowSystemInterface::AsynchronousDelivery;
   QWindow* top = w->window()->windowHandle();
@@ -119,11 +134,13 @@ class KeyCounter : public QObject {
 };
 
 using gx::tin::CTinModel;
+using gx::tin::CTinPoint;
 using gx::tin::TheTinModel;
 
-// Points a side of the grid whose operations a click on Cancel stops: its press
-// and its release pass in two progress ticks, half a second apart.
-constexpr int kCancelGrid = 450;
+// Points a side of the grid whose operations a click on Cancel stops: the
+// progress window takes one mouse message per tick, so the move Qt makes before
+// the press, the press and the release pass in three ticks, a quarter second apart.
+constexpr int kCancelGrid = 700;
 
 class TinOneShotTest : public CommandTest {
  protected:
@@ -143,6 +160,20 @@ class TinOneShotTest : public CommandTest {
   static void Grid(int n = 3) {
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) TheTinModel().AddPointXYZ(100 + 10 * i, 100 + 10 * j, 100 + 5 * i);
+  }
+  // The outline of an n x n grid as its boundary, vertex for vertex as the
+  // automatic boundary makes it, without the time that takes on a large grid.
+  static void OutlineGrid(int n) {
+    std::vector<CTinPoint*> at;
+    for (CTinPoint* p = TheTinModel().FirstPoint(); p; p = p->NextPoint()) at.push_back(p);
+    ASSERT_EQ(at.size(), static_cast<std::size_t>(n) * n);
+    auto point = [&](int i, int j) { return at[static_cast<std::size_t>(i) * n + j]; };
+    std::vector<CTinPoint*> outline;
+    for (int j = 0; j < n - 1; ++j) outline.push_back(point(0, j));
+    for (int i = 0; i < n - 1; ++i) outline.push_back(point(i, n - 1));
+    for (int j = n - 1; j > 0; --j) outline.push_back(point(n - 1, j));
+    for (int i = n - 1; i > 0; --i) outline.push_back(point(i, 0));
+    TheTinModel().SetBoundaryPoints(std::move(outline), true);
   }
   std::u16string LastBox() const { return boxes.asked.empty() ? u"" : boxes.asked.back().text; }
   bool Run(int id, int mode = 0) {
@@ -308,11 +339,10 @@ TEST_F(TinOneShotTest, StepModeKeysPassTheHostKeyProceduresAndLeaveTabToTheDialo
 
 TEST_F(TinOneShotTest, CancelledTriangulationSaysSoAndLeavesNoTrianglesInTheBoundary) {
   Show();
-  // Large enough that an optimised build is still triangulating at the second
-  // progress tick, when the release of the click on Cancel passes.
+  // Large enough that an optimised build is still triangulating when the release
+  // of the click on Cancel passes.
   Grid(kCancelGrid);
-  values.answers.push_back(std::u16string(u"0"));
-  ASSERT_TRUE(Run(268));
+  OutlineGrid(kCancelGrid);
   // Clicks the progress window's Cancel as soon as it is there.
   OnProgressShown presser([](QWidget* progress) { QueueClick(CancelOf(progress)); });
   boxes.asked.clear();
@@ -358,9 +388,7 @@ TEST_F(TinOneShotTest, AnOperatorsClickOnCancelStopsTheRunningOperation) {
   EXPECT_EQ(keys.presses, 1) << "the key typed during the run is not lost";
   EXPECT_EQ(win->TypedText(), u"A");
 
-  values.answers.push_back(std::u16string(u"0"));
-  ASSERT_TRUE(Run(268));  // not clicked this time: runs to its end
-  ASSERT_TRUE(TheTinModel().boundaryDefined);
+  OutlineGrid(kCancelGrid);
   clicked = false;
   clicker.armed = true;
   boxes.asked.clear();
@@ -396,8 +424,7 @@ class CancelClickWatch : public QObject {
 TEST_F(TinOneShotTest, TheProgressWindowTakesOneMouseMessagePerPoll) {
   Show();
   Grid(kCancelGrid);
-  values.answers.push_back(std::u16string(u"0"));
-  ASSERT_TRUE(Run(268));
+  OutlineGrid(kCancelGrid);
   CancelClickWatch watch;
   OnProgressShown clicker([&](QWidget* progress) {
     watch.progress = progress;
@@ -411,6 +438,51 @@ TEST_F(TinOneShotTest, TheProgressWindowTakesOneMouseMessagePerPoll) {
   EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
   ASSERT_GE(watch.paintsAtPress, 0);
   EXPECT_GT(watch.paintsAtRelease, watch.paintsAtPress) << "the release came a poll after the press";
+}
+
+// Counts the mouse messages that reach the progress window between two paints of
+// its whole face, i.e. within one poll of the running operation: each poll paints
+// the lines the poll before it set (a hover on Cancel repaints only the button).
+class PollMouseCount : public QObject {
+ public:
+  QWidget* progress = nullptr;
+  int inPoll = 0, mostInAPoll = 0, total = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (o == progress && t == QEvent::Paint &&
+        static_cast<QPaintEvent*>(e)->region().contains(QPoint(progress->width() / 2, 10)))
+      inPoll = 0;
+    if (o != progress && (t == QEvent::MouseMove || t == QEvent::MouseButtonPress ||
+                          t == QEvent::MouseButtonRelease)) {
+      ++total;
+      mostInAPoll = std::max(mostInAPoll, ++inPoll);
+    }
+    return false;
+  }
+};
+
+// Mouse messages queued at once on the progress window (the pointer coming onto
+// Cancel, the move Qt makes to where the button goes down, the press, the release)
+// reach it one per poll, from the first poll on.
+TEST_F(TinOneShotTest, MouseMessagesQueuedAtOnceReachTheProgressWindowOnePerPoll) {
+  Show();
+  Grid(kCancelGrid);
+  OutlineGrid(kCancelGrid);
+  PollMouseCount count;
+  OnProgressShown clicker([&](QWidget* progress) {
+    count.progress = progress;
+    progress->installEventFilter(&count);
+    progress->windowHandle()->installEventFilter(&count);
+    QueueMoveAndClick(CancelOf(progress));
+  });
+  boxes.asked.clear();
+  Run(269);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
+  EXPECT_GE(count.total, 3);
+  EXPECT_EQ(count.mostInAPoll, 1) << "more than one mouse message of the progress window in one poll";
 }
 
 // A key typed into the view while the surface is triangulated reaches the view

@@ -135,9 +135,11 @@ class ProgressInputGate : public QObject {
       : box_(box), held_(held), boxMouse_(boxMouse) {}
 
   // The progress window's mouse message carried over from an earlier poll is this
-  // poll's one: newer ones wait behind it.
+  // poll's one: newer ones wait behind it. A poll that began with none carried has
+  // let its one through already, so what it held waits for the next poll.
   void ReserveForCarried() { reserved_ = !boxMouse_.empty(); }
   void SendCarried() {
+    if (!reserved_) return;
     while (!boxMouse_.empty()) {
       HeldInput next = std::move(boxMouse_.front());
       boxMouse_.erase(boxMouse_.begin());
@@ -161,15 +163,13 @@ class ProgressInputGate : public QObject {
   }
 
  private:
-  // One message per poll. The window passes the admitted message on to the
-  // button under the pointer as a copy with the same type and time stamp.
+  // One message per poll. A message of the platform comes to the progress window
+  // itself, which hands it on to the button under the pointer: what reaches a
+  // widget of the window is that hand-over (or Qt's own hover update) and passes.
   bool AdmitBoxMouse(QObject* target, QEvent* e) {
-    const auto stamp = static_cast<QInputEvent*>(e)->timestamp();
-    if (admitted_ && e->type() == admittedType_ && stamp == admittedStamp_) return true;
+    if (!target->isWindowType()) return true;
     if ((!admitted_ && !reserved_) || e == carried_) {
       admitted_ = true;
-      admittedType_ = e->type();
-      admittedStamp_ = stamp;
       return true;
     }
     Hold(boxMouse_, target, e);
@@ -197,8 +197,6 @@ class ProgressInputGate : public QObject {
   const QEvent* carried_ = nullptr;
   bool reserved_ = false;
   bool admitted_ = false;
-  QEvent::Type admittedType_ = QEvent::None;
-  quint64 admittedStamp_ = 0;
 };
 
 // The progress window of the long operations, updated at most every 250 ms.
@@ -233,6 +231,10 @@ class Progress {
       ProgressInputGate gate(static_cast<QWidget*>(wnd_.Window()), held_, boxMouse_);
       app->installEventFilter(&gate);
       gate.ReserveForCarried();
+      // The whole dispatch: only the event dispatcher reads the window system
+      // (an X11 click never reaches the queue otherwise), and it sends the posted
+      // events of every object on the way; those cannot be held back either, since
+      // a queued call cannot be copied and one eaten is lost.
       QApplication::processEvents();
       gate.SendCarried();
       app->removeEventFilter(&gate);
