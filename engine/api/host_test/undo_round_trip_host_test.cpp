@@ -3676,6 +3676,16 @@ const std::map<int, const char*>& OneShotsLeftOut() {
       {503, "window colours"},
       {504, "window colours"},
       {523, "library options, no drawing data"},
+      {513, "multi-line styles: the dump reads no multi-line style record, so no row sees what the manager "
+            "changes (a test limit: see the report)"},
+      {319, "leaving a block edit: the edits inside are steps of their own, and the base-point shift it makes "
+            "is one (LeavingABlockEditThatKeepsTheReferencesInPlaceIsAStepOfItsOwn)"},
+      // Added as gxBlockAddEcw and gxBlockAddPtArray add them: appended to the block
+      // without an undo step.
+      {234, "ECW file: the ECW image is appended without an undo step, as gxBlockAddEcw"},
+      {236, "points-array file: the array is appended without an undo step, as gxBlockAddPtArray"},
+      {244, "BRI file: the big raster image is appended without an undo step, as an ECW image is"},
+
   };
   return list;
 }
@@ -3714,12 +3724,6 @@ std::vector<CommandRow> OneShotCommandRows() {
       {"TSTYLE new", 507, 0, nothing, [](H) { ClickInBox({"101", "901"}); }},
       {"PSTYLE new", 511, 0, nothing, [](H) { ClickInBox({"101", "901"}); }},
       {"DSTYLE new", 512, 0, nothing, [](H) { ClickInBox({"110", "1"}); }},
-      {"MLSTYLE scale", 513, 0, nothing,
-       [](H) {
-         if (QWidget* box = QApplication::activeModalWidget())
-           if (auto* scale = box->findChild<QLineEdit*>(QStringLiteral("141"))) scale->setText(QStringLiteral("2.5"));
-         ClickInBox({"1"});
-       }},
       {"LAYOUT new", 516, 0, nothing, [](H) { ClickInBox({"102", "901"}); }},
       // A click on the fourth row's status cell (under the list's 20-pixel header,
       // rows of 18) chooses it; it is made the current line type.
@@ -3729,6 +3733,34 @@ std::vector<CommandRow> OneShotCommandRows() {
            if (auto* grid = box->findChild<QWidget*>(QStringLiteral("105")))
              QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20 + 3 * 18 + 9));
          ClickInBox({"103", "901"});
+       }},
+      // The reference to the foreign drawing deleted from the first row's menu in the
+      // list (under its 20-pixel header): the question answered Yes, the count OK.
+      {"XREFS delete", 517, 0, nothing,
+       [](H) {
+         QWidget* box = QApplication::activeModalWidget();
+         if (!box) return;
+         auto* grid = box->findChild<QWidget*>(QStringLiteral("101"));
+         if (!grid) {
+           QTest::keyClick(box, Qt::Key_Escape);
+           return;
+         }
+         QTimer answer;
+         answer.setInterval(10);
+         QObject::connect(&answer, &QTimer::timeout, [] {
+           auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+           if (!question) return;
+           if (QAbstractButton* yes = question->button(QMessageBox::Yes)) yes->click();
+           else QTest::keyClick(question, Qt::Key_Return);
+         });
+         answer.start();
+         ChooseFromNextMenu(box, 4);
+         QTest::mouseClick(grid, Qt::RightButton, Qt::NoModifier, QPoint(30, 29));
+         box->close();
+       },
+       [](Scene& s, H) {
+         const std::u16string file = ForeignFile(s);
+         if (!file.empty()) gxBlockAddXref(s.model, file.c_str(), 30, 40, 1, 1, 0);
        }},
       // The drawing's limits switched on: the sixth row of the limits page is a yes/no
       // value that a click on its value cell (the right of the list) flips.
@@ -3743,6 +3775,37 @@ std::vector<CommandRow> OneShotCommandRows() {
            QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(grid->width() - 40, 20 + 5 * 18 + 9));
          }
          ClickInBox({"901"});
+       }},
+      // The isolines of a small surface (triangulated, isolines every 2 units made
+      // through their box) put into the drawing with their labels.
+      {"TIN isolines into the drawing", 274, 0, nothing, none,
+       [](Scene&, H h) {
+         gxTIN_Clear();
+         gxTIN_BndClear();
+         for (int i = 0; i < 12; ++i)
+           for (int j = 0; j < 12; ++j) gxTIN_AddPoint(600 + 10 * i, 200 + 10 * j, 100 + 0.9 * i + 0.4 * j);
+         // The reports answered, the isoline box filled in, as they come up.
+         QTimer answer;
+         answer.setInterval(10);
+         QObject::connect(&answer, &QTimer::timeout, [] {
+           QWidget* modal = QApplication::activeModalWidget();
+           if (!modal || !modal->isVisible()) return;
+           auto* stepField = modal->findChild<QLineEdit*>(QStringLiteral("155"));
+           auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("1"));
+           if (stepField && ok) {
+             stepField->setText(QStringLiteral("2"));
+             ok->click();
+             return;
+           }
+           // The boundary's distance box: 0.
+           if (!qobject_cast<QMessageBox*>(modal))
+             if (auto* edit = modal->findChild<QLineEdit*>()) edit->setText(QStringLiteral("0"));
+           QTest::keyClick(modal, Qt::Key_Return);
+         });
+         answer.start();
+         gxWndExeCommand(h.window, 268, 0);
+         gxWndExeCommand(h.window, 269, 0);
+         gxWndExeCommand(h.window, 255, 0);
        }},
       // The selected picture reference placed 60 wide, its height in proportion.
       {"image resolution", 331, 0, [](Scene& s) { Sel(s, {&Scene::imageRef}); },
