@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -3676,8 +3677,7 @@ const std::map<int, const char*>& OneShotsLeftOut() {
       {503, "window colours"},
       {504, "window colours"},
       {523, "library options, no drawing data"},
-      {513, "multi-line styles: the dump reads no multi-line style record, so no row sees what the manager "
-            "changes (a test limit: see the report)"},
+
       {319, "leaving a block edit: the edits inside are steps of their own, and the base-point shift it makes "
             "is one (LeavingABlockEditThatKeepsTheReferencesInPlaceIsAStepOfItsOwn)"},
       // Added as gxBlockAddEcw and gxBlockAddPtArray add them: appended to the block
@@ -3761,6 +3761,16 @@ std::vector<CommandRow> OneShotCommandRows() {
        [](Scene& s, H) {
          const std::u16string file = ForeignFile(s);
          if (!file.empty()) gxBlockAddXref(s.model, file.c_str(), 30, 40, 1, 1, 0);
+       }},
+      // A line added to the scene's style "Twin", chosen in the manager's list, kept by OK.
+      {"MLSTYLE line added", 513, 0, nothing,
+       [](H) {
+         if (QWidget* box = QApplication::activeModalWidget())
+           if (auto* list = box->findChild<QListWidget*>(QStringLiteral("102"))) {
+             const auto twin = list->findItems(QStringLiteral("Twin"), Qt::MatchFixedString);
+             if (!twin.isEmpty()) list->setCurrentItem(twin.front());
+           }
+         ClickInBox({"128", "1"});
        }},
       // The drawing's limits switched on: the sixth row of the limits page is a yes/no
       // value that a click on its value cell (the right of the list) flips.
