@@ -20,6 +20,7 @@
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
 #include "engine/database/undo.h"
 #include "engine/entities/polyline.h"
 #include "engine/text/text.h"
@@ -765,8 +766,12 @@ int IsolinesToDrawing(GxWindow& w) {
   for (const gx::tin::CTinIsoline* iso = m.FirstIso(); iso; iso = iso->NextIso()) {
     auto* pl = static_cast<GxDbPolyline*>(block->AppendEntity(GxDbPolyline::New(block)));
     if (!pl) break;
-    for (const gx::tin::CTinIsoVertex& v : iso->Vertices()) pl->AddVertex({v.x, v.y});
-    pl->SetClosed(iso->closed);
+    {
+      // The new polyline's own vertices and closed flag are no steps: its add is.
+      UndoSuspend building(d);
+      for (const gx::tin::CTinIsoVertex& v : iso->Vertices()) pl->AddVertex({v.x, v.y});
+      pl->SetClosed(iso->closed);
+    }
     pl->UpdateExtents();
     // The polyline is not announced to the host; it still joins the undo step, so
     // undoing the conversion takes it back with its labels.

@@ -320,7 +320,21 @@ RecordStateStep::RecordStateStep(GxDbTableRecord& record, int propId) : record_(
   if (before_) bytes_ = StateBytes(record, before_.get());
 }
 
+RecordStateStep::RecordStateStep(GxDbTableRecord& record, int propId, bool beforeAnyGroup)
+    : record_(record), propId_(propId) {
+  GxDrawing* d = record.Drawing();
+  if (!d || !(beforeAnyGroup ? d->Undo().IsRecording() : d->Undo().CanRecord())) return;
+  before_ = StateOf(record);
+  if (before_) bytes_ = StateBytes(record, before_.get());
+}
+
 RecordStateStep::~RecordStateStep() = default;
+
+bool RecordStateStep::Changed() const {
+  if (!before_) return false;
+  std::unique_ptr<GxDbTableRecord> now = StateOf(record_);
+  return now && StateBytes(record_, now.get()) != bytes_;
+}
 
 void RecordStateStep::Record() {
   if (!before_ || !Recording(record_)) return;

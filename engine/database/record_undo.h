@@ -50,10 +50,16 @@ class TableOrderStep {
 class RecordStateStep {
  public:
   explicit RecordStateStep(GxDbTableRecord& record, int propId = 0);
+  /// With `beforeAnyGroup` the data are taken even while no group is open, for an
+  /// edit (a dialog) whose group opens only once it is known to have changed
+  /// something; Record then runs inside that group.
+  RecordStateStep(GxDbTableRecord& record, int propId, bool beforeAnyGroup);
   ~RecordStateStep();
   RecordStateStep(const RecordStateStep&) = delete;
   RecordStateStep& operator=(const RecordStateStep&) = delete;
   void Record();
+  /// True when the record's data differ from those taken at construction.
+  bool Changed() const;
 
  private:
   GxDbTableRecord& record_;

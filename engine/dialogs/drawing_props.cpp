@@ -18,6 +18,7 @@
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/drawing_props_model.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/drawing_props_step.h"
 #include "engine/view/grid_list.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
@@ -250,6 +251,7 @@ bool DrawingPropsDialog(GxWindow& window) {
   GxDrawing* drawing = window.GetDrawing();
   if (!drawing || !gx::WidgetsAvailableFor("drawing properties")) return false;
   DrawingPropsModel model(*drawing, window);
+  DrawingPropsStep step(*drawing);
   int code = 0;
   {
     DrawingPropsWidget dialog(window, model);
@@ -257,6 +259,7 @@ bool DrawingPropsDialog(GxWindow& window) {
     dialog.StoreWidths();
   }
   if (code == kDrawingPropsOk) model.ApplyLimits();
+  step.Record();
   window.Redraw();
   window.TakeFocus();
   return code == kDrawingPropsOk;

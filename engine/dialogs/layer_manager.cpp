@@ -25,6 +25,7 @@
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dialog_pictures.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/drawing_props_step.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/dialogs/linetype_choice.h"
 #include "engine/raster/viewport.h"
@@ -544,12 +545,15 @@ bool LayersDialog(GxWindow& window, GxDbEntity* viewport) {
   if (!gx::WidgetsAvailableFor("layer manager")) return false;
   drawing->CountUsage();
   LayerManagerModel model(*drawing, window.foreground, vp);
+  // The current layer is set on the drawing while the manager is open.
+  DrawingPropsStep step(*drawing);
   int code = 0;
   {
     LayersDialogWidget dialog(window, model);
     code = dialog.Run();
     dialog.StoreWidths();
   }
+  step.Record();
   if (code == kLayersOk) model.PurgeMarked();
   window.Redraw();
   window.TakeFocus();

@@ -28,6 +28,7 @@
 #include "engine/dialogs/dialog_pictures.h"
 #include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/drawing_props_step.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/dialogs/linetype_load_model.h"
 #include "engine/dialogs/linetype_manager_model.h"
@@ -534,6 +535,8 @@ bool LinetypesDialog(GxWindow& window) {
   const int events = gxEventsEnable(0);
   drawing->CountUsage();
   LinetypeManagerModel model(*drawing);
+  // The current line type is set on the drawing while the manager is open.
+  DrawingPropsStep step(*drawing);
   int code = 0;
   {
     LinetypesDialogWidget dialog(window, model);
@@ -541,6 +544,7 @@ bool LinetypesDialog(GxWindow& window) {
     KeepDialogSize(&dialog, nullptr, 1924);
     dialog.KeepWidths();
   }
+  step.Record();
   gxEventsEnable(events);
   if (code == kEndOk) model.PurgeMarked();
   window.Redraw();

@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QCursor>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
@@ -24,6 +26,7 @@
 #include "engine/database/layer_tables.h"
 #include "engine/database/notify.h"
 #include "engine/database/palette.h"
+#include "engine/database/record_undo.h"
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
@@ -372,12 +375,21 @@ bool MlineStylesDialog(GxWindow& window) {
   // drawing never holds the preview block: a block of the user's that bears the
   // reserved name is neither used nor removed with the preview.
   MlineStylesModel model(*drawing);
+  // The styles as they were: what the manager changed in them is one undo step.
+  std::vector<std::unique_ptr<gx::RecordStateStep>> styles;
+  for (GxDbTableRecord* r = drawing->MlineStyles().First(); r; r = GxDbSymbolTable::NextOf(r))
+    styles.push_back(std::make_unique<gx::RecordStateStep>(*r, 0, true));
   int code = 0;
   {
     MlineStylesWidget dialog(window, model, *drawing);
     code = dialog.Run();
   }
   model.Finish(code == kEndOk);
+  if (std::any_of(styles.begin(), styles.end(), [](const auto& s) { return s->Changed(); })) {
+    drawing->Undo().BeginGroup();
+    for (auto& s : styles) s->Record();
+    drawing->Undo().EndGroup();
+  }
   window.Redraw();
   window.TakeFocus();
   return code == kEndOk;

@@ -328,8 +328,8 @@ void GxDbImageRef::SetFlipVertical(bool on) { SetReportedFlag(*this, flipVertica
 
 void GxDbImageRef::SetUnscaled(bool on) {
   if (on == unscaled) return;
-  unscaled = on;
-  Stale();
+  // Reported and recorded like the other flags: it changes the reference's extents.
+  SetReportedFlag(*this, unscaled, on, 5578);
 }
 
 bool GxDbImageRef::SetUnscaledScale(double scale) {

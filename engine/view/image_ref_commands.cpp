@@ -43,11 +43,15 @@ bool ToggleUnscaledImages(GxWindow& w, int, int) {
   GxDbBlock* block = w.CurrentBlock();
   if (!block) return false;
   const std::vector<GxDbImageRef*> refs = SelectedImageRefs(*block);
+  if (refs.empty()) return false;
+  // Every reference flipped is one undo step.
+  GxDrawing* d = block->Drawing();
+  if (d) d->Undo().BeginGroup();
   for (GxDbImageRef* r : refs) {
     r->SetUnscaled(!r->unscaled);
     r->UpdateExtents();
   }
-  if (refs.empty()) return false;
+  if (d) d->Undo().EndGroup();
   block->UnselectAll();
   block->UpdateExtents();
   w.UpdateFromBlock();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -1579,20 +1581,8 @@ std::vector<CommandRow> CommandRows() {
   };
 }
 
-// The engine's registered commands and the one-shot actions that edit a drawing,
-// and those of them the table leaves out with the reason. The guard below holds
-// the two lists against each other.
-const std::vector<int>& RegisteredCommands() {
-  static const std::vector<int> ids = {
-      3,   4,   111, 112, 201, 202, 203, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 221,
-      223, 224, 225, 226, 227, 228, 231, 232, 233, 235, 238, 240, 241, 242, 243, 257, 259, 260, 263, 264, 266,
-      267, 306, 307, 308, 309, 310, 311, 312, 313, 314, 316, 318, 320, 321, 322, 323, 324, 326, 332, 357, 421,
-      508, 509, 510, 29999,
-      // One-shot actions that edit the drawing shown.
-      119, 120, 136, 239, 341, 342, 345, 354, 355, 515};
-  return ids;
-}
-
+// The commands of the engine that the table leaves out, with the reason. The guard
+// below holds them and the rows against the commands the engine registers.
 const std::map<int, const char*>& LeftOutCommands() {
   static const std::map<int, const char*> list = {
       {3, "PRINT: prints, no drawing change"},
@@ -2108,6 +2098,9 @@ TEST_F(UndoRoundTrip, WithoutAnUndoGroupTheHostHearsOfEveryPropertyChange) {
 
 std::vector<CommandRow> FillingCommandRows();
 std::vector<CommandRow> DialogAndMenuCommandRows();
+std::vector<int> EngineCommandIds();
+const std::map<int, const char*>& OneShotsLeftOut();
+std::vector<CommandRow> OneShotCommandRows();
 
 TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
   Dumper dumper;
@@ -2145,19 +2138,26 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
     commandIds.insert(c.id);
     RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
   }
+  for (const CommandRow& c : OneShotCommandRows()) {
+    commandIds.insert(c.id);
+    RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
+  }
   for (const std::string& f : tally.faults) ADD_FAILURE() << f;
   for (const std::string& f : tally.openFaults) std::printf("left out, still wrong: %s\n", f.c_str());
 
   // Every registered command that edits a drawing is a row or left out with its reason.
   int commandsLeftOut = 0;
-  for (int id : RegisteredCommands()) {
-    const bool named = LeftOutCommands().count(id) > 0;
+  const std::vector<int> engineCommands = EngineCommandIds();
+  ASSERT_GT(engineCommands.size(), 100u) << "the engine's command table was not read";
+  for (int id : engineCommands) {
+    const bool named = LeftOutCommands().count(id) > 0 || OneShotsLeftOut().count(id) > 0;
     if (named) ++commandsLeftOut;
     if (!named && !commandIds.count(id)) ADD_FAILURE() << "command " << id << " is neither a row nor left out";
   }
-  for (const auto& [id, reason] : LeftOutCommands())
-    if (std::find(RegisteredCommands().begin(), RegisteredCommands().end(), id) == RegisteredCommands().end())
-      ADD_FAILURE() << "command " << id << " is left out (" << reason << ") but is no registered command";
+  for (const auto* list : {&LeftOutCommands(), &OneShotsLeftOut()})
+    for (const auto& [id, reason] : *list)
+      if (std::find(engineCommands.begin(), engineCommands.end(), id) == engineCommands.end())
+        ADD_FAILURE() << "command " << id << " is left out (" << reason << ") but is no registered command";
 
   // Every export of the header is in the table or left out with its reason.
   const auto exports = HeaderExports();
@@ -3945,6 +3945,240 @@ std::vector<CommandRow> DialogAndMenuCommandRows() {
            FillNextBox(box, {{QStringLiteral("102"), QStringLiteral("Renamed")}}, QStringLiteral("1"));
          });
        }},
+  };
+}
+
+// ---- The engine's own commands, one-shots and their rows ------------------------
+
+// The ids of the commands a window of the engine holds, read from the engine itself
+// (the header names no command table): a command added to the engine is then a row
+// or left out here, or the guard fails.
+std::vector<int> EngineCommandIds() {
+  std::vector<int> ids;
+  const std::string run =
+      std::string("ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen '") + ENGINE_COMMAND_TABLE + "' 2>/dev/null";
+  FILE* out = popen(run.c_str(), "r");
+  if (!out) return ids;
+  int id = 0;
+  while (std::fscanf(out, "%d", &id) == 1) ids.push_back(id);
+  if (pclose(out) != 0) ids.clear();
+  return ids;
+}
+
+// The one-shot commands of the engine that change no drawing, or that other tests
+// follow through their own steps.
+const std::map<int, const char*>& OneShotsLeftOut() {
+  static const std::map<int, const char*> list = {
+      {101, "grid settings of the window"},
+      {102, "object snap settings of the window"},
+      {103, "polar tracking settings of the window"},
+      {104, "selection options of the window"},
+      {105, "find menu: selects entities by id or block references"},
+      {106, "keyboard move settings of the window"},
+      {117, "drawing aid switched by its key"},
+      {1011, "drawing aid switched by its key"},
+      {1012, "drawing aid switched by its key"},
+      {1015, "drawing aid switched by its key"},
+      {1016, "drawing aid of the window"},
+      {118, "writes the built-in texts as a language file"},
+      {141, "plug-in list"},
+      {142, "moves the cursor"},
+      {204, "line array box: its answer draws nothing"},
+      {251, "TIN clear: the TIN surface"},
+      {252, "TIN file load: the TIN surface"},
+      {253, "TIN file save: writes a file"},
+      {254, "TIN properties: the TIN surface"},
+      {255, "TIN isolines made: the TIN surface"},
+      {256, "TIN fill made: the TIN surface"},
+      {258, "TIN points loaded: the TIN surface"},
+      {261, "TIN duplicate points: the TIN surface"},
+      {262, "TIN triangles deleted: the TIN surface"},
+      {265, "TIN zoom: the view only"},
+      {268, "TIN boundary made: the TIN surface"},
+      {269, "TIN triangulation: the TIN surface"},
+      {270, "TIN triangles outside the boundary: the TIN surface"},
+      {271, "TIN points outside the boundary: the TIN surface"},
+      {272, "TIN boundary cleared: the TIN surface"},
+      {273, "TIN boundary file: writes a file"},
+      {277, "TIN tiles: the TIN surface"},
+      {278, "TIN heights: the TIN surface"},
+      {279, "TIN step: the TIN surface"},
+      {302, "copy: the clipboard only"},
+      {304, "undo itself"},
+      {305, "redo itself"},
+      {348, "extents boxes shown: an engine-wide view switch"},
+      {349, "jump lines shown: the view only"},
+      {351, "empties the undo list, no drawing change"},
+      {356, "comparison picture: the view only"},
+      {422, "zoom to the selection: the view only"},
+      {423, "next layout shown: the view only"},
+      {424, "previous layout shown: the view only"},
+      {425, "model space shown: the view only"},
+      {426, "zoom to the viewport: the view only"},
+      {427, "viewport made the working one: the view only"},
+      {428, "paper space made the working one: the view only"},
+      {429, "cancels the running command"},
+      {430, "cancels the running command"},
+      {433, "magnifier: the view only"},
+      {503, "window colours"},
+      {504, "window colours"},
+      {523, "library options, no drawing data"},
+
+      {319, "leaving a block edit: the edits inside are steps of their own, and the base-point shift it makes "
+            "is one (LeavingABlockEditThatKeepsTheReferencesInPlaceIsAStepOfItsOwn)"},
+      // Added as gxBlockAddEcw and gxBlockAddPtArray add them: appended to the block
+      // without an undo step.
+      {234, "ECW file: the ECW image is appended without an undo step, as gxBlockAddEcw"},
+      {236, "points-array file: the array is appended without an undo step, as gxBlockAddPtArray"},
+      {244, "BRI file: the big raster image is appended without an undo step, as an ECW image is"},
+
+  };
+  return list;
+}
+
+// Clicks the buttons of the modal box the command has open, by their ids, in turn.
+void ClickInBox(std::initializer_list<const char*> ids) {
+  QWidget* box = QApplication::activeModalWidget();
+  if (!box) return;
+  for (const char* id : ids) {
+    auto* b = box->findChild<QAbstractButton*>(QString::fromLatin1(id));
+    if (!b) {
+      QTest::keyClick(box, Qt::Key_Escape);  // the row then fails, and the run goes on
+      return;
+    }
+    b->click();
+    QApplication::processEvents();
+  }
+}
+
+std::vector<CommandRow> OneShotCommandRows() {
+  using H = const CommandHost&;
+  auto none = [](H) {};
+  auto nothing = [](Scene&) {};
+  return {
+      // The table managers: a new record, taken by OK.
+      {"LAYER new", 501, 0, nothing, [](H) { ClickInBox({"104", "901"}); }},
+      // The second layer in the list (under the 20-pixel header, rows of 18) made
+      // the current one.
+      {"LAYER current", 501, 0, nothing,
+       [](H) {
+         if (QWidget* box = QApplication::activeModalWidget())
+           if (auto* grid = box->findChild<QWidget*>(QStringLiteral("109")))
+             QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20 + 1 * 18 + 9));
+         ClickInBox({"106", "901"});
+       }},
+      {"TSTYLE new", 507, 0, nothing, [](H) { ClickInBox({"101", "901"}); }},
+      {"PSTYLE new", 511, 0, nothing, [](H) { ClickInBox({"101", "901"}); }},
+      {"DSTYLE new", 512, 0, nothing, [](H) { ClickInBox({"110", "1"}); }},
+      {"LAYOUT new", 516, 0, nothing, [](H) { ClickInBox({"102", "901"}); }},
+      // A click on the fourth row's status cell (under the list's 20-pixel header,
+      // rows of 18) chooses it; it is made the current line type.
+      {"LTYPE current", 505, 0, nothing,
+       [](H) {
+         if (QWidget* box = QApplication::activeModalWidget())
+           if (auto* grid = box->findChild<QWidget*>(QStringLiteral("105")))
+             QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20 + 3 * 18 + 9));
+         ClickInBox({"103", "901"});
+       }},
+      // The reference to the foreign drawing deleted from the first row's menu in the
+      // list (under its 20-pixel header): the question answered Yes, the count OK.
+      {"XREFS delete", 517, 0, nothing,
+       [](H) {
+         QWidget* box = QApplication::activeModalWidget();
+         if (!box) return;
+         auto* grid = box->findChild<QWidget*>(QStringLiteral("101"));
+         if (!grid) {
+           QTest::keyClick(box, Qt::Key_Escape);
+           return;
+         }
+         QTimer answer;
+         answer.setInterval(10);
+         QObject::connect(&answer, &QTimer::timeout, [] {
+           auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+           if (!question) return;
+           if (QAbstractButton* yes = question->button(QMessageBox::Yes)) yes->click();
+           else QTest::keyClick(question, Qt::Key_Return);
+         });
+         answer.start();
+         ChooseFromNextMenu(box, 4);
+         QTest::mouseClick(grid, Qt::RightButton, Qt::NoModifier, QPoint(30, 29));
+         box->close();
+       },
+       [](Scene& s, H) {
+         const std::u16string file = ForeignFile(s);
+         if (!file.empty()) gxBlockAddXref(s.model, file.c_str(), 30, 40, 1, 1, 0);
+       }},
+      // A line added to the scene's style "Twin", chosen in the manager's list, kept by OK.
+      {"MLSTYLE line added", 513, 0, nothing,
+       [](H) {
+         if (QWidget* box = QApplication::activeModalWidget())
+           if (auto* list = box->findChild<QListWidget*>(QStringLiteral("102"))) {
+             const auto twin = list->findItems(QStringLiteral("Twin"), Qt::MatchFixedString);
+             if (!twin.isEmpty()) list->setCurrentItem(twin.front());
+           }
+         ClickInBox({"128", "1"});
+       }},
+      // The drawing's limits switched on: the sixth row of the limits page is a yes/no
+      // value that a click on its value cell (the right of the list) flips.
+      {"DRWPRM limits on", 522, 0, nothing,
+       [](H) {
+         QWidget* box = QApplication::activeModalWidget();
+         if (!box) return;
+         auto* tree = box->findChild<QTreeWidget*>(QStringLiteral("101"));
+         auto* grid = box->findChild<QWidget*>(QStringLiteral("102"));
+         if (tree && grid && tree->topLevelItemCount() > 4) {
+           tree->setCurrentItem(tree->topLevelItem(4));
+           QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(grid->width() - 40, 20 + 5 * 18 + 9));
+         }
+         ClickInBox({"901"});
+       }},
+      // The isolines of a small surface (triangulated, isolines every 2 units made
+      // through their box) put into the drawing with their labels.
+      {"TIN isolines into the drawing", 274, 0, nothing, none,
+       [](Scene&, H h) {
+         gxTIN_Clear();
+         gxTIN_BndClear();
+         for (int i = 0; i < 12; ++i)
+           for (int j = 0; j < 12; ++j) gxTIN_AddPoint(600 + 10 * i, 200 + 10 * j, 100 + 0.9 * i + 0.4 * j);
+         // The reports answered, the isoline box filled in, as they come up.
+         QTimer answer;
+         answer.setInterval(10);
+         QObject::connect(&answer, &QTimer::timeout, [] {
+           QWidget* modal = QApplication::activeModalWidget();
+           if (!modal || !modal->isVisible()) return;
+           auto* stepField = modal->findChild<QLineEdit*>(QStringLiteral("155"));
+           auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("1"));
+           if (stepField && ok) {
+             stepField->setText(QStringLiteral("2"));
+             ok->click();
+             return;
+           }
+           // The boundary's distance box: 0.
+           if (!qobject_cast<QMessageBox*>(modal))
+             if (auto* edit = modal->findChild<QLineEdit*>()) edit->setText(QStringLiteral("0"));
+           QTest::keyClick(modal, Qt::Key_Return);
+         });
+         answer.start();
+         gxWndExeCommand(h.window, 268, 0);
+         gxWndExeCommand(h.window, 269, 0);
+         gxWndExeCommand(h.window, 255, 0);
+       }},
+      // The selected picture reference placed 60 wide, its height in proportion.
+      {"image resolution", 331, 0, [](Scene& s) { Sel(s, {&Scene::imageRef}); },
+       [](H h) { h.Answer({{"125", "60"}}, {{"141", true}}); }},
+      // The selected picture reference is shown at its pixel size, as one step.
+      {"unscaled images", 350, 0, [](Scene& s) { Sel(s, {&Scene::imageRef}); }, none},
+      {"cut", 301, 0, [](Scene& s) { Sel(s, {&Scene::pline, &Scene::circle}); }, none},
+      // What the copy put on the clipboard goes in at a typed point.
+      {"CBPASTE", 303, 0, [](Scene& s) { gxBlockSelectEnt(s.model, nullptr, 0); },
+       [](H h) { h.Type("300,150"); h.Escape(); },
+       [](Scene& s, H h) {
+         Sel(s, {&Scene::circle, &Scene::line});
+         gxWndExeCommand(h.window, 302, 0);
+       }},
+      // The block shown in the window scaled by 2 about the point (0, 0).
+      {"scale block", 113, 0, [](Scene&) {}, [](H h) { h.Answer({{"103", "2"}, {"106", "0"}, {"109", "0"}}, {}); },
+       [](Scene& s, H h) { gxWndSetBlock(h.window, s.part); }},
   };
 }
 
