@@ -3598,3 +3598,91 @@ TEST_F(UndoRoundTrip, EntitiesGoneForGoodLeaveNoStepThatUndoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Steps whose work outlives their entities, and the shape editor's block -----
+
+// A host keeps an undo group open while the operator edits a shape: leaving the
+// editor takes the temporary block away for good, the group holds the shape's
+// change only, and undo and redo never bring the block back. The group opened
+// before entering the editor, and opened once inside it.
+TEST_F(UndoRoundTrip, AHostGroupAroundAShapeEditHoldsOnlyTheShapesChange) {
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  for (const bool openBeforeEntering : {true, false}) {
+    SCOPED_TRACE(openBeforeEntering ? "group opened before entering" : "group opened inside the editor");
+    gxBlockClear(model, nullptr);
+    gxDrwUndoRecord(drawing, 2);
+    ASSERT_EQ(gxBlockBeginShape(model), 1);
+    gxBlockAddLine(model, 0, 0, 40, 0);
+    gxBlockAddLine(model, 0, 20, 40, 20);
+    GXHANDLE shape = gxBlockAddShape(model);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(gxShapeEnd(shape), 1);
+    const auto parts = [&] {
+      std::vector<double> v;
+      for (GXHANDLE p = gxShapeGetFirstEnt(shape); p; p = gxShapeGetNextEnt(shape, p))
+        for (int g = 0; g < 2; ++g) {
+          double x = 0, y = 0;
+          gxEntGetGrip(p, g, &x, &y);
+          v.push_back(std::round(x * 1000) / 1000);
+          v.push_back(std::round(y * 1000) / 1000);
+        }
+      return v;
+    };
+    const std::vector<double> before = parts();
+    const auto tempBlock = [&] { return gxDrwGetObjectByName(drawing, 10, u"_Shape_tmp_block_"); };
+    CommandHost h(host, cmdwin, drawing);
+    ASSERT_NE(h.view, nullptr);
+    const auto enter = [&] {
+      gxBlockSelectEnt(model, nullptr, 0);
+      h.Click(20, 0);  // selects the shape
+      ChooseFromNextMenu(h.view, 32193);  // "Edit Shape"
+      const QPoint p = h.At(20, 0);
+      QTest::mouseMove(h.view, p);
+      QTest::mouseClick(h.view, Qt::RightButton, Qt::NoModifier, p);
+      return tempBlock() != nullptr && gxPropGetHandle(h.window, 323) == tempBlock();
+    };
+    const auto leave = [&] {
+      gxWndExeCommand(h.window, 319, 0);  // "Close shape"
+      return gxPropGetHandle(h.window, 323) == model;
+    };
+    if (openBeforeEntering) {
+      ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+    }
+    ASSERT_TRUE(enter());
+    if (!openBeforeEntering) {
+      ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+    }
+    // The upper part moved by (7, 9) in the editor.
+    GXHANDLE upper = gxBlockGetNextEnt(tempBlock(), gxBlockGetFirstEnt(tempBlock()));
+    ASSERT_NE(upper, nullptr);
+    ASSERT_EQ(gxEntMove(upper, 7, 9), 1);
+    ASSERT_TRUE(leave());
+    gxDrwUndoRecord(drawing, 1);
+    EXPECT_EQ(tempBlock(), nullptr);
+    const std::vector<double> moved = parts();
+    ASSERT_EQ(moved, (std::vector<double>{0, 0, 40, 0, 7, 29, 47, 29}));
+
+    EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+    EXPECT_EQ(parts(), before) << "undo gives the shape back";
+    EXPECT_EQ(tempBlock(), nullptr) << "undo does not bring the temporary block back";
+    EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "the group was the only step";
+    EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+    EXPECT_EQ(parts(), moved) << "redo moves the part again";
+    EXPECT_EQ(tempBlock(), nullptr) << "redo does not bring the temporary block back";
+    EXPECT_EQ(gxDrwUndo(drawing, 1), 0);
+    ASSERT_TRUE(enter()) << "the shape can be edited again";
+    EXPECT_TRUE(leave());
+    EXPECT_EQ(tempBlock(), nullptr);
+    EXPECT_EQ(parts(), moved);
+  }
+}
+
+}  // namespace
