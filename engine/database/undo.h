@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/database/prop_value.h"
@@ -56,6 +57,11 @@ class CUndoRecord {
   /// Ids of the entities this one edits, erases or gives back: the block that holds
   /// them must stay while it can.
   virtual void HeldEntityIds(std::vector<std::int64_t>& /*out*/) const {}
+  /// These entities went for good: whether this one can still do anything without
+  /// them. `done` tells that undo applies it next (redo otherwise). By default a
+  /// record lasts while it names no entity or one that stays; a record may let go
+  /// of what it kept of the gone ones and last for the rest of its work.
+  virtual bool OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool done);
   std::int16_t kind;
 };
 
@@ -113,6 +119,9 @@ class CUndoExplode : public CUndoRecord {
     out.insert(out.end(), oldIds.begin(), oldIds.end());
     out.insert(out.end(), newIds.begin(), newIds.end());
   }
+  /// Gone for good, the side the next apply gives back leaves it only destroying
+  /// the other side: it lasts no longer.
+  bool OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool done) override;
   std::vector<std::int64_t> oldIds;
   std::vector<std::int64_t> newIds;
 };
@@ -257,9 +266,10 @@ class GxUndoList {
   }
 
  private:
-  // Takes out the records `drop` picks and the steps left empty, keeping the redo
-  // position to the steps that stay; answers how many records went.
-  std::size_t RemoveRecordsIf(const std::function<bool(const std::unique_ptr<CUndoRecord>&)>& drop);
+  // Takes out the records `drop` picks (told whether undo applies the record next)
+  // and the steps left empty, keeping the redo position to the steps that stay;
+  // answers how many records went.
+  std::size_t RemoveRecordsIf(const std::function<bool(const std::unique_ptr<CUndoRecord>&, bool done)>& drop);
 
   GxDrawing* drawing_;
   std::vector<std::unique_ptr<CQvObject>> kept_;

@@ -3685,4 +3685,110 @@ TEST_F(UndoRoundTrip, AHostGroupAroundAShapeEditHoldsOnlyTheShapesChange) {
   }
 }
 
+// A refill gives the block another base point and description. Its entities,
+// old and new, then go for good (the block emptied): undo still gives the block
+// its own data back.
+TEST_F(UndoRoundTrip, UndoOfARefillWhoseEntitiesAreGoneStillGivesTheBlockItsData) {
+  GXHANDLE d = gxCreateDrawing();
+  GXHANDLE m = gxDrwGetFirstObject(d, 10);
+  GXHANDLE part = gxDrwAddBlock(d, u"Part", 1, 2);
+  gxBlockAddCircle(part, 0, 0, 1, 0);
+  gxBlockAddBlockRef(m, part, 10, 10, 1, 0);
+  GXHANDLE other = gxCreateDrawing();
+  GXHANDLE source = gxDrwAddBlock(other, u"Part", 7, 8);
+  gxBlockAddLine(source, 0, 0, 3, 3);
+  gxPropPutStr(source, 4003, u"from the other drawing");
+  gxDrwUndoRecord(d, 0);
+  ASSERT_EQ(gxDrwAddBlockFromDrw(d, u"Part", other, 1, nullptr), part);
+  gxDrwUndoRecord(d, 1);
+  ASSERT_EQ(gxPropGetFloat(part, 4801), 7.0);
+  ASSERT_EQ(gxBlockClear(part, nullptr), 1);
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(gxPropGetFloat(part, 4801), 1.0);
+  EXPECT_EQ(gxPropGetFloat(part, 4802), 2.0);
+  EXPECT_EQ(Narrow(gxPropGetStr(part, 4003)), "");
+  EXPECT_EQ(gxDrwUndo(d, 1), 1);
+  EXPECT_EQ(gxPropGetFloat(part, 4801), 7.0);
+  EXPECT_EQ(Narrow(gxPropGetStr(part, 4003)), "from the other drawing");
+  gxDeleteDrawing(other);
+  gxDeleteDrawing(d);
+}
+
+// Steps that keep their entities inside their data (a draw order, a hatch's
+// boundaries), a replacing step whose old side went, and an add whose entity a
+// shape took in: once their entities are gone for good they leave the list, and
+// undo goes on with the step before (a circle added to another block).
+TEST_F(UndoRoundTrip, StepsThatCouldOnlyDoNothingOrDestroyLeaveWithTheirEntities) {
+  struct Case {
+    const char* name;
+    std::function<void(GXHANDLE d, GXHANDLE m)> step;  // recorded
+    std::function<void(GXHANDLE d, GXHANDLE m)> free;  // not recorded
+    bool hatched = false;  // the first circle bounds an associative hatch
+  };
+  const std::vector<Case> cases = {
+      {"draw order, then gxBlockClear",
+       [](GXHANDLE, GXHANDLE m) {
+         std::vector<GxSortPair> pairs;
+         unsigned long long key = 1000;
+         for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e))
+           pairs.push_back({gxPropGetInt(e, 5001), key--});
+         pairs.resize(200, GxSortPair{0, 0});
+         EXPECT_EQ(gxBlockSortEnts2(m, pairs.data()), 1);
+       },
+       [](GXHANDLE, GXHANDLE m) { EXPECT_EQ(gxBlockClear(m, nullptr), 1); }},
+      {"a hatch's boundary erased, then purged",
+       [](GXHANDLE, GXHANDLE m) { EXPECT_EQ(gxEntErase(gxBlockGetFirstEnt(m), 1), 1); },
+       [](GXHANDLE, GXHANDLE m) { EXPECT_EQ(gxBlockPurge(m), 1); }, true},
+      {"a block reference exploded, then purged",
+       [](GXHANDLE, GXHANDLE m) {
+         GXHANDLE ref = nullptr;
+         for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e))
+           if (gxPropGetInt(e, 5030) == 105) ref = e;
+         ASSERT_NE(ref, nullptr);
+         EXPECT_EQ(gxEntExplode(ref, 0, 1), 1);
+       },
+       [](GXHANDLE, GXHANDLE m) { EXPECT_EQ(gxBlockPurge(m), 1); }},
+      {"a line added, then taken into a shape",
+       [](GXHANDLE, GXHANDLE m) { EXPECT_NE(gxBlockAddLine(m, 0, 50, 30, 50), nullptr); },
+       [](GXHANDLE, GXHANDLE m) { EXPECT_NE(gxBlockAddShape(m), nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    gxBlockAddCircle(m, 0, 0, 10, 0);
+    gxBlockAddLine(m, 20, 0, 40, 0);
+    GXHANDLE part = gxDrwAddBlock(d, u"Part", 0, 0);
+    gxBlockAddCircle(part, 0, 0, 1, 0);
+    ASSERT_NE(gxBlockAddBlockRef(m, part, 100, 0, 1, 0), nullptr);
+    if (c.hatched) {
+      gxBlockSelectEnt(m, gxBlockGetFirstEnt(m), 1);
+      ASSERT_NE(gxBlockAddHatch(m, u"", u"0,0,0,0,0.01", 100, 0), nullptr);
+      gxBlockSelectEnt(m, nullptr, 0);
+    }
+    GXHANDLE elsewhere = gxDrwAddBlock(d, u"Elsewhere", 0, 0);
+    gxDrwUndoRecord(d, 0);
+    GXHANDLE added = gxBlockAddCircle(elsewhere, 50, 50, 5, 0);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(gxBlockBeginShape(m), 1);
+    gxDrwUndoRecord(d, 0);
+    c.step(d, m);
+    gxDrwUndoRecord(d, 1);
+    c.free(d, m);
+    int shown = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) shown += !gxPropGetBool(e, 5031);
+    EXPECT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(gxPropGetBool(added, 5031), 1) << "the undo takes back the circle's add";
+    int shownAfter = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) shownAfter += !gxPropGetBool(e, 5031);
+    EXPECT_EQ(shownAfter, shown) << "nothing in model space goes or comes back";
+    EXPECT_EQ(gxDrwUndo(d, 0), 0) << "nothing is left to undo";
+    EXPECT_EQ(gxDrwUndo(d, 1), 1);
+    EXPECT_EQ(gxPropGetBool(added, 5031), 0) << "the redo gives the circle back";
+    EXPECT_EQ(gxDrwUndo(d, 1), 0) << "nothing is left to redo";
+    gxDeleteDrawing(d);
+  }
+}
+
 }  // namespace
