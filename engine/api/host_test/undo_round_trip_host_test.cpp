@@ -3791,4 +3791,21 @@ TEST_F(UndoRoundTrip, StepsThatCouldOnlyDoNothingOrDestroyLeaveWithTheirEntities
   }
 }
 
+// A layer a viewport's layer record names stays while the record does: deleted,
+// a later layer could take its place in the record.
+TEST_F(UndoRoundTrip, ALayerAViewportsLayerRecordNamesIsNotDeleted) {
+  GXHANDLE layout = gxDrwAddBlockPaper(drawing, u"Sheet", 100, 0, 0, 0);
+  ASSERT_NE(layout, nullptr);
+  GXHANDLE vp = gxBlockAddViewport(layout, 0, 0, 20, 20, 0, 0, 0, 0);
+  ASSERT_NE(vp, nullptr);
+  GXHANDLE l1 = gxDrwAddLayer(drawing, u"L1", u"1", nullptr, 0);
+  ASSERT_NE(l1, nullptr);
+  ASSERT_EQ(gxVportLayerCmd(vp, 2, l1), 1);  // the viewport keeps a record of L1
+  EXPECT_EQ(gxDrwDeleteObject(drawing, l1), 0) << "the viewport's record still names it";
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 1, u"L1"), l1);
+  ASSERT_EQ(gxVportLayerCmd(vp, 3, l1), 1);  // the record goes
+  EXPECT_EQ(gxDrwDeleteObject(drawing, l1), 1);
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 1, u"L1"), nullptr);
+}
+
 }  // namespace
