@@ -1,5 +1,6 @@
 #include "engine/api/made_undo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -84,6 +85,13 @@ class CUndoOrder final : public CUndoRecord {
   void Redo(GxDrawing& d) override { Apply(d, after_); }
   // Freed, the block's order could not be given back.
   void HeldRecordIds(std::vector<std::int64_t>& out) const override { out.push_back(blockId_); }
+  // With none of its entities left the order has nothing to place.
+  bool OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool) override {
+    const auto isGone = [&](std::int64_t id) { return gone.count(id) != 0; };
+    std::erase_if(before_, isGone);
+    std::erase_if(after_, isGone);
+    return !before_.empty() || !after_.empty();
+  }
 
  private:
   void Apply(GxDrawing& d, const std::vector<std::int64_t>& order) const {
@@ -341,6 +349,15 @@ class CUndoRefill final : public CUndoExplode {
   }
   // Freed, the block's data could not be given back.
   void HeldRecordIds(std::vector<std::int64_t>& out) const override { out.push_back(blockId_); }
+  // The block's own data comes back whatever became of its entities; once the
+  // entities it would give back are gone it swaps none.
+  bool OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool done) override {
+    if (!CUndoExplode::OutlivesEntities(gone, done)) {
+      oldIds.clear();
+      newIds.clear();
+    }
+    return true;
+  }
 
  private:
   void Apply(GxDrawing& d, const RefillsStep::BlockData& data) const {

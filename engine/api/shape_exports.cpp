@@ -107,11 +107,16 @@ GX_API GXHANDLE gxBlockAddShape(GXHANDLE blockHandle) try {
   if (appended.empty()) return nullptr;
   GxDbShape* shape = AppendShape(block);
   if (!shape) return nullptr;
+  std::vector<std::int64_t> taken;
   for (GxDbEntity* e : appended) {
     // Kinds a shape does not take stay in the block.
     if (!GxDbShape::IsPartType(e->TypeCode())) continue;
-    if (shape->AddEntity(*e)) RemoveFromBlock(block, e);
+    if (!shape->AddEntity(*e)) continue;
+    taken.push_back(e->Id());
+    RemoveFromBlock(block, e);
   }
+  // The shape holds copies: steps naming only the entities it took could do nothing.
+  if (GxDrawing* d = block->Drawing(); d && !taken.empty()) d->Undo().ForgetEntities(taken);
   FinishShape(shape);
   RecordAdded(shape);
   return gx::Handle(shape);

@@ -89,17 +89,7 @@ int GxScriptedCommandDialogs::HatchLines(GxWindow&, double& step, double& angle)
   return a;
 }
 
-int GxCommandDialogs::FillStyles(GxWindow&) { return gx::kIdCancel; }
-int GxCommandDialogs::FillStyle(GxWindow&, std::u16string&) { return gx::kIdCancel; }
 int GxCommandDialogs::TinFill(GxWindow&) { return gx::kIdCancel; }
 int GxCommandDialogs::TinIsolines(GxWindow&) { return gx::kIdCancel; }
 int GxCommandDialogs::TinProperties(GxWindow&) { return gx::kIdCancel; }
 
-int GxScriptedCommandDialogs::FillStyle(GxWindow&, std::u16string& filling) {
-  fillSeen.push_back(filling);
-  if (fillAnswers.empty()) return gx::kIdCancel;
-  const int a = fillAnswers.front();
-  fillAnswers.pop_front();
-  if (a == gx::kIdOk) filling = fillChosen;
-  return a;
-}

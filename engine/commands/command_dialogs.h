@@ -45,10 +45,6 @@ class GxCommandDialogs {
   /// "Input hatch parameters": the step and angle of hatch lines, edited in place;
   /// IDOK or IDCANCEL (the answer until the engine dialogs install theirs).
   virtual int HatchLines(GxWindow& window, double& step, double& angle);
-  /// The hatch styles dialog (nothing selected); its result.
-  virtual int FillStyles(GxWindow& window);
-  /// The fill style dialog over a filling name, changed in place; IDOK applies.
-  virtual int FillStyle(GxWindow& window, std::u16string& filling);
   /// The surface's fill, isolines and properties dialogs: IDOK when confirmed,
   /// IDCANCEL (the answer until the engine dialogs install theirs).
   virtual int TinFill(GxWindow& window);
@@ -88,9 +84,4 @@ class GxScriptedCommandDialogs : public GxCommandDialogs {
   std::deque<int> hatchLineAnswers;
   double hatchLineStep = 1.0;
   double hatchLineAngle = 0.0;
-  int FillStyle(GxWindow& window, std::u16string& filling) override;
-  /// Answers of the fill style dialog, the filling it confirms and the names it was shown.
-  std::deque<int> fillAnswers;
-  std::u16string fillChosen;
-  std::vector<std::u16string> fillSeen;
 };

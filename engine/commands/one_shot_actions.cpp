@@ -270,29 +270,6 @@ bool HatchShapesWithLines(GxWindow& w, int kind) {
   return made > 0;
 }
 
-// With nothing selected the styles dialog; otherwise the style dialog over the
-// first selected entity's filling, whose choice goes to every selected entity
-// that can be filled.
-bool Fillings(GxWindow& w, int, int) {
-  GxDbBlock* block = w.CurrentBlock();
-  GxDrawing* d = w.GetDrawing();
-  if (!block || !d) return false;
-  const std::vector<GxDbEntity*> selected = block->Selection().Entities();
-  if (selected.empty()) return CommandDialogs().FillStyles(w) == gx::kIdOk;
-  std::u16string name = selected.front()->filling ? selected.front()->filling->Name() : std::u16string();
-  if (CommandDialogs().FillStyle(w, name) != gx::kIdOk) return false;
-  auto* chosen = name.empty() ? nullptr : static_cast<GxDbFilling*>(d->Fillings().FindByName(name));
-  if (!chosen) return false;
-  // One undo step for the whole choice: each entity's change is a recorded put.
-  d->Undo().BeginGroup();
-  for (GxDbEntity* e : selected)
-    if (e->flags & gx::kEntClosed) e->SetFilling(chosen);
-  d->Undo().EndGroup();
-  block->UnselectAll();
-  w.Redraw();
-  return true;
-}
-
 }  // namespace
 
 std::vector<bool> CoarsenKeep(const std::vector<CGePoint>& points, double deviation) {
@@ -328,7 +305,6 @@ void RegisterCommandOneShots() {
   RegisterOneShotBody(105, &FindMenu);
   RegisterOneShotBody(120, &CoarsenPolyline);
   RegisterOneShotBody(239, &ShapeFromSelection);
-  RegisterOneShotBody(515, &Fillings);
   RegisterOneShotBody(341, [](GxWindow& w, int, int) { return HatchShapesWithLines(w, 1); });
   RegisterOneShotBody(342, [](GxWindow& w, int, int) { return HatchShapesWithLines(w, 2); });
 }

@@ -383,29 +383,6 @@ TEST_F(OneShotTest, CursorGoesToTheMiddleOfTheView) {
 
 namespace {
 
-TEST_F(HatchLinesTest, FillingChosenInTheStyleDialogGoesToEverySelectedClosedEntity) {
-  Show();
-  drawing.Fillings().AddFilling(u"Dense", 101);
-  auto* r = static_cast<GxDbEntity*>(ms->AppendEntity(GxDbRect::New(ms)));
-  GxDbLine* l = AddLine({0, 0}, {10, 0});
-  ms->SelectEntity(r, true);
-  ms->SelectEntity(l, true);
-  win->ExecCommand(515, 0);  // cancelled
-  EXPECT_EQ(ms->Selection().count, 2);
-  dialogs.fillAnswers.push_back(gx::kIdOk);
-  dialogs.fillChosen = u"Dense";
-  win->ExecCommand(515, 0);
-  ASSERT_NE(r->filling, nullptr);
-  EXPECT_EQ(r->filling->Name(), u"Dense");
-  EXPECT_TRUE(l->filling == nullptr || l->filling->Name() != u"Dense") << "a line takes no filling";
-  EXPECT_EQ(ms->Selection().count, 0);
-  EXPECT_EQ(dialogs.fillSeen.size(), 2u);
-}
-
-}  // namespace
-
-namespace {
-
 TEST_F(OneShotTest, SavestrWritesTheTableIntoTheLanguageFolderAndSaysWhere) {
   Show();
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "one_shot_savestr";

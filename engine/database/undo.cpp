@@ -107,6 +107,30 @@ void CUndoEntPropVar::HeldRecordIds(std::vector<std::int64_t>& out) const {
     if (v->type == kPropTypeInt64 && v->i64 != 0) out.push_back(v->i64);
 }
 
+namespace {
+bool AllGone(const std::vector<std::int64_t>& ids, const std::unordered_set<std::int64_t>& gone) {
+  return std::all_of(ids.begin(), ids.end(), [&](std::int64_t id) { return gone.count(id) != 0; });
+}
+}  // namespace
+
+bool CUndoRecord::OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool) {
+  std::vector<std::int64_t> named;
+  HeldEntityIds(named);
+  return named.empty() || !AllGone(named, gone);
+}
+
+bool CUndoExplode::OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool done) {
+  const std::vector<std::int64_t>& givenBack = done ? oldIds : newIds;
+  if (!givenBack.empty() && AllGone(givenBack, gone)) return false;
+  if (!CUndoRecord::OutlivesEntities(gone, done)) return false;
+  // What went once is never asked for again: a later purge of the rest is judged
+  // by what is left.
+  const auto isGone = [&](std::int64_t id) { return gone.count(id) != 0; };
+  std::erase_if(oldIds, isGone);
+  std::erase_if(newIds, isGone);
+  return true;
+}
+
 void CUndoAddEntity::Undo(GxDrawing& d) { SetErasedById(d, entityId, true); }
 void CUndoAddEntity::Redo(GxDrawing& d) { SetErasedById(d, entityId, false); }
 
@@ -307,13 +331,16 @@ std::vector<std::int64_t> GxUndoList::HeldEntityIds() const {
   return ids;
 }
 
-std::size_t GxUndoList::RemoveRecordsIf(const std::function<bool(const std::unique_ptr<CUndoRecord>&)>& drop) {
+std::size_t GxUndoList::RemoveRecordsIf(
+    const std::function<bool(const std::unique_ptr<CUndoRecord>&, bool done)>& drop) {
   std::size_t dropped = 0;
-  auto dropFrom = [&](std::vector<std::unique_ptr<CUndoRecord>>& records) { dropped += std::erase_if(records, drop); };
-  dropFrom(pending_);
+  auto dropFrom = [&](std::vector<std::unique_ptr<CUndoRecord>>& records, bool done) {
+    dropped += std::erase_if(records, [&](const std::unique_ptr<CUndoRecord>& r) { return drop(r, done); });
+  };
+  dropFrom(pending_, true);
   std::size_t kept = 0, position = position_;
   for (std::size_t i = 0; i < groups_.size(); ++i) {
-    dropFrom(groups_[i]);
+    dropFrom(groups_[i], i < position_);
     if (groups_[i].empty()) {
       if (i < position_) --position;
       continue;
@@ -332,7 +359,7 @@ std::size_t GxUndoList::DropRecordsNaming(const std::vector<std::int64_t>& entit
   const std::unordered_set<std::int64_t> gone(entities.begin(), entities.end());
   const std::unordered_set<std::int64_t> goneRecords(records.begin(), records.end());
   std::vector<std::int64_t> ids;
-  return RemoveRecordsIf([&](const std::unique_ptr<CUndoRecord>& r) {
+  return RemoveRecordsIf([&](const std::unique_ptr<CUndoRecord>& r, bool) {
     ids.clear();
     r->HeldEntityIds(ids);
     if (std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) { return gone.count(id) != 0; })) return true;
@@ -346,13 +373,7 @@ std::size_t GxUndoList::DropRecordsNaming(const std::vector<std::int64_t>& entit
 void GxUndoList::ForgetEntities(const std::vector<std::int64_t>& ids) {
   if (ids.empty() || (pending_.empty() && groups_.empty())) return;
   const std::unordered_set<std::int64_t> gone(ids.begin(), ids.end());
-  std::vector<std::int64_t> named;
-  RemoveRecordsIf([&](const std::unique_ptr<CUndoRecord>& r) {
-    named.clear();
-    r->HeldEntityIds(named);
-    return !named.empty() &&
-           std::all_of(named.begin(), named.end(), [&](std::int64_t id) { return gone.count(id) != 0; });
-  });
+  RemoveRecordsIf([&](const std::unique_ptr<CUndoRecord>& r, bool done) { return !r->OutlivesEntities(gone, done); });
 }
 
 std::vector<const GxDbTableRecord*> GxUndoList::HeldRecords() const {

@@ -61,6 +61,11 @@ class CUndoRecord {
   /// (it only orders them among others) drops them and answers true; false leaves
   /// the step as it is, for the caller to take out.
   virtual bool LetGoOfRecords(const std::unordered_set<std::int64_t>& /*gone*/) { return false; }
+  /// These entities went for good: whether this one can still do anything without
+  /// them. `done` tells that undo applies it next (redo otherwise). By default a
+  /// record lasts while it names no entity or one that stays; a record may let go
+  /// of what it kept of the gone ones and last for the rest of its work.
+  virtual bool OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool done);
   std::int16_t kind;
 };
 
@@ -118,6 +123,9 @@ class CUndoExplode : public CUndoRecord {
     out.insert(out.end(), oldIds.begin(), oldIds.end());
     out.insert(out.end(), newIds.begin(), newIds.end());
   }
+  /// Gone for good, the side the next apply gives back leaves it only destroying
+  /// the other side: it lasts no longer.
+  bool OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool done) override;
   std::vector<std::int64_t> oldIds;
   std::vector<std::int64_t> newIds;
 };
@@ -263,9 +271,10 @@ class GxUndoList {
   }
 
  private:
-  // Takes out the records `drop` picks and the steps left empty, keeping the redo
-  // position to the steps that stay; answers how many records went.
-  std::size_t RemoveRecordsIf(const std::function<bool(const std::unique_ptr<CUndoRecord>&)>& drop);
+  // Takes out the records `drop` picks (told whether undo applies the record next)
+  // and the steps left empty, keeping the redo position to the steps that stay;
+  // answers how many records went.
+  std::size_t RemoveRecordsIf(const std::function<bool(const std::unique_ptr<CUndoRecord>&, bool done)>& drop);
 
   GxDrawing* drawing_;
   std::vector<std::unique_ptr<CQvObject>> kept_;

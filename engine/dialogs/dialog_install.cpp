@@ -85,20 +85,10 @@ class EngineCommandDialogs final : public GxCommandDialogs {
   int TinProperties(GxWindow& window) override {
     return TinPropertiesDialog(window) ? gx::kIdOk : gx::kIdCancel;
   }
-  int FillStyles(GxWindow& window) override { return HatchStylesDialog(window) ? gx::kIdOk : gx::kIdCancel; }
   int ArrayRect(GxWindow& window, GxArrayParams& values) override { return DlgArrayRect(window, values); }
   int ArrayPolar(GxWindow& window, GxArrayParams& values) override { return DlgArrayPolar(window, values); }
   int HatchLines(GxWindow& window, double& step, double& angle) override {
     return DlgShapeHatchParams(window, step, angle) ? gx::kIdOk : gx::kIdCancel;
-  }
-  int FillStyle(GxWindow& window, std::u16string& filling) override {
-    GxDrawing* d = window.GetDrawing();
-    if (!d) return gx::kIdCancel;
-    auto* current = filling.empty() ? nullptr : static_cast<GxDbFilling*>(d->Fillings().FindByName(filling));
-    GxDbFilling* chosen = nullptr;
-    if (!FillStyleDialog(window, current, chosen)) return gx::kIdCancel;
-    filling = chosen ? chosen->Name() : std::u16string();
-    return gx::kIdOk;
   }
 };
 

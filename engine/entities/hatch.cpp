@@ -599,6 +599,11 @@ class CUndoHatchAssoc : public CUndoRecord {
     out.push_back(hatchId);
     out.insert(out.end(), boundaryIds.begin(), boundaryIds.end());
   }
+  // The hatch takes back only boundaries that are still there.
+  bool OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool) override {
+    std::erase_if(boundaryIds, [&](std::int64_t id) { return gone.count(id) != 0; });
+    return gone.count(hatchId) == 0 && !boundaryIds.empty();
+  }
   std::int64_t hatchId;
   std::vector<std::int64_t> boundaryIds;
 };

@@ -40,13 +40,16 @@ GxDbViewport*& OverrideViewport() {
 
 GxDbEntity* CreateViewport(GxDbBlock* b) { return b->AppendEntity(std::make_unique<GxDbViewport>(b)); }
 
-// A viewport's layer records keep their own line types: while one names a line
-// type, its delete is refused, or the record would read a freed one. Their layers
-// are only compared and read through LiveLayer, so a deleted layer does not dangle.
+// A viewport's layer records name their layers and keep their own line types by
+// address: while a record names one, its delete is refused, or the record would
+// read a freed one, or a later record the allocator puts in its place.
 void ViewportRecordUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
   const auto& vp = static_cast<const GxDbViewport&>(e);
-  for (const CQvObject* o = vp.layers.Head(); o; o = o->Next())
-    if (GxDbLinetype* lt = static_cast<const GxVpLayer*>(o)->linetype) used.push_back(lt);
+  for (const CQvObject* o = vp.layers.Head(); o; o = o->Next()) {
+    const auto* r = static_cast<const GxVpLayer*>(o);
+    if (GxDbLayer* layer = r->LiveLayer()) used.push_back(layer);
+    if (GxDbLinetype* lt = r->linetype) used.push_back(lt);
+  }
 }
 
 double VpNumber(std::u16string_view t) { return platform::StrtodC(CQvStr::ToUtf8(t).c_str(), nullptr); }

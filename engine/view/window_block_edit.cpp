@@ -6,6 +6,7 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/db_helpers.h"
+#include "engine/database/engine_context.h"
 #include "engine/view/block_ref_ops.h"
 #include "engine/view/entity_sources.h"
 #include "engine/view/message_box.h"
@@ -42,9 +43,15 @@ bool GxWindow::EnterShapeEdit(GxDbEntity* shape) {
   GxDrawing* d = shape && shape->Block() ? shape->Block()->Drawing() : nullptr;
   if (!source || !d) return false;
   if (d->Blocks().FindBlock(kShapeBlockName)) return false;
-  GxDbBlock* temp = d->Blocks().AddNamed(kShapeBlockName);
-  if (!temp) return false;
-  source->FillBlock(*temp);
+  GxDbBlock* temp = nullptr;
+  {
+    // The temporary block is no edit of the drawing: no step may give it back or
+    // take it out, whatever undo group a host holds open.
+    UndoSuspend quiet(d);
+    temp = d->Blocks().AddNamed(kShapeBlockName);
+    if (!temp) return false;
+    source->FillBlock(*temp);
+  }
   temp->shape = shape;
   temp->UpdateExtents();
   return EnterBlockEdit(temp);
@@ -86,7 +93,11 @@ bool GxWindow::LeaveBlockEdit() {
       if (recorded && ops.shapeFromBlock) ops.shapeFromBlock(d, shape, *edited);
       else source->SetFromBlock(*edited);
     }
-    if (d) d->Blocks().Delete(edited);
+    if (d) {
+      // Freed for good, unrecorded: an open host group holds the shape's step only.
+      UndoSuspend quiet(d);
+      d->Blocks().Delete(edited);
+    }
   } else {
     if (keepReferences && ops.shift) {
       // The references keep their place on the drawing as one undo step of its own.

@@ -4223,3 +4223,214 @@ TEST_F(UndoRoundTrip, ABlockDeletedInTheBlockManagerIsListedAgainAfterUndo) {
   EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
   EXPECT_FALSE(listed());
 }
+
+namespace {
+
+// ---- Steps whose work outlives their entities, and the shape editor's block -----
+
+// A host keeps an undo group open while the operator edits a shape: leaving the
+// editor takes the temporary block away for good, the group holds the shape's
+// change only, and undo and redo never bring the block back. The group opened
+// before entering the editor, and opened once inside it.
+TEST_F(UndoRoundTrip, AHostGroupAroundAShapeEditHoldsOnlyTheShapesChange) {
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  for (const bool openBeforeEntering : {true, false}) {
+    SCOPED_TRACE(openBeforeEntering ? "group opened before entering" : "group opened inside the editor");
+    gxBlockClear(model, nullptr);
+    gxDrwUndoRecord(drawing, 2);
+    ASSERT_EQ(gxBlockBeginShape(model), 1);
+    gxBlockAddLine(model, 0, 0, 40, 0);
+    gxBlockAddLine(model, 0, 20, 40, 20);
+    GXHANDLE shape = gxBlockAddShape(model);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(gxShapeEnd(shape), 1);
+    const auto parts = [&] {
+      std::vector<double> v;
+      for (GXHANDLE p = gxShapeGetFirstEnt(shape); p; p = gxShapeGetNextEnt(shape, p))
+        for (int g = 0; g < 2; ++g) {
+          double x = 0, y = 0;
+          gxEntGetGrip(p, g, &x, &y);
+          v.push_back(std::round(x * 1000) / 1000);
+          v.push_back(std::round(y * 1000) / 1000);
+        }
+      return v;
+    };
+    const std::vector<double> before = parts();
+    const auto tempBlock = [&] { return gxDrwGetObjectByName(drawing, 10, u"_Shape_tmp_block_"); };
+    CommandHost h(host, cmdwin, drawing);
+    ASSERT_NE(h.view, nullptr);
+    const auto enter = [&] {
+      gxBlockSelectEnt(model, nullptr, 0);
+      h.Click(20, 0);  // selects the shape
+      ChooseFromNextMenu(h.view, 32193);  // "Edit Shape"
+      const QPoint p = h.At(20, 0);
+      QTest::mouseMove(h.view, p);
+      QTest::mouseClick(h.view, Qt::RightButton, Qt::NoModifier, p);
+      return tempBlock() != nullptr && gxPropGetHandle(h.window, 323) == tempBlock();
+    };
+    const auto leave = [&] {
+      gxWndExeCommand(h.window, 319, 0);  // "Close shape"
+      return gxPropGetHandle(h.window, 323) == model;
+    };
+    if (openBeforeEntering) {
+      ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+    }
+    ASSERT_TRUE(enter());
+    if (!openBeforeEntering) {
+      ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+    }
+    // The upper part moved by (7, 9) in the editor.
+    GXHANDLE upper = gxBlockGetNextEnt(tempBlock(), gxBlockGetFirstEnt(tempBlock()));
+    ASSERT_NE(upper, nullptr);
+    ASSERT_EQ(gxEntMove(upper, 7, 9), 1);
+    ASSERT_TRUE(leave());
+    gxDrwUndoRecord(drawing, 1);
+    EXPECT_EQ(tempBlock(), nullptr);
+    const std::vector<double> moved = parts();
+    ASSERT_EQ(moved, (std::vector<double>{0, 0, 40, 0, 7, 29, 47, 29}));
+
+    EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+    EXPECT_EQ(parts(), before) << "undo gives the shape back";
+    EXPECT_EQ(tempBlock(), nullptr) << "undo does not bring the temporary block back";
+    EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "the group was the only step";
+    EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+    EXPECT_EQ(parts(), moved) << "redo moves the part again";
+    EXPECT_EQ(tempBlock(), nullptr) << "redo does not bring the temporary block back";
+    EXPECT_EQ(gxDrwUndo(drawing, 1), 0);
+    ASSERT_TRUE(enter()) << "the shape can be edited again";
+    EXPECT_TRUE(leave());
+    EXPECT_EQ(tempBlock(), nullptr);
+    EXPECT_EQ(parts(), moved);
+  }
+}
+
+// A refill gives the block another base point and description. Its entities,
+// old and new, then go for good (the block emptied): undo still gives the block
+// its own data back.
+TEST_F(UndoRoundTrip, UndoOfARefillWhoseEntitiesAreGoneStillGivesTheBlockItsData) {
+  GXHANDLE d = gxCreateDrawing();
+  GXHANDLE m = gxDrwGetFirstObject(d, 10);
+  GXHANDLE part = gxDrwAddBlock(d, u"Part", 1, 2);
+  gxBlockAddCircle(part, 0, 0, 1, 0);
+  gxBlockAddBlockRef(m, part, 10, 10, 1, 0);
+  GXHANDLE other = gxCreateDrawing();
+  GXHANDLE source = gxDrwAddBlock(other, u"Part", 7, 8);
+  gxBlockAddLine(source, 0, 0, 3, 3);
+  gxPropPutStr(source, 4003, u"from the other drawing");
+  gxDrwUndoRecord(d, 0);
+  ASSERT_EQ(gxDrwAddBlockFromDrw(d, u"Part", other, 1, nullptr), part);
+  gxDrwUndoRecord(d, 1);
+  ASSERT_EQ(gxPropGetFloat(part, 4801), 7.0);
+  ASSERT_EQ(gxBlockClear(part, nullptr), 1);
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(gxPropGetFloat(part, 4801), 1.0);
+  EXPECT_EQ(gxPropGetFloat(part, 4802), 2.0);
+  EXPECT_EQ(Narrow(gxPropGetStr(part, 4003)), "");
+  EXPECT_EQ(gxDrwUndo(d, 1), 1);
+  EXPECT_EQ(gxPropGetFloat(part, 4801), 7.0);
+  EXPECT_EQ(Narrow(gxPropGetStr(part, 4003)), "from the other drawing");
+  gxDeleteDrawing(other);
+  gxDeleteDrawing(d);
+}
+
+// Steps that keep their entities inside their data (a draw order, a hatch's
+// boundaries), a replacing step whose old side went, and an add whose entity a
+// shape took in: once their entities are gone for good they leave the list, and
+// undo goes on with the step before (a circle added to another block).
+TEST_F(UndoRoundTrip, StepsThatCouldOnlyDoNothingOrDestroyLeaveWithTheirEntities) {
+  struct Case {
+    const char* name;
+    std::function<void(GXHANDLE d, GXHANDLE m)> step;  // recorded
+    std::function<void(GXHANDLE d, GXHANDLE m)> free;  // not recorded
+    bool hatched = false;  // the first circle bounds an associative hatch
+  };
+  const std::vector<Case> cases = {
+      {"draw order, then gxBlockClear",
+       [](GXHANDLE, GXHANDLE m) {
+         std::vector<GxSortPair> pairs;
+         unsigned long long key = 1000;
+         for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e))
+           pairs.push_back({gxPropGetInt(e, 5001), key--});
+         pairs.resize(200, GxSortPair{0, 0});
+         EXPECT_EQ(gxBlockSortEnts2(m, pairs.data()), 1);
+       },
+       [](GXHANDLE, GXHANDLE m) { EXPECT_EQ(gxBlockClear(m, nullptr), 1); }},
+      {"a hatch's boundary erased, then purged",
+       [](GXHANDLE, GXHANDLE m) { EXPECT_EQ(gxEntErase(gxBlockGetFirstEnt(m), 1), 1); },
+       [](GXHANDLE, GXHANDLE m) { EXPECT_EQ(gxBlockPurge(m), 1); }, true},
+      {"a block reference exploded, then purged",
+       [](GXHANDLE, GXHANDLE m) {
+         GXHANDLE ref = nullptr;
+         for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e))
+           if (gxPropGetInt(e, 5030) == 105) ref = e;
+         ASSERT_NE(ref, nullptr);
+         EXPECT_EQ(gxEntExplode(ref, 0, 1), 1);
+       },
+       [](GXHANDLE, GXHANDLE m) { EXPECT_EQ(gxBlockPurge(m), 1); }},
+      {"a line added, then taken into a shape",
+       [](GXHANDLE, GXHANDLE m) { EXPECT_NE(gxBlockAddLine(m, 0, 50, 30, 50), nullptr); },
+       [](GXHANDLE, GXHANDLE m) { EXPECT_NE(gxBlockAddShape(m), nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GXHANDLE d = gxCreateDrawing();
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    gxBlockAddCircle(m, 0, 0, 10, 0);
+    gxBlockAddLine(m, 20, 0, 40, 0);
+    GXHANDLE part = gxDrwAddBlock(d, u"Part", 0, 0);
+    gxBlockAddCircle(part, 0, 0, 1, 0);
+    ASSERT_NE(gxBlockAddBlockRef(m, part, 100, 0, 1, 0), nullptr);
+    if (c.hatched) {
+      gxBlockSelectEnt(m, gxBlockGetFirstEnt(m), 1);
+      ASSERT_NE(gxBlockAddHatch(m, u"", u"0,0,0,0,0.01", 100, 0), nullptr);
+      gxBlockSelectEnt(m, nullptr, 0);
+    }
+    GXHANDLE elsewhere = gxDrwAddBlock(d, u"Elsewhere", 0, 0);
+    gxDrwUndoRecord(d, 0);
+    GXHANDLE added = gxBlockAddCircle(elsewhere, 50, 50, 5, 0);
+    gxDrwUndoRecord(d, 1);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(gxBlockBeginShape(m), 1);
+    gxDrwUndoRecord(d, 0);
+    c.step(d, m);
+    gxDrwUndoRecord(d, 1);
+    c.free(d, m);
+    int shown = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) shown += !gxPropGetBool(e, 5031);
+    EXPECT_EQ(gxDrwUndo(d, 0), 1);
+    EXPECT_EQ(gxPropGetBool(added, 5031), 1) << "the undo takes back the circle's add";
+    int shownAfter = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) shownAfter += !gxPropGetBool(e, 5031);
+    EXPECT_EQ(shownAfter, shown) << "nothing in model space goes or comes back";
+    EXPECT_EQ(gxDrwUndo(d, 0), 0) << "nothing is left to undo";
+    EXPECT_EQ(gxDrwUndo(d, 1), 1);
+    EXPECT_EQ(gxPropGetBool(added, 5031), 0) << "the redo gives the circle back";
+    EXPECT_EQ(gxDrwUndo(d, 1), 0) << "nothing is left to redo";
+    gxDeleteDrawing(d);
+  }
+}
+
+// A layer a viewport's layer record names stays while the record does: deleted,
+// a later layer could take its place in the record.
+TEST_F(UndoRoundTrip, ALayerAViewportsLayerRecordNamesIsNotDeleted) {
+  GXHANDLE layout = gxDrwAddBlockPaper(drawing, u"Sheet", 100, 0, 0, 0);
+  ASSERT_NE(layout, nullptr);
+  GXHANDLE vp = gxBlockAddViewport(layout, 0, 0, 20, 20, 0, 0, 0, 0);
+  ASSERT_NE(vp, nullptr);
+  GXHANDLE l1 = gxDrwAddLayer(drawing, u"L1", u"1", nullptr, 0);
+  ASSERT_NE(l1, nullptr);
+  ASSERT_EQ(gxVportLayerCmd(vp, 2, l1), 1);  // the viewport keeps a record of L1
+  EXPECT_EQ(gxDrwDeleteObject(drawing, l1), 0) << "the viewport's record still names it";
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 1, u"L1"), l1);
+  ASSERT_EQ(gxVportLayerCmd(vp, 3, l1), 1);  // the record goes
+  EXPECT_EQ(gxDrwDeleteObject(drawing, l1), 1);
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 1, u"L1"), nullptr);
+}
+
+}  // namespace
