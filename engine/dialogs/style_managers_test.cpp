@@ -732,18 +732,21 @@ TEST_F(StyleManagersTest, AMonospaceWidthReachesTheStylesOnTheSameLoadedFontWhat
   const struct {
     const char16_t* name;
     const char16_t* font;
-    double width;  // after both edits
+    double width;  // after the three edits
   } styles[] = {
       {u"Notes", u"romans", 1.25},       {u"Labels", u"romans.shx", 1.25}, {u"Marks", u"romans.vxg", 1.25},
       {u"Plain", u"simplex", 2.5},       {u"Caps", u"SIMPLEX", 2.5},       {u"FromFile", u"simplex.shx", 0.0},
       {u"Missing", u"Romans.shx", 0.0},
+      // A font missing here, named once with its folder: one stand-in for both.
+      {u"Drawn", u"C:\\Fonts\\isocp.shx", 0.75}, {u"Hosted", u"isocp.shx", 0.75},
   };
   std::vector<GxDbTextStyle*> added;
   for (const auto& s : styles) added.push_back(drawing->TextStyles().Add(s.name, s.font, false));
   int menus = 0;
   WhenModal([&](QWidget* d) {
     for (const auto& [row, typed] : {std::pair{QStringLiteral("Notes"), QStringLiteral("1.25")},
-                                     std::pair{QStringLiteral("Plain"), QStringLiteral("2.5")}}) {
+                                     std::pair{QStringLiteral("Plain"), QStringLiteral("2.5")},
+                                     std::pair{QStringLiteral("Drawn"), QStringLiteral("0.75")}}) {
       const int r = RowNamed(d, row);
       ASSERT_GE(r, 0);
       WhenModal(
@@ -760,7 +763,7 @@ TEST_F(StyleManagersTest, AMonospaceWidthReachesTheStylesOnTheSameLoadedFontWhat
     Click(d, 901);
   });
   W().ExecCommand(507, 0);
-  EXPECT_EQ(menus, 2);
+  EXPECT_EQ(menus, 3);
   for (std::size_t i = 0; i < added.size(); ++i)
     EXPECT_EQ(gx::text::StyleFont(*added[i])->monoWidth, styles[i].width) << platform::Utf16ToUtf8Lossy(styles[i].name);
   // Each style still draws with the font its own name loads.

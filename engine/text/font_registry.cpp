@@ -37,6 +37,15 @@ std::u16string_view FileNamePart(std::u16string_view path) {
   return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The lower-cased extension of a font name, or empty when it has none: a dot
+// near the end marks one.
+std::u16string FontExtension(std::u16string_view name) {
+  const std::size_t dot = name.rfind(u'.');
+  if (name.size() > 2 && dot != std::u16string_view::npos && name.size() - dot - 1 <= 5)
+    return LowerText(name.substr(dot + 1));
+  return {};
+}
+
 // Overwrites the first occurrence of a word with blanks.
 void BlankOut(std::u16string& text, std::size_t from, std::u16string_view word) {
   const std::size_t at = text.find(word, from);
@@ -237,12 +246,13 @@ std::u16string GxFontReg::StripStyleWords(std::u16string_view face) {
   return out;
 }
 
+std::u16string_view GxFontReg::LookupPart(std::u16string_view name) {
+  return FontExtension(name).empty() ? name : FileNamePart(name);
+}
+
 GxAvaFont* GxFontReg::FindFont(std::u16string_view name, int kind) const {
   if (kind < 0 || kind > 2) return nullptr;
-  std::u16string ext;
-  const std::size_t dot = name.rfind(u'.');
-  if (name.size() > 2 && dot != std::u16string_view::npos && name.size() - dot - 1 <= 5)
-    ext = LowerText(name.substr(dot + 1));
+  const std::u16string ext = FontExtension(name);
   if (ext.empty()) {
     for (const auto& f : fonts_) {
       if (kind == 1 && !f->trueType) continue;
@@ -251,7 +261,7 @@ GxAvaFont* GxFontReg::FindFont(std::u16string_view name, int kind) const {
     }
     return nullptr;
   }
-  const std::u16string_view part = FileNamePart(name);
+  const std::u16string_view part = LookupPart(name);
   const std::size_t partDot = part.rfind(u'.');
   std::u16string wanted(part.substr(0, partDot));
   if (ext == u"shx" || ext == u"shp") {

@@ -201,6 +201,12 @@ TEST_F(FontRegistryTest, StylesShareAFontObjectWhenTheirFontNamesLoadTheSameFont
       {u"isocp", u"ISOCP", true},              // one missing font: one stand-in
       {u"isocp.SHX", u"isocp.shx", true},
       {u"isocp", u"gothic", false},            // two missing fonts keep their own
+      // A file name is looked up without its folder, found or missing.
+      {u"C:\\Fonts\\romans.shx", u"romans.shx", true},
+      {u"C:\\Fonts\\isocp.shx", u"isocp.shx", true},
+      {u"/usr/share/fonts/isocp.shx", u"C:\\Fonts\\ISOCP.SHX", true},
+      {u"C:\\Fonts\\isocp.shx", u"C:\\Fonts\\gothic.shx", false},
+      {u"C:\\Fonts\\isocp.shx", u"isocp", false},  // a file and a name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8Lossy(c.first) + " / " + platform::Utf16ToUtf8Lossy(c.second));
@@ -230,6 +236,36 @@ TEST_F(FontRegistryTest, StylesShareAFontObjectWhenTheirFontNamesLoadTheSameFont
   bold.SetFont(u"romans.shx", false);
   bold.flags |= GxDbTextStyle::kBold;
   EXPECT_EQ(gx::text::StyleFont(regular), gx::text::StyleFont(bold));
+  // A style flagged TrueType on a stroke font opens that stroke font: it shares
+  // with the stroke style and draws its glyphs.
+  GxDbTextStyle flagged;
+  flagged.SetFont(u"romans", true);
+  CQvFont* flaggedFont = gx::text::StyleFont(flagged);
+  EXPECT_EQ(flaggedFont, gx::text::StyleFont(regular));
+  EXPECT_FALSE(flaggedFont->trueType);
+  EXPECT_NE(flaggedFont->GetChar('Z', false), nullptr);
+  EXPECT_EQ(flaggedFont->CharCount(), 1u);
+  // Bold and regular of a TrueType family are two faces: two objects, each
+  // drawing its own weight.
+  ASSERT_NE(reg.FindFont(u"DejaVu Sans", 1), nullptr);
+  GxDbTextStyle regularFace, boldFace;
+  regularFace.SetFont(u"DejaVu Sans", true);
+  boldFace.SetFont(u"DejaVu Sans", true);
+  boldFace.flags |= GxDbTextStyle::kBold;
+  CQvFont* regularObject = gx::text::StyleFont(regularFace);
+  CQvFont* boldObject = gx::text::StyleFont(boldFace);
+  ASSERT_NE(regularObject, boldObject);
+  EXPECT_TRUE(regularObject->trueType);
+  EXPECT_FALSE(regularObject->bold);
+  EXPECT_TRUE(boldObject->bold);
+  const CQvFontChar* regularW = regularObject->GetChar('W', false);
+  const CQvFontChar* boldW = boldObject->GetChar('W', false);
+  ASSERT_NE(regularW, nullptr);
+  ASSERT_NE(boldW, nullptr);
+  EXPECT_GT(boldW->advance, regularW->advance);  // the bold face is the wider one
+  regularObject->monoWidth = 1.5;
+  EXPECT_EQ(boldObject->monoWidth, 0.0);
+  regularObject->monoWidth = 0.0;
   gx::text::ForgetStyleFonts();
 }
 

@@ -64,10 +64,10 @@ std::u16string KindKey(bool trueType, bool bold) {
 
 // The shared object goes by the font the registry loaded, not by how the style
 // spells it: one file named in several ways is one font, while names the registry
-// tells apart ("name" and "name.shx") stay apart. A font missing here goes by the
-// name asked (in any case, as the registry looks names up), so styles on different
-// missing fonts do not share the stand-in. Bold makes another object only for a
-// TrueType font: a stroke font draws the same either way.
+// tells apart ("name" and "name.shx") stay apart. A font missing here goes by what
+// the registry looked up for the name (a file without its folder, in any case), so
+// styles on different missing fonts do not share the stand-in. Bold makes another
+// object only for a TrueType font: a stroke font draws the same either way.
 std::u16string FontKey(const GxFontSource& source, std::u16string_view asked, const CQvFont& loaded) {
   std::u16string key;
   switch (source.kind) {
@@ -80,7 +80,8 @@ std::u16string FontKey(const GxFontSource& source, std::u16string_view asked, co
     case GxFontSource::kFallback:
     case GxFontSource::kNothing:
       key = u"m";
-      for (char16_t c : asked) key += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+      for (char16_t c : GxFontReg::LookupPart(asked))
+        key += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
       break;
   }
   return key + KindKey(loaded.trueType, loaded.trueType && loaded.bold);
