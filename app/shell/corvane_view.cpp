@@ -665,7 +665,13 @@ void CCorvaneView::RefreshJobDisplay() {
     if (PendingRotationFlag()) {
       SetPendingRotationFlag(0);
       const CParaStore& params = m_app.Params();
-      if (params.CoilAutoProc.Info.Rotate && !params.GlobalPara.Info.UseAutoProcess) RotateJobCommand(m_job, 90);
+      if (params.CoilAutoProc.Info.Rotate && !params.GlobalPara.Info.UseAutoProcess) {
+        // The board is drawn and split by now. The turn is a job command of its own and
+        // paints as it always does; its refusal box must not open over a held canvas,
+        // whose last picture (from before the open) the box's focus change puts back.
+        hold.reset();
+        RotateJobCommand(m_job, 90);
+      }
     }
   } else if (!m_guards.IsProcessing()) {
     if (CornerOfDataZeroPos(m_app.Params().GlobalPara.Info.DataZeroPos) >= 0) {

@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -441,6 +443,80 @@ TEST_F(DocumentOpenEndToEnd, TheRedisplayShowsLocalLocationAndUsesThePendingTurn
   program->View().OnInitialUpdate();
   EXPECT_TRUE(local->isEnabled());
   EXPECT_TRUE(local->isChecked());
+}
+
+// A roll job opened to be turned, on a machine that cuts on the fly: the split board's
+// blocks may not be turned, and the refusal's box takes the focus from the canvas while
+// the open is still drawing. The board the open drew and split is still what the canvas
+// shows afterwards, not the view from before the open.
+TEST_F(DocumentOpenEndToEnd, ARefusedTurnOfASplitRollJobLeavesTheBoardOnTheCanvas) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "AutoSplitBlock", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "CoilAutoProc.ini", "COILAUTOPROC", "Rotate", "1"));
+  // The machine cuts on the fly, and the operator has it do so.
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "SupportFlyCut", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "FlyCutPara.ini", "PLATFLY", "UseOnTheFly", "1"));
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.resize(1000, 760);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_TRUE(shell::test::LogInAsAdministrator(frame));
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QWidget* canvas = shell::test::EngineWidget(program->View());
+  ASSERT_NE(canvas, nullptr);
+  // The operator works in the canvas, so it has the focus when the box comes.
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center());
+  QTest::keyClick(canvas, Qt::Key_Escape);
+  ASSERT_TRUE(WaitUntil([canvas] { return canvas->hasFocus(); }, 5000));
+  QTest::qWait(20);
+  // What the screen shows of the canvas.
+  const auto onScreen = [&frame, canvas] {
+    QCoreApplication::processEvents();
+    const QPoint at = canvas->mapTo(&frame, QPoint(0, 0));
+    return frame.screen()
+        ->grabWindow(frame.winId(), at.x(), at.y(), canvas->width(), canvas->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  // The emptied view, as a picture made now would show it.
+  const auto picture = [canvas] { return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage emptyView = picture();
+
+  // The refusal's box is a window of its own over the main window while it is up.
+  const std::string refusal = "在飞行模式下分块的孔不能旋转";
+  int refusals = 0;
+  prompts.m_onPrompt = [&](const IPromptService::TPrompt& prompt) {
+    if (prompt.text != refusal) return;
+    ++refusals;
+    EXPECT_GT(prompt.timeoutMs, 0) << "the refusal closes by itself";
+    QMessageBox box(QMessageBox::Information, "Corvane", QString::fromStdString(prompt.text), QMessageBox::Ok, &frame);
+    box.show();
+    box.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+    QTest::qWait(20);
+    box.close();
+    frame.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+  };
+  const std::string board =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  // The roll-material window asks for the turn before it opens the job.
+  CCorvaneView::SetPendingRotationFlag(1);
+  ASSERT_EQ(program->OpenDocumentFile(board), 1);
+  prompts.m_onPrompt = nullptr;
+  ASSERT_EQ(program->Doc().m_jobData.m_nBlockMode, 2) << "split after opening";
+  EXPECT_EQ(refusals, 1) << "the split blocks are not turned in fly cutting";
+  EXPECT_EQ(CCorvaneView::PendingRotationFlag(), 0);
+
+  QTest::qWait(50);
+  const QImage shown = onScreen();
+  // A picture made now holds the board, and it is what the screen shows.
+  const QImage drawn = picture();
+  ASSERT_NE(drawn, emptyView) << "the board draws nothing";
+  EXPECT_EQ(shown, drawn) << "the canvas shows a picture from before the open";
 }
 
 // Opening a job starts it afresh: the output window is put away empty, and the mark
