@@ -246,8 +246,23 @@ std::u16string GxFontReg::StripStyleWords(std::u16string_view face) {
   return out;
 }
 
-std::u16string_view GxFontReg::LookupPart(std::u16string_view name) {
-  return FontExtension(name).empty() ? name : FileNamePart(name);
+namespace {
+// The listed file a name with the extension `ext` is looked up as.
+std::u16string FileLookedUp(std::u16string_view name, const std::u16string& ext) {
+  const std::u16string_view part = FileNamePart(name);
+  std::u16string wanted(part.substr(0, part.rfind(u'.')));
+  if (ext == u"shx" || ext == u"shp") {
+    wanted += u".vxg";
+  } else if (ext == u"ttf" || ext == u"ttc") {
+    wanted += u"." + ext;
+  }
+  return wanted;
+}
+}  // namespace
+
+std::u16string GxFontReg::LookupKey(std::u16string_view name) {
+  const std::u16string ext = FontExtension(name);
+  return ext.empty() ? u"n" + std::u16string(name) : u"f" + FileLookedUp(name, ext);
 }
 
 GxAvaFont* GxFontReg::FindFont(std::u16string_view name, int kind) const {
@@ -261,14 +276,7 @@ GxAvaFont* GxFontReg::FindFont(std::u16string_view name, int kind) const {
     }
     return nullptr;
   }
-  const std::u16string_view part = LookupPart(name);
-  const std::size_t partDot = part.rfind(u'.');
-  std::u16string wanted(part.substr(0, partDot));
-  if (ext == u"shx" || ext == u"shp") {
-    wanted += u".vxg";
-  } else if (ext == u"ttf" || ext == u"ttc") {
-    wanted += u"." + ext;
-  }
+  const std::u16string wanted = FileLookedUp(name, ext);
   // File names compare exactly; the kind does not filter here.
   for (const auto& f : fonts_)
     if (f->file == wanted) return f.get();

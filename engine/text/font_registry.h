@@ -72,10 +72,11 @@ class GxFontReg {
   void Init(const std::u16string& fontsFolder);
   /// 0 any kind, 1 TrueType only, 2 stroke only.
   GxAvaFont* FindFont(std::u16string_view name, int kind) const;
-  /// The part of a name FindFont compares with the listed fonts: a name with an
-  /// extension goes by its file-name part (the folder dropped), one without as a
-  /// whole.
-  static std::u16string_view LookupPart(std::u16string_view name);
+  /// What FindFont looks a name up by: "n" and the name itself for a name without an
+  /// extension (compared with the fonts' names in any case), else "f" and the file it
+  /// compares with the listed files (the folder dropped, "x.shx" and "x.shp" both
+  /// "x.vxg"). Two names with one key find the same font, or none.
+  static std::u16string LookupKey(std::u16string_view name);
   /// Fills the font for a name: 0 found and opened, 1 the default TrueType font
   /// instead, 2 a copy of built-in slot 0. `source`, when given, learns which font
   /// that was.

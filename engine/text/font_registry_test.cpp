@@ -207,6 +207,9 @@ TEST_F(FontRegistryTest, StylesShareAFontObjectWhenTheirFontNamesLoadTheSameFont
       {u"/usr/share/fonts/isocp.shx", u"C:\\Fonts\\ISOCP.SHX", true},
       {u"C:\\Fonts\\isocp.shx", u"C:\\Fonts\\gothic.shx", false},
       {u"C:\\Fonts\\isocp.shx", u"isocp", false},  // a file and a name
+      {u"isocp.shx", u"isocp.shp", true},      // both looked up as isocp.vxg
+      {u"romans.shp", u"romans.shx", true},
+      {u"isocp.fnt", u"isocp", false},         // a bare file title is still no name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8Lossy(c.first) + " / " + platform::Utf16ToUtf8Lossy(c.second));

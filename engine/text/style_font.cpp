@@ -80,7 +80,7 @@ std::u16string FontKey(const GxFontSource& source, std::u16string_view asked, co
     case GxFontSource::kFallback:
     case GxFontSource::kNothing:
       key = u"m";
-      for (char16_t c : GxFontReg::LookupPart(asked))
+      for (char16_t c : GxFontReg::LookupKey(asked))
         key += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
       break;
   }
