@@ -297,6 +297,7 @@ int GxFontReg::LoadFont(CQvFont& font, std::u16string_view name, bool wantTrueTy
     }
     GxAvaFont* found = FindFont(name, wantTrueType ? 1 : 2);
     if (!found) found = FindFont(name, wantTrueType ? 2 : 1);
+    const int listed = found ? static_cast<int>(found->key) : -1;
     if (found) {
       const bool opened = found->trueType
                               ? font.OpenTrueType(found->name, found->file)
@@ -310,12 +311,12 @@ int GxFontReg::LoadFont(CQvFont& font, std::u16string_view name, bool wantTrueTy
     }
     if (wantTrueType && defaultTrueType_) {
       font.OpenTrueType(defaultTrueType_->name, defaultTrueType_->file);
-      from = {GxFontSource::kFallback, 0};
+      from = {GxFontSource::kFallback, listed};
       return 1;
     }
     if (count_ > 0) {
       font.CopyFrom(*builtIn_[0]);
-      from = {GxFontSource::kFallback, 0};
+      from = {GxFontSource::kFallback, listed};
     } else {
       font.Close();
     }

@@ -39,7 +39,9 @@ struct GxFontSource {
     kFallback,  // the name was not found or did not open: the default font instead
   };
   Kind kind = kNothing;
-  int index = 0;  // kBuiltIn: the slot; kFound: the available font's key
+  // kBuiltIn: the slot; kFound, and kFallback for a listed font that did not open:
+  // the available font's key; -1 for a name nothing listed answers.
+  int index = 0;
 };
 
 class GxFontReg {

@@ -183,6 +183,8 @@ TEST_F(FontRegistryTest, StylesShareAFontObjectWhenTheirFontNamesLoadTheSameFont
   WriteBytes(dir.path() / "romans.vxg", BuildVxFont(VxFontDesc{"02", "romans", 10000, false, 0, {SquareChar('Z')}}));
   WriteBytes(dir.path() / "simplex.vxg",
              BuildVxFont(VxFontDesc{"02", "simplex", 10000, false, 0, {SquareChar('Q'), SquareChar('R')}}));
+  // Listed, but no font can be read from it.
+  WriteBytes(dir.path() / "broken.vxg", std::vector<std::uint8_t>(64, 0x5A));
   reg.Init(U16(dir.path()));
   gx::text::ForgetStyleFonts();
   const struct {
@@ -210,6 +212,9 @@ TEST_F(FontRegistryTest, StylesShareAFontObjectWhenTheirFontNamesLoadTheSameFont
       {u"isocp.shx", u"isocp.shp", true},      // both looked up as isocp.vxg
       {u"romans.shp", u"romans.shx", true},
       {u"isocp.fnt", u"isocp", false},         // a bare file title is still no name
+      {u"broken.shx", u"C:\\Fonts\\broken.shp", true},  // one listed file that cannot be read
+      {u"broken", u"broken.shx", true},        // listed under its title too
+      {u"broken.shx", u"isocp.shx", false},   // and a file that is not there
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8Lossy(c.first) + " / " + platform::Utf16ToUtf8Lossy(c.second));

@@ -78,6 +78,12 @@ std::u16string FontKey(const GxFontSource& source, std::u16string_view asked, co
       key = u"f" + platform::Utf8ToUtf16Lossy(std::to_string(source.index));
       break;
     case GxFontSource::kFallback:
+      // A listed font that did not open stands in for every name that finds it.
+      if (source.index >= 0) {
+        key = u"u" + platform::Utf8ToUtf16Lossy(std::to_string(source.index));
+        break;
+      }
+      [[fallthrough]];
     case GxFontSource::kNothing:
       key = u"m";
       for (char16_t c : GxFontReg::LookupKey(asked))
