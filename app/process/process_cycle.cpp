@@ -445,9 +445,12 @@ void CProcessControl::OnBtnRepeat() {
     std::lock_guard<std::mutex> lock(m_buttonMutex);
     m_buttons.repeating = true;
     if (!m_bArrayMode) {
-      m_buttons.pause = true;
+      // A pause pressed while the run got ready holds it at its gate: Continue stays
+      // offered, or nothing could open the gate again.
+      const bool paused = m_buttons.resume;
+      m_buttons.pause = !paused;
       m_buttons.stop = true;
-      m_buttons.resume = false;
+      m_buttons.resume = paused;
       m_buttons.start = false;
     }
   }
