@@ -527,17 +527,17 @@ TEST_F(TinOneShotTest, AKeyTypedDuringTriangulationReachesTheViewBeforeTheResult
   EXPECT_EQ(win->TypedText(), u"A");
 }
 
-// Stops a test from hanging on a modal box nobody can answer: if the test has not
-// finished its work in time, the guard closes whatever modal box is up (a queued
+// Stops a test from hanging on a modal box nobody can answer: if the boxes are not
+// closed in time, the guard closes whatever modal box is up (a queued
 // call, which every event loop runs) and says so.
 class HangGuard {
  public:
-  explicit HangGuard(std::chrono::seconds limit)
-      : thread_([this, limit] {
+  HangGuard(std::chrono::seconds limit, std::atomic<bool>& rescued)
+      : rescued_(rescued), thread_([this, limit] {
           std::unique_lock<std::mutex> lock(mutex_);
           while (!done_) {
             if (cv_.wait_for(lock, limit, [this] { return done_; })) return;
-            rescued = true;
+            rescued_ = true;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [] {
@@ -554,9 +554,9 @@ class HangGuard {
     cv_.notify_all();
     thread_.join();
   }
-  std::atomic<bool> rescued{false};
 
  private:
+  std::atomic<bool>& rescued_;
   std::mutex mutex_;
   std::condition_variable cv_;
   bool done_ = false;
@@ -586,7 +586,7 @@ TEST_F(TinOneShotTest, AHostBoxOpenedDuringTriangulationCanBeAnsweredAndCancelSt
   Show();
   Grid(kCancelGrid);
   OutlineGrid(kCancelGrid);
-  HangGuard guard(std::chrono::seconds(20));
+  std::atomic<bool> rescued{false};
   bool progressUpAtAsk = false, answered = false, timedOut = false, cancelQueued = false;
   int answer = -1;
   OnProgressShown poster([&](QWidget* progress) {
@@ -595,6 +595,8 @@ TEST_F(TinOneShotTest, AHostBoxOpenedDuringTriangulationCanBeAnsweredAndCancelSt
         QCoreApplication::instance(),
         [&, wnd] {
           progressUpAtAsk = ProgressWindowShown();
+          // Only the boxes' own life is guarded: the operation's time varies with the build.
+          HangGuard guard(std::chrono::seconds(20), rescued);
           {
             QMessageBox ask(QMessageBox::Warning, QStringLiteral("Alarm"), QStringLiteral("Laser alarm"),
                             QMessageBox::Ok);
@@ -623,7 +625,7 @@ TEST_F(TinOneShotTest, AHostBoxOpenedDuringTriangulationCanBeAnsweredAndCancelSt
   boxes.asked.clear();
   Run(269);
   poster.armed = false;
-  EXPECT_FALSE(guard.rescued) << "a box opened during the operation could not be answered";
+  EXPECT_FALSE(rescued) << "a box opened during the operation could not be answered";
   EXPECT_TRUE(progressUpAtAsk) << "the box did not open during the operation";
   EXPECT_TRUE(answered);
   EXPECT_EQ(answer, static_cast<int>(QMessageBox::Ok));
