@@ -5,17 +5,23 @@
 
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -519,6 +525,115 @@ TEST_F(TinOneShotTest, AKeyTypedDuringTriangulationReachesTheViewBeforeTheResult
   EXPECT_EQ(keys.presses, 1);
   EXPECT_EQ(keys.duringProgress, 0);
   EXPECT_EQ(win->TypedText(), u"A");
+}
+
+// Stops a test from hanging on a modal box nobody can answer: if the boxes are not
+// closed in time, the guard closes whatever modal box is up (a queued
+// call, which every event loop runs) and says so.
+class HangGuard {
+ public:
+  HangGuard(std::chrono::seconds limit, std::atomic<bool>& rescued)
+      : rescued_(rescued), thread_([this, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          while (!done_) {
+            if (cv_.wait_for(lock, limit, [this] { return done_; })) return;
+            rescued_ = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [] {
+                  if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+                },
+                Qt::QueuedConnection);
+          }
+        }) {}
+  ~HangGuard() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool>& rescued_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Runs an action when a widget is shown.
+class OnShown : public QObject {
+ public:
+  explicit OnShown(std::function<void()> act) : act_(std::move(act)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show) act_();
+    return false;
+  }
+
+ private:
+  std::function<void()> act_;
+};
+
+// A box the host opens from a queued call while the surface is triangulated (a
+// worker's question, a machine alarm through the frame's port) opens inside the
+// operation's poll. The operator answers it by a key, a self-closing notice closes
+// by its own time-out, and Cancel still stops the operation afterwards.
+TEST_F(TinOneShotTest, AHostBoxOpenedDuringTriangulationCanBeAnsweredAndCancelStillWorks) {
+  Show();
+  Grid(kCancelGrid);
+  OutlineGrid(kCancelGrid);
+  std::atomic<bool> rescued{false};
+  bool progressUpAtAsk = false, answered = false, timedOut = false, cancelQueued = false;
+  int answer = -1;
+  OnProgressShown poster([&](QWidget* progress) {
+    QPointer<QWidget> wnd(progress);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&, wnd] {
+          progressUpAtAsk = ProgressWindowShown();
+          // Only the boxes' own life is guarded: the operation's time varies with the build.
+          HangGuard guard(std::chrono::seconds(20), rescued);
+          {
+            QMessageBox ask(QMessageBox::Warning, QStringLiteral("Alarm"), QStringLiteral("Laser alarm"),
+                            QMessageBox::Ok);
+            OnShown keyer([&] { QueueKey(&ask, Qt::Key_Escape, QString()); });
+            ask.installEventFilter(&keyer);
+            answer = ask.exec();
+            answered = true;
+          }
+          {
+            // The host's self-closing notice: a time-out owned by the box.
+            QMessageBox notice(QMessageBox::Information, QStringLiteral("Notice"), QStringLiteral("Air pressure low"),
+                               QMessageBox::Ok);
+            QTimer::singleShot(30, &notice, [&] {
+              timedOut = true;
+              notice.done(QMessageBox::Ok);
+            });
+            notice.exec();
+          }
+          if (wnd) {
+            QueueClick(CancelOf(wnd));
+            cancelQueued = true;
+          }
+        },
+        Qt::QueuedConnection);
+  });
+  boxes.asked.clear();
+  Run(269);
+  poster.armed = false;
+  EXPECT_FALSE(rescued) << "a box opened during the operation could not be answered";
+  EXPECT_TRUE(progressUpAtAsk) << "the box did not open during the operation";
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(answer, static_cast<int>(QMessageBox::Ok));
+  EXPECT_TRUE(timedOut) << "the notice's own time-out did not close it";
+  EXPECT_TRUE(cancelQueued);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
+  EXPECT_EQ(TheTinModel().TriangleCount(), 0u);
 }
 
 // The program's timers wait while the surface is triangulated: a host timer that

@@ -130,10 +130,15 @@ void DeliverHeld(std::vector<HeldInput>& held) {
 // operation and nothing typed or clicked meanwhile is lost; timers and socket
 // notices of the program wait too (they come again by themselves), so no host code
 // they would run reaches the model mid-operation.
+// A modal box the host opens from a queued call during the poll (a worker's
+// question, a machine alarm) runs its own loop in here: it gets its input, and the
+// gate lets timers and notices through while it is up (its time-out may run on an
+// object Qt makes for it), or nobody could ever close it and the operation would
+// wait for it for ever. Input of the windows it blocks still waits.
 class ProgressInputGate : public QObject {
  public:
   ProgressInputGate(QWidget* box, std::vector<HeldInput>& held, std::vector<HeldInput>& boxMouse)
-      : box_(box), held_(held), boxMouse_(boxMouse) {}
+      : box_(box), held_(held), boxMouse_(boxMouse), modalBefore_(QApplication::activeModalWidget()) {}
 
   // The progress window's mouse message carried over from an earlier poll is this
   // poll's one: newer ones wait behind it. A poll that began with none carried has
@@ -155,7 +160,10 @@ class ProgressInputGate : public QObject {
  protected:
   bool eventFilter(QObject* target, QEvent* e) override {
     const QEvent::Type type = e->type();
-    if (type == QEvent::Timer || type == QEvent::SockAct || type == QEvent::SockClose) return !ForBox(target);
+    const bool timed = type == QEvent::Timer || type == QEvent::SockAct || type == QEvent::SockClose;
+    if (timed || IsUserInput(type))
+      if (QWidget* opened = ModalOpenedMeanwhile(); opened && (timed || Within(opened, target))) return false;
+    if (timed) return !ForBox(target);
     // The query before a shortcut acts changes nothing; the shortcut itself waits.
     if (!IsUserInput(type) || type == QEvent::ShortcutOverride) return false;
     if (IsMouseInput(type) && ForBox(target)) return !AdmitBoxMouse(target, e);
@@ -184,6 +192,23 @@ class ProgressInputGate : public QObject {
     else
       into.push_back({QPointer<QObject>(target), std::unique_ptr<QEvent>(e->clone())});
   }
+  QWidget* ModalOpenedMeanwhile() const {
+    QWidget* m = QApplication::activeModalWidget();
+    return m && m != modalBefore_ && m != box_ ? m : nullptr;
+  }
+  // A widget of the box, or a window of one (the box's own, a popup of its own).
+  static bool Within(const QWidget* modal, QObject* target) {
+    const QWidget* w = nullptr;
+    if (target->isWidgetType()) {
+      w = static_cast<QWidget*>(target);
+    } else if (target->isWindowType()) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == target) w = top;
+    }
+    for (; w; w = w->parentWidget())
+      if (w == modal) return true;
+    return false;
+  }
   bool ForBox(QObject* target) const {
     if (!box_) return false;
     if (target->isWidgetType()) {
@@ -195,6 +220,7 @@ class ProgressInputGate : public QObject {
   QWidget* box_;
   std::vector<HeldInput>& held_;
   std::vector<HeldInput>& boxMouse_;
+  QPointer<QWidget> modalBefore_;
   const QEvent* carried_ = nullptr;
   bool reserved_ = false;
   bool admitted_ = false;
