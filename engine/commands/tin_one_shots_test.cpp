@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <unistd.h>
 
@@ -659,7 +660,11 @@ TEST_F(TinOneShotTest, AHostTimerDoesNotRunIntoTheModelDuringTriangulation) {
   ASSERT_TRUE(progressSeen);
   EXPECT_EQ(duringProgress, 0);
   const int before = fired;
-  QTRY_VERIFY(fired > before);
+  // A failed QTRY_VERIFY only returns from a gtest body: wait and check instead.
+  QElapsedTimer waited;
+  waited.start();
+  while (fired <= before && waited.elapsed() < 5000) QTest::qWait(5);
+  EXPECT_GT(fired, before) << "the host timer fires again after the operation";
   host.stop();
   EXPECT_GT(triangles, 0u);
 }
