@@ -244,6 +244,11 @@ TEST_F(FontRegistryTest, StylesShareAFontObjectWhenTheirFontNamesLoadTheSameFont
   bold.SetFont(u"romans.shx", false);
   bold.flags |= GxDbTextStyle::kBold;
   EXPECT_EQ(gx::text::StyleFont(regular), gx::text::StyleFont(bold));
+  // Another font added to the registry leaves the width set on this one.
+  gx::text::StyleFont(regular)->monoWidth = 1.5;
+  ASSERT_TRUE(reg.AddFileFont(u"extra", U16(dir.path() / "simplex.vxg")));
+  EXPECT_EQ(gx::text::StyleFont(regular)->monoWidth, 1.5);
+  EXPECT_EQ(gx::text::StyleFont(bold)->monoWidth, 1.5);
   // A style flagged TrueType on a stroke font opens that stroke font: it shares
   // with the stroke style and draws its glyphs.
   GxDbTextStyle flagged;

@@ -211,10 +211,16 @@ CQvFont* StyleFont(const GxDbTextStyle& style) {
     }
     SharedFont& shared = all.fonts[resolved.fontKey];
     if (!shared.font || shared.generation != generation) {
-      if (shared.font) all.retired.push_back(std::move(shared.font));
       if (!loaded) {
         GxFontSource source;
         loaded = load(source);
+      }
+      if (shared.font) {
+        // Another font added or listed leaves this one as it was: its monospace width,
+        // which only the object holds, stays.
+        if (shared.font->name == loaded->name && shared.font->trueType == loaded->trueType)
+          loaded->monoWidth = shared.font->monoWidth;
+        all.retired.push_back(std::move(shared.font));
       }
       shared.font = std::move(loaded);
       shared.generation = generation;
