@@ -492,6 +492,9 @@ TEST_F(DocumentOpenEndToEnd, ARefusedTurnOfASplitRollJobLeavesTheBoardOnTheCanva
     if (prompt.text != refusal) return;
     ++refusals;
     EXPECT_GT(prompt.timeoutMs, 0) << "the refusal closes by itself";
+    // The board is drawn whole by now: the box does not open over a canvas whose
+    // paints are still held (its focus change would put back the picture from before).
+    EXPECT_TRUE(canvas->updatesEnabled()) << "the refusal's box opens while the canvas is held";
     QMessageBox box(QMessageBox::Information, "Corvane", QString::fromStdString(prompt.text), QMessageBox::Ok, &frame);
     box.show();
     box.activateWindow();
@@ -511,12 +514,13 @@ TEST_F(DocumentOpenEndToEnd, ARefusedTurnOfASplitRollJobLeavesTheBoardOnTheCanva
   EXPECT_EQ(refusals, 1) << "the split blocks are not turned in fly cutting";
   EXPECT_EQ(CCorvaneView::PendingRotationFlag(), 0);
 
-  QTest::qWait(50);
-  const QImage shown = onScreen();
-  // A picture made now holds the board, and it is what the screen shows.
+  // A picture made now holds the board, and the screen comes to show it (the
+  // window's last paint may still be on its way); a canvas left on the picture from
+  // before the open never does.
   const QImage drawn = picture();
   ASSERT_NE(drawn, emptyView) << "the board draws nothing";
-  EXPECT_EQ(shown, drawn) << "the canvas shows a picture from before the open";
+  EXPECT_TRUE(WaitUntil([&] { return onScreen() == picture(); }, 5000))
+      << "the canvas shows a picture from before the open";
 }
 
 // Opening a job starts it afresh: the output window is put away empty, and the mark
