@@ -4620,7 +4620,8 @@ TEST_F(UndoRoundTrip, AnOrderLeftTheSameByAPurgeIsNoStep) {
   ASSERT_NE(added, nullptr);
   gxDrwUndoRecord(d, 0);
   // C first: [A, B, C] becomes [C, A, B].
-  const GxSortPair pairs[] = {{gxPropGetInt(c, 5001), 1}, {gxPropGetInt(a, 5001), 2}, {gxPropGetInt(b, 5001), 3}, {0, 0}};
+  const GxSortPair pairs[] = {
+      {gxPropGetInt(c, 5001), 1}, {gxPropGetInt(a, 5001), 2}, {gxPropGetInt(b, 5001), 3}, {0, 0}};
   ASSERT_EQ(gxBlockSortEnts2(m, pairs), 1);
   gxDrwUndoRecord(d, 1);
   ASSERT_EQ(EntityOrder(m).front(), gxPropGetInt(c, 5001));
