@@ -1,11 +1,12 @@
 // Prints the ids of the commands a host's window holds after the library's own
-// start-up (the command table's one-shots, the command classes and every installed
-// one-shot body), one a line. The host-side undo check runs it to learn which
+// start-up (the command table's one-shots, the command classes, every installed
+// one-shot body and those the command call runs itself), one a line. The host-side undo check runs it to learn which
 // commands exist, since the public header lists no command table.
 
 #include <QApplication>
 #include <QWidget>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "engine/api/vextral64.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
       // A body may be installed for an id the table does not list.
       for (int id = 1; id < 30000; ++id)
         if (FindOneShotBody(id)) ids.insert(id);
+      // Those the command call runs before the table.
+      ids.insert(std::begin(gx::kWindowOwnCommands), std::end(gx::kWindowOwnCommands));
       for (int id : ids) std::printf("%d\n", id);
       gxDeleteWindow(window);
     }

@@ -85,12 +85,13 @@ class CUndoOrder final : public CUndoRecord {
   void Redo(GxDrawing& d) override { Apply(d, after_); }
   // Freed, the block's order could not be given back.
   void HeldRecordIds(std::vector<std::int64_t>& out) const override { out.push_back(blockId_); }
-  // With none of its entities left the order has nothing to place.
+  // With none of its entities left, or only those it did not move, the order has
+  // nothing to place: undo would do nothing and still answer success.
   bool OutlivesEntities(const std::unordered_set<std::int64_t>& gone, bool) override {
     const auto isGone = [&](std::int64_t id) { return gone.count(id) != 0; };
     std::erase_if(before_, isGone);
     std::erase_if(after_, isGone);
-    return !before_.empty() || !after_.empty();
+    return before_ != after_;
   }
 
  private:

@@ -199,11 +199,12 @@ class CUndoTableOrder final : public CUndoRecord {
     out.insert(out.end(), after_.begin(), after_.end());
   }
   // A record that goes for good on purpose (a temporary block) leaves the order;
-  // the others keep theirs.
+  // the others keep theirs. Left with one order on both sides, the step goes: it
+  // would do nothing and answer success.
   bool LetGoOfRecords(const std::unordered_set<std::int64_t>& gone) override {
     for (auto* ids : {&before_, &after_})
       std::erase_if(*ids, [&](std::int64_t id) { return gone.count(id) != 0; });
-    return true;
+    return before_ != after_;
   }
 
  private:

@@ -66,17 +66,32 @@ std::vector<GxDbBlock*> ListedBlocks(const GxDrawing& drawing) {
 RenameResult RenameBlock(GxDrawing& drawing, GxDbBlock& block, std::u16string_view name) {
   for (GxDbTableRecord* r = drawing.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
     if (!name.empty() && platform::EqualsNoCase(r->Name(), name)) return RenameResult::kDuplicate;
-  // One undo step, as a put of the block's name is.
+  // One undo step, as a put of the block's name is. The group opens only once the
+  // table took the name: an opened one would drop what could be redone.
+  gx::RecordStateStep step(block, 0, true);
+  if (!drawing.Blocks().NameBlock(&block, name)) return RenameResult::kFailed;
   drawing.Undo().BeginGroup();
-  gx::RecordStateStep step(block);
-  const bool named = drawing.Blocks().NameBlock(&block, name);
-  if (named) step.Record();
+  step.Record();
   drawing.Undo().EndGroup();
-  return named ? RenameResult::kRenamed : RenameResult::kFailed;
+  return RenameResult::kRenamed;
 }
 
 int DeleteBlocks(GxDrawing& drawing, GxDbBlock* block, bool allUnused) {
-  if (allUnused) return drawing.PurgeUnusedBlocks();
+  if (allUnused) {
+    // One undo step for every block it marks, as the single Delete is.
+    drawing.CountUsage();
+    std::vector<std::unique_ptr<gx::RecordStateStep>> steps;
+    for (GxDbTableRecord* r = drawing.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
+      if (static_cast<GxDbBlock*>(r)->BlockKind() == gx::kBlockNamed && r->useCount == 0 && !Deleted(*r))
+        steps.push_back(std::make_unique<gx::RecordStateStep>(*r, 0, true));
+    if (steps.empty()) return drawing.PurgeUnusedBlocks();
+    drawing.Undo().BeginGroup();
+    const int marked = drawing.PurgeUnusedBlocks();
+    for (auto& step : steps) step->Record();
+    drawing.Undo().EndGroup();
+    drawing.SetModified(true);
+    return marked;
+  }
   if (!block) return 0;
   // One undo step: undo lists the block again.
   drawing.Undo().BeginGroup();

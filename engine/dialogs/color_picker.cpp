@@ -13,6 +13,7 @@
 #include <QColorDialog>
 #include <QVBoxLayout>
 #include <functional>
+#include <memory>
 
 #include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
@@ -21,6 +22,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/palette.h"
+#include "engine/database/undo.h"
 #include "engine/dialogs/color_picker_model.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
@@ -297,8 +299,12 @@ bool WindowColorDialog(GxWindow& window, int propId) {
   if (!block->Selection().Entities().empty()) {
     block->SetSelectionColor(color);
     block->UnselectAll();
-  } else {
+  } else if (current != color) {
+    // Recorded as a host's put of the property is: a step inside a host's group.
+    const std::int32_t old = current;
     current = color;
+    if (drawing->Undo().CanRecord())
+      drawing->Undo().Add(std::make_unique<CUndoDrwProp>(propId, GxPropValue::Int(old), GxPropValue::Int(color)));
   }
   drawing->AddUsedColor(color);
   window.Redraw();

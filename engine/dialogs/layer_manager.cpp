@@ -421,7 +421,7 @@ class LayersDialogWidget : public GxEngineDialog {
       if (!separated) menu.addSeparator();
       add(6, u"DG_LAY_M2_VIEW");
     }
-    if (layer->useCount > 0) {
+    if (model_.Objects(*layer) > 0) {
       menu.addSeparator();
       add(7, u"DG_LAY_M2_CLEAR");
     }
@@ -464,7 +464,7 @@ class LayersDialogWidget : public GxEngineDialog {
     GxDbBlock* block = window_.CurrentBlock();
     if (!block || model_.Locked()) return;
     const std::u16string question =
-        FormatText(GetLangStr(u"DG_LAY_ASK_CLEAR"), {IntText(layer.useCount), layer.Name()});
+        FormatText(GetLangStr(u"DG_LAY_ASK_CLEAR"), {IntText(model_.Objects(layer)), layer.Name()});
     const int answer = MessageBoxService().Show(window_.View(), question, EngineCaption(), kMbYesNo | kMbIconQuestion);
     setFocus();
     if (answer != kIdYes) return;

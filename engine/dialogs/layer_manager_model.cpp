@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/database/block.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -107,6 +108,10 @@ bool LayerManagerModel::Locked() const { return drawing_.IsLocked(); }
 
 void LayerManagerModel::Refill() {
   rows_.clear();
+  objects_.clear();
+  for (GxDbTableRecord* b = drawing_.Blocks().First(); b; b = GxDbSymbolTable::NextOf(b))
+    for (GxDbEntity* e = static_cast<GxDbBlock*>(b)->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+      if (!e->IsErased() && e->layer) ++objects_[e->layer];
   GxDbLayerTable& table = drawing_.Layers();
   for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
     if (!(r->flags & kLayerUnlisted)) rows_.push_back(static_cast<GxDbLayer*>(r));
@@ -114,6 +119,11 @@ void LayerManagerModel::Refill() {
     const int c = Compare(*a, *b, sortColumn_);
     return ascending_ ? c < 0 : c > 0;
   });
+}
+
+int LayerManagerModel::Objects(const GxDbLayer& layer) const {
+  const auto it = objects_.find(&layer);
+  return it == objects_.end() ? 0 : it->second;
 }
 
 int LayerManagerModel::RowOf(const GxDbLayer* layer) const {
@@ -167,7 +177,7 @@ int LayerManagerModel::Compare(const GxDbLayer& a, const GxDbLayer& b, int colum
       const std::u16string nb = lb ? lb->GetDisplayName() : std::u16string();
       return Order(na, nb);
     }
-    case kLayObjects: return Order(a.useCount, b.useCount);
+    case kLayObjects: return Order(Objects(a), Objects(b));
     case kLayDescription: return Order(a.Description(), b.Description());
     default: return 0;
   }
@@ -186,7 +196,7 @@ bool LayerManagerModel::CellText(const GxDbLayer& layer, int column, std::u16str
       text = lt ? lt->Name() : std::u16string();
       return true;
     }
-    case kLayObjects: text = IntText(layer.useCount); return true;
+    case kLayObjects: text = IntText(Objects(layer)); return true;
     case kLayDescription: text = layer.Description(); return true;
     default: return false;
   }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class GxDbLayer;
@@ -55,6 +56,10 @@ class LayerManagerModel {
   /// Rebuilds the rows: every layer without flag 0x10, sorted by the sort column.
   void Refill();
   const std::vector<GxDbLayer*>& Rows() const { return rows_; }
+  /// The entities on the layer, as counted at the last Refill (the Objects column
+  /// and Clear Layer). A viewport's record of the layer keeps it from deletion
+  /// (its use count) but is no object of it.
+  int Objects(const GxDbLayer& layer) const;
   int RowOf(const GxDbLayer* layer) const;
   void SetSort(int column, bool ascending);
   int SortColumn() const { return sortColumn_; }
@@ -123,6 +128,7 @@ class LayerManagerModel {
   std::uint32_t foreground_;
   GxDbViewport* viewport_;
   std::vector<GxDbLayer*> rows_;
+  std::unordered_map<const GxDbLayer*, int> objects_;
   int sortColumn_ = kLayName;
   bool ascending_ = true;
 };

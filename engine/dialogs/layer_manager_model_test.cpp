@@ -26,6 +26,9 @@ class LayerRulesTest : public ::testing::Test {
     empty = d.Layers().Add(u"empty", PaletteColor(2), nullptr, kLweightDefault);
     hidden = d.Layers().Add(u"hidden", PaletteColor(3), nullptr, kLweightDefault);
     hidden->flags |= kLayerUnlisted;
+    // Four entities on "used" (the Objects column counts them); its use count as
+    // the last recount left it.
+    for (int i = 0; i < 4; ++i) d.ModelSpace()->NewEntity(kTypeLine)->SetLayer(used);
     used->useCount = 4;
     model = std::make_unique<LayerManagerModel>(d, 0xFFFFFF);
   }

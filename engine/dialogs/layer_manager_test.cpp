@@ -29,6 +29,7 @@
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layer_manager_model.h"
+#include "engine/raster/viewport.h"
 #include "engine/view/grid_list.h"
 #include "engine/view/prompt_services.h"
 
@@ -549,6 +550,47 @@ TEST_F(LayerManagerTest, TheDeleteKeyLeavesTheRowSelectedForTheNextMove) {
   EXPECT_FALSE(drawing->Layers().Find(u"a")->flags & kRecDeleted);
   EXPECT_TRUE(drawing->Layers().Find(u"b")->flags & kRecDeleted);
   EXPECT_TRUE(drawing->Layers().Find(u"c")->flags & kRecDeleted);
+}
+
+// A viewport's record of a layer keeps the layer from deletion but is no object of
+// it: the Objects column counts entities only, and a layer with none offers no
+// Clear Layer.
+TEST_F(LayerManagerTest, AViewportsRecordOfALayerIsNoObjectOfIt) {
+  GxDbLayer* held = drawing->Layers().Add(u"held", PaletteColor(1), nullptr, kLweightDefault);
+  GxDbLayer* lone = drawing->Layers().Add(u"lone", PaletteColor(2), nullptr, kLweightDefault);
+  drawing->Layers().SetCurrent(drawing->Layers().Find(u"0"));
+  RegisterViewportEntity();  // as the library's start-up does
+  auto* vp = dynamic_cast<GxDbViewport*>(model->NewEntity(kTypeViewport));
+  ASSERT_NE(vp, nullptr);
+  ASSERT_NE(vp->AddLayer(held), nullptr);
+  ASSERT_NE(vp->AddLayer(lone), nullptr);
+  AddLine({0, 0}, {5, 5})->SetLayer(held);
+  std::u16string heldObjects, loneObjects;
+  bool menuShown = false, clearOffered = false, loneKept = false;
+  WhenModal([&](QWidget* d) {
+    heldObjects = G().GetRow(RowNamed(d, QStringLiteral("held")))->GetText(G(), kLayObjects);
+    loneObjects = G().GetRow(RowNamed(d, QStringLiteral("lone")))->GetText(G(), kLayObjects);
+    ClickCell(d, RowNamed(d, QStringLiteral("lone")), kLayName);
+    QTimer::singleShot(50, [&] {
+      if (auto* menu = d->findChild<QMenu*>(QStringLiteral("layer-menu"))) {
+        menuShown = true;
+        for (QAction* a : menu->actions()) clearOffered = clearOffered || a->data().toInt() == 7;
+        menu->close();
+      }
+    });
+    QTest::mouseClick(Grid(d), Qt::RightButton, {}, CellAt(RowNamed(d, QStringLiteral("lone")), kLayName));
+    // The record still keeps the layer from deletion.
+    ClickCell(d, RowNamed(d, QStringLiteral("lone")), kLayName);
+    Click(d, 105);
+    loneKept = !(lone->flags & kRecDeleted);
+    Click(d, 2);
+  });
+  W().ExecCommand(501, 0);
+  EXPECT_EQ(heldObjects, u"1");
+  EXPECT_EQ(loneObjects, u"0");
+  EXPECT_TRUE(menuShown);
+  EXPECT_FALSE(clearOffered);
+  EXPECT_TRUE(loneKept);
 }
 
 }  // namespace

@@ -12,13 +12,19 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/api/library_settings.h"
+#include "engine/api/made_undo.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/record_undo.h"
+#include "engine/database/undo.h"
 #include "engine/view/progress_box.h"
 #include "engine/view/window.h"
 
@@ -68,12 +74,26 @@ bool GxLayerOrderList::Drop(GxDrawing* drawing, int dragged, int y, GxDbBlock* b
   // Between two rows: the row's value less 5 is the place above it, plus 5 below.
   const std::int32_t order = (top_ + y / kRowHeight) * 10 + 5;
   if (std::abs(order - items_[dragged].order) <= 5) return false;
+  // One undo step: the layers' draw orders, the table's order and the block's
+  // entity order together.
+  GxUndoList& undo = drawing->Undo();
+  undo.BeginGroup();
+  std::vector<std::unique_ptr<gx::RecordStateStep>> layerSteps;
+  for (const Item& item : items_) layerSteps.push_back(std::make_unique<gx::RecordStateStep>(*item.layer));
+  gx::TableOrderStep tableStep(drawing->Layers());
+  std::optional<gx::OrderStep> entityStep;
+  if (block) entityStep.emplace(*block);
   items_[dragged].order = order;
   std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
   const int count = static_cast<int>(items_.size());
   for (int i = 0; i < count; ++i) items_[i].layer->drawOrder = (count - i) * 10;
   drawing->Layers().Records().Sort(&CompareLayerDrawOrder);
   if (block) block->SortByLayers(progress);
+  for (auto& step : layerSteps) step->Record();
+  tableStep.Record();
+  if (entityStep) entityStep->Record();
+  undo.EndGroup();
+  drawing->SetModified(true);
   Rebuild(drawing);
   return true;
 }

@@ -1599,6 +1599,14 @@ const std::map<int, const char*>& LeftOutCommands() {
       {266, "TIN boundary: the TIN surface"},
       {267, "TIN boundary edit: the TIN surface"},
       {354, "recompute: recomputes, the data stay"},
+      // Run by the command call itself, before the window's table.
+      {1, "save: writes the drawing's file"},
+      {2, "save as: writes a file"},
+      {5, "new: replaces the drawing by an empty one, as gxDrwNew"},
+      {6, "open: replaces the drawing by a file, as gxDrwLoad"},
+      {7, "open the last file: replaces the drawing by a file, as gxDrwLoad"},
+      {8, "insert through the file box: gxDrwInsert, whose rows are \"insert drawing\""},
+      {502, "opens the layer order window; its drop is one step (ADropInTheLayerOrderWindowIsOneUndoStep)"},
   };
   return list;
 }
@@ -4020,8 +4028,6 @@ const std::map<int, const char*>& OneShotsLeftOut() {
       {429, "cancels the running command"},
       {430, "cancels the running command"},
       {433, "magnifier: the view only"},
-      {503, "window colours"},
-      {504, "window colours"},
       {523, "library options, no drawing data"},
 
       {319, "leaving a block edit: the edits inside are steps of their own, and the base-point shift it makes "
@@ -4176,6 +4182,16 @@ std::vector<CommandRow> OneShotCommandRows() {
          Sel(s, {&Scene::circle, &Scene::line});
          gxWndExeCommand(h.window, 302, 0);
        }},
+      // The colour box answered "ByBlock": with nothing selected it becomes the
+      // drawing's colour (503) or fill colour (504); a selection takes it instead.
+      {"window colour, nothing selected", 503, 0, [](Scene& s) { gxBlockSelectEnt(s.model, nullptr, 0); },
+       [](H) { ClickInBox({"109", "1"}); }},
+      {"window fill colour, nothing selected", 504, 0, [](Scene& s) { gxBlockSelectEnt(s.model, nullptr, 0); },
+       [](H) { ClickInBox({"109", "1"}); }},
+      {"window colour, a selection", 503, 0, [](Scene& s) { Sel(s, {&Scene::line, &Scene::circle}); },
+       [](H) { ClickInBox({"109", "1"}); }},
+      {"window fill colour, a selection", 504, 0, [](Scene& s) { Sel(s, {&Scene::circle}); },
+       [](H) { ClickInBox({"109", "1"}); }},
       // The block shown in the window scaled by 2 about the point (0, 0).
       {"scale block", 113, 0, [](Scene&) {}, [](H h) { h.Answer({{"103", "2"}, {"106", "0"}, {"109", "0"}}, {}); },
        [](Scene& s, H h) { gxWndSetBlock(h.window, s.part); }},
@@ -4434,3 +4450,185 @@ TEST_F(UndoRoundTrip, ALayerAViewportsLayerRecordNamesIsNotDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The layer order window, the block manager's bulk delete, order steps --------
+
+std::vector<long long> EntityOrder(GXHANDLE block) {
+  std::vector<long long> ids;
+  for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) ids.push_back(gxPropGetInt(e, 5001));
+  return ids;
+}
+
+QWidget* LayerOrderWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QStringLiteral("GxLayerWnd") && w->isVisible()) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+// The operator drags the first layer of the layer order window (502) below the
+// second: the layers' order, the table's order and the entities' order change
+// together, and a host's group holds them as one step that undo and redo take back
+// and give again.
+TEST_F(UndoRoundTrip, ADropInTheLayerOrderWindowIsOneUndoStep) {
+  GXHANDLE l1 = gxDrwAddLayer(drawing, u"L1", u"1", nullptr, 0);
+  GXHANDLE l2 = gxDrwAddLayer(drawing, u"L2", u"2", nullptr, 0);
+  ASSERT_NE(l1, nullptr);
+  ASSERT_NE(l2, nullptr);
+  // One line on each of "0", L1 and L2, in that order.
+  gxBlockAddLine(model, 0, 5, 10, 5);
+  gxPropPutHandle(gxBlockAddLine(model, 0, 10, 10, 10), 5020, l1);
+  gxPropPutHandle(gxBlockAddLine(model, 0, 0, 10, 0), 5020, l2);
+  gxDrwUndoRecord(drawing, 2);
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  gxWndExeCommand(h.window, 502, 0);
+  QWidget* layers = LayerOrderWindow();
+  ASSERT_NE(layers, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(layers));
+  const auto tableBefore = LayerOrder(drawing);
+  const auto entitiesBefore = EntityOrder(model);
+  gxDrwUndoRecord(drawing, 0);
+  // Rows are 20 pixels high; the name starts right of the lamp.
+  QTest::mousePress(layers, Qt::LeftButton, Qt::NoModifier, QPoint(60, 10));
+  QTest::mouseMove(layers, QPoint(60, 30));
+  QTest::mouseMove(layers, QPoint(60, 50));
+  QTest::mouseRelease(layers, Qt::LeftButton, Qt::NoModifier, QPoint(60, 50));
+  gxDrwUndoRecord(drawing, 1);
+  const auto tableAfter = LayerOrder(drawing);
+  const auto entitiesAfter = EntityOrder(model);
+  ASSERT_NE(tableAfter, tableBefore) << "the drop reorders the layers";
+  ASSERT_NE(entitiesAfter, entitiesBefore) << "and the entities by their layers";
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(LayerOrder(drawing), tableBefore);
+  EXPECT_EQ(EntityOrder(model), entitiesBefore);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "the drop was one step";
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(LayerOrder(drawing), tableAfter);
+  EXPECT_EQ(EntityOrder(model), entitiesAfter);
+  layers->close();
+}
+
+// The block manager's Delete with "all unused" ticked marks every block nothing
+// references: one step, which lists them all again on undo, as the single Delete.
+TEST_F(UndoRoundTrip, DeletingAllUnusedBlocksInTheBlockManagerIsOneUndoStep) {
+  gxBlockAddLine(gxDrwAddBlock(drawing, u"Spare", 0, 0), 0, 0, 1, 1);
+  gxBlockAddLine(gxDrwAddBlock(drawing, u"Other", 0, 0), 0, 0, 2, 2);
+  GXHANDLE used = gxDrwAddBlock(drawing, u"Used", 0, 0);
+  gxBlockAddLine(used, 0, 0, 3, 3);
+  ASSERT_NE(gxBlockAddBlockRef(model, used, 10, 10, 1, 0), nullptr);
+  gxDrwUndoRecord(drawing, 2);
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  ASSERT_NE(h.view, nullptr);
+  const auto listed = [&] {
+    std::set<QString> names;
+    QTimer::singleShot(0, h.view, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      if (auto* list = box->findChild<QListWidget*>(QStringLiteral("103")))
+        for (int i = 0; i < list->count(); ++i) names.insert(list->item(i)->text());
+      if (auto* close = box->findChild<QPushButton*>(QStringLiteral("111"))) close->click();
+      else QTest::keyClick(box, Qt::Key_Escape);
+    });
+    gxWndExeCommand(h.window, 509, 0);
+    return names;
+  };
+  const std::set<QString> all = {QStringLiteral("Other"), QStringLiteral("Spare"), QStringLiteral("Used")};
+  ASSERT_EQ(listed(), all);
+  QTimer::singleShot(0, h.view, [] {
+    InBlockManager(QStringLiteral("Spare"), QStringLiteral("115"), [](QWidget* box) {
+      QTimer::singleShot(10, box, [box] {
+        QWidget* ask = QApplication::activeModalWidget();
+        if (!ask || ask == box) return;
+        if (auto* unused = ask->findChild<QCheckBox*>(QStringLiteral("103"))) unused->setChecked(true);
+        AnswerNextBox(box, QMessageBox::Ok);  // the count of blocks deleted
+        if (auto* yes = ask->findChild<QPushButton*>(QStringLiteral("1"))) yes->click();
+        else QTest::keyClick(ask, Qt::Key_Escape);
+      });
+    });
+  });
+  gxWndExeCommand(h.window, 509, 0);
+  EXPECT_EQ(listed(), std::set<QString>{QStringLiteral("Used")});
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(listed(), all);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "the delete was one step";
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(listed(), std::set<QString>{QStringLiteral("Used")});
+}
+
+// A rename the block table refuses (an empty name when "Block 1" to "Block 999" are
+// all taken) changes nothing, so what could be redone stays.
+TEST_F(UndoRoundTrip, ARefusedBlockRenameKeepsWhatCouldBeRedone) {
+  for (int i = 1; i <= 999; ++i) {
+    const std::u16string name = u"Block " + QString::number(i).toStdU16String();
+    ASSERT_NE(gxDrwAddBlock(drawing, name.c_str(), 0, 0), nullptr);
+  }
+  gxDrwAddBlock(drawing, u"Part", 0, 0);
+  gxDrwUndoRecord(drawing, 2);
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 5, 5);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  HostApp();
+  QWidget host;
+  host.resize(620, 440);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  ASSERT_NE(h.view, nullptr);
+  QTimer::singleShot(0, h.view, [] {
+    InBlockManager(QStringLiteral("Part"), QStringLiteral("112"), [](QWidget* box) {
+      FillNextBox(box, {{QStringLiteral("102"), QString()}}, QStringLiteral("1"));
+    });
+  });
+  gxWndExeCommand(h.window, 509, 0);
+  EXPECT_NE(gxDrwGetObjectByName(drawing, 10, u"Part"), nullptr) << "the rename was refused";
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1) << "the line's add can still be redone";
+  EXPECT_EQ(gxPropGetBool(line, 5031), 0);
+}
+
+// An order step whose moved entities were purged is left with one order on both
+// sides: it goes, and the host's undo takes back the step before it.
+TEST_F(UndoRoundTrip, AnOrderLeftTheSameByAPurgeIsNoStep) {
+  GXHANDLE d = gxCreateDrawing();
+  GXHANDLE m = gxDrwGetFirstObject(d, 10);
+  GXHANDLE a = gxBlockAddLine(m, 0, 0, 1, 0);
+  GXHANDLE b = gxBlockAddLine(m, 0, 1, 1, 1);
+  GXHANDLE c = gxBlockAddLine(m, 0, 2, 1, 2);
+  GXHANDLE elsewhere = gxDrwAddBlock(d, u"Elsewhere", 0, 0);
+  gxDrwUndoRecord(d, 0);
+  GXHANDLE added = gxBlockAddCircle(elsewhere, 50, 50, 5, 0);
+  gxDrwUndoRecord(d, 1);
+  ASSERT_NE(added, nullptr);
+  gxDrwUndoRecord(d, 0);
+  // C first: [A, B, C] becomes [C, A, B].
+  const GxSortPair pairs[] = {
+      {gxPropGetInt(c, 5001), 1}, {gxPropGetInt(a, 5001), 2}, {gxPropGetInt(b, 5001), 3}, {0, 0}};
+  ASSERT_EQ(gxBlockSortEnts2(m, pairs), 1);
+  gxDrwUndoRecord(d, 1);
+  ASSERT_EQ(EntityOrder(m).front(), gxPropGetInt(c, 5001));
+  ASSERT_EQ(gxEntErase(c, 1), 1);
+  ASSERT_EQ(gxBlockPurge(m), 1);
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(gxPropGetBool(added, 5031), 1) << "the undo takes back the circle's add";
+  EXPECT_EQ(gxDrwUndo(d, 0), 0) << "nothing is left to undo";
+  gxDeleteDrawing(d);
+}

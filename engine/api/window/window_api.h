@@ -31,6 +31,10 @@ void ForgetGridView(void* window);
 /// the drag options, the linetype display range) into the window.
 void SyncLibraryOptions(GxWindow& window);
 
+/// The commands gxWndExeCommand runs itself, before the window's command table:
+/// the file commands (1, 2, 5-8) and the layer order window (502).
+inline constexpr int kWindowOwnCommands[] = {1, 2, 5, 6, 7, 8, 502};
+
 /// Runs a window command: the view commands (401-410), the magnifier commands
 /// (431-439), cancel (1003) and the commands of the window's list. False when the
 /// window refuses it or has no command of that id.

@@ -131,6 +131,7 @@ GX_API int gxWndExeCommand(GXHANDLE window, int id, int argument) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
+  // The ids handled here are those kWindowOwnCommands lists.
   switch (id) {
     case 1: case 2: case 5: case 6: case 7: case 8:
       return gx::RunFileCommand(*w, id);
