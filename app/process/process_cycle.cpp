@@ -447,7 +447,7 @@ void CProcessControl::OnBtnRepeat() {
     if (!m_bArrayMode) {
       // A pause pressed while the run got ready holds it at its gate: Continue stays
       // offered, or nothing could open the gate again.
-      const bool paused = m_buttons.resume;
+      const bool paused = !Gate().IsSet();
       m_buttons.pause = !paused;
       m_buttons.stop = true;
       m_buttons.resume = paused;
