@@ -1619,6 +1619,15 @@ QApplication& HostApp() {
   return *app;
 }
 
+// The host's frame as the command rows use it (made after HostApp): shown, with a
+// command line along its foot; null when it could not be shown.
+GXHANDLE ShowWithCommandLine(QWidget& host) {
+  host.resize(620, 440);
+  host.show();
+  if (!QTest::qWaitForWindowExposed(&host)) return nullptr;
+  return gxCreateCmdwin(&host, 0, 400, 620, 40);
+}
+
 // ---- The run ---------------------------------------------------------------------
 
 class UndoRoundTrip : public HostDrawingTest {
@@ -2127,10 +2136,7 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
   // The engine's commands, each started in a window as a host starts one.
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   const auto commands = CommandRows();
   std::set<int> commandIds;
@@ -2227,10 +2233,7 @@ TEST_F(UndoRoundTrip, ALineEditedFromItsGripMenuIsOneUndoStep) {
   ASSERT_NE(line, nullptr);
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   const auto ends = [&] {
     std::vector<double> v(4);
@@ -2292,10 +2295,7 @@ TEST_F(UndoRoundTrip, AGripCommandStartedWithoutItsMenuIsRefusedAndChangesNothin
   ASSERT_NE(line, nullptr);
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   const auto ends = [&] {
     std::vector<double> v(4);
@@ -2364,10 +2364,7 @@ TEST_F(UndoRoundTrip, LeavingABlockEditThatKeepsTheReferencesInPlaceIsAStepOfIts
   ASSERT_NE(ref, nullptr);
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   {
     CommandHost h(host, cmdwin, drawing);
@@ -3329,10 +3326,7 @@ TEST_F(UndoRoundTrip, ALayerASortOnTheUndoListOrdersIsNotFreed) {
 TEST_F(UndoRoundTrip, LeavingTheShapeEditorKeepsASortOfTheBlocksMadeMeanwhile) {
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   GXHANDLE zed = gxDrwAddBlock(drawing, u"Zed", 0, 0);
   ASSERT_NE(zed, nullptr);
@@ -3550,10 +3544,7 @@ TEST_F(UndoRoundTrip, ALineTypeOnlyAViewportsLayerRecordNamesIsNotDeleted) {
 TEST_F(UndoRoundTrip, AnEditInTheShapeEditorIsOneUndoStepOnTheShape) {
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   struct Case {
     const char* what;
@@ -4207,10 +4198,7 @@ TEST_F(UndoRoundTrip, ABlockDeletedInTheBlockManagerIsListedAgainAfterUndo) {
   gxDrwUndoRecord(drawing, 2);
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   CommandHost h(host, cmdwin, drawing);
   ASSERT_NE(h.view, nullptr);
@@ -4251,10 +4239,7 @@ namespace {
 TEST_F(UndoRoundTrip, AHostGroupAroundAShapeEditHoldsOnlyTheShapesChange) {
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   for (const bool openBeforeEntering : {true, false}) {
     SCOPED_TRACE(openBeforeEntering ? "group opened before entering" : "group opened inside the editor");
@@ -4485,10 +4470,7 @@ TEST_F(UndoRoundTrip, ADropInTheLayerOrderWindowIsOneUndoStep) {
   gxDrwUndoRecord(drawing, 2);
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   CommandHost h(host, cmdwin, drawing);
   gxWndExeCommand(h.window, 502, 0);
@@ -4529,10 +4511,7 @@ TEST_F(UndoRoundTrip, DeletingAllUnusedBlocksInTheBlockManagerIsOneUndoStep) {
   gxDrwUndoRecord(drawing, 2);
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   CommandHost h(host, cmdwin, drawing);
   ASSERT_NE(h.view, nullptr);
@@ -4587,10 +4566,7 @@ TEST_F(UndoRoundTrip, ARefusedBlockRenameKeepsWhatCouldBeRedone) {
   ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
   HostApp();
   QWidget host;
-  host.resize(620, 440);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  GXHANDLE cmdwin = gxCreateCmdwin(&host, 0, 400, 620, 40);
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   CommandHost h(host, cmdwin, drawing);
   ASSERT_NE(h.view, nullptr);
