@@ -447,7 +447,8 @@ void CProcessControl::OnBtnRepeat() {
     if (!m_bArrayMode) {
       // A pause pressed while the run got ready holds it at its gate: Continue stays
       // offered, or nothing could open the gate again.
-      const bool paused = !Gate().IsSet();
+      // A stop under way closes the gate for a moment as well: that is no pause.
+      const bool paused = !Gate().IsSet() && !m_repeatRunner.IsStopRequested();
       m_buttons.pause = !paused;
       m_buttons.stop = true;
       m_buttons.resume = paused;
