@@ -637,6 +637,70 @@ TEST_F(TinOneShotTest, AHostBoxOpenedDuringTriangulationCanBeAnsweredAndCancelSt
   EXPECT_EQ(TheTinModel().TriangleCount(), 0u);
 }
 
+// Counts the paints of windows other than the progress window within one poll of
+// the running operation (between two paints of the progress window's face).
+class PollPaintCount : public QObject {
+ public:
+  QWidget* progress = nullptr;
+  std::set<QWidget*> inPoll;
+  std::size_t mostInAPoll = 0;
+  std::set<QWidget*> paintedAfter;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Paint || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (progress && w == progress &&
+        static_cast<QPaintEvent*>(e)->region().contains(QPoint(progress->width() / 2, 10))) {
+      inPoll.clear();
+      return false;
+    }
+    if (!progress || w->window() == progress) return false;
+    if (ProgressWindowShown()) {
+      inPoll.insert(w->window());
+      mostInAPoll = std::max(mostInAPoll, inPoll.size());
+    } else {
+      paintedAfter.insert(w->window());
+    }
+    return false;
+  }
+};
+
+// Windows that ask to be repainted while the surface is triangulated are repainted
+// one per poll at most, the progress window first, and every one of them once the
+// operation has ended.
+TEST_F(TinOneShotTest, OtherWindowsRepaintOnePerPollAndAllAfterTheOperation) {
+  Show();
+  Grid(kCancelGrid);
+  OutlineGrid(kCancelGrid);
+  QWidget other;
+  other.setObjectName(QStringLiteral("OtherWindow"));
+  other.resize(120, 80);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  PollPaintCount count;
+  QCoreApplication::instance()->installEventFilter(&count);
+  OnProgressShown clicker([&](QWidget* progress) {
+    count.progress = progress;
+    // Both windows want a repaint before the first poll; Cancel ends the run.
+    view()->window()->update();
+    other.update();
+    QueueClick(CancelOf(progress));
+  });
+  boxes.asked.clear();
+  Run(269);
+  clicker.armed = false;
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
+  EXPECT_LE(count.mostInAPoll, 1u) << "more than one other window repainted in one poll";
+  auto allRepainted = [&] {
+    return count.paintedAfter.count(&other) == 1 && count.paintedAfter.count(view()->window()) == 1;
+  };
+  for (int i = 0; i < 200 && !allRepainted(); ++i) QTest::qWait(10);
+  QCoreApplication::instance()->removeEventFilter(&count);
+  EXPECT_TRUE(allRepainted()) << "a window that asked for a repaint during the run was not repainted after it";
+}
+
 // The program's timers wait while the surface is triangulated: a host timer that
 // reads the model does not run in the middle of the operation, and runs again after.
 TEST_F(TinOneShotTest, AHostTimerDoesNotRunIntoTheModelDuringTriangulation) {

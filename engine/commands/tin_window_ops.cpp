@@ -125,8 +125,8 @@ void DeliverHeld(std::vector<HeldInput>& held) {
 }
 
 // What passes while a long operation polls: one mouse message of its progress
-// window (the Cancel button) per poll, and paints. Every other input is held back
-// until the operation ends, so the drawing is not edited under the running
+// window (the Cancel button) and one window's paint per poll. Every other input is
+// held back until the operation ends, so the drawing is not edited under the running
 // operation and nothing typed or clicked meanwhile is lost; timers and socket
 // notices of the program wait too (they come again by themselves), so no host code
 // they would run reaches the model mid-operation.
@@ -157,9 +157,29 @@ class ProgressInputGate : public QObject {
     }
   }
 
+  // One paint per poll: the progress window's when it has one, else the window
+  // that asked first. The other requests go back to the queue: the window posts no
+  // new one while one is outstanding, so each is seen at a later poll or once the
+  // operation has ended, and no window is left unpainted. Called with the gate
+  // removed.
+  void PaintOneAndRequeue() {
+    std::vector<HeldInput> waiting = std::move(paints_);
+    paints_.clear();
+    for (HeldInput& h : waiting) {
+      if (!h.target) continue;
+      if (!painted_) {
+        painted_ = true;
+        QCoreApplication::sendEvent(h.target, h.event.get());
+      } else {
+        QCoreApplication::postEvent(h.target, h.event.release(), Qt::LowEventPriority);
+      }
+    }
+  }
+
  protected:
   bool eventFilter(QObject* target, QEvent* e) override {
     const QEvent::Type type = e->type();
+    if (type == QEvent::UpdateRequest && target->isWidgetType()) return HoldPaint(target, e);
     const bool timed = type == QEvent::Timer || type == QEvent::SockAct || type == QEvent::SockClose;
     if (timed || IsUserInput(type))
       if (QWidget* opened = ModalOpenedMeanwhile(); opened && (timed || Within(opened, target))) return false;
@@ -172,6 +192,28 @@ class ProgressInputGate : public QObject {
   }
 
  private:
+  bool HoldPaint(QObject* target, QEvent* e) {
+    if (ForBox(target)) {
+      painted_ = true;
+      return false;
+    }
+    // A box opened meanwhile paints as it needs to, and so do the windows under it:
+    // its request may have come before it was modal.
+    if (target->isWidgetType() && static_cast<QWidget*>(target)->isModal()) RequeuePaints();
+    if (ModalOpenedMeanwhile()) {
+      RequeuePaints();
+      return false;
+    }
+    for (const HeldInput& h : paints_)
+      if (h.target == target) return true;
+    paints_.push_back({QPointer<QObject>(target), std::unique_ptr<QEvent>(e->clone())});
+    return true;
+  }
+  void RequeuePaints() {
+    for (HeldInput& h : paints_)
+      if (h.target) QCoreApplication::postEvent(h.target, h.event.release(), Qt::LowEventPriority);
+    paints_.clear();
+  }
   // One message per poll. A message of the platform comes to the progress window
   // itself, which hands it on to the button under the pointer: what reaches a
   // widget of the window is that hand-over (or Qt's own hover update) and passes.
@@ -221,6 +263,8 @@ class ProgressInputGate : public QObject {
   std::vector<HeldInput>& held_;
   std::vector<HeldInput>& boxMouse_;
   QPointer<QWidget> modalBefore_;
+  std::vector<HeldInput> paints_;
+  bool painted_ = false;
   const QEvent* carried_ = nullptr;
   bool reserved_ = false;
   bool admitted_ = false;
@@ -265,6 +309,7 @@ class Progress {
       QApplication::processEvents();
       gate.SendCarried();
       app->removeEventFilter(&gate);
+      gate.PaintOneAndRequeue();
     }
     if (wnd_.Cancelled()) return false;
     make();
