@@ -2226,6 +2226,15 @@ void AnswerNextBox(QWidget* owner, QMessageBox::StandardButton button, int tries
   });
 }
 
+// A line's two end grips, x and y each, rounded to a thousandth.
+std::vector<double> LineEnds(GXHANDLE line) {
+  std::vector<double> v(4);
+  gxEntGetGrip(line, 0, &v[0], &v[1]);
+  gxEntGetGrip(line, 1, &v[2], &v[3]);
+  for (double& x : v) x = std::round(x * 1000) / 1000;
+  return v;
+}
+
 // An operator selects a line, opens the menu on one of its grips and extends or
 // turns the line there with a click: one undo step each, undone and redone exactly.
 TEST_F(UndoRoundTrip, ALineEditedFromItsGripMenuIsOneUndoStep) {
@@ -2235,13 +2244,7 @@ TEST_F(UndoRoundTrip, ALineEditedFromItsGripMenuIsOneUndoStep) {
   QWidget host;
   GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
-  const auto ends = [&] {
-    std::vector<double> v(4);
-    gxEntGetGrip(line, 0, &v[0], &v[1]);
-    gxEntGetGrip(line, 1, &v[2], &v[3]);
-    for (double& x : v) x = std::round(x * 1000) / 1000;
-    return v;
-  };
+  const auto ends = [line] { return LineEnds(line); };
   struct Case {
     const char* what;
     int item;          // the menu item
@@ -2297,13 +2300,7 @@ TEST_F(UndoRoundTrip, AGripCommandStartedWithoutItsMenuIsRefusedAndChangesNothin
   QWidget host;
   GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
-  const auto ends = [&] {
-    std::vector<double> v(4);
-    gxEntGetGrip(line, 0, &v[0], &v[1]);
-    gxEntGetGrip(line, 1, &v[2], &v[3]);
-    for (double& x : v) x = std::round(x * 1000) / 1000;
-    return v;
-  };
+  const auto ends = [line] { return LineEnds(line); };
   struct Case {
     const char* what;
     int item;  // chosen in the menu on the end grip; 0: no menu, -1: dismissed
