@@ -134,11 +134,6 @@ int FromOtherSlots(const GxPropValue& value, int type) {
   }
 }
 
-bool SamePropValue(const GxPropValue& a, const GxPropValue& b) {
-  return a.type == b.type && a.i == b.i && a.i64 == b.i64 && a.d == b.d && a.b == b.b && a.s == b.s &&
-         a.pt.x == b.pt.x && a.pt.y == b.pt.y;
-}
-
 // Fills the register field asked for from the database's answer.
 int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int type) {
   if (FromPrimarySlot(drawing, value, type)) return 1;

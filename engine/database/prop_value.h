@@ -71,6 +71,12 @@ struct GxPropValue {
   }
 };
 
+/// Whether two values hold the same in every slot a put or a step reads.
+inline bool SamePropValue(const GxPropValue& a, const GxPropValue& b) {
+  return a.type == b.type && a.i == b.i && a.i64 == b.i64 && a.d == b.d && a.b == b.b && a.s == b.s &&
+         a.pt.x == b.pt.x && a.pt.y == b.pt.y;
+}
+
 /// One row of an entity's property list (id, value type, label key).
 struct GxPropRow {
   int id = 0;

@@ -14,11 +14,6 @@ namespace {
 constexpr int kFirstDrawingProp = 3001;
 constexpr int kLastDrawingProp = 3299;
 
-bool SameDrawingValue(const GxPropValue& a, const GxPropValue& b) {
-  return a.type == b.type && a.i == b.i && a.i64 == b.i64 && a.d == b.d && a.b == b.b && a.s == b.s &&
-         a.pt.x == b.pt.x && a.pt.y == b.pt.y;
-}
-
 // The drawing's limits and their switch as a whole, set back and again directly.
 class CUndoDrawingLimits : public CUndoRecord {
  public:
@@ -56,7 +51,7 @@ void DrawingPropsStep::Record() {
   std::vector<std::unique_ptr<CUndoRecord>> changes;
   for (const auto& [id, old] : before_) {
     GxPropValue now;
-    if (drawing_.GetProp(id, now) == 0 || SameDrawingValue(now, old)) continue;
+    if (drawing_.GetProp(id, now) == 0 || SamePropValue(now, old)) continue;
     changes.push_back(std::make_unique<CUndoDrwProp>(id, old, now));
   }
   if (!std::equal(limits_, limits_ + 4, drawing_.limits) || limitsOn_ != drawing_.limitsOn)
