@@ -388,6 +388,7 @@ int GxDrawing::PurgeUnusedBlocks() {
   int marked = 0;
   for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
     if (static_cast<GxDbBlock*>(r)->BlockKind() != gx::kBlockNamed || r->useCount != 0) continue;
+    if (r->flags & gx::kRecDeleted) continue;  // marked before: not this purge's to count
     r->flags |= gx::kRecDeleted;
     r->order = 0;
     ++marked;

@@ -80,6 +80,18 @@ TEST_F(DrawingUsageTest, PurgeUnusedBlocksMarksOnlyNamedBlocksNothingReferences)
   EXPECT_TRUE(nested->flags & gx::kRecDeleted);
 }
 
+TEST_F(DrawingUsageTest, ABlockMarkedBeforeIsNeitherMarkedNorCountedAgain) {
+  GxDbBlock* before = d.Blocks().AddNamed(u"Before");
+  GxDbBlock* now = d.Blocks().AddNamed(u"Now");
+  ASSERT_TRUE(before && now);
+  before->flags |= gx::kRecDeleted;
+  before->order = 30;  // what it had when it was marked stays its own
+
+  EXPECT_EQ(d.PurgeUnusedBlocks(), 1);
+  EXPECT_TRUE(now->flags & gx::kRecDeleted);
+  EXPECT_EQ(before->order, 30);
+}
+
 TEST_F(DrawingUsageTest, WithoutAReaderEveryNamedBlockCountsUnused) {
   RegisterRecordUses(kFakeRefType, nullptr);
   GxDbBlock* b = d.Blocks().AddNamed(u"B");

@@ -84,7 +84,7 @@ int DeleteBlocks(GxDrawing& drawing, GxDbBlock* block, bool allUnused) {
     for (GxDbTableRecord* r = drawing.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
       if (static_cast<GxDbBlock*>(r)->BlockKind() == gx::kBlockNamed && r->useCount == 0 && !Deleted(*r))
         steps.push_back(std::make_unique<gx::RecordStateStep>(*r, 0, true));
-    if (steps.empty()) return drawing.PurgeUnusedBlocks();
+    if (steps.empty()) return 0;  // the purge marks by the same rule: nothing to mark
     drawing.Undo().BeginGroup();
     const int marked = drawing.PurgeUnusedBlocks();
     for (auto& step : steps) step->Record();

@@ -3,6 +3,7 @@
 // and the commands of the window's list; and the host's question before it closes
 // a view.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,16 +132,15 @@ GX_API int gxWndExeCommand(GXHANDLE window, int id, int argument) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
-  // The ids handled here are those kWindowOwnCommands lists.
-  switch (id) {
-    case 1: case 2: case 5: case 6: case 7: case 8:
-      return gx::RunFileCommand(*w, id);
-    case 502:
-      // Opens or closes the layer order window; answers 0 either way.
-      w->CancelCommand(w->SelectionAllowed());
-      ToggleLayerWindow(*w);
-      return 0;
-    default: break;
+  // Only the ids kWindowOwnCommands lists are taken here, so the list the undo
+  // check reads cannot miss one.
+  if (std::find(std::begin(gx::kWindowOwnCommands), std::end(gx::kWindowOwnCommands), id) !=
+      std::end(gx::kWindowOwnCommands)) {
+    if (id != 502) return gx::RunFileCommand(*w, id);
+    // Opens or closes the layer order window; answers 0 either way.
+    w->CancelCommand(w->SelectionAllowed());
+    ToggleLayerWindow(*w);
+    return 0;
   }
   if (id == 403 || id == 404) w->UpdateFromBlock();
   return gx::RunWindowCommand(*w, id, argument) ? 1 : 0;
