@@ -275,6 +275,29 @@ TEST_F(CommonPropsHost, UndoOfTheSpecialFillColourGivesTheFillColourBack) {
   EXPECT_EQ(gxPropGetBool(e, 5011), 1) << "redone: the special colour, not a plain one";
 }
 
+// Hosts write the current colour as its decimal text and read it as a number.
+TEST_F(CommonPropsHost, TheCurrentColourTakesDecimalTextAndRefusesOtherText) {
+  struct Case {
+    const char16_t* text;
+    int answer;
+    int colour;  // what 3081 reads afterwards
+  } cases[] = {{u"2", 1, 2}, {u"256", 1, 256}, {u" 30 ", 1, 30}, {u"red", 0, 30}, {u"", 0, 30}, {u"3x", 0, 30},
+               {u"99999999999", 0, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    EXPECT_EQ(gxPropPutStr(drawing, 3081, c.text), c.answer);
+    EXPECT_EQ(gxPropGetInt(drawing, 3081), c.colour);
+  }
+  // Inside a group the text put is one step, as the number put is.
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+  ASSERT_EQ(gxPropPutStr(drawing, 3081, u"5"), 1);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetInt(drawing, 3081), 30);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxPropGetInt(drawing, 3081), 5);
+}
+
 TEST_F(CommonPropsHost, ALayerPutIsWhatTheHandleReadAnswersForEveryKind) {
   GXHANDLE layers[] = {gxDrwAddLayer(drawing, u"A", u"1", nullptr, -3), gxDrwAddLayer(drawing, u"B", u"2", nullptr, -3)};
   for (const Kind& k : kKinds) {
