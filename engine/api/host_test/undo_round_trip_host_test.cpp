@@ -1606,7 +1606,8 @@ const std::map<int, const char*>& LeftOutCommands() {
       {6, "open: replaces the drawing by a file, as gxDrwLoad"},
       {7, "open the last file: replaces the drawing by a file, as gxDrwLoad"},
       {8, "insert through the file box: gxDrwInsert, whose rows are \"insert drawing\""},
-      {502, "opens the layer order window; its drop is one step (ADropInTheLayerOrderWindowIsOneUndoStep)"},
+      {502, "opens the layer order window; its drop is one step (ADropInTheLayerOrderWindowIsOneUndoStep); "
+            "its on/off and isolate make no step, as the layer manager's on/off makes none"},
   };
   return list;
 }
