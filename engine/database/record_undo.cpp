@@ -192,15 +192,15 @@ class CUndoTableOrder final : public CUndoRecord {
       : CUndoRecord(kUndoTableRecord), kind_(kind), before_(std::move(before)), after_(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, before_); }
   void Redo(GxDrawing& d) override { Apply(d, after_); }
-  // Freed, a record would drop out of the order undo or redo gives back: every
-  // record the step orders stays in its table while the step can.
-  void HeldRecordIds(std::vector<std::int64_t>& out) const override {
+  // An order keeps no record in use: a record deleted for good leaves the order
+  // (LetGoOfRecords), and undo and redo order the ones that are left.
+  void OrderedRecordIds(std::vector<std::int64_t>& out) const override {
     out.insert(out.end(), before_.begin(), before_.end());
     out.insert(out.end(), after_.begin(), after_.end());
   }
-  // A record that goes for good on purpose (a temporary block) leaves the order;
-  // the others keep theirs. Left with one order on both sides, the step goes: it
-  // would do nothing and answer success.
+  // A record that goes for good (deleted outside a group, purged, a temporary
+  // block) leaves the order; the others keep theirs. Left with one order on both
+  // sides, the step goes: it would do nothing and answer success.
   bool LetGoOfRecords(const std::unordered_set<std::int64_t>& gone) override {
     for (auto* ids : {&before_, &after_})
       std::erase_if(*ids, [&](std::int64_t id) { return gone.count(id) != 0; });
@@ -287,10 +287,13 @@ void RecordTableAdds(const std::vector<GxDbTableRecord*>& records) {
 void DropTableRecord(GxDbSymbolTable& table, GxDbTableRecord* record) {
   if (!record || !table.Records().Contains(record)) return;
   if (!Recording(*record)) {
-    // Freed for good: the erased entities that point at it go with it.
+    // Freed for good: the erased entities that point at it go with it, and the
+    // steps that order it forget it.
     GxDrawing* d = record->Drawing();
+    const std::int64_t id = record->Id();
     if (d) d->DeleteErasedUsersOf(record);
     table.Records().Delete(record);
+    if (d) d->Undo().ForgetRecords({id});
     return;
   }
   GxUndoList& list = record->Drawing()->Undo();

@@ -149,24 +149,28 @@ TEST_F(RecordUndoTest, ARecordsChangedDataGoBackAndComeAgain) {
   EXPECT_TRUE(first->IsLocked());
 }
 
-// A reorder keeps the records it orders from a delete outside a group; one freed
-// past that rule leaves the undo answering that it could not give the whole order.
-TEST_F(RecordUndoTest, AReorderKeepsItsRecordsAndSaysWhenOneIsGone) {
+// A reorder keeps no record in use: a delete outside a group frees the record, and
+// the reorder orders the records that are left. One freed behind the table's back
+// leaves the undo answering that it could not give the whole order.
+TEST_F(RecordUndoTest, AReorderForgetsARecordDeletedForGoodAndSaysWhenOneIsGone) {
+  GxDbLayer* third = d.Layers().Add(u"Third", gx::PaletteColor(3), nullptr, gx::kLweightDefault);
+  ASSERT_NE(third, nullptr);
+  GxDbTableRecord* zero = d.Layers().First();
   d.Undo().BeginGroup();
   gx::TableOrderStep step(d.Layers());
   d.Layers().Records().Append(d.Layers().Records().Detach(first));
   step.Record();
   d.Undo().EndGroup();
-  const auto reordered = LayerList();
-  ASSERT_EQ(reordered.back(), first);
-  EXPECT_FALSE(d.Layers().Delete(first));
+  ASSERT_EQ(LayerList(), (std::vector<GxDbTableRecord*>{zero, last, third, first}));
+  EXPECT_TRUE(d.Layers().Delete(last));
+  EXPECT_EQ(LayerList(), (std::vector<GxDbTableRecord*>{zero, third, first}));
   ASSERT_TRUE(d.Undo().Undo());
+  EXPECT_EQ(LayerList(), (std::vector<GxDbTableRecord*>{zero, first, third}));
   ASSERT_TRUE(d.Undo().Redo());
-  EXPECT_EQ(LayerList(), reordered);
-  ASSERT_TRUE(d.Layers().Records().Delete(last));
+  EXPECT_EQ(LayerList(), (std::vector<GxDbTableRecord*>{zero, third, first}));
+  ASSERT_TRUE(d.Layers().Records().Delete(third));
   EXPECT_FALSE(d.Undo().Undo());
-  EXPECT_EQ(LayerList(), (std::vector<GxDbTableRecord*>{reordered.front(), first}))
-      << "the records left have their order back";
+  EXPECT_EQ(LayerList(), (std::vector<GxDbTableRecord*>{zero, first})) << "the records left have their order back";
 }
 
 TEST_F(RecordUndoTest, AnUnchangedRecordMakesNoStep) {

@@ -1,5 +1,8 @@
 #include "engine/database/table_record.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -271,16 +274,20 @@ bool GxDbSymbolTable::RenameRecord(GxDbTableRecord* record, std::u16string_view 
 
 int GxDbSymbolTable::PurgeMarked() {
   int n = 0;
+  std::vector<std::int64_t> freed;
   for (CQvObject* o = records_.Head(); o;) {
     CQvObject* next = o->Next();
     if (static_cast<GxDbTableRecord*>(o)->flags & gx::kRecDeleted) {
       if (current_ == o) current_ = nullptr;
+      freed.push_back(static_cast<GxDbTableRecord*>(o)->Id());
       records_.Delete(o);
       ++n;
     }
     o = next;
   }
   if (!current_) current_ = First();
+  // Freed for good: a sort on the undo list orders the records that are left.
+  if (drawing_) drawing_->Undo().ForgetRecords(freed);
   return n;
 }
 

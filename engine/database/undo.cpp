@@ -365,6 +365,7 @@ std::size_t GxUndoList::DropRecordsNaming(const std::vector<std::int64_t>& entit
     if (std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) { return gone.count(id) != 0; })) return true;
     ids.clear();
     r->HeldRecordIds(ids);
+    r->OrderedRecordIds(ids);
     if (std::none_of(ids.begin(), ids.end(), [&](std::int64_t id) { return goneRecords.count(id) != 0; })) return false;
     return !r->LetGoOfRecords(goneRecords);
   });

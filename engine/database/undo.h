@@ -54,6 +54,9 @@ class CUndoRecord {
   /// Ids of table records this one gives an entity back by undo or redo: the
   /// records must stay in their tables while it can.
   virtual void HeldRecordIds(std::vector<std::int64_t>& /*out*/) const {}
+  /// Ids of table records this one only orders among others: they may go for good,
+  /// and the step then lets go of them (LetGoOfRecords) instead of keeping them.
+  virtual void OrderedRecordIds(std::vector<std::int64_t>& /*out*/) const {}
   /// Ids of the entities this one edits, erases or gives back: the block that holds
   /// them must stay while it can.
   virtual void HeldEntityIds(std::vector<std::int64_t>& /*out*/) const {}
@@ -245,6 +248,11 @@ class GxUndoList {
   /// Records that give back or order one of the `records` (a block, by id) go too,
   /// unless they can let go of them (LetGoOfRecords).
   std::size_t DropRecordsNaming(const std::vector<std::int64_t>& entities, const std::vector<std::int64_t>& records = {});
+  /// Table records freed for good: the steps that only order them forget them (and
+  /// go when that leaves them nothing to do); no step is left to reach them.
+  void ForgetRecords(const std::vector<std::int64_t>& ids) {
+    if (!ids.empty()) DropRecordsNaming({}, ids);
+  }
   /// Entities gone for good (purged, cleared): the records that name only them
   /// could do nothing any more, so they leave the list, and so does a step left
   /// empty; undo and redo then go on with the steps that still do something.

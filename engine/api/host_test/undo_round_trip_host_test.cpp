@@ -1606,7 +1606,8 @@ const std::map<int, const char*>& LeftOutCommands() {
       {6, "open: replaces the drawing by a file, as gxDrwLoad"},
       {7, "open the last file: replaces the drawing by a file, as gxDrwLoad"},
       {8, "insert through the file box: gxDrwInsert, whose rows are \"insert drawing\""},
-      {502, "opens the layer order window; its drop is one step (ADropInTheLayerOrderWindowIsOneUndoStep)"},
+      {502, "opens the layer order window; its drop is one step (ADropInTheLayerOrderWindowIsOneUndoStep); "
+            "its on/off and isolate make no step, as the layer manager's on/off makes none"},
   };
   return list;
 }
@@ -2119,6 +2120,29 @@ std::vector<int> EngineCommandIds();
 const std::map<int, const char*>& OneShotsLeftOut();
 std::vector<CommandRow> OneShotCommandRows();
 
+// The tests a reason names in brackets, as "(ATest)" or "(ATest, AnotherTest)".
+std::vector<std::string> TestsNamedIn(const std::string& reason) {
+  static const std::regex bracket(R"(\(([A-Z][A-Za-z0-9]{19,}(?:, [A-Z][A-Za-z0-9]{19,})*)\))");
+  static const std::regex name(R"([A-Z][A-Za-z0-9]{19,})");
+  std::vector<std::string> names;
+  for (auto b = std::sregex_iterator(reason.begin(), reason.end(), bracket); b != std::sregex_iterator(); ++b) {
+    const std::string inside = (*b)[1].str();
+    for (auto n = std::sregex_iterator(inside.begin(), inside.end(), name); n != std::sregex_iterator(); ++n)
+      names.push_back(n->str());
+  }
+  return names;
+}
+
+bool IsATestOfThisRun(const std::string& test) {
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+    for (int j = 0; j < suite.total_test_count(); ++j)
+      if (test == suite.GetTestInfo(j)->name()) return true;
+  }
+  return false;
+}
+
 TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExactly) {
   Dumper dumper;
   Tally tally;
@@ -2172,6 +2196,12 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
     for (const auto& [id, reason] : *list)
       if (std::find(engineCommands.begin(), engineCommands.end(), id) == engineCommands.end())
         ADD_FAILURE() << "command " << id << " is left out (" << reason << ") but is no registered command";
+  // A reason that points at the tests covering what it leaves out points at tests
+  // that exist: one renamed since would leave the reason unchecked.
+  for (const auto* list : {&LeftOutCommands(), &OneShotsLeftOut()})
+    for (const auto& [id, reason] : *list)
+      for (const std::string& test : TestsNamedIn(reason))
+        if (!IsATestOfThisRun(test)) ADD_FAILURE() << "command " << id << "'s reason names " << test << ", no test";
 
   // Every export of the header is in the table or left out with its reason.
   const auto exports = HeaderExports();
@@ -3281,38 +3311,45 @@ TEST_F(UndoRoundTrip, ABlockWhoseOrderAStepOnTheUndoListKeepsIsNotFreed) {
   }
 }
 
-// A layer the table's sort on the undo list orders stays while the step can give
-// the order back or again: freed, it would drop out of the order undo gives back.
-// Once the list is emptied nothing keeps it.
+// A sort of the layer table on the undo list keeps no layer in use: a delete
+// outside a group goes through, the sort forgets the layer, and its undo and redo
+// order the layers that are left. A sort that moved nothing else goes with it.
 std::vector<std::u16string> LayerOrder(GXHANDLE d) {
   std::vector<std::u16string> names;
   for (GXHANDLE r = gxDrwGetFirstObject(d, 1); r; r = gxDrwGetNextObject(d, r)) names.push_back(gxPropGetStr(r, 4002));
   return names;
 }
 
-TEST_F(UndoRoundTrip, ALayerASortOnTheUndoListOrdersIsNotFreed) {
+TEST_F(UndoRoundTrip, ALayerASortOnTheUndoListOrdersIsDeletedAndTheSortOrdersTheRest) {
   for (const bool redo : {false, true}) {
     SCOPED_TRACE(redo ? "the sort's redo" : "the sort's undo");
     GXHANDLE d = gxCreateDrawing();
-    ASSERT_EQ(gxPropPutInt(gxDrwAddLayer(d, u"Zeta", u"1", nullptr, 0), 4012, 5), 1);
+    GXHANDLE zeta = gxDrwAddLayer(d, u"Zeta", u"1", nullptr, 0);
+    ASSERT_EQ(gxPropPutInt(zeta, 4012, 5), 1);
     GXHANDLE alpha = gxDrwAddLayer(d, u"Alpha", u"2", nullptr, 0);
     ASSERT_NE(alpha, nullptr);
-    const auto unsorted = LayerOrder(d);
+    ASSERT_NE(gxDrwAddLayer(d, u"Beta", u"3", nullptr, 0), nullptr);
     gxDrwUndoRecord(d, 0);
     ASSERT_EQ(gxDrwSortObjects(d, 1), 1);
     gxDrwUndoRecord(d, 1);
-    const auto sorted = LayerOrder(d);
-    ASSERT_NE(sorted, unsorted);
+    ASSERT_EQ(LayerOrder(d), (std::vector<std::u16string>{u"0", u"Alpha", u"Beta", u"Zeta"}));
     if (redo) {
       ASSERT_EQ(gxDrwUndo(d, 0), 1);
     }
-    EXPECT_EQ(gxDrwDeleteObject(d, alpha), 0) << "a layer the sort orders was freed";
+    const std::vector<std::u16string> unsorted = {u"0", u"Zeta", u"Beta"}, sorted = {u"0", u"Beta", u"Zeta"};
+    EXPECT_EQ(gxDrwDeleteObject(d, alpha), 1) << "a layer only a sort orders is in use by nothing";
+    EXPECT_EQ(gxDrwGetObjectByName(d, 1, u"Alpha"), nullptr);
+    EXPECT_EQ(LayerOrder(d), redo ? unsorted : sorted);
     EXPECT_EQ(gxDrwUndo(d, redo ? 1 : 0), 1);
     EXPECT_EQ(LayerOrder(d), redo ? sorted : unsorted);
     EXPECT_EQ(gxDrwUndo(d, redo ? 0 : 1), 1);
     EXPECT_EQ(LayerOrder(d), redo ? unsorted : sorted);
-    ASSERT_EQ(gxDrwUndoRecord(d, 2), 1);
-    EXPECT_EQ(gxDrwDeleteObject(d, alpha), 1) << "with the list empty nothing keeps the layer";
+    // Without Zeta the two orders are one: the step would do nothing, so it goes.
+    EXPECT_EQ(gxDrwDeleteObject(d, zeta), 1);
+    EXPECT_EQ(LayerOrder(d), (std::vector<std::u16string>{u"0", u"Beta"}));
+    EXPECT_EQ(gxDrwUndo(d, 0), 0) << "nothing is left to undo";
+    EXPECT_EQ(gxDrwUndo(d, 1), 0) << "nor to redo";
+    EXPECT_EQ(LayerOrder(d), (std::vector<std::u16string>{u"0", u"Beta"}));
     gxDeleteDrawing(d);
   }
 }
@@ -4019,7 +4056,9 @@ const std::map<int, const char*>& OneShotsLeftOut() {
       {523, "library options, no drawing data"},
 
       {319, "leaving a block edit: the edits inside are steps of their own, and the base-point shift it makes "
-            "is one (LeavingABlockEditThatKeepsTheReferencesInPlaceIsAStepOfItsOwn)"},
+            "is one (LeavingABlockEditThatKeepsTheReferencesInPlaceIsAStepOfItsOwn); leaving the shape editor "
+            "drops the steps made inside and records the shape's change as one step "
+            "(AnEditInTheShapeEditorIsOneUndoStepOnTheShape, AHostGroupAroundAShapeEditHoldsOnlyTheShapesChange)"},
       // Added as gxBlockAddEcw and gxBlockAddPtArray add them: appended to the block
       // without an undo step.
       {234, "ECW file: the ECW image is appended without an undo step, as gxBlockAddEcw"},
@@ -4495,6 +4534,41 @@ TEST_F(UndoRoundTrip, ADropInTheLayerOrderWindowIsOneUndoStep) {
   EXPECT_EQ(LayerOrder(drawing), tableAfter);
   EXPECT_EQ(EntityOrder(model), entitiesAfter);
   layers->close();
+}
+
+// The layer manager's Delete marks a layer that only a sort on the undo list
+// orders, and OK purges it: the sort then orders the layers that are left.
+TEST_F(UndoRoundTrip, TheLayerManagerPurgesALayerASortOnTheUndoListOrders) {
+  GXHANDLE zeta = gxDrwAddLayer(drawing, u"Zeta", u"1", nullptr, 0);
+  ASSERT_EQ(gxPropPutInt(zeta, 4012, 5), 1);
+  ASSERT_NE(gxDrwAddLayer(drawing, u"Alpha", u"2", nullptr, 0), nullptr);
+  ASSERT_NE(gxDrwAddLayer(drawing, u"Beta", u"3", nullptr, 0), nullptr);
+  gxDrwUndoRecord(drawing, 2);
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxDrwSortObjects(drawing, 1), 1);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(LayerOrder(drawing), (std::vector<std::u16string>{u"0", u"Alpha", u"Beta", u"Zeta"}));
+  HostApp();
+  QWidget host;
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  ASSERT_NE(h.view, nullptr);
+  // Alpha is the second row (under the 20-pixel header, rows of 18): Delete, OK.
+  QTimer::singleShot(0, h.view, [] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    if (auto* grid = box->findChild<QWidget*>(QStringLiteral("109")))
+      QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20 + 1 * 18 + 9));
+    ClickInBox({"105", "901"});
+  });
+  gxWndExeCommand(h.window, 501, 0);
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 1, u"Alpha"), nullptr) << "the marked layer was kept";
+  EXPECT_EQ(LayerOrder(drawing), (std::vector<std::u16string>{u"0", u"Beta", u"Zeta"}));
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(LayerOrder(drawing), (std::vector<std::u16string>{u"0", u"Zeta", u"Beta"}));
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(LayerOrder(drawing), (std::vector<std::u16string>{u"0", u"Beta", u"Zeta"}));
 }
 
 // The block manager's Delete with "all unused" ticked marks every block nothing
