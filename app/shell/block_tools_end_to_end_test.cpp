@@ -803,7 +803,13 @@ TEST_F(BlockToolsEndToEnd, PickingTheModuleColourKeepsTheSelectedHolesAsTheyAre)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
       QWidget* box = QApplication::activeModalWidget();
-      if (!box || box == add || !box->findChild<QLineEdit*>("113")) return;
+      if (!box || box == add) return;
+      if (!box->findChild<QLineEdit*>("113")) {
+        // Any other box would hold the click for ever.
+        ADD_FAILURE() << "an unexpected box \"" << box->windowTitle().toStdString() << "\" opened";
+        if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
+        return;
+      }
       timer.stop();
       if (!colour.isEmpty()) box->findChild<QLineEdit*>("113")->setText(colour);
       QTest::mouseClick(box->findChild<QPushButton*>(button), Qt::LeftButton);
