@@ -54,6 +54,8 @@
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/shell/dialog_registry.h"
+#include "app/vision/dialogs/vision_dialogs.h"
 #include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 
@@ -759,6 +761,93 @@ TEST_F(BlockToolsEndToEnd, TheSplitOnOpeningKeepsTheUnsplitDrawingForTheJob) {
   program->Doc().OnSaveJobAs();
   ASSERT_TRUE(std::filesystem::exists(job));
   EXPECT_TRUE(std::filesystem::exists(home / "board.dxf")) << "the job's unsplit drawing";
+}
+
+}  // namespace
+
+namespace {
+
+// The order an operator takes with the add-to-module window: holes selected on the
+// canvas, the module colour picked on the swatch, then "Add sel drills". Picking the
+// colour sets the module colour alone: the selected holes keep their colours and stay
+// selected, so the add gives them the module in the colour picked. Cancel in the colour
+// box keeps everything as it was.
+TEST_F(BlockToolsEndToEnd, PickingTheModuleColourKeepsTheSelectedHolesAsTheyAre) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_ENTEREXITLOCATEMODULE));
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_ADDTOLOCATEMODULE));
+  auto* add = dynamic_cast<CAddToLocateModuleDlg*>(program->View().Dialogs().Find("CAddToLocateModuleDlg"));
+  ASSERT_NE(add, nullptr);
+  ASSERT_TRUE(add->isVisible());
+  auto* swatch = add->findChild<QLabel*>("1369");
+  ASSERT_NE(swatch, nullptr);
+  const int proposed = add->ModuleColour();
+  ASSERT_NE(proposed, 30);
+
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(shell::test::kSelectAllButton));
+  GxEngineHandle window = program->App().LayerTable().Window();
+  GxEngineHandle block = ShownBlock(window);
+  const std::set<const DVDrill*> holes = Selected();
+  ASSERT_GE(holes.size(), 2u) << "the board's holes are selected";
+  std::map<const DVDrill*, int> canvasColours;
+  for (const DVDrill* d : holes) canvasColours[d] = gxPropGetInt(d->m_hEntity, GXP_ENT_COLOR);
+  const auto expectHolesAsBefore = [&](const char* when) {
+    EXPECT_EQ(SelectionCount(block), static_cast<int>(holes.size())) << when;
+    EXPECT_EQ(Selected(), holes) << when << ": the holes stay selected";
+    for (const DVDrill* d : holes)
+      EXPECT_EQ(gxPropGetInt(d->m_hEntity, GXP_ENT_COLOR), canvasColours[d]) << when << ": a hole was painted";
+  };
+  // The engine's colour box, answered with the colour or cancelled.
+  const auto pick = [&](const QString& colour, const char* button) {
+    bool answered = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box || box == add) return;
+      if (!box->findChild<QLineEdit*>("113")) {
+        // Any other box would hold the click for ever.
+        ADD_FAILURE() << "an unexpected box \"" << box->windowTitle().toStdString() << "\" opened";
+        if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
+        return;
+      }
+      timer.stop();
+      if (!colour.isEmpty()) box->findChild<QLineEdit*>("113")->setText(colour);
+      QTest::mouseClick(box->findChild<QPushButton*>(button), Qt::LeftButton);
+      answered = true;
+    });
+    timer.start(10);
+    QTest::mouseClick(swatch, Qt::LeftButton);
+    timer.stop();
+    QCoreApplication::processEvents();
+    return answered;
+  };
+
+  ASSERT_TRUE(pick("30", "2")) << "the swatch opened no colour box";
+  EXPECT_EQ(add->ModuleColour(), proposed) << "Cancel keeps the module colour";
+  expectHolesAsBefore("after Cancel");
+
+  ASSERT_TRUE(pick("30", "1")) << "the swatch opened no colour box";
+  EXPECT_EQ(add->ModuleColour(), 30) << "the colour picked is the module's";
+  int r = 0, g = 0, b = 0;
+  gxColorGetPalette(30, &r, &g, &b);
+  const QImage shown = swatch->grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(r, g, b)) << "the swatch shows it";
+  expectHolesAsBefore("after the pick");
+
+  auto* addSelected = add->findChild<QPushButton*>("1");
+  if (addSelected->isHidden()) addSelected = add->findChild<QPushButton*>("2634");
+  QTest::mouseClick(addSelected, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Job().m_blockData.m_seqLocateModules.Length(), 1) << "Add sel drills made no module";
+  EXPECT_EQ(Job().m_blockData.m_seqLocateModules.First()->nNumber, 2);
+  EXPECT_EQ(Job().m_blockData.m_seqLocateModules.First()->nColor, 30);
+  for (const DVDrill* d : holes) {
+    EXPECT_EQ(d->m_nLocateModule, 2);
+    if (d->m_nLayerId != 7) {
+      EXPECT_EQ(d->m_nColor, 30);
+      EXPECT_EQ(gxPropGetInt(d->m_hEntity, GXP_ENT_COLOR), 30) << "the canvas shows the module colour";
+    }
+  }
 }
 
 }  // namespace

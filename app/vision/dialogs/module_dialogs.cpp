@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
@@ -181,8 +182,28 @@ void CAddToLocateModuleDlg::PaintSwatch() {
 void CAddToLocateModuleDlg::OnPickColour() {
   GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
   if (!window) return;
+  // The engine's colour box paints the selection instead of setting the drawing's
+  // colour when the block has one, and empties it: the holes the operator selected to
+  // add would take a colour the job does not hold and the module colour would stay.
+  // The selection is set aside while the box runs and given back after it.
+  GxEngineHandle block = ShownBlock(window);
+  std::vector<GxEngineHandle> selected;
+  if (block) {
+    for (GxEngineHandle e = gxBlockGetFirstSel(block); e; e = gxBlockGetNextSel(block)) selected.push_back(e);
+    if (!selected.empty()) gxBlockUnselect(block);
+  }
+  GxEngineHandle drawing = gxPropGetHandle(window, GXP_WND_DRAWING);
+  const int32_t before = drawing ? gxPropGetInt(drawing, kDrawingColourProperty) : 0;
   gxWndExeCommand(window, kColourDialogCommand, 0);
-  m_colour = DrawingColourIndex(window, m_colour);
+  if (!selected.empty()) {
+    for (GxEngineHandle e : selected) gxBlockSelectEnt(block, e, 1);
+    gxWndRedraw(window);
+  }
+  // The command answers alike for OK and Cancel: only a changed drawing colour is a
+  // pick. Cancel keeps the module colour even where the drawing's colour was never
+  // the module's.
+  if (drawing && gxPropGetInt(drawing, kDrawingColourProperty) != before)
+    m_colour = DrawingColourIndex(window, m_colour);
   PaintSwatch();
 }
 
