@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -276,6 +277,51 @@ TEST_F(PropSheetTest, WindowRowEditsFollowTheirRanges) {
   EXPECT_TRUE(win->ApplyPropText(0, 3081, CQvStr::Format("%lld", static_cast<long long>(n))));
   EXPECT_EQ(drawing->curColor, gx::PaletteColor(1));
   EXPECT_FALSE(win->ApplyPropText(0, 9999, u"1"));
+}
+
+// The insertion units have no row, but their rule is the drawing's: a named block
+// takes them as its own, model space as the drawing's, each one step that undo
+// takes back; a value out of range or the one there changes nothing and records
+// nothing, so what could be redone stays.
+TEST_F(PropSheetTest, InsertionUnitsAndLinetypeScaleAreOneUndoStepEach) {
+  GxDbBlock* part = drawing->Blocks().AddNamed(u"Part");
+  ASSERT_NE(part, nullptr);
+  part->insUnits = 4;
+  drawing->insUnits = 4;
+  drawing->ltScale = 1.0;
+  struct Case {
+    const char* name;
+    GxDbBlock* block;
+    std::int64_t id;
+    std::u16string text;
+    std::function<double()> value;
+    double before, after;
+  };
+  const Case cases[] = {
+      {"named block", part, 4804, u"6", [&] { return part->insUnits; }, 4, 6},
+      {"model space", ms, 4804, u"1", [&] { return drawing->insUnits; }, 4, 1},
+      {"linetype scale", ms, 3053, u"2.5", [&] { return drawing->ltScale; }, 1.0, 2.5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(win->SetBlock(k.block, false));
+    drawing->Undo().Clear();
+    const std::size_t steps = drawing->Undo().GroupCount();
+    EXPECT_TRUE(win->ApplyPropText(0, k.id, k.text));
+    EXPECT_EQ(k.value(), k.after);
+    EXPECT_EQ(drawing->Undo().GroupCount(), steps + 1);
+    ASSERT_TRUE(drawing->Undo().Undo());
+    EXPECT_EQ(k.value(), k.before);
+    EXPECT_FALSE(drawing->Undo().Undo()) << "one step";
+    ASSERT_TRUE(drawing->Undo().Redo());
+    EXPECT_EQ(k.value(), k.after);
+    ASSERT_TRUE(drawing->Undo().Undo());
+    EXPECT_TRUE(win->ApplyPropText(0, k.id, u"25000"));  // out of range
+    EXPECT_TRUE(win->ApplyPropText(0, k.id, std::u16string(k.id == 3053 ? u"1" : u"4")));
+    EXPECT_EQ(k.value(), k.before);
+    EXPECT_TRUE(drawing->Undo().Redo()) << "what could be redone stays";
+    EXPECT_EQ(k.value(), k.after);
+  }
 }
 
 TEST_F(PropSheetTest, TheViewChangingRefreshesTheViewRows) {

@@ -3,6 +3,7 @@
 // texts, and the edits applied back.
 
 #include <cmath>
+#include <memory>
 
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -10,7 +11,9 @@
 #include "engine/database/entity.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/notify.h"
+#include "engine/database/record_undo.h"
 #include "engine/database/style_tables.h"
+#include "engine/database/undo.h"
 #include "engine/entities/entity_common.h"
 #include "engine/view/prop_rows.h"
 #include "engine/view/prop_sheet.h"
@@ -232,15 +235,63 @@ bool GxWindow::GetPropText(int filter, std::int64_t id, std::u16string& out) con
 
 namespace {
 
+// The drawing's undo group around one row's change, opened only once the row is
+// known to change the drawing: even an empty group drops what could be redone.
+class RowStep {
+ public:
+  explicit RowStep(GxDrawing& d) : undo_(d.Undo()) { undo_.BeginGroup(); }
+  ~RowStep() { undo_.EndGroup(); }
+  RowStep(const RowStep&) = delete;
+  RowStep& operator=(const RowStep&) = delete;
+
+ private:
+  GxUndoList& undo_;
+};
+
+// A field of the drawing that no property put reaches (its linetype scale, its
+// insertion units): undo and redo set it back and again, unreported as the edit.
+template <typename T>
+class CUndoDrawingField : public CUndoRecord {
+ public:
+  CUndoDrawingField(T GxDrawingSettings::*field, T before, T after)
+      : CUndoRecord(kUndoDrwProp), field_(field), before_(before), after_(after) {}
+  void Undo(GxDrawing& d) override { d.*field_ = before_; }
+  void Redo(GxDrawing& d) override { d.*field_ = after_; }
+
+ private:
+  T GxDrawingSettings::*field_;
+  T before_, after_;
+};
+
+template <typename T>
+void SetDrawingField(GxDrawing& d, T GxDrawingSettings::*field, T value) {
+  const T old = d.*field;
+  if (old == value) return;
+  d.*field = value;
+  RowStep step(d);
+  d.Undo().Add(std::make_unique<CUndoDrawingField<T>>(field, old, value));
+}
+
+// A drawing property the row set directly: one step, as a host's put of it records.
+void RecordDrawingProp(GxDrawing& d, int id, const GxPropValue& old) {
+  GxPropValue now;
+  if (d.GetProp(id, now) == 0 || SamePropValue(now, old)) return;
+  RowStep step(d);
+  d.Undo().Add(std::make_unique<CUndoDrwProp>(id, old, now));
+}
+
 // The drawing-wide lineweight settings of the window rows.
 bool ApplyLineweightRow(GxDrawing& d, std::int64_t id, std::u16string_view text) {
   if (id == 3065) {
+    GxPropValue old;
+    d.GetProp(gx::kPropDrwCurLineweight, old);
     if (text.size() >= 3 && CQvStr::CompareNoCase(text.substr(0, 3), u"ByL") == 0) {
       d.SetCurLineweight(gx::kLweightByLayer);
-      return true;
+    } else {
+      std::int32_t value = 0;
+      if (ParseLineweight(text, value)) d.SetCurLineweight(value);
     }
-    std::int32_t value = 0;
-    if (ParseLineweight(text, value)) d.SetCurLineweight(value);
+    RecordDrawingProp(d, gx::kPropDrwCurLineweight, old);
     return true;
   }
   const double number = CQvStr::ToDouble(text);
@@ -249,20 +300,23 @@ bool ApplyLineweightRow(GxDrawing& d, std::int64_t id, std::u16string_view text)
   if (value >= 0 && value <= 32500 && value != d.defaultLineweight) {
     const std::int32_t old = d.defaultLineweight;
     d.defaultLineweight = value;
+    RowStep step(d);
     NotifyDrwPropInt(&d, 3066, old, value);
   }
   return true;
 }
+
+// The view rows: they change how the window shows the drawing, not the drawing.
+bool IsViewRow(std::int64_t id) { return id == 304 || (id >= 316 && id <= 320); }
 
 }  // namespace
 
 bool GxWindow::ApplyPropText(int filter, std::int64_t id, std::u16string_view text) {
   GxDrawing* d = GetDrawing();
   if (!block_ || !d) return false;
-  // One undo step for whatever the edit touched.
-  d->Undo().BeginGroup();
-  bool handled = true;
   if (filter != 0) {
+    // One undo step for whatever the edit touched.
+    d->Undo().BeginGroup();
     for (GxDbEntity* e : block_->Selection().Entities()) {
       if (!MatchesFilter(e, filter)) continue;
       const GxExtents before = e->extents;
@@ -278,9 +332,12 @@ bool GxWindow::ApplyPropText(int filter, std::int64_t id, std::u16string_view te
       block_->UpdateExtents();
       SetDrawingExtents(block_->extents.IsEmpty() ? GxExtents{0, 0, 100, 100} : block_->extents, true);
     }
-  } else {
-    const double number = CQvStr::ToDouble(text);
-    const std::int64_t integer = LeadingInteger(text);
+    d->Undo().EndGroup();
+    return true;
+  }
+  const double number = CQvStr::ToDouble(text);
+  const std::int64_t integer = LeadingInteger(text);
+  if (IsViewRow(id)) {
     const GxExtents& v = VisibleRect();
     switch (id) {
       case 304: SetScale(number); break;
@@ -288,54 +345,77 @@ bool GxWindow::ApplyPropText(int filter, std::int64_t id, std::u16string_view te
       case 317: Pan(0.0, number - (v.yMin + v.yMax) / 2); break;
       case 318: SetViewWidth(number); break;
       case 319: SetViewHeight(number); break;
-      case 320: SetRulers(integer != 0); break;
-      case 3051:
-      case 3052:
-      case 3054:
-      case 3055:
-      case 3056: CurrentRecordTable(*d, id)->SetCurrentById(integer); break;
-      case 3053:
-        if (number >= 0.001 && number <= 1000.0) d->ltScale = number;
-        break;
-      case 3063:
-        if (integer >= 0 && integer <= 2 && integer != d->lwDisplayMode) {
-          const std::int32_t old = d->lwDisplayMode;
-          d->lwDisplayMode = static_cast<std::int32_t>(integer);
-          NotifyDrwPropInt(d, 3063, old, d->lwDisplayMode);
-          lineweightMode = d->lwDisplayMode;
-        }
-        break;
-      case 3064:
-        if (number > 0.0 && number != d->lwScale) {
-          const double old = d->lwScale;
-          d->lwScale = number;
-          NotifyDrwPropLwScale(d, old, number);
-          lineweightPixel = number;
-        }
-        break;
-      case 3065:
-      case 3066: ApplyLineweightRow(*d, id, text); break;
-      case 3081:
-      case 3086:
-        if (integer >= 0 && integer < static_cast<std::int64_t>(d->UsedColors().size())) {
-          const std::int32_t code = d->UsedColors()[static_cast<std::size_t>(integer)];
-          (id == 3081 ? d->curColor : d->curFillColor) = code;
-        }
-        break;
-      case 4801: block_->basePoint.x = number; break;
-      case 4802: block_->basePoint.y = number; break;
-      case 4804:
-        if (integer >= 0 && integer <= 20) {
-          if (block_->BlockKind() == gx::kBlockNamed) {
-            block_->insUnits = static_cast<std::int32_t>(integer);
-          } else if (block_->BlockKind() == gx::kBlockModel) {
-            d->insUnits = static_cast<std::int32_t>(integer);
-          }
-        }
-        break;
-      default: handled = false; break;
+      default: SetRulers(integer != 0); break;
     }
+    return true;
   }
-  d->Undo().EndGroup();
-  return handled;
+  // Each drawing row that changes something is one undo step of its own; one that
+  // changes nothing opens no group.
+  switch (id) {
+    case 3051:
+    case 3052:
+    case 3054:
+    case 3055:
+    case 3056: {
+      GxPropValue old;
+      d->GetProp(static_cast<int>(id), old);
+      CurrentRecordTable(*d, id)->SetCurrentById(integer);
+      RecordDrawingProp(*d, static_cast<int>(id), old);
+      return true;
+    }
+    case 3053:
+      if (number >= 0.001 && number <= 1000.0) SetDrawingField(*d, &GxDrawing::ltScale, number);
+      return true;
+    case 3063:
+      if (integer >= 0 && integer <= 2 && integer != d->lwDisplayMode) {
+        const std::int32_t old = d->lwDisplayMode;
+        d->lwDisplayMode = static_cast<std::int32_t>(integer);
+        RowStep step(*d);
+        NotifyDrwPropInt(d, 3063, old, d->lwDisplayMode);
+        lineweightMode = d->lwDisplayMode;
+      }
+      return true;
+    case 3064:
+      if (number > 0.0 && number != d->lwScale) {
+        const double old = d->lwScale;
+        d->lwScale = number;
+        RowStep step(*d);
+        NotifyDrwPropLwScale(d, old, number);
+        lineweightPixel = number;
+      }
+      return true;
+    case 3065:
+    case 3066: return ApplyLineweightRow(*d, id, text);
+    case 3081:
+    case 3086:
+      if (integer >= 0 && integer < static_cast<std::int64_t>(d->UsedColors().size())) {
+        const int prop = id == 3081 ? gx::kPropDrwCurColor : gx::kPropDrwCurFillColor;
+        GxPropValue old;
+        d->GetProp(prop, old);
+        const std::int32_t code = d->UsedColors()[static_cast<std::size_t>(integer)];
+        (id == 3081 ? d->curColor : d->curFillColor) = code;
+        RecordDrawingProp(*d, prop, old);
+      }
+      return true;
+    case 4801:
+    case 4802:
+    case 4804: {
+      if (id == 4804 && !(integer >= 0 && integer <= 20)) return true;
+      if (id == 4804 && block_->BlockKind() == gx::kBlockModel) {
+        SetDrawingField(*d, &GxDrawing::insUnits, static_cast<std::int32_t>(integer));
+        return true;
+      }
+      // The block's own data, as a host's put of its base point records them.
+      gx::RecordStateStep state(*block_, 0, true);
+      if (id == 4801) block_->basePoint.x = number;
+      else if (id == 4802) block_->basePoint.y = number;
+      else if (block_->BlockKind() == gx::kBlockNamed) block_->insUnits = static_cast<std::int32_t>(integer);
+      if (state.Changed()) {
+        RowStep step(*d);
+        state.Record();
+      }
+      return true;
+    }
+    default: return false;
+  }
 }

@@ -1173,9 +1173,10 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxCmdwin*", "the command line window"},
       {"gxCreateCommand", "host commands"},
       {"gxCmd*", "the running command"},
-      {"gxCreateProps", "the property window"},
-      {"gxDeleteProps", "the property window"},
-      {"gxProps*", "the property window"},
+      {"gxCreateProps", "makes a property window: no drawing data"},
+      {"gxDeleteProps", "frees a property window: no drawing data"},
+      {"gxProps*", "lay out and read the property window's rows: no drawing data (what the operator gives its "
+                   "drawing rows is a step of its own: EveryDrawingRowOfThePropertyWindowIsOneUndoStepOfItsOwn)"},
       {"gxTIS_*", "the camera library"},
       {"gxCamera*", "the camera"},
       {"gxFont*", "the font list"},
@@ -4679,3 +4680,231 @@ TEST_F(UndoRoundTrip, AnOrderLeftTheSameByAPurgeIsNoStep) {
   EXPECT_EQ(gxDrwUndo(d, 0), 0) << "nothing is left to undo";
   gxDeleteDrawing(d);
 }
+
+namespace {
+
+// ---- The property window's drawing rows ----------------------------------------------
+
+// The rows of the property window with nothing selected that take input, in the
+// order the arrow keys walk them.
+const int kPropertyWindowInputRows[] = {3081, 3086, 3051, 3052, 3053, 3065, 3063, 3064, 3066, 3054, 3055,
+                                        3056, 323,  4801, 4802, 316,  317,  318,  319,  304,  320};
+
+// A property window beside a view window of the drawing, with nothing selected,
+// worked as an operator works it: the arrow keys walk to a row, Return opens its
+// editor, Return in the edit field or a choice in the list applies the value.
+class PropertyWindowAtHand {
+ public:
+  PropertyWindowAtHand(QWidget& host, GXHANDLE cmdwin, GXHANDLE drawing) : view_(host, cmdwin, drawing) {
+    // The window adds the dotted line type it draws with when it first paints.
+    for (int i = 0; i < 100 && !gxDrwGetObjectByName(drawing, 2, u"CustomDot"); ++i) {
+      gxWndRedraw(view_.window);
+      QApplication::processEvents();
+    }
+    host.resize(920, 440);
+    props_ = gxCreateProps(&host);
+    gxPropsResize(props_, 620, 0, 300, 440);
+    gxWndSetProps(view_.window, props_);
+    grid_ = host.findChild<QWidget*>(QStringLiteral("GxPropGridWnd"));
+  }
+  ~PropertyWindowAtHand() {
+    gxWndSetProps(view_.window, nullptr);
+    gxDeleteProps(props_);
+  }
+  PropertyWindowAtHand(const PropertyWindowAtHand&) = delete;
+  PropertyWindowAtHand& operator=(const PropertyWindowAtHand&) = delete;
+
+  bool Ready() const { return props_ && grid_; }
+  GXHANDLE Window() const { return view_.window; }
+
+  // The row's editor, opened from a freshly read sheet: an edit field or a list.
+  QWidget* Open(int id) {
+    gxPropsUpdate(props_, 1);
+    const int* row = std::find(std::begin(kPropertyWindowInputRows), std::end(kPropertyWindowInputRows), id);
+    if (row == std::end(kPropertyWindowInputRows)) return nullptr;
+    for (const int* r = std::begin(kPropertyWindowInputRows); r <= row; ++r) QTest::keyClick(grid_, Qt::Key_Down);
+    QTest::keyClick(grid_, Qt::Key_Return);
+    return Editor();
+  }
+  // What the row shows, as its editor opens with it; the editor is left unapplied.
+  QString Shown(int id) {
+    QWidget* editor = Open(id);
+    QString text = QStringLiteral("<no editor>");
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) text = edit->text();
+    else if (auto* list = qobject_cast<QComboBox*>(editor)) text = list->currentText();
+    if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+    return text;
+  }
+  bool Type(int id, const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(Open(id));
+    if (!edit) return false;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    return true;
+  }
+  // Chooses the list item with the text.
+  bool Choose(int id, const QString& item) {
+    auto* list = qobject_cast<QComboBox*>(Open(id));
+    if (!list) return false;
+    const int at = list->findText(item);
+    if (at < 0 || at == list->currentIndex()) return false;
+    list->setCurrentIndex(at);
+    return true;
+  }
+  // Chooses the first item other than the shown one that stands for a value of
+  // the drawing (not the colour window's item).
+  bool ChooseAnother(int id) {
+    auto* list = qobject_cast<QComboBox*>(Open(id));
+    if (!list) return false;
+    for (int i = 0; i < list->count(); ++i) {
+      if (i == list->currentIndex() || list->itemData(i).toLongLong() < 0) continue;
+      list->setCurrentIndex(i);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* Editor() const {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (auto* edit = grid_->findChild<QLineEdit*>(QStringLiteral("PropEditField"))) return edit;
+    return grid_->findChild<QComboBox*>(QStringLiteral("702"));
+  }
+
+  CommandHost view_;
+  GXHANDLE props_ = nullptr;
+  QWidget* grid_ = nullptr;
+};
+
+struct PropertyWindowRow {
+  const char* name;
+  int id;
+  std::function<bool(PropertyWindowAtHand&)> act;  // what the operator does
+  std::function<void(Scene&)> prepare = {};
+};
+
+}  // namespace
+
+// Each drawing row typed or chosen in the property window, with no group of the
+// host's around it, is one undo step of its own: undo gives back the drawing and
+// what the row shows, redo gives both again, and nothing before it is undone.
+TEST_F(UndoRoundTrip, EveryDrawingRowOfThePropertyWindowIsOneUndoStepOfItsOwn) {
+  const PropertyWindowRow rows[] = {
+      {"current colour", 3081, [](PropertyWindowAtHand& w) { return w.ChooseAnother(3081); },
+       // A second colour in the used-colour list, for the row to choose from.
+       [](Scene& s) { gxPropPutInt(s.drawing, 3081, static_cast<int>(0x80000001u)); }},
+      {"current fill colour", 3086, [](PropertyWindowAtHand& w) { return w.ChooseAnother(3086); },
+       [](Scene& s) { gxPropPutInt(s.drawing, 3086, static_cast<int>(0x80000003u)); }},
+      {"current layer", 3051, [](PropertyWindowAtHand& w) { return w.Choose(3051, QStringLiteral("Cut")); }},
+      {"current linetype", 3052, [](PropertyWindowAtHand& w) { return w.ChooseAnother(3052); }},
+      {"linetype scale", 3053, [](PropertyWindowAtHand& w) { return w.Type(3053, QStringLiteral("2.5")); }},
+      {"current lineweight", 3065, [](PropertyWindowAtHand& w) { return w.Type(3065, QStringLiteral("0.3")); }},
+      {"default lineweight", 3066, [](PropertyWindowAtHand& w) { return w.Type(3066, QStringLiteral("0.6")); }},
+      {"block base point x", 4801, [](PropertyWindowAtHand& w) { return w.Type(4801, QStringLiteral("12.5")); }},
+      {"block base point y", 4802, [](PropertyWindowAtHand& w) { return w.Type(4802, QStringLiteral("-4")); }},
+  };
+  Dumper dumper;
+  Tally tally;
+  HostApp();
+  for (const PropertyWindowRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget host;
+    GXHANDLE cmdwin = ShowWithCommandLine(host);
+    ASSERT_NE(cmdwin, nullptr);
+    Scene s;
+    s.folder = folder;
+    s.drawing = gxCreateDrawing();
+    s.model = gxDrwGetFirstObject(s.drawing, 10);
+    Build(s);
+    if (row.prepare) row.prepare(s);
+    std::string fault;
+    {
+      PropertyWindowAtHand w(host, cmdwin, s.drawing);
+      ASSERT_TRUE(w.Ready());
+      gxDrwUndoRecord(s.drawing, 2);
+      const auto before = dumper.Dump(s.drawing);
+      const QString shownBefore = w.Shown(row.id);
+      const bool done = row.act(w);
+      const auto after = dumper.Dump(s.drawing);
+      const QString shownAfter = w.Shown(row.id);
+      const auto differs = [&](const std::vector<std::string>& dump, const std::vector<std::string>& want,
+                               const QString& wantShown) {
+        std::string d = Difference(want, dump);
+        const QString shown = w.Shown(row.id);
+        if (d.empty() && shown != wantShown)
+          d = "the row shows " + shown.toStdString() + ", not " + wantShown.toStdString();
+        return d;
+      };
+      if (!done) {
+        fault = "the operator could not give the value";
+      } else if (Difference(before, after).empty() && shownBefore == shownAfter) {
+        fault = "the row changed nothing";
+      } else {
+        for (int round = 1; round <= 2 && fault.empty(); ++round) {
+          const int undone = gxDrwUndo(s.drawing, 0);
+          if (std::string d = differs(dumper.Dump(s.drawing), before, shownBefore); !d.empty())
+            fault = "undo " + std::to_string(round) + ": " + d;
+          else if (undone != 1)
+            fault = "undo " + std::to_string(round) + " answered " + std::to_string(undone);
+          const int redone = gxDrwUndo(s.drawing, 1);
+          if (std::string d = differs(dumper.Dump(s.drawing), after, shownAfter); fault.empty() && !d.empty())
+            fault = "redo " + std::to_string(round) + ": " + d;
+          else if (fault.empty() && redone != 1)
+            fault = "redo " + std::to_string(round) + " answered " + std::to_string(redone);
+        }
+        if (fault.empty() && (gxDrwUndo(s.drawing, 0) != 1 || gxDrwUndo(s.drawing, 0) != 0))
+          fault = "the row was not one step";
+      }
+    }
+    ++tally.operations;
+    if (!fault.empty()) {
+      ++tally.wrong;
+      tally.faults.push_back(std::string(row.name) + " (" + std::to_string(row.id) + "): " + fault.substr(0, 200));
+    }
+    gxDeleteDrawing(s.drawing);
+  }
+  for (const std::string& f : tally.faults) ADD_FAILURE() << f;
+  std::printf("undo round trips: %d operations, %d wrong, 0 left out (property window)\n", tally.operations,
+              tally.wrong);
+  EXPECT_EQ(tally.wrong, 0);
+}
+
+// The view rows change how the window shows the drawing, not the drawing, and a
+// drawing row given the value it has changes nothing: none of them is a step, so
+// what could be redone stays.
+TEST_F(UndoRoundTrip, ThePropertyWindowsViewRowsKeepWhatCouldBeRedone) {
+  HostApp();
+  QWidget host;
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
+  ASSERT_NE(cmdwin, nullptr);
+  PropertyWindowAtHand w(host, cmdwin, drawing);
+  ASSERT_TRUE(w.Ready());
+  gxDrwUndoRecord(drawing, 2);
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 5, 5);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  const QString width = w.Shown(318);
+  ASSERT_TRUE(w.Type(318, QStringLiteral("333")));
+  EXPECT_NE(w.Shown(318), width) << "the view is wider";
+  ASSERT_TRUE(w.Type(316, QStringLiteral("40")));
+  ASSERT_TRUE(w.Type(304, QStringLiteral("0.5")));
+  const int rulers = gxPropGetBool(w.Window(), 320);
+  w.Open(320);  // Return on a choice row switches it to its next state
+  EXPECT_NE(gxPropGetBool(w.Window(), 320), rulers);
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1) << "the line's add can still be redone";
+  EXPECT_EQ(gxPropGetBool(line, 5031), 0);
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE circle = gxBlockAddCircle(model, 0, 0, 5, 0);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  // The scale is 1; typed as "1" the text differs from the one shown, the value not.
+  const QString scale = w.Shown(3053);
+  ASSERT_NE(scale, QStringLiteral("1"));
+  ASSERT_TRUE(w.Type(3053, QStringLiteral("1")));
+  EXPECT_EQ(w.Shown(3053), scale);
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1) << "the same linetype scale again changed nothing";
+  EXPECT_EQ(gxPropGetBool(circle, 5031), 0);
+}
+
