@@ -36,14 +36,19 @@ class TableSessionStep {
 
   /// Records what changed as one group. `purge` (the removal at OK; may be empty)
   /// runs inside it, after the edits: a group opens for it whenever a record is
-  /// marked deleted.
-  void Record(const std::function<void()>& purge = {});
+  /// marked deleted, or when `more` says it records changes of its own.
+  void Record(const std::function<void()>& purge = {}, bool more = false);
+
+  /// A delete the manager makes while it is open (through the table's own delete):
+  /// the session's group opens then, so that undo brings the record back.
+  bool Delete(GxDbSymbolTable& table, GxDbTableRecord& record);
 
  private:
   struct Table {
     GxDbSymbolTable* table;
     std::vector<std::int64_t> ids;
     const GxDbTableRecord* current;
+    std::int64_t currentId;
   };
   bool AnyMarked() const;
   bool Edits(const GxDbTableRecord& record) const { return !edited_ || edited_(record); }
@@ -52,6 +57,8 @@ class TableSessionStep {
   bool hostRecords_;  // a host's group was open: the adds were recorded as they came
   std::vector<Table> tables_;
   std::vector<std::unique_ptr<RecordStateStep>> states_;
+  std::vector<GxDbTableRecord*> stateRecords_;  // the record of each state
+  bool open_ = false;  // the group opened for a delete while the manager is open
   DrawingPropsStep props_;
 };
 

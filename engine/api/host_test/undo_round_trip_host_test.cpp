@@ -4612,22 +4612,35 @@ TEST_F(UndoRoundTrip, AnOrderLeftTheSameByAPurgeIsNoStep) {
 
 // Clicks a cell of the open manager's list (child "105", under its 20-pixel header,
 // rows of 18): a second click on the same row opens the cell's editor.
-void ClickManagerCell(int x, int row, int times = 1) {
+void ClickManagerCell(int x, int row, int times = 1, const QString& list = QStringLiteral("105")) {
   QWidget* box = QApplication::activeModalWidget();
-  QWidget* grid = box ? box->findChild<QWidget*>(QStringLiteral("105")) : nullptr;
+  QWidget* grid = box ? box->findChild<QWidget*>(list) : nullptr;
   if (!grid) return;
   for (int i = 0; i < times; ++i) QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(x, 20 + row * 18 + 9));
 }
 
 // Types `text` into a cell of the manager's list through its editor.
-void EditManagerCell(int x, int row, const QString& text) {
-  ClickManagerCell(x, row, 2);
+void EditManagerCell(int x, int row, const QString& text, const QString& list = QStringLiteral("105")) {
+  ClickManagerCell(x, row, 2, list);
   QWidget* box = QApplication::activeModalWidget();
-  QWidget* grid = box ? box->findChild<QWidget*>(QStringLiteral("105")) : nullptr;
+  QWidget* grid = box ? box->findChild<QWidget*>(list) : nullptr;
   auto* edit = grid ? grid->findChild<QLineEdit*>(QStringLiteral("102")) : nullptr;
   if (!edit) return;  // nothing changes, and the row fails
   edit->setText(text);
   QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void ChooseInList(const char* list, const char* item) {
+  if (QWidget* box = QApplication::activeModalWidget())
+    if (auto* l = box->findChild<QListWidget*>(QString::fromLatin1(list))) {
+      const auto found = l->findItems(QString::fromLatin1(item), Qt::MatchFixedString);
+      if (!found.isEmpty()) l->setCurrentItem(found.front());
+    }
+}
+
+void ChooseFirstDimStyle() {
+  if (QWidget* box = QApplication::activeModalWidget())
+    if (auto* list = box->findChild<QListWidget*>(QStringLiteral("102"))) list->setCurrentRow(0);
 }
 
 // The records the rows edit sort first by name ("A..."), so they are the first row.
@@ -4637,6 +4650,9 @@ std::vector<CommandRow> TableManagerEditRows() {
   auto dash = [](Scene& s, H) { gxDrwAddLinetype(s.drawing, u"ADash", u"A,1,-1"); };
   auto text = [](Scene& s, H) { gxDrwAddTextStyle(s.drawing, u"AText", u"simplex", 0); };
   auto point = [](Scene& s, H) { gxDrwAddPntStyle(s.drawing, u"APoint", nullptr, 1, nullptr, 2.5, 1); };
+  auto dim = [](Scene& s, H) { gxDrwAddDimStyle(s.drawing, u"ADim"); };
+  auto filling = [](Scene& s, H) { gxDrwAddFilling(s.drawing, u"AFill"); };
+  auto sheet = [](Scene& s, H) { gxDrwAddBlockPaper(s.drawing, u"Sheet", 0, 1, 297, 210); };
   // Line-type columns: status 50, name 150, length 50, scale 50, refs 50, description 200.
   // Text styles: status 50, name 150, font 150, solid 50, height 50, width 50, oblique 50.
   // Point styles: status 45, name 120, block 120, scale 50, text style 120, height 50, snap 50.
@@ -4737,6 +4753,62 @@ std::vector<CommandRow> TableManagerEditRows() {
          ClickInBox({"102", "901"});
        },
        point},
+      // The dimension styles list (102) holds "ADim" first, before "Standard".
+      {"DSTYLE current", 512, 0, nothing,
+       [](H) {
+         ChooseFirstDimStyle();
+         ClickInBox({"112", "1"});
+       },
+       dim},
+      {"DSTYLE delete, kept on Cancel", 512, 0, nothing,
+       [](H) {
+         ChooseFirstDimStyle();
+         ClickInBox({"111", "2"});
+       },
+       dim},
+      {"DSTYLE rename", 512, 0, nothing,
+       [](H) {
+         ChooseFirstDimStyle();
+         if (QWidget* box = QApplication::activeModalWidget())
+           FillNextBox(box, {{QStringLiteral("102"), QStringLiteral("Renamed")}}, QStringLiteral("1"));
+         ClickInBox({"113", "1"});
+       },
+       dim},
+      // The layouts list (106: status 50, name 150) holds model space, then "Sheet".
+      {"LAYOUT rename", 516, 0, nothing,
+       [](H) {
+         EditManagerCell(125, 1, QStringLiteral("Renamed"), QStringLiteral("106"));
+         ClickInBox({"901"});
+       },
+       sheet},
+      {"LAYOUT marked, kept on Cancel", 516, 0, nothing,
+       [](H) {
+         ClickManagerCell(10, 1, 1, QStringLiteral("106"));
+         ClickInBox({"103", "2"});
+       },
+       sheet},
+      // With nothing selected the fillings command opens the filling styles manager;
+      // "AFill" is chosen in its list (101).
+      {"FILLINGS manager delete", 515, 0, nothing,
+       [](H) {
+         ChooseInList("101", "AFill");
+         ClickInBox({"124", "901"});
+       },
+       filling},
+      {"FILLINGS manager line on, kept on Cancel", 515, 0, nothing,
+       [](H) {
+         ChooseInList("101", "AFill");
+         ClickInBox({"106", "2"});
+       },
+       filling},
+      {"FILLINGS manager rename", 515, 0, nothing,
+       [](H) {
+         ChooseInList("101", "AFill");
+         if (QWidget* box = QApplication::activeModalWidget())
+           FillNextBox(box, {{QStringLiteral("102"), QStringLiteral("Renamed")}}, QStringLiteral("1"));
+         ClickInBox({"125", "901"});
+       },
+       filling},
   };
 }
 
@@ -4792,7 +4864,7 @@ std::string RunManagerRow(const CommandRow& c, QWidget& host, GXHANDLE cmdwin, D
   return fault;
 }
 
-TEST_F(UndoRoundTrip, EveryEditOfTheLineTypeAndStyleManagersUndoesAndRedoesExactly) {
+TEST_F(UndoRoundTrip, EveryEditOfTheTableManagersUndoesAndRedoesExactly) {
   Dumper dumper;
   HostApp();
   QWidget host;
@@ -4860,4 +4932,27 @@ TEST_F(UndoRoundTrip, AManagerThatChangedNothingKeepsWhatCouldBeRedone) {
   }
   EXPECT_EQ(gxDrwUndo(drawing, 1), 1) << "the line's add can still be redone";
   EXPECT_EQ(gxPropGetBool(line, 5031), 0);
+}
+
+// Outside a host's group the filling styles manager's Delete (made while it is
+// open) is a step of the session: undo brings the filling back, redo takes it again.
+TEST_F(UndoRoundTrip, AFillingDeletedInItsManagerComesBackOnUndo) {
+  ASSERT_NE(gxDrwAddFilling(drawing, u"AFill"), nullptr);
+  gxDrwUndoRecord(drawing, 2);
+  HostApp();
+  QWidget host;
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  QTimer::singleShot(0, h.view, [] {
+    ChooseInList("101", "AFill");
+    ClickInBox({"124", "901"});
+  });
+  gxWndExeCommand(h.window, 515, 0);
+  ASSERT_EQ(gxDrwGetObjectByName(drawing, 9, u"AFill"), nullptr) << "the manager deleted it";
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_NE(gxDrwGetObjectByName(drawing, 9, u"AFill"), nullptr);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "the session was one step";
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 9, u"AFill"), nullptr);
 }
