@@ -4795,6 +4795,13 @@ std::vector<CommandRow> TableManagerEditRows() {
          ClickInBox({"124", "901"});
        },
        filling},
+      // OK makes the record shown the table's current one.
+      {"FILLINGS manager current", 515, 0, nothing,
+       [](H) {
+         ChooseInList("101", "AFill");
+         ClickInBox({"901"});
+       },
+       filling},
       {"FILLINGS manager line on, kept on Cancel", 515, 0, nothing,
        [](H) {
          ChooseInList("101", "AFill");
@@ -4926,8 +4933,14 @@ TEST_F(UndoRoundTrip, AManagerThatChangedNothingKeepsWhatCouldBeRedone) {
   GXHANDLE cmdwin = ShowWithCommandLine(host);
   ASSERT_NE(cmdwin, nullptr);
   CommandHost h(host, cmdwin, drawing);
-  for (int id : {505, 507, 511}) {
-    QTimer::singleShot(0, h.view, [] { ClickInBox({"901"}); });
+  // The fillings command with nothing selected opens the filling styles manager.
+  for (const auto& [id, ok] : std::vector<std::pair<int, const char*>>{
+           {505, "901"}, {507, "901"}, {511, "901"}, {512, "1"}, {516, "901"}, {515, "901"}}) {
+    QTimer::singleShot(0, h.view, [ok = ok] {
+      QWidget* box = QApplication::activeModalWidget();
+      ClickInBox({ok});
+      if (box && QApplication::activeModalWidget() == box) QTest::keyClick(box, Qt::Key_Escape);
+    });
     gxWndExeCommand(h.window, id, 0);
   }
   EXPECT_EQ(gxDrwUndo(drawing, 1), 1) << "the line's add can still be redone";
