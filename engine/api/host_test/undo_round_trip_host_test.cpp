@@ -4774,6 +4774,15 @@ std::vector<CommandRow> TableManagerEditRows() {
          ClickInBox({"113", "1"});
        },
        dim},
+      // The geometry page (114) edits the style chosen: its arrow size (249).
+      {"DSTYLE arrow size", 512, 0, nothing,
+       [](H) {
+         ChooseFirstDimStyle();
+         if (QWidget* box = QApplication::activeModalWidget())
+           FillNextBox(box, {{QStringLiteral("249"), QStringLiteral("0.75")}}, QStringLiteral("1"));
+         ClickInBox({"114", "2"});
+       },
+       dim},
       // The layouts list (106: status 50, name 150) holds model space, then "Sheet".
       {"LAYOUT rename", 516, 0, nothing,
        [](H) {
