@@ -30,6 +30,7 @@
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/dialogs/preview_frame.h"
+#include "engine/dialogs/table_session_step.h"
 #include "engine/view/message_box.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
@@ -580,11 +581,15 @@ bool DimStylesDialog(GxWindow& window) {
   const int events = gxEventsEnable(0);
   drawing->CountUsage();
   DimStylesModel model(*drawing);
+  // Every command acts on the styles at once and stays on Cancel: what the session
+  // changed is one undo step.
+  TableSessionStep step(*drawing, {&drawing->DimStyles()});
   int code = 0;
   {
     DimStylesWidget dialog(window, model, *drawing);
     code = dialog.Run();
   }
+  step.Record();
   window.Redraw();
   window.TakeFocus();
   gxEventsEnable(events);

@@ -21,6 +21,7 @@
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/filling_styles_model.h"
 #include "engine/dialogs/input_prompts.h"
+#include "engine/dialogs/table_session_step.h"
 #include "engine/view/message_box.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
@@ -238,11 +239,17 @@ bool HatchStylesDialog(GxWindow& window) {
   const int events = gxEventsEnable(0);
   drawing->CountUsage();
   FillingStylesModel model(*drawing);
+  // The manager's edits (additions, deletions, renames, fields, toggles) stay on
+  // Cancel, and OK sets the current record: what the session changed is one step.
+  TableSessionStep step(*drawing, {&drawing->Fillings()});
+  model.DeleteThrough(&step);
   int code = 0;
   {
     FillingStylesWidget dialog(window, model, *drawing);
     code = dialog.Run();
   }
+  model.DeleteThrough(nullptr);
+  step.Record();
   window.Redraw();
   window.TakeFocus();
   gxEventsEnable(events);

@@ -8,6 +8,7 @@
 #include "engine/database/image_filling.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/layer_manager_model.h"
+#include "engine/dialogs/table_session_step.h"
 #include "shared/util/qv_str.h"
 
 namespace gx::dlg {
@@ -65,7 +66,7 @@ GxDbFilling* FillingStylesModel::Add() {
 
 bool FillingStylesModel::Delete(GxDbFilling& record) {
   if (Locked() || record.useCount != 0) return false;
-  const bool done = drawing_.Fillings().Delete(&record);
+  const bool done = session_ ? session_->Delete(drawing_.Fillings(), record) : drawing_.Fillings().Delete(&record);
   Refill();
   return done;
 }

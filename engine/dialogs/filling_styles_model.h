@@ -12,6 +12,8 @@ class GxDrawing;
 
 namespace gx::dlg {
 
+class TableSessionStep;
+
 /// The texts of one line set's fields.
 struct FillingFields {
   std::u16string spacing, angle, borderGap, startOffset, endOffset;
@@ -37,6 +39,8 @@ class FillingStylesModel {
   GxDbFilling* Add();
   /// False (nothing deleted) for a record with references.
   bool Delete(GxDbFilling& record);
+  /// The manager's session, through which deletes go so that undo brings them back.
+  void DeleteThrough(TableSessionStep* session) { session_ = session; }
   enum class RenameResult { kDone, kDuplicate, kRefused };
   /// A name any record has (ignoring case, the record itself included) is a duplicate.
   RenameResult Rename(GxDbFilling& record, std::u16string_view name);
@@ -46,6 +50,7 @@ class FillingStylesModel {
 
  private:
   GxDrawing& drawing_;
+  TableSessionStep* session_ = nullptr;
   std::vector<GxDbFilling*> rows_;
 };
 

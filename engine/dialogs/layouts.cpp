@@ -16,20 +16,26 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/api/library_settings.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/undo.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dialog_pictures.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/layouts_model.h"
+#include "engine/dialogs/table_session_step.h"
 #include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
+#include "shared/util/qv_stream.h"
 
 namespace gx::dlg {
 
@@ -371,11 +377,92 @@ bool DlgPageSetup(QWidget* owner, GxPageSetup& page) {
   return true;
 }
 
+namespace {
+
+// What a layout keeps beside its record data: the page (name, paper, tab order)
+// and the saved view. A record's state copy has no block kind and so no page.
+struct LayoutPage {
+  std::int64_t id;
+  GxPageSetup page;
+  GxExtents view;
+};
+
+std::vector<std::uint8_t> PageBytes(const GxPageSetup& p, const GxExtents& view) {
+  CQvStream s;
+  s.OpenMemoryWrite();
+  s.WriteString(p.layoutName);
+  s.WriteInt32(p.paperId);
+  s.WriteByte(p.landscape);
+  s.WriteByte(p.hasPaper);
+  s.WriteDouble(p.paperWidth);
+  s.WriteDouble(p.paperHeight);
+  s.WriteInt32(p.tabOrder);
+  view.WriteTo(s);
+  return s.TakeMemory();
+}
+
+std::vector<LayoutPage> LayoutPages(GxDrawing& d) {
+  std::vector<LayoutPage> pages;
+  for (GxDbTableRecord* r = d.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    auto* b = static_cast<GxDbBlock*>(r);
+    if (b->BlockKind() == kBlockLayout) pages.push_back({b->Id(), b->page, b->savedView});
+  }
+  return pages;
+}
+
+// The pages and views of the layouts a session changed, set back and again.
+class CUndoLayoutPages final : public CUndoRecord {
+ public:
+  CUndoLayoutPages(std::vector<LayoutPage> before, std::vector<LayoutPage> after)
+      : CUndoRecord(kUndoTableRecord), before_(std::move(before)), after_(std::move(after)) {}
+  void Undo(GxDrawing& d) override { Apply(d, before_); }
+  void Redo(GxDrawing& d) override { Apply(d, after_); }
+  void HeldRecordIds(std::vector<std::int64_t>& out) const override {
+    for (const LayoutPage& p : before_) out.push_back(p.id);
+  }
+
+ private:
+  static void Apply(GxDrawing& d, const std::vector<LayoutPage>& pages) {
+    for (const LayoutPage& p : pages) {
+      auto* b = static_cast<GxDbBlock*>(d.Blocks().FindById(p.id));
+      if (!b) {
+        d.Undo().NoteStepFailed();
+        continue;
+      }
+      b->page = p.page;
+      b->savedView = p.view;
+    }
+  }
+  std::vector<LayoutPage> before_, after_;
+};
+
+// The changed pages among those taken before: empty lists when none changed.
+std::pair<std::vector<LayoutPage>, std::vector<LayoutPage>> ChangedPages(GxDrawing& d,
+                                                                         const std::vector<LayoutPage>& before) {
+  std::pair<std::vector<LayoutPage>, std::vector<LayoutPage>> out;
+  for (const LayoutPage& old : before) {
+    auto* b = static_cast<GxDbBlock*>(d.Blocks().FindById(old.id));
+    if (!b || PageBytes(b->page, b->savedView) == PageBytes(old.page, old.view)) continue;
+    out.first.push_back(old);
+    out.second.push_back({old.id, b->page, b->savedView});
+  }
+  return out;
+}
+
+}  // namespace
+
 bool LayoutsDialog(GxWindow& window) {
   GxDrawing* drawing = window.GetDrawing();
   if (!drawing || !gx::WidgetsAvailableFor("layouts manager")) return false;
   drawing->CountUsage();
   LayoutsModel model(*drawing, window);
+  // New layouts, delete marks, renames and paper sizes take effect at once and stay
+  // on Cancel; with the views OK copies they are one undo step.
+  TableSessionStep step(*drawing, {&drawing->Blocks()}, [](const GxDbTableRecord& r) {
+    const std::uint8_t kind = static_cast<const GxDbBlock&>(r).BlockKind();
+    return kind == 1 || kind == 2;
+  });
+  const std::vector<LayoutPage> pages = LayoutPages(*drawing);
   int code = 0;
   bool sync = drawing->syncZoom != 0;
   {
@@ -388,8 +475,16 @@ bool LayoutsDialog(GxWindow& window) {
   if (code == kEndOk) {
     drawing->syncZoom = sync ? 1 : 0;
     if (sync) model.SynchronizeZoom();
-    window.UpdateFromBlock();
   }
+  auto changed = ChangedPages(*drawing, pages);
+  const bool pagesChanged = !changed.first.empty();
+  step.Record(
+      [&] {
+        if (pagesChanged)
+          drawing->Undo().Add(std::make_unique<CUndoLayoutPages>(std::move(changed.first), std::move(changed.second)));
+      },
+      pagesChanged);
+  if (code == kEndOk) window.UpdateFromBlock();
   window.TakeFocus();
   return code == kEndOk;
 }

@@ -28,10 +28,10 @@
 #include "engine/dialogs/dialog_pictures.h"
 #include "engine/dialogs/dialog_memory.h"
 #include "engine/dialogs/engine_dialog.h"
-#include "engine/dialogs/drawing_props_step.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/dialogs/linetype_load_model.h"
 #include "engine/dialogs/linetype_manager_model.h"
+#include "engine/dialogs/table_session_step.h"
 #include "engine/entities/line.h"
 #include "engine/view/grid_list.h"
 #include "engine/view/message_box.h"
@@ -535,8 +535,9 @@ bool LinetypesDialog(GxWindow& window) {
   const int events = gxEventsEnable(0);
   drawing->CountUsage();
   LinetypeManagerModel model(*drawing);
-  // The current line type is set on the drawing while the manager is open.
-  DrawingPropsStep step(*drawing);
+  // Loads, renames, scales, descriptions and the current line type take effect at
+  // once and stay on Cancel; with the removal at OK they are one undo step.
+  TableSessionStep step(*drawing, {&drawing->Linetypes()});
   int code = 0;
   {
     LinetypesDialogWidget dialog(window, model);
@@ -544,9 +545,9 @@ bool LinetypesDialog(GxWindow& window) {
     KeepDialogSize(&dialog, nullptr, 1924);
     dialog.KeepWidths();
   }
-  step.Record();
   gxEventsEnable(events);
-  if (code == kEndOk) model.PurgeMarked();
+  if (code == kEndOk && !model.Locked()) step.Record([&model] { model.PurgeMarked(); });
+  else step.Record();
   window.Redraw();
   window.TakeFocus();
   return code == kEndOk;

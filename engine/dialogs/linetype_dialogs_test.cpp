@@ -77,7 +77,7 @@ TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
   ASSERT_NE(drawing->Linetypes().Find(u"DASHED"), nullptr);
   EXPECT_EQ(drawing->Linetypes().Find(u"CENTERX")->Description(), u"Center ____ _ ____");
   drawing->SetModified(false);  // the load itself may count as a change; the preview must not
-  ExpectNothingLeftBehind(blocks, undo);
+  ExpectNothingLeftBehind(blocks, undo + 1);  // the load is one step, the preview none
 }
 
 // The Name header turns the list's order round; the other headers sort nothing, and
@@ -166,7 +166,8 @@ TEST_F(LinetypeDialogsTest, PreviewAndMarksAfterCancelAndOk) {
       Click(manager, ending);
     });
     W().ExecCommand(505, 0);
-    ExpectNothingLeftBehind(blocks, undo);
+    // The mark (kept on Cancel) is one step, its removal at OK another; the preview none.
+    ExpectNothingLeftBehind(blocks, undo + (ending == 2 ? 1 : 2));
     if (ending == 2) {
       ASSERT_EQ(drawing->Linetypes().Find(u"dashed"), dashed);
       EXPECT_TRUE(dashed->flags & kRecDeleted);

@@ -8,6 +8,7 @@
 #include "engine/database/layer_tables.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/layer_manager_model.h"
+#include "engine/dialogs/table_session_step.h"
 
 namespace gx::dlg {
 
@@ -143,15 +144,8 @@ std::u16string LinetypeManagerModel::DeleteWarning(const DeleteResult& r) {
 
 int LinetypeManagerModel::PurgeMarked() {
   if (Locked()) return 0;
-  GxDbLinetypeTable& table = drawing_.Linetypes();
-  // Marks survive a Cancel; what has since become current or used stays, and so
-  // does what an erased entity (undo can bring it back) or a record still names.
-  drawing_.CountUsage();
-  for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
-    if ((r->flags & kRecDeleted) &&
-        (r == table.Current() || r->useCount > 0 || (r->flags & 3u) || drawing_.IsRecordNamed(*r, true)))
-      r->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
-  const int n = table.PurgeMarked();
+  // ByLayer, ByBlock and Continuous are never removed.
+  const int n = DeleteMarkedRecords(drawing_, drawing_.Linetypes(), 3u);
   Refill();
   return n;
 }

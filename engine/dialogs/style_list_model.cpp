@@ -10,6 +10,7 @@
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/layer_manager_model.h"
+#include "engine/dialogs/table_session_step.h"
 #include "engine/text/font.h"
 #include "engine/text/style_font.h"
 #include "shared/util/qv_str.h"
@@ -141,15 +142,7 @@ std::u16string StyleListModel::DeleteWarning(const DeleteResult& r) const {
 
 int StyleListModel::PurgeMarked() {
   if (Locked()) return 0;
-  // Marks outlive a Cancel; what became current or used since then must stay, as
-  // its users would point at a freed record; so must what an erased entity (undo
-  // can bring it back) or another record still names.
-  drawing_.CountUsage();
-  for (GxDbTableRecord* r = table_.First(); r; r = GxDbSymbolTable::NextOf(r))
-    if ((r->flags & kRecDeleted) && (r == table_.Current() || r->useCount > 0 || (r->flags & kRecStandard) ||
-                                     drawing_.IsRecordNamed(*r, true)))
-      r->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
-  const int n = table_.PurgeMarked();
+  const int n = DeleteMarkedRecords(drawing_, table_, kRecStandard | kRecNotErasable);
   Refill();
   return n;
 }

@@ -37,6 +37,7 @@
 #include "engine/dialogs/preview_frame.h"
 #include "engine/dialogs/record_choice.h"
 #include "engine/dialogs/style_list_model.h"
+#include "engine/dialogs/table_session_step.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/point.h"
 #include "engine/text/font.h"
@@ -810,13 +811,17 @@ bool PointStylesDialog(GxWindow& window) {
   EventsSwitchedOff quiet;
   drawing->CountUsage();
   PointStylesModel model(*drawing);
+  // The edits take effect at once and stay on Cancel; with the removal at OK they
+  // are one undo step.
+  TableSessionStep step(*drawing, {&drawing->PntStyles()});
   int code = 0;
   {
     PointStylesWidget dialog(window, model);
     code = dialog.Run();
     dialog.StoreWidths();
   }
-  if (code == kStylesOk) model.PurgeMarked();
+  if (code == kStylesOk) step.Record([&model] { model.PurgeMarked(); });
+  else step.Record();
   window.Redraw();
   window.TakeFocus();
   return code == kStylesOk;
@@ -828,13 +833,20 @@ bool TextStylesDialog(GxWindow& window) {
   EventsSwitchedOff quiet;
   drawing->CountUsage();
   TextStylesModel model(*drawing);
+  TableSessionStep step(*drawing, {&drawing->TextStyles()});
   int code = 0;
   {
     TextStylesWidget dialog(window, model);
     code = dialog.Run();
     dialog.StoreWidths();
   }
-  if (code == kStylesOk) {
+  if (code != kStylesOk) {
+    step.Record();
+  } else if (!model.Locked()) {
+    step.Record([&model] { model.Confirm(); });
+    window.UpdateFromBlock();
+  } else {
+    step.Record();
     model.Confirm();
     window.UpdateFromBlock();
   }

@@ -4908,3 +4908,376 @@ TEST_F(UndoRoundTrip, ThePropertyWindowsViewRowsKeepWhatCouldBeRedone) {
   EXPECT_EQ(gxPropGetBool(circle, 5031), 0);
 }
 
+
+// ---- The line-type, text-style and point-style managers --------------------------
+// Their edits take effect at once and stay on Cancel; what one session of a manager
+// changed is one undo step, the removal of marked records at OK with it.
+
+// Clicks a cell of the open manager's list (child "105", under its 20-pixel header,
+// rows of 18): a second click on the same row opens the cell's editor.
+void ClickManagerCell(int x, int row, int times = 1, const QString& list = QStringLiteral("105")) {
+  QWidget* box = QApplication::activeModalWidget();
+  QWidget* grid = box ? box->findChild<QWidget*>(list) : nullptr;
+  if (!grid) return;
+  for (int i = 0; i < times; ++i) QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(x, 20 + row * 18 + 9));
+}
+
+// Types `text` into a cell of the manager's list through its editor.
+void EditManagerCell(int x, int row, const QString& text, const QString& list = QStringLiteral("105")) {
+  ClickManagerCell(x, row, 2, list);
+  QWidget* box = QApplication::activeModalWidget();
+  QWidget* grid = box ? box->findChild<QWidget*>(list) : nullptr;
+  auto* edit = grid ? grid->findChild<QLineEdit*>(QStringLiteral("102")) : nullptr;
+  if (!edit) return;  // nothing changes, and the row fails
+  edit->setText(text);
+  QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void ChooseInList(const char* list, const char* item) {
+  if (QWidget* box = QApplication::activeModalWidget())
+    if (auto* l = box->findChild<QListWidget*>(QString::fromLatin1(list))) {
+      const auto found = l->findItems(QString::fromLatin1(item), Qt::MatchFixedString);
+      if (!found.isEmpty()) l->setCurrentItem(found.front());
+    }
+}
+
+void ChooseFirstDimStyle() {
+  if (QWidget* box = QApplication::activeModalWidget())
+    if (auto* list = box->findChild<QListWidget*>(QStringLiteral("102"))) list->setCurrentRow(0);
+}
+
+// The records the rows edit sort first by name ("A..."), so they are the first row.
+std::vector<CommandRow> TableManagerEditRows() {
+  using H = const CommandHost&;
+  auto nothing = [](Scene&) {};
+  auto dash = [](Scene& s, H) { gxDrwAddLinetype(s.drawing, u"ADash", u"A,1,-1"); };
+  auto text = [](Scene& s, H) { gxDrwAddTextStyle(s.drawing, u"AText", u"simplex", 0); };
+  auto point = [](Scene& s, H) { gxDrwAddPntStyle(s.drawing, u"APoint", nullptr, 1, nullptr, 2.5, 1); };
+  auto dim = [](Scene& s, H) { gxDrwAddDimStyle(s.drawing, u"ADim"); };
+  auto filling = [](Scene& s, H) { gxDrwAddFilling(s.drawing, u"AFill"); };
+  auto sheet = [](Scene& s, H) { gxDrwAddBlockPaper(s.drawing, u"Sheet", 0, 1, 297, 210); };
+  // Line-type columns: status 50, name 150, length 50, scale 50, refs 50, description 200.
+  // Text styles: status 50, name 150, font 150, solid 50, height 50, width 50, oblique 50.
+  // Point styles: status 45, name 120, block 120, scale 50, text style 120, height 50, snap 50.
+  return {
+      {"LTYPE rename", 505, 0, nothing,
+       [](H) {
+         EditManagerCell(125, 0, QStringLiteral("Renamed"));
+         ClickInBox({"901"});
+       },
+       dash},
+      {"LTYPE scale", 505, 0, nothing,
+       [](H) {
+         EditManagerCell(275, 0, QStringLiteral("2.5"));
+         ClickInBox({"901"});
+       },
+       dash},
+      {"LTYPE description, kept on Cancel", 505, 0, nothing,
+       [](H) {
+         EditManagerCell(450, 0, QStringLiteral("Dashes"));
+         ClickInBox({"2"});
+       },
+       dash},
+      {"LTYPE current, kept on Cancel", 505, 0, nothing,
+       [](H) {
+         ClickManagerCell(10, 0);
+         ClickInBox({"103", "2"});
+       },
+       dash},
+      {"LTYPE delete", 505, 0, nothing,
+       [](H) {
+         ClickManagerCell(10, 0);
+         ClickInBox({"102", "901"});
+       },
+       dash},
+      {"LTYPE marked, kept on Cancel", 505, 0, nothing,
+       [](H) {
+         ClickManagerCell(10, 0);
+         ClickInBox({"102", "2"});
+       },
+       dash},
+      {"TSTYLE rename", 507, 0, nothing,
+       [](H) {
+         EditManagerCell(125, 0, QStringLiteral("Renamed"));
+         ClickInBox({"901"});
+       },
+       text},
+      {"TSTYLE height, kept on Cancel", 507, 0, nothing,
+       [](H) {
+         EditManagerCell(425, 0, QStringLiteral("4.5"));
+         ClickInBox({"2"});
+       },
+       text},
+      {"TSTYLE oblique", 507, 0, nothing,
+       [](H) {
+         EditManagerCell(525, 0, QStringLiteral("15"));
+         ClickInBox({"901"});
+       },
+       text},
+      {"TSTYLE current", 507, 0, nothing,
+       [](H) {
+         ClickManagerCell(10, 0);
+         ClickInBox({"103", "901"});
+       },
+       text},
+      {"TSTYLE delete", 507, 0, nothing,
+       [](H) {
+         ClickManagerCell(10, 0);
+         ClickInBox({"102", "901"});
+       },
+       text},
+      {"PSTYLE rename", 511, 0, nothing,
+       [](H) {
+         EditManagerCell(105, 0, QStringLiteral("Renamed"));
+         ClickInBox({"901"});
+       },
+       point},
+      {"PSTYLE snap, kept on Cancel", 511, 0, nothing,
+       [](H) {
+         ClickManagerCell(530, 0);
+         ClickInBox({"2"});
+       },
+       point},
+      {"PSTYLE height", 511, 0, nothing,
+       [](H) {
+         EditManagerCell(480, 0, QStringLiteral("3.5"));
+         ClickInBox({"901"});
+       },
+       point},
+      {"PSTYLE current, kept on Cancel", 511, 0, nothing,
+       [](H) {
+         ClickManagerCell(10, 0);
+         ClickInBox({"103", "2"});
+       },
+       point},
+      {"PSTYLE delete", 511, 0, nothing,
+       [](H) {
+         ClickManagerCell(10, 0);
+         ClickInBox({"102", "901"});
+       },
+       point},
+      // The dimension styles list (102) holds "ADim" first, before "Standard".
+      {"DSTYLE current", 512, 0, nothing,
+       [](H) {
+         ChooseFirstDimStyle();
+         ClickInBox({"112", "1"});
+       },
+       dim},
+      {"DSTYLE delete, kept on Cancel", 512, 0, nothing,
+       [](H) {
+         ChooseFirstDimStyle();
+         ClickInBox({"111", "2"});
+       },
+       dim},
+      {"DSTYLE rename", 512, 0, nothing,
+       [](H) {
+         ChooseFirstDimStyle();
+         if (QWidget* box = QApplication::activeModalWidget())
+           FillNextBox(box, {{QStringLiteral("102"), QStringLiteral("Renamed")}}, QStringLiteral("1"));
+         ClickInBox({"113", "1"});
+       },
+       dim},
+      // The geometry page (114) edits the style chosen: its arrow size (249).
+      {"DSTYLE arrow size", 512, 0, nothing,
+       [](H) {
+         ChooseFirstDimStyle();
+         if (QWidget* box = QApplication::activeModalWidget())
+           FillNextBox(box, {{QStringLiteral("249"), QStringLiteral("0.75")}}, QStringLiteral("1"));
+         ClickInBox({"114", "2"});
+       },
+       dim},
+      // The layouts list (106: status 50, name 150) holds model space, then "Sheet".
+      {"LAYOUT rename", 516, 0, nothing,
+       [](H) {
+         EditManagerCell(125, 1, QStringLiteral("Renamed"), QStringLiteral("106"));
+         ClickInBox({"901"});
+       },
+       sheet},
+      {"LAYOUT marked, kept on Cancel", 516, 0, nothing,
+       [](H) {
+         ClickManagerCell(10, 1, 1, QStringLiteral("106"));
+         ClickInBox({"103", "2"});
+       },
+       sheet},
+      // With nothing selected the fillings command opens the filling styles manager;
+      // "AFill" is chosen in its list (101).
+      {"FILLINGS manager delete", 515, 0, nothing,
+       [](H) {
+         ChooseInList("101", "AFill");
+         ClickInBox({"124", "901"});
+       },
+       filling},
+      // OK makes the record shown the table's current one.
+      {"FILLINGS manager current", 515, 0, nothing,
+       [](H) {
+         ChooseInList("101", "AFill");
+         ClickInBox({"901"});
+       },
+       filling},
+      {"FILLINGS manager line on, kept on Cancel", 515, 0, nothing,
+       [](H) {
+         ChooseInList("101", "AFill");
+         ClickInBox({"106", "2"});
+       },
+       filling},
+      {"FILLINGS manager rename", 515, 0, nothing,
+       [](H) {
+         ChooseInList("101", "AFill");
+         if (QWidget* box = QApplication::activeModalWidget())
+           FillNextBox(box, {{QStringLiteral("102"), QStringLiteral("Renamed")}}, QStringLiteral("1"));
+         ClickInBox({"125", "901"});
+       },
+       filling},
+  };
+}
+
+// The drawing's native image: line-type scales, text-style heights and the marks of
+// records, which no property reads, are in it.
+std::vector<char> SavedImage(GXHANDLE drawing) {
+  const long long size = gxDrwSaveMem(drawing, nullptr, 0);
+  std::vector<char> bytes(static_cast<std::size_t>(std::max(0LL, size)));
+  if (size > 0 && gxDrwSaveMem(drawing, bytes.data(), static_cast<int>(size)) != size) bytes.clear();
+  return bytes;
+}
+
+// Runs a manager's row on a new drawing inside a host's group, and compares the
+// drawing's properties and its saved image after undo and redo with those before
+// and after; empty when both match.
+std::string RunManagerRow(const CommandRow& c, QWidget& host, GXHANDLE cmdwin, Dumper& dumper) {
+  Scene s;
+  s.drawing = gxCreateDrawing();
+  s.model = gxDrwGetFirstObject(s.drawing, 10);
+  std::string fault;
+  {
+    CommandHost w(host, cmdwin, s.drawing);
+    for (int i = 0; i < 100 && !gxDrwGetObjectByName(s.drawing, 2, u"CustomDot"); ++i) {
+      gxWndRedraw(w.window);
+      QApplication::processEvents();
+    }
+    if (c.show) c.show(s, w);
+    gxDrwUndoRecord(s.drawing, 2);
+    const auto before = dumper.Dump(s.drawing);
+    const auto imageBefore = SavedImage(s.drawing);
+    gxDrwUndoRecord(s.drawing, 0);
+    QTimer::singleShot(0, w.view, [&] {
+      c.input(w);
+      if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Escape);
+    });
+    gxWndExeCommand(w.window, c.id, c.argument);
+    gxDrwUndoRecord(s.drawing, 1);
+    const auto after = dumper.Dump(s.drawing);
+    const auto imageAfter = SavedImage(s.drawing);
+    if (imageBefore.empty() || imageAfter.empty()) fault = "the drawing was not saved";
+    else if (imageAfter == imageBefore) fault = "the operation changed nothing";
+    for (int round = 1; round <= 2 && fault.empty(); ++round) {
+      const std::string r = std::to_string(round);
+      if (gxDrwUndo(s.drawing, 0) != 1) fault = "undo " + r + " answered 0";
+      else if (std::string d = Difference(before, dumper.Dump(s.drawing)); !d.empty()) fault = "undo " + r + ": " + d;
+      else if (SavedImage(s.drawing) != imageBefore) fault = "undo " + r + ": the saved drawing differs";
+      else if (gxDrwUndo(s.drawing, 1) != 1) fault = "redo " + r + " answered 0";
+      else if (std::string d = Difference(after, dumper.Dump(s.drawing)); !d.empty()) fault = "redo " + r + ": " + d;
+      else if (SavedImage(s.drawing) != imageAfter) fault = "redo " + r + ": the saved drawing differs";
+    }
+  }
+  gxDeleteDrawing(s.drawing);
+  return fault;
+}
+
+TEST_F(UndoRoundTrip, EveryEditOfTheTableManagersUndoesAndRedoesExactly) {
+  Dumper dumper;
+  HostApp();
+  QWidget host;
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
+  ASSERT_NE(cmdwin, nullptr);
+  int operations = 0, wrong = 0;
+  for (const CommandRow& c : TableManagerEditRows()) {
+    ++operations;
+    const std::string fault = RunManagerRow(c, host, cmdwin, dumper);
+    if (fault.empty()) continue;
+    ++wrong;
+    ADD_FAILURE() << c.name << ": " << fault;
+  }
+  std::printf("undo round trips (table managers): %d operations, %d wrong\n", operations, wrong);
+}
+
+// Outside a host's group, what one session of the line-type manager changed (a
+// rename and a scale) is one step of its own.
+TEST_F(UndoRoundTrip, OneSessionOfTheLineTypeManagerIsOneUndoStep) {
+  GXHANDLE dash = gxDrwAddLinetype(drawing, u"ADash", u"A,1,-1");
+  ASSERT_NE(dash, nullptr);
+  gxDrwUndoRecord(drawing, 2);
+  HostApp();
+  QWidget host;
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  for (int i = 0; i < 100 && !gxDrwGetObjectByName(drawing, 2, u"CustomDot"); ++i) {
+    gxWndRedraw(h.window);
+    QApplication::processEvents();
+  }
+  const auto name = [&] { return QString::fromStdU16String(gxPropGetStr(dash, 4002)); };
+  const auto before = SavedImage(drawing);
+  QTimer::singleShot(0, h.view, [] {
+    EditManagerCell(125, 0, QStringLiteral("Renamed"));
+    EditManagerCell(275, 0, QStringLiteral("2.5"));
+    ClickInBox({"901"});
+  });
+  gxWndExeCommand(h.window, 505, 0);
+  const auto after = SavedImage(drawing);
+  ASSERT_EQ(name(), QStringLiteral("Renamed"));
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(name(), QStringLiteral("ADash"));
+  EXPECT_TRUE(SavedImage(drawing) == before) << "the scale is back too";
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "the session was one step";
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_TRUE(SavedImage(drawing) == after);
+}
+
+// A manager closed with nothing changed opens no group: what could be redone stays.
+TEST_F(UndoRoundTrip, AManagerThatChangedNothingKeepsWhatCouldBeRedone) {
+  gxDrwUndoRecord(drawing, 2);
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 5, 5);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  HostApp();
+  QWidget host;
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  // The fillings command with nothing selected opens the filling styles manager.
+  for (const auto& [id, ok] : std::vector<std::pair<int, const char*>>{
+           {505, "901"}, {507, "901"}, {511, "901"}, {512, "1"}, {516, "901"}, {515, "901"}}) {
+    QTimer::singleShot(0, h.view, [ok = ok] {
+      QWidget* box = QApplication::activeModalWidget();
+      ClickInBox({ok});
+      if (box && QApplication::activeModalWidget() == box) QTest::keyClick(box, Qt::Key_Escape);
+    });
+    gxWndExeCommand(h.window, id, 0);
+  }
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1) << "the line's add can still be redone";
+  EXPECT_EQ(gxPropGetBool(line, 5031), 0);
+}
+
+// Outside a host's group the filling styles manager's Delete (made while it is
+// open) is a step of the session: undo brings the filling back, redo takes it again.
+TEST_F(UndoRoundTrip, AFillingDeletedInItsManagerComesBackOnUndo) {
+  ASSERT_NE(gxDrwAddFilling(drawing, u"AFill"), nullptr);
+  gxDrwUndoRecord(drawing, 2);
+  HostApp();
+  QWidget host;
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
+  ASSERT_NE(cmdwin, nullptr);
+  CommandHost h(host, cmdwin, drawing);
+  QTimer::singleShot(0, h.view, [] {
+    ChooseInList("101", "AFill");
+    ClickInBox({"124", "901"});
+  });
+  gxWndExeCommand(h.window, 515, 0);
+  ASSERT_EQ(gxDrwGetObjectByName(drawing, 9, u"AFill"), nullptr) << "the manager deleted it";
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_NE(gxDrwGetObjectByName(drawing, 9, u"AFill"), nullptr);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "the session was one step";
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 9, u"AFill"), nullptr);
+}
