@@ -4629,13 +4629,13 @@ QWidget* LayerManagerList() {
   return box ? box->findChild<QWidget*>(QStringLiteral("109")) : nullptr;
 }
 
-// One click in the layer manager's list; the double-click time is waited out, so
-// that the next click is one of its own.
+// One click in the layer manager's list. QTest's clicks are stamped a double-click
+// time apart, so the next click is one of its own; no wait is needed (a row's
+// script must not wait: the row's guard would end the dialog meanwhile).
 void ClickLayerCell(int row, int x) {
   QWidget* grid = LayerManagerList();
   if (!grid) return;
   QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(x, 20 + row * 18 + 9));
-  QTest::qWait(QApplication::doubleClickInterval() + 50);
 }
 
 // A second click on a row's name opens its editor: the new name, taken by Return.
@@ -4697,7 +4697,7 @@ std::vector<CommandRow> LayerSessionCommandRows() {
          ClickInBox({"105", "901"});
        }},
       {"LAYER ORDER lamp", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 1, Qt::LeftButton); }},
-      {"LAYER ORDER isolate", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 1, Qt::RightButton); }},
+      {"LAYER ORDER isolate", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 0, Qt::RightButton); }},
   };
 }
 
