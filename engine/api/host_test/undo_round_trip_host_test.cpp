@@ -4704,12 +4704,11 @@ std::vector<CommandRow> LayerSessionCommandRows() {
 // A drawing of layers "0", "Cut" (a line on it) and "Held" (empty, off), with
 // the window a host shows it in.
 struct LayerSessionHost {
-  explicit LayerSessionHost(GXHANDLE drawing, GXHANDLE model) : drawing(drawing) {
+  explicit LayerSessionHost(GXHANDLE drawing, GXHANDLE model) : drawing(drawing), app(HostApp()) {
     cut = gxDrwAddLayer(drawing, u"Cut", u"1", nullptr, 0);
     held = gxDrwAddLayer(drawing, u"Held", u"3", nullptr, 0);
     gxPropPutBool(held, 4115, 0);
     gxPropPutHandle(gxBlockAddLine(model, 0, 0, 10, 0), 5020, cut);
-    HostApp();
     cmdwin = ShowWithCommandLine(host);
     if (cmdwin) window = std::make_unique<CommandHost>(host, cmdwin, drawing);
     // The window adds the line type it draws with when it first paints.
@@ -4734,6 +4733,7 @@ struct LayerSessionHost {
 
   GXHANDLE drawing;
   GXHANDLE cut = nullptr, held = nullptr, line = nullptr;
+  QApplication& app;  // before the host widget, which needs it
   QWidget host;
   GXHANDLE cmdwin = nullptr;
   std::unique_ptr<CommandHost> window;
