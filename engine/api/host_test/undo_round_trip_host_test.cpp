@@ -1181,7 +1181,8 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxFont*", "the font list"},
       {"gxTIN_*", "the engine's one TIN surface, which is no part of a drawing's undo"},
       {"gxXref*", "reloads of external references from their files"},
-      {"gxVportLayerDlg", "a dialog"},
+      {"gxVportLayerDlg", "the layer manager on a viewport: what a session changes is one step "
+                          "(TheViewportsRecordsChangedInASessionAreOneUndoStep)"},
       {"gxDrwUpdateWinFonts", "recomputes texts drawn with window fonts: their data stay"},
       {"gxDrwPurge", "checks the drawing only"},
       {"gxDrwDeleteUnused", "not provided: no drawing"},
