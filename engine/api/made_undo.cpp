@@ -235,9 +235,9 @@ void EntityStateStep::Record() {
   if (recording_) End(entity_, std::move(before_));
 }
 
-EntityState EntityStateStep::Begin(const GxDbEntity& entity) {
+EntityState EntityStateStep::Begin(const GxDbEntity& entity, bool beforeAnyGroup) {
   GxDrawing* d = entity.Drawing();
-  return d && d->Undo().CanRecord() ? StoredState(entity) : EntityState{};
+  return d && (beforeAnyGroup ? d->Undo().IsRecording() : d->Undo().CanRecord()) ? StoredState(entity) : EntityState{};
 }
 
 void EntityStateStep::End(GxDbEntity& entity, EntityState before) {

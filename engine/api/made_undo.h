@@ -116,7 +116,9 @@ class EntityStateStep {
   void Record();
   /// For an edit spread over several calls: the stored state now (empty when undo
   /// is not recording), and the step from that state to the entity's state now.
-  static EntityState Begin(const GxDbEntity& entity);
+  /// With `beforeAnyGroup` the state is taken while no group is open yet, for an
+  /// edit (a dialog) whose group opens once it is known to have changed something.
+  static EntityState Begin(const GxDbEntity& entity, bool beforeAnyGroup = false);
   static void End(GxDbEntity& entity, EntityState before);
   /// The same for a hatch whose new pattern families take effect only at its next
   /// update: the step's after-state is the hatch as that update makes it (so that

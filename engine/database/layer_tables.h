@@ -73,6 +73,9 @@ class GxDbLayerTable : public GxDbSymbolTable {
   /// Deletes every layer marked deleted and tells the host once.
   int PurgeDeleted();
   GxDbLayer* Isolated() const { return isolated_; }
+  /// What undo and redo of an isolation give back, and a delete of the isolated
+  /// layer forgets.
+  void SetIsolated(GxDbLayer* layer) { isolated_ = layer; }
 
  private:
   GxDbLayer* isolated_ = nullptr;

@@ -71,10 +71,15 @@ struct GxPropValue {
   }
 };
 
-/// Whether two values hold the same in every slot a put or a step reads.
+/// Whether two values are the same. A handle is its record: the name a record
+/// answers beside its id is the record's own business, so a renamed record is the
+/// same value. Values of the other types keep every slot, which an entity's colour
+/// needs (its RGB number stays when the code behind it changes).
 inline bool SamePropValue(const GxPropValue& a, const GxPropValue& b) {
-  return a.type == b.type && a.i == b.i && a.i64 == b.i64 && a.d == b.d && a.b == b.b && a.s == b.s &&
-         a.pt.x == b.pt.x && a.pt.y == b.pt.y;
+  if (a.type != b.type) return false;
+  if (a.type == kPropTypeInt64) return a.i64 == b.i64 && a.object == b.object;
+  return a.i == b.i && a.i64 == b.i64 && a.d == b.d && a.b == b.b && a.s == b.s && a.pt.x == b.pt.x &&
+         a.pt.y == b.pt.y;
 }
 
 /// One row of an entity's property list (id, value type, label key).

@@ -12,8 +12,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/api/library_settings.h"
+#include "engine/api/made_undo.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/db_helpers.h"
@@ -21,6 +25,8 @@
 #include "engine/database/entity.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/palette.h"
+#include "engine/database/record_undo.h"
+#include "engine/database/undo.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dialog_pictures.h"
@@ -66,6 +72,68 @@ int LayerColumnKind(int column) {
     default: return CQvGridColumn::kLeft;
   }
 }
+
+// What one session of the manager changes is one undo step, taken when it ends:
+// its edits take effect at once and stay after Cancel too, so OK and Cancel alike
+// record them. The layers as they were, the viewport's records of them and the
+// current layer are taken before any group, so that a session that changed nothing
+// opens none and what could be redone stays.
+class LayerSessionStep {
+ public:
+  LayerSessionStep(GxDrawing& drawing, GxDbViewport* viewport)
+      : drawing_(drawing), viewport_(viewport), props_(drawing), hostGroup_(drawing.Undo().CanRecord()) {
+    for (GxDbTableRecord* r = drawing.Layers().First(); r; r = GxDbSymbolTable::NextOf(r)) {
+      known_.insert(r);
+      layers_.push_back(std::make_unique<gx::RecordStateStep>(*r, 0, true));
+    }
+    if (viewport_) viewportBefore_ = gx::EntityStateStep::Begin(*viewport_, true);
+  }
+
+  /// Given the model (OK), the marked layers go too, in the same step.
+  void End(LayerManagerModel* purge) {
+    GxUndoList& undo = drawing_.Undo();
+    // A refused mark is taken back before the layers' states are kept, so that
+    // the step holds what stays.
+    if (purge) purge->KeepUndeletable(undo.IsRecording());
+    // Layers New added while no group was open recorded nothing of their own.
+    std::vector<GxDbTableRecord*> added;
+    if (!hostGroup_)
+      for (GxDbTableRecord* r = drawing_.Layers().First(); r; r = GxDbSymbolTable::NextOf(r))
+        if (!known_.count(r)) added.push_back(r);
+    const bool changed = !added.empty() || (purge && purge->AnyMarked()) ||
+                         std::any_of(layers_.begin(), layers_.end(), [](const auto& s) { return s->Changed(); }) ||
+                         ViewportChanged();
+    if (!changed || !undo.IsRecording()) {
+      // Only the current layer, if anything: the drawing's own step opens no group
+      // when it did not change.
+      props_.Record();
+      if (purge) purge->PurgeMarked();
+      return;
+    }
+    undo.BeginGroup();
+    for (GxDbTableRecord* r : added) gx::RecordTableAdd(*r);
+    for (auto& s : layers_) s->Record();
+    if (viewport_) gx::EntityStateStep::End(*viewport_, std::move(viewportBefore_));
+    props_.Record();
+    if (purge) purge->PurgeMarked();
+    undo.EndGroup();
+    drawing_.SetModified(true);
+  }
+
+ private:
+  bool ViewportChanged() const {
+    if (!viewport_ || viewportBefore_.empty()) return false;
+    return !(gx::EntityStateStep::Begin(*viewport_, true) == viewportBefore_);
+  }
+
+  GxDrawing& drawing_;
+  GxDbViewport* viewport_;
+  DrawingPropsStep props_;
+  bool hostGroup_;
+  std::unordered_set<const GxDbTableRecord*> known_;
+  std::vector<std::unique_ptr<gx::RecordStateStep>> layers_;
+  gx::EntityState viewportBefore_;
+};
 
 QColor LayerQc(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
@@ -270,7 +338,7 @@ class LayersDialogWidget : public GxEngineDialog {
         else
           picture(&l == current               ? kPicLayerCurrentMark
                   : (l.flags & kRecDeleted)   ? kPicLayerDeleted
-                  : l.useCount > 0            ? kPicLayerUsed
+                  : model_.Objects(l) > 0     ? kPicLayerUsed
                                               : kPicLayerUnused,
                   2);
         return;
@@ -545,16 +613,14 @@ bool LayersDialog(GxWindow& window, GxDbEntity* viewport) {
   if (!gx::WidgetsAvailableFor("layer manager")) return false;
   drawing->CountUsage();
   LayerManagerModel model(*drawing, window.foreground, vp);
-  // The current layer is set on the drawing while the manager is open.
-  DrawingPropsStep step(*drawing);
+  LayerSessionStep step(*drawing, vp);
   int code = 0;
   {
     LayersDialogWidget dialog(window, model);
     code = dialog.Run();
     dialog.StoreWidths();
   }
-  step.Record();
-  if (code == kLayersOk) model.PurgeMarked();
+  step.End(code == kLayersOk ? &model : nullptr);
   window.Redraw();
   window.TakeFocus();
   return code == kLayersOk;

@@ -9,6 +9,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/palette.h"
+#include "engine/database/undo.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/raster/viewport.h"
 #include "shared/util/qv_str.h"
@@ -160,7 +161,7 @@ int LayerManagerModel::Compare(const GxDbLayer& a, const GxDbLayer& b, int colum
     case kLayStatus: {
       const int ca = &a == current, cb = &b == current;
       if (ca != cb) return ca - cb;
-      return Order(a.useCount, b.useCount);
+      return Order(Objects(a), Objects(b));
     }
     case kLayName: return Order(a.Name(), b.Name());
     case kLayOn: return Order(Visible(a) ? 1 : 0, Visible(b) ? 1 : 0);
@@ -277,20 +278,45 @@ std::u16string LayerManagerModel::DeleteWarning(const DeleteResult& r) {
   return head + GetLangStr(u"DG_LAY_NODEL3");
 }
 
-int LayerManagerModel::PurgeMarked() {
-  if (Locked()) return 0;
+void LayerManagerModel::KeepUndeletable(bool recorded) {
+  if (Locked()) return;
   // The current layer and the built-in one are never marked; checked again here
   // because marks survive a Cancel and the layers may have changed since.
   // A layer that got objects since it was marked must not go: its entities would
-  // point at a freed record. So must one that an erased entity, which undo can
-  // bring back, still names.
+  // point at a record out of the table. A delete that frees the layer also waits
+  // for an erased entity, or a step, that undo can bring back naming it.
   drawing_.CountUsage();
   GxDbLayerTable& table = drawing_.Layers();
   for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
-    if ((r->flags & kRecDeleted) && (r == table.Current() || r->useCount > 0 ||
-                                     (r->flags & (kRecStandard | kRecProtected)) || drawing_.IsRecordNamed(*r, true)))
+    if ((r->flags & kRecDeleted) &&
+        (r == table.Current() || r->useCount > 0 || (r->flags & (kRecStandard | kRecProtected)) ||
+         drawing_.IsRecordNamed(*r, !recorded)))
       r->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
-  const int n = table.PurgeDeleted();
+}
+
+bool LayerManagerModel::AnyMarked() const {
+  for (const GxDbTableRecord* r = drawing_.Layers().First(); r; r = GxDbSymbolTable::NextOf(r))
+    if (r->flags & kRecDeleted) return true;
+  return false;
+}
+
+int LayerManagerModel::PurgeMarked() {
+  if (Locked()) return 0;
+  KeepUndeletable(drawing_.Undo().CanRecord());
+  GxDbLayerTable& table = drawing_.Layers();
+  int n = 0;
+  for (GxDbTableRecord* r = table.First(); r;) {
+    GxDbTableRecord* next = GxDbSymbolTable::NextOf(r);
+    if (r->flags & kRecDeleted) {
+      if (table.Isolated() == r) table.SetIsolated(nullptr);
+      if (table.Delete(r))
+        ++n;
+      else
+        r->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
+    }
+    r = next;
+  }
+  if (n > 0) table.NotifyChanged();
   Refill();
   return n;
 }

@@ -92,7 +92,16 @@ class LayerManagerModel {
   DeleteResult Delete(const std::vector<GxDbLayer*>& selected);
   /// The warning after a delete with refusals; empty when nothing was refused.
   static std::u16string DeleteWarning(const DeleteResult& result);
-  /// Removes the marked layers (the dialog's OK); the number removed.
+  /// Unmarks the marked layers that may not go (any more): the built-in and
+  /// protected ones, the current one, those with objects or other uses, and those
+  /// something shown names; with `recorded` false (their delete frees them) also
+  /// those an undo step can bring back a use of.
+  void KeepUndeletable(bool recorded);
+  /// Whether some layer is marked deleted.
+  bool AnyMarked() const;
+  /// Removes the marked layers (the dialog's OK) as the host's delete of a record
+  /// does: while undo records, each is kept for the undo that brings it back. The
+  /// number removed.
   int PurgeMarked();
 
   /// A layer marked deleted or protected cannot be current.

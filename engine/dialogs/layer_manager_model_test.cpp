@@ -10,6 +10,8 @@
 #include "engine/database/layer_tables.h"
 #include "engine/database/palette.h"
 #include "engine/database/record_undo.h"
+#include "engine/database/undo.h"
+#include "engine/dialogs/drawing_props_step.h"
 #include "engine/entities/entity_common.h"
 
 namespace gx::dlg {
@@ -195,6 +197,51 @@ TEST_F(LayerRulesTest, SortOrders) {
   zero->color = PaletteColor(7);
   model->Refill();
   EXPECT_EQ(model->Rows().back(), zero);
+}
+
+// The status column sorts by objects: a viewport's record of a layer (a use, no
+// object) does not count.
+TEST_F(LayerRulesTest, TheStatusColumnSortsByObjectsNotByUses) {
+  empty->useCount = 10;
+  model->SetSort(kLayStatus, true);
+  ASSERT_EQ(model->Rows().size(), 3u);
+  EXPECT_EQ(model->Rows()[0], empty);
+  EXPECT_EQ(model->Rows()[1], used);
+  EXPECT_EQ(model->Rows()[2], zero);  // the current layer last
+}
+
+// The current layer renamed is still the current layer: the drawing's step records
+// nothing, so no group drops what could be redone.
+TEST_F(LayerRulesTest, RenamingTheCurrentLayerChangesNoDrawingProperty) {
+  d.Layers().SetCurrent(empty);
+  d.Undo().BeginGroup();
+  {
+    RecordStateStep step(*used);
+    used->color = PaletteColor(5);
+    step.Record();
+  }
+  d.Undo().EndGroup();
+  ASSERT_TRUE(d.Undo().Undo());
+  ASSERT_TRUE(d.Undo().CanRedo());
+  DrawingPropsStep step(d);
+  ASSERT_TRUE(d.Layers().Rename(empty, u"renamed"));
+  step.Record();
+  EXPECT_TRUE(d.Undo().CanRedo());
+  EXPECT_FALSE(d.Undo().CanUndo());
+}
+
+// While undo records, the marked layers go as a host's delete of a record: undo
+// brings them back, redo takes them out again.
+TEST_F(LayerRulesTest, MarkedLayersPurgedInAGroupComeBackOnUndo) {
+  ASSERT_EQ(model->Delete({empty}).refused, 0);
+  d.Undo().BeginGroup();
+  EXPECT_EQ(model->PurgeMarked(), 1);
+  d.Undo().EndGroup();
+  EXPECT_EQ(d.Layers().Find(u"empty"), nullptr);
+  ASSERT_TRUE(d.Undo().Undo());
+  EXPECT_EQ(d.Layers().Find(u"empty"), empty);
+  ASSERT_TRUE(d.Undo().Redo());
+  EXPECT_EQ(d.Layers().Find(u"empty"), nullptr);
 }
 
 TEST_F(LayerRulesTest, NewLayersAndTheEditLock) {

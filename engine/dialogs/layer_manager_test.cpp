@@ -364,9 +364,14 @@ TEST_F(LayerManagerTest, ClearLayerDeletesItsEntitiesForGoodAndUndoCannotBringTh
   EXPECT_EQ(drawing->Layers().Find(u"busy"), nullptr) << "the emptied layer is purged at OK";
   ASSERT_EQ(model->Entities().Count(), 1u);
 
-  // Undo takes back what is left of the step (the line on "0"); the deleted lines
-  // stay gone. The step was taken, so undo answers 1: a host that heard 0 would
-  // undo one more of its own steps.
+  // The session's removal of the layer is a step of its own: undo lists the layer
+  // again, with none of its deleted lines.
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(drawing->Layers().Find(u"busy"), busy);
+  EXPECT_EQ(EntitiesOnLayer(model, busy), 0);
+  // Undo takes back what is left of the step before (the line on "0"); the deleted
+  // lines stay gone. The step was taken, so undo answers 1: a host that heard 0
+  // would undo one more of its own steps.
   EXPECT_EQ(gxDrwUndo(d, 0), 1);
   ASSERT_EQ(model->Entities().Count(), 1u);
   EXPECT_EQ(model->Entities().Head(), kept);
@@ -376,6 +381,8 @@ TEST_F(LayerManagerTest, ClearLayerDeletesItsEntitiesForGoodAndUndoCannotBringTh
   EXPECT_EQ(gxDrwUndo(d, 1), 1);
   ASSERT_EQ(model->Entities().Count(), 1u);
   EXPECT_FALSE(kept->IsErased());
+  EXPECT_EQ(gxDrwUndo(d, 1), 1);
+  EXPECT_EQ(drawing->Layers().Find(u"busy"), nullptr) << "redo removes the layer again";
   EXPECT_EQ(gxDrwUndo(d, 1), 0) << "nothing more to redo";
 }
 
@@ -566,10 +573,13 @@ TEST_F(LayerManagerTest, AViewportsRecordOfALayerIsNoObjectOfIt) {
   ASSERT_NE(vp->AddLayer(lone), nullptr);
   AddLine({0, 0}, {5, 5})->SetLayer(held);
   std::u16string heldObjects, loneObjects;
-  bool menuShown = false, clearOffered = false, loneKept = false;
+  bool menuShown = false, clearOffered = false, loneKept = false, loneUnused = false, heldUsed = false;
   WhenModal([&](QWidget* d) {
     heldObjects = G().GetRow(RowNamed(d, QStringLiteral("held")))->GetText(G(), kLayObjects);
     loneObjects = G().GetRow(RowNamed(d, QStringLiteral("lone")))->GetText(G(), kLayObjects);
+    // The status picture follows the objects too.
+    loneUnused = CellShowsPicture(Grid(d), G(), RowNamed(d, QStringLiteral("lone")), kLayStatus, kPicLayerUnused, 2);
+    heldUsed = CellShowsPicture(Grid(d), G(), RowNamed(d, QStringLiteral("held")), kLayStatus, kPicLayerUsed, 2);
     ClickCell(d, RowNamed(d, QStringLiteral("lone")), kLayName);
     QTimer::singleShot(50, [&] {
       if (auto* menu = d->findChild<QMenu*>(QStringLiteral("layer-menu"))) {
@@ -591,6 +601,8 @@ TEST_F(LayerManagerTest, AViewportsRecordOfALayerIsNoObjectOfIt) {
   EXPECT_TRUE(menuShown);
   EXPECT_FALSE(clearOffered);
   EXPECT_TRUE(loneKept);
+  EXPECT_TRUE(loneUnused);
+  EXPECT_TRUE(heldUsed);
 }
 
 }  // namespace

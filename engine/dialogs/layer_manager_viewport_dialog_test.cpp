@@ -10,6 +10,7 @@
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/undo.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_picture_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
@@ -92,6 +93,40 @@ TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecor
   // one; the toolbar shows the viewport mode's pictures.
   EXPECT_EQ(pictured, (std::vector<bool>{true, true}));
   EXPECT_TRUE(toolbar);
+}
+
+// What the session changes in the viewport's records of the layers is one undo
+// step: undo takes the added record back, redo gives it again with its switch.
+TEST_F(ViewportLayersDialogTest, TheViewportsRecordsChangedInASessionAreOneUndoStep) {
+  bool added = false;
+  WhenModal([&](QWidget* d) {
+    QWidget* g = Child<QWidget>(d, 109);
+    ASSERT_NE(g, nullptr);
+    const int row = WallsRow();
+    ASSERT_GE(row, 0);
+    const QPoint status(G().GetColumn(kLayStatus)->width / 2, 20 + row * 18 + 9);
+    QTest::mouseClick(g, Qt::LeftButton, {}, status);
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    QTest::mouseDClick(g, Qt::LeftButton, {}, status);
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    added = vp->FindLayer(walls) != nullptr;
+    // The On cell switches the record, not the layer.
+    int x = 0;
+    for (int c = 0; c < kLayOn; ++c) x += G().GetColumn(c)->width;
+    QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(x + G().GetColumn(kLayOn)->width / 2, status.y()));
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    Click(d, 2);
+  });
+  EXPECT_FALSE(LayersDialog(W(), vp));
+  ASSERT_TRUE(added);
+  ASSERT_FALSE(vp->LayerVisible(walls));
+  EXPECT_FALSE(walls->IsOff());
+  ASSERT_TRUE(drawing->Undo().Undo());
+  EXPECT_EQ(vp->FindLayer(walls), nullptr);
+  EXPECT_TRUE(vp->LayerVisible(walls));
+  ASSERT_TRUE(drawing->Undo().Redo());
+  ASSERT_NE(vp->FindLayer(walls), nullptr);
+  EXPECT_FALSE(vp->LayerVisible(walls));
 }
 
 // "Layers" from a viewport's context menu shows that viewport's layer states;

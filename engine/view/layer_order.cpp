@@ -56,16 +56,68 @@ int GxLayerOrderList::ItemAt(int y) const {
   return i < static_cast<int>(items_.size()) ? i : -1;
 }
 
+namespace {
+
+// The table's memory of the isolated layer, which is not saved: undo and redo of
+// an isolation give it back with the layers' states, so that the next right click
+// neither ends an isolation undo took back nor forgets one redo gave again.
+class CUndoIsolatedLayer final : public CUndoRecord {
+ public:
+  CUndoIsolatedLayer(std::int64_t before, std::int64_t after)
+      : CUndoRecord(kUndoTableRecord), before_(before), after_(after) {}
+  void Undo(GxDrawing& d) override { Apply(d, before_); }
+  void Redo(GxDrawing& d) override { Apply(d, after_); }
+
+ private:
+  static void Apply(GxDrawing& d, std::int64_t id) {
+    d.Layers().SetIsolated(id ? static_cast<GxDbLayer*>(d.Layers().FindById(id)) : nullptr);
+  }
+  std::int64_t before_, after_;
+};
+
+std::int64_t LayerIdOf(const GxDbLayer* layer) { return layer ? layer->Id() : 0; }
+
+}  // namespace
+
 bool GxLayerOrderList::ToggleOff(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return false;
   GxDbLayer* l = items_[index].layer;
-  l->SetOff(!l->IsOff());
+  // One undo step, as a host's put of the layer's switch is.
+  GxDrawing* d = l->Drawing();
+  if (d) d->Undo().BeginGroup();
+  {
+    gx::RecordStateStep step(*l, gx::kPropLayerState);
+    l->SetOff(!l->IsOff());
+    step.Record();
+  }
+  if (d) {
+    d->Undo().EndGroup();
+    d->SetModified(true);
+  }
   return true;
 }
 
 bool GxLayerOrderList::Isolate(GxDrawing* drawing, int index) {
   if (!drawing || index < 0 || index >= static_cast<int>(items_.size())) return false;
-  drawing->Layers().IsolateLayer(items_[index].layer);
+  // One undo step: every layer's switch and remembered state, and which layer is
+  // isolated. Taken before any group, so that a click that changes nothing keeps
+  // what could be redone.
+  GxDbLayerTable& table = drawing->Layers();
+  std::vector<std::unique_ptr<gx::RecordStateStep>> steps;
+  for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
+    steps.push_back(std::make_unique<gx::RecordStateStep>(*r, gx::kPropLayerState, true));
+  const std::int64_t before = LayerIdOf(table.Isolated());
+  table.IsolateLayer(items_[index].layer);
+  const std::int64_t after = LayerIdOf(table.Isolated());
+  GxUndoList& undo = drawing->Undo();
+  const bool changed =
+      before != after || std::any_of(steps.begin(), steps.end(), [](const auto& s) { return s->Changed(); });
+  if (!changed || !undo.IsRecording()) return true;
+  undo.BeginGroup();
+  for (auto& s : steps) s->Record();
+  if (before != after) undo.Add(std::make_unique<CUndoIsolatedLayer>(before, after));
+  undo.EndGroup();
+  drawing->SetModified(true);
   return true;
 }
 

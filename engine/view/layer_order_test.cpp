@@ -4,7 +4,9 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/undo.h"
 #include "engine/view/interaction_test_support.h"
 
 namespace {
@@ -63,6 +65,48 @@ TEST_F(LayerOrderTest, DropsReorderOnlyWhenTheLayerReallyMoves) {
   EXPECT_EQ(order, (std::vector<GxDbEntity*>{onA, on0, onC}));
   EXPECT_FALSE(list.Drop(&drawing, 7, 5, ms)) << "no such item";
   EXPECT_FALSE(list.Drop(nullptr, 1, 5, ms));
+}
+
+// The layers' draw orders are saved with them: undo of a drop gives the old ones
+// back, redo the new.
+TEST_F(LayerOrderTest, UndoOfADropGivesTheLayersTheirDrawOrdersBack) {
+  for (const char16_t* name : {u"0", u"A", u"B", u"C"}) Layer(name)->drawOrder = 7;
+  GxLayerOrderList list;
+  list.Layout(200);
+  list.Rebuild(&drawing);
+  ASSERT_TRUE(list.Drop(&drawing, 3, 5, ms));
+  const std::vector<std::int32_t> dropped = {Layer(u"0")->drawOrder, Layer(u"A")->drawOrder, Layer(u"B")->drawOrder,
+                                             Layer(u"C")->drawOrder};
+  ASSERT_EQ(dropped, (std::vector<std::int32_t>{30, 20, 10, 40}));
+  ASSERT_TRUE(drawing.Undo().Undo());
+  for (const char16_t* name : {u"0", u"A", u"B", u"C"}) EXPECT_EQ(Layer(name)->drawOrder, 7);
+  ASSERT_TRUE(drawing.Undo().Redo());
+  EXPECT_EQ((std::vector<std::int32_t>{Layer(u"0")->drawOrder, Layer(u"A")->drawOrder, Layer(u"B")->drawOrder,
+                                       Layer(u"C")->drawOrder}),
+            dropped);
+}
+
+// A click on a lamp and an isolation are one undo step each; undo of the isolation
+// also takes back the table's memory of it, so the next isolation is a new one.
+TEST_F(LayerOrderTest, LampAndIsolationAreUndoneAsOneStepEach) {
+  GxLayerOrderList list;
+  list.Layout(200);
+  list.Rebuild(&drawing);
+  ASSERT_TRUE(list.ToggleOff(1));
+  ASSERT_TRUE(Layer(u"A")->IsOff());
+  ASSERT_TRUE(list.Isolate(&drawing, 2));
+  EXPECT_EQ(drawing.Layers().Isolated(), Layer(u"B"));
+  ASSERT_TRUE(drawing.Undo().Undo());
+  EXPECT_EQ(drawing.Layers().Isolated(), nullptr);
+  EXPECT_FALSE(Layer(u"0")->IsOff());
+  EXPECT_TRUE(Layer(u"A")->IsOff());
+  ASSERT_TRUE(drawing.Undo().Undo());
+  EXPECT_FALSE(Layer(u"A")->IsOff());
+  ASSERT_TRUE(drawing.Undo().Redo());
+  ASSERT_TRUE(drawing.Undo().Redo());
+  EXPECT_EQ(drawing.Layers().Isolated(), Layer(u"B"));
+  EXPECT_TRUE(Layer(u"A")->IsOff());
+  EXPECT_FALSE(Layer(u"B")->IsOff());
 }
 
 TEST_F(LayerOrderTest, HiddenLayersAreNotListedAndIsolatingTwiceRestores) {
