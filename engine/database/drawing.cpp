@@ -195,6 +195,13 @@ constexpr int kPropLayoutCursor = 3036;
 constexpr int kPropPaperColor = 3037;
 constexpr int kPropLwDisplayMode = 3063;
 
+// A current colour as hosts read it as text: an index colour as its decimal index
+// (0 ByBlock, 256 ByLayer), a true colour as "r, g, b"; both read back as they are.
+std::u16string CurrentColorText(std::int32_t code) {
+  if (code >= 0) return ColorToStr(code);
+  return CQvStr::Format("%d", gx::PaletteIndex(code));
+}
+
 }  // namespace
 
 std::int32_t* GxDrawing::ViewColorOf(int id) {
@@ -234,8 +241,14 @@ int GxDrawing::GetProp(int id, GxPropValue& v) const {
     case gx::kPropDrwExtentsInvisible: setBool(extentsInvisible != 0); return 1;
     case gx::kPropDrwBarcodeSymbology: setInt(barcodeSymbology); return 1;
     case gx::kPropDrwBarcodesFilled: setBool(barcodesFilled); return 1;
-    case gx::kPropDrwCurColor: setInt(curColor); return 1;
-    case gx::kPropDrwCurFillColor: setInt(curFillColor); return 1;
+    case gx::kPropDrwCurColor:
+    case gx::kPropDrwCurFillColor: {
+      const std::int32_t code = id == gx::kPropDrwCurColor ? curColor : curFillColor;
+      setInt(code);
+      v.s = CurrentColorText(code);
+      v.also |= GxPropValue::kAlsoStr;
+      return 1;
+    }
     case gx::kPropDrwCurLineweight: setInt(curLineweight); return 1;
     case gx::kPropDrwDefaultLineweight: setInt(defaultLineweight); return 1;
     case gx::kPropDrwPickUnlocked: setBool(pickUnlocked); return 1;
@@ -277,8 +290,14 @@ int GxDrawing::SetProp(int id, const GxPropValue& v) {
     case gx::kPropDrwModified: modified_ = v.b; return 1;
     case gx::kPropDrwExtentsInvisible: extentsInvisible = v.b ? 1 : 0; return 1;
     case gx::kPropDrwBarcodesFilled: SetSolidBarcodes(v.b); return 1;
-    case gx::kPropDrwCurColor: curColor = v.i; return 1;
-    case gx::kPropDrwCurFillColor: curFillColor = v.i; return 1;
+    case gx::kPropDrwCurColor:
+    case gx::kPropDrwCurFillColor: {
+      std::int32_t code = v.i;
+      // Hosts write the current colours as text too: an index, a name or "r, g, b".
+      if (v.type == kPropTypeStr && !ColorFromStr(code, v.s, true)) return 0;
+      (id == gx::kPropDrwCurColor ? curColor : curFillColor) = code;
+      return 1;
+    }
     case gx::kPropDrwCurLineweight: return SetCurLineweight(v.i) ? 1 : 0;
     case gx::kPropDrwDefaultLineweight:
       if (v.i < 0 || v.i > 32500) return 0;

@@ -275,27 +275,38 @@ TEST_F(CommonPropsHost, UndoOfTheSpecialFillColourGivesTheFillColourBack) {
   EXPECT_EQ(gxPropGetBool(e, 5011), 1) << "redone: the special colour, not a plain one";
 }
 
-// Hosts write the current colour as its decimal text and read it as a number.
-TEST_F(CommonPropsHost, TheCurrentColourTakesDecimalTextAndRefusesOtherText) {
+// Hosts write the current colours as text and read them back as text or as a
+// colour code (index colours are 0x80000000 + index, true colours 0x00BBGGRR).
+TEST_F(CommonPropsHost, TheCurrentColoursTakeAndGiveTheirColourAsText) {
+  constexpr int kIndex = static_cast<int>(0x80000000u);
   struct Case {
     const char16_t* text;
     int answer;
-    int colour;  // what 3081 reads afterwards
-  } cases[] = {{u"2", 1, 2}, {u"256", 1, 256}, {u" 30 ", 1, 30}, {u"red", 0, 30}, {u"", 0, 30}, {u"3x", 0, 30},
-               {u"99999999999", 0, 30}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
-    EXPECT_EQ(gxPropPutStr(drawing, 3081, c.text), c.answer);
-    EXPECT_EQ(gxPropGetInt(drawing, 3081), c.colour);
+    int code;           // what the property holds afterwards
+    const char* reads;  // and what it reads as text
+  } cases[] = {{u"2", 1, kIndex | 2, "2"},          {u"256", 1, kIndex | 256, "256"},
+               {u"0", 1, kIndex, "0"},              {u"ByLayer", 1, kIndex | 256, "256"},
+               {u"red", 1, kIndex | 1, "1"},        {u"255, 128, 0", 1, 0x0080FF, "255, 128, 0"},
+               {u" 30 ", 1, kIndex | 30, "30"},     {u"", 0, kIndex | 30, "30"},
+               {u"3x", 0, kIndex | 30, "30"},       {u"999", 0, kIndex | 30, "30"},
+               {u"1, 2", 0, kIndex | 30, "30"}};
+  for (int id : {3081, 3086}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(id) + " " + std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+      EXPECT_EQ(gxPropPutStr(drawing, id, c.text), c.answer);
+      EXPECT_EQ(gxPropGetInt(drawing, id), c.code);
+      const std::u16string reads(c.reads, c.reads + std::strlen(c.reads));
+      EXPECT_EQ(S(gxPropGetStr(drawing, id)), reads);
+    }
   }
   // Inside a group the text put is one step, as the number put is.
   ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
   ASSERT_EQ(gxPropPutStr(drawing, 3081, u"5"), 1);
   gxDrwUndoRecord(drawing, 1);
   ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
-  EXPECT_EQ(gxPropGetInt(drawing, 3081), 30);
+  EXPECT_EQ(gxPropGetInt(drawing, 3081), kIndex | 30);
   ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
-  EXPECT_EQ(gxPropGetInt(drawing, 3081), 5);
+  EXPECT_EQ(gxPropGetInt(drawing, 3081), kIndex | 5);
 }
 
 TEST_F(CommonPropsHost, ALayerPutIsWhatTheHandleReadAnswersForEveryKind) {
