@@ -4573,8 +4573,13 @@ TEST_F(UndoRoundTrip, TheLayerManagerPurgesALayerASortOnTheUndoListOrders) {
   gxWndExeCommand(h.window, 501, 0);
   EXPECT_EQ(gxDrwGetObjectByName(drawing, 1, u"Alpha"), nullptr) << "the marked layer was kept";
   EXPECT_EQ(LayerOrder(drawing), (std::vector<std::u16string>{u"0", u"Beta", u"Zeta"}));
+  // The manager's session is a step of its own, its purge with it; the sort under
+  // it then orders all four again.
   EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
-  EXPECT_EQ(LayerOrder(drawing), (std::vector<std::u16string>{u"0", u"Zeta", u"Beta"}));
+  EXPECT_EQ(LayerOrder(drawing), (std::vector<std::u16string>{u"0", u"Alpha", u"Beta", u"Zeta"}));
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(LayerOrder(drawing), (std::vector<std::u16string>{u"0", u"Zeta", u"Alpha", u"Beta"}));
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
   EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
   EXPECT_EQ(LayerOrder(drawing), (std::vector<std::u16string>{u"0", u"Beta", u"Zeta"}));
 }
