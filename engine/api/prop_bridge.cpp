@@ -1,6 +1,8 @@
 #include "engine/api/prop_bridge.h"
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "engine/api/handle_check.h"
 #include "engine/api/made_undo.h"
@@ -22,6 +24,26 @@ namespace {
 // from the put's type are set, so a handler that reads another field sees 0 rather
 // than a value an earlier call left in the register. False when a handle value is
 // not an engine record or entity (the database stores references as object ids).
+// A decimal whole number, with spaces around it, that fits 32 bits.
+bool WholeNumber(std::u16string_view text, std::int32_t& out) {
+  std::size_t at = 0, end = text.size();
+  while (at < end && text[at] == u' ') ++at;
+  while (end > at && text[end - 1] == u' ') --end;
+  const bool negative = at < end && text[at] == u'-';
+  if (negative || (at < end && text[at] == u'+')) ++at;
+  if (at == end) return false;
+  std::int64_t n = 0;
+  for (; at < end; ++at) {
+    if (text[at] < u'0' || text[at] > u'9') return false;
+    n = n * 10 + (text[at] - u'0');
+    if (n > 2147483648LL) return false;
+  }
+  if (negative) n = -n;
+  if (n > 2147483647LL) return false;
+  out = static_cast<std::int32_t>(n);
+  return true;
+}
+
 bool ToDatabaseValue(int type, GxPropValue& out) {
   const GxPropRegister& reg = PropRegister();
   switch (type) {
@@ -145,6 +167,17 @@ int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int ty
 int PutDrawingProp(GxDrawing* drawing, int id, int type) {
   GxPropValue value;
   if (!ToDatabaseValue(type, value)) return 0;
+  // Hosts may write a whole-number property as decimal text; anything but a whole
+  // number is refused rather than stored as 0. The current colours read their own
+  // text (an index, a name or r, g, b).
+  GxPropValue current;
+  if (type == kPropString && id != kPropDrwCurColor && id != kPropDrwCurFillColor &&
+      drawing->GetProp(id, current) != 0 && current.type == kPropTypeInt) {
+    if (!WholeNumber(value.s, value.i)) return 0;
+    value.type = kPropTypeInt;
+    value.i64 = value.i;
+    value.b = value.i != 0;
+  }
   // Inside an undo group a put is one undo step, as an entity's is (see
   // EntityPutStep below), unless the drawing's setter recorded it itself.
   GxUndoList& undo = drawing->Undo();

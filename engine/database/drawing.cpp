@@ -196,10 +196,20 @@ constexpr int kPropPaperColor = 3037;
 constexpr int kPropLwDisplayMode = 3063;
 
 // A current colour as hosts read it as text: an index colour as its decimal index
-// (0 ByBlock, 256 ByLayer), a true colour as "r, g, b"; both read back as they are.
+// (0 ByBlock, 256 ByLayer, 258 and 259 the special colours), a true colour as
+// "r, g, b"; CurrentColorFromText reads each back as it is.
 std::u16string CurrentColorText(std::int32_t code) {
   if (code >= 0) return ColorToStr(code);
   return CQvStr::Format("%d", gx::PaletteIndex(code));
+}
+
+bool CurrentColorFromText(std::u16string_view text, std::int32_t& code) {
+  const std::u16string_view t = CQvStr::Trim(text);
+  if (t == u"258" || t == u"259") {
+    code = gx::PaletteColor(t == u"258" ? 258 : 259);
+    return true;
+  }
+  return ColorFromStr(code, t, true);
 }
 
 }  // namespace
@@ -294,7 +304,7 @@ int GxDrawing::SetProp(int id, const GxPropValue& v) {
     case gx::kPropDrwCurFillColor: {
       std::int32_t code = v.i;
       // Hosts write the current colours as text too: an index, a name or "r, g, b".
-      if (v.type == kPropTypeStr && !ColorFromStr(code, v.s, true)) return 0;
+      if (v.type == kPropTypeStr && !CurrentColorFromText(v.s, code)) return 0;
       (id == gx::kPropDrwCurColor ? curColor : curFillColor) = code;
       return 1;
     }

@@ -289,7 +289,8 @@ TEST_F(CommonPropsHost, TheCurrentColoursTakeAndGiveTheirColourAsText) {
                {u"red", 1, kIndex | 1, "1"},        {u"255, 128, 0", 1, 0x0080FF, "255, 128, 0"},
                {u" 30 ", 1, kIndex | 30, "30"},     {u"", 0, kIndex | 30, "30"},
                {u"3x", 0, kIndex | 30, "30"},       {u"999", 0, kIndex | 30, "30"},
-               {u"1, 2", 0, kIndex | 30, "30"}};
+               {u"1, 2", 0, kIndex | 30, "30"},     {u"259", 1, kIndex | 259, "259"},
+               {u"30", 1, kIndex | 30, "30"}};
   for (int id : {3081, 3086}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(id) + " " + std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -307,6 +308,23 @@ TEST_F(CommonPropsHost, TheCurrentColoursTakeAndGiveTheirColourAsText) {
   EXPECT_EQ(gxPropGetInt(drawing, 3081), kIndex | 30);
   ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
   EXPECT_EQ(gxPropGetInt(drawing, 3081), kIndex | 5);
+}
+
+// Other whole-number drawing properties take decimal text too, and refuse any
+// other text or a value their setter refuses, instead of storing 0.
+TEST_F(CommonPropsHost, WholeNumberDrawingPropertiesTakeDecimalTextOnly) {
+  struct Case {
+    int id;
+    const char16_t* text;
+    int answer;
+    int value;
+  } cases[] = {{3063, u"2", 1, 2}, {3063, u" 1 ", 1, 1}, {3063, u"5", 0, 1}, {3063, u"one", 0, 1},
+               {3037, u"255", 1, 255}, {3037, u"", 0, 255}, {3037, u"12a", 0, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    EXPECT_EQ(gxPropPutStr(drawing, c.id, c.text), c.answer);
+    EXPECT_EQ(gxPropGetInt(drawing, c.id), c.value);
+  }
 }
 
 TEST_F(CommonPropsHost, ALayerPutIsWhatTheHandleReadAnswersForEveryKind) {
