@@ -5373,10 +5373,8 @@ std::vector<CommandRow> LayerSessionCommandRows() {
          ClickInBox({"105", "901"});
        }},
       {"LAYER ORDER lamp", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 1, Qt::LeftButton); }},
-      // "0" isolated: the block reference's members on "0" stay in sight. With "0"
-      // switched off, redo gives the attribute definition in the reference other
-      // extents than the click left it (not yet found why).
-      {"LAYER ORDER isolate", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 0, Qt::RightButton); }},
+      // "Cut" isolated: "0", and the block reference on it, go off.
+      {"LAYER ORDER isolate", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 1, Qt::RightButton); }},
   };
 }
 
