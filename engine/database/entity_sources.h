@@ -278,6 +278,9 @@ class GxAttdefSource {
   virtual std::u16string AttTag() const = 0;
   /// Takes the value to show (the entity then needs new extents and layout).
   virtual void TakeAttValue(const std::u16string& value) = 0;
+  /// Shows the tag again once the value is drawn: left holding a reference's value,
+  /// the definition would answer that value's extents until the next paint.
+  virtual void ReleaseAttValue() = 0;
 };
 
 /// Rectangles (118) that may carry a grid of points.

@@ -225,6 +225,44 @@ class CUndoTableOrder final : public CUndoRecord {
   std::vector<std::int64_t> before_, after_;
 };
 
+struct LayerDrawOrder {
+  std::int64_t id;
+  std::int32_t before, after;
+};
+
+// Layers' draw orders set by an edit: undo gives the old ones back, redo the new.
+// Only an order: a layer freed for good leaves the step (LetGoOfRecords).
+class CUndoLayerDrawOrder final : public CUndoRecord {
+ public:
+  explicit CUndoLayerDrawOrder(std::vector<LayerDrawOrder> orders)
+      : CUndoRecord(kUndoTableRecord), orders_(std::move(orders)) {}
+  void Undo(GxDrawing& d) override { Apply(d, false); }
+  void Redo(GxDrawing& d) override { Apply(d, true); }
+  void OrderedRecordIds(std::vector<std::int64_t>& out) const override {
+    for (const LayerDrawOrder& o : orders_) out.push_back(o.id);
+  }
+  bool LetGoOfRecords(const std::unordered_set<std::int64_t>& gone) override {
+    std::erase_if(orders_, [&](const LayerDrawOrder& o) { return gone.count(o.id) != 0; });
+    return !orders_.empty();
+  }
+
+ private:
+  void Apply(GxDrawing& d, bool redo) const {
+    bool missing = false;
+    for (const LayerDrawOrder& o : orders_) {
+      GxDbTableRecord* r = d.Layers().FindById(o.id);
+      if (!r) {
+        missing = true;
+        continue;
+      }
+      static_cast<GxDbLayer*>(r)->drawOrder = redo ? o.after : o.before;
+    }
+    d.Layers().NotifyChanged();
+    if (missing) d.Undo().NoteStepFailed();
+  }
+  std::vector<LayerDrawOrder> orders_;
+};
+
 bool Recording(const GxDbTableRecord& record) {
   GxDrawing* d = record.Drawing();
   return d && d->Undo().CanRecord();
@@ -316,6 +354,26 @@ void TableOrderStep::Record() {
   std::vector<std::int64_t> after = RecordOrder(table_);
   if (after == before_) return;
   d->Undo().Add(std::make_unique<CUndoTableOrder>(table_.Kind(), std::move(before_), std::move(after)));
+}
+
+LayerDrawOrderStep::LayerDrawOrderStep(GxDbSymbolTable& layers)
+    : table_(layers), recording_(layers.Drawing() && layers.Drawing()->Undo().CanRecord()) {
+  if (!recording_ || layers.Kind() != kTableLayer) return;
+  for (GxDbTableRecord* r = layers.First(); r; r = GxDbSymbolTable::NextOf(r))
+    before_.emplace_back(r->Id(), static_cast<const GxDbLayer*>(r)->drawOrder);
+}
+
+void LayerDrawOrderStep::Record() {
+  GxDrawing* d = table_.Drawing();
+  if (!recording_ || !d || !d->Undo().CanRecord()) return;
+  std::vector<LayerDrawOrder> changed;
+  for (const auto& [id, before] : before_) {
+    const GxDbTableRecord* r = table_.FindById(id);
+    if (!r) continue;
+    const std::int32_t after = static_cast<const GxDbLayer*>(r)->drawOrder;
+    if (after != before) changed.push_back({id, before, after});
+  }
+  if (!changed.empty()) d->Undo().Add(std::make_unique<CUndoLayerDrawOrder>(std::move(changed)));
 }
 
 RecordStateStep::RecordStateStep(GxDbTableRecord& record, int propId) : record_(record), propId_(propId) {

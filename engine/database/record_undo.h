@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/database/table_record.h"
@@ -40,6 +41,20 @@ class TableOrderStep {
   GxDbSymbolTable& table_;
   bool recording_;
   std::vector<std::int64_t> before_;
+};
+
+/// The layers' draw orders before an edit sets them; Record keeps those that
+/// changed as one step. Like a table's order, it holds no layer in use: a layer
+/// deleted for good leaves it, and the step goes once no layer is left in it.
+class LayerDrawOrderStep {
+ public:
+  explicit LayerDrawOrderStep(GxDbSymbolTable& layers);
+  void Record();
+
+ private:
+  GxDbSymbolTable& table_;
+  bool recording_;
+  std::vector<std::pair<std::int64_t, std::int32_t>> before_;
 };
 
 /// The data of a record before an edit (name, description, flags, order and the

@@ -58,7 +58,7 @@ class GxDbAttdef : public GxDbEntity, public GxAttdefSource {
   std::u16string AttTag() const override { return tag_; }
   void TakeAttValue(const std::u16string& value) override;
   /// Back to showing the tag.
-  void ReleaseAttValue();
+  void ReleaseAttValue() override;
 
   // ---- Setters ------------------------------------------------------------------------
   bool SetTextStyle(GxDbTextStyle* style);

@@ -110,10 +110,14 @@ void GxWindow::DrawBlockRef(GxPaintDevice& dc, GxDbEntity* e, bool preview, cons
                               (s->TypeCode() != gx::kTypeViewport && s->layer && s->layer->IsOff())))
             continue;
           // Attribute definitions show only through the reference's attribute values.
-          if (s->TypeCode() == gx::kTypeAttdef && !TakeAttribute(s, info)) continue;
+          const bool attribute = s->TypeCode() == gx::kTypeAttdef;
+          if (attribute && !TakeAttribute(s, info)) continue;
           if (s->layer != lastLayer) FlushBatch(dc);
           lastLayer = s->layer;
           DrawEntity(dc, s, preview, &x);
+          // The definition shows its tag again: what it answers must not depend on
+          // whether a window last painted the reference (its layer off, it is not).
+          if (attribute) dynamic_cast<GxAttdefSource*>(s)->ReleaseAttValue();
         }
         FlushBatch(dc);
       } else {

@@ -14,7 +14,11 @@ class TestAttdef : public GxDbEntity, public GxAttdefSource {
  public:
   explicit TestAttdef(GxDbBlock* b) : GxDbEntity(b, 0, gx::kTypeAttdef) {}
   std::u16string AttTag() const override { return tag; }
-  void TakeAttValue(const std::u16string& v) override { value = v; }
+  void TakeAttValue(const std::u16string& v) override {
+    value = v;
+    bound = true;
+  }
+  void ReleaseAttValue() override { bound = false; }
   void Tessellate(GxPaintBuf& buf) const override {
     ++tessellated;
     const CGePoint pts[2] = {{10, 10}, {40, 10}};
@@ -26,6 +30,7 @@ class TestAttdef : public GxDbEntity, public GxAttdefSource {
   }
   std::u16string tag = u"Part";
   std::u16string value;
+  bool bound = false;
   mutable int tessellated = 0;
 };
 
@@ -131,6 +136,7 @@ TEST_F(MoreDrawersTest, AttributeDefinitionShowsOnlyThroughAMatchingAttribute) {
     Draw();
     EXPECT_EQ(def->tessellated > 0, c.drawn);
     EXPECT_EQ(def->value, c.value);
+    EXPECT_FALSE(def->bound) << "the paint leaves the definition showing its tag";
   }
 }
 

@@ -130,8 +130,9 @@ bool GxLayerOrderList::Drop(GxDrawing* drawing, int dragged, int y, GxDbBlock* b
   // entity order together.
   GxUndoList& undo = drawing->Undo();
   undo.BeginGroup();
-  std::vector<std::unique_ptr<gx::RecordStateStep>> layerSteps;
-  for (const Item& item : items_) layerSteps.push_back(std::make_unique<gx::RecordStateStep>(*item.layer));
+  // The draw orders are an order, not a state: a layer deleted for good later
+  // leaves the step instead of being kept by it.
+  gx::LayerDrawOrderStep drawOrderStep(drawing->Layers());
   gx::TableOrderStep tableStep(drawing->Layers());
   std::optional<gx::OrderStep> entityStep;
   if (block) entityStep.emplace(*block);
@@ -141,7 +142,7 @@ bool GxLayerOrderList::Drop(GxDrawing* drawing, int dragged, int y, GxDbBlock* b
   for (int i = 0; i < count; ++i) items_[i].layer->drawOrder = (count - i) * 10;
   drawing->Layers().Records().Sort(&CompareLayerDrawOrder);
   if (block) block->SortByLayers(progress);
-  for (auto& step : layerSteps) step->Record();
+  drawOrderStep.Record();
   tableStep.Record();
   if (entityStep) entityStep->Record();
   undo.EndGroup();

@@ -5378,10 +5378,8 @@ std::vector<CommandRow> LayerSessionCommandRows() {
          ClickInBox({"105", "901"});
        }},
       {"LAYER ORDER lamp", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 1, Qt::LeftButton); }},
-      // "0" isolated: the block reference's members on "0" stay in sight. With "0"
-      // switched off, redo gives the attribute definition in the reference other
-      // extents than the click left it (not yet found why).
-      {"LAYER ORDER isolate", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 0, Qt::RightButton); }},
+      // "Cut" isolated: "0", and the block reference on it, go off.
+      {"LAYER ORDER isolate", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 1, Qt::RightButton); }},
   };
 }
 
@@ -5520,4 +5518,85 @@ TEST_F(UndoRoundTrip, AnIsolationUndoTookBackIsNotEndedByTheNextRightClick) {
   EXPECT_TRUE(s.Visible(zero)) << "the isolation ended";
   EXPECT_FALSE(s.Visible(s.held));
   EXPECT_TRUE(s.Visible(s.cut));
+}
+
+namespace {
+
+// A drag in the layer order window (502) from a row's name to `toY`, the window
+// opened and closed again by its command.
+void DragInLayerOrderWindow(const CommandHost& h, int fromRow, int toY) {
+  gxWndExeCommand(h.window, 502, 0);
+  if (!LayerOrderWindow()) gxWndExeCommand(h.window, 502, 0);
+  QWidget* order = LayerOrderWindow();
+  if (!order || !QTest::qWaitForWindowExposed(order)) return;
+  QTest::mousePress(order, Qt::LeftButton, Qt::NoModifier, QPoint(60, fromRow * 20 + 10));
+  QTest::mouseMove(order, QPoint(60, toY));
+  QTest::mouseRelease(order, Qt::LeftButton, Qt::NoModifier, QPoint(60, toY));
+  gxWndExeCommand(h.window, 502, 0);
+}
+
+std::vector<std::u16string> Without(std::vector<std::u16string> names, const std::u16string& gone) {
+  std::erase(names, gone);
+  return names;
+}
+
+}  // namespace
+
+// A drop in the layer order window only orders the layers: an empty layer deleted
+// outside a group afterwards goes, and undo and redo of the drop order the rest.
+TEST_F(UndoRoundTrip, ALayerDeletedAfterADropGoesAndTheDropOrdersTheRest) {
+  LayerSessionHost s(drawing, model);
+  ASSERT_NE(s.window, nullptr);
+  const auto before = LayerOrder(drawing);
+  // "0" dragged below the last row.
+  DragInLayerOrderWindow(*s.window, 0, 70);
+  const auto after = LayerOrder(drawing);
+  ASSERT_NE(after, before) << "the drop reorders the layers";
+  EXPECT_EQ(gxDrwDeleteObject(drawing, s.held), 1) << "the drop keeps no layer in use";
+  EXPECT_FALSE(s.Named(u"Held"));
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(LayerOrder(drawing), Without(before, u"Held"));
+  EXPECT_TRUE(s.LineThere()) << "the undo took back the drop, not the step before";
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(LayerOrder(drawing), Without(after, u"Held"));
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_FALSE(s.LineThere());
+}
+
+// The layer manager's Delete and OK after a drop remove the layer; the drop stays
+// a step of its own.
+TEST_F(UndoRoundTrip, TheLayerManagerDeletesALayerADropOnTheUndoListOrdered) {
+  LayerSessionHost s(drawing, model);
+  ASSERT_NE(s.window, nullptr);
+  const auto before = LayerOrder(drawing);
+  DragInLayerOrderWindow(*s.window, 0, 70);
+  ASSERT_NE(LayerOrder(drawing), before);
+  // The manager lists by name: "0", "Cut", "Held".
+  s.Manager([] {
+    ClickLayerCell(2, kLayerNameX);
+    ClickInBox({"105", "901"});
+  });
+  EXPECT_FALSE(s.Named(u"Held")) << "the marked layer was kept";
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_TRUE(s.Named(u"Held")) << "the delete at OK comes back";
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(LayerOrder(drawing), before);
+  EXPECT_TRUE(s.LineThere());
+}
+
+// A session of the layer manager keeps only the layers it changed: a layer it left
+// alone can be deleted outside a group afterwards, and the session still undoes.
+TEST_F(UndoRoundTrip, ALayerManagerSessionHoldsNoLayerItLeftAlone) {
+  LayerSessionHost s(drawing, model);
+  ASSERT_NE(s.window, nullptr);
+  s.Manager([] {
+    ClickLayerCell(1, kLayerOnX);
+    ClickInBox({"901"});
+  });
+  ASSERT_FALSE(s.Visible(s.cut));
+  EXPECT_EQ(gxDrwDeleteObject(drawing, s.held), 1) << "the session holds a layer it did not change";
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_TRUE(s.Visible(s.cut));
+  EXPECT_TRUE(s.LineThere()) << "the undo took back the session, not the step before";
 }
