@@ -1183,7 +1183,8 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxTIN_*", "the engine's one TIN surface, which is no part of a drawing's undo"},
       {"gxXref*", "reloads of external references from their files"},
       {"gxVportLayerDlg", "the layer manager on a viewport: what a session changes is one step "
-                          "(TheViewportsRecordsChangedInASessionAreOneUndoStep)"},
+                          "(a test of the dialogs' own run, not this one: "
+                          "ViewportLayersDialogTest.TheViewportsRecordsChangedInASessionAreOneUndoStep)"},
       {"gxDrwUpdateWinFonts", "recomputes texts drawn with window fonts: their data stay"},
       {"gxDrwPurge", "checks the drawing only"},
       {"gxDrwDeleteUnused", "not provided: no drawing"},
