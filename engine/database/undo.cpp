@@ -205,6 +205,12 @@ void GxUndoList::BeginGroup() {
   groups_.resize(position_);  // a new step drops what could be redone
 }
 
+void GxUndoList::BeginGroupKeepingRedo() {
+  if (depth_++ > 0) return;
+  ++openedGroups_;
+  if (recording_) pending_.clear();
+}
+
 void GxUndoList::EndGroup() {
   if (depth_ == 0) return;
   if (--depth_ > 0) return;

@@ -203,6 +203,10 @@ class GxUndoList {
 
   /// Opens a group (nested calls count); the first drops the redo groups.
   void BeginGroup();
+  /// Opens a group as BeginGroup does, but the redo groups go only when it ends
+  /// holding records: for an edit that cannot tell beforehand whether it changes
+  /// anything.
+  void BeginGroupKeepingRedo();
   /// Closes the group; a group holding records becomes one undo step.
   void EndGroup();
   /// Appends a record to the open group when recording; false (record dropped) otherwise.

@@ -834,6 +834,7 @@ bool TextStylesDialog(GxWindow& window) {
   drawing->CountUsage();
   TextStylesModel model(*drawing);
   TableSessionStep step(*drawing, {&drawing->TextStyles()});
+  step.LayOutTextsOnUndo();
   int code = 0;
   {
     TextStylesWidget dialog(window, model);
@@ -841,7 +842,13 @@ bool TextStylesDialog(GxWindow& window) {
     dialog.StoreWidths();
   }
   if (code != kStylesOk) {
+    // The edits stay on Cancel, so the texts that use the styles take them too.
+    const bool changed = step.Changed();
     step.Record();
+    if (changed) {
+      drawing->UpdateWinFonts();
+      drawing->RefreshTexts();
+    }
   } else if (!model.Locked()) {
     step.Record([&model] { model.Confirm(); });
     window.UpdateFromBlock();

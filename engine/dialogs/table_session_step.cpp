@@ -40,6 +40,27 @@ class CUndoTableCurrent final : public CUndoRecord {
   std::int64_t before_, after_;
 };
 
+// Lays the drawing's texts out again, on undo when it opens the group (undo
+// walks back to it last, after the styles are given back) and on redo when it
+// closes it (redo reaches it last).
+class CUndoTextLayout final : public CUndoRecord {
+ public:
+  explicit CUndoTextLayout(bool onUndo) : CUndoRecord(kUndoTableRecord), onUndo_(onUndo) {}
+  void Undo(GxDrawing& d) override {
+    if (onUndo_) LayOut(d);
+  }
+  void Redo(GxDrawing& d) override {
+    if (!onUndo_) LayOut(d);
+  }
+
+ private:
+  static void LayOut(GxDrawing& d) {
+    d.UpdateWinFonts();
+    d.RefreshTexts();
+  }
+  bool onUndo_;
+};
+
 }  // namespace
 
 TableSessionStep::TableSessionStep(GxDrawing& drawing, std::vector<GxDbSymbolTable*> tables, Edited edited)
@@ -82,7 +103,7 @@ void TableSessionStep::Record(const std::function<void()>& purge, bool more) {
     return;
   }
   GxUndoList& undo = drawing_.Undo();
-  if (!open_) undo.BeginGroup();
+  if (!open_) OpenGroup();
   open_ = false;
   // Records added while no group was open were not recorded as they came: they are
   // now, first, so that undo takes them out after giving back what was done to them.
@@ -96,14 +117,20 @@ void TableSessionStep::Record(const std::function<void()>& purge, bool more) {
       undo.Add(std::make_unique<CUndoTableCurrent>(*t.table, t.currentId, t.table->Current() ? t.table->Current()->Id() : 0));
   props_.Record();
   if (purge) purge();
+  if (layOutTexts_) undo.Add(std::make_unique<CUndoTextLayout>(false));
   undo.EndGroup();
+}
+
+void TableSessionStep::OpenGroup() {
+  drawing_.Undo().BeginGroup();
+  if (layOutTexts_) drawing_.Undo().Add(std::make_unique<CUndoTextLayout>(true));
 }
 
 bool TableSessionStep::Delete(GxDbSymbolTable& table, GxDbTableRecord& record) {
   GxUndoList& undo = drawing_.Undo();
   if (!undo.IsRecording()) return table.Delete(&record);
   if (!open_) {
-    undo.BeginGroup();
+    OpenGroup();
     open_ = true;
     // What was added so far goes first; from now on the group records adds itself.
     if (!hostRecords_)

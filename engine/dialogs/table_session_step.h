@@ -39,6 +39,10 @@ class TableSessionStep {
   /// marked deleted, or when `more` says it records changes of its own.
   void Record(const std::function<void()>& purge = {}, bool more = false);
 
+  /// The texts are laid out again when undo or redo gives the records back or
+  /// again (the text-style manager: a text's layout follows its style).
+  void LayOutTextsOnUndo() { layOutTexts_ = true; }
+
   /// A delete the manager makes while it is open (through the table's own delete):
   /// the session's group opens then, so that undo brings the record back.
   bool Delete(GxDbSymbolTable& table, GxDbTableRecord& record);
@@ -51,6 +55,7 @@ class TableSessionStep {
     std::int64_t currentId;
   };
   bool AnyMarked() const;
+  void OpenGroup();
   bool Edits(const GxDbTableRecord& record) const { return !edited_ || edited_(record); }
   GxDrawing& drawing_;
   Edited edited_;
@@ -59,6 +64,7 @@ class TableSessionStep {
   std::vector<std::unique_ptr<RecordStateStep>> states_;
   std::vector<GxDbTableRecord*> stateRecords_;  // the record of each state
   bool open_ = false;  // the group opened for a delete while the manager is open
+  bool layOutTexts_ = false;
   DrawingPropsStep props_;
 };
 

@@ -409,12 +409,26 @@ void GxWindow::UpdateFromBlock() {
   osnapPrm = &d->osnap;
   polarPrm = &d->polar;
   orthoPrm = &d->ortho;
-  if (d->lwDisplayMode >= 0 && d->lwDisplayMode <= 2) lineweightMode = d->lwDisplayMode;
-  if (d->lwScale > 0.0) lineweightPixel = d->lwScale;
+  takenLwMode_ = -1;
+  takenLwScale_ = 0.0;
+  FollowDrawingLineweights();
   SetMinScale(d->minPixelSize);  // refuses values below 1e-10
   SetFixedExtents(nullptr);
   SetScaleLimit(d->scaleLimit);  // refuses values below the minimum scale
   if (block_->BlockKind() == gx::kBlockModel && d->fixedExtentsOn) SetFixedExtents(&d->fixedExtents);
+}
+
+void GxWindow::FollowDrawingLineweights() {
+  const GxDrawing* d = GetDrawing();
+  if (!block_ || !d) return;
+  if (d->lwDisplayMode != takenLwMode_) {
+    takenLwMode_ = d->lwDisplayMode;
+    if (d->lwDisplayMode >= 0 && d->lwDisplayMode <= 2) lineweightMode = d->lwDisplayMode;
+  }
+  if (d->lwScale != takenLwScale_) {
+    takenLwScale_ = d->lwScale;
+    if (d->lwScale > 0.0) lineweightPixel = d->lwScale;
+  }
 }
 
 void GxWindow::TakeDrawingColors(const GxDrawing& d, bool layout) {

@@ -839,6 +839,9 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   GxRgb furtherColor = MakeRgb(255, 255, 255);
   int lineweightMode = 2;  // 0 thin, 1 scaled to the view, 2 fixed pixels
   double lineweightPixel = 0.25;  // drawing units of lineweight per pixel in mode 2
+  /// Takes the drawing's lineweight display mode and scale when they changed since the
+  /// window last took them (an undo, a redo, a put): a host's own 345/346 stay until then.
+  void FollowDrawingLineweights();
   int outputMode = 0;  // 0 screen, 1 image, 2 mask
   bool panning = false;
   bool keepLineweightsPanning = false;  // 401
@@ -868,6 +871,8 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   int interruptIntervalMs = 100;
 
  private:
+  int takenLwMode_ = -1;  // the drawing's 3063 and 3064 as the window last took them
+  double takenLwScale_ = 0.0;
   friend class GxViewWidget;
   struct PaintState;
 

@@ -704,6 +704,7 @@ void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
 
 void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   const auto paintStart = std::chrono::steady_clock::now();
+  FollowDrawingLineweights();
   const GxRgb savedForeground = foreground;
   GxPaintDevice* const outerDevice = paintingDevice_;
   paintingDevice_ = &dc;

@@ -315,8 +315,10 @@ bool GxWindow::ApplyPropText(int filter, std::int64_t id, std::u16string_view te
   GxDrawing* d = GetDrawing();
   if (!block_ || !d) return false;
   if (filter != 0) {
-    // One undo step for whatever the edit touched.
-    d->Undo().BeginGroup();
+    // One undo step for whatever the edit touched. Whether a text changes anything
+    // (a locked layer, a refused value, "05" for 5) shows only once it is applied,
+    // so what could be redone goes only when the group ends holding a change.
+    d->Undo().BeginGroupKeepingRedo();
     for (GxDbEntity* e : block_->Selection().Entities()) {
       if (!MatchesFilter(e, filter)) continue;
       const GxExtents before = e->extents;
@@ -372,7 +374,7 @@ bool GxWindow::ApplyPropText(int filter, std::int64_t id, std::u16string_view te
         d->lwDisplayMode = static_cast<std::int32_t>(integer);
         RowStep step(*d);
         NotifyDrwPropInt(d, 3063, old, d->lwDisplayMode);
-        lineweightMode = d->lwDisplayMode;
+        FollowDrawingLineweights();
       }
       return true;
     case 3064:
@@ -381,7 +383,7 @@ bool GxWindow::ApplyPropText(int filter, std::int64_t id, std::u16string_view te
         d->lwScale = number;
         RowStep step(*d);
         NotifyDrwPropLwScale(d, old, number);
-        lineweightPixel = number;
+        FollowDrawingLineweights();
       }
       return true;
     case 3065:

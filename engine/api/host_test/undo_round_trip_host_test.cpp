@@ -1183,7 +1183,8 @@ const std::vector<LeftOut>& LeftOutExports() {
       {"gxTIN_*", "the engine's one TIN surface, which is no part of a drawing's undo"},
       {"gxXref*", "reloads of external references from their files"},
       {"gxVportLayerDlg", "the layer manager on a viewport: what a session changes is one step "
-                          "(TheViewportsRecordsChangedInASessionAreOneUndoStep)"},
+                          "(a test of the dialogs' own run, not this one: "
+                          "ViewportLayersDialogTest.TheViewportsRecordsChangedInASessionAreOneUndoStep)"},
       {"gxDrwUpdateWinFonts", "recomputes texts drawn with window fonts: their data stay"},
       {"gxDrwPurge", "checks the drawing only"},
       {"gxDrwDeleteUnused", "not provided: no drawing"},
@@ -2124,9 +2125,10 @@ const std::map<int, const char*>& OneShotsLeftOut();
 std::vector<CommandRow> OneShotCommandRows();
 std::vector<CommandRow> LayerSessionCommandRows();
 
-// The tests a reason names in brackets, as "(ATest)" or "(ATest, AnotherTest)".
+// The tests a reason names in brackets, as "(ATest)" or "(ATest, AnotherTest)", or
+// after what covers them, as "(what covers it: ATest, AnotherTest)".
 std::vector<std::string> TestsNamedIn(const std::string& reason) {
-  static const std::regex bracket(R"(\(([A-Z][A-Za-z0-9]{19,}(?:, [A-Z][A-Za-z0-9]{19,})*)\))");
+  static const std::regex bracket(R"(\((?:[^():]*: )?([A-Z][A-Za-z0-9]{19,}(?:, [A-Z][A-Za-z0-9]{19,})*)\))");
   static const std::regex name(R"([A-Z][A-Za-z0-9]{19,})");
   std::vector<std::string> names;
   for (auto b = std::sregex_iterator(reason.begin(), reason.end(), bracket); b != std::sregex_iterator(); ++b) {
@@ -2210,6 +2212,10 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
     for (const auto& [id, reason] : *list)
       for (const std::string& test : TestsNamedIn(reason))
         if (!IsATestOfThisRun(test)) ADD_FAILURE() << "command " << id << "'s reason names " << test << ", no test";
+
+  for (const LeftOut& l : LeftOutExports())
+    for (const std::string& test : TestsNamedIn(l.reason))
+      if (!IsATestOfThisRun(test)) ADD_FAILURE() << l.pattern << "'s reason names " << test << ", no test";
 
   // Every export of the header is in the table or left out with its reason.
   const auto exports = HeaderExports();
@@ -4777,6 +4783,31 @@ class PropertyWindowAtHand {
     return false;
   }
 
+  // Walks the freshly read sheet row by row to the first of its first `most` rows
+  // whose edit field opens with `shown` (the rows of a selection, whose order the
+  // drawing rows' list does not give); null when none does.
+  QLineEdit* OpenRowShowing(const QString& shown, int most = 6) {
+    for (int n = 1; n <= most; ++n) {
+      gxPropsUpdate(props_, 1);
+      for (int i = 0; i < n; ++i) QTest::keyClick(grid_, Qt::Key_Down);
+      QTest::keyClick(grid_, Qt::Key_Return);
+      QWidget* editor = Editor();
+      auto* edit = qobject_cast<QLineEdit*>(editor);
+      if (edit && edit->text() == shown) return edit;
+      if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    return nullptr;
+  }
+  // Types `text` into the row that shows `shown`.
+  bool TypeOver(const QString& shown, const QString& text) {
+    QLineEdit* edit = OpenRowShowing(shown);
+    if (!edit) return false;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    return true;
+  }
+
  private:
   QWidget* Editor() const {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -4813,6 +4844,7 @@ TEST_F(UndoRoundTrip, EveryDrawingRowOfThePropertyWindowIsOneUndoStepOfItsOwn) {
       {"linetype scale", 3053, [](PropertyWindowAtHand& w) { return w.Type(3053, QStringLiteral("2.5")); }},
       {"current lineweight", 3065, [](PropertyWindowAtHand& w) { return w.Type(3065, QStringLiteral("0.3")); }},
       {"default lineweight", 3066, [](PropertyWindowAtHand& w) { return w.Type(3066, QStringLiteral("0.6")); }},
+      {"lineweight scale", 3064, [](PropertyWindowAtHand& w) { return w.Type(3064, QStringLiteral("0.5")); }},
       {"block base point x", 4801, [](PropertyWindowAtHand& w) { return w.Type(4801, QStringLiteral("12.5")); }},
       {"block base point y", 4802, [](PropertyWindowAtHand& w) { return w.Type(4802, QStringLiteral("-4")); }},
   };
@@ -4964,6 +4996,12 @@ std::vector<CommandRow> TableManagerEditRows() {
   auto nothing = [](Scene&) {};
   auto dash = [](Scene& s, H) { gxDrwAddLinetype(s.drawing, u"ADash", u"A,1,-1"); };
   auto text = [](Scene& s, H) { gxDrwAddTextStyle(s.drawing, u"AText", u"simplex", 0); };
+  auto styledText = [](Scene& s, H) {
+    GXHANDLE style = gxDrwAddTextStyle(s.drawing, u"AText", u"simplex", 0);
+    gxPropPutHandle(s.drawing, 3054, style);
+    // No height, width or oblique of its own: the style's.
+    gxBlockAddText2(s.model, u"Kerf 12", 10, 10, 0, 0.0, 0.0, 0.0, 0.0);
+  };
   auto point = [](Scene& s, H) { gxDrwAddPntStyle(s.drawing, u"APoint", nullptr, 1, nullptr, 2.5, 1); };
   auto dim = [](Scene& s, H) { gxDrwAddDimStyle(s.drawing, u"ADim"); };
   auto filling = [](Scene& s, H) { gxDrwAddFilling(s.drawing, u"AFill"); };
@@ -5026,6 +5064,25 @@ std::vector<CommandRow> TableManagerEditRows() {
          ClickInBox({"901"});
        },
        text},
+      // A text of the style is laid out by it: undo and redo lay it out again.
+      {"TSTYLE height, a text uses it", 507, 0, nothing,
+       [](H) {
+         EditManagerCell(425, 0, QStringLiteral("4.5"));
+         ClickInBox({"901"});
+       },
+       styledText},
+      {"TSTYLE width, a text uses it", 507, 0, nothing,
+       [](H) {
+         EditManagerCell(475, 0, QStringLiteral("1.8"));
+         ClickInBox({"901"});
+       },
+       styledText},
+      {"TSTYLE oblique, kept on Cancel, a text uses it", 507, 0, nothing,
+       [](H) {
+         EditManagerCell(525, 0, QStringLiteral("20"));
+         ClickInBox({"2"});
+       },
+       styledText},
       {"TSTYLE current", 507, 0, nothing,
        [](H) {
          ClickManagerCell(10, 0);
@@ -5599,4 +5656,148 @@ TEST_F(UndoRoundTrip, ALayerManagerSessionHoldsNoLayerItLeftAlone) {
   EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
   EXPECT_TRUE(s.Visible(s.cut));
   EXPECT_TRUE(s.LineThere()) << "the undo took back the session, not the step before";
+}
+
+// ---- The property window after undo: the view's lineweights, the entity rows ------
+
+// The view draws lineweights by the drawing's display mode and scale (3063, 3064).
+// Whatever gives them back or again, undo and redo of the property window's rows or
+// of a host's puts in a group, the window draws by what the drawing has; a host's
+// own setting of the window (345, 346) holds until the drawing's changes.
+TEST_F(UndoRoundTrip, TheViewDrawsLineweightsByTheDrawingsModeAfterUndoAndRedo) {
+  HostApp();
+  QWidget host;
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
+  ASSERT_NE(cmdwin, nullptr);
+  PropertyWindowAtHand w(host, cmdwin, drawing);
+  ASSERT_TRUE(w.Ready());
+  gxDrwUndoRecord(drawing, 2);
+  using Lineweights = std::pair<int, double>;
+  // As the view repaints by itself (a host's gxWndRedraw takes the drawing's
+  // values anew, and would hide a window that does not follow them).
+  const auto drawn = [&] {
+    QApplication::processEvents();
+    return Lineweights{gxPropGetInt(w.Window(), 345), gxPropGetFloat(w.Window(), 346)};
+  };
+  const auto drawings = [&] { return Lineweights{gxPropGetInt(drawing, 3063), gxPropGetFloat(drawing, 3064)}; };
+  const Lineweights start = drawn();
+  ASSERT_EQ(start, drawings());
+  ASSERT_EQ(start.first, 2) << "the scale row applies in the pixel mode only";
+  // Each row is a step of its own (the mode row is a choice, whose editor cannot
+  // be opened to read it without taking its next mode; the scale row is in the
+  // table of drawing rows too).
+  ASSERT_TRUE(w.Type(3064, QStringLiteral("0.5")));
+  w.Open(3063);  // Return on the choice row takes its next mode
+  const Lineweights typed = drawings();
+  ASSERT_NE(typed.first, start.first);
+  ASSERT_DOUBLE_EQ(typed.second, 0.5);
+  EXPECT_EQ(drawn(), typed);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(drawings(), (Lineweights{start.first, 0.5})) << "the mode row undone";
+  EXPECT_EQ(drawn(), drawings());
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(drawings(), start) << "the scale row undone";
+  EXPECT_EQ(drawn(), start);
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0) << "two rows, two steps";
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(drawings(), (Lineweights{start.first, 0.5})) << "the scale row redone";
+  EXPECT_EQ(drawn(), drawings());
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(drawings(), typed) << "the mode row redone";
+  EXPECT_EQ(drawn(), typed);
+
+  gxDrwUndoRecord(drawing, 0);
+  ASSERT_EQ(gxPropPutInt(drawing, 3063, 1), 1);
+  ASSERT_EQ(gxPropPutFloat(drawing, 3064, 2.0), 1);
+  gxDrwUndoRecord(drawing, 1);
+  EXPECT_EQ(drawn(), (Lineweights{1, 2.0})) << "the host's puts";
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(drawn(), typed) << "the host's puts undone";
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  EXPECT_EQ(drawn(), (Lineweights{1, 2.0})) << "the host's puts redone";
+
+  ASSERT_EQ(gxPropPutInt(w.Window(), 345, 0), 1);
+  EXPECT_EQ(drawn().first, 0) << "the window's own mode, until the drawing's changes";
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(drawn(), typed);
+}
+
+// An entity row given a text that changes nothing ("04711" for 4711, a value the
+// entity refuses, an entity that is locked) is no step: what could be redone
+// stays. One that changes the entity is one step of its own.
+TEST_F(UndoRoundTrip, AnEntityRowThatChangesNothingKeepsWhatCouldBeRedone) {
+  HostApp();
+  QWidget host;
+  GXHANDLE cmdwin = ShowWithCommandLine(host);
+  ASSERT_NE(cmdwin, nullptr);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 5, 5);
+  ASSERT_EQ(gxPropPutInt(line, 5002, 4711), 1);
+  PropertyWindowAtHand w(host, cmdwin, drawing);
+  ASSERT_TRUE(w.Ready());
+  gxDrwUndoRecord(drawing, 2);
+  ASSERT_EQ(gxBlockSelectEnt(model, line, 1), 1);
+  // A circle added and undone, for redo to bring back.
+  const auto circleUndone = [&] {
+    gxDrwUndoRecord(drawing, 0);
+    GXHANDLE circle = gxBlockAddCircle(model, 20, 20, 5, 0);
+    gxDrwUndoRecord(drawing, 1);
+    EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+    return circle;
+  };
+  const QString key = QStringLiteral("4711");
+  {
+    SCOPED_TRACE("the same key");
+    GXHANDLE circle = circleUndone();
+    ASSERT_TRUE(w.TypeOver(key, QStringLiteral("04711")));
+    EXPECT_EQ(gxPropGetInt(line, 5002), 4711);
+    EXPECT_EQ(gxDrwUndo(drawing, 1), 1) << "the circle's add can still be redone";
+    EXPECT_EQ(gxPropGetBool(circle, 5031), 0);
+  }
+  {
+    SCOPED_TRACE("a locked line");
+    ASSERT_EQ(gxPropPutBool(line, 5026, 1), 1);
+    GXHANDLE circle = circleUndone();
+    ASSERT_TRUE(w.TypeOver(key, QStringLiteral("12")));
+    EXPECT_EQ(gxPropGetInt(line, 5002), 4711) << "a locked line keeps its key";
+    EXPECT_EQ(gxDrwUndo(drawing, 1), 1) << "the circle's add can still be redone";
+    EXPECT_EQ(gxPropGetBool(circle, 5031), 0);
+    ASSERT_EQ(gxPropPutBool(line, 5026, 0), 1);
+  }
+  {
+    SCOPED_TRACE("a new key");
+    circleUndone();
+    const int steps = [&] {
+      int n = 0;
+      while (gxDrwUndo(drawing, 0) == 1) ++n;
+      for (int i = 0; i < n; ++i) gxDrwUndo(drawing, 1);
+      return n;
+    }();
+    ASSERT_TRUE(w.TypeOver(key, QStringLiteral("12")));
+    EXPECT_EQ(gxPropGetInt(line, 5002), 12);
+    EXPECT_EQ(gxDrwUndo(drawing, 1), 0) << "a change drops what could be redone";
+    ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+    EXPECT_EQ(gxPropGetInt(line, 5002), 4711);
+    int more = 0;
+    while (gxDrwUndo(drawing, 0) == 1) ++more;
+    EXPECT_EQ(more, steps) << "the row was one step";
+    for (int i = 0; i <= more; ++i) gxDrwUndo(drawing, 1);
+    EXPECT_EQ(gxPropGetInt(line, 5002), 12);
+  }
+}
+
+// The tests a left-out reason names are found in either bracket form, "(Test)" or
+// "(what covers it: Test)".
+TEST(UndoRoundTripReasons, TheTestsAReasonNamesAreReadFromEitherBracketForm) {
+  EXPECT_EQ(TestsNamedIn("kept (AManagerThatChangedNothingKeepsWhatCouldBeRedone)"),
+            std::vector<std::string>{"AManagerThatChangedNothingKeepsWhatCouldBeRedone"});
+  EXPECT_EQ(TestsNamedIn("no data (the rows are steps of their own: TheViewDrawsLineweightsByTheDrawingsMode, "
+                         "AnEntityRowThatChangesNothingKeepsWhatCouldBeRedone)"),
+            (std::vector<std::string>{"TheViewDrawsLineweightsByTheDrawingsMode",
+                                      "AnEntityRowThatChangesNothingKeepsWhatCouldBeRedone"}));
+  EXPECT_TRUE(TestsNamedIn("no drawing data (nothing: a few words)").empty());
+  const auto props = std::find_if(LeftOutExports().begin(), LeftOutExports().end(),
+                                  [](const LeftOut& l) { return std::string(l.pattern) == "gxProps*"; });
+  ASSERT_NE(props, LeftOutExports().end());
+  EXPECT_EQ(TestsNamedIn(props->reason),
+            std::vector<std::string>{"EveryDrawingRowOfThePropertyWindowIsOneUndoStepOfItsOwn"});
 }

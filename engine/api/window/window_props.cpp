@@ -83,8 +83,12 @@ int GetState(GxWindow& w, int id) {
     case 339: return GiveBool(w.CrosshairShown());
     case 340: return GiveInt(w.CrosshairSize());
     case 341: return GiveBool(w.coordBoxShown);
-    case 345: return GiveInt(w.lineweightMode);
-    case 346: return GiveDouble(w.lineweightPixel);
+    case 345:
+      w.FollowDrawingLineweights();
+      return GiveInt(w.lineweightMode);
+    case 346:
+      w.FollowDrawingLineweights();
+      return GiveDouble(w.lineweightPixel);
     case 350: return GiveBool(w.imagesViaBitmap);
     case 351: return GiveBool(w.editFrameShown);
     case 352: return GiveBool(w.basePointShown);
