@@ -2160,10 +2160,6 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
     names.insert(row.name);
     RunRow(row.name, row.op, row.prepare, folder, dumper, tally);
   }
-  for (const auto* list : {&OpenFaults(), &RowsWithoutUndo()})
-    for (const auto& [name, reason] : *list)
-      if (!names.count(name)) ADD_FAILURE() << name << " (" << reason << ") names no row of the table";
-
   // The engine's commands, each started in a window as a host starts one.
   HostApp();
   QWidget host;
@@ -2189,8 +2185,12 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
   }
   for (const CommandRow& c : LayerSessionCommandRows()) {
     commandIds.insert(c.id);
+    names.insert(std::string("command ") + c.name);
     RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
   }
+  for (const auto* list : {&OpenFaults(), &RowsWithoutUndo()})
+    for (const auto& [name, reason] : *list)
+      if (!names.count(name)) ADD_FAILURE() << name << " (" << reason << ") names no row of the table";
   for (const std::string& f : tally.faults) ADD_FAILURE() << f;
   for (const std::string& f : tally.openFaults) std::printf("left out, still wrong: %s\n", f.c_str());
 
