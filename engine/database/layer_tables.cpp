@@ -113,14 +113,18 @@ bool GxDbLayerTable::Rename(GxDbLayer* layer, std::u16string_view name) {
   return true;
 }
 
+GxDbLayer* GxDbLayerTable::Isolated() const {
+  return isolatedId_ ? static_cast<GxDbLayer*>(FindById(isolatedId_)) : nullptr;
+}
+
 void GxDbLayerTable::IsolateLayer(GxDbLayer* layer) {
-  if (isolated_) {
+  if (const GxDbLayer* isolated = Isolated()) {
     for (GxDbTableRecord* r = First(); r; r = NextOf(r)) {
       auto* l = static_cast<GxDbLayer*>(r);
       l->SetOff(!l->rememberedOn);
     }
-    const bool ends = isolated_ == layer;
-    isolated_ = nullptr;
+    const bool ends = isolated == layer;
+    isolatedId_ = 0;
     if (ends || !layer) return;
   }
   if (!layer) return;
@@ -129,11 +133,12 @@ void GxDbLayerTable::IsolateLayer(GxDbLayer* layer) {
     l->rememberedOn = l->IsOff() ? 0 : 1;
     l->SetOff(l != layer);
   }
-  isolated_ = layer;
+  isolatedId_ = layer->Id();
 }
 
 int GxDbLayerTable::PurgeDeleted() {
-  if (isolated_ && (isolated_->flags & gx::kRecDeleted)) isolated_ = nullptr;
+  // The isolation is not forgotten here: a purged layer is out of the table, so
+  // Isolated() is null, and undo of a recorded purge gives it back with the layer.
   const int n = PurgeMarked();
   NotifyChanged();
   return n;

@@ -72,13 +72,16 @@ class GxDbLayerTable : public GxDbSymbolTable {
   void IsolateLayer(GxDbLayer* layer);
   /// Deletes every layer marked deleted and tells the host once.
   int PurgeDeleted();
-  GxDbLayer* Isolated() const { return isolated_; }
-  /// What undo and redo of an isolation give back, and a delete of the isolated
-  /// layer forgets.
-  void SetIsolated(GxDbLayer* layer) { isolated_ = layer; }
+  /// Null while the isolated layer is out of the table (deleted, purged, freed).
+  GxDbLayer* Isolated() const;
+  /// What undo and redo of an isolation give back.
+  void SetIsolated(GxDbLayer* layer) { isolatedId_ = layer ? layer->Id() : 0; }
 
  private:
-  GxDbLayer* isolated_ = nullptr;
+  // Held by id, not by pointer: a layer deleted outside a group is freed at once and
+  // one held by an undo step is freed with it, and neither path tells the table.
+  // Undo of a delete brings the same id back, and with it the isolation.
+  std::int64_t isolatedId_ = 0;
 };
 
 /// A linetype: kind in the low two flag bits (0 pattern, 1 continuous, 2 ByBlock,

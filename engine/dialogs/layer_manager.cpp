@@ -100,7 +100,8 @@ class LayerSessionStep {
     if (!hostGroup_)
       for (GxDbTableRecord* r = drawing_.Layers().First(); r; r = GxDbSymbolTable::NextOf(r))
         if (!known_.count(r)) added.push_back(r);
-    const bool changed = !added.empty() || (purge && purge->AnyMarked()) ||
+    // A read-only drawing keeps its marked layers: no purge, so no change.
+    const bool changed = !added.empty() || (purge && !purge->Locked() && purge->AnyMarked()) ||
                          std::any_of(layers_.begin(), layers_.end(), [](const auto& s) { return s->Changed(); }) ||
                          ViewportChanged();
     if (!changed || !undo.IsRecording()) {
@@ -556,7 +557,23 @@ class LayersDialogWidget : public GxEngineDialog {
     request.owner = this;
     if (!FileDialogService().OpenFile(request)) return;
     g_shapefileFolder = request.folder;
+    const GxDbEntity* lastBefore = block->LastEntity();
     const int k = g_shapefileLoader(block, request.path, &layer);
+    // The loader appends without recording: its shapes are one undo step of their
+    // own, taken at once (the session's step holds the layers only), or go into a
+    // host's open group.
+    GxUndoList& undo = model_.Drawing().Undo();
+    if (k > 0 && undo.IsRecording()) {
+      const bool ownStep = !undo.IsGroupOpen();
+      if (ownStep) undo.BeginGroup();
+      bool added = lastBefore == nullptr;
+      for (const CQvObject* o : block->Entities()) {
+        if (added) undo.AddEntity(static_cast<const GxDbEntity*>(o));
+        added = added || o == lastBefore;
+      }
+      if (ownStep) undo.EndGroup();
+    }
+    if (k > 0) model_.Drawing().SetModified(true);
     MessageBoxService().Show(window_.View(),
                              FormatText(GetLangStr(u"DG_SHP_LOADED"), {IntText(k), layer.Name(), request.path}),
                              EngineCaption(), kMbOk | kMbIconInformation);

@@ -308,7 +308,6 @@ int LayerManagerModel::PurgeMarked() {
   for (GxDbTableRecord* r = table.First(); r;) {
     GxDbTableRecord* next = GxDbSymbolTable::NextOf(r);
     if (r->flags & kRecDeleted) {
-      if (table.Isolated() == r) table.SetIsolated(nullptr);
       if (table.Delete(r))
         ++n;
       else

@@ -428,6 +428,54 @@ TEST_F(LayerManagerTest, LoadedShapefileIsBroughtIntoSight) {
   EXPECT_GE(seen.yMax, shape.yMax);
 }
 
+// The shapes a shapefile adds are one undo step of their own, even after Cancel:
+// undo takes them away and redo gives them again.
+TEST_F(LayerManagerTest, UndoTakesBackTheShapesAShapefileAdded) {
+  const auto dir = std::filesystem::temp_directory_path() / ("layshpu-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "two.shp";
+  {
+    const auto script = dir / "make.sh";
+    std::ofstream(script) << "shpcreate " << path.string() << " arc > /dev/null\n"
+                          << "shpadd " << path.string() << " 0 0 10 5 > /dev/null\n"
+                          << "shpadd " << path.string() << " 3 3 7 9 > /dev/null\n";
+    ASSERT_EQ(std::system(("sh " + script.string()).c_str()), 0);
+  }
+  RegisterShapefileLoader([](GxDbBlock* block, const std::u16string& file, GxDbLayer* layer) {
+    return gx::ImportShapefile(block, file, layer);
+  });
+  GXHANDLE d = gx::HandleOf(static_cast<const void*>(drawing.get()));
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  files.answers = {path.u16string()};
+  boxes.answers = {kIdOk};
+  bool chosen = false;
+  WhenModal([&](QWidget* dlg) {
+    ClickCell(dlg, RowNamed(dlg, QStringLiteral("0")), kLayName);
+    ChooseInLayerMenu(8, &chosen);
+    QTest::mouseClick(Grid(dlg), Qt::RightButton, {}, CellAt(RowNamed(dlg, QStringLiteral("0")), kLayName));
+    Click(dlg, 2);
+  });
+  W().ExecCommand(501, 0);
+  SetFileDialogService(nullptr);
+  RegisterShapefileLoader(nullptr);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(chosen);
+  auto shown = [&] {
+    std::size_t n = 0;
+    for (const CQvObject* o : model->Entities()) n += static_cast<const GxDbEntity*>(o)->IsErased() ? 0 : 1;
+    return n;
+  };
+  ASSERT_EQ(shown(), 2u);
+  // The shapes' step, then the session's (the loader makes the layer current).
+  ASSERT_EQ(drawing->Undo().GroupCount(), 2u);
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(shown(), 0u) << "both shapes taken back as one step";
+  EXPECT_EQ(gxDrwUndo(d, 1), 1);
+  EXPECT_EQ(shown(), 2u);
+}
+
 TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {
   bool enabled = true;
   WhenModal([&](QWidget* d) {

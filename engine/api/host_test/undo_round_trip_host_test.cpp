@@ -1232,6 +1232,9 @@ const std::map<std::string, const char*>& RowsWithoutUndo() {
   static const std::map<std::string, const char*> list = {
       {"put vertex x", "a vertex's properties record no undo by their contract (the host recomputes the owner)"},
       {"put vertex bulge", "a vertex's properties record no undo by their contract (the host recomputes the owner)"},
+      {"command LAYER clear layer",
+       "the layer manager's Clear Layer deletes the layer's entities for good, as gxLayerClear does: no undo by "
+       "its contract (ClearLayerDeletesItsEntitiesForGoodAndUndoCannotBringThemBack)"},
   };
   return list;
 }
@@ -2159,10 +2162,6 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
     names.insert(row.name);
     RunRow(row.name, row.op, row.prepare, folder, dumper, tally);
   }
-  for (const auto* list : {&OpenFaults(), &RowsWithoutUndo()})
-    for (const auto& [name, reason] : *list)
-      if (!names.count(name)) ADD_FAILURE() << name << " (" << reason << ") names no row of the table";
-
   // The engine's commands, each started in a window as a host starts one.
   HostApp();
   QWidget host;
@@ -2188,8 +2187,12 @@ TEST_F(UndoRoundTrip, EveryExportAndCommandThatChangesADrawingUndoesAndRedoesExa
   }
   for (const CommandRow& c : LayerSessionCommandRows()) {
     commandIds.insert(c.id);
+    names.insert(std::string("command ") + c.name);
     RunRow(std::string("command ") + c.name, {}, {}, folder, dumper, tally, &host, cmdwin, &c);
   }
+  for (const auto* list : {&OpenFaults(), &RowsWithoutUndo()})
+    for (const auto& [name, reason] : *list)
+      if (!names.count(name)) ADD_FAILURE() << name << " (" << reason << ") names no row of the table";
   for (const std::string& f : tally.faults) ADD_FAILURE() << f;
   for (const std::string& f : tally.openFaults) std::printf("left out, still wrong: %s\n", f.c_str());
 
@@ -5434,6 +5437,9 @@ std::vector<CommandRow> LayerSessionCommandRows() {
          ClickLayerCell(2, kLayerNameX);
          ClickInBox({"105", "901"});
        }},
+      // Clear Layer (the list's menu on a layer with objects) is left out by contract;
+      // its row is never run.
+      {"LAYER clear layer", 501, 0, nothing, [](H) { ClickInBox({"2"}); }},
       {"LAYER ORDER lamp", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 1, Qt::LeftButton); }},
       // "Cut" isolated: "0", and the block reference on it, go off.
       {"LAYER ORDER isolate", 502, 0, nothing, none, {}, [](H h) { InLayerOrderWindow(h, 1, Qt::RightButton); }},
@@ -5800,4 +5806,99 @@ TEST(UndoRoundTripReasons, TheTestsAReasonNamesAreReadFromEitherBracketForm) {
   ASSERT_NE(props, LeftOutExports().end());
   EXPECT_EQ(TestsNamedIn(props->reason),
             std::vector<std::string>{"EveryDrawingRowOfThePropertyWindowIsOneUndoStepOfItsOwn"});
+}
+
+// The isolated layer deleted by a host outside a group is freed at once: the next
+// right click in the layer order window isolates the layer it was given, reading
+// nothing of the freed one.
+TEST_F(UndoRoundTrip, ARightClickAfterTheIsolatedLayerWasDeletedIsolatesAnew) {
+  LayerSessionHost s(drawing, model);
+  ASSERT_NE(s.window, nullptr);
+  GXHANDLE zero = gxDrwGetObjectByName(drawing, 1, u"0");
+  ASSERT_NE(zero, nullptr);
+  InLayerOrderWindow(*s.window, 2, Qt::RightButton);
+  ASSERT_TRUE(s.Visible(s.held));
+  ASSERT_FALSE(s.Visible(s.cut)) << "Held isolated";
+  gxDrwUndoRecord(drawing, 2);
+  ASSERT_EQ(gxDrwDeleteObject(drawing, s.held), 1);
+  ASSERT_FALSE(s.Named(u"Held"));
+  InLayerOrderWindow(*s.window, 1, Qt::RightButton);
+  EXPECT_TRUE(s.Visible(s.cut));
+  EXPECT_FALSE(s.Visible(zero)) << "Cut isolated, not an isolation ended";
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_FALSE(s.Visible(s.cut)) << "undo gives the states the click found";
+  EXPECT_FALSE(s.Visible(zero));
+}
+
+// The isolated layer deleted at OK in the layer manager: undo gives back the layer
+// and its isolation, so the next right click on its lamp ends the isolation; redo
+// takes both away again.
+TEST_F(UndoRoundTrip, UndoOfTheIsolatedLayersDeleteGivesTheIsolationBack) {
+  LayerSessionHost s(drawing, model);
+  ASSERT_NE(s.window, nullptr);
+  GXHANDLE zero = gxDrwGetObjectByName(drawing, 1, u"0");
+  ASSERT_NE(zero, nullptr);
+  InLayerOrderWindow(*s.window, 2, Qt::RightButton);
+  ASSERT_TRUE(s.Visible(s.held));
+  ASSERT_FALSE(s.Visible(zero)) << "Held isolated";
+  s.Manager([] {
+    ClickLayerCell(2, kLayerNameX);
+    ClickInBox({"105", "901"});
+  });
+  ASSERT_FALSE(s.Named(u"Held"));
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  ASSERT_TRUE(s.Named(u"Held"));
+  // Redone and undone again: the isolation follows the layer both ways.
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  ASSERT_FALSE(s.Named(u"Held"));
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  InLayerOrderWindow(*s.window, 2, Qt::RightButton);
+  EXPECT_TRUE(s.Visible(zero)) << "the isolation ended";
+  EXPECT_TRUE(s.Visible(s.cut));
+  EXPECT_FALSE(s.Visible(s.held)) << "Held off again, as before the isolation";
+}
+
+// Redo of the isolated layer's delete takes the isolation away with it: the next
+// right click isolates the layer clicked.
+TEST_F(UndoRoundTrip, RedoOfTheIsolatedLayersDeleteTakesTheIsolationAway) {
+  LayerSessionHost s(drawing, model);
+  ASSERT_NE(s.window, nullptr);
+  GXHANDLE zero = gxDrwGetObjectByName(drawing, 1, u"0");
+  ASSERT_NE(zero, nullptr);
+  InLayerOrderWindow(*s.window, 2, Qt::RightButton);
+  s.Manager([] {
+    ClickLayerCell(2, kLayerNameX);
+    ClickInBox({"105", "901"});
+  });
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 1), 1);
+  ASSERT_FALSE(s.Named(u"Held"));
+  InLayerOrderWindow(*s.window, 1, Qt::RightButton);
+  EXPECT_TRUE(s.Visible(s.cut));
+  EXPECT_FALSE(s.Visible(zero)) << "Cut isolated";
+}
+
+// OK in the layer manager of a read-only drawing removes no marked layer, so it
+// records nothing: what could be redone stays, and the drawing is not modified.
+TEST_F(UndoRoundTrip, OkOnAReadOnlyDrawingWithAMarkedLayerKeepsWhatCouldBeRedone) {
+  LayerSessionHost s(drawing, model);
+  ASSERT_NE(s.window, nullptr);
+  s.Manager([] {
+    ClickLayerCell(2, kLayerNameX);
+    ClickInBox({"105", "2"});
+  });
+  ASSERT_TRUE(s.Named(u"Held")) << "marked, kept by Cancel";
+  // A step of its own after the marking session's, undone so that it can be redone.
+  gxDrwUndoRecord(drawing, 0);
+  GXHANDLE line = gxBlockAddLine(model, 0, 9, 10, 9);
+  gxDrwUndoRecord(drawing, 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  ASSERT_EQ(gxPropGetBool(line, 5031), 1);
+  ASSERT_EQ(gxPropPutBool(drawing, 3004, 1), 1);
+  ASSERT_EQ(gxPropPutBool(drawing, 3005, 0), 1);
+  s.Manager([] { ClickInBox({"901"}); });
+  EXPECT_TRUE(s.Named(u"Held"));
+  EXPECT_EQ(gxPropGetBool(drawing, 3005), 0) << "not modified";
+  EXPECT_EQ(gxDrwUndo(drawing, 1), 1) << "the line's add can still be redone";
+  EXPECT_EQ(gxPropGetBool(line, 5031), 0);
 }
