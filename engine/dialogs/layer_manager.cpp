@@ -558,21 +558,27 @@ class LayersDialogWidget : public GxEngineDialog {
     if (!FileDialogService().OpenFile(request)) return;
     g_shapefileFolder = request.folder;
     const GxDbEntity* lastBefore = block->LastEntity();
+    // The loader appends without recording: its shapes, the point style a point file
+    // adds and the current point style it sets are one undo step of their own, taken
+    // at once (the session's step holds the layers only), or go into a host's open
+    // group. A load that changed nothing drops nothing that could be redone.
+    GxDrawing& drawing = model_.Drawing();
+    GxUndoList& undo = drawing.Undo();
+    const bool ownStep = undo.IsRecording() && !undo.IsGroupOpen();
+    if (ownStep) undo.BeginGroupKeepingRedo();
+    gx::TableAddsStep records(&drawing);
+    DrawingPropsStep current(drawing);
     const int k = g_shapefileLoader(block, request.path, &layer);
-    // The loader appends without recording: its shapes are one undo step of their
-    // own, taken at once (the session's step holds the layers only), or go into a
-    // host's open group.
-    GxUndoList& undo = model_.Drawing().Undo();
-    if (k > 0 && undo.IsRecording()) {
-      const bool ownStep = !undo.IsGroupOpen();
-      if (ownStep) undo.BeginGroup();
+    records.Record();
+    if (k > 0 && undo.CanRecord()) {
       bool added = lastBefore == nullptr;
       for (const CQvObject* o : block->Entities()) {
         if (added) undo.AddEntity(static_cast<const GxDbEntity*>(o));
         added = added || o == lastBefore;
       }
-      if (ownStep) undo.EndGroup();
     }
+    current.Record();
+    if (ownStep) undo.EndGroup();
     if (k > 0) model_.Drawing().SetModified(true);
     MessageBoxService().Show(window_.View(),
                              FormatText(GetLangStr(u"DG_SHP_LOADED"), {IntText(k), layer.Name(), request.path}),

@@ -476,6 +476,54 @@ TEST_F(LayerManagerTest, UndoTakesBackTheShapesAShapefileAdded) {
   EXPECT_EQ(shown(), 2u);
 }
 
+// A point file adds its point style and makes it current: undo of the load takes
+// both back with the points, redo gives all three again.
+TEST_F(LayerManagerTest, UndoOfAPointShapefileTakesBackItsPointStyle) {
+  const auto dir = std::filesystem::temp_directory_path() / ("layshpp-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "wells.shp";
+  {
+    const auto script = dir / "make.sh";
+    std::ofstream(script) << "shpcreate " << path.string() << " point > /dev/null\n"
+                          << "shpadd " << path.string() << " 1 2 > /dev/null\n"
+                          << "shpadd " << path.string() << " 3 4 > /dev/null\n";
+    ASSERT_EQ(std::system(("sh " + script.string()).c_str()), 0);
+  }
+  RegisterShapefileLoader([](GxDbBlock* block, const std::u16string& file, GxDbLayer* layer) {
+    return gx::ImportShapefile(block, file, layer);
+  });
+  GXHANDLE d = gx::HandleOf(static_cast<const void*>(drawing.get()));
+  const std::size_t styles = drawing->PntStyles().Count();
+  const GxDbTableRecord* current = drawing->PntStyles().Current();
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  files.answers = {path.u16string()};
+  boxes.answers = {kIdOk};
+  bool chosen = false;
+  WhenModal([&](QWidget* dlg) {
+    ClickCell(dlg, RowNamed(dlg, QStringLiteral("0")), kLayName);
+    ChooseInLayerMenu(8, &chosen);
+    QTest::mouseClick(Grid(dlg), Qt::RightButton, {}, CellAt(RowNamed(dlg, QStringLiteral("0")), kLayName));
+    Click(dlg, 2);
+  });
+  W().ExecCommand(501, 0);
+  SetFileDialogService(nullptr);
+  RegisterShapefileLoader(nullptr);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(drawing->PntStyles().Count(), styles + 1);
+  ASSERT_NE(drawing->PntStyles().Current(), current);
+  const auto currentName = [&] { return drawing->PntStyles().Current()->Name(); };
+  ASSERT_EQ(currentName(), u"wells");
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(drawing->PntStyles().Count(), styles) << "the file's point style taken back";
+  EXPECT_EQ(drawing->PntStyles().Current(), current);
+  EXPECT_EQ(gxDrwUndo(d, 1), 1);
+  EXPECT_EQ(drawing->PntStyles().Count(), styles + 1);
+  EXPECT_EQ(currentName(), u"wells");
+}
+
 TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {
   bool enabled = true;
   WhenModal([&](QWidget* d) {
