@@ -118,12 +118,14 @@ GxDbLayer* GxDbLayerTable::Isolated() const {
 }
 
 void GxDbLayerTable::IsolateLayer(GxDbLayer* layer) {
-  if (const GxDbLayer* isolated = Isolated()) {
+  // An isolation stays in effect when its layer left the table: the other layers
+  // are off by it, and get their own states back before another is isolated.
+  if (isolatedId_ != 0) {
     for (GxDbTableRecord* r = First(); r; r = NextOf(r)) {
       auto* l = static_cast<GxDbLayer*>(r);
       l->SetOff(!l->rememberedOn);
     }
-    const bool ends = isolated == layer;
+    const bool ends = Isolated() == layer;
     isolatedId_ = 0;
     if (ends || !layer) return;
   }

@@ -76,6 +76,10 @@ class GxDbLayerTable : public GxDbSymbolTable {
   GxDbLayer* Isolated() const;
   /// What undo and redo of an isolation give back.
   void SetIsolated(GxDbLayer* layer) { isolatedId_ = layer ? layer->Id() : 0; }
+  /// The id of the isolated layer, also while that layer is out of the table (a
+  /// delete on the undo list brings it back isolated); 0 when none is.
+  std::int64_t IsolatedId() const { return isolatedId_; }
+  void SetIsolatedId(std::int64_t id) { isolatedId_ = id; }
 
  private:
   // Held by id, not by pointer: a layer deleted outside a group is freed at once and

@@ -86,7 +86,15 @@ class LayerSessionStep {
       known_.insert(r);
       layers_.push_back(std::make_unique<gx::RecordStateStep>(*r, 0, true));
     }
+    for (GxDbTableRecord* r = drawing.PntStyles().First(); r; r = GxDbSymbolTable::NextOf(r)) known_.insert(r);
     if (viewport_) viewportBefore_ = gx::EntityStateStep::Begin(*viewport_, true);
+  }
+
+  /// An entity a shapefile load appended to `block` while no host group was open:
+  /// it is added in the session's step, after the layers and point styles it names.
+  void NoteLoaded(GxDbBlock& block, const GxDbEntity* entity) {
+    loadedBlock_ = &block;
+    loaded_.insert(entity);
   }
 
   /// Given the model (OK), the marked layers go too, in the same step.
@@ -98,10 +106,17 @@ class LayerSessionStep {
     // Layers New added while no group was open recorded nothing of their own.
     std::vector<GxDbTableRecord*> added;
     if (!hostGroup_)
-      for (GxDbTableRecord* r = drawing_.Layers().First(); r; r = GxDbSymbolTable::NextOf(r))
-        if (!known_.count(r)) added.push_back(r);
+      for (GxDbSymbolTable* table : {static_cast<GxDbSymbolTable*>(&drawing_.Layers()),
+                                     static_cast<GxDbSymbolTable*>(&drawing_.PntStyles())})
+        for (GxDbTableRecord* r = table->First(); r; r = GxDbSymbolTable::NextOf(r))
+          if (!known_.count(r)) added.push_back(r);
+    // The loaded entities still in their block (Clear Layer may have deleted some).
+    std::vector<const GxDbEntity*> loaded;
+    if (loadedBlock_)
+      for (const CQvObject* o : loadedBlock_->Entities())
+        if (loaded_.count(static_cast<const GxDbEntity*>(o))) loaded.push_back(static_cast<const GxDbEntity*>(o));
     // A read-only drawing keeps its marked layers: no purge, so no change.
-    const bool changed = !added.empty() || (purge && !purge->Locked() && purge->AnyMarked()) ||
+    const bool changed = !added.empty() || !loaded.empty() || (purge && !purge->Locked() && purge->AnyMarked()) ||
                          std::any_of(layers_.begin(), layers_.end(), [](const auto& s) { return s->Changed(); }) ||
                          ViewportChanged();
     if (!changed || !undo.IsRecording()) {
@@ -113,6 +128,7 @@ class LayerSessionStep {
     }
     undo.BeginGroup();
     for (GxDbTableRecord* r : added) gx::RecordTableAdd(*r);
+    for (const GxDbEntity* e : loaded) undo.AddEntity(e);
     for (auto& s : layers_) s->Record();
     if (viewport_) gx::EntityStateStep::End(*viewport_, std::move(viewportBefore_));
     props_.Record();
@@ -132,6 +148,8 @@ class LayerSessionStep {
   DrawingPropsStep props_;
   bool hostGroup_;
   std::unordered_set<const GxDbTableRecord*> known_;
+  GxDbBlock* loadedBlock_ = nullptr;
+  std::unordered_set<const GxDbEntity*> loaded_;
   std::vector<std::unique_ptr<gx::RecordStateStep>> layers_;
   gx::EntityState viewportBefore_;
 };
@@ -163,6 +181,9 @@ class CLayRow : public CQvTRow {
 
 class LayersDialogWidget : public GxEngineDialog {
  public:
+  /// The step the session's edits, shapefile loads included, are recorded in.
+  void SetSession(LayerSessionStep* session) { session_ = session; }
+
   LayersDialogWidget(GxWindow& window, LayerManagerModel& model)
       : GxEngineDialog(static_cast<QWidget*>(window.View()), 1922, 11, nullptr), window_(window), model_(model) {
     SetCloseCode(16);
@@ -558,27 +579,25 @@ class LayersDialogWidget : public GxEngineDialog {
     if (!FileDialogService().OpenFile(request)) return;
     g_shapefileFolder = request.folder;
     const GxDbEntity* lastBefore = block->LastEntity();
-    // The loader appends without recording: its shapes, the point style a point file
-    // adds and the current point style it sets are one undo step of their own, taken
-    // at once (the session's step holds the layers only), or go into a host's open
-    // group. A load that changed nothing drops nothing that could be redone.
+    // The loader appends without recording. In a host's open group its point style
+    // and shapes are recorded as they come (the session records the current layer
+    // and point style it set); otherwise they are part of the session's own step, so
+    // one undo takes back the load with the layers made for it.
     GxDrawing& drawing = model_.Drawing();
     GxUndoList& undo = drawing.Undo();
-    const bool ownStep = undo.IsRecording() && !undo.IsGroupOpen();
-    if (ownStep) undo.BeginGroupKeepingRedo();
+    const bool inGroup = undo.CanRecord();
     gx::TableAddsStep records(&drawing);
-    DrawingPropsStep current(drawing);
     const int k = g_shapefileLoader(block, request.path, &layer);
-    records.Record();
-    if (k > 0 && undo.CanRecord()) {
+    if (inGroup) records.Record();
+    if (k > 0) {
       bool added = lastBefore == nullptr;
       for (const CQvObject* o : block->Entities()) {
-        if (added) undo.AddEntity(static_cast<const GxDbEntity*>(o));
+        const auto* e = static_cast<const GxDbEntity*>(o);
+        if (added && inGroup) undo.AddEntity(e);
+        else if (added && session_) session_->NoteLoaded(*block, e);
         added = added || o == lastBefore;
       }
     }
-    current.Record();
-    if (ownStep) undo.EndGroup();
     if (k > 0) model_.Drawing().SetModified(true);
     MessageBoxService().Show(window_.View(),
                              FormatText(GetLangStr(u"DG_SHP_LOADED"), {IntText(k), layer.Name(), request.path}),
@@ -591,6 +610,7 @@ class LayersDialogWidget : public GxEngineDialog {
     Fill(nullptr);
   }
 
+  LayerSessionStep* session_ = nullptr;
   GxWindow& window_;
   LayerManagerModel& model_;
   QLabel* currentLine_;
@@ -640,6 +660,7 @@ bool LayersDialog(GxWindow& window, GxDbEntity* viewport) {
   int code = 0;
   {
     LayersDialogWidget dialog(window, model);
+    dialog.SetSession(&step);
     code = dialog.Run();
     dialog.StoreWidths();
   }

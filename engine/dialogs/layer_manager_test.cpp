@@ -467,9 +467,8 @@ TEST_F(LayerManagerTest, UndoTakesBackTheShapesAShapefileAdded) {
     return n;
   };
   ASSERT_EQ(shown(), 2u);
-  // The shapes' step, then the session's (the loader makes the layer current).
-  ASSERT_EQ(drawing->Undo().GroupCount(), 2u);
-  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  // One step: the shapes with the session (the loader makes the layer current).
+  ASSERT_EQ(drawing->Undo().GroupCount(), 1u);
   EXPECT_EQ(gxDrwUndo(d, 0), 1);
   EXPECT_EQ(shown(), 0u) << "both shapes taken back as one step";
   EXPECT_EQ(gxDrwUndo(d, 1), 1);
@@ -516,12 +515,66 @@ TEST_F(LayerManagerTest, UndoOfAPointShapefileTakesBackItsPointStyle) {
   const auto currentName = [&] { return drawing->PntStyles().Current()->Name(); };
   ASSERT_EQ(currentName(), u"wells");
   EXPECT_EQ(gxDrwUndo(d, 0), 1);
-  EXPECT_EQ(gxDrwUndo(d, 0), 1);
   EXPECT_EQ(drawing->PntStyles().Count(), styles) << "the file's point style taken back";
   EXPECT_EQ(drawing->PntStyles().Current(), current);
   EXPECT_EQ(gxDrwUndo(d, 1), 1);
   EXPECT_EQ(drawing->PntStyles().Count(), styles + 1);
   EXPECT_EQ(currentName(), u"wells");
+}
+
+// A new layer, a shapefile loaded into it, OK: one undo takes back the shapes, the
+// layer and its being current, and leaves the layer that was current before.
+TEST_F(LayerManagerTest, OneUndoTakesBackAShapefileLoadedIntoANewLayer) {
+  const auto dir = std::filesystem::temp_directory_path() / ("layshpn-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "one.shp";
+  {
+    const auto script = dir / "make.sh";
+    std::ofstream(script) << "shpcreate " << path.string() << " arc > /dev/null\n"
+                          << "shpadd " << path.string() << " 0 0 10 5 > /dev/null\n";
+    ASSERT_EQ(std::system(("sh " + script.string()).c_str()), 0);
+  }
+  RegisterShapefileLoader([](GxDbBlock* block, const std::u16string& file, GxDbLayer* layer) {
+    return gx::ImportShapefile(block, file, layer);
+  });
+  GxDbLayer* cut = drawing->Layers().Add(u"Cut", 1, nullptr, 25);
+  ASSERT_NE(cut, nullptr);
+  drawing->Layers().SetCurrent(cut);
+  drawing->Undo().Clear();
+  GXHANDLE d = gx::HandleOf(static_cast<const void*>(drawing.get()));
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  files.answers = {path.u16string()};
+  boxes.answers = {kIdOk};
+  bool chosen = false;
+  WhenModal([&](QWidget* dlg) {
+    Click(dlg, 104);
+    ClickCell(dlg, RowNamed(dlg, QStringLiteral("Layer1")), kLayName);
+    ChooseInLayerMenu(8, &chosen);
+    QTest::mouseClick(Grid(dlg), Qt::RightButton, {}, CellAt(RowNamed(dlg, QStringLiteral("Layer1")), kLayName));
+    Click(dlg, 2);
+  });
+  W().ExecCommand(501, 0);
+  SetFileDialogService(nullptr);
+  RegisterShapefileLoader(nullptr);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(chosen);
+  ASSERT_NE(drawing->Layers().Find(u"Layer1"), nullptr);
+  ASSERT_EQ(drawing->Layers().Current(), drawing->Layers().Find(u"Layer1"));
+  const auto shown = [&] {
+    std::size_t n = 0;
+    for (const CQvObject* o : model->Entities()) n += static_cast<const GxDbEntity*>(o)->IsErased() ? 0 : 1;
+    return n;
+  };
+  ASSERT_EQ(shown(), 1u);
+  EXPECT_EQ(gxDrwUndo(d, 0), 1);
+  EXPECT_EQ(shown(), 0u);
+  EXPECT_EQ(drawing->Layers().Find(u"Layer1"), nullptr) << "the new layer goes with its shapes";
+  EXPECT_EQ(drawing->Layers().Current(), cut);
+  EXPECT_EQ(gxDrwUndo(d, 0), 0) << "the session was one step";
+  EXPECT_EQ(gxDrwUndo(d, 1), 1);
+  EXPECT_EQ(shown(), 1u);
+  EXPECT_EQ(drawing->Layers().Current(), drawing->Layers().Find(u"Layer1"));
 }
 
 TEST_F(LayerManagerTest, ShapefileEntryIsDisabledWithoutAReader) {

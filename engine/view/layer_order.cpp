@@ -69,9 +69,9 @@ class CUndoIsolatedLayer final : public CUndoRecord {
   void Redo(GxDrawing& d) override { Apply(d, after_); }
 
  private:
-  static void Apply(GxDrawing& d, std::int64_t id) {
-    d.Layers().SetIsolated(id ? static_cast<GxDbLayer*>(d.Layers().FindById(id)) : nullptr);
-  }
+  // By id, found or not: a layer whose delete is still on the undo list comes back
+  // isolated with it.
+  static void Apply(GxDrawing& d, std::int64_t id) { d.Layers().SetIsolatedId(id); }
   std::int64_t before_, after_;
 };
 
@@ -106,9 +106,9 @@ bool GxLayerOrderList::Isolate(GxDrawing* drawing, int index) {
   std::vector<std::unique_ptr<gx::RecordStateStep>> steps;
   for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
     steps.push_back(std::make_unique<gx::RecordStateStep>(*r, gx::kPropLayerState, true));
-  const std::int64_t before = LayerIdOf(table.Isolated());
+  const std::int64_t before = table.IsolatedId();
   table.IsolateLayer(items_[index].layer);
-  const std::int64_t after = LayerIdOf(table.Isolated());
+  const std::int64_t after = table.IsolatedId();
   GxUndoList& undo = drawing->Undo();
   const bool changed =
       before != after || std::any_of(steps.begin(), steps.end(), [](const auto& s) { return s->Changed(); });

@@ -66,6 +66,20 @@ TEST_F(WindowDrawTest, EntitiesOutsideTheViewAreCulledAndAnEmptyListDrawsNothing
   EXPECT_TRUE(Polylines().empty());
 }
 
+// Undo gives the drawing its lineweight display back behind the window's back: the
+// next paint draws by what the drawing now has, not by the window's old copy.
+TEST_F(WindowDrawTest, APaintTakesTheDrawingsLineweightDisplayAfterItChanged) {
+  drawing.lwDisplayMode = 2;
+  drawing.lwScale = 0.25;
+  ASSERT_TRUE(win.SetBlock(ms, false));
+  ASSERT_EQ(win.lineweightMode, 2);
+  drawing.lwDisplayMode = 0;
+  drawing.lwScale = 0.5;
+  win.Paint(dc);
+  EXPECT_EQ(win.lineweightMode, 0);
+  EXPECT_DOUBLE_EQ(win.lineweightPixel, 0.5);
+}
+
 TEST_F(WindowDrawTest, SelectedEntityIsDrawnOnceInTheSecondPassWithADottedPen) {
   auto* a = TestPoly::Add(ms, {{10, 10}, {90, 10}});
   auto* b = TestPoly::Add(ms, {{10, 50}, {90, 50}});

@@ -1613,8 +1613,8 @@ const std::map<int, const char*>& LeftOutCommands() {
       {7, "open the last file: replaces the drawing by a file, as gxDrwLoad"},
       {8, "insert through the file box: gxDrwInsert, whose rows are \"insert drawing\""},
       {502, "opens the layer order window; its drop is one step (ADropInTheLayerOrderWindowIsOneUndoStep), "
-            "a click on a lamp and an isolation each one (rows \"LAYER ORDER lamp\", \"LAYER ORDER isolate\", "
-            "AnIsolationUndoTookBackIsNotEndedByTheNextRightClick)"},
+            "a click on a lamp and an isolation each one (rows \"LAYER ORDER lamp\" and \"LAYER ORDER isolate\", and "
+            "the test: AnIsolationUndoTookBackIsNotEndedByTheNextRightClick)"},
   };
   return list;
 }
@@ -5828,6 +5828,34 @@ TEST_F(UndoRoundTrip, ARightClickAfterTheIsolatedLayerWasDeletedIsolatesAnew) {
   EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
   EXPECT_FALSE(s.Visible(s.cut)) << "undo gives the states the click found";
   EXPECT_FALSE(s.Visible(zero));
+}
+
+// The isolated layer deleted at OK, then another lamp right-clicked: the other
+// layers get their own states back before the new isolation, and undo of both gives
+// back the first isolation with its layer, which the next right click ends.
+TEST_F(UndoRoundTrip, AnIsolationAfterTheIsolatedLayersDeleteUndoesBackToTheFirstOne) {
+  LayerSessionHost s(drawing, model);
+  ASSERT_NE(s.window, nullptr);
+  GXHANDLE zero = gxDrwGetObjectByName(drawing, 1, u"0");
+  ASSERT_NE(zero, nullptr);
+  InLayerOrderWindow(*s.window, 2, Qt::RightButton);
+  ASSERT_FALSE(s.Visible(zero)) << "Held isolated";
+  s.Manager([] {
+    ClickLayerCell(2, kLayerNameX);
+    ClickInBox({"105", "901"});
+  });
+  ASSERT_FALSE(s.Named(u"Held"));
+  InLayerOrderWindow(*s.window, 1, Qt::RightButton);
+  EXPECT_TRUE(s.Visible(s.cut));
+  EXPECT_FALSE(s.Visible(zero)) << "Cut isolated";
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  ASSERT_TRUE(s.Named(u"Held"));
+  EXPECT_TRUE(s.Visible(s.held));
+  EXPECT_FALSE(s.Visible(zero)) << "Held isolated again";
+  InLayerOrderWindow(*s.window, 2, Qt::RightButton);
+  EXPECT_TRUE(s.Visible(zero)) << "the right click ended the isolation undo gave back";
+  EXPECT_TRUE(s.Visible(s.cut));
 }
 
 // The isolated layer deleted at OK in the layer manager: undo gives back the layer
