@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -71,6 +72,12 @@ class LayerManagerTest : public gx::test::WindowApiTest {
       first = false;
     }
   }
+  // Makes a shapefile of `kind` with one record per entry of `records` (shpadd's
+  // coordinates), then, in the layer manager, runs `before`, loads the file through
+  // the layer menu into the row named `row` and leaves by Cancel. Answers whether
+  // the menu entry was there to choose.
+  bool LoadShapefileThroughTheMenu(const std::string& file, const char* kind, const std::vector<std::string>& records,
+                                   const QString& row, const std::function<void(QWidget*)>& before = {});
   static int MarkedCount() {
     int n = 0;
     for (int r = 0; r < G().DisplayCount(); ++r) n += G().GetRow(r)->marked ? 1 : 0;
@@ -428,39 +435,46 @@ TEST_F(LayerManagerTest, LoadedShapefileIsBroughtIntoSight) {
   EXPECT_GE(seen.yMax, shape.yMax);
 }
 
-// The shapes a shapefile adds are one undo step of their own, even after Cancel:
-// undo takes them away and redo gives them again.
-TEST_F(LayerManagerTest, UndoTakesBackTheShapesAShapefileAdded) {
-  const auto dir = std::filesystem::temp_directory_path() / ("layshpu-" + std::to_string(::getpid()));
+bool LayerManagerTest::LoadShapefileThroughTheMenu(const std::string& file, const char* kind,
+                                                   const std::vector<std::string>& records, const QString& row,
+                                                   const std::function<void(QWidget*)>& before) {
+  const auto dir = std::filesystem::temp_directory_path() / (file + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const auto path = dir / "two.shp";
+  const auto path = dir / (file + ".shp");
+  const auto script = dir / "make.sh";
   {
-    const auto script = dir / "make.sh";
-    std::ofstream(script) << "shpcreate " << path.string() << " arc > /dev/null\n"
-                          << "shpadd " << path.string() << " 0 0 10 5 > /dev/null\n"
-                          << "shpadd " << path.string() << " 3 3 7 9 > /dev/null\n";
-    ASSERT_EQ(std::system(("sh " + script.string()).c_str()), 0);
+    std::ofstream out(script);
+    out << "shpcreate " << path.string() << " " << kind << " > /dev/null\n";
+    for (const std::string& r : records) out << "shpadd " << path.string() << " " << r << " > /dev/null\n";
   }
-  RegisterShapefileLoader([](GxDbBlock* block, const std::u16string& file, GxDbLayer* layer) {
-    return gx::ImportShapefile(block, file, layer);
+  if (std::system(("sh " + script.string()).c_str()) != 0) return false;
+  RegisterShapefileLoader([](GxDbBlock* block, const std::u16string& name, GxDbLayer* layer) {
+    return gx::ImportShapefile(block, name, layer);
   });
-  GXHANDLE d = gx::HandleOf(static_cast<const void*>(drawing.get()));
   GxScriptedFileDialog files;
   SetFileDialogService(&files);
   files.answers = {path.u16string()};
   boxes.answers = {kIdOk};
   bool chosen = false;
   WhenModal([&](QWidget* dlg) {
-    ClickCell(dlg, RowNamed(dlg, QStringLiteral("0")), kLayName);
+    if (before) before(dlg);
+    ClickCell(dlg, RowNamed(dlg, row), kLayName);
     ChooseInLayerMenu(8, &chosen);
-    QTest::mouseClick(Grid(dlg), Qt::RightButton, {}, CellAt(RowNamed(dlg, QStringLiteral("0")), kLayName));
+    QTest::mouseClick(Grid(dlg), Qt::RightButton, {}, CellAt(RowNamed(dlg, row), kLayName));
     Click(dlg, 2);
   });
   W().ExecCommand(501, 0);
   SetFileDialogService(nullptr);
   RegisterShapefileLoader(nullptr);
   std::filesystem::remove_all(dir);
-  ASSERT_TRUE(chosen);
+  return chosen;
+}
+
+// The shapes a shapefile adds are part of the session's one undo step, even after
+// Cancel: undo takes them away and redo gives them again.
+TEST_F(LayerManagerTest, UndoTakesBackTheShapesAShapefileAdded) {
+  GXHANDLE d = gx::HandleOf(static_cast<const void*>(drawing.get()));
+  ASSERT_TRUE(LoadShapefileThroughTheMenu("layshpu", "arc", {"0 0 10 5", "3 3 7 9"}, QStringLiteral("0")));
   auto shown = [&] {
     std::size_t n = 0;
     for (const CQvObject* o : model->Entities()) n += static_cast<const GxDbEntity*>(o)->IsErased() ? 0 : 1;
@@ -478,38 +492,10 @@ TEST_F(LayerManagerTest, UndoTakesBackTheShapesAShapefileAdded) {
 // A point file adds its point style and makes it current: undo of the load takes
 // both back with the points, redo gives all three again.
 TEST_F(LayerManagerTest, UndoOfAPointShapefileTakesBackItsPointStyle) {
-  const auto dir = std::filesystem::temp_directory_path() / ("layshpp-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto path = dir / "wells.shp";
-  {
-    const auto script = dir / "make.sh";
-    std::ofstream(script) << "shpcreate " << path.string() << " point > /dev/null\n"
-                          << "shpadd " << path.string() << " 1 2 > /dev/null\n"
-                          << "shpadd " << path.string() << " 3 4 > /dev/null\n";
-    ASSERT_EQ(std::system(("sh " + script.string()).c_str()), 0);
-  }
-  RegisterShapefileLoader([](GxDbBlock* block, const std::u16string& file, GxDbLayer* layer) {
-    return gx::ImportShapefile(block, file, layer);
-  });
-  GXHANDLE d = gx::HandleOf(static_cast<const void*>(drawing.get()));
   const std::size_t styles = drawing->PntStyles().Count();
   const GxDbTableRecord* current = drawing->PntStyles().Current();
-  GxScriptedFileDialog files;
-  SetFileDialogService(&files);
-  files.answers = {path.u16string()};
-  boxes.answers = {kIdOk};
-  bool chosen = false;
-  WhenModal([&](QWidget* dlg) {
-    ClickCell(dlg, RowNamed(dlg, QStringLiteral("0")), kLayName);
-    ChooseInLayerMenu(8, &chosen);
-    QTest::mouseClick(Grid(dlg), Qt::RightButton, {}, CellAt(RowNamed(dlg, QStringLiteral("0")), kLayName));
-    Click(dlg, 2);
-  });
-  W().ExecCommand(501, 0);
-  SetFileDialogService(nullptr);
-  RegisterShapefileLoader(nullptr);
-  std::filesystem::remove_all(dir);
-  ASSERT_TRUE(chosen);
+  GXHANDLE d = gx::HandleOf(static_cast<const void*>(drawing.get()));
+  ASSERT_TRUE(LoadShapefileThroughTheMenu("wells", "point", {"1 2", "3 4"}, QStringLiteral("0")));
   ASSERT_EQ(drawing->PntStyles().Count(), styles + 1);
   ASSERT_NE(drawing->PntStyles().Current(), current);
   const auto currentName = [&] { return drawing->PntStyles().Current()->Name(); };
@@ -525,40 +511,13 @@ TEST_F(LayerManagerTest, UndoOfAPointShapefileTakesBackItsPointStyle) {
 // A new layer, a shapefile loaded into it, OK: one undo takes back the shapes, the
 // layer and its being current, and leaves the layer that was current before.
 TEST_F(LayerManagerTest, OneUndoTakesBackAShapefileLoadedIntoANewLayer) {
-  const auto dir = std::filesystem::temp_directory_path() / ("layshpn-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto path = dir / "one.shp";
-  {
-    const auto script = dir / "make.sh";
-    std::ofstream(script) << "shpcreate " << path.string() << " arc > /dev/null\n"
-                          << "shpadd " << path.string() << " 0 0 10 5 > /dev/null\n";
-    ASSERT_EQ(std::system(("sh " + script.string()).c_str()), 0);
-  }
-  RegisterShapefileLoader([](GxDbBlock* block, const std::u16string& file, GxDbLayer* layer) {
-    return gx::ImportShapefile(block, file, layer);
-  });
   GxDbLayer* cut = drawing->Layers().Add(u"Cut", 1, nullptr, 25);
   ASSERT_NE(cut, nullptr);
   drawing->Layers().SetCurrent(cut);
   drawing->Undo().Clear();
   GXHANDLE d = gx::HandleOf(static_cast<const void*>(drawing.get()));
-  GxScriptedFileDialog files;
-  SetFileDialogService(&files);
-  files.answers = {path.u16string()};
-  boxes.answers = {kIdOk};
-  bool chosen = false;
-  WhenModal([&](QWidget* dlg) {
-    Click(dlg, 104);
-    ClickCell(dlg, RowNamed(dlg, QStringLiteral("Layer1")), kLayName);
-    ChooseInLayerMenu(8, &chosen);
-    QTest::mouseClick(Grid(dlg), Qt::RightButton, {}, CellAt(RowNamed(dlg, QStringLiteral("Layer1")), kLayName));
-    Click(dlg, 2);
-  });
-  W().ExecCommand(501, 0);
-  SetFileDialogService(nullptr);
-  RegisterShapefileLoader(nullptr);
-  std::filesystem::remove_all(dir);
-  ASSERT_TRUE(chosen);
+  ASSERT_TRUE(LoadShapefileThroughTheMenu("layshpn", "arc", {"0 0 10 5"}, QStringLiteral("Layer1"),
+                                          [](QWidget* dlg) { Click(dlg, 104); }));
   ASSERT_NE(drawing->Layers().Find(u"Layer1"), nullptr);
   ASSERT_EQ(drawing->Layers().Current(), drawing->Layers().Find(u"Layer1"));
   const auto shown = [&] {
