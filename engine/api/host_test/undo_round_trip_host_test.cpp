@@ -5810,7 +5810,8 @@ TEST(UndoRoundTripReasons, TheTestsAReasonNamesAreReadFromEitherBracketForm) {
 
 // The isolated layer deleted by a host outside a group is freed at once: the next
 // right click in the layer order window isolates the layer it was given, reading
-// nothing of the freed one.
+// nothing of the freed one, and ending that isolation gives the other layers the
+// states they had before the first.
 TEST_F(UndoRoundTrip, ARightClickAfterTheIsolatedLayerWasDeletedIsolatesAnew) {
   LayerSessionHost s(drawing, model);
   ASSERT_NE(s.window, nullptr);
@@ -5825,6 +5826,13 @@ TEST_F(UndoRoundTrip, ARightClickAfterTheIsolatedLayerWasDeletedIsolatesAnew) {
   InLayerOrderWindow(*s.window, 1, Qt::RightButton);
   EXPECT_TRUE(s.Visible(s.cut));
   EXPECT_FALSE(s.Visible(zero)) << "Cut isolated, not an isolation ended";
+  // Ending it gives "0" its own state back, not the one the first isolation left.
+  InLayerOrderWindow(*s.window, 1, Qt::RightButton);
+  EXPECT_TRUE(s.Visible(zero)) << "the isolation ended";
+  EXPECT_TRUE(s.Visible(s.cut));
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_FALSE(s.Visible(zero)) << "undo gives the isolation of Cut back";
+  EXPECT_TRUE(s.Visible(s.cut));
   EXPECT_EQ(gxDrwUndo(drawing, 0), 1);
   EXPECT_FALSE(s.Visible(s.cut)) << "undo gives the states the click found";
   EXPECT_FALSE(s.Visible(zero));
