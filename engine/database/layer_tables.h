@@ -74,11 +74,10 @@ class GxDbLayerTable : public GxDbSymbolTable {
   int PurgeDeleted();
   /// Null while the isolated layer is out of the table (deleted, purged, freed).
   GxDbLayer* Isolated() const;
-  /// What undo and redo of an isolation give back.
-  void SetIsolated(GxDbLayer* layer) { isolatedId_ = layer ? layer->Id() : 0; }
   /// The id of the isolated layer, also while that layer is out of the table (a
   /// delete on the undo list brings it back isolated); 0 when none is.
   std::int64_t IsolatedId() const { return isolatedId_; }
+  /// What undo and redo of an isolation give back.
   void SetIsolatedId(std::int64_t id) { isolatedId_ = id; }
 
  private:

@@ -75,8 +75,6 @@ class CUndoIsolatedLayer final : public CUndoRecord {
   std::int64_t before_, after_;
 };
 
-std::int64_t LayerIdOf(const GxDbLayer* layer) { return layer ? layer->Id() : 0; }
-
 }  // namespace
 
 bool GxLayerOrderList::ToggleOff(int index) {
